@@ -1,0 +1,449 @@
+// Model validation: every check in its fixed order, returning the first failure.
+
+#include "ksn/model/validate.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+
+#include "escape.hpp"
+#include "ksn/model/model.hpp"
+#include "ksn/model/section_props.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::model {
+namespace {
+
+using ksn::text::format;
+
+constexpr double kMinNormal = std::numeric_limits<double>::min();
+
+std::unexpected<ModelError> fail(ModelError::Variant v) {
+  return std::unexpected(ModelError{std::move(v)});
+}
+
+std::optional<std::size_t> find(const std::unordered_map<Id, std::size_t>& map, Id id) {
+  const auto it = map.find(id);
+  if (it == map.end()) return std::nullopt;
+  return it->second;
+}
+
+template <class T>
+std::expected<void, ModelError> index_list(std::unordered_map<Id, std::size_t>& map,
+                                           const std::vector<T>& list, const char* kind) {
+  map.reserve(list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (!map.emplace(list[k].id, k).second) {
+      return fail(ModelError::Duplicate{kind, list[k].id});
+    }
+  }
+  return {};
+}
+
+std::expected<void, ModelError> check_material(const Material& m) {
+  const auto invalid = [&](std::string message) {
+    return fail(ModelError::MaterialInvalid{m.id, std::move(message)});
+  };
+  if (!(std::isfinite(m.e) && m.e > 0.0)) {
+    return invalid(format("E must be finite and > 0 (got {})", m.e));
+  }
+  if (!(std::isfinite(m.nu) && m.nu > -1.0 && m.nu < 0.5)) {
+    return invalid(format("nu must be in (-1, 0.5) (got {})", m.nu));
+  }
+  if (!(std::isfinite(m.g_dyn) && m.g_dyn > 0.0)) {
+    return invalid(format("g_dyn must be finite and > 0 (got {})", m.g_dyn));
+  }
+  if (m.rho && !(std::isfinite(*m.rho) && *m.rho >= 0.0)) {
+    return invalid(format("rho must be finite and >= 0 (got {})", *m.rho));
+  }
+  if (m.alpha_temp && !std::isfinite(*m.alpha_temp)) {
+    return invalid(format("alpha_temp must be finite (got {})", *m.alpha_temp));
+  }
+  return {};
+}
+
+RequiredProps required_for(AnalysisOption option) {
+  switch (option) {
+    case AnalysisOption::Plane: return {true, false, false, true};
+    case AnalysisOption::Grill: return {false, true, true, false};
+    case AnalysisOption::Spatiale: break;
+  }
+  return {true, true, true, true};
+}
+
+std::expected<void, ModelError> check_section(const Section& s, AnalysisOption option) {
+  const RequiredProps required = required_for(option);
+  if (const auto* c = std::get_if<Constant>(&s.kind)) {
+    return check_station_props(s.id, "", c->props, required);
+  }
+  if (const auto* l = std::get_if<VarLin>(&s.kind)) {
+    const char32_t a = l->axis;
+    if (a != U'y' && a != U'Y' && a != U'z' && a != U'Z') {
+      std::string quoted;
+      detail::append_char_literal(quoted, a);
+      return fail(ModelError::Unsupported{
+          format("section {} VAR LIN axis {} (must be 'y' or 'z')", s.id, quoted)});
+    }
+    if (auto r = check_station_props(s.id, "or ", l->or_, required); !r) return r;
+    return check_station_props(s.id, "ex ", l->ex, required);
+  }
+  const auto& p = std::get<VarPara>(s.kind);
+  const RequiredProps all{true, true, true, true};
+  if (auto r = check_station_props(s.id, "or ", p.or_, all); !r) return r;
+  if (auto r = check_station_props(s.id, "mi ", p.mi, all); !r) return r;
+  return check_station_props(s.id, "ex ", p.ex, all);
+}
+
+std::expected<void, ModelError> check_warping(const WarpingSection& w, const ModelIndex& index) {
+  const auto invalid = [&](std::string message) {
+    return fail(ModelError::SectionInvalid{w.section, std::move(message)});
+  };
+  if (!index.section(w.section)) {
+    return invalid("warping_sections references an unknown section id");
+  }
+  if (!(std::isfinite(w.iw) && w.iw > 0.0)) {
+    return invalid(format("warping constant iw must be finite and > 0 (got {})", w.iw));
+  }
+  if (!std::isfinite(w.beta_x)) {
+    return invalid(format("warping beta_x must be finite (got {})", w.beta_x));
+  }
+  return {};
+}
+
+// Length tolerance: 1e-9 of the bounding-box diagonal of all nodes (NaN coordinates
+// skipped), never below the smallest normal double.
+double length_tolerance(const std::vector<Node>& nodes) {
+  double lo[3], hi[3];
+  bool seen[3] = {false, false, false};
+  for (const Node& n : nodes) {
+    const double c[3] = {n.pos.x, n.pos.y, n.pos.z};
+    for (int k = 0; k < 3; ++k) {
+      if (std::isnan(c[k])) continue;
+      if (!seen[k]) {
+        lo[k] = hi[k] = c[k];
+        seen[k] = true;
+      } else {
+        lo[k] = std::fmin(lo[k], c[k]);
+        hi[k] = std::fmax(hi[k], c[k]);
+      }
+    }
+  }
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    if (!seen[k]) continue;
+    const double d = hi[k] - lo[k];
+    sum += d * d;
+  }
+  const double diagonal = std::sqrt(sum);
+  if (nodes.empty() || std::isnan(diagonal)) return kMinNormal;
+  return std::fmax(1e-9 * diagonal, kMinNormal);
+}
+
+double distance(const Vec3& a, const Vec3& b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double dz = b.z - a.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+std::expected<void, ModelError> check_bar(const Model& model, const ModelIndex& index,
+                                          const Bar& bar, double len_tol) {
+  const auto p1 = index.node(bar.n1);
+  if (!p1) return fail(ModelError::BarMissingNode{bar.id, bar.n1});
+  const auto p2 = index.node(bar.n2);
+  if (!p2) return fail(ModelError::BarMissingNode{bar.id, bar.n2});
+  const auto ps = index.section(bar.section);
+  if (!ps) return fail(ModelError::BarMissingSection{bar.id, bar.section});
+  if (!index.material(bar.material)) {
+    return fail(ModelError::BarMissingMaterial{bar.id, bar.material});
+  }
+  const double length = distance(model.nodes[*p1].pos, model.nodes[*p2].pos);
+  if (length <= len_tol) return fail(ModelError::ZeroLength{bar.id});
+
+  if (!bar.soil_zones.empty()) {
+    double prev = 0.0;
+    for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) {
+      const double x_end = bar.soil_zones[k].x_end;
+      if (x_end <= prev || !std::isfinite(x_end)) {
+        return fail(ModelError::Unsupported{
+            format("bar {} soil_zones must be strictly ascending within (0, L]; zone {} ends at "
+                   "{} (after {})",
+                   bar.id, k, x_end, prev)});
+      }
+      prev = x_end;
+    }
+    if (std::fabs(prev - length) > 1e-6 * length) {
+      return fail(ModelError::Unsupported{
+          format("bar {} soil_zones last zone ends at {} but must reach the bar length {}", bar.id,
+                 prev, length)});
+    }
+  }
+  if (!bar.soil_zones.empty() || bar.soil) {
+    if (has_shear_area(model.sections[*ps].kind)) {
+      return fail(ModelError::Unsupported{
+          format("bar {} combines a Winkler foundation with reduced shear sections (sy/sz), "
+                 "which is not allowed",
+                 bar.id)});
+    }
+    if (bar.ecc_or || bar.ecc_ex) {
+      return fail(ModelError::Unsupported{
+          format("bar {} combines an eccentric rigid link (EXC) with a Winkler foundation, which "
+                 "is not supported (the foundation would attach at bar-end, not node, DOFs)",
+                 bar.id)});
+    }
+  }
+  return {};
+}
+
+std::expected<void, ModelError> check_cable(const Model& model, const ModelIndex& index,
+                                            const CableElement& c, double len_tol) {
+  const auto invalid = [&](std::string message) {
+    return fail(ModelError::CableInvalid{c.id, std::move(message)});
+  };
+  const std::pair<const char*, double> fields[] = {{"l0", c.l0}, {"ea", c.ea}, {"w", c.w}};
+  for (const auto& [name, value] : fields) {
+    if (!std::isfinite(value)) return invalid(format("{} must be finite (got {})", name, value));
+  }
+  if (c.ea <= 0.0) return invalid(format("ea must be > 0 (got {})", c.ea));
+  if (c.l0 <= 0.0) return invalid(format("l0 must be > 0 (got {})", c.l0));
+  if (c.w < 0.0) return invalid(format("w must be >= 0 (got {})", c.w));
+  const auto p1 = index.node(c.n1);
+  if (!p1) return fail(ModelError::CableMissingNode{c.id, c.n1});
+  const auto p2 = index.node(c.n2);
+  if (!p2) return fail(ModelError::CableMissingNode{c.id, c.n2});
+
+  const Vec3& a = model.nodes[*p1].pos;
+  const Vec3& b = model.nodes[*p2].pos;
+  const double h = std::hypot(b.x - a.x, b.y - a.y);
+  const double chord = std::hypot(h, b.z - a.z);
+  if (chord <= len_tol) {
+    return invalid(format("anchor nodes {} and {} coincide (chord {} <= len_tol {})", c.n1, c.n2,
+                          chord, len_tol));
+  }
+  const double scale = std::fmax(chord, c.l0);
+  if (h <= 1e-12 * scale) {
+    return invalid(
+        format("vertical chord (horizontal projection {} vs scale {}): the (H,V) catenary "
+               "parameterization degenerates; vertical hangers are the E10a follow-up",
+               h, scale));
+  }
+  const double max_strain = 0.05;
+  const double limit = 1.05 * c.l0;
+  if (chord >= limit) {
+    return invalid(format("chord {} exceeds the stretched length {} the linear-elastic catenary "
+                          "admits (l0 = {}, max mean strain {})",
+                          chord, limit, c.l0, max_strain));
+  }
+  if (c.w == 0.0 && chord <= c.l0) {
+    return invalid(format("weightless (w = 0) and slack (chord {} <= l0 {}): zero tension, "
+                          "indeterminate geometry — a cable cannot push",
+                          chord, c.l0));
+  }
+  return {};
+}
+
+std::expected<void, ModelError> check_cables(const Model& model, const ModelIndex& index,
+                                             double len_tol) {
+  if (model.cables.empty()) return {};
+  if (model.option != AnalysisOption::Spatiale) {
+    return fail(ModelError::Unsupported{
+        format("cable elements require the SPATIALE option (a catenary needs dx, dy, dz and the "
+               "global -Z weight; {} auto-blocks some of them — docs/21 s.5.4 rule 11)",
+               option_name(model.option))});
+  }
+  for (const CableElement& c : model.cables) {
+    if (auto r = check_cable(model, index, c, len_tol); !r) return r;
+  }
+  for (const Support& s : model.supports) {
+    if (std::holds_alternative<Unilateral>(s.kind)) {
+      return fail(ModelError::Unsupported{
+          "cable elements combined with DECOL unilateral supports: no driver couples the uplift "
+          "active-set with the cable Newton (rejected by design pending a combined driver; "
+          "docs/21 s.5.4 charter)"});
+    }
+  }
+  return {};
+}
+
+bool restrains_translation(const Support& s) {
+  if (std::holds_alternative<Rigid>(s.kind) || std::holds_alternative<Unilateral>(s.kind)) {
+    return s.blocked[0] || s.blocked[1] || s.blocked[2];
+  }
+  if (const auto* d = std::get_if<ElasticDiag>(&s.kind)) {
+    for (int k = 0; k < 3; ++k) {
+      if (d->k[k] && *d->k[k] != 0.0) return true;
+    }
+    return false;
+  }
+  const auto& k = std::get<ElasticFull>(s.kind).k;
+  return k[0] != 0.0 || k[6] != 0.0 || k[11] != 0.0;
+}
+
+std::expected<void, ModelError> check_range(const char* kind, Id bar, double x1, double x2) {
+  if (x1 >= 0.0 && x1 <= 1.0 && x1 <= x2 && x2 >= 0.0 && x2 <= 1.0) return {};
+  return fail(ModelError::Unsupported{
+      format("{} on bar {} needs 0 ≤ x1 ≤ x2 ≤ 1 (got x1={}, x2={})", kind, bar, x1, x2)});
+}
+
+// Checks one load of case `case_id`; `index` resolves its references.
+struct LoadCheck {
+  const Model& model;
+  const ModelIndex& index;
+  Id case_id;
+
+  std::expected<void, ModelError> missing(const char* what, Id id) const {
+    return fail(ModelError::LoadCaseMissing{case_id, format("{} {}", what, id)});
+  }
+  std::expected<void, ModelError> bar(Id id) const {
+    if (!index.bar(id)) return missing("bar", id);
+    return {};
+  }
+  std::expected<void, ModelError> at_in_range(const char* kind, Id bar_id, double at) const {
+    if (auto r = bar(bar_id); !r) return r;
+    if (at >= 0.0 && at <= 1.0) return {};
+    return fail(ModelError::Unsupported{
+        format("{} 'at'={} on bar {} must be in [0,1]", kind, at, bar_id)});
+  }
+
+  std::expected<void, ModelError> operator()(const Nodal& l) const {
+    if (!index.node(l.node)) return missing("node", l.node);
+    struct Component { const char* dof; double value; };
+    Component inactive[3];
+    switch (model.option) {
+      case AnalysisOption::Plane:
+        inactive[0] = {"dz", l.fz}, inactive[1] = {"rx", l.mx}, inactive[2] = {"ry", l.my};
+        break;
+      case AnalysisOption::Grill:
+        inactive[0] = {"dx", l.fx}, inactive[1] = {"dy", l.fy}, inactive[2] = {"rz", l.mz};
+        break;
+      case AnalysisOption::Spatiale:
+        return {};
+    }
+    for (const auto& c : inactive) {
+      if (!(c.value == 0.0)) {
+        return fail(ModelError::Unsupported{
+            format("nodal force on node {} (case {}) has a non-zero {} component ({}), which is "
+                   "inactive under {}",
+                   l.node, case_id, c.dof, c.value, option_name(model.option))});
+      }
+    }
+    return {};
+  }
+  std::expected<void, ModelError> operator()(const BarUniform& l) const { return bar(l.bar); }
+  std::expected<void, ModelError> operator()(const BarParabolic& l) const { return bar(l.bar); }
+  std::expected<void, ModelError> operator()(const ImposedStrain& l) const { return bar(l.bar); }
+  std::expected<void, ModelError> operator()(const ImposedStrainParabolic& l) const {
+    return bar(l.bar);
+  }
+  std::expected<void, ModelError> operator()(const BarLinear& l) const {
+    if (auto r = bar(l.bar); !r) return r;
+    return check_range("bar_linear", l.bar, l.x1, l.x2);
+  }
+  std::expected<void, ModelError> operator()(const ImposedStrainLinear& l) const {
+    if (auto r = bar(l.bar); !r) return r;
+    return check_range("imposed_strain_linear", l.bar, l.x1, l.x2);
+  }
+  std::expected<void, ModelError> operator()(const Dislocation& l) const {
+    return at_in_range("dislocation", l.bar, l.at);
+  }
+  std::expected<void, ModelError> operator()(const ShearDislocation& l) const {
+    return at_in_range("dislocation", l.bar, l.at);
+  }
+  std::expected<void, ModelError> operator()(const BarConcentrated& l) const {
+    return at_in_range("bar_concentrated", l.bar, l.at);
+  }
+  std::expected<void, ModelError> operator()(const SupportDisp& l) const {
+    if (!index.node(l.node)) return missing("node", l.node);
+    return {};
+  }
+  std::expected<void, ModelError> operator()(const Thermal& l) const {
+    const auto pb = index.bar(l.bar);
+    if (!pb) return missing("bar", l.bar);
+    if (l.dt == 0.0 && l.gy == 0.0 && l.gz == 0.0) return {};
+    const Bar& b = model.bars[*pb];
+    const auto pm = index.material(b.material);
+    if (!pm) return fail(ModelError::BarMissingMaterial{b.id, b.material});
+    if (!model.materials[*pm].alpha_temp) {
+      return fail(ModelError::Unsupported{format(
+          "thermal load on bar {} but material {} has no alpha_temp", l.bar, b.material)});
+    }
+    return {};
+  }
+  std::expected<void, ModelError> operator()(const SelfWeight&) const { return {}; }
+};
+
+}  // namespace
+
+std::expected<ModelIndex, ModelError> ModelIndex::build(const Model& model) {
+  ModelIndex index;
+  if (auto r = index_list(index.nodes, model.nodes, "node"); !r) return std::unexpected(r.error());
+  if (auto r = index_list(index.sections, model.sections, "section"); !r) {
+    return std::unexpected(r.error());
+  }
+  if (auto r = index_list(index.materials, model.materials, "material"); !r) {
+    return std::unexpected(r.error());
+  }
+  if (auto r = index_list(index.bars, model.bars, "bar"); !r) return std::unexpected(r.error());
+  if (auto r = index_list(index.cables, model.cables, "cable element"); !r) {
+    return std::unexpected(r.error());
+  }
+  return index;
+}
+
+std::optional<std::size_t> ModelIndex::node(Id id) const { return find(nodes, id); }
+std::optional<std::size_t> ModelIndex::section(Id id) const { return find(sections, id); }
+std::optional<std::size_t> ModelIndex::material(Id id) const { return find(materials, id); }
+std::optional<std::size_t> ModelIndex::bar(Id id) const { return find(bars, id); }
+std::optional<std::size_t> ModelIndex::cable(Id id) const { return find(cables, id); }
+
+std::expected<void, ModelError> check_translation_restraint(const Model& model) {
+  if (model.bars.empty()) return {};
+  for (const Support& s : model.supports) {
+    if (restrains_translation(s)) return {};
+  }
+  for (const Bar& b : model.bars) {
+    if (b.soil || !b.soil_zones.empty()) return {};
+  }
+  return fail(ModelError::RigidBodyTranslation{});
+}
+
+std::expected<void, ModelError> validate_load_case(const Model& model, const ModelIndex& index,
+                                                   const LoadCase& load_case) {
+  const LoadCheck check{model, index, load_case.id};
+  for (const Load& load : load_case.loads) {
+    if (auto r = std::visit(check, load); !r) return r;
+  }
+  return {};
+}
+
+std::expected<ModelIndex, ModelError> Model::validate() const {
+  auto index = ModelIndex::build(*this);
+  if (!index) return index;
+  const auto stop = [](const std::expected<void, ModelError>& r) { return !r.has_value(); };
+
+  for (const Material& m : materials) {
+    if (auto r = check_material(m); stop(r)) return std::unexpected(r.error());
+  }
+  for (const Section& s : sections) {
+    if (auto r = check_section(s, option); stop(r)) return std::unexpected(r.error());
+  }
+  for (const WarpingSection& w : warping_sections) {
+    if (auto r = check_warping(w, *index); stop(r)) return std::unexpected(r.error());
+  }
+  const double len_tol = length_tolerance(nodes);
+  for (const Bar& b : bars) {
+    if (auto r = check_bar(*this, *index, b, len_tol); stop(r)) return std::unexpected(r.error());
+  }
+  for (const Support& s : supports) {
+    if (!index->node(s.node)) return std::unexpected(ModelError{ModelError::SupportMissingNode{s.node}});
+  }
+  if (auto r = check_cables(*this, *index, len_tol); stop(r)) return std::unexpected(r.error());
+  if (auto r = check_translation_restraint(*this); stop(r)) return std::unexpected(r.error());
+  for (const LoadCase& lc : load_cases) {
+    if (auto r = validate_load_case(*this, *index, lc); stop(r)) return std::unexpected(r.error());
+  }
+  return index;
+}
+
+}  // namespace ksn::model
