@@ -1,0 +1,30 @@
+// Binding of a call's positional and keyword arguments to a callable's parameters.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/python.hpp"
+
+namespace ksn::py {
+
+/// Parameter names and the count of leading required ones of one callable.
+struct ArgumentDescription {
+  /// Owning class; empty for module functions.
+  std::string_view owner;
+  /// Python name of the callable ("__new__" for constructors).
+  std::string_view name;
+  std::span<const std::string_view> params;
+  std::size_t required;
+
+  /// "Model.add_node()" or "solve_yaml()", as the binding's messages show the callable.
+  std::string display_name() const;
+};
+
+/// Fills `slots` (one per parameter, initially null) with the arguments lent by `args`
+/// and `kwargs`; throws TypeError when they do not fit the description.
+void bind_arguments(const ArgumentDescription& desc, PyObject* args, PyObject* kwargs, PyObject** slots);
+
+}  // namespace ksn::py

@@ -1,0 +1,198 @@
+// Conversion of argument objects into the values bodies work with, one `Kind` per kind
+// of parameter. A refusal throws the conversion's Python exception; the caller adds the
+// note naming the parameter.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/classdef.hpp"
+#include "core/error.hpp"
+#include "core/instance.hpp"
+#include "core/object.hpp"
+#include "core/python.hpp"
+
+namespace ksn::py {
+
+/// A parameter with a default: empty when the argument was omitted, and the body fills
+/// the default (`value_or`). An explicit None is converted like any other value.
+template <class K>
+class Omittable : public std::optional<K> {
+ public:
+  using std::optional<K>::optional;
+};
+
+double extract_float(PyObject* o);
+std::int64_t extract_int(PyObject* o);
+std::uint64_t extract_uint(PyObject* o);
+/// An int in [lo, hi]; OverflowError "out of range integral type conversion attempted".
+long extract_small_int(PyObject* o, long lo, long hi);
+bool extract_bool(PyObject* o);
+std::string extract_str(PyObject* o);
+char32_t extract_char(PyObject* o);
+/// Refuses `o` unless it is an instance of `def`'s class (TypeError naming the class).
+void check_instance(PyObject* o, const ClassDef& def);
+/// Refuses a non-tuple (TypeError naming `tuple`) or a tuple of another size (ValueError).
+void check_tuple(PyObject* o, std::size_t n);
+/// Refuses a non-sequence (TypeError naming `Sequence`) or another length (ValueError).
+void check_array(PyObject* o, std::size_t n);
+/// The items of a dict as a new list of (key, value) tuples, so that conversions running
+/// Python code cannot disturb the walk; TypeError naming `dict` for a non-dict.
+Ref dict_items(PyObject* o);
+
+/// Walks a sequence argument element by element.
+class SequenceReader {
+ public:
+  /// Refuses a str ("Can't extract `str` to `Vec`") and a non-sequence.
+  explicit SequenceReader(PyObject* o);
+  /// Room to reserve: the reported length is only a hint, so it is capped.
+  std::size_t reserve_hint() const;
+  /// The next element (new reference), or null at the end.
+  Ref next();
+  /// Refuses a sequence whose length changed while its elements were converted.
+  void check_unchanged() const;
+
+ private:
+  PyObject* seq_;
+  Ref iter_;
+  Py_ssize_t length_ = -1;
+};
+
+template <class K>
+struct Kind;
+
+template <>
+struct Kind<double> {
+  static double get(PyObject* o) { return extract_float(o); }
+};
+template <>
+struct Kind<std::int64_t> {
+  static std::int64_t get(PyObject* o) { return extract_int(o); }
+};
+template <>
+struct Kind<std::uint64_t> {
+  static std::uint64_t get(PyObject* o) { return extract_uint(o); }
+};
+template <>
+struct Kind<std::uint8_t> {
+  static std::uint8_t get(PyObject* o) { return static_cast<std::uint8_t>(extract_small_int(o, 0, 255)); }
+};
+template <>
+struct Kind<std::int8_t> {
+  static std::int8_t get(PyObject* o) { return static_cast<std::int8_t>(extract_small_int(o, -128, 127)); }
+};
+template <>
+struct Kind<bool> {
+  static bool get(PyObject* o) { return extract_bool(o); }
+};
+template <>
+struct Kind<std::string> {
+  static std::string get(PyObject* o) { return extract_str(o); }
+};
+template <>
+struct Kind<char32_t> {
+  static char32_t get(PyObject* o) { return extract_char(o); }
+};
+/// Any object, unconverted (for bodies that inspect the object themselves).
+template <>
+struct Kind<Ref> {
+  static Ref get(PyObject* o) { return Ref::borrow(o); }
+};
+
+template <class K>
+struct Kind<std::optional<K>> {
+  static std::optional<K> get(PyObject* o) {
+    if (o == Py_None) return std::nullopt;
+    return Kind<K>::get(o);
+  }
+};
+
+template <class K>
+struct Kind<std::vector<K>> {
+  static std::vector<K> get(PyObject* o) {
+    SequenceReader reader(o);
+    std::vector<K> values;
+    values.reserve(reader.reserve_hint());
+    while (Ref item = reader.next()) {
+      values.push_back(Kind<K>::get(item.get()));
+      reader.check_unchanged();
+    }
+    return values;
+  }
+};
+
+template <class... Ks>
+struct Kind<std::tuple<Ks...>> {
+  static std::tuple<Ks...> get(PyObject* o) {
+    check_tuple(o, sizeof...(Ks));
+    return [o]<std::size_t... I>(std::index_sequence<I...>) {
+      return std::tuple<Ks...>{Kind<Ks>::get(PyTuple_GetItem(o, static_cast<Py_ssize_t>(I)))...};
+    }(std::index_sequence_for<Ks...>{});
+  }
+};
+
+template <class K, std::size_t N>
+struct Kind<std::array<K, N>> {
+  static std::array<K, N> get(PyObject* o) {
+    check_array(o, N);
+    std::array<K, N> values{};
+    for (std::size_t i = 0; i < N; ++i) {
+      Ref item = Ref::steal(PySequence_GetItem(o, static_cast<Py_ssize_t>(i)));
+      if (!item) throw_current();
+      values[i] = Kind<K>::get(item.get());
+    }
+    return values;
+  }
+};
+
+template <class V>
+struct Kind<std::map<std::string, V>> {
+  static std::map<std::string, V> get(PyObject* o) {
+    Ref items = dict_items(o);
+    std::map<std::string, V> values;
+    const Py_ssize_t n = PyList_Size(items.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* pair = PyList_GetItem(items.get(), i);
+      std::string key = Kind<std::string>::get(PyTuple_GetItem(pair, 0));
+      values.insert_or_assign(std::move(key), Kind<V>::get(PyTuple_GetItem(pair, 1)));
+    }
+    return values;
+  }
+};
+
+/// Instance of a class, shared for the whole call.
+template <Payload T>
+struct Kind<Shared<T>> {
+  static Shared<T> get(PyObject* o) {
+    check_instance(o, *python_class<T>::def);
+    return Shared<T>(o);
+  }
+};
+
+/// Instance of a class, held without a use (the body takes its uses itself).
+template <Payload T>
+struct Kind<Handle<T>> {
+  static Handle<T> get(PyObject* o) {
+    check_instance(o, *python_class<T>::def);
+    return Handle<T>(Ref::borrow(o));
+  }
+};
+
+/// Copy of an instance's payload, taken under a shared use given back at once.
+template <Payload T>
+struct Kind<T> {
+  static T get(PyObject* o) {
+    check_instance(o, *python_class<T>::def);
+    Shared<T> use(o);
+    return *use;
+  }
+};
+
+}  // namespace ksn::py

@@ -1,0 +1,63 @@
+// Call guard and the conversion of C++ failures into Python exceptions.
+#include "core/guard.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "core/error.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+[[noreturn]] void abort_at_boundary() noexcept {
+  std::fputs("uncaught panic at ffi boundary\n", stderr);
+  std::abort();
+}
+
+template <class R, class F>
+R guarded(R failure, F&& run) noexcept {
+  try {
+    return run();
+  } catch (...) {
+    raise_in_flight();
+    return failure;
+  }
+}
+
+}  // namespace
+
+void raise_in_flight() noexcept {
+  try {
+    try {
+      throw;
+    } catch (PyErr& e) {
+      e.restore();
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
+    } catch (const std::exception& e) {
+      raise_panic(e.what());
+    } catch (...) {
+      raise_panic("internal failure without a message");
+    }
+  } catch (...) {
+    abort_at_boundary();
+  }
+}
+
+PyObject* call_guard(Body3 body, PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+  return guarded<PyObject*>(nullptr, [&] { return body(self, args, kwargs); });
+}
+
+PyObject* call_guard(Body1 body, PyObject* self) noexcept {
+  return guarded<PyObject*>(nullptr, [&] { return body(self); });
+}
+
+Py_ssize_t call_guard(BodyLen body, PyObject* self) noexcept {
+  return guarded<Py_ssize_t>(-1, [&] { return body(self); });
+}
+
+}  // namespace ksn::py

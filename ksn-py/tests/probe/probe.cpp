@@ -1,0 +1,201 @@
+// A test module over the binding core: one function per argument kind and result shape,
+// and two small classes, so that the Python tests reach every path of the core.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <new>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/declare.hpp"
+#include "core/module.hpp"
+
+namespace probe {
+
+/// Payload of `Tally`: a list of numbers.
+struct Tally {
+  std::vector<double> values;
+};
+
+/// Payload of `Token`, a class without a constructor.
+struct Token {
+  std::int64_t id = 0;
+};
+
+/// Payload of `Blank`, whose constructor takes no parameters.
+struct Blank {};
+
+}  // namespace probe
+
+KSN_PY_PAYLOAD(probe::Tally, Tally)
+KSN_PY_PAYLOAD(probe::Token, Token)
+KSN_PY_PAYLOAD(probe::Blank, Blank)
+
+namespace probe {
+
+using namespace ksn::py;
+
+struct ProbeError {
+  std::string text;
+  std::string message() const { return text; }
+};
+
+Tally new_tally(Omittable<std::vector<double>> values) { return Tally{values.value_or(std::vector<double>{})}; }
+void push(Tally& self, double x) { self.values.push_back(x); }
+double total(const Tally& self) { return std::accumulate(self.values.begin(), self.values.end(), 0.0); }
+void absorb(Tally& self, const Tally& other) {
+  self.values.insert(self.values.end(), other.values.begin(), other.values.end());
+}
+double read_with(const Tally& self, double x) { return total(self) + x; }
+std::size_t count_all(std::vector<Shared<Tally>> items) { return items.size(); }
+Tally copy_of(Tally other) { return other; }
+std::vector<double> values(const Tally& self) { return self.values; }
+std::string tally_repr(const Tally& self) { return "Tally(" + std::to_string(self.values.size()) + ")"; }
+std::string tally_str(const Tally&) { return "a tally"; }
+std::size_t tally_len(const Tally& self) { return self.values.size(); }
+std::int64_t token_id(const Token& self) { return self.id; }
+Blank new_blank() { return {}; }
+
+constexpr Member tally_members[] = {
+    method<"Tally.push(x)", push>("Append `x`."),
+    method<"Tally.total()", total>("Sum of the values."),
+    method<"Tally.absorb(other)", absorb>("Append the values of `other`."),
+    method<"Tally.read_with(x)", read_with>("Sum of the values plus `x`."),
+    static_method<"Tally.count_all(items)", count_all>("Number of tallies in `items`."),
+    static_method<"Tally.copy_of(other)", copy_of>("A new tally with a copy of `other`'s values."),
+    property<"Tally.values", values>("The values, as a new list."),
+};
+
+constexpr Member token_members[] = {
+    property<"Token.id", token_id>(),
+};
+
+double f_float(double x) { return x; }
+std::int64_t f_int(std::int64_t x) { return x; }
+std::uint64_t f_uint(std::uint64_t x) { return x; }
+std::uint8_t f_u8(std::uint8_t x) { return x; }
+std::int8_t f_i8(std::int8_t x) { return x; }
+bool f_bool(bool x) { return x; }
+std::string f_str(std::string x) { return x; }
+std::uint32_t f_char(char32_t x) { return static_cast<std::uint32_t>(x); }
+std::optional<double> f_optional(std::optional<double> x) { return x; }
+std::vector<double> f_seq(std::vector<double> xs) { return xs; }
+std::tuple<double, std::int64_t, std::string> f_tuple(std::tuple<double, std::int64_t, std::string> t) { return t; }
+std::array<double, 3> f_array(std::array<double, 3> a) { return a; }
+std::vector<std::pair<std::string, double>> f_dict(std::map<std::string, double> d) {
+  return {d.begin(), d.end()};
+}
+std::vector<std::tuple<double, double, double>> f_triples(std::vector<std::tuple<double, double, double>> xs) {
+  return xs;
+}
+std::vector<std::vector<std::int64_t>> f_nested(std::vector<std::vector<std::int64_t>> xs) { return xs; }
+std::tuple<double, double, std::optional<std::string>> f_defaults(double a, Omittable<double> b,
+                                                                  std::optional<std::string> c) {
+  return {a, b.value_or(1.5), c};
+}
+std::int64_t f_seven() { return 7; }
+std::expected<std::int64_t, ProbeError> f_engine(bool fail) {
+  if (fail) return std::unexpected(ProbeError{"span 2 must be finite and > 0 (got -1)"});
+  return 1;
+}
+std::int64_t f_bad_alloc() { throw std::bad_alloc(); }
+std::int64_t f_logic_error() { throw std::logic_error("broken invariant: bar 3 has no frame"); }
+Token f_token(std::int64_t id) { return Token{id}; }
+std::vector<Token> f_tokens(std::uint64_t n) {
+  std::vector<Token> tokens;
+  for (std::uint64_t i = 0; i < n; ++i) tokens.push_back(Token{static_cast<std::int64_t>(i)});
+  return tokens;
+}
+double f_tally_total(const Tally& t) { return total(t); }
+
+// A class whose type object cannot be built: its member names another class. (class_def
+// refuses this at compile time; the description is written out to reach the failure path.)
+constexpr Member broken_members[] = {property<"Other.id", token_id>()};
+TypeCell broken_cell;
+constinit const ClassDef broken_class{"Broken", {}, "Cannot be built.", broken_members, {}, nullptr, nullptr, nullptr,
+                                      nullptr, static_cast<int>(sizeof(Instance<Token>)), &dealloc_instance<Token>,
+                                      &broken_cell};
+
+void f_build_broken() { class_type_object(broken_class); }
+void f_need_broken() { type_for(broken_class); }
+
+constexpr FunctionDef functions[] = {
+    function<"f_float(x)", f_float>("float kind."),
+    function<"f_int(x)", f_int>("int kind."),
+    function<"f_uint(x)", f_uint>("unsigned int kind."),
+    function<"f_u8(x)", f_u8>("small unsigned int kind."),
+    function<"f_i8(x)", f_i8>("small signed int kind."),
+    function<"f_bool(x)", f_bool>("bool kind."),
+    function<"f_str(x)", f_str>("str kind."),
+    function<"f_char(x)", f_char>("character kind, returned as its code point."),
+    function<"f_optional(x)", f_optional>("optional float kind."),
+    function<"f_seq(xs)", f_seq>("sequence of float."),
+    function<"f_tuple(t)", f_tuple>("tuple of (float, int, str)."),
+    function<"f_array(a)", f_array>("array of 3 floats."),
+    function<"f_dict(d)", f_dict>("dictionary of str to float, returned as sorted pairs."),
+    function<"f_triples(xs)", f_triples>("sequence of 3-tuples of float."),
+    function<"f_nested(xs)", f_nested>("sequence of sequences of int."),
+    function<"f_defaults(a, b=1.5, c=None)", f_defaults>("a required float, a float with a default, an optional str."),
+    function<"f_seven()", f_seven>("No arguments."),
+    function<"f_engine(fail)", f_engine>("An engine result or its error."),
+    function<"f_bad_alloc()", f_bad_alloc>("Runs out of memory."),
+    function<"f_logic_error()", f_logic_error>("Breaks an invariant."),
+    function<"f_token(id)", f_token>("A new Token."),
+    function<"f_tokens(n)", f_tokens>("A list of n new Tokens."),
+    function<"f_tally_total(t)", f_tally_total>("Total of a Tally instance argument."),
+    function<"f_build_broken()", f_build_broken>("Requests the type object of a class that cannot be built."),
+    function<"f_need_broken()", f_need_broken>("Needs the type object of a class that cannot be built."),
+};
+
+}  // namespace probe
+
+KSN_PY_CLASS(Tally) = ksn::py::class_def<probe::Tally>({
+    .name = "Tally",
+    .doc = "A list of numbers.",
+    .members = probe::tally_members,
+    .constructor = ksn::py::constructor<"Tally(values=...)", probe::new_tally>(),
+    .repr = ksn::py::text_slot<probe::tally_repr>(),
+    .str = ksn::py::text_slot<probe::tally_str>(),
+    .len = ksn::py::length_slot<probe::tally_len>(),
+});
+
+KSN_PY_CLASS(Token) = ksn::py::class_def<probe::Token>({
+    .name = "Token",
+    .doc = "An opaque token made by `f_token`.",
+    .members = probe::token_members,
+    .module = "ksn_py_probe",
+});
+
+KSN_PY_CLASS(Blank) = ksn::py::class_def<probe::Blank>({
+    .name = "Blank",
+    .doc = "Nothing at all.",
+    .constructor = ksn::py::constructor<"Blank()", probe::new_blank>(),
+});
+
+namespace probe {
+namespace {
+
+std::array<PyMethodDef*, std::size(functions)> records{};
+
+void fill(PyObject* module) {
+  add_class(module, ksn::py::reg::class_Tally);
+  add_class(module, ksn::py::reg::class_Token);
+  add_class(module, ksn::py::reg::class_Blank);
+  for (std::size_t i = 0; i < std::size(functions); ++i) add_function(module, functions[i], records[i]);
+}
+
+int probe_exec(PyObject* module) { return run_exec_step(module, fill); }
+
+PyModuleDef_Slot slots[] = {{Py_mod_exec, reinterpret_cast<void*>(probe_exec)}, {0, nullptr}};
+PyModuleDef definition = {PyModuleDef_HEAD_INIT, "ksn_py_probe", "Test module of the binding core.", 0, nullptr,
+                          slots, nullptr, nullptr, nullptr};
+
+}  // namespace
+}  // namespace probe
+
+PyMODINIT_FUNC PyInit_ksn_py_probe() { return PyModuleDef_Init(&probe::definition); }
