@@ -1,0 +1,36 @@
+// Local frame of a bar: its length and the unit local axes after the roll angle.
+#pragma once
+
+#include <expected>
+
+#include "ksn/elements/element_error.hpp"
+#include "ksn/elements/matrix.hpp"
+#include "ksn/model/records.hpp"
+
+namespace ksn::elements {
+
+/// @brief Length and unit local axes of a bar, in global components.
+///
+/// x runs from the origin node to the extremity node. Before the roll, z is the part of
+/// global +Z normal to x (for a vertical bar y is global +Y and z = x cross y); the roll
+/// angle beta then turns y and z about x.
+struct BarFrame {
+  /// Distance between the two nodes, m.
+  double length = 0.0;
+  model::Vec3 x;
+  model::Vec3 y;
+  model::Vec3 z;
+
+  /// @brief Frame of a bar from its node positions and roll angle.
+  /// @param[in] p1 origin node position (end offsets do not enter the frame)
+  /// @param[in] p2 extremity node position
+  /// @param[in] beta roll angle about x, radians
+  /// @return the frame, or `ZeroLength` when |p2 - p1| is at most machine epsilon
+  static std::expected<BarFrame, ElementError> make(const model::Vec3& p1,
+                                                    const model::Vec3& p2, double beta);
+
+  /// @brief Rotation R whose rows are x, y and z: local components = R global components.
+  Mat3 rotation() const;
+};
+
+}  // namespace ksn::elements
