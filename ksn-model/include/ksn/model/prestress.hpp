@@ -1,0 +1,164 @@
+// Prestress laws: steel relaxation and its equivalent time, deviation forces of a polyline
+// tendon, passage-point eccentricity profiles, pretension bond transfer and anchorage
+// draw-in. Stresses in MPa, lengths in metres, relaxation times in hours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ksn/model/loads.hpp"
+
+namespace ksn::model {
+
+/// Relaxation class of prestressing steel: "1" ordinary wire or strand, "2" low
+/// relaxation, "3" bars.
+enum class RelaxationClass : std::uint8_t {
+  Class1 = 0,
+  Class2 = 1,
+  Class3 = 2,
+};
+
+/// Relaxation loss after `t_hours` (EN 1992-1-1 3.3.2) of steel stressed at `sigma_pi`
+/// with characteristic strength `fpk`; 0 for t <= 0.
+double relaxation_loss(RelaxationClass cls, double sigma_pi, double fpk, double t_hours);
+
+/// Time, in hours, at which the relaxation loss reaches `loss`, found by bisection below
+/// the cap: `t_cap` when given and > 0, 500000 when given but not > 0, 1e9 when absent.
+double relaxation_equivalent_time(RelaxationClass cls, double sigma_pi, double fpk, double loss,
+                                  std::optional<double> t_cap);
+
+/// A deviation force of a polyline tendon at one interior point, in the trace's axes.
+struct DeviationForce {
+  std::array<double, 3> point{};
+  std::array<double, 3> force{};
+};
+
+/// Polyline tendon in a host bar's local axes (x along the bar), with its effective force.
+struct CableTrace {
+  /// Host bar id.
+  std::int64_t bar = 0;
+  /// Ordered points (x, y, z), metres.
+  std::vector<std::array<double, 3>> points;
+  /// Effective tendon force P, N.
+  double force = 0.0;
+
+  /// P (u_out - u_in) at every interior point, in point order.
+  std::vector<DeviationForce> deviation_forces() const;
+  /// The deviation forces as local concentrated loads on the host bar of the given length.
+  std::vector<Load> equivalent_bar_loads(double length) const;
+};
+
+/// One parabolic piece e(x) = a x^2 + b x + c of a passage-point profile (local +y).
+struct ParabolaSegment {
+  double x_start = 0.0;
+  double x_end = 0.0;
+  double a = 0.0;
+  double b = 0.0;
+  double c = 0.0;
+};
+
+/// Refusal of a passage-point profile.
+struct PassageProfileError {
+  enum class Kind : std::uint8_t { TooFewPoints, NotIncreasing, TooSteep };
+  Kind kind = Kind::TooFewPoints;
+  /// The offending absolute slope (TooSteep).
+  double slope = 0.0;
+
+  /// The text the user sees.
+  std::string message() const;
+};
+
+/// Largest slope |e'| a passage-point profile may reach.
+inline constexpr double kPassageSlopeLimit = 0.4;
+
+/// Tendon eccentricity through passage points: parabolas with continuous value and slope.
+struct PassageProfile {
+  std::vector<ParabolaSegment> segments;
+
+  /// Builds the profile through the (x, e) points.
+  static std::expected<PassageProfile, PassageProfileError> from_points(
+      const std::vector<std::pair<double, double>>& points);
+};
+
+/// Shape of the bond build-up of a pre-tensioned strand.
+enum class BondShape : std::uint8_t {
+  Lineaire = 0,
+  Parabol = 1,
+  Bilineaire = 2,
+};
+
+/// Bond law: its shape and, for "bilineaire", the breakpoint distance `lg1` from the free
+/// end and the developed fraction `alpha` reached there.
+struct BondLaw {
+  BondShape shape = BondShape::Lineaire;
+  double lg1 = 0.0;
+  double alpha = 0.0;
+};
+
+/// Bench state of a pre-tensioned strand.
+enum class BenchState : std::uint8_t {
+  OnBench = 0,
+  Transferred = 1,
+};
+
+/// Bond profile of a pre-tensioned strand over one bar.
+struct PretensionBond {
+  BondLaw law;
+  /// Transmission length, m.
+  double l_bt = 0.0;
+  BenchState state = BenchState::Transferred;
+  /// The origin lies in a transmission zone starting at a free end.
+  bool origin_transfer = false;
+  /// Distance of the origin from that free end, m.
+  double origin_offset = 0.0;
+  /// The extremity lies in a transmission zone starting at a free end.
+  bool extremity_transfer = false;
+  /// Distance of the extremity from that free end, m.
+  double extremity_offset = 0.0;
+
+  /// Developed fraction of the force at abscissa x of a bar of the given length.
+  double transfer_fraction(double x, double length) const;
+  /// d(transfer_fraction)/dx, per metre, from the governing end.
+  double shear_density(double x, double length) const;
+};
+
+/// Tensioned ends of a tendon; "or_ex" locks the origin off first, "ex_or" the extremity.
+enum class AnchorageEnds : std::uint8_t {
+  Or = 0,
+  Ex = 1,
+  OrEx = 2,
+  ExOr = 3,
+};
+
+/// Draw-in loss at each anchor: stress loss (MPa) and affected length (m) per end, and
+/// whether the two affected zones overlap.
+struct AnchorageSetback {
+  double dsigma_origin = 0.0;
+  double omega_origin = 0.0;
+  double dsigma_extremity = 0.0;
+  double omega_extremity = 0.0;
+  bool overlap = false;
+};
+
+/// A draw-in requested on a tendon without length.
+struct AnchorageError {
+  double delta = 0.0;
+  double l = 0.0;
+
+  /// The text the user sees.
+  std::string message() const;
+};
+
+/// Draw-in loss of a tendon of length `l` (m) with steel modulus `ep` (MPa), draw-in
+/// `delta` per anchor (m) and friction stress-loss gradient `p_slope` (MPa/m).
+std::expected<AnchorageSetback, AnchorageError> anchorage_setback_bounded(double ep, double delta,
+                                                                          double p_slope, double l,
+                                                                          AnchorageEnds ends);
+
+}  // namespace ksn::model

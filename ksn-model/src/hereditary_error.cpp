@@ -1,0 +1,48 @@
+// Display texts of the creep-chain and date-generator error.
+#include <string>
+#include <variant>
+
+#include "ksn/model/hereditary.hpp"
+#include "ksn/text/number.hpp"
+
+namespace ksn::model {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+std::string HereditaryError::message() const {
+  return std::visit(
+      Overloaded{
+          [](const DateSpanBackward& e) {
+            return "date generator span goes backward: end " + text::real(e.end) + " < start " +
+                   text::real(e.start) + " (days)";
+          },
+          [](const NonPositive& e) {
+            return e.what + " must be strictly positive, got " + text::real(e.value);
+          },
+          [](const BadGrid& e) {
+            return e.name + " grid must be non-empty and strictly ascending";
+          },
+          [](const FitDegenerated&) {
+            return std::string(
+                "Kelvin-chain fit degenerated: no non-negative Dirichlet series fits the "
+                "compliance on the given retardation times");
+          },
+          [](const SpanTooLong& e) {
+            return "date generator span cannot be stepped: end " + text::real(e.end) + " - start " +
+                   text::real(e.start) + " is not a finite span of at most " +
+                   text::real(kMaxConstructionSpan) + " days";
+          },
+      },
+      kind);
+}
+
+}  // namespace ksn::model
