@@ -1,0 +1,101 @@
+// The per-bar record of a prepared model: everything the stiffness, load, mass and
+// geometric-stiffness assembly and the recovery of end forces read about one bar.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "ksn/assembly/assembly_error.hpp"
+#include "ksn/assembly/support_frames.hpp"
+#include "ksn/elements/bar_frame.hpp"
+#include "ksn/elements/matrix.hpp"
+#include "ksn/elements/release_condensation.hpp"
+#include "ksn/model/model.hpp"
+#include "ksn/model/records.hpp"
+
+namespace ksn::assembly {
+
+/// @brief Positions of one bar's references in the model lists, and its frame; the
+/// result of the sequential prepass that resolves references before the parallel build.
+struct BarTopology {
+  /// Position of the bar in `Model::bars`.
+  std::size_t bar = 0;
+  /// Position of the origin node in `Model::nodes`.
+  std::size_t node_or = 0;
+  /// Position of the extremity node in `Model::nodes`.
+  std::size_t node_ex = 0;
+  /// Position of the section in `Model::sections`.
+  std::size_t section = 0;
+  /// Position of the material in `Model::materials`.
+  std::size_t material = 0;
+  elements::BarFrame frame;
+};
+
+/// @brief One bar of a prepared model. Matrices are 12x12 by rows in local DOF order
+/// (origin node then extremity node); nothing changes after construction.
+struct BarElement {
+  /// Position of the bar in `Model::bars`.
+  std::size_t bar = 0;
+  /// Position of the origin node in `Model::nodes`.
+  std::size_t node_or = 0;
+  /// Position of the extremity node in `Model::nodes`.
+  std::size_t node_ex = 0;
+  /// Length and unit local axes from the node positions and roll (end offsets excluded).
+  elements::BarFrame frame;
+  /// The section's variation, to evaluate properties along the bar.
+  model::SectionKind section_kind;
+  /// Young's modulus.
+  double e = 0.0;
+  /// Shear modulus e / (2 (1 + nu)).
+  double g = 0.0;
+  /// Mass density; 0 when the material gives none.
+  double rho_or_zero = 0.0;
+  /// Thermal expansion coefficient; 0 when the material gives none.
+  double alpha_temp_or_zero = 0.0;
+  /// Mid-span section properties.
+  double sx = 0.0;
+  double ix = 0.0;
+  double iy = 0.0;
+  double iz = 0.0;
+  /// Mid-span polar moment; 0 when absent.
+  double ipol_or_zero = 0.0;
+  /// Mid-span shear areas, absent when the section gives none.
+  std::optional<double> sy_mid;
+  std::optional<double> sz_mid;
+  /// The released rotations condensed out of `k_local`, in elimination order.
+  std::vector<elements::ReleasedDof> release_data;
+  /// Local stiffness after condensation, before rotation, end offsets, soil or frames.
+  elements::Mat12 k_local;
+  /// Rigid link of the end offsets (global node DOFs to global bar-end DOFs).
+  std::optional<elements::Mat12> ecc_link;
+  /// Final stiffness in the global node DOFs, in the support frames of both nodes.
+  elements::Mat12 k_global;
+};
+
+/// Least number of bars per task of the parallel element build.
+inline constexpr std::size_t kElementBuildRun = 64;
+
+/// @brief Builds the record of one bar: local stiffness (constant or varying section),
+/// condensed releases, rotation to global axes, end-offset link, Winkler soil (zones
+/// before uniform soil; neither condensed nor linked) and support frames. Cannot fail.
+/// @param[in] topology the bar's resolved positions and frame
+/// @param[in] bar, section, material the model records those positions name
+/// @param[in] frames support frames of the model's nodes
+BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
+                             const model::Section& section, const model::Material& material,
+                             const SupportFrames& frames);
+
+/// @brief One element per bar, in bar order.
+///
+/// References are resolved bar by bar on the calling thread first; the elements are then
+/// built on the worker pool in runs of at least `kElementBuildRun` bars, so the list does
+/// not depend on the number of threads.
+/// @return the elements, or `BadReference` for the first bar (list order) with a missing
+/// node ("bar {id} node {node}", origin first), section ("bar {id} section"), material
+/// ("bar {id} material") or zero length ("bar {id}: bar has zero length")
+std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
+    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames);
+
+}  // namespace ksn::assembly

@@ -1,0 +1,283 @@
+// Local equivalent nodal loads of the bar load kinds. Line and concentrated loads use the
+// shape functions of the element (linear axial and torsion, cubic Hermite bending);
+// imposed strains use the work-equivalent strain kernel with the section rigidities.
+#include "bar_load_kernels.hpp"
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include "ksn/assembly/loads.hpp"
+#include "ksn/elements/gauss_legendre.hpp"
+#include "ksn/model/section_props.hpp"
+
+namespace ksn::assembly::detail {
+namespace {
+
+/// A quadrature rule on [0, 1].
+template <std::size_t N>
+struct Rule {
+  std::array<double, N> points;
+  std::array<double, N> weights;
+};
+
+constexpr Rule<2> kGauss2{{0.21132486540518708, 0.7886751345948129}, {0.5, 0.5}};
+constexpr Rule<3> kGauss3{{0.1127016653792583, 0.5, 0.8872983346207417},
+                          {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0}};
+constexpr Rule<8> kGauss8{elements::kGauss8Points, elements::kGauss8Weights};
+
+/// Below x1 and above x2 a linear load is taken as spanning the whole bar.
+constexpr double kSpanStart = 1e-12;
+constexpr double kSpanEnd = 0.999999999999;
+
+/// Axial, torsional and bending rigidities EA, GJ, EIy, EIz of a section.
+struct Rigidities {
+  double ea = 0.0;
+  double gj = 0.0;
+  double eiy = 0.0;
+  double eiz = 0.0;
+};
+
+Rigidities mid_span_rigidities(const BarElement& el) {
+  return {el.e * el.sx, el.g * el.ix, el.e * el.iy, el.e * el.iz};
+}
+
+Rigidities rigidities_at(const BarElement& el, double xi) {
+  const model::Props p = model::props_at(el.section_kind, xi);
+  return {el.e * p.sx, el.g * p.ix, el.e * p.iy, el.e * p.iz};
+}
+
+bool is_constant(const BarElement& el) {
+  return std::holds_alternative<model::Constant>(el.section_kind);
+}
+
+Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 scale(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
+
+Strain4 strain_lerp(const Strain4& a, const Strain4& b, double t) {
+  Strain4 out;
+  for (std::size_t k = 0; k < 4; ++k) out[k] = a[k] + (b[k] - a[k]) * t;
+  return out;
+}
+
+void accumulate(Vec12& sum, double w, const Vec12& v) {
+  for (std::size_t i = 0; i < 12; ++i) sum[i] += w * v[i];
+}
+
+Vec12 scaled(double s, Vec12 v) {
+  for (double& x : v) x *= s;
+  return v;
+}
+
+/// Shape functions times a local force q acting at xi.
+Vec12 load_kernel(double xi, const Vec3& q, double l) {
+  const double xi2 = xi * xi;
+  const double xi3 = xi2 * xi;
+  const double h1 = 1.0 - 3.0 * xi2 + 2.0 * xi3;
+  const double h2 = l * (xi - 2.0 * xi2 + xi3);
+  const double h3 = 3.0 * xi2 - 2.0 * xi3;
+  const double h4 = l * (xi3 - xi2);
+  return {(1.0 - xi) * q.x, h1 * q.y, h1 * q.z, 0.0, -h2 * q.z, h2 * q.y,
+          xi * q.x,         h3 * q.y, h3 * q.z, 0.0, -h4 * q.z, h4 * q.y};
+}
+
+/// End forces that a generalised strain s at xi does work against, per unit length.
+Vec12 strain_kernel(double xi, const Rigidities& d, const Strain4& s, double l) {
+  const double l2 = l * l;
+  const double ex = s[0], kx = s[1], ky = s[2], kz = s[3];
+  return {-d.ea * ex / l, (12.0 * xi - 6.0) * d.eiz * kz / l2, (12.0 * xi - 6.0) * d.eiy * ky / l2,
+          -d.gj * kx / l, -(6.0 * xi - 4.0) * d.eiy * ky / l,  (6.0 * xi - 4.0) * d.eiz * kz / l,
+          d.ea * ex / l,  (6.0 - 12.0 * xi) * d.eiz * kz / l2, (6.0 - 12.0 * xi) * d.eiy * ky / l2,
+          d.gj * kx / l,  -(6.0 * xi - 2.0) * d.eiy * ky / l,  (6.0 * xi - 2.0) * d.eiz * kz / l};
+}
+
+/// Exact integral of the strain kernel of a uniform strain with constant rigidities.
+Vec12 uniform_strain_closed_form(const Rigidities& d, const Strain4& s) {
+  const double n = d.ea * s[0], t = d.gj * s[1], my = d.eiy * s[2], mz = d.eiz * s[3];
+  return {-n, 0.0, 0.0, -t, my, -mz, n, 0.0, 0.0, t, -my, mz};
+}
+
+/// L times the rule on [a, b] of the strain kernel, with `strain` and `rig` at each point.
+template <std::size_t N, class StrainAt, class RigAt>
+Vec12 integrate_strain(const Rule<N>& rule, double a, double b, double l, StrainAt strain,
+                       RigAt rig) {
+  Vec12 sum{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const double xi = a + (b - a) * rule.points[i];
+    accumulate(sum, rule.weights[i] * (b - a), strain_kernel(xi, rig(xi), strain(xi), l));
+  }
+  return scaled(l, sum);
+}
+
+/// The loaded segment [a, b] of two relative abscissae, each clamped to the bar.
+std::pair<double, double> clamped_segment(double x1, double x2) {
+  const double a = std::clamp(std::min(x1, x2), 0.0, 1.0);
+  const double b = std::clamp(std::max(x1, x2), 0.0, 1.0);
+  return {a, b};
+}
+
+/// Position of xi between x1 and x2 (0 when they coincide).
+double ratio(double xi, double x1, double x2) { return x2 == x1 ? 0.0 : (xi - x1) / (x2 - x1); }
+
+/// Full-span linear density from w1 at the origin to w2 at the extremity.
+Vec12 full_span_linear(const Vec3& w1, const Vec3& w2, double l) {
+  const double l2 = l * l;
+  Vec12 f{};
+  f[0] = (2.0 * w1.x + w2.x) * l / 6.0;
+  f[6] = (w1.x + 2.0 * w2.x) * l / 6.0;
+  f[1] = (7.0 * w1.y + 3.0 * w2.y) * l / 20.0;
+  f[7] = (3.0 * w1.y + 7.0 * w2.y) * l / 20.0;
+  f[5] = (3.0 * w1.y + 2.0 * w2.y) * l2 / 60.0;
+  f[11] = -(2.0 * w1.y + 3.0 * w2.y) * l2 / 60.0;
+  f[2] = (7.0 * w1.z + 3.0 * w2.z) * l / 20.0;
+  f[8] = (3.0 * w1.z + 7.0 * w2.z) * l / 20.0;
+  f[4] = -(3.0 * w1.z + 2.0 * w2.z) * l2 / 60.0;
+  f[10] = (2.0 * w1.z + 3.0 * w2.z) * l2 / 60.0;
+  return f;
+}
+
+Vec3 to_local(const BarElement& el, const Vec3& q) {
+  return load_to_bar_frame(q, model::LoadFrame::Global, el.frame);
+}
+
+}  // namespace
+
+Vec12 uniform_load(const Vec3& q, double l) {
+  const double h = l / 2.0;
+  const double m = l * l / 12.0;
+  return {q.x * h, q.y * h, q.z * h, 0.0, -q.z * m, q.y * m,
+          q.x * h, q.y * h, q.z * h, 0.0, q.z * m,  -q.y * m};
+}
+
+Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double l) {
+  if (x1 <= kSpanStart && x2 >= kSpanEnd) return full_span_linear(w1, w2, l);
+  const auto [a, b] = clamped_segment(x1, x2);
+  if (l * (b - a) <= 0.0) return Vec12{};
+  Vec12 sum{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double xi = a + (b - a) * kGauss3.points[i];
+    const Vec3 q = add(w1, scale(ratio(xi, x1, x2), sub(w2, w1)));
+    accumulate(sum, kGauss3.weights[i] * (b - a), load_kernel(xi, q, l));
+  }
+  return scaled(l, sum);
+}
+
+Vec12 concentrated_load(const Vec3& p, double at, double l) { return load_kernel(at, p, l); }
+
+Vec12 imposed_strain(const BarElement& el, const Strain4& s) {
+  if (is_constant(el)) return uniform_strain_closed_form(mid_span_rigidities(el), s);
+  return integrate_strain(
+      kGauss8, 0.0, 1.0, el.frame.length, [&](double) { return s; },
+      [&](double xi) { return rigidities_at(el, xi); });
+}
+
+Vec12 imposed_strain_linear(const BarElement& el, double x1, double x2, const Strain4& e1,
+                            const Strain4& e2) {
+  const double l = el.frame.length;
+  const auto [a, b] = clamped_segment(x1, x2);
+  if (l * (b - a) <= 0.0) return Vec12{};
+  const auto strain = [&](double xi) { return strain_lerp(e1, e2, ratio(xi, x1, x2)); };
+  if (is_constant(el)) {
+    const Rigidities d = mid_span_rigidities(el);
+    return integrate_strain(kGauss2, a, b, l, strain, [&](double) { return d; });
+  }
+  return integrate_strain(kGauss8, a, b, l, strain,
+                          [&](double xi) { return rigidities_at(el, xi); });
+}
+
+Vec12 imposed_strain_parabolic(const BarElement& el, const Strain4& e0, const Strain4& emid,
+                               const Strain4& e1) {
+  const auto strain = [&](double xi) {
+    const double c0 = 2.0 * xi * xi - 3.0 * xi + 1.0;
+    const double cm = 4.0 * xi - 4.0 * xi * xi;
+    const double c1 = 2.0 * xi * xi - xi;
+    Strain4 s;
+    for (std::size_t k = 0; k < 4; ++k) s[k] = c0 * e0[k] + cm * emid[k] + c1 * e1[k];
+    return s;
+  };
+  const double l = el.frame.length;
+  if (is_constant(el)) {
+    const Rigidities d = mid_span_rigidities(el);
+    return integrate_strain(kGauss3, 0.0, 1.0, l, strain, [&](double) { return d; });
+  }
+  return integrate_strain(kGauss8, 0.0, 1.0, l, strain,
+                          [&](double xi) { return rigidities_at(el, xi); });
+}
+
+Vec12 dislocation(const BarElement& el, double at, const Strain4& jump) {
+  const double xi = std::clamp(at, 0.0, 1.0);
+  const Rigidities d = is_constant(el) ? mid_span_rigidities(el) : rigidities_at(el, xi);
+  return strain_kernel(xi, d, jump, el.frame.length);
+}
+
+Vec12 shear_dislocation(const BarElement& el, double at, double vy, double vz) {
+  const double l = el.frame.length;
+  const Rigidities d =
+      is_constant(el) ? mid_span_rigidities(el) : rigidities_at(el, std::clamp(at, 0.0, 1.0));
+  const double l2 = l * l;
+  const double l3 = l2 * l;
+  Vec12 f{};
+  f[1] = 12.0 * d.eiz * vy / l3;
+  f[7] = -12.0 * d.eiz * vy / l3;
+  f[5] = 6.0 * d.eiz * vy / l2;
+  f[11] = f[5];
+  f[2] = 12.0 * d.eiy * vz / l3;
+  f[8] = -12.0 * d.eiy * vz / l3;
+  f[4] = -6.0 * d.eiy * vz / l2;
+  f[10] = f[4];
+  return f;
+}
+
+Vec12 thermal(const BarElement& el, double dt, double gy, double gz) {
+  const double a = el.alpha_temp_or_zero;
+  return imposed_strain(el, Strain4{a * dt, 0.0, a * gz, a * gy});
+}
+
+Vec12 self_weight(const BarElement& el, const Vec3& g) {
+  const auto density = [&](double sx) { return to_local(el, scale(el.rho_or_zero * sx, g)); };
+  const double l = el.frame.length;
+  return std::visit(
+      [&](const auto& kind) -> Vec12 {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, model::Constant>) {
+          return uniform_load(density(el.sx), l);
+        } else if constexpr (std::is_same_v<K, model::VarLin>) {
+          return full_span_linear(density(model::props_at(el.section_kind, 0.0).sx),
+                                  density(model::props_at(el.section_kind, 1.0).sx), l);
+        } else {
+          return parabolic_bar_load(density(model::props_at(el.section_kind, 0.0).sx),
+                                    density(model::props_at(el.section_kind, 0.5).sx),
+                                    density(model::props_at(el.section_kind, 1.0).sx), l);
+        }
+      },
+      el.section_kind);
+}
+
+}  // namespace ksn::assembly::detail
+
+namespace ksn::assembly {
+
+elements::Vec12 parabolic_bar_load(const model::Vec3& q0, const model::Vec3& qm,
+                                   const model::Vec3& q1, double length) {
+  using detail::accumulate;
+  // The parabola through q0, qm, q1 at the three Gauss points.
+  constexpr double kNear = 0.6872983346207417;
+  constexpr double kMid = 0.4;
+  constexpr double kFar = -0.08729833462074166;
+  const auto lagrange = [](double c0, const model::Vec3& a, double cm, const model::Vec3& m,
+                           double c1, const model::Vec3& b) {
+    return model::Vec3{c0 * a.x + cm * m.x + c1 * b.x, c0 * a.y + cm * m.y + c1 * b.y,
+                       c0 * a.z + cm * m.z + c1 * b.z};
+  };
+  const std::array<model::Vec3, 3> q = {lagrange(kNear, q0, kMid, qm, kFar, q1), qm,
+                                        lagrange(kFar, q0, kMid, qm, kNear, q1)};
+  elements::Vec12 sum{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    accumulate(sum, detail::kGauss3.weights[i],
+               detail::load_kernel(detail::kGauss3.points[i], q[i], length));
+  }
+  return detail::scaled(length, sum);
+}
+
+}  // namespace ksn::assembly

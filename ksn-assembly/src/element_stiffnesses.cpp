@@ -1,0 +1,51 @@
+// The element records of all bars: references resolved in bar order on the calling
+// thread, then the elements built in parallel runs of bars.
+#include "ksn/assembly/bar_element.hpp"
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::assembly {
+namespace {
+
+AssemblyError bad_reference(std::string text) {
+  return AssemblyError{AssemblyError::BadReference{std::move(text)}};
+}
+
+std::expected<BarTopology, AssemblyError> resolve(const model::Model& model,
+                                                  const model::ModelIndex& index,
+                                                  std::size_t position) {
+  const model::Bar& bar = model.bars[position];
+  const auto n1 = index.node(bar.n1);
+  if (!n1) return std::unexpected(bad_reference(text::format("bar {} node {}", bar.id, bar.n1)));
+  const auto n2 = index.node(bar.n2);
+  if (!n2) return std::unexpected(bad_reference(text::format("bar {} node {}", bar.id, bar.n2)));
+  const auto section = index.section(bar.section);
+  if (!section) return std::unexpected(bad_reference(text::format("bar {} section", bar.id)));
+  const auto material = index.material(bar.material);
+  if (!material) return std::unexpected(bad_reference(text::format("bar {} material", bar.id)));
+  auto frame = elements::BarFrame::make(model.nodes[*n1].pos, model.nodes[*n2].pos, bar.beta);
+  if (!frame) {
+    return std::unexpected(
+        bad_reference(text::format("bar {}: {}", bar.id, frame.error().message())));
+  }
+  return BarTopology{position, *n1, *n2, *section, *material, *frame};
+}
+
+}  // namespace
+
+std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
+    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames) {
+  std::vector<BarTopology> topology;
+  topology.reserve(model.bars.size());
+  for (std::size_t b = 0; b < model.bars.size(); ++b) {
+    auto t = resolve(model, index, b);
+    if (!t) return std::unexpected(std::move(t.error()));
+    topology.push_back(*t);
+  }
+  return pool::par_map_list(topology, kElementBuildRun, [&](const BarTopology& t) {
+    return build_bar_element(t, model.bars[t.bar], model.sections[t.section],
+                             model.materials[t.material], frames);
+  });
+}
+
+}  // namespace ksn::assembly
