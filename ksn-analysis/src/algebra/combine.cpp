@@ -1,0 +1,84 @@
+// Linear combination of solved states addressed by position.
+#include "ksn/analysis/combine.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace ksn::analysis {
+
+namespace {
+
+template <std::size_t N>
+void add_scaled(std::array<double, N>& sum, double coef, const std::array<double, N>& v) {
+  for (std::size_t i = 0; i < N; ++i) sum[i] += coef * v[i];
+}
+
+}  // namespace
+
+std::optional<CaseResults> combine_cases(const Results& results, std::span<const CaseTerm> terms) {
+  // An empty sum has no state to take its layout from: refuse it rather than build vectors
+  // that the node queries could not serve.
+  if (terms.empty()) return std::nullopt;
+  const std::size_t n_cases = results.cases.size();
+  for (const CaseTerm& t : terms) {
+    if (t.case_pos >= n_cases) return std::nullopt;
+  }
+  for (const CaseTerm& t : terms) {
+    if (results.cases[t.case_pos].non_superposable) return std::nullopt;
+  }
+  const std::vector<BarForces>& layout = results.cases.front().bar_forces;
+  for (const CaseTerm& t : terms) {
+    if (results.cases[t.case_pos].bar_forces.size() < layout.size()) return std::nullopt;
+  }
+
+  const CaseResults& lead = results.cases[terms.front().case_pos];
+  CaseResults out;
+  out.u_full.assign(lead.u_full.size(), 0.0);
+  out.reactions.assign(lead.reactions.size(), 0.0);
+  out.bar_forces.reserve(layout.size());
+  for (const BarForces& b : layout) {
+    BarForces sum;
+    sum.bar = b.bar;
+    sum.length = b.length;
+    sum.eiy = b.eiy;
+    sum.eiz = b.eiz;
+    sum.gasy = b.gasy;
+    sum.gasz = b.gasz;
+    out.bar_forces.push_back(sum);
+  }
+  for (const CaseTerm& t : terms) {
+    const CaseResults& s = results.cases[t.case_pos];
+    const std::size_t nu = std::min(out.u_full.size(), s.u_full.size());
+    for (std::size_t i = 0; i < nu; ++i) out.u_full[i] += t.coef * s.u_full[i];
+    const std::size_t nr = std::min(out.reactions.size(), s.reactions.size());
+    for (std::size_t i = 0; i < nr; ++i) out.reactions[i] += t.coef * s.reactions[i];
+    for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
+      add_scaled(out.bar_forces[b].f_local, t.coef, s.bar_forces[b].f_local);
+      add_scaled(out.bar_forces[b].d_local, t.coef, s.bar_forces[b].d_local);
+      add_scaled(out.bar_forces[b].span_load, t.coef, s.bar_forces[b].span_load);
+    }
+  }
+  out.case_id = kSynthesizedCaseId;
+  out.non_superposable = false;
+  return out;
+}
+
+Results results_like(const Results& source, std::vector<CaseResults> states) {
+  Results out(std::move(states), {});
+  out.node_index = source.node_index;
+  out.dofs_per_node = source.dofs_per_node;
+  return out;
+}
+
+std::optional<Results> combine(const Results& results, std::span<const CaseTerm> terms) {
+  std::optional<CaseResults> state = combine_cases(results, terms);
+  if (!state) return std::nullopt;
+  std::vector<CaseResults> states;
+  states.push_back(std::move(*state));
+  return results_like(results, std::move(states));
+}
+
+}  // namespace ksn::analysis

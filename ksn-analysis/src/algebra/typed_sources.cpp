@@ -1,0 +1,181 @@
+// Typed envelope sources: keywords, the source table, resolution of typed combinations and
+// the admissibility of an envelope's terms.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ksn/analysis/typed_envelope.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+// Deepest level at which a source is still resolved.
+constexpr std::size_t kMaxDepth = 64;
+
+template <std::size_t N>
+void add_scaled(std::array<double, N>& sum, double coef, const std::array<double, N>& v) {
+  for (std::size_t i = 0; i < N; ++i) sum[i] += coef * v[i];
+}
+
+const std::unordered_map<std::int64_t, const CaseResults*>* stored_map(const EnvelopeSources& s,
+                                                                       SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Case:
+      return &s.cases;
+    case SourceKind::Etat:
+      return &s.etats;
+    case SourceKind::Phasage:
+      return &s.phasages;
+    case SourceKind::Spectre:
+      return &s.spectres;
+    case SourceKind::Historique:
+      return &s.historiques;
+    case SourceKind::Comb:
+    case SourceKind::Env:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view source_kind_keyword(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Case:
+      return "case";
+    case SourceKind::Comb:
+      return "comb";
+    case SourceKind::Env:
+      return "env";
+    case SourceKind::Etat:
+      return "etat";
+    case SourceKind::Phasage:
+      return "phasage";
+    case SourceKind::Spectre:
+      return "spectre";
+    case SourceKind::Historique:
+      return "historique";
+  }
+  return "case";
+}
+
+std::string_view envelope_kind_keyword(EnvelopeKind kind) {
+  return kind == EnvelopeKind::Comb ? "comb" : "env";
+}
+
+std::string PrivilegedComponent::text() const {
+  const char* family_name = family == Family::Effort  ? "effort:"
+                            : family == Family::Depla ? "depla:"
+                                                      : "reaction:";
+  return family_name + std::to_string(index);
+}
+
+EnvelopeSources::EnvelopeSources(const Results& results) {
+  for (const CaseResults& c : results.cases) {
+    cases.insert_or_assign(static_cast<std::int64_t>(c.case_id), &c);
+  }
+}
+
+const CaseResults& SourceState::state() const {
+  if (const auto* stored = std::get_if<const CaseResults*>(&value)) return **stored;
+  return std::get<CaseResults>(value);
+}
+
+std::optional<CaseResults> combine_sources(
+    std::span<const std::pair<const CaseResults*, double>> terms) {
+  if (terms.empty()) return std::nullopt;
+  const CaseResults& first = *terms.front().first;
+  const std::size_t n = first.u_full.size();
+  for (const auto& [state, coef] : terms) {
+    if (state->non_superposable || state->u_full.size() != n || state->reactions.size() != n ||
+        state->bar_forces.size() != first.bar_forces.size()) {
+      return std::nullopt;
+    }
+    for (std::size_t b = 0; b < first.bar_forces.size(); ++b) {
+      if (state->bar_forces[b].bar != first.bar_forces[b].bar) return std::nullopt;
+    }
+  }
+  CaseResults out;
+  out.u_full.assign(n, 0.0);
+  out.reactions.assign(n, 0.0);
+  out.bar_forces.reserve(first.bar_forces.size());
+  for (const BarForces& b : first.bar_forces) {
+    BarForces sum;
+    sum.bar = b.bar;
+    sum.length = b.length;
+    sum.eiy = b.eiy;
+    sum.eiz = b.eiz;
+    sum.gasy = b.gasy;
+    sum.gasz = b.gasz;
+    out.bar_forces.push_back(sum);
+  }
+  for (const auto& [state, coef] : terms) {
+    for (std::size_t i = 0; i < n; ++i) {
+      out.u_full[i] += coef * state->u_full[i];
+      out.reactions[i] += coef * state->reactions[i];
+    }
+    for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
+      add_scaled(out.bar_forces[b].f_local, coef, state->bar_forces[b].f_local);
+      add_scaled(out.bar_forces[b].d_local, coef, state->bar_forces[b].d_local);
+      add_scaled(out.bar_forces[b].span_load, coef, state->bar_forces[b].span_load);
+    }
+  }
+  out.case_id = kSynthesizedCaseId;
+  out.non_superposable = false;
+  return out;
+}
+
+std::optional<SourceState> resolve_source(const EnvelopeSources& sources, SourceKind kind,
+                                          std::int64_t id,
+                                          std::span<const Combination> combinations,
+                                          std::size_t depth) {
+  if (depth > kMaxDepth) return std::nullopt;
+  if (kind == SourceKind::Env) return std::nullopt;
+  if (const auto* map = stored_map(sources, kind)) {
+    const auto it = map->find(id);
+    if (it == map->end()) return std::nullopt;
+    return SourceState{it->second};
+  }
+  const Combination* def = nullptr;
+  for (const Combination& c : combinations) {
+    if (c.id == id) {
+      def = &c;
+      break;
+    }
+  }
+  if (def == nullptr || depth + 1 > kMaxDepth) return std::nullopt;
+  // Resolved terms own their combined states; the pairs below point into this list.
+  std::vector<SourceState> resolved;
+  resolved.reserve(def->terms.size());
+  for (const CombinationTerm& t : def->terms) {
+    std::optional<SourceState> s = resolve_source(sources, t.kind, t.id, combinations, depth + 2);
+    if (!s) return std::nullopt;
+    resolved.push_back(std::move(*s));
+  }
+  std::vector<std::pair<const CaseResults*, double>> weighted;
+  weighted.reserve(resolved.size());
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    weighted.emplace_back(&resolved[i].state(), def->terms[i].coef);
+  }
+  std::optional<CaseResults> sum = combine_sources(weighted);
+  if (!sum) return std::nullopt;
+  return SourceState{std::move(*sum)};
+}
+
+bool envelope_terms_admissible(const Envelope& envelope, const EnvelopeSources& sources,
+                               std::span<const Combination> combinations) {
+  for (const EnvelopeTerm& t : envelope.terms) {
+    if (t.source_kind == SourceKind::Env) continue;
+    std::optional<SourceState> s = resolve_source(sources, t.source_kind, t.id, combinations, 0);
+    if (!s) return false;
+    if (s->state().non_superposable && (envelope.kind == EnvelopeKind::Comb || !(t.cfmin == 1.0))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,207 @@
+// Linear combinations and min/max envelopes of solved states, on a hand-built record with
+// three cases, and the component-wise merge shared with staged construction.
+#include "ksn/analysis/combine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "ksn/analysis/envelope.hpp"
+#include "ksn/analysis/etat_envelope.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+const std::vector<model::Node>& two_nodes() {
+  static const std::vector<model::Node> nodes{model::Node{5, {0.0, 0.0, 0.0}},
+                                              model::Node{9, {4.0, 0.0, 0.0}}};
+  return nodes;
+}
+
+// Every stored value of case `c` is distinct: base(c) + index, with a per-field offset.
+CaseResults numbered_case(int c) {
+  const double base = 1000.0 * (c + 1);
+  CaseResults out;
+  for (int i = 0; i < 12; ++i) {
+    out.u_full.push_back(base + i);
+    out.reactions.push_back(-(base + i));
+  }
+  for (int b = 0; b < 2; ++b) {
+    BarForces bf;
+    bf.bar = 40 + b;
+    bf.length = 4.0 + b;
+    bf.eiy = 10.0 * (c + 1);
+    bf.eiz = 20.0 * (c + 1);
+    bf.gasy = 30.0 * (c + 1);
+    bf.gasz = 40.0 * (c + 1);
+    for (int k = 0; k < 12; ++k) {
+      bf.f_local[k] = base + 100.0 * b + k;
+      bf.d_local[k] = -(base + 100.0 * b + k) / 1000.0;
+    }
+    for (int k = 0; k < 9; ++k) bf.span_load[k] = base + 50.0 * b + k;
+    out.bar_forces.push_back(bf);
+  }
+  out.case_id = static_cast<std::uint64_t>(c + 1);
+  return out;
+}
+
+Results three_cases() {
+  return Results({numbered_case(0), numbered_case(1), numbered_case(2)}, two_nodes());
+}
+
+TEST(Combine, SumsEveryStoredValueAndCountsARepeatedTermTwice) {
+  const Results r = three_cases();
+  const std::vector<CaseTerm> terms{{0, 2.0}, {2, -0.5}, {0, 1.0}};
+  const auto c = combine(r, terms);
+  ASSERT_TRUE(c.has_value());
+  ASSERT_EQ(c->cases.size(), 1u);
+  const CaseResults& s = c->cases[0];
+  const CaseResults& c0 = r.cases[0];
+  const CaseResults& c2 = r.cases[2];
+  auto expect = [](double a, double b) { return 3.0 * a - 0.5 * b; };
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_DOUBLE_EQ(s.u_full[i], expect(c0.u_full[i], c2.u_full[i]));
+    EXPECT_DOUBLE_EQ(s.reactions[i], expect(c0.reactions[i], c2.reactions[i]));
+  }
+  ASSERT_EQ(s.bar_forces.size(), 2u);
+  for (std::size_t b = 0; b < 2; ++b) {
+    for (std::size_t k = 0; k < 12; ++k) {
+      EXPECT_DOUBLE_EQ(s.bar_forces[b].f_local[k],
+                       expect(c0.bar_forces[b].f_local[k], c2.bar_forces[b].f_local[k]));
+      EXPECT_DOUBLE_EQ(s.bar_forces[b].d_local[k],
+                       expect(c0.bar_forces[b].d_local[k], c2.bar_forces[b].d_local[k]));
+    }
+    for (std::size_t k = 0; k < 9; ++k) {
+      EXPECT_DOUBLE_EQ(s.bar_forces[b].span_load[k],
+                       expect(c0.bar_forces[b].span_load[k], c2.bar_forces[b].span_load[k]));
+    }
+    // Bar data comes from the first state, not summed.
+    EXPECT_EQ(s.bar_forces[b].bar, c0.bar_forces[b].bar);
+    EXPECT_EQ(s.bar_forces[b].length, c0.bar_forces[b].length);
+    EXPECT_EQ(s.bar_forces[b].eiz, c0.bar_forces[b].eiz);
+    EXPECT_EQ(s.bar_forces[b].gasz, c0.bar_forces[b].gasz);
+  }
+  EXPECT_EQ(s.case_id, kSynthesizedCaseId);
+  EXPECT_FALSE(s.non_superposable);
+  // The combination answers node queries through the shared node index.
+  EXPECT_DOUBLE_EQ(*c->node_disp(0, 9, 2), expect(c0.u_full[8], c2.u_full[8]));
+}
+
+TEST(Combine, SingleUnitTermReproducesTheStateBitForBit) {
+  const Results r = three_cases();
+  const std::vector<CaseTerm> terms{{1, 1.0}};
+  const auto s = combine_cases(r, terms);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->u_full, r.cases[1].u_full);
+  EXPECT_EQ(s->reactions, r.cases[1].reactions);
+  EXPECT_EQ(s->bar_forces[1].f_local, r.cases[1].bar_forces[1].f_local);
+  EXPECT_EQ(s->bar_forces[1].span_load, r.cases[1].bar_forces[1].span_load);
+}
+
+TEST(Combine, RefusalsGiveNoResult) {
+  Results r = three_cases();
+  r.cases[2].non_superposable = true;
+  struct Case {
+    const char* what;
+    std::vector<CaseTerm> terms;
+  };
+  const std::vector<Case> refused{
+      {"empty term list", {}},
+      {"position equal to the case count", {{0, 1.0}, {3, 1.0}}},
+      {"non-superposable state", {{0, 1.0}, {2, 1.0}}},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(combine_cases(r, c.terms).has_value()) << c.what;
+    EXPECT_FALSE(combine(r, c.terms).has_value()) << c.what;
+  }
+  // A record without states refuses an empty list too instead of reading a first state.
+  const Results none({}, two_nodes());
+  EXPECT_FALSE(combine_cases(none, {}).has_value());
+}
+
+TEST(Envelope, TakesEachComponentsExtremeAndIsNotCombinable) {
+  Results r = three_cases();
+  r.cases[1].u_full[3] = -1e9;                 // minimum from case 1 at this entry only
+  r.cases[2].u_full[3] = kNan;                 // a NaN never wins
+  r.cases[0].bar_forces[1].d_local[7] = kNan;  // a number replaces a NaN of the first state
+  const std::vector<std::vector<CaseTerm>> combos{{{0, 1.0}}, {{1, 1.0}}, {{2, 1.0}}};
+  const auto env = envelope(r, combos);
+  ASSERT_TRUE(env.has_value());
+  ASSERT_EQ(env->cases.size(), 2u);
+  const CaseResults& lo = env->cases[0];
+  const CaseResults& hi = env->cases[1];
+  EXPECT_EQ(lo.u_full[3], -1e9);
+  EXPECT_EQ(hi.u_full[3], r.cases[0].u_full[3]);
+  EXPECT_EQ(lo.u_full[0], r.cases[0].u_full[0]);
+  EXPECT_EQ(hi.u_full[0], r.cases[2].u_full[0]);
+  EXPECT_EQ(lo.reactions[5], r.cases[2].reactions[5]);
+  EXPECT_EQ(hi.reactions[5], r.cases[0].reactions[5]);
+  EXPECT_EQ(lo.bar_forces[1].d_local[7], r.cases[2].bar_forces[1].d_local[7]);
+  EXPECT_EQ(hi.bar_forces[1].d_local[7], r.cases[1].bar_forces[1].d_local[7]);
+  EXPECT_EQ(hi.bar_forces[0].f_local[11], r.cases[2].bar_forces[0].f_local[11]);
+  // Span loads and rigidities are those of the first combination.
+  EXPECT_EQ(hi.bar_forces[0].span_load, r.cases[0].bar_forces[0].span_load);
+  EXPECT_EQ(hi.bar_forces[0].eiy, r.cases[0].bar_forces[0].eiy);
+  for (const CaseResults& s : env->cases) {
+    EXPECT_TRUE(s.non_superposable);
+    EXPECT_EQ(s.case_id, kSynthesizedCaseId);
+  }
+  EXPECT_EQ(*env->reaction(1, 5, 0), r.cases[0].reactions[0]);
+  const std::vector<CaseTerm> over_env{{0, 1.0}};
+  EXPECT_FALSE(combine(*env, over_env).has_value());
+}
+
+TEST(Envelope, OneCombinationGivesTwoCopiesAndBadListsAreRefused) {
+  const Results r = three_cases();
+  const std::vector<std::vector<CaseTerm>> one{{{0, 1.0}, {1, 2.0}}};
+  const auto env = envelope(r, one);
+  ASSERT_TRUE(env.has_value());
+  EXPECT_EQ(env->cases[0].u_full, env->cases[1].u_full);
+  EXPECT_EQ(env->cases[0].u_full, combine_cases(r, one[0])->u_full);
+
+  EXPECT_FALSE(envelope(r, {}).has_value());
+  const std::vector<std::vector<CaseTerm>> with_empty{{{0, 1.0}}, {}};
+  EXPECT_FALSE(envelope(r, with_empty).has_value());
+  const std::vector<std::vector<CaseTerm>> out_of_range{{{0, 1.0}}, {{7, 1.0}}};
+  EXPECT_FALSE(envelope(r, out_of_range).has_value());
+}
+
+TEST(EtatEnvelope, RefusesEmptyAndMisshapenSelections) {
+  EXPECT_EQ(etat_envelope({}).error().message(),
+            "phasage envelope selection is empty: no ETAT state to envelope (an envelope of "
+            "zero states has no extreme)");
+  const std::string shape =
+      "phasage envelope states differ in shape (DOF count or bar set): they cannot be "
+      "enveloped component-wise";
+  CaseResults other_bar = numbered_case(1);
+  other_bar.bar_forces[1].bar = 77;
+  CaseResults short_u = numbered_case(1);
+  short_u.u_full.pop_back();
+  CaseResults fewer_bars = numbered_case(1);
+  fewer_bars.bar_forces.pop_back();
+  for (const CaseResults& odd : {other_bar, short_u, fewer_bars}) {
+    const std::vector<CaseResults> states{numbered_case(0), odd};
+    const auto e = etat_envelope(states);
+    ASSERT_FALSE(e.has_value());
+    EXPECT_EQ(e.error().message(), shape);
+  }
+}
+
+TEST(EtatEnvelope, SingleStateYieldsFlaggedCopies) {
+  const std::vector<CaseResults> one{numbered_case(0)};
+  const auto e = etat_envelope(one);
+  ASSERT_TRUE(e.has_value());
+  for (const CaseResults* s : {&e->first, &e->second}) {
+    EXPECT_EQ(s->u_full, one[0].u_full);
+    EXPECT_EQ(s->bar_forces[0].f_local, one[0].bar_forces[0].f_local);
+    EXPECT_EQ(s->case_id, kSynthesizedCaseId);
+    EXPECT_TRUE(s->non_superposable);
+  }
+}
+
+}  // namespace
+}  // namespace ksn::analysis
