@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "escape.hpp"
+#include "ksn/model/text_escape.hpp"
 #include "ksn/text/number.hpp"
 
 namespace ksn::model {
@@ -25,7 +25,7 @@ std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) {
 void put_text(std::string& out, std::string_view s) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
-    detail::append_escaped_char(out, detail::decode_utf8(s, i), '"');
+    append_escaped_char(out, decode_utf8(s, i), '"');
   }
   out += '"';
 }
@@ -198,7 +198,7 @@ void append_canonical(std::string& out, const SectionKind& kind) {
     Fields f(out, "VarLin");
     append_canonical(f.field("or"), l->or_);
     append_canonical(f.field("ex"), l->ex);
-    detail::append_char_literal(f.field("axis"), l->axis);
+    append_char_literal(f.field("axis"), l->axis);
     f.close();
   } else {
     const auto& p = std::get<VarPara>(kind);

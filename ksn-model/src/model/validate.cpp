@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "escape.hpp"
+#include "ksn/model/text_escape.hpp"
 #include "ksn/model/model.hpp"
 #include "ksn/model/section_props.hpp"
 #include "ksn/text/format.hpp"
@@ -81,7 +81,7 @@ std::expected<void, ModelError> check_section(const Section& s, AnalysisOption o
     const char32_t a = l->axis;
     if (a != U'y' && a != U'Y' && a != U'z' && a != U'Z') {
       std::string quoted;
-      detail::append_char_literal(quoted, a);
+      append_char_literal(quoted, a);
       return fail(ModelError::Unsupported{
           format("section {} VAR LIN axis {} (must be 'y' or 'z')", s.id, quoted)});
     }

@@ -1,42 +1,29 @@
-// The Python `Model` class: constructor and building methods.
+// The Python `Model` class: constructor, load cases and the member table gathering the
+// building, support and solve methods.
 #include "api/model.hpp"
 
 #include <optional>
 #include <string>
 
+#include "api/keywords.hpp"
+#include "api/model_methods.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
 
 namespace {
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 PyModel new_model(Omittable<std::string> option) {
   const std::string word = ascii_lower(option.value_or("spatiale"));
+  const std::optional<model::AnalysisOption> parsed =
+      word == "plane"      ? std::optional(model::AnalysisOption::Plane)
+      : word == "grill"    ? std::optional(model::AnalysisOption::Grill)
+      : word == "spatiale" ? std::optional(model::AnalysisOption::Spatiale)
+                           : std::nullopt;
+  if (!parsed) raise_value_error("unknown option '" + word + "'");
   PyModel m;
-  if (word == "plane") {
-    m.record.option = model::AnalysisOption::Plane;
-  } else if (word == "grill") {
-    m.record.option = model::AnalysisOption::Grill;
-  } else if (word == "spatiale") {
-    m.record.option = model::AnalysisOption::Spatiale;
-  } else {
-    raise_value_error("unknown option '" + word + "'");
-  }
+  m.record.option = *parsed;
   return m;
-}
-
-std::int64_t add_node(PyModel& self, double x, double y, double z) {
-  const std::int64_t id = self.next_node_id;
-  self.record.nodes.push_back(model::Node{id, model::Vec3{x, y, z}});
-  ++self.next_node_id;
-  return id;
 }
 
 PyLoadCase load_case(Handle<PyModel> self, std::optional<std::string> name) {
@@ -47,9 +34,96 @@ PyLoadCase load_case(Handle<PyModel> self, std::optional<std::string> name) {
   return PyLoadCase{std::move(self), m->record.load_cases.size() - 1};
 }
 
+using namespace model_api;
+
 constexpr Member model_members[] = {
     method<"Model.add_node(x, y, z)", add_node>("Add a node at `(x, y, z)` (global frame, m) and return its id."),
+    method<"Model.add_material(E, nu=0.2, rho=None, g_dyn=9.81, alpha_temp=None, name=None)", add_material>(
+        "Add a material and return its id: Young's modulus `E` (Pa), Poisson ratio `nu`, mass density `rho`\n"
+        "(kg/m3), gravity `g_dyn` turning weight into mass, thermal expansion `alpha_temp` (1/K)."),
+    method<"Model.add_section(sx=0.0, sy=None, sz=None, ix=0.0, iy=0.0, iz=0.0, ipol=None, vy=None, wy=None, "
+           "vz=None, wz=None, name=None)",
+           add_section>(
+        "Add a constant cross-section and return its id: area `sx`, shear areas `sy`/`sz` (omitted: shear\n"
+        "deformation ignored), torsion constant `ix`, inertias `iy`/`iz`, polar inertia `ipol`, extreme-fibre\n"
+        "distances `vy`/`wy`/`vz`/`wz`."),
+    method<"Model.add_section_var_lin(origin, extremity, axis, name=None)", add_section_var_lin>(
+        "Add a linearly varying section between two stations (dicts of \"sx\", \"sy\", \"sz\", \"ix\", \"iy\",\n"
+        "\"iz\", \"ipol\") and return its id. `axis` (\"y\" or \"z\") is the direction of the varying height:\n"
+        "that inertia interpolates with degree 3, the other linearly."),
+    method<"Model.add_section_var_para(origin, mid, extremity, name=None)", add_section_var_para>(
+        "Add a section varying along a 1/P parabola through three stations (origin, midspan, extremity)\n"
+        "and return its id."),
+    method<"Model.add_warping_section(section, iw, beta_x=0.0)", add_warping_section>(
+        "Give a section its warping constant `iw` (> 0) and Wagner monosymmetry coefficient `beta_x`\n"
+        "(0 for a doubly symmetric section); read only by lateral-torsional buckling."),
+    method<"Model.add_bar(n1, n2, section, material, beta=0.0, ry_or=False, rz_or=False, ry_ex=False, "
+           "rz_ex=False, ecc_or=None, ecc_ex=None)",
+           add_bar>(
+        "Add a bar from node `n1` to node `n2` and return its id. `beta` is the roll angle (radians); the\n"
+        "four flags are ART moment releases about local y and z at the origin and the extremity;\n"
+        "`ecc_or`/`ecc_ex` are rigid end offsets `[ex, ey, ez]` in the global frame (None: on-axis)."),
+    method<"Model.model_fingerprint()", fingerprint>(
+        "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
+        "and cable elements; load cases and declarations do not enter it)."),
+    method<"Model.support(node, dofs, rot_alpha=None)", support>(
+        "Add a rigid support blocking the DOFs named in `dofs` (e.g. \"dx dy dz\"). `rot_alpha` rotates the\n"
+        "support frame about global Z (radians); the blocked DOFs then act along the rotated axes."),
+    method<"Model.elastic_support(node, kx=None, ky=None, kz=None, krx=None, kry=None, krz=None, "
+           "rot_alpha=None)",
+           elastic_support>(
+        "Add an elastic support with one optional spring per DOF in the support frame (rotated by\n"
+        "`rot_alpha` about global Z)."),
+    method<"Model.elastic_full_support(node, k, rot_alpha=None)", elastic_full_support>(
+        "Add a coupled elastic support: `k` is the column-packed lower triangle (21 values K00, K10 .. K50,\n"
+        "K11 .. K55) of the symmetric 6x6 stiffness in the support frame. The DOFs stay free and the\n"
+        "reaction is R = -K u."),
+    method<"Model.unilateral_support(node, dofs, sign=1.0)", unilateral_support>(
+        "Add a compression-only (DECOL) support: each listed DOF carries a reaction of the sign of `sign`\n"
+        "only (+1: R >= 0, -1: R <= 0) and otherwise lifts off; resolved by `solve_uplift`."),
+    method<"Model.soil_spring(node, dof=\"dz\", f_lo=0.0, f_hi=...)", soil_spring>(
+        "Declare a nonlinear soil spring: the reaction of the matching `elastic_support` DOF is clamped to\n"
+        "`[f_lo, f_hi]` (no-tension soil: `f_lo = 0`; bearing cap: a finite `f_hi`); resolved by\n"
+        "`solve_plastic_soil`."),
+    method<"Model.bar_soil(bar, kfx=0.0, kfy=0.0, kfz=0.0, kmx=0.0)", bar_soil>(
+        "Put a bar on a uniform Winkler bed: moduli per unit length along local x, y, z and in torsion.\n"
+        "Replaces any earlier bed of the bar and removes its soil zones."),
+    method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
+        "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"
+        "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),
+    method<"Model.bar_soil_plastic(bar, axis=\"fz\", p_lim=0.0, pos=True, neg=True)", bar_soil_plastic>(
+        "Cap a bar's Winkler bed: the soil reaction on `axis` (fx, fy, fz, mx) yields when its mean pressure\n"
+        "along the whole bar reaches `p_lim`; `pos`/`neg` admit a positive/negative reaction. The elastic\n"
+        "modulus is that axis's `bar_soil` entry; resolved by `solve_plastic_soil_bars`."),
     method<"Model.load_case(name=None)", load_case>("Create a load case and return a handle to add loads to it."),
+    method<"Model.solve()", solve>("Run the linear-static analysis (factor once, solve all cases)."),
+    method<"Model.solve_uplift()", solve_uplift>(
+        "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift)."),
+    method<"Model.solve_uplift_capped(cap=None)", solve_uplift_capped>(
+        "`solve_uplift` with an iteration-cap override: `cap = None` keeps the production cap\n"
+        "(2 x managed support DOFs + 10); a number replaces it so that the non-convergence path can be\n"
+        "reached deterministically. Not a stable interface."),
+    method<"Model.solve_uplift_plastic(caps)", solve_uplift_plastic>(
+        "Static analysis with DECOL supports and elastoplastic support yield caps (`SupportYieldCap`) as one\n"
+        "active set: a managed support DOF sticks at its plastic offset, lifts off, or slips at +-F_y. With\n"
+        "caps the load cases form a loading history (case j+1 starts from the offsets case j left).\n"
+        "Returns `(results, plastic_offsets)`, one final offset per cap in input order; equals\n"
+        "`solve_uplift` without caps."),
+    method<"Model.solve_uplift_plastic_capped(caps, cap=None)", solve_uplift_plastic_capped>(
+        "`solve_uplift_plastic` with an iteration-cap override (`None` keeps the production cap). Not a\n"
+        "stable interface."),
+    method<"Model.solve_plastic_soil()", solve_plastic_soil>(
+        "Static analysis with **nonlinear Winkler soil** (no-tension / capped springs registered via\n"
+        "`soil_spring`), resolved by an initial-stress active set on the linear factor."),
+    method<"Model.solve_plastic_soil_capped(cap=None)", solve_plastic_soil_capped>(
+        "`solve_plastic_soil` with an iteration-cap override (`None` keeps the production cap of 2000).\n"
+        "Not a stable interface."),
+    method<"Model.solve_plastic_soil_bars()", solve_plastic_soil_bars>(
+        "Static analysis with distributed pseudo-plastic soil along bars (caps registered by\n"
+        "`bar_soil_plastic`), an arm of the same initial-stress active set as `solve_plastic_soil`."),
+    method<"Model.solve_plastic_soil_bars_capped(cap=None)", solve_plastic_soil_bars_capped>(
+        "`solve_plastic_soil_bars` with an iteration-cap override (`None` keeps the production cap of\n"
+        "2000). Not a stable interface."),
 };
 
 }  // namespace

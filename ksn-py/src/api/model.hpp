@@ -3,17 +3,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/instance.hpp"
+#include "ksn/analysis/bar_soil.hpp"
+#include "ksn/analysis/winkler_soil.hpp"
 #include "ksn/model/model.hpp"
 
 namespace ksn::py {
 
-/// What a Python `Model` holds: the structural record and the per-kind id counters from
-/// which the building methods draw ids (1, 2, 3 ... per kind in creation order).
+/// What a Python `Model` holds: the structural record, the declarations read only by
+/// the support-nonlinear solves, and the per-kind id counters from which the building
+/// methods draw ids (1, 2, 3 ... per kind in creation order).
 struct PyModel {
   model::Model record;
+  /// Nonlinear soil springs, in registration order (`Model.soil_spring`).
+  std::vector<analysis::SoilSpring> soil_springs;
+  /// Pseudo-plastic caps of bar Winkler beds, in registration order (`Model.bar_soil_plastic`).
+  std::vector<analysis::BarSoilCap> bar_soil_caps;
   std::int64_t next_node_id = 1;
+  /// Shared by the constant, linearly varying and parabolic section methods.
   std::int64_t next_section_id = 1;
   std::int64_t next_material_id = 1;
   std::int64_t next_bar_id = 1;

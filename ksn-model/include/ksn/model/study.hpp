@@ -47,6 +47,16 @@ struct SectionAbscissa {
   std::variant<rel, abs, divisions> value;
 };
 
+/// The most sections one study bar may resolve to: a larger division count would only
+/// exhaust memory.
+inline constexpr std::uint64_t kMaxStudyDivisions = 10'000'000;
+
+/// True when `abscissa` asks for more divisions than `kMaxStudyDivisions`.
+inline bool exceeds_division_limit(const SectionAbscissa& abscissa) {
+  const auto* d = std::get_if<SectionAbscissa::divisions>(&abscissa.value);
+  return d != nullptr && d->n > kMaxStudyDivisions;
+}
+
 /// A study section request on one bar.
 struct StudySpec {
   Id bar = 0;

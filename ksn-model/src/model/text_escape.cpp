@@ -1,11 +1,11 @@
 // Escaping of texts and characters in the canonical debug text of model records.
 
-#include "escape.hpp"
+#include "ksn/model/text_escape.hpp"
 
 #include <string>
 #include <string_view>
 
-namespace ksn::model::detail {
+namespace ksn::model {
 namespace {
 
 // Zero-width and formatting characters, controls, private-use and noncharacters print
@@ -137,4 +137,4 @@ void append_char_literal(std::string& out, char32_t cp) {
   out += '\'';
 }
 
-}  // namespace ksn::model::detail
+}  // namespace ksn::model

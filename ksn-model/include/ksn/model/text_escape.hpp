@@ -1,11 +1,12 @@
-// Escaping of texts and characters in the canonical debug text of model records.
+// Escaping of texts and characters as the canonical debug text of model records writes them;
+// the Python reprs that quote names use it too.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace ksn::model::detail {
+namespace ksn::model {
 
 /// Decodes the code point at byte `i` and advances `i`; a malformed sequence reads as
 /// U+FFFD and consumes one byte.
@@ -19,4 +20,4 @@ void append_escaped_char(std::string& out, char32_t cp, char quote);
 /// Appends a character value in single quotes, escaped as above: 'y', '\''.
 void append_char_literal(std::string& out, char32_t cp);
 
-}  // namespace ksn::model::detail
+}  // namespace ksn::model
