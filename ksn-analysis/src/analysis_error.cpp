@@ -3,17 +3,9 @@
 
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
+#include "ksn/util/overloaded.hpp"
 
 namespace ksn::analysis {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 using text::format;
 

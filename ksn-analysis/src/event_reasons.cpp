@@ -2,17 +2,9 @@
 #include "ksn/analysis/event_reasons.hpp"
 
 #include "ksn/text/format.hpp"
+#include "ksn/util/overloaded.hpp"
 
 namespace ksn::analysis {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 using text::format;
 

@@ -2,17 +2,9 @@
 #include "ksn/analysis/staged_event_errors.hpp"
 
 #include "ksn/text/format.hpp"
+#include "ksn/util/overloaded.hpp"
 
 namespace ksn::analysis {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 using text::format;
 

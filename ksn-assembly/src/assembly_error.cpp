@@ -1,16 +1,8 @@
 // Display texts of the assembly error.
 #include "ksn/assembly/assembly_error.hpp"
+#include "ksn/util/overloaded.hpp"
 
 namespace ksn::assembly {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string AssemblyError::message() const {
   return std::visit(

@@ -4,19 +4,9 @@
 
 #include "ksn/model/hereditary.hpp"
 #include "ksn/text/number.hpp"
+#include "ksn/util/overloaded.hpp"
 
 namespace ksn::model {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string HereditaryError::message() const {
   return std::visit(
