@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache pkg-config
       libeigen3-dev libsuitesparse-dev libopenblas0-serial libtbb-dev libyaml-dev
-      libgtest-dev python3-dev python3-pytest)
+      libgtest-dev python3-dev python3-pytest python3-jsonschema python3-meshio)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
