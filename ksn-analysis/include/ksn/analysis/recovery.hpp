@@ -1,0 +1,114 @@
+// Recovery of per-case results from solved free-DOF values: full displacements, support
+// reactions, and every bar's local end displacements, end forces and span-load terms.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/multi_case_solve.hpp"
+#include "ksn/analysis/prepared_system.hpp"
+#include "ksn/analysis/results.hpp"
+#include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/dof_map.hpp"
+#include "ksn/assembly/support_frames.hpp"
+#include "ksn/elements/bar_frame.hpp"
+#include "ksn/elements/matrix.hpp"
+#include "ksn/model/loads.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// (full-layout index, value) pairs of imposed support displacements, values in the
+/// node's support frame.
+using ImposedList = std::vector<std::pair<std::size_t, double>>;
+
+/// Lookups that the span terms of bar loads need; empty when no solved case has such a load.
+struct SpanLoadMaps {
+  /// Bar id to position in the model's bars.
+  std::unordered_map<model::Id, std::size_t> bar_position;
+  /// Bar position to the local axes of its element.
+  std::unordered_map<std::size_t, elements::BarFrame> axes;
+
+  /// Both maps over the model's bars and the prepared elements.
+  static SpanLoadMaps build(const model::Model& model,
+                            std::span<const assembly::BarElement> elements);
+};
+
+/// The three products of one bar's end-force recovery.
+struct BarEndForces {
+  /// Local end displacements.
+  elements::Vec12 d_local{};
+  /// k_local · d_local (releases condensed; no soil, offsets or frames).
+  elements::Vec12 f_stiff{};
+  /// The element's forces on its two nodes, global axes.
+  elements::Vec12 f_node{};
+};
+
+/// @brief Full-layout displacements in global axes: free values from `column`, then the
+/// imposed values (last one wins), then S·u at every node with a support frame.
+std::vector<double> expand_solution(const assembly::DofMap& dofs,
+                                    const assembly::SupportFrames& frames,
+                                    std::span<const double> column,
+                                    std::span<const std::pair<std::size_t, double>> imposed);
+
+/// @brief The six global displacements of the node at `position`, by the rules of
+/// `expand_solution` restricted to that node.
+std::array<double, 6> node_displacements_from_solution(
+    const assembly::DofMap& dofs, const assembly::SupportFrames& frames,
+    std::span<const double> column, std::span<const std::pair<std::size_t, double>> imposed,
+    std::size_t position);
+
+/// @brief End displacements and forces of one element from the global displacements of
+/// its nodes (origin node's six, then extremity node's six), through its end-offset link.
+BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g);
+
+/// @brief True for a load whose distribution along the bar enters the in-span queries:
+/// uniform, parabolic and self weight, and a linear load over the whole span.
+bool needs_span_terms(const model::Load& load);
+
+/// @brief The first case of `cases` holding a load that needs span terms, or null.
+const model::LoadCase* find_case_with_span_loads(std::span<const model::LoadCase> cases);
+
+/// @brief Per bar the span load (c0, c1, c2 along local x, y, z) of one case's loads, or
+/// absent when none of them needs span terms.
+/// @param[in] n_bars number of bars of the model
+std::optional<std::vector<std::array<double, 9>>> bar_span_loads(
+    std::size_t n_bars, std::span<const assembly::BarElement> elements,
+    std::span<const model::Load> loads, const SpanLoadMaps& maps);
+
+/// @brief Node id to position in list order (a repeated id keeps its last position).
+std::unordered_map<model::Id, std::size_t> node_index_map(std::span<const model::Node> nodes);
+
+/// @brief The results of one case: column `position` of the block with that case's load
+/// vectors. Cannot fail.
+CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
+                         const model::LoadCase& load_case, const SolutionBlock& block,
+                         std::size_t position, std::span<const double> full,
+                         std::span<const elements::Vec12> bar_loads,
+                         std::span<const std::pair<std::size_t, double>> imposed,
+                         const SpanLoadMaps& maps);
+
+/// @brief `recover_case` of every case position on the worker pool, in case order.
+std::vector<CaseResults> par_case_recovery(const PreparedSystem& sys, const model::Model& model,
+                                           std::span<const model::LoadCase> cases,
+                                           const SolutionBlock& block,
+                                           std::span<const std::vector<double>> full,
+                                           std::span<const std::vector<elements::Vec12>> bar_loads,
+                                           std::span<const ImposedList> imposed,
+                                           const SpanLoadMaps& maps);
+
+/// @brief Results of all cases of a multi-case solve, in case order; the first case (case
+/// order) with a non-finite displacement or reaction fails as a non-finite solution.
+std::expected<std::vector<CaseResults>, AnalysisError> recover_cases(
+    const PreparedSystem& sys, const model::Model& model, std::span<const model::LoadCase> cases,
+    const SolutionBlock& block, std::span<const std::vector<double>> full,
+    std::span<const std::vector<elements::Vec12>> bar_loads, std::span<const ImposedList> imposed);
+
+}  // namespace ksn::analysis

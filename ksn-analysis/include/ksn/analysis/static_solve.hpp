@@ -1,0 +1,26 @@
+// The linear static analysis of a model: validate, prepare and factor once, solve every
+// load case in one multi-column solve and recover the per-case results.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/prepared_system.hpp"
+#include "ksn/analysis/results.hpp"
+#include "ksn/model/loads.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// @brief Solves `cases` on a prepared system: load vectors on the worker pool, spring
+/// correction of imposed displacements, one multi-column solve with residual checks, and
+/// recovery. One record per case, in list order.
+std::expected<std::vector<CaseResults>, AnalysisError> solve_all_cases(
+    const PreparedSystem& sys, const model::Model& model, std::span<const model::LoadCase> cases);
+
+/// @brief Linear static analysis of every load case of `model`, in model order.
+std::expected<Results, AnalysisError> solve_static(const model::Model& model);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,51 @@
+// End displacements and end forces of one bar from the displacements of its nodes.
+#include "ksn/analysis/recovery.hpp"
+
+namespace ksn::analysis {
+
+BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g_nodes) {
+  elements::Vec12 g = g_nodes;
+  if (el.ecc_link) {
+    const elements::Mat12& e = *el.ecc_link;
+    for (std::size_t r = 0; r < 12; ++r) {
+      double sum = 0.0;
+      for (std::size_t c = 0; c < 12; ++c) sum += e(r, c) * g_nodes[c];
+      g[r] = sum;
+    }
+  }
+  const elements::Mat3 rot = el.frame.rotation();
+  BarEndForces out;
+  for (std::size_t b = 0; b < 4; ++b) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      double sum = 0.0;
+      for (std::size_t j = 0; j < 3; ++j) sum += rot(i, j) * g[3 * b + j];
+      out.d_local[3 * b + i] = sum;
+    }
+  }
+  for (std::size_t r = 0; r < 12; ++r) {
+    double sum = 0.0;
+    for (std::size_t c = 0; c < 12; ++c) sum += el.k_local(r, c) * out.d_local[c];
+    out.f_stiff[r] = sum;
+  }
+  elements::Vec12 f_g{};
+  for (std::size_t b = 0; b < 4; ++b) {
+    for (std::size_t j = 0; j < 3; ++j) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < 3; ++i) sum += rot(i, j) * out.f_stiff[3 * b + i];
+      f_g[3 * b + j] = sum;
+    }
+  }
+  if (el.ecc_link) {
+    const elements::Mat12& e = *el.ecc_link;
+    for (std::size_t c = 0; c < 12; ++c) {
+      double sum = 0.0;
+      for (std::size_t r = 0; r < 12; ++r) sum += e(r, c) * f_g[r];
+      out.f_node[c] = sum;
+    }
+  } else {
+    out.f_node = f_g;
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis

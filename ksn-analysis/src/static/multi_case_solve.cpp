@@ -1,0 +1,141 @@
+// The multi-column solve of many load cases against one factor, with the residual test
+// and the single refinement step of each case.
+#include "ksn/analysis/multi_case_solve.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/text/number.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+/// Relative residual ‖F − y‖/‖F‖ over the first `m` entries.
+double relative_residual(std::span<const double> rhs, std::span<const double> y, std::size_t m,
+                         double norm) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double d = rhs[i] - y[i];
+    sum += d * d;
+  }
+  return std::sqrt(sum) / norm;
+}
+
+AnalysisError near_singular(const model::LoadCase& load_case, double residual) {
+  return AnalysisError(solver::SolverError{solver::SolverError::NearSingular{text::format(
+      "load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} (after one "
+      "refinement step); the model is near-singular \u2014 check for a near-mechanism or "
+      "under-restrained DOF",
+      load_case.id, text::exp_form(residual, 2))}});
+}
+
+}  // namespace
+
+std::vector<std::expected<assembly::CaseLoads, assembly::AssemblyError>> par_case_load_vectors(
+    const PreparedSystem& sys, std::span<const model::LoadCase> cases) {
+  return pool::par_map(cases.size(), 1, [&](std::size_t j) {
+    return assembly::assemble_load_vector(cases[j].loads, sys.index, sys.elements, sys.dof_map,
+                                          sys.frames);
+  });
+}
+
+void apply_imposed_displacements(std::span<const solver::Triplet> springs,
+                                 std::span<const std::optional<std::size_t>> eq,
+                                 std::span<const std::pair<std::size_t, double>> imposed,
+                                 std::span<double> free) {
+  if (springs.empty() || imposed.empty()) return;
+  // The last imposed value of a DOF is the one that counts.
+  std::unordered_map<std::size_t, double> value_of;
+  for (const auto& [i, v] : imposed) value_of.insert_or_assign(i, v);
+  for (const solver::Triplet& t : springs) {
+    if (t.value == 0.0) continue;
+    if (t.row >= eq.size()) throw std::logic_error("spring triplet row outside the DOF layout");
+    const std::optional<std::size_t> e = eq[t.row];
+    if (!e) continue;
+    const auto hit = value_of.find(t.col);
+    if (hit == value_of.end()) continue;
+    if (*e >= free.size()) throw std::logic_error("equation outside the right-hand side");
+    free[*e] = free[*e] - t.value * hit->second;
+  }
+}
+
+void sparse_matvec(const solver::CscMatrix& a, std::span<const double> x, std::span<double> y) {
+  a.multiply(x, y);
+}
+
+std::expected<std::optional<std::vector<double>>, AnalysisError> check_case_residual(
+    const PreparedSystem& sys, const model::LoadCase& load_case, std::span<const double> rhs,
+    std::span<const double> x) {
+  double s = 0.0;
+  for (double f : rhs) s += f * f;
+  // An all-zero right-hand side has the zero solution; there is nothing to measure against.
+  if (s == 0.0) return std::optional<std::vector<double>>{};
+  const double norm = std::sqrt(s);
+  const std::size_t n = sys.dof_map.n_free;
+  const std::size_t m = std::min(n, rhs.size());
+  std::vector<double> y(n);
+  sparse_matvec(sys.stiffness, x, y);
+  if (relative_residual(rhs, y, m, norm) <= kResidualTolerance) {
+    return std::optional<std::vector<double>>{};
+  }
+  std::vector<double> refined(n, 0.0);
+  for (std::size_t i = 0; i < m; ++i) refined[i] = rhs[i] - y[i];
+  sys.factor.solve(refined.data(), n, 1);
+  for (std::size_t i = 0; i < n; ++i) refined[i] = x[i] + refined[i];
+  sparse_matvec(sys.stiffness, refined, y);
+  const double r1 = relative_residual(rhs, y, m, norm);
+  if (r1 > kResidualTolerance || std::isnan(r1)) {
+    return std::unexpected(near_singular(load_case, r1));
+  }
+  return std::optional<std::vector<double>>(std::move(refined));
+}
+
+std::vector<std::expected<std::optional<std::vector<double>>, AnalysisError>> par_case_residuals(
+    const PreparedSystem& sys, std::span<const model::LoadCase> cases,
+    std::span<const std::vector<double>> rhs, const SolutionBlock& block) {
+  const auto rows = static_cast<std::size_t>(block.rows());
+  return pool::par_map(cases.size(), 1, [&](std::size_t j) {
+    const std::span<const double> x(block.col(static_cast<Eigen::Index>(j)).data(), rows);
+    return check_case_residual(sys, cases[j], rhs[j], x);
+  });
+}
+
+std::expected<void, AnalysisError> check_case_residuals(const PreparedSystem& sys,
+                                                        std::span<const model::LoadCase> cases,
+                                                        std::span<const std::vector<double>> rhs,
+                                                        SolutionBlock& block) {
+  if (cases.empty()) return {};
+  auto outcomes = par_case_residuals(sys, cases, rhs, block);
+  for (std::size_t j = 0; j < outcomes.size(); ++j) {
+    if (!outcomes[j]) return std::unexpected(std::move(outcomes[j].error()));
+    if (const auto& refined = *outcomes[j]) {
+      std::copy(refined->begin(), refined->end(), block.col(static_cast<Eigen::Index>(j)).data());
+    }
+  }
+  return {};
+}
+
+std::expected<SolutionBlock, AnalysisError> solve_packed_cases(
+    const PreparedSystem& sys, std::span<const model::LoadCase> cases,
+    std::span<const std::vector<double>> free) {
+  const std::size_t n = sys.dof_map.n_free;
+  const std::size_t k = cases.size();
+  if (free.size() != k) throw std::logic_error("one right-hand side per load case expected");
+  SolutionBlock block = SolutionBlock::Zero(static_cast<Eigen::Index>(n),
+                                            static_cast<Eigen::Index>(std::max<std::size_t>(k, 1)));
+  for (std::size_t j = 0; j < k; ++j) {
+    if (free[j].size() > n) throw std::logic_error("right-hand side longer than the free DOFs");
+    std::copy(free[j].begin(), free[j].end(), block.col(static_cast<Eigen::Index>(j)).data());
+  }
+  if (k >= 1) sys.factor.solve(block.data(), n, k);
+  if (auto checked = check_case_residuals(sys, cases, free, block); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  return block;
+}
+
+}  // namespace ksn::analysis
