@@ -1,0 +1,152 @@
+// The strict reader of the JSON data files. It works on the whole text in place and reads
+// typed values where the caller expects them: scalars, lists, records (object form with
+// members in any order, or array form with the fields in record order) and fixed-length
+// arrays. Every fault ends the read with one `JsonError` carrying the first fault found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "ksn/io/json_error.hpp"
+
+namespace ksn::io {
+
+/// One field of a record as the reader sees it.
+struct JsonField {
+  std::string_view key;
+  /// A required field must be given; an optional one keeps the value the caller put in
+  /// place before reading.
+  bool required = true;
+};
+
+/// A record's name (its expected texts are "struct {name}" and
+/// "struct {name} with {n} elements") and its fields in record order (at most 64).
+struct JsonRecord {
+  std::string_view name;
+  std::span<const JsonField> fields;
+};
+
+/// Records and lists may nest this deep (the top value counts as 1).
+inline constexpr std::size_t kJsonDepthLimit = 127;
+
+/// Pull reader over one JSON text. Each `read_*` call starts at the current position, skips
+/// leading whitespace and stops right after the value it read. After an error the reader is
+/// spent: the error is the answer for the whole text.
+class JsonReader {
+ public:
+  template <class T>
+  using Result = std::expected<T, JsonError>;
+
+  /// The reader keeps a view of `text`, which must outlive it.
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  /// Any JSON number (integers read as doubles); "f64" elsewhere.
+  Result<double> read_f64();
+  /// An integer number within the signed 64-bit range; "i64" elsewhere.
+  Result<std::int64_t> read_i64();
+  /// An integer number within 0..4294967295; "u32" elsewhere.
+  Result<std::uint32_t> read_u32();
+  /// A string, escapes decoded; "a string" elsewhere.
+  Result<std::string> read_string();
+  /// "true" or "false"; "a boolean" elsewhere.
+  Result<bool> read_bool();
+  /// Reads one well-formed value of any shape and discards it. Nesting is tracked on the
+  /// heap, so arbitrarily deep values are skipped without deep recursion and without the
+  /// depth limit.
+  Result<void> skip_value();
+  /// Succeeds when only whitespace is left; "trailing characters" otherwise.
+  Result<void> finish();
+
+  /// Reads a list ("a sequence") of any length, calling `element(reader)` once per element.
+  template <class F>
+  Result<void> read_list(F&& element) {
+    return list_impl(erase<Element>(element));
+  }
+
+  /// Reads a record in object or array form, calling `field(reader, index)` to read the
+  /// value of field `index` of `record`. Unknown members are skipped; repeated members,
+  /// missing required fields, short and long arrays are refused.
+  template <class F>
+  Result<void> read_record(const JsonRecord& record, F&& field) {
+    return record_impl(record, erase<Field>(field));
+  }
+
+  /// Reads an array of exactly `count` elements, calling `element(reader, index)` for each;
+  /// `expected` names the array in invalid-type and invalid-length messages.
+  template <class F>
+  Result<void> read_fixed_array(std::size_t count, std::string_view expected, F&& element) {
+    return fixed_impl(count, expected, erase<Field>(element));
+  }
+
+  /// An error at the current position (the bytes consumed so far).
+  JsonError error(std::string text) const;
+  /// An error at the byte being looked at (one past the bytes consumed, within the text).
+  JsonError peek_error(std::string text) const;
+
+ private:
+  // The parsing code is not a template: callers' callables reach it as a pointer to the
+  // callable and a function that invokes it, valid for the duration of the call.
+  template <class Sig>
+  struct Callback;
+  template <class R, class... A>
+  struct Callback<R(A...)> {
+    void* target;
+    R (*call)(void*, A...);
+  };
+  using Element = Result<void>(JsonReader&);
+  using Field = Result<void>(JsonReader&, std::size_t);
+
+  template <class Sig, class F>
+  static Callback<Sig> erase(F& f) {
+    return erase_as(static_cast<Sig*>(nullptr), f);
+  }
+  template <class R, class... A, class F>
+  static Callback<R(A...)> erase_as(R (*)(A...), F& f) {
+    return {const_cast<void*>(static_cast<const void*>(&f)), [](void* t, A... a) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(t))(std::forward<A>(a)...);
+            }};
+  }
+
+  struct Number;
+
+  Result<void> list_impl(Callback<Element> element);
+  Result<void> record_impl(const JsonRecord& record, Callback<Field> field);
+  Result<void> fixed_impl(std::size_t count, std::string_view expected, Callback<Field> element);
+
+  Result<void> object_form(const JsonRecord& record, Callback<Field> field);
+  Result<void> array_form(const JsonRecord& record, Callback<Field> field);
+
+  /// An error after `consumed` bytes (at most the whole text).
+  JsonError error_after(std::size_t consumed, std::string text) const;
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+  /// Skips whitespace; the next byte, or '\0' at the end (check `at_end`).
+  char skip_ws();
+  Result<char> peek_value_start();
+  Result<void> enter();
+  void leave() { --depth_; }
+  Result<bool> has_next_element(bool& first);
+  Result<void> end_array();
+  Result<void> colon();
+
+  Result<void> ident(std::string_view rest);
+  Result<void> scan_number();
+  Result<Number> number();
+  Result<std::string_view> string_body(bool keep);
+  Result<void> escape(bool keep);
+  Result<std::uint16_t> hex4();
+  JsonError invalid_type(std::string_view expected);
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t depth_ = 0;
+  std::string scratch_;
+};
+
+}  // namespace ksn::io

@@ -1,0 +1,87 @@
+// Mesh documents for a mesh viewer: a solved bar model as VTK XML UnstructuredGrid (.vtu)
+// or XDMF 3.0, and section fibre points as VTK XML PolyData (.vtp). Every value is inline
+// decimal text, so the same inputs give the same bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ksn/analysis/results.hpp"
+#include "ksn/io/io_error.hpp"
+#include "ksn/model/records.hpp"
+
+namespace ksn::io {
+
+using Point3 = std::array<double, 3>;
+/// A two-node line cell: zero-based indices of its first and second point.
+using LineCell = std::array<std::size_t, 2>;
+
+/// One three-component value per point.
+struct VectorField {
+  std::string name;
+  std::vector<Point3> values;
+};
+
+/// One value per cell (VTU, XDMF) or per point (VTP).
+struct ScalarField {
+  std::string name;
+  std::vector<double> values;
+};
+
+/// The mesh and fields of a solved bar model.
+struct BarMesh {
+  /// Every model node in creation order.
+  std::vector<Point3> points;
+  /// Every bar whose two end nodes are model nodes, in model order.
+  std::vector<LineCell> cells;
+  /// "disp_case{id}" per state: dx, dy, dz of each point (0 where the results hold none).
+  std::vector<VectorField> vectors;
+  /// When there is a state: "N_case0" .. "Mz_case0", the internal forces of each cell's bar
+  /// at its origin in the first state (0 where that state has no record for the bar).
+  std::vector<ScalarField> scalars;
+};
+
+/// Builds the mesh and fields of `results` over the model's nodes and bars.
+BarMesh bar_mesh(std::span<const model::Node> nodes, std::span<const model::Bar> bars,
+                 const analysis::Results& results);
+
+/// The first non-finite value among points, vector fields and scalar fields, as a message;
+/// nothing when all are finite.
+std::optional<std::string> check_export_fields(std::span<const Point3> points,
+                                               std::span<const VectorField> vectors,
+                                               std::span<const ScalarField> scalars);
+
+/// VTU document text. Non-finite values are written "NaN", "inf", "-inf"; field names are
+/// escaped as XML attribute values ("&amp;", "&lt;", "&gt;", "&quot;"), so ordinary names
+/// appear unchanged and no name can break the document. The same holds for XDMF and VTP.
+std::string render_vtu(std::span<const Point3> points, std::span<const LineCell> cells,
+                       std::span<const VectorField> vectors, std::span<const ScalarField> scalars);
+/// XDMF 3.0 document text, values inline.
+std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell> cells,
+                        std::span<const VectorField> vectors, std::span<const ScalarField> scalars);
+/// VTP document text: one vertex per point, scalar fields as point data.
+std::string render_vtp(std::span<const Point3> points, std::span<const ScalarField> scalars);
+
+/// Checks the mesh of `results` and writes it as a VTU file at `path`. A non-finite value is
+/// a Model error and writes nothing; a failed write is a Read error and leaves any existing
+/// file unchanged.
+std::expected<void, IoError> write_vtu_file(std::span<const model::Node> nodes,
+                                            std::span<const model::Bar> bars,
+                                            const analysis::Results& results,
+                                            const std::string& path);
+/// As `write_vtu_file`, as XDMF.
+std::expected<void, IoError> write_xdmf_file(std::span<const model::Node> nodes,
+                                             std::span<const model::Bar> bars,
+                                             const analysis::Results& results,
+                                             const std::string& path);
+/// Checks the points (finite) and each scalar field (one finite value per point) and writes
+/// the VTP file at `path`, with the failures of `write_vtu_file`.
+std::expected<void, IoError> write_vtp_file(const std::string& path, std::span<const Point3> points,
+                                            std::span<const ScalarField> scalars);
+
+}  // namespace ksn::io

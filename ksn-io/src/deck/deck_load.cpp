@@ -1,0 +1,64 @@
+// Deck loaders: read, check the study sections, lower.
+#include "ksn/io/deck_load.hpp"
+
+#include <unordered_set>
+
+#include "ksn/io/deck_lowering.hpp"
+#include "ksn/io/deck_reader.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::io {
+namespace {
+
+std::expected<model::StudySpec, IoError> study_spec(StudySectionDto s) {
+  const int given = int{s.divisions.has_value()} + int{s.rel.has_value()} + int{s.abs.has_value()};
+  if (given != 1) {
+    return std::unexpected(IoError::model(text::format(
+        "study section on bar {} must set exactly one of `divisions`, `rel`, `abs` (found {})",
+        s.bar, given)));
+  }
+  model::StudySpec out{.bar = s.bar, .name = std::move(s.name)};
+  if (s.divisions) {
+    out.abscissa.value = model::SectionAbscissa::divisions{*s.divisions};
+  } else if (s.rel) {
+    out.abscissa.value = model::SectionAbscissa::rel{std::move(*s.rel)};
+  } else {
+    out.abscissa.value = model::SectionAbscissa::abs{std::move(*s.abs)};
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<model::Model, IoError> load_yaml(std::string_view text) {
+  auto dto = read_model_dto(text);
+  if (!dto) return std::unexpected(IoError::yaml(dto.error().message()));
+  auto lowered = lower_model_dto(std::move(*dto));
+  if (!lowered) return std::unexpected(IoError::model(std::move(lowered.error())));
+  return std::move(*lowered);
+}
+
+std::expected<DeckLoad, IoError> load_deck_yaml(std::string_view text) {
+  auto dto = read_model_dto(text);
+  if (!dto) return std::unexpected(IoError::yaml(dto.error().message()));
+  std::vector<model::StudySpec> study;
+  for (StudySectionDto& entry : dto->study) {
+    auto spec = study_spec(std::move(entry));
+    if (!spec) return std::unexpected(spec.error());
+    study.push_back(std::move(*spec));
+  }
+  dto->study.clear();
+  auto lowered = lower_model_dto(std::move(*dto));
+  if (!lowered) return std::unexpected(IoError::model(std::move(lowered.error())));
+  std::unordered_set<model::Id> bars;
+  for (const model::Bar& b : lowered->bars) bars.insert(b.id);
+  for (const model::StudySpec& spec : study) {
+    if (!bars.contains(spec.bar)) {
+      return std::unexpected(
+          IoError::model(text::format("study section references unknown bar {}", spec.bar)));
+    }
+  }
+  return DeckLoad{std::move(*lowered), std::move(study)};
+}
+
+}  // namespace ksn::io

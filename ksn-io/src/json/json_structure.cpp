@@ -1,0 +1,160 @@
+// JSON reader: lists, fixed-length arrays and records in their object and array forms,
+// with the nesting limit.
+#include <cstdint>
+#include <stdexcept>
+
+#include "ksn/io/json_reader.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::io {
+
+JsonReader::Result<void> JsonReader::enter() {
+  if (depth_ + 1 > kJsonDepthLimit) return std::unexpected(peek_error("recursion limit exceeded"));
+  ++depth_;
+  ++pos_;  // the opening bracket
+  return {};
+}
+
+JsonReader::Result<bool> JsonReader::has_next_element(bool& first) {
+  const char c = skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a list"));
+  if (c == ']') return false;
+  if (first) {
+    first = false;
+    return true;
+  }
+  if (c != ',') return std::unexpected(peek_error("expected `,` or `]`"));
+  ++pos_;
+  const char d = skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+  if (d == ']') return std::unexpected(peek_error("trailing comma"));
+  return true;
+}
+
+JsonReader::Result<void> JsonReader::end_array() {
+  const char c = skip_ws();
+  if (at_end()) return std::unexpected(peek_error("EOF while parsing a list"));
+  if (c == ']') {
+    ++pos_;
+    leave();
+    return {};
+  }
+  if (c == ',') {
+    // An array longer than its record: only a comma before the bracket is a trailing comma.
+    ++pos_;
+    const char d = skip_ws();
+    if (!at_end() && d == ']') return std::unexpected(peek_error("trailing comma"));
+  }
+  return std::unexpected(peek_error("trailing characters"));
+}
+
+JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
+  const auto c = peek_value_start();
+  if (!c) return std::unexpected(c.error());
+  if (*c != '[') return std::unexpected(invalid_type("a sequence"));
+  if (auto r = enter(); !r) return r;
+  bool first = true;
+  for (;;) {
+    const auto more = has_next_element(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    if (auto r = element.call(element.target, *this); !r) return r;
+  }
+  return end_array();
+}
+
+JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_view expected,
+                                                Callback<Field> element) {
+  const auto c = peek_value_start();
+  if (!c) return std::unexpected(c.error());
+  if (*c != '[') return std::unexpected(invalid_type(expected));
+  if (auto r = enter(); !r) return r;
+  bool first = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto more = has_next_element(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) {
+      if (auto r = end_array(); !r) return r;
+      return std::unexpected(error(text::format("invalid length {}, expected {}", i, expected)));
+    }
+    if (auto r = element.call(element.target, *this, i); !r) return r;
+  }
+  return end_array();
+}
+
+JsonReader::Result<void> JsonReader::record_impl(const JsonRecord& record, Callback<Field> field) {
+  if (record.fields.size() > 64) throw std::logic_error("JsonReader: record with over 64 fields");
+  const auto c = peek_value_start();
+  if (!c) return std::unexpected(c.error());
+  if (*c == '{') return object_form(record, field);
+  if (*c == '[') return array_form(record, field);
+  return std::unexpected(invalid_type(text::format("struct {}", record.name)));
+}
+
+JsonReader::Result<void> JsonReader::array_form(const JsonRecord& record, Callback<Field> field) {
+  if (auto r = enter(); !r) return r;
+  bool first = true;
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    const auto more = has_next_element(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) {
+      if (!record.fields[i].required) continue;
+      if (auto r = end_array(); !r) return r;
+      return std::unexpected(
+          error(text::format("invalid length {}, expected struct {} with {} elements", i,
+                             record.name, record.fields.size())));
+    }
+    if (auto r = field.call(field.target, *this, i); !r) return r;
+  }
+  return end_array();
+}
+
+JsonReader::Result<void> JsonReader::object_form(const JsonRecord& record, Callback<Field> field) {
+  if (auto r = enter(); !r) return r;
+  std::uint64_t seen = 0;
+  bool first = true;
+  for (;;) {
+    const char c = skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
+    if (c == '}') break;
+    if (first) {
+      first = false;
+      if (c != '"') return std::unexpected(peek_error("key must be a string"));
+    } else {
+      if (c != ',') return std::unexpected(peek_error("expected `,` or `}`"));
+      ++pos_;
+      const char d = skip_ws();
+      if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+      if (d == '}') return std::unexpected(peek_error("trailing comma"));
+      if (d != '"') return std::unexpected(peek_error("key must be a string"));
+    }
+    const auto key = string_body(true);
+    if (!key) return std::unexpected(key.error());
+    std::size_t index = record.fields.size();
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+      if (record.fields[i].key == *key) {
+        index = i;
+        break;
+      }
+    }
+    const std::uint64_t bit = index < record.fields.size() ? std::uint64_t{1} << index : 0;
+    if (seen & bit)
+      return std::unexpected(error(text::format("duplicate field `{}`", record.fields[index].key)));
+    if (auto r = colon(); !r) return r;
+    if (bit != 0) {
+      seen |= bit;
+      if (auto r = field.call(field.target, *this, index); !r) return r;
+    } else if (auto r = skip_value(); !r) {
+      return r;
+    }
+  }
+  ++pos_;  // the closing brace
+  leave();
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    if (record.fields[i].required && !(seen & (std::uint64_t{1} << i)))
+      return std::unexpected(error(text::format("missing field `{}`", record.fields[i].key)));
+  }
+  return {};
+}
+
+}  // namespace ksn::io

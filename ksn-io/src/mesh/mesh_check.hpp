@@ -1,0 +1,19 @@
+// Checks of the mesh-document inputs shared by the file writers.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "ksn/io/mesh_export.hpp"
+
+namespace ksn::io::mesh {
+
+/// The message of the first point with a non-finite coordinate, if any.
+std::optional<std::string> check_points(std::span<const Point3> points);
+
+/// The checks of a VTP file: finite points, then each scalar field's length and values.
+std::optional<std::string> check_vtp_inputs(std::span<const Point3> points,
+                                            std::span<const ScalarField> scalars);
+
+}  // namespace ksn::io::mesh
