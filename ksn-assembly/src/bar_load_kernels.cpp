@@ -231,7 +231,9 @@ Vec12 shear_dislocation(const BarElement& el, double at, double vy, double vz) {
 
 Vec12 thermal(const BarElement& el, double dt, double gy, double gz) {
   const double a = el.alpha_temp_or_zero;
-  return imposed_strain(el, Strain4{a * dt, 0.0, a * gz, a * gy});
+  // A warmer +z (+y) face lengthens those fibres, so the bar bows towards +z (+y); in the
+  // imposed-strain convention that is a negative kappa_y (kappa_z).
+  return imposed_strain(el, Strain4{a * dt, 0.0, -a * gz, -a * gy});
 }
 
 Vec12 self_weight(const BarElement& el, const Vec3& g) {

@@ -92,8 +92,8 @@ def test_equivalent_load_forms_give_the_same_response():
         [lambda c: c.imposed_strain(1, eps_x=e[0], kappa_y=e[2]),
          lambda c: c.imposed_strain_linear(1, 0.0, 1.0, e, e),
          lambda c: c.imposed_strain_parabolic(1, e, e, e),
-         # A thermal load is the imposed strain (alpha dt, 0, alpha gz, alpha gy).
-         lambda c: c.thermal(1, dt=e[0] / ALPHA, gz=e[2] / ALPHA)],
+         # A thermal load is the imposed strain (alpha dt, 0, -alpha gz, -alpha gy).
+         lambda c: c.thermal(1, dt=e[0] / ALPHA, gz=-e[2] / ALPHA)],
         # Defaults append loads that do nothing.
         [lambda c: None,
          lambda c: c.bar_linear(1),

@@ -109,6 +109,17 @@ def test_support_settlement():
     assert r.bar_force_at(1, "My", 1.0) == pytest.approx(-end * L, rel=1e-12)
 
 
+@pytest.mark.parametrize("gradient, dof", [("gz", "dz"), ("gy", "dy")])
+def test_thermal_gradient_bows_a_beam_towards_its_warmer_face(gradient, dof):
+    # The warmer face lengthens, so a simply supported beam bows towards it by alpha g L^2 / 8.
+    m = beam("spatiale", [0.0, L / 2, L], [(1, "dx dy dz rx"), (3, "dy dz")])
+    case = m.load_case()
+    case.thermal(1, **{gradient: 10.0})
+    case.thermal(2, **{gradient: 10.0})
+    r = m.solve()
+    assert r.node_disp(2, dof) == pytest.approx(ALPHA * 10.0 * L * L / 8.0, rel=1e-9)
+
+
 def test_thermal_load_on_a_restrained_bar():
     m = beam("spatiale", [0.0, L / 2, L], [(1, FIXED), (3, FIXED)])
     m.load_case("uniform").thermal(1, dt=20.0)

@@ -8,5 +8,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Spelled out for compilers without aggregate deduction from base classes.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace ksn
