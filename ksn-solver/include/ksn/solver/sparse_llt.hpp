@@ -1,0 +1,53 @@
+// Sparse Cholesky factor K = P^T L L^T P of a symmetric positive-definite matrix, and the
+// in-place solve of a block of right-hand sides against it.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <span>
+
+#include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/solver_error.hpp"
+
+namespace ksn::solver {
+
+namespace detail {
+struct LltStorage;
+}
+
+/// The Cholesky factor of a symmetric positive-definite sparse matrix under an approximate-
+/// minimum-degree permutation. Immutable once built; any number of threads may solve against
+/// one factor at the same time, each on its own block. Factorisation and solves run on the
+/// calling thread.
+class SparseLlt {
+ public:
+  /// Factors K (square, symmetric, both triangles stored; only read). Every failure is
+  /// `NotPositiveDefinite`, with context "Numeric(NonPositivePivot { index: i })" for the first
+  /// pivot that is not strictly positive (zero, negative, NaN or infinite) at column i of the
+  /// permuted matrix, "Generic(IndexOverflow)" or "Generic(OutOfMemory)".
+  static std::expected<SparseLlt, SolverError> factorize(const CscMatrix& k);
+
+  /// Order of the factored matrix.
+  std::size_t n() const;
+  /// The fill-reducing permutation: element k is the original index of the k-th pivot. It
+  /// depends on the pattern of K only, so it also maps the column of a failed pivot of another
+  /// matrix of that pattern back to its equation.
+  std::span<const std::size_t> permutation() const;
+
+  /// Overwrites the column-major block (`nrows` rows, `ncols` columns) by the solution X of
+  /// K X = B, all columns in one call. `nrows` other than `n()` is a broken precondition and
+  /// throws std::logic_error. No finiteness or residual test is made here.
+  void solve(double* block, std::size_t nrows, std::size_t ncols) const;
+
+ private:
+  explicit SparseLlt(std::shared_ptr<const detail::LltStorage> storage) : storage_(std::move(storage)) {}
+  /// The symbolic analysis and the numeric values of L, in the layout of the sparse library.
+  std::shared_ptr<const detail::LltStorage> storage_;
+};
+
+}  // namespace ksn::solver
+
+namespace ksn {
+using solver::SparseLlt;
+}  // namespace ksn

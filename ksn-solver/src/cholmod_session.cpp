@@ -1,0 +1,71 @@
+// CHOLMOD call contexts: AMD ordering with dense-row parameter 10 and aggressive absorption,
+// the automatic simplicial/supernodal choice at 40 operations per entry, relaxed amalgamation
+// (4, any), (16, 0.8), (48, 0.1), (larger, 0.05), an LL^T factor and no regularisation.
+#include "cholmod_session.hpp"
+
+#include <omp.h>
+
+#include <stdexcept>
+
+namespace ksn::solver {
+
+CholmodSession::CholmodSession() {
+  keep_openmp_on_calling_thread();
+  if (!cholmod_l_start(&common_)) throw std::logic_error("CHOLMOD could not start");
+  common_.print = 0;
+  common_.nmethods = 1;
+  common_.method[0].ordering = CHOLMOD_AMD;
+  common_.method[0].prune_dense = 10.0;
+  common_.method[0].aggressive = 1;
+  common_.postorder = 1;
+  common_.supernodal = CHOLMOD_AUTO;
+  common_.supernodal_switch = 40.0;
+  common_.nrelax[0] = 4;
+  common_.nrelax[1] = 16;
+  common_.nrelax[2] = 48;
+  common_.zrelax[0] = 0.8;
+  common_.zrelax[1] = 0.1;
+  common_.zrelax[2] = 0.05;
+  common_.final_ll = 1;
+  common_.dbound = 0.0;
+  common_.quick_return_if_not_posdef = 0;
+}
+
+CholmodSession::~CholmodSession() { cholmod_l_finish(&common_); }
+
+void keep_openmp_on_calling_thread() { omp_set_max_active_levels(0); }
+
+cholmod_sparse symmetric_view(const CscMatrix& a) {
+  cholmod_sparse s{};
+  s.nrow = a.nrows();
+  s.ncol = a.ncols();
+  s.nzmax = a.nnz();
+  // CHOLMOD reads through non-const pointers but does not write its input; size_t and its
+  // signed 64-bit index type may alias each other.
+  s.p = const_cast<std::size_t*>(a.col_ptrs().data());
+  s.i = const_cast<std::size_t*>(a.row_indices().data());
+  s.nz = nullptr;
+  s.x = const_cast<double*>(a.values().data());
+  s.z = nullptr;
+  s.stype = 1;
+  s.itype = CHOLMOD_LONG;
+  s.xtype = CHOLMOD_REAL;
+  s.dtype = CHOLMOD_DOUBLE;
+  s.sorted = 1;
+  s.packed = 1;
+  return s;
+}
+
+std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor) {
+  static std::mutex blas;
+  if (!factor.is_super) return {};
+  return std::unique_lock<std::mutex>(blas);
+}
+
+void free_factor(cholmod_factor* factor) {
+  if (factor == nullptr) return;
+  CholmodSession session;
+  cholmod_l_free_factor(&factor, session.get());
+}
+
+}  // namespace ksn::solver

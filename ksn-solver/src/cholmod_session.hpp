@@ -1,0 +1,44 @@
+// One CHOLMOD call context per factorisation or solve, with the system's control values and
+// CHOLMOD's own OpenMP loops held on the calling thread.
+#pragma once
+
+#include <cholmod.h>
+
+#include <mutex>
+
+#include "ksn/solver/csc_matrix.hpp"
+
+namespace ksn::solver {
+
+/// A started cholmod_common, finished (its workspace freed) on destruction.
+class CholmodSession {
+ public:
+  CholmodSession();
+  ~CholmodSession();
+  CholmodSession(const CholmodSession&) = delete;
+  CholmodSession& operator=(const CholmodSession&) = delete;
+
+  cholmod_common* get() { return &common_; }
+
+ private:
+  cholmod_common common_;
+};
+
+/// Makes every OpenMP parallel region that CHOLMOD opens on this thread run on this thread
+/// alone. Debian's CHOLMOD asks for a fixed team in its supernodal assembly loops, which
+/// neither OMP_NUM_THREADS nor omp_set_num_threads can shrink; an active-level limit of zero
+/// does.
+void keep_openmp_on_calling_thread();
+
+/// A CHOLMOD view of the symmetric matrix `a` (upper triangle read) that shares its arrays.
+cholmod_sparse symmetric_view(const CscMatrix& a);
+
+/// Holds the process-wide BLAS lock when `factor` is supernodal (its numeric stage and solves
+/// run on BLAS and LAPACK). The serial OpenBLAS shares its work buffers between calling threads,
+/// so two calls at once corrupt each other's results; simplicial factors use no BLAS.
+std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor);
+
+/// Frees a CHOLMOD factor.
+void free_factor(cholmod_factor* factor);
+
+}  // namespace ksn::solver

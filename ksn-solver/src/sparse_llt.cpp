@@ -1,0 +1,168 @@
+// Sparse Cholesky through CHOLMOD (supernodal where the work per entry is large). A failed
+// pivot is located exactly by a simplicial pass on CHOLMOD's permutation, since a supernodal
+// kernel lets NaN pivots through and reports its failures per supernode.
+#include "ksn/solver/sparse_llt.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "cholmod_session.hpp"
+#include "ksn/text/format.hpp"
+#include "simplicial.hpp"
+
+namespace ksn::solver {
+
+namespace detail {
+
+struct LltStorage {
+  cholmod_factor* factor = nullptr;
+  explicit LltStorage(cholmod_factor* f) : factor(f) {}
+  ~LltStorage() { free_factor(factor); }
+  LltStorage(const LltStorage&) = delete;
+  LltStorage& operator=(const LltStorage&) = delete;
+};
+
+}  // namespace detail
+
+namespace {
+
+/// Columns solved per CHOLMOD call: enough for blocked triangular solves, while the
+/// library's result and work blocks stay small beside the caller's block.
+constexpr std::size_t kSolveColumns = 64;
+
+SolverError not_positive_definite(std::string context) {
+  return SolverError{SolverError::NotPositiveDefinite{std::move(context)}};
+}
+
+SolverError failed_pivot(std::size_t column) {
+  return not_positive_definite(text::format("Numeric(NonPositivePivot {{ index: {} }})", column));
+}
+
+std::optional<SolverError> library_failure(int status) {
+  switch (status) {
+    case CHOLMOD_OUT_OF_MEMORY:
+      return not_positive_definite("Generic(OutOfMemory)");
+    case CHOLMOD_TOO_LARGE:
+      return not_positive_definite("Generic(IndexOverflow)");
+    default:
+      return std::nullopt;
+  }
+}
+
+/// The first column of L whose diagonal entry is not a finite positive number, if any.
+std::optional<std::size_t> first_bad_diagonal(const cholmod_factor& l) {
+  const auto* x = static_cast<const double*>(l.x);
+  auto bad = [](double d) { return !(d > 0.0 && std::isfinite(d)); };
+  if (l.is_super) {
+    const auto* super = static_cast<const SuiteSparse_long*>(l.super);
+    const auto* pi = static_cast<const SuiteSparse_long*>(l.pi);
+    const auto* px = static_cast<const SuiteSparse_long*>(l.px);
+    for (std::size_t s = 0; s < l.nsuper; ++s) {
+      const auto first = static_cast<std::size_t>(super[s]);
+      const auto rows = static_cast<std::size_t>(pi[s + 1] - pi[s]);
+      for (std::size_t j = first; j < static_cast<std::size_t>(super[s + 1]); ++j) {
+        if (bad(x[px[s] + (j - first) * (rows + 1)])) return j;
+      }
+    }
+  } else {
+    const auto* p = static_cast<const SuiteSparse_long*>(l.p);
+    for (std::size_t j = 0; j < l.n; ++j) {
+      if (bad(x[p[j]])) return j;
+    }
+  }
+  return std::nullopt;
+}
+
+/// The first refused pivot of a simplicial factorisation under `perm`, if any.
+std::optional<std::size_t> locate_failed_pivot(const CscMatrix& k, std::vector<std::size_t> perm) {
+  const simplicial::Pattern pattern = simplicial::analyse(k, std::move(perm));
+  std::vector<double> values(pattern.stored_entries());
+  return simplicial::factor(pattern, k, values, simplicial::PivotRule::Positive);
+}
+
+}  // namespace
+
+std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k) {
+  if (k.nrows() != k.ncols()) throw std::logic_error("Cholesky: matrix is not square");
+  CholmodSession session;
+  cholmod_sparse view = symmetric_view(k);
+  cholmod_factor* raw = cholmod_l_analyze(&view, session.get());
+  if (raw == nullptr) {
+    if (auto e = library_failure(session.get()->status)) return std::unexpected(std::move(*e));
+    throw std::logic_error("CHOLMOD analysis refused a well-formed matrix");
+  }
+  auto storage = std::make_shared<detail::LltStorage>(raw);
+  {
+    const auto blas = blas_lock_for(*raw);
+    cholmod_l_factorize(&view, raw, session.get());
+  }
+  const int status = session.get()->status;
+  if (auto e = library_failure(status)) return std::unexpected(std::move(*e));
+  if (status < CHOLMOD_OK) {
+    throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
+  }
+  std::optional<std::size_t> failed;
+  if (status == CHOLMOD_NOT_POSDEF) {
+    failed = static_cast<std::size_t>(raw->minor);
+  } else {
+    failed = first_bad_diagonal(*raw);
+  }
+  if (!failed) return SparseLlt(std::move(storage));
+
+  const auto* p = static_cast<const SuiteSparse_long*>(raw->Perm);
+  std::vector<std::size_t> perm(p, p + k.n());
+  storage.reset();
+  try {
+    if (auto exact = locate_failed_pivot(k, std::move(perm))) failed = exact;
+  } catch (const std::bad_alloc&) {
+    // The library's own column stands when memory for the exact pass is short.
+  }
+  return std::unexpected(failed_pivot(*failed));
+}
+
+std::size_t SparseLlt::n() const { return storage_->factor->n; }
+
+std::span<const std::size_t> SparseLlt::permutation() const {
+  // size_t and the library's signed 64-bit index type may alias each other.
+  return {static_cast<const std::size_t*>(storage_->factor->Perm), storage_->factor->n};
+}
+
+void SparseLlt::solve(double* block, std::size_t nrows, std::size_t ncols) const {
+  const std::size_t n = this->n();
+  if (nrows != n) throw std::logic_error("Cholesky solve: block row count differs from the factor");
+  if (ncols == 0 || n == 0) return;
+  CholmodSession session;
+  cholmod_dense b{};
+  b.nrow = n;
+  b.d = n;
+  b.xtype = CHOLMOD_REAL;
+  b.dtype = CHOLMOD_DOUBLE;
+  cholmod_dense* x = nullptr;
+  cholmod_dense* y = nullptr;
+  cholmod_dense* e = nullptr;
+  for (std::size_t first = 0; first < ncols; first += kSolveColumns) {
+    const std::size_t width = std::min(kSolveColumns, ncols - first);
+    b.ncol = width;
+    b.nzmax = n * width;
+    b.x = block + first * n;
+    const auto blas = blas_lock_for(*storage_->factor);
+    if (!cholmod_l_solve2(CHOLMOD_A, storage_->factor, &b, nullptr, &x, nullptr, &y, &e, session.get())) {
+      cholmod_l_free_dense(&x, session.get());
+      cholmod_l_free_dense(&y, session.get());
+      cholmod_l_free_dense(&e, session.get());
+      throw std::bad_alloc();
+    }
+    std::memcpy(b.x, x->x, n * width * sizeof(double));
+  }
+  cholmod_l_free_dense(&x, session.get());
+  cholmod_l_free_dense(&y, session.get());
+  cholmod_l_free_dense(&e, session.get());
+}
+
+}  // namespace ksn::solver

@@ -1,0 +1,91 @@
+// Building sparse matrices from triplets, and the sparse matrix-vector product.
+#include "ksn/solver/csc_matrix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace ksn::solver {
+namespace {
+
+TEST(CscMatrix, SortsByColumnThenRowAndSumsDuplicates) {
+  const std::vector<Triplet> t = {{2, 1, 5.0}, {0, 1, 1.0}, {1, 0, 2.0}, {0, 1, 3.0}, {2, 2, 7.0}, {0, 0, 4.0}};
+  const auto m = CscMatrix::from_triplets(3, 3, t);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->n(), 3u);
+  EXPECT_EQ(std::vector<std::size_t>(m->col_ptrs().begin(), m->col_ptrs().end()), (std::vector<std::size_t>{0, 2, 4, 5}));
+  EXPECT_EQ(std::vector<std::size_t>(m->row_indices().begin(), m->row_indices().end()),
+            (std::vector<std::size_t>{0, 1, 0, 2, 2}));
+  EXPECT_EQ(std::vector<double>(m->values().begin(), m->values().end()), (std::vector<double>{4, 2, 4, 5, 7}));
+}
+
+TEST(CscMatrix, DuplicatesAreSummedInListOrder) {
+  // 1e16 + 1 rounds back to 1e16, so each order of the same three values gives its own sum.
+  struct Case {
+    std::vector<double> values;
+    double sum;
+  };
+  const Case cases[] = {{{1e16, 1.0, -1e16}, 0.0}, {{1.0, 1e16, -1e16}, 0.0}, {{1e16, -1e16, 1.0}, 1.0}};
+  for (const auto& c : cases) {
+    std::vector<Triplet> t = {{1, 1, 9.0}};
+    for (double v : c.values) t.push_back({0, 1, v});
+    t.push_back({1, 0, 8.0});
+    const auto m = CscMatrix::from_triplets(2, 2, t);
+    ASSERT_TRUE(m.has_value());
+    ASSERT_EQ(m->nnz(), 3u);
+    EXPECT_EQ(m->values()[1], c.sum) << c.values[0] << ", " << c.values[1] << ", " << c.values[2];
+  }
+}
+
+TEST(CscMatrix, ListedPositionsStayStoredWhenTheySumToZero) {
+  const std::vector<Triplet> t = {{1, 0, 2.0}, {1, 0, -2.0}, {0, 1, 0.0}, {0, 0, 1.0}};
+  const auto m = CscMatrix::from_triplets(2, 2, t);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->nnz(), 3u);
+  EXPECT_EQ(std::vector<double>(m->values().begin(), m->values().end()), (std::vector<double>{1.0, 0.0, 0.0}));
+}
+
+TEST(CscMatrix, RefusesAnIndexOutsideTheMatrix) {
+  struct Case {
+    std::vector<Triplet> triplets;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{0, 0, 1.0}, {3, 1, 1.0}, {0, 7, 1.0}}, "index out of bounds: entry (3, 1) outside a 3 x 2 matrix"},
+      {{{0, 2, 1.0}}, "index out of bounds: entry (0, 2) outside a 3 x 2 matrix"},
+  };
+  for (const auto& c : cases) {
+    const auto m = CscMatrix::from_triplets(3, 2, c.triplets);
+    ASSERT_FALSE(m.has_value());
+    EXPECT_EQ(m.error().text, c.text);
+  }
+}
+
+TEST(CscMatrix, EmptyListGivesAZeroMatrixOfTheGivenSize) {
+  const auto m = CscMatrix::from_triplets(4, 4, {});
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->n(), 4u);
+  EXPECT_EQ(m->nnz(), 0u);
+  EXPECT_EQ(m->col_ptrs().size(), 5u);
+}
+
+TEST(CscMatrix, ProductSkipsColumnsWhoseFactorIsZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Column 1 holds an infinity; it stays out of y when x_1 is zero, but a NaN x_1 is used.
+  const auto m = CscMatrix::from_triplets(2, 3, std::vector<Triplet>{{0, 0, 2.0}, {1, 0, 3.0}, {0, 1, inf}, {1, 2, -1.0}});
+  ASSERT_TRUE(m.has_value());
+  std::vector<double> y = {99.0, 99.0, 99.0};
+  m->multiply(std::vector<double>{1.0, 0.0, 4.0}, y);
+  EXPECT_EQ(y, (std::vector<double>{2.0, -1.0, 0.0}));
+  m->multiply(std::vector<double>{1.0, nan, 4.0}, y);
+  EXPECT_TRUE(std::isnan(y[0]));
+  EXPECT_EQ(y[1], -1.0);
+  EXPECT_THROW(m->multiply(std::vector<double>{1.0, 2.0}, y), std::logic_error);
+}
+
+}  // namespace
+}  // namespace ksn::solver
