@@ -57,6 +57,13 @@ std::expected<DeckLoad, IoError> load_deck_yaml(std::string_view text) {
       return std::unexpected(
           IoError::model(text::format("study section references unknown bar {}", spec.bar)));
     }
+    // A division count past the limit would only exhaust memory while the rows are built.
+    if (model::exceeds_division_limit(spec.abscissa)) {
+      return std::unexpected(IoError::model(text::format(
+          "study section on bar {} asks for {} divisions: a study bar holds at most {} divisions",
+          spec.bar, std::get<model::SectionAbscissa::divisions>(spec.abscissa.value).n,
+          model::kMaxStudyDivisions)));
+    }
   }
   return DeckLoad{std::move(*lowered), std::move(study)};
 }

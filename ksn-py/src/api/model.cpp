@@ -124,6 +124,15 @@ constexpr Member model_members[] = {
     method<"Model.solve_plastic_soil_bars_capped(cap=None)", solve_plastic_soil_bars_capped>(
         "`solve_plastic_soil_bars` with an iteration-cap override (`None` keeps the production cap of\n"
         "2000). Not a stable interface."),
+    method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
+        "**INF-4 results store.** Serialize the solved results to a JSON string (round-trips via\n"
+        "`results_from_json`). `generator`/`note` are recorded as provenance."),
+    method<"Model.write_vtu(results, path)", write_vtu>(
+        "**VTU export (ParaView).** Write a `.vtu` with the bar mesh, one displacement vector field per\n"
+        "solved case, and the case-0 bar end forces `(N, Ty, Tz, Mx, My, Mz)` as cell data."),
+    method<"Model.vtu_string(results)", vtu_string>("The VTU document as a string (same content as `write_vtu`)."),
+    method<"Model.write_xdmf(results, path)", write_xdmf>(
+        "**XDMF export (ParaView/HDF-style).** Same mesh + fields as `write_vtu`, in XDMF."),
 };
 
 }  // namespace

@@ -70,4 +70,11 @@ PyResults solve_plastic_soil_capped(const PyModel& self, std::optional<std::uint
 PyResults solve_plastic_soil_bars(const PyModel& self);
 PyResults solve_plastic_soil_bars_capped(const PyModel& self, std::optional<std::uint64_t> cap);
 
+// Results store and mesh exports (results_store.cpp, mesh_export.cpp).
+std::string results_to_json(const PyModel& self, const PyResults& results, Omittable<std::string> generator,
+                            Omittable<std::string> note);
+void write_vtu(const PyModel& self, const PyResults& results, std::string path);
+std::string vtu_string(const PyModel& self, const PyResults& results);
+void write_xdmf(const PyModel& self, const PyResults& results, std::string path);
+
 }  // namespace ksn::py::model_api

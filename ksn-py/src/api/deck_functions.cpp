@@ -1,0 +1,88 @@
+// Module functions over the YAML model deck: solving a deck file in one call, with or
+// without its study sections, and the deck's JSON Schema.
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "api/file_args.hpp"
+#include "api/results.hpp"
+#include "api/study_section.hpp"
+#include "core/declare.hpp"
+#include "ksn/analysis/static_solve.hpp"
+#include "ksn/analysis/study_sections.hpp"
+#include "ksn/io/deck_load.hpp"
+#include "ksn/io/deck_schema.hpp"
+#include "ksn/model/study.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using StudyRows = std::vector<std::vector<PyStudySection>>;
+using StudyPair = std::tuple<PyResults, StudyRows>;
+
+[[noreturn]] void raise_load_failed(const io::IoError& error) {
+  raise_value_error("load failed: " + error.message());
+}
+
+template <class T>
+T loaded_or_raise(std::expected<T, io::IoError> outcome) {
+  if (!outcome) raise_load_failed(outcome.error());
+  return std::move(*outcome);
+}
+
+std::string deck_text(const std::string& path) { return loaded_or_raise(read_path(path)); }
+
+analysis::Results solved_or_raise(const model::Model& m) {
+  auto outcome = analysis::solve_static(m);
+  if (!outcome) raise_value_error("analysis failed: " + outcome.error().message());
+  return std::move(*outcome);
+}
+
+PyResults solve_yaml_body(std::string path) {
+  const std::string text = deck_text(path);
+  const model::Model m = loaded_or_raise(io::load_yaml(text));
+  return PyResults{solved_or_raise(m)};
+}
+
+StudyPair solve_yaml_study_body(std::string path) {
+  const std::string text = deck_text(path);
+  io::DeckLoad deck = loaded_or_raise(io::load_deck_yaml(text));
+  analysis::Results solved = solved_or_raise(deck.model);
+  std::vector<std::vector<analysis::StudySection>> rows =
+      analysis::evaluate_study_sections(solved.cases, deck.study);
+  StudyRows per_case;
+  per_case.reserve(rows.size());
+  for (std::vector<analysis::StudySection>& case_rows : rows) {
+    std::vector<PyStudySection> wrapped;
+    wrapped.reserve(case_rows.size());
+    for (analysis::StudySection& row : case_rows) wrapped.push_back(PyStudySection{std::move(row)});
+    per_case.push_back(std::move(wrapped));
+  }
+  return StudyPair{PyResults{std::move(solved)}, std::move(per_case)};
+}
+
+std::string model_schema_json_body() { return io::deck_schema_json(); }
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_FUNCTION(solve_yaml) = ksn::py::function<"solve_yaml(path)", ksn::py::solve_yaml_body>(
+    "Load a YAML model deck and return a solved [`PyResults`] (convenience for scripting). Uses\n"
+    "`load_yaml`, so any `study:` block in the deck is parsed-and-discarded — use [`solve_yaml_study`]\n"
+    "to recover the declared study sections.");
+
+KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", ksn::py::solve_yaml_study_body>(
+    "Load a YAML model **deck** (model + `study:` block) and return the solved [`PyResults`] together\n"
+    "with the recovered study sections. Unlike [`solve_yaml`] (which uses `load_yaml` and silently\n"
+    "drops the `study:` block), this routes the full deck through `load_deck_yaml`, so declared\n"
+    "ETUDE/SUP/SEUL sections are reachable from Python. The study result is `list[list[StudySection]]`:\n"
+    "the outer list is per load case (same order as the cases), the inner list the EFFORT + DEPLA rows\n"
+    "at every resolved abscissa of every declared section (spec then abscissa order).");
+
+KSN_PY_FUNCTION(model_schema_json) = ksn::py::function<"model_schema_json()", ksn::py::model_schema_json_body>(
+    "The JSON Schema (draft 2020-12) of the YAML model deck consumed by `solve_yaml` — the same schema\n"
+    "the CLI emits. Useful for editor validation / tooling.");

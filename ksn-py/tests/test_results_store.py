@@ -1,0 +1,193 @@
+"""The JSON results store from Python: `Model.results_to_json`, `results_from_json`,
+`read_results` and the `StoredResults` view (round trips, lookups, refusals, file writes)."""
+
+import json
+import os
+
+import pytest
+
+import kestrane
+from deck_frames import COMPS, DOFS, FRAMES
+
+_, _, BUILD, NODES, BARS, CASES = FRAMES[0]
+
+
+@pytest.fixture()
+def solved():
+    model = BUILD()
+    return model, model.solve()
+
+
+def test_the_store_holds_every_value_of_the_results_in_record_order(solved):
+    model, results = solved
+    text = model.results_to_json(results, "tests", "a note")
+    assert not text.endswith("\n") and text.startswith('{\n  "schema_version": 1,\n')
+    doc = json.loads(text)
+    assert list(doc) == ["schema_version", "provenance", "sign_convention", "cases"]
+    assert doc["provenance"] == {"generator": "tests", "note": "a note"}
+    assert doc["sign_convention"] == kestrane.BAR_FORCE_SIGN_CONVENTION
+    assert [c["case_id"] for c in doc["cases"]] == [1, 2, 3, 4]
+    for position, case in enumerate(doc["cases"]):
+        assert list(case) == ["case_id", "displacements", "reactions", "bar_forces"]
+        assert [r["node"] for r in case["displacements"]] == NODES
+        for disp, reac in zip(case["displacements"], case["reactions"]):
+            assert disp["values"] == [results.node_disp(disp["node"], d, position) for d in DOFS]
+            assert reac["values"] == [results.reaction(reac["node"], d, position) for d in DOFS]
+        assert [b["bar"] for b in case["bar_forces"]] == BARS
+        for b in case["bar_forces"]:
+            assert b["origin"] == [results.bar_force_at(b["bar"], c, 0.0, position) for c in COMPS]
+            assert b["extremity"] == [results.bar_force_at(b["bar"], c, 1.0, position) for c in COMPS]
+
+
+def test_a_store_reads_back_and_serialises_to_the_same_text(solved):
+    model, results = solved
+    text = model.results_to_json(results)
+    assert json.loads(text)["provenance"] == {"generator": "kestrane", "note": ""}
+    stored = kestrane.results_from_json(text)
+    assert stored.to_json() == text
+    assert stored.schema_version == 1
+    assert stored.case_ids() == [1, 2, 3, 4]
+    for position, case_id in enumerate(stored.case_ids()):
+        for node in NODES:
+            for dof in DOFS:
+                expected = results.node_disp(node, dof, position)
+                assert stored.node_disp(case_id, node, dof) == expected
+                assert stored.node_disp(case_id=case_id, node=node, dof=dof.upper()) == expected
+
+
+def test_write_read_write_gives_the_same_bytes(solved, tmp_path):
+    model, results = solved
+    text = model.results_to_json(results, note="é ünïcode ✓")
+    first, second = tmp_path / "first.json", tmp_path / "second.json"
+    first.write_text("a much longer earlier content " * 1000, encoding="utf-8")
+    kestrane.results_from_json(text).write(str(first))
+    assert first.read_bytes() == text.encode("utf-8")
+    again = kestrane.read_results(str(first))
+    again.write(path=str(second))
+    assert second.read_bytes() == first.read_bytes()
+    assert sorted(os.listdir(tmp_path)) == ["first.json", "second.json"]
+
+
+def test_nodes_and_bars_added_after_the_solve(solved):
+    model, results = solved
+    late_node = model.add_node(9.0, 9.0, 9.0)
+    model.add_bar(1, late_node, 1, 1)
+    doc = json.loads(model.results_to_json(results))
+    for case in doc["cases"]:
+        assert case["displacements"][-1] == {"node": late_node, "values": [0.0] * 6}
+        assert case["reactions"][-1] == {"node": late_node, "values": [0.0] * 6}
+        assert [b["bar"] for b in case["bar_forces"]] == BARS
+
+
+def test_a_combination_is_stored_under_the_synthesised_case_id(solved):
+    model, results = solved
+    combined = results.combine([(0, 1.35), (1, 1.5)])
+    stored = kestrane.results_from_json(model.results_to_json(combined))
+    assert stored.case_ids() == [-1]
+    for node in NODES:
+        for dof in DOFS:
+            assert stored.node_disp(-1, node, dof) == combined.node_disp(node, dof, 0)
+
+
+def store_text(cases, version=1):
+    return json.dumps({"schema_version": version, "provenance": {"generator": "g", "note": ""},
+                       "sign_convention": "s", "cases": cases}, indent=2)
+
+
+def case(case_id, *nodes):
+    return {"case_id": case_id, "displacements": [{"node": n, "values": [v] * 6} for n, v in nodes],
+            "reactions": [], "bar_forces": []}
+
+
+def test_node_disp_searches_the_first_case_of_an_id_only():
+    stored = kestrane.results_from_json(store_text([case(7, (1, 0.5), (1, 9.0)), case(-1, (2, 1.0)), case(7, (3, 2.0))]))
+    assert stored.case_ids() == [7, -1, 7]
+    assert stored.node_disp(7, 1, "rz") == 0.5
+    assert stored.node_disp(-1, 2, "dx") == 1.0
+    with pytest.raises(ValueError) as raised:
+        stored.node_disp(7, 3, "dx")
+    assert str(raised.value) == "no stored result for node 3 case 7"
+
+
+@pytest.mark.parametrize("args, message", [
+    ((8, 1, "dx"), "no stored result for node 1 case 8"),
+    ((7, 99, "dz"), "no stored result for node 99 case 7"),
+    ((8, 99, "ux"), "unknown DOF 'ux'"),
+    ((7, 1, "DX "), "unknown DOF 'dx '"),
+])
+def test_node_disp_refusals(args, message):
+    stored = kestrane.results_from_json(store_text([case(7, (1, 0.5))]))
+    with pytest.raises(ValueError) as raised:
+        stored.node_disp(*args)
+    assert str(raised.value) == message
+
+
+def test_schema_versions_0_and_1_are_read_and_later_ones_refused():
+    assert kestrane.results_from_json(store_text([], version=0)).schema_version == 0
+    with pytest.raises(ValueError) as raised:
+        kestrane.results_from_json(store_text([], version=2))
+    assert str(raised.value) == "model error: results schema version 2 is newer than supported 1"
+
+
+def test_a_missing_sign_convention_takes_the_fixed_text_and_unknown_keys_are_dropped():
+    doc = json.loads(store_text([case(1, (1, 0.25))]))
+    del doc["sign_convention"]
+    doc["written_by"] = {"tool": ["x", 1]}
+    stored = kestrane.results_from_json(json.dumps(doc))
+    rewritten = json.loads(stored.to_json())
+    assert rewritten["sign_convention"] == kestrane.BAR_FORCE_SIGN_CONVENTION
+    assert "written_by" not in rewritten
+
+
+@pytest.mark.parametrize("text", [
+    "",
+    "{",
+    "[]",
+    "{}",
+    store_text([case(1, (1, 0.5))]).replace("0.5", "1e999", 1),
+    store_text([{"case_id": "one", "displacements": [], "reactions": [], "bar_forces": []}]),
+    store_text([{"case_id": 1, "displacements": [{"node": 1, "values": [1, 2]}], "reactions": [], "bar_forces": []}]),
+])
+def test_malformed_store_texts_are_json_errors(tmp_path, text):
+    with pytest.raises(ValueError) as raised:
+        kestrane.results_from_json(text)
+    assert str(raised.value).startswith("JSON error: ")
+    path = tmp_path / "bad.json"
+    path.write_text(text, encoding="utf-8")
+    with pytest.raises(ValueError) as from_file:
+        kestrane.read_results(str(path))
+    assert str(from_file.value) == str(raised.value)
+
+
+def test_file_failures_are_read_errors(tmp_path):
+    with pytest.raises(ValueError) as raised:
+        kestrane.read_results(str(tmp_path / "missing.json"))
+    assert str(raised.value).startswith("read error: ")
+    latin1 = tmp_path / "latin1.json"
+    latin1.write_bytes(store_text([]).replace('"g"', '"\u00e9"').encode("latin-1"))
+    with pytest.raises(ValueError) as raised:
+        kestrane.read_results(str(latin1))
+    assert str(raised.value) == "read error: stream did not contain valid UTF-8"
+    stored = kestrane.results_from_json(store_text([]))
+    for target in (tmp_path / "no such folder" / "out.json", tmp_path):
+        with pytest.raises(ValueError) as raised:
+            stored.write(str(target))
+        assert str(raised.value).startswith("read error: ")
+    with pytest.raises(ValueError) as raised:
+        stored.write(str(tmp_path / "out.json") + "\0.txt")
+    assert str(raised.value).startswith("read error: ")
+    assert sorted(os.listdir(tmp_path)) == ["latin1.json"]
+
+
+def test_argument_kinds_are_the_binding_layers(solved):
+    model, results = solved
+    with pytest.raises(TypeError):
+        model.results_to_json(results, None)
+    with pytest.raises(TypeError):
+        model.results_to_json(results, note=None)
+    with pytest.raises(TypeError):
+        model.results_to_json(model)
+    with pytest.raises(TypeError):
+        kestrane.results_from_json(b"{}")
+    with pytest.raises(TypeError, match="cannot create"):
+        kestrane.StoredResults()

@@ -1,0 +1,158 @@
+"""Solving YAML model decks from Python: `solve_yaml` and `solve_yaml_study` on the example
+deck and on small decks, equality with the same model built through the Python methods,
+the study-section rows, and the texts of the refused decks."""
+
+import pathlib
+
+import pytest
+
+import kestrane
+from deck_frames import COMPS, DOFS, FRAMES, GIRDER, write_deck
+
+GIRDER_NODES = list(range(1, 12)) + [101, 102]
+GIRDER_BARS = list(range(1, 13))
+GIRDER_CASES = 5
+
+
+def every_value(results, nodes, bars, cases):
+    """Every nodal displacement and reaction, and the internal forces at three abscissae."""
+    values = []
+    for case in range(cases):
+        for node in nodes:
+            values += [results.node_disp(node, d, case) for d in DOFS]
+            values += [results.reaction(node, d, case) for d in DOFS]
+        for bar in bars:
+            values += [results.bar_force_at(bar, c, xi, case) for c in COMPS for xi in (0.0, 0.37, 1.0)]
+    return values
+
+
+@pytest.mark.parametrize("name, deck, build, nodes, bars, cases", FRAMES, ids=[f[0] for f in FRAMES])
+def test_a_deck_gives_the_very_results_of_the_same_model_built_in_python(tmp_path, name, deck, build, nodes, bars,
+                                                                         cases):
+    from_deck = kestrane.solve_yaml(write_deck(tmp_path, deck))
+    from_python = build().solve()
+    got, expected = every_value(from_deck, nodes, bars, cases), every_value(from_python, nodes, bars, cases)
+    assert any(v != 0.0 for v in expected)
+    assert got == expected
+    with pytest.raises(ValueError, match=f"case {cases} out of range"):
+        from_deck.bar_force_at(bars[0], "N", 0.0, cases)
+
+
+def test_the_example_deck_solves_and_its_self_weight_balances():
+    results = kestrane.solve_yaml(str(GIRDER))
+    # Case 1 is the self weight of the deck (100 m of 6.2 m2) and of two 8 m piers of 12 m2.
+    weight = 2500.0 * 9.81 * (6.2 * 100.0 + 2 * 12.0 * 8.0)
+    supports = [1, 11, 101, 102]
+    assert sum(results.reaction(n, "dz", 0) for n in supports) == pytest.approx(weight, rel=1e-9)
+    assert results.node_disp(6, "dz", 0) < 0.0
+
+
+def test_a_study_block_changes_nothing_in_the_solve(tmp_path):
+    text = GIRDER.read_text(encoding="utf-8")
+    without = text[: text.index("\nstudy:")] + "\n"
+    assert "study" not in without
+    with_block = kestrane.solve_yaml(str(GIRDER))
+    plain = kestrane.solve_yaml(write_deck(tmp_path, without))
+    study_results, _ = kestrane.solve_yaml_study(str(GIRDER))
+    reference = every_value(plain, GIRDER_NODES, GIRDER_BARS, GIRDER_CASES)
+    assert every_value(with_block, GIRDER_NODES, GIRDER_BARS, GIRDER_CASES) == reference
+    assert every_value(study_results, GIRDER_NODES, GIRDER_BARS, GIRDER_CASES) == reference
+
+
+def test_study_rows_follow_the_declarations_and_match_the_results_queries():
+    results, study = kestrane.solve_yaml_study(str(GIRDER))
+    assert isinstance(study, list) and len(study) == GIRDER_CASES
+    # (name, bar, xi) in declaration order, then ascending abscissa; bars are 10 m long.
+    expected = [("span 2 midspan", 5, 1.0), ("over pier P1", 3, 1.0)] + [
+        ("span 1", 2, xi) for xi in (0.0, 0.25, 0.5, 0.75, 1.0)
+    ]
+    for case, rows in enumerate(study):
+        assert [(r.name, r.bar_id, r.xi) for r in rows] == expected
+        for r in rows:
+            assert r.s_abs == pytest.approx(10.0 * r.xi, abs=1e-12)
+            assert r.forces == [results.bar_force_at(r.bar_id, c, r.xi, case) for c in COMPS]
+            assert r.disp_local == [results.bar_disp_at(r.bar_id, d, r.xi, case) for d in DOFS]
+    # Each call builds new objects.
+    assert study[0][0] is not study[1][0]
+
+
+def test_a_deck_without_study_entries_gives_one_empty_list_per_case(tmp_path):
+    _, deck, _, _, _, cases = FRAMES[0]
+    results, study = kestrane.solve_yaml_study(write_deck(tmp_path, deck))
+    assert study == [[] for _ in range(cases)]
+    assert isinstance(results, kestrane.Results)
+
+
+BASE = FRAMES[1][1]
+
+# (function, deck text, exact message or prefix ending in "…")
+REFUSED_DECKS = [
+    ("solve_yaml", BASE.replace("option: PLANE", "option: planar"), "load failed: model error: unknown option 'planar'"),
+    ("solve_yaml", BASE + "bogus: 1\n", "load failed: YAML parse error: unknown field `bogus`…"),
+    ("solve_yaml", BASE.replace("nodes:", "nodes: [", 1), "load failed: YAML parse error: …"),
+    ("solve_yaml", BASE + "study:\n  - {bar: 1, rel: [abc]}\n", "load failed: YAML parse error: study[0].rel[0]…"),
+    ("solve_yaml", BASE.replace("n2: 3", "n2: 9"), "analysis failed: model error: bar 2 references missing node 9"),
+    ("solve_yaml", BASE.replace("E: 3.4e10", "E: -1.0"), "analysis failed: model error: material 1: E must be finite and > 0…"),
+    ("solve_yaml_study", BASE + "study:\n  - {bar: 2, divisions: 4, rel: [0.5]}\n",
+     "load failed: model error: study section on bar 2 must set exactly one of `divisions`, `rel`, `abs` (found 2)"),
+    ("solve_yaml_study", BASE + "study:\n  - {bar: 1, name: nothing}\n",
+     "load failed: model error: study section on bar 1 must set exactly one of `divisions`, `rel`, `abs` (found 0)"),
+    ("solve_yaml_study", BASE + "study:\n  - {bar: 7, rel: [0.5]}\n",
+     "load failed: model error: study section references unknown bar 7"),
+    ("solve_yaml_study", BASE + "study:\n  - {bar: 1, divisions: 10000001}\n",
+     "load failed: model error: study section on bar 1 asks for 10000001 divisions: a study bar holds at most "
+     "10000000 divisions"),
+    ("solve_yaml_study", BASE.replace("n2: 3", "n2: 9"), "analysis failed: model error: bar 2 references missing node 9"),
+]
+
+
+def check_message(error, expected):
+    text = str(error)
+    if expected.endswith("…"):
+        assert text.startswith(expected[:-1]), text
+        assert len(text) > len(expected) - 1
+    else:
+        assert text == expected
+
+
+@pytest.mark.parametrize("function, deck, expected", REFUSED_DECKS)
+def test_a_refused_deck_raises_value_error_with_the_stage_prefix(tmp_path, function, deck, expected):
+    with pytest.raises(ValueError) as raised:
+        getattr(kestrane, function)(write_deck(tmp_path, deck))
+    check_message(raised.value, expected)
+
+
+@pytest.mark.parametrize("deck", [BASE + "study:\n  - {bar: 2, divisions: 4, rel: [0.5]}\n",
+                                  BASE + "study:\n  - {bar: 1, divisions: 10000001}\n",
+                                  BASE + "study:\n  - {bar: 7, rel: [0.5]}\n"])
+def test_solve_yaml_reads_the_study_block_without_judging_it(tmp_path, deck):
+    got = kestrane.solve_yaml(write_deck(tmp_path, deck))
+    expected = kestrane.solve_yaml(write_deck(tmp_path, BASE, "plain.yaml"))
+    assert got.node_disp(2, "rz", 0) == expected.node_disp(2, "rz", 0)
+
+
+@pytest.mark.parametrize("function", ["solve_yaml", "solve_yaml_study"])
+def test_unreadable_files_are_load_failures(tmp_path, function):
+    solve = getattr(kestrane, function)
+    missing = tmp_path / "missing.yaml"
+    with pytest.raises(ValueError) as raised:
+        solve(str(missing))
+    check_message(raised.value, "load failed: read error: …")
+    latin1 = tmp_path / "latin1.yaml"
+    latin1.write_bytes(BASE.replace("option: PLANE", "# poutre continue à deux travées\noption: PLANE").encode("latin-1"))
+    with pytest.raises(ValueError) as raised:
+        solve(str(latin1))
+    assert str(raised.value) == "load failed: read error: stream did not contain valid UTF-8"
+    # A NUL would cut the path short at the platform and name another file.
+    real = write_deck(tmp_path, BASE)
+    with pytest.raises(ValueError) as raised:
+        solve(real + "\0ignored")
+    check_message(raised.value, "load failed: read error: …")
+
+
+def test_paths_must_be_str(tmp_path):
+    path = pathlib.Path(write_deck(tmp_path, BASE))
+    for function in (kestrane.solve_yaml, kestrane.solve_yaml_study):
+        with pytest.raises(TypeError):
+            function(path)
+    assert isinstance(kestrane.solve_yaml(path=str(path)), kestrane.Results)
