@@ -58,11 +58,7 @@ std::vector<solver::Triplet> geometric_triplets(std::span<const BarElement> elem
       throw std::logic_error("geometric stiffness: no axial force for a bar");
     }
     const elements::Mat12 kg = element_geometric(el, axial_forces[el.bar], frames);
-    std::array<std::optional<std::size_t>, 12> eq;
-    for (std::size_t i = 0; i < 6; ++i) {
-      eq[i] = dofs.eq[6 * el.node_or + i];
-      eq[i + 6] = dofs.eq[6 * el.node_ex + i];
-    }
+    const auto eq = dofs.element_equations(el.node_or, el.node_ex);
     for (std::size_t i = 0; i < 12; ++i) {
       if (!eq[i]) continue;
       for (std::size_t j = 0; j < 12; ++j) {

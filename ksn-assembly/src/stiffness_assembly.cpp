@@ -12,11 +12,7 @@ namespace {
 constexpr std::size_t kElementEntries = 144;
 
 void append_element(std::vector<solver::Triplet>& out, const BarElement& el, const DofMap& dofs) {
-  std::array<std::optional<std::size_t>, 12> eq;
-  for (std::size_t i = 0; i < 6; ++i) {
-    eq[i] = dofs.eq[6 * el.node_or + i];
-    eq[i + 6] = dofs.eq[6 * el.node_ex + i];
-  }
+  const auto eq = dofs.element_equations(el.node_or, el.node_ex);
   for (std::size_t i = 0; i < 12; ++i) {
     if (!eq[i]) continue;
     for (std::size_t j = 0; j < 12; ++j) {

@@ -39,16 +39,7 @@ std::optional<CaseResults> combine_cases(const Results& results, std::span<const
   out.u_full.assign(lead.u_full.size(), 0.0);
   out.reactions.assign(lead.reactions.size(), 0.0);
   out.bar_forces.reserve(layout.size());
-  for (const BarForces& b : layout) {
-    BarForces sum;
-    sum.bar = b.bar;
-    sum.length = b.length;
-    sum.eiy = b.eiy;
-    sum.eiz = b.eiz;
-    sum.gasy = b.gasy;
-    sum.gasz = b.gasz;
-    out.bar_forces.push_back(sum);
-  }
+  for (const BarForces& b : layout) out.bar_forces.push_back(b.zeroed());
   for (const CaseTerm& t : terms) {
     const CaseResults& s = results.cases[t.case_pos];
     const std::size_t nu = std::min(out.u_full.size(), s.u_full.size());

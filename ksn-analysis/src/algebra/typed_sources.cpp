@@ -102,16 +102,7 @@ std::optional<CaseResults> combine_sources(
   out.u_full.assign(n, 0.0);
   out.reactions.assign(n, 0.0);
   out.bar_forces.reserve(first.bar_forces.size());
-  for (const BarForces& b : first.bar_forces) {
-    BarForces sum;
-    sum.bar = b.bar;
-    sum.length = b.length;
-    sum.eiy = b.eiy;
-    sum.eiz = b.eiz;
-    sum.gasy = b.gasy;
-    sum.gasz = b.gasz;
-    out.bar_forces.push_back(sum);
-  }
+  for (const BarForces& b : first.bar_forces) out.bar_forces.push_back(b.zeroed());
   for (const auto& [state, coef] : terms) {
     for (std::size_t i = 0; i < n; ++i) {
       out.u_full[i] += coef * state->u_full[i];

@@ -243,18 +243,8 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
   if (!sys) return std::unexpected(std::move(sys.error()));
   const std::vector<CapKinematics> kinematics = capped_soil_bar_records(model, *sys, caps);
 
-  std::vector<CaseResults> cases;
-  cases.reserve(model.load_cases.size());
-  for (const model::LoadCase& lc : model.load_cases) {
-    auto done = fixed_point(*sys, lc, kinematics, limit);
-    if (!done) return std::unexpected(std::move(done.error()));
-    auto recovered = recover_single_case(*sys, model, done->loads, std::move(done->solution));
-    if (!recovered) return std::unexpected(std::move(recovered.error()));
-    cases.push_back(std::move(*recovered));
-  }
-  Results out(std::move(cases), model.nodes);
-  nonlinear::mark_non_superposable(out);
-  return out;
+  return nonlinear::converge_all_cases(
+      *sys, model, [&](const model::LoadCase& lc) { return fixed_point(*sys, lc, kinematics, limit); });
 }
 
 }  // namespace ksn::analysis

@@ -1,5 +1,6 @@
 // Pieces shared by the nonlinear support and soil drivers: the refusal of cable elements,
-// the reaction clamp, DOF names and option checks, and the non-superposable marking.
+// the reaction clamp, DOF names and option checks, the non-superposable marking, and the
+// per-case loop of the fixed-point drivers.
 #pragma once
 
 #include <array>
@@ -11,7 +12,9 @@
 #include <string_view>
 
 #include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/prepared_system.hpp"
 #include "ksn/analysis/results.hpp"
+#include "ksn/analysis/single_case.hpp"
 #include "ksn/elements/matrix.hpp"
 #include "ksn/model/model.hpp"
 
@@ -92,6 +95,27 @@ inline std::array<double, 6> to_global(const std::optional<elements::Mat6>& fram
 /// Flags every state as produced by a nonlinear driver.
 inline void mark_non_superposable(Results& results) {
   for (CaseResults& c : results.cases) c.non_superposable = true;
+}
+
+/// Converges every load case of `model` with `converge(load_case)`, which returns the
+/// converged loads and solution (`loads`, `solution`) or an error, recovers each case on
+/// `sys` in case order and marks the states non-superposable; the first error wins.
+template <class Converge>
+std::expected<Results, AnalysisError> converge_all_cases(const PreparedSystem& sys,
+                                                         const model::Model& model,
+                                                         Converge&& converge) {
+  std::vector<CaseResults> cases;
+  cases.reserve(model.load_cases.size());
+  for (const model::LoadCase& lc : model.load_cases) {
+    auto done = converge(lc);
+    if (!done) return std::unexpected(std::move(done.error()));
+    auto recovered = recover_single_case(sys, model, done->loads, std::move(done->solution));
+    if (!recovered) return std::unexpected(std::move(recovered.error()));
+    cases.push_back(std::move(*recovered));
+  }
+  Results out(std::move(cases), model.nodes);
+  mark_non_superposable(out);
+  return out;
 }
 
 }  // namespace ksn::analysis::nonlinear

@@ -125,18 +125,8 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil(const model::Mod
   auto sys = prepare_linear_system(model, std::move(*index));
   if (!sys) return std::unexpected(std::move(sys.error()));
 
-  std::vector<CaseResults> cases;
-  cases.reserve(model.load_cases.size());
-  for (const model::LoadCase& lc : model.load_cases) {
-    auto done = fixed_point(*sys, model, lc, springs, k, limit);
-    if (!done) return std::unexpected(std::move(done.error()));
-    auto recovered = recover_single_case(*sys, model, done->loads, std::move(done->solution));
-    if (!recovered) return std::unexpected(std::move(recovered.error()));
-    cases.push_back(std::move(*recovered));
-  }
-  Results out(std::move(cases), model.nodes);
-  nonlinear::mark_non_superposable(out);
-  return out;
+  return nonlinear::converge_all_cases(
+      *sys, model, [&](const model::LoadCase& lc) { return fixed_point(*sys, model, lc, springs, k, limit); });
 }
 
 }  // namespace ksn::analysis

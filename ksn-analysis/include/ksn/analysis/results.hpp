@@ -55,6 +55,19 @@ struct BarForces {
   /// Local displacements u, v, w, θx, θy, θz at `xi`: end interpolation plus the clamped
   /// deflection of the span load and the shear deformation where the rigidities are given.
   std::array<double, 6> local_disp_at(double xi) const;
+
+  /// The same bar with its rigidities and length but zero forces, displacements and span
+  /// loads: the starting record of a sum of states.
+  BarForces zeroed() const {
+    BarForces out;
+    out.bar = bar;
+    out.length = length;
+    out.eiy = eiy;
+    out.eiz = eiz;
+    out.gasy = gasy;
+    out.gasz = gasz;
+    return out;
+  }
 };
 
 /// One solved state.

@@ -2,6 +2,7 @@
 // rx, ry, rz), full-layout index 6 p + k for DOF k of the node at position p.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -34,6 +35,18 @@ struct DofMap {
   /// node, `NoFreeDofs` when nothing is left free (also for a model without nodes)
   static std::expected<DofMap, AssemblyError> build(const model::Model& model,
                                                     const model::ModelIndex& index);
+
+  /// The equations of a bar's 12 end DOFs (origin node at positions `node_or`, extremity
+  /// at `node_ex` in the node list), absent where constrained.
+  std::array<std::optional<std::size_t>, 12> element_equations(std::size_t node_or,
+                                                               std::size_t node_ex) const {
+    std::array<std::optional<std::size_t>, 12> out;
+    for (std::size_t i = 0; i < 6; ++i) {
+      out[i] = eq[dofs_per_node * node_or + i];
+      out[i + 6] = eq[dofs_per_node * node_ex + i];
+    }
+    return out;
+  }
 };
 
 }  // namespace ksn::assembly
