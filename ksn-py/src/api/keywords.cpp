@@ -4,6 +4,8 @@
 #include <array>
 
 #include "core/error.hpp"
+#include "ksn/model/text_escape.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -19,6 +21,43 @@ std::size_t find_word(const std::array<std::string_view, N>& words, std::string_
     if (lowered == words[i]) return i;
   }
   raise_value_error(std::string("unknown ") + std::string(what) + " '" + lowered + "'");
+}
+
+// Nonspacing and enclosing marks: printable, so a quoted word keeps them as typed. (Debug
+// texts of model records spell them as \u{..}; invisible format characters such as the
+// zero-width joiners and the tag characters stay escaped here too.)
+bool is_combining_mark(char32_t cp) {
+  static constexpr char32_t ranges[][2] = {
+      {0x0300, 0x036f}, {0x0483, 0x0489}, {0x0591, 0x05bd}, {0x0610, 0x061a}, {0x064b, 0x065f},
+      {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x20d0, 0x20f0}, {0x302a, 0x302f}, {0x3099, 0x309a},
+      {0xfe00, 0xfe0f}, {0xfe20, 0xfe2f}, {0xe0100, 0xe01ef},
+  };
+  for (const auto& r : ranges) {
+    if (cp >= r[0] && cp <= r[1]) return true;
+  }
+  return false;
+}
+
+// The word between double quotes: backslash and double quote escaped, tab, CR, LF and NUL
+// as \t, \r, \n, \0, other controls and non-printable characters as \u{hex}.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t cp = model::decode_utf8(text, i);
+    if (is_combining_mark(cp)) {
+      out.append(text.substr(start, i - start));
+    } else {
+      model::append_escaped_char(out, cp, '"');
+    }
+  }
+  out += '"';
+  return out;
+}
+
+analysis::TargetGoal goal_of(double lower, double upper) {
+  if (lower == upper) return analysis::Equality{lower};
+  return analysis::Range{lower, upper};
 }
 
 }  // namespace
@@ -44,6 +83,92 @@ analysis::BarEnd parse_bar_end(std::string_view text) {
   if (lowered == "o" || lowered == "or" || lowered == "origin") return analysis::BarEnd::Origin;
   if (lowered == "e" || lowered == "ex" || lowered == "extremity") return analysis::BarEnd::Extremity;
   raise_value_error("end must be 'origin' or 'extremity' (got '" + lowered + "')");
+}
+
+analysis::BridgeClass check_bridge_class(std::uint8_t number) {
+  switch (number) {
+    case 1: return analysis::BridgeClass::Premiere;
+    case 2: return analysis::BridgeClass::Deuxieme;
+    case 3: return analysis::BridgeClass::Troisieme;
+    default: break;
+  }
+  raise_value_error(text::format("bridge class must be 1, 2 or 3 (got {})", static_cast<unsigned>(number)));
+}
+
+std::vector<analysis::FormFindingUnknown> parse_form_finding_unknowns(
+    const std::vector<FormFindingUnknownEntry>& entries) {
+  std::vector<analysis::FormFindingUnknown> out;
+  out.reserve(entries.size());
+  for (const auto& [kind, id] : entries) {
+    if (kind == "cable") {
+      out.push_back({analysis::FormFindingKind::Cable, id});
+    } else if (kind == "bar") {
+      out.push_back({analysis::FormFindingKind::Bar, id});
+    } else {
+      raise_value_error(text::format("unknown kind {}: use \"cable\" or \"bar\"", quoted(kind)));
+    }
+  }
+  return out;
+}
+
+std::vector<analysis::ReglageUnknown> parse_reglage_unknowns(const std::vector<ReglageUnknownEntry>& entries) {
+  std::vector<analysis::ReglageUnknown> out;
+  out.reserve(entries.size());
+  for (const auto& [kind, id, weight, lower, upper] : entries) {
+    analysis::UnknownKind parsed;
+    if (kind == "case") {
+      parsed = analysis::CaseFactor{id};
+    } else if (kind == "cable_l0") {
+      parsed = analysis::CableL0{id};
+    } else {
+      raise_value_error(text::format("unknown kind {}: use \"case\" or \"cable_l0\"", quoted(kind)));
+    }
+    out.push_back({parsed, weight, lower, upper});
+  }
+  return out;
+}
+
+std::vector<analysis::ReglageTarget> parse_reglage_targets(const std::vector<ReglageTargetEntry>& entries) {
+  std::vector<analysis::ReglageTarget> out;
+  out.reserve(entries.size());
+  for (const auto& [kind, a, b, c, lower, upper] : entries) {
+    // Indices are kept as given, a negative one wrapping to a huge index, so that the
+    // solver reports it out of range.
+    const auto ub = static_cast<std::uint64_t>(b);
+    const auto uc = static_cast<std::uint64_t>(c);
+    analysis::ResponseSelector selector;
+    if (kind == "disp") {
+      selector = analysis::Displacement{a, ub};
+    } else if (kind == "reaction") {
+      selector = analysis::Reaction{a, ub};
+    } else if (kind == "bar_force") {
+      selector = analysis::BarForce{a, ub, uc};
+    } else if (kind == "cable_tension") {
+      selector = analysis::CableTension{a};
+    } else {
+      raise_value_error(text::format(
+          "unknown target kind {}: use \"disp\", \"reaction\", \"bar_force\" or \"cable_tension\"", quoted(kind)));
+    }
+    out.push_back({goal_of(lower, upper), selector});
+  }
+  return out;
+}
+
+analysis::NormObjective parse_objective(std::string_view text) {
+  const std::string lowered = ascii_lower(text);
+  if (lowered == "l1") return analysis::NormObjective::L1;
+  if (lowered == "l2") return analysis::NormObjective::L2;
+  if (lowered == "linf") return analysis::NormObjective::Linf;
+  raise_value_error(text::format("unknown objective {}: use \"l1\", \"l2\" or \"linf\"", quoted(lowered)));
+}
+
+ReglageRequest parse_reglage_request(const std::vector<ReglageUnknownEntry>& unknowns,
+                                     const std::vector<ReglageTargetEntry>& targets, std::string_view objective) {
+  ReglageRequest request;
+  request.unknowns = parse_reglage_unknowns(unknowns);
+  request.targets = parse_reglage_targets(targets);
+  request.objective = parse_objective(objective);
+  return request;
 }
 
 }  // namespace ksn::py

@@ -1,12 +1,21 @@
 // Keyword words shared by the model and results methods: degrees of freedom, internal
-// force components and bar ends, matched whole after lowering ASCII letters only.
+// force components and bar ends, matched whole after lowering ASCII letters only; the
+// bridge class number; and the tuple lists of the form-finding and reglage solvers, whose
+// kind words are matched exactly as given.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "ksn/analysis/bar_end.hpp"
+#include "ksn/analysis/bridge_class.hpp"
+#include "ksn/analysis/form_finding_unknown.hpp"
+#include "ksn/analysis/norm_objective.hpp"
+#include "ksn/analysis/reglage_problem.hpp"
 
 namespace ksn::py {
 
@@ -25,5 +34,48 @@ std::size_t parse_force_component(std::string_view text);
 /// letter case; anything else raises ValueError "end must be 'origin' or 'extremity'
 /// (got '{}')" with the lowered text.
 analysis::BarEnd parse_bar_end(std::string_view text);
+
+/// 1, 2 and 3 give the bridge classes 1, 2 and 3; any other number raises ValueError
+/// "bridge class must be 1, 2 or 3 (got {})".
+analysis::BridgeClass check_bridge_class(std::uint8_t number);
+
+/// An entry of the form-finding unknowns: (kind, id).
+using FormFindingUnknownEntry = std::tuple<std::string, std::int64_t>;
+/// An entry of the reglage unknowns: (kind, id, weight, lower, upper).
+using ReglageUnknownEntry = std::tuple<std::string, std::int64_t, double, double, double>;
+/// An entry of the reglage targets: (kind, a, b, c, lower, upper).
+using ReglageTargetEntry = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, double, double>;
+
+/// "cable" and "bar" entries, in order. The first other kind raises ValueError
+/// 'unknown kind {}: use "cable" or "bar"' with the kind quoted; later entries are not read.
+std::vector<analysis::FormFindingUnknown> parse_form_finding_unknowns(
+    const std::vector<FormFindingUnknownEntry>& entries);
+
+/// "case" and "cable_l0" entries, in order, with weight and bounds unchanged. The first
+/// other kind raises ValueError 'unknown kind {}: use "case" or "cable_l0"'.
+std::vector<analysis::ReglageUnknown> parse_reglage_unknowns(const std::vector<ReglageUnknownEntry>& entries);
+
+/// "disp" and "reaction" (node a, dof b), "bar_force" (bar a, end b, comp c) and
+/// "cable_tension" (cable a) entries, in order; unread integers are ignored and indices
+/// kept as given. The goal is an equality at lower when lower == upper, else the range
+/// [lower, upper] (always a range when a side is NaN). The first other kind raises
+/// ValueError 'unknown target kind {}: use "disp", "reaction", "bar_force" or "cable_tension"'.
+std::vector<analysis::ReglageTarget> parse_reglage_targets(const std::vector<ReglageTargetEntry>& entries);
+
+/// "l1", "l2" or "linf" in any letter case; anything else raises ValueError
+/// 'unknown objective {}: use "l1", "l2" or "linf"' with the lowered text quoted.
+analysis::NormObjective parse_objective(std::string_view text);
+
+/// The parsed arguments of a reglage request.
+struct ReglageRequest {
+  std::vector<analysis::ReglageUnknown> unknowns;
+  std::vector<analysis::ReglageTarget> targets;
+  analysis::NormObjective objective = analysis::NormObjective::L2;
+};
+
+/// Parses the unknowns, then the targets, then the objective: the first failure in that
+/// order is the one raised.
+ReglageRequest parse_reglage_request(const std::vector<ReglageUnknownEntry>& unknowns,
+                                     const std::vector<ReglageTargetEntry>& targets, std::string_view objective);
 
 }  // namespace ksn::py

@@ -10,8 +10,10 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
+#include "api/keywords.hpp"
 #include "core/declare.hpp"
 #include "core/module.hpp"
 
@@ -124,6 +126,69 @@ constinit const ClassDef broken_class{"Broken", {}, "Cannot be built.", broken_m
 void f_build_broken() { class_type_object(broken_class); }
 void f_need_broken() { type_for(broken_class); }
 
+// The shared keyword parsers, their records written out as debug-like texts.
+std::tuple<int, std::string> k_bridge_class(std::uint8_t number) {
+  const ksn::analysis::BridgeClass c = check_bridge_class(number);
+  return {static_cast<int>(c), std::string(display_name(c))};
+}
+std::vector<std::tuple<std::string, std::int64_t>> k_form_finding_unknowns(
+    std::vector<std::tuple<std::string, std::int64_t>> unknowns) {
+  std::vector<std::tuple<std::string, std::int64_t>> out;
+  for (const auto& u : parse_form_finding_unknowns(unknowns)) {
+    out.emplace_back(u.kind == ksn::analysis::FormFindingKind::Cable ? "Cable" : "Bar", u.id);
+  }
+  return out;
+}
+std::string unknown_kind_text(const ksn::analysis::UnknownKind& kind) {
+  if (const auto* c = std::get_if<ksn::analysis::CaseFactor>(&kind)) {
+    return "CaseFactor { case: " + std::to_string(c->case_) + " }";
+  }
+  return "CableL0 { cable: " + std::to_string(std::get<ksn::analysis::CableL0>(kind).cable) + " }";
+}
+std::vector<std::tuple<std::string, double, double, double>> k_reglage_unknowns(
+    std::vector<std::tuple<std::string, std::int64_t, double, double, double>> unknowns) {
+  std::vector<std::tuple<std::string, double, double, double>> out;
+  for (const auto& u : parse_reglage_unknowns(unknowns)) {
+    out.emplace_back(unknown_kind_text(u.kind), u.weight, u.lower, u.upper);
+  }
+  return out;
+}
+std::string selector_text(const ksn::analysis::ResponseSelector& selector) {
+  using namespace ksn::analysis;
+  if (const auto* d = std::get_if<Displacement>(&selector)) {
+    return "Displacement { node: " + std::to_string(d->node) + ", dof: " + std::to_string(d->dof) + " }";
+  }
+  if (const auto* r = std::get_if<Reaction>(&selector)) {
+    return "Reaction { node: " + std::to_string(r->node) + ", dof: " + std::to_string(r->dof) + " }";
+  }
+  if (const auto* f = std::get_if<BarForce>(&selector)) {
+    return "BarForce { bar: " + std::to_string(f->bar) + ", end: " + std::to_string(f->end) +
+           ", comp: " + std::to_string(f->comp) + " }";
+  }
+  return "CableTension { cable: " + std::to_string(std::get<CableTension>(selector).cable) + " }";
+}
+std::vector<std::tuple<std::string, std::string, std::vector<double>>> k_reglage_targets(
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, double, double>> targets) {
+  std::vector<std::tuple<std::string, std::string, std::vector<double>>> out;
+  for (const auto& t : parse_reglage_targets(targets)) {
+    if (const auto* e = std::get_if<ksn::analysis::Equality>(&t.goal)) {
+      out.emplace_back(selector_text(t.selector), "Equality", std::vector<double>{e->value});
+    } else {
+      const auto& r = std::get<ksn::analysis::Range>(t.goal);
+      out.emplace_back(selector_text(t.selector), "Range", std::vector<double>{r.lower, r.upper});
+    }
+  }
+  return out;
+}
+std::tuple<std::size_t, std::size_t, std::string> k_reglage_request(
+    std::vector<std::tuple<std::string, std::int64_t, double, double, double>> unknowns,
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, double, double>> targets,
+    Omittable<std::string> objective) {
+  const ReglageRequest request = parse_reglage_request(unknowns, targets, objective.value_or("l2"));
+  constexpr const char* names[] = {"L1", "L2", "Linf"};
+  return {request.unknowns.size(), request.targets.size(), names[static_cast<int>(request.objective)]};
+}
+
 constexpr FunctionDef functions[] = {
     function<"f_float(x)", f_float>("float kind."),
     function<"f_int(x)", f_int>("int kind."),
@@ -150,6 +215,12 @@ constexpr FunctionDef functions[] = {
     function<"f_tally_total(t)", f_tally_total>("Total of a Tally instance argument."),
     function<"f_build_broken()", f_build_broken>("Requests the type object of a class that cannot be built."),
     function<"f_need_broken()", f_need_broken>("Needs the type object of a class that cannot be built."),
+    function<"k_bridge_class(number)", k_bridge_class>("Bridge class index and name of a class number."),
+    function<"k_form_finding_unknowns(unknowns)", k_form_finding_unknowns>("Parsed (kind, id) unknowns."),
+    function<"k_reglage_unknowns(unknowns)", k_reglage_unknowns>("Parsed (kind, id, weight, lower, upper) unknowns."),
+    function<"k_reglage_targets(targets)", k_reglage_targets>("Parsed (kind, a, b, c, lower, upper) targets."),
+    function<"k_reglage_request(unknowns, targets, objective=\"l2\")", k_reglage_request>(
+        "Counts of the parsed unknowns and targets, and the objective."),
 };
 
 }  // namespace probe
