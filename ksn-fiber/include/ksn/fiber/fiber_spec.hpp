@@ -31,9 +31,9 @@ struct Concentrated {
 /// Integration rule of a fibre element; the alternative's index is its tag.
 using IntegrationRule = std::variant<GaussLobatto, Concentrated>;
 
-/// Fibre specification of one bar.
+/// The fibre layout of one bar: its fibres, their laws and the integration rule.
 struct FiberSpec {
-  /// Id of the bar the specification promotes.
+  /// Id of the bar this layout turns into a fibre bar.
   std::int64_t bar = 0;
   IntegrationRule rule;
   /// Fibres in the bar's local section axes.
