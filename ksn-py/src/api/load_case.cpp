@@ -1,11 +1,15 @@
 // The Python `LoadCase` class: a handle through which loads are appended to one case of
 // a model. Nothing is checked at append time; the loads are validated when an analysis
-// runs.
+// runs. Tendons and cable traces are turned into their equivalent loads first.
 #include <array>
+#include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "api/cable_trace.hpp"
 #include "api/model.hpp"
+#include "api/tendon.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
@@ -103,6 +107,18 @@ void shear_dislocation(const PyLoadCase& self, std::int64_t bar, double at, Omit
   append(self, model::ShearDislocation{bar, at, or0(vy), or0(vz)});
 }
 
+// The tendon is held shared for the call; the model is taken after it.
+void add_tendon_loads(const PyLoadCase& self, const PyTendon& tendon, double length) {
+  append(self, tendon.record.equivalent_bar_load(length));
+}
+
+void add_cable_trace_loads(const PyLoadCase& self, const PyCableTrace& trace, double length) {
+  auto m = self.model.exclusive();
+  std::vector<model::Load> loads = trace.record.equivalent_bar_loads(length);
+  auto& case_loads = m->record.load_cases.at(self.position).loads;
+  case_loads.insert(case_loads.end(), std::make_move_iterator(loads.begin()), std::make_move_iterator(loads.end()));
+}
+
 constexpr Member load_case_members[] = {
     property<"LoadCase.id", load_case_id>(
         "User id of this case (referenced by reglage `(\"case\", id, ...)` unknowns, combinations and envelopes)."),
@@ -151,6 +167,14 @@ constexpr Member load_case_members[] = {
         "Add a transverse (shear) dislocation (DEFOR DY/DZ, REF-4) on a bar: a relative transverse slip `vy`\n"
         "(local y) and `vz` (local z) at `at`; rotations stay continuous. A unit slip generates the\n"
         "shear-force influence line."),
+    method<"LoadCase.add_tendon_loads(tendon, length)", add_tendon_loads>(
+        "Apply a parabolic **tendon**'s equivalent load-balancing loads to this case (`length` = the\n"
+        "host bar's length): one local uniform load `(0, -8·force·sag/length², 0)` on the tendon's bar, with\n"
+        "sag = e_mid − (e_start + e_end)/2 (zero when `length` ≤ 0). No anchor forces or end moments."),
+    method<"LoadCase.add_cable_trace_loads(trace, length)", add_cable_trace_loads>(
+        "Apply a curvilinear **cable trace**'s equivalent concentrated deviation loads to this case.\n"
+        "One local concentrated force per interior passage point, at its abscissa over `length` (the host\n"
+        "bar's length); none for fewer than three points or when `length` ≤ 0."),
 };
 
 }  // namespace

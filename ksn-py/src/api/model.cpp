@@ -63,6 +63,10 @@ constexpr Member model_members[] = {
         "Add a bar from node `n1` to node `n2` and return its id. `beta` is the roll angle (radians); the\n"
         "four flags are ART moment releases about local y and z at the origin and the extremity;\n"
         "`ecc_or`/`ecc_ex` are rigid end offsets `[ex, ey, ez]` in the global frame (None: on-axis)."),
+    method<"Model.add_fiber_bar(bar, fibers, laws, points=5)", add_fiber_bar>(
+        "Declare bar `bar` a force-based fibre element: `fibers` are `(y, z, area, law_index)` tuples in the\n"
+        "bar's local section axes, `laws` the `AmbientLaw` table they index and `points` the number of\n"
+        "Gauss-Lobatto stations (1 to 7). Checked when the material-nonlinear analysis runs."),
     method<"Model.model_fingerprint()", fingerprint>(
         "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
         "and cable elements; load cases and declarations do not enter it)."),

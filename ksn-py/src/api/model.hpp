@@ -8,12 +8,13 @@
 #include "core/instance.hpp"
 #include "ksn/analysis/bar_soil.hpp"
 #include "ksn/analysis/winkler_soil.hpp"
+#include "ksn/fiber/fiber_spec.hpp"
 #include "ksn/model/model.hpp"
 
 namespace ksn::py {
 
 /// What a Python `Model` holds: the structural record, the declarations read only by
-/// the support-nonlinear solves, and the per-kind id counters from which the building
+/// particular analyses, and the per-kind id counters from which the building
 /// methods draw ids (1, 2, 3 ... per kind in creation order).
 struct PyModel {
   model::Model record;
@@ -21,6 +22,9 @@ struct PyModel {
   std::vector<analysis::SoilSpring> soil_springs;
   /// Pseudo-plastic caps of bar Winkler beds, in registration order (`Model.bar_soil_plastic`).
   std::vector<analysis::BarSoilCap> bar_soil_caps;
+  /// Fibre layouts of bars, in declaration order (`Model.add_fiber_bar`), read by the
+  /// material-nonlinear solve, which refuses a bad one.
+  std::vector<fiber::FiberSpec> fiber_specs;
   std::int64_t next_node_id = 1;
   /// Shared by the constant, linearly varying and parabolic section methods.
   std::int64_t next_section_id = 1;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "api/ambient_law.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
@@ -39,6 +40,12 @@ std::int64_t add_bar(PyModel& self, std::int64_t n1, std::int64_t n2, std::int64
                      Omittable<double> beta, Omittable<bool> ry_or, Omittable<bool> rz_or, Omittable<bool> ry_ex,
                      Omittable<bool> rz_ex, std::optional<Vec3Arg> ecc_or, std::optional<Vec3Arg> ecc_ex);
 std::uint64_t fingerprint(const PyModel& self);
+
+// Fibre bars (model_fiber.cpp).
+/// One fibre as the script gives it: (y, z, area, law_index).
+using FiberArg = std::tuple<double, double, double, std::uint64_t>;
+void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
+                   Omittable<std::uint64_t> points);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);

@@ -124,6 +124,11 @@ void check_instance(PyObject* o, const ClassDef& def) {
   if (!PyObject_TypeCheck(o, type)) throw not_an_instance(o, def.name);
 }
 
+void check_instance(PyObject* o, const ClassDef* def, std::string_view name) {
+  if (def == nullptr) throw not_an_instance(o, name);
+  check_instance(o, *def);
+}
+
 void check_tuple(PyObject* o, std::size_t n) {
   if (!PyTuple_Check(o)) throw not_an_instance(o, "tuple");
   auto size = static_cast<std::size_t>(PyTuple_Size(o));

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -39,6 +40,16 @@ std::string extract_str(PyObject* o);
 char32_t extract_char(PyObject* o);
 /// Refuses `o` unless it is an instance of `def`'s class (TypeError naming the class).
 void check_instance(PyObject* o, const ClassDef& def);
+/// As above for the class named `name`; a null `def` (the class is not built) refuses
+/// every object with the same text.
+void check_instance(PyObject* o, const ClassDef* def, std::string_view name);
+
+/// Refuses `o` unless it is an instance of T's class.
+template <Payload T>
+void check_instance_of(PyObject* o) {
+  check_instance(o, python_class<T>::def, python_class<T>::name);
+}
+
 /// Refuses a non-tuple (TypeError naming `tuple`) or a tuple of another size (ValueError).
 void check_tuple(PyObject* o, std::size_t n);
 /// Refuses a non-sequence (TypeError naming `Sequence`) or another length (ValueError).
@@ -171,7 +182,7 @@ struct Kind<std::map<std::string, V>> {
 template <Payload T>
 struct Kind<Shared<T>> {
   static Shared<T> get(PyObject* o) {
-    check_instance(o, *python_class<T>::def);
+    check_instance_of<T>(o);
     return Shared<T>(o);
   }
 };
@@ -180,7 +191,7 @@ struct Kind<Shared<T>> {
 template <Payload T>
 struct Kind<Handle<T>> {
   static Handle<T> get(PyObject* o) {
-    check_instance(o, *python_class<T>::def);
+    check_instance_of<T>(o);
     return Handle<T>(Ref::borrow(o));
   }
 };
@@ -189,7 +200,7 @@ struct Kind<Handle<T>> {
 template <Payload T>
 struct Kind<T> {
   static T get(PyObject* o) {
-    check_instance(o, *python_class<T>::def);
+    check_instance_of<T>(o);
     Shared<T> use(o);
     return *use;
   }

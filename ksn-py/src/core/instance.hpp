@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/borrow.hpp"
@@ -15,7 +16,10 @@
 
 namespace ksn::py {
 
-/// Maps a payload type to its class. Specialised by `KSN_PY_PAYLOAD`.
+/// Maps a payload type to its class. Specialised by `KSN_PY_PAYLOAD` with `name`, the
+/// class's Python name, and `def`, its definition, null when the class is not part of
+/// the build: a payload may then still appear among a method's arguments, whose
+/// conversion refuses every object.
 template <class T>
 struct python_class;
 
@@ -72,10 +76,18 @@ PyObject* new_instance(PyTypeObject* type, T&& value) {
   return o;
 }
 
+/// The definition of T's class; a class that is not part of the build is an internal failure.
+template <Payload T>
+const ClassDef& built_class() {
+  const ClassDef* def = python_class<T>::def;
+  if (def == nullptr) throw Panic("class `" + std::string(python_class<T>::name) + "` is not part of this build");
+  return *def;
+}
+
 /// A new instance of T's class holding `value` (ownership moves into the instance).
 template <Payload T>
 PyObject* wrap(T&& value) {
-  return new_instance(type_for(*python_class<T>::def), std::move(value));
+  return new_instance(type_for(built_class<T>()), std::move(value));
 }
 
 /// Taken shared by `acquire_shared`; refused as the receiver's and arguments' borrow texts.
@@ -161,14 +173,17 @@ class Handle {
 
 }  // namespace ksn::py
 
-/// Ties payload type `Type` to the class defined with `KSN_PY_CLASS(Name)`.
-#define KSN_PY_PAYLOAD(Type, Name)                                  \
-  namespace ksn::py {                                               \
-  namespace reg {                                                   \
-  extern const ::ksn::py::ClassDef class_##Name;                    \
-  }                                                                 \
-  template <>                                                       \
-  struct python_class<Type> {                                       \
-    static constexpr const ClassDef* def = &reg::class_##Name;      \
-  };                                                                \
+/// Ties payload type `Type` to the class defined with `KSN_PY_CLASS(Name)`. The class is
+/// referenced weakly, as the registration order does, so that a payload whose class is
+/// not built yet links and its `def` is null.
+#define KSN_PY_PAYLOAD(Type, Name)                                                           \
+  namespace ksn::py {                                                                        \
+  namespace reg {                                                                            \
+  extern const ::ksn::py::ClassDef class_##Name __attribute__((weak, visibility("hidden"))); \
+  }                                                                                          \
+  template <>                                                                                \
+  struct python_class<Type> {                                                                \
+    static constexpr std::string_view name = #Name;                                          \
+    static constexpr const ClassDef* def = &reg::class_##Name;                               \
+  };                                                                                         \
   }
