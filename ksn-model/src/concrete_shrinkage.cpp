@@ -76,7 +76,8 @@ double shrinkage_high_performance(const TimeDependentConcrete& c, double t) {
         (detail::is_ec2_high_performance(c.code) ? c.strength(x)
                                                  : detail::bpel_high_strength(c.fck, x)) /
         c.fck;
-    if (f >= 0.1) autogenous = (2.2 * f - 0.2) * (c.fck - 20.0) * 1e-6;
+    // Written negated so that an undefined ratio (fck = 0) propagates instead of reading 0.
+    if (!(f < 0.1)) autogenous = (2.2 * f - 0.2) * (c.fck - 20.0) * 1e-6;
   } else {
     autogenous = (2.8 - 1.1 * std::exp(-x / 96.0)) * (c.fck - 20.0) * 1e-6;
   }

@@ -53,7 +53,8 @@ std::expected<AnchorageSetback, AnchorageError> anchorage_setback_bounded(double
   double first_zone = zone;
   double second_loss = loss;
   double second_zone = zone;
-  if (l < 2.0 * zone) {
+  // Written negated so that an undefined zone length counts as overlapping.
+  if (!(l >= 2.0 * zone)) {
     out.overlap = true;
     first_zone = std::min(zone, l);
     // The second anchor slips into a tendon already relaxed over the first zone.

@@ -1,7 +1,7 @@
 // Pretension bond: developed fraction of a pre-tensioned strand's force along its
 // transmission length from the free ends, and its slope (the bond shear density).
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 #include "ksn/model/prestress.hpp"
 
@@ -54,21 +54,20 @@ double density(const BondLaw& law, double l_bt, double s) {
 double PretensionBond::transfer_fraction(double x, double length) const {
   const double f_or = origin_transfer ? developed(law, l_bt, origin_offset + x) : 1.0;
   if (!extremity_transfer) return f_or;
-  // fmin lets a NaN operand give way to the other one.
-  return std::fmin(f_or, developed(law, l_bt, length - x + extremity_offset));
+  // The extremity wins only when strictly smaller; an undefined comparison keeps the origin.
+  const double f_ex = developed(law, l_bt, length - x + extremity_offset);
+  return f_ex < f_or ? f_ex : f_or;
 }
 
 double PretensionBond::shear_density(double x, double length) const {
   const double s_or = origin_offset + x;
   const double s_ex = length - x + extremity_offset;
   if (extremity_transfer) {
-    bool extremity_governs = !origin_transfer;
-    if (!extremity_governs) {
-      const double f_or = developed(law, l_bt, s_or);
-      const double f_ex = developed(law, l_bt, s_ex);
-      extremity_governs = f_ex < f_or || std::isnan(f_ex) || std::isnan(f_or);
-    }
-    if (extremity_governs) return -density(law, l_bt, s_ex);
+    // Without an origin zone the origin's fraction counts as infinite; on a tie or an
+    // undefined comparison the origin governs.
+    const double f_or =
+        origin_transfer ? developed(law, l_bt, s_or) : std::numeric_limits<double>::infinity();
+    if (developed(law, l_bt, s_ex) < f_or) return -density(law, l_bt, s_ex);
   }
   if (!origin_transfer) return 0.0;
   return density(law, l_bt, s_or);

@@ -506,6 +506,9 @@ TEST(ConcreteShrinkage, HighPerformanceAutogenousBranches) {
     ASSERT_LT(rel(0.05), 0.1);
     EXPECT_EQ(c.shrinkage(1.05), 0.0) << ksn::model::keyword(code);
   }
+  // Without a strength the relative strength of young concrete is undefined and propagates.
+  auto empty = concrete(ConcreteCode::Bhp1, 0.0);
+  EXPECT_TRUE(std::isnan(empty.shrinkage(10.0)));
   // The autogenous term is negative below 20 MPa and stays so (no drying yet here).
   auto weak = concrete(ConcreteCode::Bhp2, 15.0);
   weak.ts = 1000.0;

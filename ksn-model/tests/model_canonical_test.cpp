@@ -191,6 +191,21 @@ TEST(CanonicalText, EscapesNamesAndAxisCharacters) {
   }
 }
 
+TEST(AnalysisOptionKeyword, MatchesAfterAsciiLowercasing) {
+  const struct {
+    std::string_view word;
+    std::optional<AnalysisOption> option;
+  } cases[] = {
+      {"plane", AnalysisOption::Plane},  {"GRILL", AnalysisOption::Grill},
+      {"SpAtIaLe", AnalysisOption::Spatiale}, {"planes", std::nullopt},
+      {" plane", std::nullopt},          {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(analysis_option_from_keyword(c.word), c.option) << c.word;
+  for (const auto option : {AnalysisOption::Plane, AnalysisOption::Grill, AnalysisOption::Spatiale}) {
+    EXPECT_EQ(analysis_option_from_keyword(keyword(option)), option);
+  }
+}
+
 TEST(ModelFingerprint, EmptyModelHashesTheOptionAndSixEmptyLists) {
   for (const auto& [option, name] :
        {std::pair{AnalysisOption::Plane, "Plane"}, std::pair{AnalysisOption::Grill, "Grill"},

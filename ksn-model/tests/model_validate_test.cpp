@@ -206,6 +206,13 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
          m.bars.push_back(Bar{.id = 2, .n1 = 1, .n2 = 3, .section = 1, .material = 1});
        },
        "bar 2 has zero length"},
+      {"NaN coordinates stay out of the bounding box",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, kNaN, kNaN}});
+         m.nodes[2].pos = {1e-12, 0.0, 0.0};
+         m.bars.push_back(Bar{.id = 2, .n1 = 1, .n2 = 3, .section = 1, .material = 1});
+       },
+       "bar 2 has zero length"},
       {"soil zones not ascending",
        [](Model& m) {
          m.bars[0].soil_zones = {SoilZone{{}, 2.0}, SoilZone{{}, 2.0}};
@@ -421,6 +428,113 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
       {"second case",
        [](Model& m) { m.load_cases.push_back(LoadCase{4, std::nullopt, {BarUniform{.bar = 3}}}); },
        "load case 4 references missing bar 3"},
+  };
+  for (const Case& c : cases) {
+    Model m = base_model();
+    c.mutate(m);
+    const auto result = m.validate();
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().message(), c.text) << c.what;
+  }
+}
+
+TEST(ModelValidate, ReportsTheEarlierOfTwoFailingRules) {
+  const Case cases[] = {
+      {"sections before warping",
+       [](Model& m) {
+         constant_props(m).iy = 0.0;
+         m.warping_sections[0].iw = 0.0;
+       },
+       "section 1: iy must be > 0 for this option (got 0)"},
+      {"warping before bars",
+       [](Model& m) {
+         m.warping_sections[0].iw = 0.0;
+         m.bars[0].n1 = 7;
+       },
+       "section 1: warping constant iw must be finite and > 0 (got 0)"},
+      {"bars before supports",
+       [](Model& m) {
+         m.bars[0].material = 9;
+         m.supports.push_back(Support{9});
+       },
+       "bar 1 references missing material 9"},
+      {"supports before cables",
+       [](Model& m) {
+         m.supports.push_back(Support{9});
+         m.cables[0].ea = 0.0;
+       },
+       "support references missing node 9"},
+      {"cables before translation restraint",
+       [](Model& m) {
+         m.cables[0].w = -1.0;
+         m.supports[0].blocked = {false, false, false, true, true, true};
+       },
+       "cable element 1: w must be >= 0 (got -1)"},
+      {"bars in list order",
+       [](Model& m) {
+         m.bars[0].section = 9;
+         m.bars.insert(m.bars.begin(), Bar{.id = 2, .n1 = 1, .n2 = 2, .section = 1, .material = 8});
+       },
+       "bar 2 references missing material 8"},
+      {"bar n1 before n2",
+       [](Model& m) {
+         m.bars[0].n1 = 7;
+         m.bars[0].n2 = 8;
+       },
+       "bar 1 references missing node 7"},
+      {"bar nodes before section",
+       [](Model& m) {
+         m.bars[0].n2 = 8;
+         m.bars[0].section = 9;
+       },
+       "bar 1 references missing node 8"},
+      {"bar section before material",
+       [](Model& m) {
+         m.bars[0].section = 9;
+         m.bars[0].material = 9;
+       },
+       "bar 1 references missing section 9"},
+      {"bar material before length",
+       [](Model& m) {
+         m.bars[0].n2 = 1;
+         m.bars[0].material = 9;
+       },
+       "bar 1 references missing material 9"},
+      {"bar length before soil zones",
+       [](Model& m) {
+         m.bars[0].n2 = 1;
+         m.bars[0].soil_zones = {SoilZone{{}, 0.0}};
+       },
+       "bar 1 has zero length"},
+      {"soil zones before shear area",
+       [](Model& m) {
+         m.bars[0].soil_zones = {SoilZone{{}, 0.0}};
+         constant_props(m).sy = 0.008;
+       },
+       "unsupported feature: bar 1 soil_zones must be strictly ascending within (0, L]; zone 0 "
+       "ends at 0 (after 0)"},
+      {"cable fields before its nodes",
+       [](Model& m) {
+         m.cables[0].n1 = 9;
+         m.cables[0].w = -1.0;
+       },
+       "cable element 1: w must be >= 0 (got -1)"},
+      {"cables in list order",
+       [](Model& m) {
+         m.cables.push_back(CableElement{2, 1, 2, kNaN, 1e8, 1.0});
+         m.cables[0].ea = -1.0;
+       },
+       "cable element 1: ea must be > 0 (got -1)"},
+      {"vertical chord before stretch limit",
+       [](Model& m) { m.cables[0] = CableElement{1, 2, 3, 4.0, 1e8, 1.0}; },
+       "cable element 1: vertical chord (horizontal projection 0 vs scale 5): the (H,V) catenary "
+       "parameterization degenerates; vertical hangers are the E10a follow-up"},
+      {"cables before DECOL supports",
+       [](Model& m) {
+         m.cables[0].w = -1.0;
+         m.supports.push_back(Support{2, {false, false, true, false, false, false}, Unilateral{}});
+       },
+       "cable element 1: w must be >= 0 (got -1)"},
   };
   for (const Case& c : cases) {
     Model m = base_model();

@@ -262,6 +262,8 @@ TEST(PrestressBond, TransferAndShearDensity) {
       {"extremity only", bond(lin, 0.8, false, 0, true, 0.2), 1.5, 2.0, 0.875, -1.25},
       {"extremity only, bonded part", bond(lin, 0.8, false, 0, true, 0), 0.5, 2.0, 1.0, 0.0},
       {"tie goes to the origin", bond(lin, 0.8, true, 0, true, 0), 0.5, 1.0, 0.625, 1.25},
+      {"undefined extremity leaves the origin governing", bond(lin, 0.8, true, 0, true, kNaN),
+       0.4, 5.0, 0.5, 1.25},
       {"fully bonded", bond(lin, 0.8, false, 0, false, 0), 0.1, 2.0, 1.0, 0.0},
       {"no transmission length", bond(lin, 0.0, true, 0, false, 0), 0.1, 2.0, 0.0, 0.0},
   };
@@ -269,6 +271,12 @@ TEST(PrestressBond, TransferAndShearDensity) {
     EXPECT_NEAR(c.b.transfer_fraction(c.x, c.length), c.fraction, 1e-12) << c.label;
     EXPECT_NEAR(c.b.shear_density(c.x, c.length), c.density, 1e-12) << c.label;
   }
+}
+
+TEST(PrestressBond, UndefinedOriginFractionIsKept) {
+  // The extremity replaces the origin only when strictly smaller: a NaN origin stays NaN.
+  const PretensionBond b = bond(BondLaw{BondShape::Lineaire, 0.0, 0.0}, 0.8, true, kNaN, true, 0);
+  EXPECT_TRUE(std::isnan(b.transfer_fraction(1.9, 2.0)));
 }
 
 TEST(PrestressBond, DensityIntegratesToFraction) {
@@ -363,6 +371,18 @@ TEST(PrestressAnchorage, BothEnds) {
   EXPECT_NEAR(r->dsigma_extremity, ep * delta / 50.0, 1e-12);
   EXPECT_EQ(r->omega_origin, 50.0);
   EXPECT_EQ(r->omega_extremity, 50.0);
+}
+
+TEST(PrestressAnchorage, UndefinedZoneCountsAsOverlapping) {
+  // A NaN modulus passes the no-draw-in test; its undefined zone cannot be shown to fit
+  // twice in the tendon, so both ends are treated as overlapping.
+  for (const AnchorageEnds ends : {AnchorageEnds::OrEx, AnchorageEnds::ExOr}) {
+    const auto r = anchorage_setback_bounded(kNaN, 0.006, 2.0, 40.0, ends);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->overlap);
+    EXPECT_TRUE(std::isnan(r->dsigma_origin));
+    EXPECT_TRUE(std::isnan(r->dsigma_extremity));
+  }
 }
 
 TEST(PrestressAnchorage, NoDrawInAndRefusal) {
