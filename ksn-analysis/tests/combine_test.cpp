@@ -100,6 +100,9 @@ TEST(Combine, SingleUnitTermReproducesTheStateBitForBit) {
   EXPECT_EQ(s->reactions, r.cases[1].reactions);
   EXPECT_EQ(s->bar_forces[1].f_local, r.cases[1].bar_forces[1].f_local);
   EXPECT_EQ(s->bar_forces[1].span_load, r.cases[1].bar_forces[1].span_load);
+  // Lengths and rigidities come from the record's first state, whichever state is named.
+  EXPECT_EQ(s->bar_forces[1].eiy, r.cases[0].bar_forces[1].eiy);
+  EXPECT_EQ(s->bar_forces[1].gasy, r.cases[0].bar_forces[1].gasy);
 }
 
 TEST(Combine, RefusalsGiveNoResult) {
@@ -168,6 +171,11 @@ TEST(Envelope, OneCombinationGivesTwoCopiesAndBadListsAreRefused) {
   EXPECT_FALSE(envelope(r, with_empty).has_value());
   const std::vector<std::vector<CaseTerm>> out_of_range{{{0, 1.0}}, {{7, 1.0}}};
   EXPECT_FALSE(envelope(r, out_of_range).has_value());
+  // Combinations of different shape cannot be enveloped component by component.
+  Results uneven = three_cases();
+  uneven.cases[1].reactions.pop_back();
+  const std::vector<std::vector<CaseTerm>> misshapen{{{0, 1.0}}, {{1, 1.0}}};
+  EXPECT_FALSE(envelope(uneven, misshapen).has_value());
 }
 
 TEST(EtatEnvelope, RefusesEmptyAndMisshapenSelections) {

@@ -1,10 +1,12 @@
-// Single-case solves against a prepared system: agreement with the multi-case solve, and
-// the spring correction of imposed displacements.
+// Single-case solves against a prepared system: agreement with the multi-case solve, the
+// spring correction of imposed displacements, and the refusal of non-finite results.
 #include "ksn/analysis/single_case.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "frame_fixture.hpp"
 #include "ksn/analysis/static_solve.hpp"
@@ -88,6 +90,40 @@ TEST(SingleCase, ImposedDisplacementIsCorrectedThroughACoupledSpring) {
   const auto all = solve_all_cases(sys, m, m.load_cases);
   ASSERT_TRUE(all.has_value()) << all.error().message();
   EXPECT_NEAR((*all)[0].u_full[6 + 0], solved->u_full[6 + 0], 1e-15);
+}
+
+TEST(SingleCase, NonFiniteResultsNameTheCaseBySignedId) {
+  // Cantilever beside a stub between two fixed nodes: a settlement of the stub moves no free
+  // DOF. 1e305 m stays finite in the displacements but overflows the stub's reaction; an
+  // infinite settlement is non-finite in the displacements already.
+  model::Model m = straight_beam(4.0, 2);
+  add_support(m, 1, kFixed);
+  add_node(m, 10, 0.0, 5.0, 0.0);
+  add_node(m, 11, 4.0, 5.0, 0.0);
+  add_bar(m, 10, 10, 11);
+  add_support(m, 10, kFixed);
+  add_support(m, 11, kFixed);
+  const auto settle = [](double dx) {
+    model::SupportDisp d;
+    d.node = 11;
+    d.dx = dx;
+    return d;
+  };
+  add_case(m, -7, {settle(1e305)});
+  add_case(m, -8, {settle(std::numeric_limits<double>::infinity())});
+  const PreparedSystem sys = prepare(m);
+  const std::string tail =
+      "); the system is near-singular or an input is degenerate/infinite";
+
+  auto overflowing = solve_single_case(sys, m.load_cases[0]);
+  ASSERT_TRUE(overflowing.has_value()) << overflowing.error().message();
+  const auto reactions = recover_single_case(sys, m, m.load_cases[0], std::move(*overflowing));
+  ASSERT_FALSE(reactions.has_value());
+  EXPECT_EQ(reactions.error().message(), "solve error: non-finite solution (load case -7" + tail);
+
+  const auto infinite = solve_single_case(sys, m.load_cases[1]);
+  ASSERT_FALSE(infinite.has_value());
+  EXPECT_EQ(infinite.error().message(), "solve error: non-finite solution (load case -8" + tail);
 }
 
 }  // namespace

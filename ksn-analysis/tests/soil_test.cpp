@@ -114,6 +114,25 @@ TEST(WinklerSoil, SpringIsClampedInItsSupportFrame) {
   EXPECT_GT(*b->node_disp(0, 1, DY), 0.0);
 }
 
+TEST(WinklerSoil, SpringWithoutElasticSupportPushesWithItsLowerBound) {
+  // No elastic support under node 1: the spring has no stiffness, so from the second pass its
+  // correction is f_lo, a constant nodal force on its DOF.
+  constexpr double kLo = 500.0;
+  model::Model m = spring_beam(false);
+  add_case(m, 1, lifting_loads());
+  const std::vector<SoilSpring> springs{{1, DY, kLo, kInf}};
+  const auto r = solve_static_plastic_soil(m, springs);
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  model::Model ref = spring_beam(false);
+  std::vector<model::Load> loads = lifting_loads();
+  loads.push_back(model::Nodal{1, 0.0, kLo, 0.0});
+  add_case(ref, 1, loads);
+  const auto linear_ref = solve_static(ref);
+  ASSERT_TRUE(linear_ref.has_value()) << linear_ref.error().message();
+  expect_same_state(r->cases[0], linear_ref->cases[0], "constant force");
+  EXPECT_TRUE(r->cases[0].non_superposable);
+}
+
 TEST(WinklerSoil, WithoutSpringsOrCasesTheLinearSolveIsReturned) {
   model::Model m = spring_beam(true);
   add_case(m, 1, lifting_loads());
@@ -279,6 +298,29 @@ TEST(BarSoil, Refusals) {
     ASSERT_FALSE(r.has_value()) << c.text;
     EXPECT_EQ(r.error().message(), c.text);
   }
+}
+
+TEST(BarSoil, WithoutCasesCapsAreStillCheckedThenTheLinearSolveIsReturned) {
+  const model::Model m = bedded_cantilever(1.0e5);
+  const std::vector<BarSoilCap> missing{{8, 1.0, SoilCapAxis::Fy, true, true}};
+  const auto refused = solve_static_plastic_soil_bars(m, missing, 0);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(),
+            "model error: unsupported feature: bar soil cap 0: bar 8 does not exist");
+  // A valid cap on a model without load cases ignores even a zero pass limit.
+  const std::vector<BarSoilCap> valid{{1, 1.0, SoilCapAxis::Fy, true, true}};
+  const auto r = solve_static_plastic_soil_bars(m, valid, 0);
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  EXPECT_TRUE(r->cases.empty());
+
+  // With load cases but no cap, the linear solve comes back superposable.
+  model::Model loaded = bedded_cantilever(1.0e5);
+  add_case(loaded, 1, {line_load(-1.0e3)});
+  const auto plain = solve_static_plastic_soil_bars(loaded, {});
+  const auto linear = solve_static(loaded);
+  ASSERT_TRUE(plain.has_value() && linear.has_value());
+  EXPECT_EQ(plain->cases[0].u_full, linear->cases[0].u_full);
+  EXPECT_FALSE(plain->cases[0].non_superposable);
 }
 
 }  // namespace

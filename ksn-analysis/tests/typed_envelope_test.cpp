@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,48 @@ TEST(TypedEnvelope, EnvCombFactorsEachSourceToDriveThePrivilegedValue) {
   EXPECT_EQ(out->entries[0].min, want_min);
 }
 
+TEST(TypedEnvelope, NanPrivilegedValuesNeverWinAndTakeCfmin) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Privileged dx: NaN in case 1, +5 in case 2, −5 in case 3; the other values tell the
+  // states apart (1, 2, 3).
+  const std::vector<double> dx{nan, 5.0, -5.0};
+  std::vector<CaseResults> cases;
+  for (std::size_t k = 0; k < 3; ++k) {
+    cases.push_back(state(k + 1, 1, 0, [&, k](std::size_t, std::size_t d) {
+      return d == 0 ? dx[k] : 1.0 + k;
+    }));
+  }
+  const Results r(std::move(cases), nodes_with_ids({4}));
+  const EnvelopeSources sources(r);
+  const struct {
+    const char* what;
+    std::vector<std::int64_t> order;
+    double min_tag;
+    double max_tag;
+  } env_cases[] = {
+      {"a NaN first candidate is never replaced", {1, 2, 3}, 1.0, 1.0},
+      {"a later NaN never replaces a number", {2, 1, 3}, 3.0, 2.0},
+  };
+  for (const auto& c : env_cases) {
+    std::vector<EnvelopeTerm> terms;
+    for (std::int64_t id : c.order) terms.push_back({SourceKind::Case, id, 1.0, 1.0});
+    const auto out =
+        evaluate_node_envelope(r, env_of(EnvelopeKind::Env, Family::Depla, 0, terms), sources,
+                               {}, {}, 0);
+    ASSERT_TRUE(out.has_value()) << c.what;
+    EXPECT_EQ(out->entries[0].min[1], c.min_tag) << c.what;
+    EXPECT_EQ(out->entries[0].max[1], c.max_tag) << c.what;
+  }
+  // ENV COMB: a NaN product compares false both ways, so both extremes take cfmin.
+  const auto comb = evaluate_node_envelope(
+      r, env_of(EnvelopeKind::Comb, Family::Depla, 0, {{SourceKind::Case, 1, 2.0, 3.0}}),
+      sources, {}, {}, 0);
+  ASSERT_TRUE(comb.has_value());
+  EXPECT_EQ(comb->entries[0].min[1], 2.0);
+  EXPECT_EQ(comb->entries[0].max[1], 2.0);
+  EXPECT_TRUE(std::isnan(comb->entries[0].max[0]));
+}
+
 TEST(TypedEnvelope, EffortEndsAreTensionPositiveAndEnvelopedIndependently) {
   CaseResults a = state(1, 1, 1, [](std::size_t, std::size_t) { return 0.0; });
   CaseResults b = a;
@@ -185,6 +229,10 @@ TEST(TypedEnvelope, RefusalsGiveNothing) {
       {"no terms over existing bars", env_of(EnvelopeKind::Comb, Family::Effort, 0, {}), true},
       {"non-superposable state at cfmin 2",
        env_of(EnvelopeKind::Env, Family::Depla, 0, {{SourceKind::Case, 9, 2.0, 1.0}}), false},
+      {"non-superposable state at cfmin NaN",
+       env_of(EnvelopeKind::Env, Family::Depla, 0,
+              {{SourceKind::Case, 9, std::numeric_limits<double>::quiet_NaN(), 1.0}}),
+       false},
       {"non-superposable state in ENV COMB",
        env_of(EnvelopeKind::Comb, Family::Depla, 0, {{SourceKind::Case, 9, 1.0, 1.0}}), false},
   };

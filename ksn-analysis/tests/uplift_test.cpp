@@ -177,6 +177,15 @@ TEST(Uplift, CapsAreCheckedInOrder) {
     ASSERT_FALSE(out.has_value()) << c.text;
     EXPECT_EQ(out.error().message(), unsupported(c.text));
   }
+  // A support frame turned by exactly zero (of either sign) is no turned frame.
+  for (const double zero : {0.0, -0.0}) {
+    model::Model unturned = two_span_beam();
+    unturned.supports[1].rot_alpha = zero;
+    const std::vector<SupportYieldCap> far_cap{{3, DY, 1.0e9}};
+    const auto out = solve_static_uplift_plastic(unturned, far_cap);
+    ASSERT_TRUE(out.has_value()) << out.error().message();
+    EXPECT_EQ(out->plastic_offsets, std::vector<double>{0.0});
+  }
 }
 
 TEST(Uplift, IterationLimitsCablesAndReleasedRestraints) {
