@@ -27,6 +27,9 @@ M = kestrane.Model()
         (lambda: M.add_node(1, 2, 3, w=1), "Model.add_node() got an unexpected keyword argument 'w'"),
         (lambda: M.add_node(X=1, y=2, z=3), "Model.add_node() got an unexpected keyword argument 'X'"),
         (lambda: M.load_case(name="a", nom="b"), "Model.load_case() got an unexpected keyword argument 'nom'"),
+        # A key that cannot be read as UTF-8 is still named, its lone surrogate replaced.
+        (lambda: M.add_node(1, 2, 3, **{"k\ud800": 1}),
+         "Model.add_node() got an unexpected keyword argument 'k\ufffd\ufffd\ufffd'"),
     ],
 )
 def test_binding_texts(call, text):

@@ -7,6 +7,7 @@ import gc
 import pytest
 
 import kestrane
+from deck_frames import write_deck
 from solved_frames import BARS, NODES, disp, reac, solved_portal
 
 Env = kestrane.Envelope
@@ -243,6 +244,43 @@ def test_result_objects(r):
     gc.collect()
     assert kept.at(3) == (expected, expected)
     assert ne.node_ids() is not ne.node_ids()
+
+
+# Ids out of creation order: nodes 30, 10, 20; bars 7 (30-10), 3 (10-20); load cases 5 then 2.
+UNORDERED_IDS_DECK = """\
+option: spatiale
+materials:
+  - {id: 1, E: 2.1e11}
+sections:
+  - {id: 1, kind: constant, props: {sx: 0.01, ix: 2.0e-4, iy: 1.0e-4, iz: 2.0e-4}}
+nodes:
+  - {id: 30, x: 0.0, y: 0.0, z: 0.0}
+  - {id: 10, x: 4.0, y: 0.0, z: 0.0}
+  - {id: 20, x: 8.0, y: 0.0, z: 0.0}
+bars:
+  - {id: 7, n1: 30, n2: 10, section: 1, material: 1}
+  - {id: 3, n1: 10, n2: 20, section: 1, material: 1}
+supports:
+  - {node: 30, fixed: [dx, dy, dz, rx, ry, rz]}
+  - {node: 20, fixed: [dx, dy, dz, rx, ry, rz]}
+load_cases:
+  - {id: 5, name: down, loads: [{type: nodal_force, node: 10, fz: -1000.0, fx: 50.0}]}
+  - {id: 2, name: up, loads: [{type: nodal_force, node: 10, fz: 400.0, fy: 30.0}]}
+"""
+
+
+def test_entries_follow_creation_order_while_tables_sort_by_id(tmp_path):
+    r = kestrane.solve_yaml(write_deck(tmp_path, UNORDERED_IDS_DECK))
+    ne = r.eval_node_envelope(Env(1, "env", [("case", 5, 1.0, 1.0), ("case", 2, 1.0, 1.0)], "depla:dz"))
+    assert ne.node_ids() == [30, 10, 20]
+    # Sources by load-case id: id 5 is the first case, id 2 the second.
+    assert ne.at(10) == (disp(r, 10, 0), disp(r, 10, 1))
+    ee = r.eval_effort_envelope(Env(1, "env", [("case", 2, 1.0, 1.0)], "effort:n"))
+    assert ee.bar_ids() == [7, 3]
+    assert [row[0] for row in r.table("depla").rows()] == ["node 10", "node 20", "node 30"]
+    assert [row[0] for row in r.table("contr").rows()] == ["bar 3", "bar 7"]
+    assert [row[0] for row in r.contrg_table([("a", 0.0, 0.0)], {3: (1.0, 1.0, 1.0), 7: (1.0, 1.0, 1.0)}).rows()] == [
+        "bar 3", "bar 7"]
 
 
 def test_classes():

@@ -46,18 +46,36 @@ def test_internal_failure_is_a_panic_exception():
     assert "PanicException" not in vars(kestrane)
 
 
-def test_panic_raised_by_python_code_during_a_conversion_is_continued(capfd):
+class Unreadable:
+    """An exception argument whose `str` fails."""
+
+    def __str__(self):
+        raise RuntimeError("no text")
+
+
+@pytest.mark.parametrize(
+    "arg, text",
+    [
+        ("from Python code", "from Python code"),
+        # An empty text is kept as it is.
+        ("", ""),
+        (Unreadable(), "Unwrapped panic from Python code"),
+    ],
+)
+def test_panic_raised_by_python_code_during_a_conversion_is_continued(capfd, arg, text):
     panic = type(catch_panic(probe.f_logic_error))
 
     class Exploding:
         def __float__(self):
-            raise panic("from Python code")
+            raise panic(arg)
 
     e = catch_panic(lambda: probe.f_float(Exploding()))
-    assert type(e) is panic and str(e) == "from Python code"
+    assert type(e) is panic and str(e) == text
     assert not getattr(e, "__notes__", None)
     err = capfd.readouterr().err
-    assert "PanicException" in err and "from Python code" in err
+    assert "PanicException" in err
+    if isinstance(arg, str):
+        assert arg in err
     assert probe.f_float(1) == 1.0
 
 

@@ -76,6 +76,9 @@ def test_accepted(fn, arg, expected):
         (probe.f_char, "ab", ValueError, "expected a string of length 1"),
         (probe.f_char, "", ValueError, "expected a string of length 1"),
         (probe.f_char, 1, TypeError, "'int' object is not an instance of 'str'"),
+        # A lone surrogate is no Unicode scalar value: refused as a text, before its length.
+        (probe.f_char, "\ud800", UnicodeEncodeError, None),
+        (probe.f_char, "a\ud800", UnicodeEncodeError, None),
         (probe.f_optional, "x", TypeError, None),
         (probe.f_seq, "123", TypeError, "Can't extract `str` to `Vec`"),
         (probe.f_seq, None, TypeError, "'None' is not an instance of 'Sequence'"),

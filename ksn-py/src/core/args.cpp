@@ -38,7 +38,16 @@ namespace {
   if (!shown) throw_current();
   Py_ssize_t n = 0;
   const char* p = PyUnicode_AsUTF8AndSize(shown.get(), &n);
-  if (p == nullptr) throw_current();
+  if (p == nullptr) {
+    // A key with lone surrogates is still shown: each undecodable byte becomes U+FFFD.
+    PyErr_Clear();
+    Ref raw = Ref::steal(PyUnicode_AsEncodedString(shown.get(), "utf-8", "surrogatepass"));
+    if (!raw) throw_current();
+    shown = Ref::steal(PyUnicode_DecodeUTF8(PyBytes_AsString(raw.get()), PyBytes_Size(raw.get()), "replace"));
+    if (!shown) throw_current();
+    p = PyUnicode_AsUTF8AndSize(shown.get(), &n);
+    if (p == nullptr) throw_current();
+  }
   raise(PyExc_TypeError, d.display_name() + " got an unexpected keyword argument '" +
                              std::string(p, static_cast<std::size_t>(n)) + "'");
 }

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -240,9 +241,11 @@ PyObject* result_of(F&& call) {
   }
 }
 
-/// Binds and converts the arguments, then calls `call` with them and converts its result.
-template <class Sig, class Params, class Call>
-PyObject* run(PyObject* args, PyObject* kwargs, Call&& call) {
+/// Binds the arguments, runs `bound` (which takes the receiver's use), converts the
+/// arguments, then calls `call` with them and converts its result. So a binding error is
+/// reported before the receiver is touched, and a refused receiver before any conversion.
+template <class Sig, class Params, class Bound, class Call>
+PyObject* run(PyObject* args, PyObject* kwargs, Bound&& bound, Call&& call) {
   return [&]<class... Ps, std::size_t... I>(std::type_identity<std::tuple<Ps...>>, std::index_sequence<I...>) {
     static_assert(sizeof...(Ps) == Sig::count, "the body's parameters do not match the signature");
     static_assert((param_fits<holder_t<Ps>, Sig::infos[I].has_default, Sig::infos[I].default_none>() && ...),
@@ -250,9 +253,16 @@ PyObject* run(PyObject* args, PyObject* kwargs, Call&& call) {
                   "a required one does not");
     PyObject* slots[Sig::count > 0 ? Sig::count : 1] = {};
     bind_arguments(Sig::desc, args, kwargs, slots);
+    bound();
     std::tuple<holder_t<Ps>...> held{extract_slot<holder_t<Ps>>(slots[I], Sig::names[I])...};
     return result_of([&]() -> decltype(auto) { return call(ParamTraits<Ps>::pass(std::get<I>(held))...); });
   }(std::type_identity<Params>{}, std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
+/// As above for callables without a receiver.
+template <class Sig, class Params, class Call>
+PyObject* run(PyObject* args, PyObject* kwargs, Call&& call) {
+  return run<Sig, Params>(args, kwargs, [] {}, std::forward<Call>(call));
 }
 
 /// The receiver's use for the whole call, decided by the body's first parameter type.
@@ -294,10 +304,10 @@ struct split_first<std::tuple<First, Rest...>> {
 template <class Sig, auto Body>
 PyObject* method_body(PyObject* self, PyObject* args, PyObject* kwargs) {
   using Split = split_first<typename FnInfo<decltype(Body)>::args>;
-  Receiver<typename Split::first> receiver(self);
-  return run<Sig, typename Split::rest>(args, kwargs, [&](auto&&... a) -> decltype(auto) {
-    return Body(receiver.get(), std::forward<decltype(a)>(a)...);
-  });
+  std::optional<Receiver<typename Split::first>> receiver;
+  return run<Sig, typename Split::rest>(
+      args, kwargs, [&] { receiver.emplace(self); },
+      [&](auto&&... a) -> decltype(auto) { return Body(receiver->get(), std::forward<decltype(a)>(a)...); });
 }
 
 template <auto Body>

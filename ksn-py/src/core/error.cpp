@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/object.hpp"
 
@@ -19,13 +20,14 @@ constexpr const char* panic_doc =
     "Like SystemExit it derives from BaseException rather than Exception, so that it\n"
     "normally propagates through the whole stack and ends the interpreter.";
 
-std::string text_of(PyObject* value) {
-  if (value == nullptr) return {};
+/// The `str` of an exception; none when it cannot be read.
+std::optional<std::string> text_of(PyObject* value) {
+  if (value == nullptr) return std::nullopt;
   Ref s = Ref::steal(PyObject_Str(value));
-  if (!s) return {};
+  if (!s) return std::nullopt;
   Py_ssize_t n = 0;
   const char* p = PyUnicode_AsUTF8AndSize(s.get(), &n);
-  if (p == nullptr) return {};
+  if (p == nullptr) return std::nullopt;
   return std::string(p, static_cast<std::size_t>(n));
 }
 
@@ -83,9 +85,9 @@ PyErr fetch_error() {
   PyErr err(type, value, tb);
   if (panic_type != nullptr && err.matches(panic_type)) {
     err.normalize();
-    std::string text = text_of(err.value_);
+    // An empty text is a text; only one that cannot be read is replaced.
+    std::string text = text_of(err.value_).value_or("Unwrapped panic from Python code");
     if (PyErr_Occurred()) PyErr_Clear();
-    if (text.empty()) text = "Unwrapped panic from Python code";
     PySys_WriteStderr("--- PanicException raised by Python code during a kestrane call ---\n");
     PySys_WriteStderr("--- it is continued as an internal failure; its traceback follows ---\n");
     err.restore();

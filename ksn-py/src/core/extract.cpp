@@ -111,6 +111,9 @@ std::string extract_str(PyObject* o) {
 
 char32_t extract_char(PyObject* o) {
   if (!PyUnicode_Check(o)) throw not_an_instance(o, "str");
+  // Read as UTF-8 first, so that a lone surrogate (no Unicode scalar value) is refused
+  // with the interpreter's UnicodeEncodeError, as for a text.
+  if (PyUnicode_AsUTF8AndSize(o, nullptr) == nullptr) throw_current();
   Py_ssize_t n = PyUnicode_GetLength(o);
   if (n < 0) throw_current();
   if (n != 1) raise(PyExc_ValueError, "expected a string of length 1");
