@@ -198,6 +198,8 @@ const FaultCase kFreeValueFaults[] = {
      "units: duplicate entry with key \"a\" at line 2 column 8"},
     {"duplicate_integer_key", "option: plane\nunits: {1: a, 1: b}\n",
      "units: duplicate entry with key 1 at line 2 column 8"},
+    {"duplicate_signed_zero_key", "option: plane\nunits: {0: a, -0: b}\n",
+     "units: duplicate entry with key 0 at line 2 column 8"},
     {"duplicate_null_key", "option: plane\nunits: {~: a, null: b}\n",
      "units: duplicate entry with null key at line 2 column 8"},
     {"duplicate_boolean_key", "option: plane\nunits: {true: a, True: b}\n",

@@ -20,6 +20,8 @@ YamlValue make(auto v) { return YamlValue{std::move(v)}; }
 /// nothing when it is beyond 128 bits.
 std::optional<Scalar> int_value(const IntSpelling& v, const Event& e, const Path& path) {
   if (auto u = v.as_u64()) return make(*u);
+  // A signed zero ("-0", "-0x0") is no negative number: it is the unsigned zero.
+  if (v.fits_128 && v.magnitude == 0) return make(std::uint64_t{0});
   if (auto i = v.as_i64()) return make(*i);
   const ScalarDescription d = describe_scalar(Event{.kind = EventKind::Scalar, .value = e.value});
   if (d.text.starts_with("integer")) {
