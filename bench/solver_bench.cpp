@@ -1,12 +1,14 @@
 // Sparse Cholesky benchmark: the stiffness of generated 3-D building frames (six DOFs per
 // node, 12 x 12 beam blocks, fixed base) from about 1e4 to 5e5 equations, factored and solved
 // for many load cases by the front end and, in the same run, by a direct supernodal CHOLMOD
-// call with the same AMD ordering. Each measurement runs in a child process so that its peak
-// memory is its own. Both run on one thread.
+// call with the same AMD ordering, and by the LDL^T front end (supernodal at these sizes) for
+// its cost beside the Cholesky factor. Each measurement runs in a child process so that its
+// peak memory is its own. All run on one thread.
 //
 // Usage: ksn_solver_bench [max_equations] [load_cases] [min_equations]
 //        (defaults 510000, 48 and 0)
 // Target: the front end within 1.2x of the direct call's time and 1.5x of its memory.
+// The LDL^T columns (ldlt_*) are for scale: no target.
 #include <cholmod.h>
 #include <omp.h>
 #include <sys/wait.h>
@@ -182,7 +184,7 @@ Figures front_end(const CscMatrix& k, std::size_t cases) {
   return f;
 }
 
-/// The LDL^T front end (analysis and numeric factorisation) on the same matrix, for scale.
+/// The LDL^T front end (analysis and numeric factorisation) on the same matrix.
 Figures front_end_ldlt(const CscMatrix& k, std::size_t cases) {
   Figures f;
   std::vector<double> b = loads(k.n(), cases);
@@ -245,7 +247,8 @@ Figures direct_cholmod(const CscMatrix& k, std::size_t cases) {
 
 }  // namespace
 
-constexpr std::size_t kLdltLimit = 60000;
+/// The LDL^T is timed up to this size (one more factor of the largest frame's size in memory).
+constexpr std::size_t kLdltLimit = 160000;
 
 int main(int argc, char** argv) {
   const std::size_t max_eq = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 510000;
@@ -256,9 +259,9 @@ int main(int argc, char** argv) {
   };
   // Towers of growing plan and height; the largest stays within a 24 GB machine.
   const Shape shapes[] = {{12, 12, 12}, {16, 16, 33}, {20, 20, 63}, {20, 20, 209}};
-  std::printf("%9s %9s %12s | %9s %9s %9s | %9s %9s %9s | %6s %6s | %9s %9s\n", "equations", "build_s", "nnz(K)",
-              "ours_fac", "ours_sol", "ours_MB", "chol_fac", "chol_sol", "chol_MB", "time_x", "mem_x", "ldlt_fac",
-              "ldlt_sol");
+  std::printf("%9s %9s %12s | %9s %9s %9s | %9s %9s %9s | %6s %6s | %9s %9s %9s\n", "equations", "build_s",
+              "nnz(K)", "ours_fac", "ours_sol", "ours_MB", "chol_fac", "chol_sol", "chol_MB", "time_x", "mem_x",
+              "ldlt_fac", "ldlt_sol", "ldlt_MB");
   for (const Shape& s : shapes) {
     std::size_t n = 0;
     const std::vector<Triplet> t = frame(s.nx, s.ny, s.nz, n);
@@ -269,7 +272,6 @@ int main(int argc, char** argv) {
     const double build_s = seconds_since(t0);
     const Figures ours = in_child([&] { return front_end(k, cases); });
     const Figures ref = in_child([&] { return direct_cholmod(k, cases); });
-    // The simplicial LDL^T is timed only where it takes seconds, not minutes.
     const Figures ldlt = n <= kLdltLimit ? in_child([&] { return front_end_ldlt(k, cases); }) : Figures{};
     if (!ours.ok || !ref.ok) {
       std::printf("%9zu failed: ours ok %d (signal %d), cholmod ok %d (signal %d, status %d)\n", n, ours.ok,
@@ -281,11 +283,12 @@ int main(int argc, char** argv) {
                 ours.factor_s, ours.solve_s, ours.peak_mb, ref.factor_s, ref.solve_s, ref.peak_mb,
                 (ours.factor_s + ours.solve_s) / (ref.factor_s + ref.solve_s), ours.peak_mb / ref.peak_mb);
     if (ldlt.ok) {
-      std::printf("%9.3f %9.3f", ldlt.factor_s, ldlt.solve_s);
+      std::printf("%9.3f %9.3f %9.1f", ldlt.factor_s, ldlt.solve_s, ldlt.peak_mb);
     } else {
-      std::printf("%9s %9s", "-", "-");
+      std::printf("%9s %9s %9s", "-", "-", "-");
     }
-    std::printf("  (solutions agree to %.1e; CHOLMOD status %d)\n", rel, ref.status);
+    const double rel_ldlt = ldlt.ok ? std::abs(ldlt.checksum - ref.checksum) / ref.checksum : 0.0;
+    std::printf("  (solutions agree to %.1e, LDL^T to %.1e; CHOLMOD status %d)\n", rel, rel_ldlt, ref.status);
     std::fflush(stdout);
   }
   std::printf("load cases per solve: %zu; one thread each; peak MB = growth of peak resident memory\n", cases);

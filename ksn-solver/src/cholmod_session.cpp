@@ -42,10 +42,14 @@ cholmod_sparse symmetric_view(const CscMatrix& a) {
   s.nzmax = a.nnz();
   // CHOLMOD reads through non-const pointers but does not write its input; size_t and its
   // signed 64-bit index type may alias each other.
+  // A matrix without entries has no index or value storage, which CHOLMOD takes for a missing
+  // array; it is given a placeholder that is never read.
+  static std::size_t no_row = 0;
+  static double no_value = 0.0;
   s.p = const_cast<std::size_t*>(a.col_ptrs().data());
-  s.i = const_cast<std::size_t*>(a.row_indices().data());
+  s.i = a.nnz() > 0 ? const_cast<std::size_t*>(a.row_indices().data()) : &no_row;
   s.nz = nullptr;
-  s.x = const_cast<double*>(a.values().data());
+  s.x = a.nnz() > 0 ? const_cast<double*>(a.values().data()) : &no_value;
   s.z = nullptr;
   s.stype = 1;
   s.itype = CHOLMOD_LONG;
@@ -56,10 +60,14 @@ cholmod_sparse symmetric_view(const CscMatrix& a) {
   return s;
 }
 
-std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor) {
+std::unique_lock<std::mutex> blas_lock() {
   static std::mutex blas;
-  if (!factor.is_super) return {};
   return std::unique_lock<std::mutex>(blas);
+}
+
+std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor) {
+  if (!factor.is_super) return {};
+  return blas_lock();
 }
 
 void free_factor(cholmod_factor* factor) {

@@ -33,9 +33,13 @@ void keep_openmp_on_calling_thread();
 /// A CHOLMOD view of the symmetric matrix `a` (upper triangle read) that shares its arrays.
 cholmod_sparse symmetric_view(const CscMatrix& a);
 
-/// Holds the process-wide BLAS lock when `factor` is supernodal (its numeric stage and solves
-/// run on BLAS and LAPACK). The serial OpenBLAS shares its work buffers between calling threads,
-/// so two calls at once corrupt each other's results; simplicial factors use no BLAS.
+/// Holds the process-wide BLAS lock. The serial OpenBLAS shares its work buffers between
+/// calling threads, so two calls at once corrupt each other's results; every stretch of BLAS
+/// or LAPACK calls runs under this lock.
+std::unique_lock<std::mutex> blas_lock();
+
+/// Holds the BLAS lock when `factor` is supernodal (its numeric stage and solves run on BLAS
+/// and LAPACK); simplicial factors use no BLAS.
 std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor);
 
 /// Frees a CHOLMOD factor.

@@ -1,16 +1,31 @@
-// Sparse LDL^T on the simplicial up-looking kernel, with an AMD analysis computed once per
-// pattern and shared by every factor of that pattern.
+// Sparse LDL^T with the symbolic request of the Cholesky front end (CHOLMOD's AMD ordering,
+// postorder and automatic simplicial / supernodal choice): a simplicial up-looking kernel
+// where the work per entry is small, a supernodal one on CHOLMOD's supernodes otherwise. The
+// analysis is computed once per pattern and shared by every factor of that pattern.
 #include "ksn/solver/sparse_ldlt.hpp"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
-#include "amd_ordering.hpp"
+#include "cholmod_session.hpp"
 #include "ksn/text/format.hpp"
 #include "simplicial.hpp"
+#include "supernodal.hpp"
 
 namespace ksn::solver {
+
+namespace detail {
+
+/// The layout of every factor on one analysis.
+struct LdltAnalysis {
+  std::variant<simplicial::Pattern, supernodal::Layout> layout;
+};
+
+}  // namespace detail
+
 namespace {
 
 SolverError backend(const char* context) { return SolverError{SolverError::Backend{context}}; }
@@ -20,11 +35,35 @@ SolverError zero_pivot(std::size_t column) {
       text::format("LDLT pivot exactly zero or non-finite: ZeroPivot {{ index: {} }}", column)}};
 }
 
-std::expected<void, SolverError> factor_into(const simplicial::Pattern& pattern, const CscMatrix& k,
+template <class T>
+std::vector<std::size_t> indices(const void* from, std::size_t count) {
+  const auto* p = static_cast<const T*>(from);
+  return std::vector<std::size_t>(p, p + count);
+}
+
+/// The layout chosen by CHOLMOD's analysis `l` of `k`.
+detail::LdltAnalysis layout_of(const cholmod_factor& l, const CscMatrix& k) {
+  std::vector<std::size_t> perm = indices<SuiteSparse_long>(l.Perm, l.n);
+  if (!l.is_super) return {simplicial::analyse(k, std::move(perm))};
+  std::vector<std::size_t> first_col = indices<SuiteSparse_long>(l.super, l.nsuper + 1);
+  std::vector<std::size_t> row_start = indices<SuiteSparse_long>(l.pi, l.nsuper + 1);
+  std::vector<std::size_t> rows = indices<SuiteSparse_long>(l.s, row_start.back());
+  return {supernodal::make_layout(std::move(perm), std::move(first_col), std::move(row_start), std::move(rows))};
+}
+
+std::size_t stored_entries_of(const detail::LdltAnalysis& a) {
+  return std::visit([](const auto& layout) { return layout.stored_entries(); }, a.layout);
+}
+
+std::expected<void, SolverError> factor_into(const detail::LdltAnalysis& analysis, const CscMatrix& k,
                                              std::vector<double>& values) {
-  if (auto failed = simplicial::factor(pattern, k, values, simplicial::PivotRule::NonZeroFinite)) {
-    return std::unexpected(zero_pivot(*failed));
+  std::optional<std::size_t> failed;
+  if (const auto* pattern = std::get_if<simplicial::Pattern>(&analysis.layout)) {
+    failed = simplicial::factor(*pattern, k, values, simplicial::PivotRule::NonZeroFinite);
+  } else {
+    failed = supernodal::factor(std::get<supernodal::Layout>(analysis.layout), k, values);
   }
+  if (failed) return std::unexpected(zero_pivot(*failed));
   return {};
 }
 
@@ -32,25 +71,49 @@ std::expected<void, SolverError> factor_into(const simplicial::Pattern& pattern,
 
 std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze(const CscMatrix& k) {
   if (k.nrows() != k.ncols()) throw std::logic_error("LDLT: matrix is not square");
-  auto order = amd_ordering(k);
-  if (!order) {
-    return std::unexpected(
-        backend(order.error() == OrderingFailure::IndexOverflow ? "IndexOverflow" : "OutOfMemory"));
-  }
   try {
-    return LdltSymbolic(std::make_shared<const simplicial::Pattern>(simplicial::analyse(k, std::move(*order))));
+    CholmodSession session;
+    cholmod_sparse view = symmetric_view(k);
+    cholmod_factor* raw = cholmod_l_analyze(&view, session.get());
+    if (raw == nullptr) {
+      switch (session.get()->status) {
+        case CHOLMOD_OUT_OF_MEMORY:
+          return std::unexpected(backend("OutOfMemory"));
+        case CHOLMOD_TOO_LARGE:
+          return std::unexpected(backend("IndexOverflow"));
+        default:
+          throw std::logic_error("CHOLMOD analysis refused a well-formed matrix");
+      }
+    }
+    struct Release {
+      cholmod_factor* f;
+      cholmod_common* c;
+      ~Release() { cholmod_l_free_factor(&f, c); }
+    } release{raw, session.get()};
+    return LdltSymbolic(std::make_shared<const detail::LdltAnalysis>(layout_of(*raw, k)));
   } catch (const std::bad_alloc&) {
     return std::unexpected(backend("OutOfMemory"));
   }
 }
 
-std::size_t LdltSymbolic::n() const { return pattern_->n; }
-std::size_t LdltSymbolic::stored_entries() const { return pattern_->stored_entries(); }
-std::span<const std::size_t> LdltSymbolic::permutation() const { return pattern_->perm; }
+std::size_t LdltSymbolic::n() const {
+  return std::visit([](const auto& layout) { return layout.n; }, analysis_->layout);
+}
+
+std::size_t LdltSymbolic::stored_entries() const { return stored_entries_of(*analysis_); }
+
+std::span<const std::size_t> LdltSymbolic::permutation() const {
+  return std::visit([](const auto& layout) { return std::span<const std::size_t>(layout.perm); },
+                    analysis_->layout);
+}
+
+bool LdltSymbolic::supernodal() const {
+  return std::holds_alternative<supernodal::Layout>(analysis_->layout);
+}
 
 std::expected<LdltFactor, SolverError> LdltFactor::factorize(const LdltSymbolic& symbolic, const CscMatrix& k) {
   std::vector<double> values(symbolic.stored_entries());
-  if (auto done = factor_into(*symbolic.pattern_, k, values); !done) return std::unexpected(done.error());
+  if (auto done = factor_into(*symbolic.analysis_, k, values); !done) return std::unexpected(done.error());
   return LdltFactor(symbolic, std::move(values));
 }
 
@@ -63,21 +126,21 @@ std::expected<LdltFactor, SolverError> LdltFactor::analyze_factorize(const CscMa
 std::expected<void, SolverError> LdltFactor::refactorize(const LdltSymbolic& symbolic, const CscMatrix& k) {
   symbolic_ = symbolic;
   values_.resize(symbolic_.stored_entries());
-  return factor_into(*symbolic_.pattern_, k, values_);
+  return factor_into(*symbolic_.analysis_, k, values_);
 }
 
 std::vector<double> LdltFactor::diagonal() const {
-  const simplicial::Pattern& p = *symbolic_.pattern_;
+  const detail::LdltAnalysis& a = *symbolic_.analysis_;
+  if (const auto* layout = std::get_if<supernodal::Layout>(&a.layout)) return supernodal::diagonal(*layout, values_);
+  const auto& p = std::get<simplicial::Pattern>(a.layout);
   std::vector<double> d(p.n);
   for (std::size_t j = 0; j < p.n; ++j) d[j] = values_[p.col_start[j]];
   return d;
 }
 
 Inertia LdltFactor::inertia() const {
-  const simplicial::Pattern& p = *symbolic_.pattern_;
   Inertia counts;
-  for (std::size_t j = 0; j < p.n; ++j) {
-    const double d = values_[p.col_start[j]];
+  for (const double d : diagonal()) {
     if (d < 0.0) {
       ++counts.negative;
     } else if (d > 0.0) {
@@ -90,9 +153,13 @@ Inertia LdltFactor::inertia() const {
 }
 
 void LdltFactor::solve(double* block, std::size_t nrows, std::size_t ncols) const {
-  const simplicial::Pattern& p = *symbolic_.pattern_;
-  if (nrows != p.n) throw std::logic_error("LDLT solve: block row count differs from the factor");
-  simplicial::solve(p, values_, block, ncols);
+  const detail::LdltAnalysis& a = *symbolic_.analysis_;
+  if (nrows != symbolic_.n()) throw std::logic_error("LDLT solve: block row count differs from the factor");
+  if (const auto* layout = std::get_if<supernodal::Layout>(&a.layout)) {
+    supernodal::solve(*layout, values_, block, ncols);
+  } else {
+    simplicial::solve(std::get<simplicial::Pattern>(a.layout), values_, block, ncols);
+  }
 }
 
 }  // namespace ksn::solver

@@ -1,5 +1,7 @@
-// Sparse LDL^T: inertia of indefinite matrices, the zero / non-finite pivot rule and its
-// column, reuse of one analysis across refactorisations, and value storage resizing.
+// Sparse LDL^T on both layouts (simplicial for small frames, supernodal for larger ones):
+// inertia of indefinite matrices, solves, the zero / non-finite pivot rule and its column,
+// agreement of the supernodal kernel with the simplicial one, reuse of one analysis across
+// refactorisations, and value storage resizing.
 #include "ksn/solver/sparse_ldlt.hpp"
 
 #include <gtest/gtest.h>
@@ -9,11 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "frame_fixture.hpp"
+#include "simplicial.hpp"
 
 namespace ksn::solver {
 namespace {
@@ -37,6 +41,24 @@ std::size_t pivot_index(const LdltSymbolic& s, std::size_t equation) {
   return static_cast<std::size_t>(std::find(perm.begin(), perm.end(), equation) - perm.begin());
 }
 
+/// A frame of the test tables and the layout the analysis must choose for it.
+struct Frame {
+  std::size_t nx, ny, nz;
+  bool supernodal;
+  std::size_t n() const { return 6 * nx * ny * nz; }
+};
+
+// The two smaller frames need few operations per entry; the larger ones are factored by supernodes.
+const Frame kFrames[] = {{3, 2, 2, false}, {3, 3, 2, false}, {4, 4, 3, true}, {5, 4, 4, true}};
+
+/// The first pivot that the simplicial kernel refuses on the permutation of `s`.
+std::optional<std::size_t> simplicial_failure(const LdltSymbolic& s, const CscMatrix& a) {
+  const auto perm = s.permutation();
+  const simplicial::Pattern pattern = simplicial::analyse(a, std::vector<std::size_t>(perm.begin(), perm.end()));
+  std::vector<double> values(pattern.stored_entries());
+  return simplicial::factor(pattern, a, values, simplicial::PivotRule::NonZeroFinite);
+}
+
 SolverError zero_pivot(std::size_t index) {
   return SolverError{SolverError::Singular{"LDLT pivot exactly zero or non-finite: ZeroPivot { index: " +
                                            std::to_string(index) + " }"}};
@@ -53,6 +75,19 @@ TEST(SparseLdlt, DiagonalIndefiniteMatrix) {
   EXPECT_EQ(f->symbolic().holders(), 1);
 }
 
+TEST(SparseLdlt, MatricesWithoutEntries) {
+  // The empty system factors to an empty diagonal; a system with no stored entry has a zero
+  // first pivot.
+  const auto empty = LdltFactor::analyze_factorize(CscMatrix());
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->diagonal().empty());
+  EXPECT_EQ(empty->inertia(), Inertia{});
+  empty->solve(nullptr, 0, 2);
+  const auto none = LdltFactor::analyze_factorize(build(3, {}));
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), zero_pivot(0));
+}
+
 TEST(SparseLdlt, OneByOneDiagonalIsTheEntry) {
   const auto f = LdltFactor::analyze_factorize(build(1, {{0, 0, -7.5}}));
   ASSERT_TRUE(f.has_value());
@@ -60,75 +95,116 @@ TEST(SparseLdlt, OneByOneDiagonalIsTheEntry) {
 }
 
 TEST(SparseLdlt, InertiaOfAShiftedFrameCountsTheEigenvaluesBelowTheShift) {
-  const std::size_t nx = 3, ny = 3, nz = 2;
-  const std::size_t n = 6 * nx * ny * nz;
-  // Generalised eigenvalues of (K, M) from a dense reference.
-  const Eigen::MatrixXd k = dense(shifted_frame(nx, ny, nz, 0.0));
-  Eigen::VectorXd m(static_cast<Eigen::Index>(n));
-  for (std::size_t i = 0; i < n; ++i) m(static_cast<Eigen::Index>(i)) = 1.0 + 0.5 * static_cast<double>(i % 3);
-  const Eigen::VectorXd s = m.cwiseSqrt().cwiseInverse();
-  const Eigen::VectorXd ev = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(s.asDiagonal() * k * s.asDiagonal()).eigenvalues();
+  for (const Frame& fr : kFrames) {
+    const std::size_t n = fr.n();
+    // Generalised eigenvalues of (K, M) from a dense reference.
+    const Eigen::MatrixXd k = dense(shifted_frame(fr.nx, fr.ny, fr.nz, 0.0));
+    Eigen::VectorXd m(static_cast<Eigen::Index>(n));
+    for (std::size_t i = 0; i < n; ++i) m(static_cast<Eigen::Index>(i)) = 1.0 + 0.5 * static_cast<double>(i % 3);
+    const Eigen::VectorXd s = m.cwiseSqrt().cwiseInverse();
+    const Eigen::VectorXd ev = Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(s.asDiagonal() * k * s.asDiagonal()).eigenvalues();
 
-  const auto symbolic = LdltSymbolic::analyze(shifted_frame(nx, ny, nz, 0.0));
-  ASSERT_TRUE(symbolic.has_value());
-  for (std::size_t below : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{40}, n - 3}) {
-    const double lambda = below == 0 ? 0.5 * ev(0) : 0.5 * (ev(static_cast<Eigen::Index>(below - 1)) + ev(static_cast<Eigen::Index>(below)));
-    const CscMatrix a = shifted_frame(nx, ny, nz, lambda);
-    const auto f = LdltFactor::factorize(*symbolic, a);
-    ASSERT_TRUE(f.has_value()) << f.error().message();
-    EXPECT_EQ(f->inertia(), (Inertia{.negative = below, .zero = 0, .positive = n - below})) << lambda;
+    const auto symbolic = LdltSymbolic::analyze(shifted_frame(fr.nx, fr.ny, fr.nz, 0.0));
+    ASSERT_TRUE(symbolic.has_value());
+    ASSERT_EQ(symbolic->supernodal(), fr.supernodal) << n;
+    for (std::size_t below : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{40}, n / 2, n - 3}) {
+      const double lambda = below == 0 ? 0.5 * ev(0) : 0.5 * (ev(static_cast<Eigen::Index>(below - 1)) + ev(static_cast<Eigen::Index>(below)));
+      const CscMatrix a = shifted_frame(fr.nx, fr.ny, fr.nz, lambda);
+      const auto f = LdltFactor::factorize(*symbolic, a);
+      ASSERT_TRUE(f.has_value()) << f.error().message();
+      EXPECT_EQ(f->inertia(), (Inertia{.negative = below, .zero = 0, .positive = n - below})) << n << " " << lambda;
 
-    // The indefinite factor solves too.
-    std::vector<double> x(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = std::cos(static_cast<double>(i));
-    const Eigen::VectorXd b = Eigen::Map<const Eigen::VectorXd>(x.data(), static_cast<Eigen::Index>(n));
-    f->solve(x.data(), n, 1);
-    const Eigen::Map<const Eigen::VectorXd> xv(x.data(), static_cast<Eigen::Index>(n));
-    EXPECT_LT((dense(a) * xv - b).norm() / b.norm(), 1e-9) << lambda;
+      // The indefinite factor solves too, several right-hand sides in one call.
+      constexpr std::size_t cases = 3;
+      std::vector<double> x(n * cases);
+      for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::cos(static_cast<double>(i));
+      const Eigen::MatrixXd b = Eigen::Map<const Eigen::MatrixXd>(x.data(), static_cast<Eigen::Index>(n), cases);
+      f->solve(x.data(), n, cases);
+      const Eigen::Map<const Eigen::MatrixXd> xv(x.data(), static_cast<Eigen::Index>(n), cases);
+      for (Eigen::Index c = 0; c < static_cast<Eigen::Index>(cases); ++c) {
+        EXPECT_LT((dense(a) * xv.col(c) - b.col(c)).norm() / b.col(c).norm(), 1e-9) << n << " " << lambda;
+      }
+    }
+  }
+}
+
+TEST(SparseLdlt, SupernodalFactorAgreesWithTheSimplicialKernelOnItsPermutation) {
+  // The largest frame has supernodes wider than one strip of the blocked products.
+  for (const Frame& fr : {kFrames[2], kFrames[3], Frame{8, 7, 6, true}}) {
+    const CscMatrix base = shifted_frame(fr.nx, fr.ny, fr.nz, 0.0);
+    const auto symbolic = LdltSymbolic::analyze(base);
+    ASSERT_TRUE(symbolic.has_value());
+    ASSERT_TRUE(symbolic->supernodal());
+    const auto perm = symbolic->permutation();
+    const simplicial::Pattern pattern = simplicial::analyse(base, std::vector<std::size_t>(perm.begin(), perm.end()));
+    for (double lambda : {0.0, 7.0, 40.0}) {
+      const CscMatrix a = shifted_frame(fr.nx, fr.ny, fr.nz, lambda);
+      const auto f = LdltFactor::factorize(*symbolic, a);
+      ASSERT_TRUE(f.has_value());
+      std::vector<double> values(pattern.stored_entries());
+      ASSERT_FALSE(simplicial::factor(pattern, a, values, simplicial::PivotRule::NonZeroFinite).has_value());
+      // Same pivots, in the same permuted order, up to rounding. Without pivoting, the small
+      // pivots that the larger shifts bring amplify rounding into the pivots after them, so the
+      // bound is taken against the largest pivot.
+      const std::vector<double> d = f->diagonal();
+      ASSERT_EQ(d.size(), fr.n());
+      double scale = 0.0;
+      for (std::size_t j = 0; j < fr.n(); ++j) scale = std::max(scale, std::abs(values[pattern.col_start[j]]));
+      for (std::size_t j = 0; j < fr.n(); ++j) {
+        const double reference = values[pattern.col_start[j]];
+        EXPECT_NEAR(d[j], reference, 1e-8 * scale) << "column " << j << " lambda " << lambda;
+      }
+    }
   }
 }
 
 TEST(SparseLdlt, OnlyExactlyZeroOrNonFinitePivotsFail) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<Triplet> base = frame_triplets(3, 2, 2);
-  const std::size_t n = 72;
-  const CscMatrix k = build(n, base);
-  const auto symbolic = LdltSymbolic::analyze(k);
-  ASSERT_TRUE(symbolic.has_value());
   struct Case {
     double diagonal;  // new value of the diagonal entry of a DOF whose row and column are zero
     bool fails;
   };
   const Case cases[] = {{0.0, true}, {-0.0, true}, {nan, true}, {inf, true}, {-inf, true},
                         {1e-300, false}, {-1e-300, false}};
-  for (std::size_t eq : {std::size_t{0}, std::size_t{17}, n - 1}) {
-    for (const auto& c : cases) {
-      CscMatrix a = k;
-      auto v = a.values_mut();
-      for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t p = k.col_ptrs()[j]; p < k.col_ptrs()[j + 1]; ++p) {
-          if (j == eq || k.row_indices()[p] == eq) v[p] = 0.0;
+  for (const Frame& fr : {kFrames[0], kFrames[2]}) {
+    const std::size_t n = fr.n();
+    const CscMatrix k = build(n, frame_triplets(fr.nx, fr.ny, fr.nz));
+    const auto symbolic = LdltSymbolic::analyze(k);
+    ASSERT_TRUE(symbolic.has_value());
+    ASSERT_EQ(symbolic->supernodal(), fr.supernodal);
+    // The first pivot, one in the middle and the last, which lies inside the last supernode.
+    const auto perm = symbolic->permutation();
+    for (std::size_t eq : {perm[0], perm[n / 2], perm[n - 1], std::size_t{17}}) {
+      for (const auto& c : cases) {
+        CscMatrix a = k;
+        auto v = a.values_mut();
+        for (std::size_t j = 0; j < n; ++j) {
+          for (std::size_t p = k.col_ptrs()[j]; p < k.col_ptrs()[j + 1]; ++p) {
+            if (j == eq || k.row_indices()[p] == eq) v[p] = 0.0;
+          }
+        }
+        v[position(k, eq, eq)] = c.diagonal;
+        const auto f = LdltFactor::factorize(*symbolic, a);
+        if (c.fails) {
+          ASSERT_FALSE(f.has_value()) << c.diagonal << " at " << eq;
+          EXPECT_EQ(f.error(), zero_pivot(pivot_index(*symbolic, eq))) << c.diagonal << " at " << eq;
+          EXPECT_EQ(simplicial_failure(*symbolic, a), pivot_index(*symbolic, eq)) << c.diagonal << " at " << eq;
+        } else {
+          ASSERT_TRUE(f.has_value()) << c.diagonal << " at " << eq;
+          EXPECT_EQ(f->inertia(), (Inertia{.negative = c.diagonal < 0 ? 1u : 0u, .zero = 0,
+                                           .positive = c.diagonal < 0 ? n - 1 : n}));
         }
       }
-      v[position(k, eq, eq)] = c.diagonal;
-      const auto f = LdltFactor::factorize(*symbolic, a);
-      if (c.fails) {
-        ASSERT_FALSE(f.has_value()) << c.diagonal << " at " << eq;
-        EXPECT_EQ(f.error(), zero_pivot(pivot_index(*symbolic, eq))) << c.diagonal << " at " << eq;
-      } else {
-        ASSERT_TRUE(f.has_value()) << c.diagonal << " at " << eq;
-        EXPECT_EQ(f->inertia().negative, c.diagonal < 0 ? 1u : 0u);
-      }
     }
+    // A NaN off the diagonal reaches a pivot and fails there, never leaving NaN in D.
+    CscMatrix a = k;
+    a.values_mut()[position(k, 7, 13)] = nan;
+    a.values_mut()[position(k, 13, 7)] = nan;
+    const auto f = LdltFactor::factorize(*symbolic, a);
+    ASSERT_FALSE(f.has_value());
+    EXPECT_EQ(f.error(), zero_pivot(std::max(pivot_index(*symbolic, 7), pivot_index(*symbolic, 13))));
   }
-  // A NaN off the diagonal reaches a pivot and fails there, never leaving NaN in D.
-  CscMatrix a = k;
-  a.values_mut()[position(k, 7, 13)] = nan;
-  a.values_mut()[position(k, 13, 7)] = nan;
-  const auto f = LdltFactor::factorize(*symbolic, a);
-  ASSERT_FALSE(f.has_value());
-  EXPECT_EQ(f.error(), zero_pivot(std::max(pivot_index(*symbolic, 7), pivot_index(*symbolic, 13))));
 }
 
 TEST(SparseLdlt, SingularMessageText) {
@@ -139,20 +215,37 @@ TEST(SparseLdlt, SingularMessageText) {
 }
 
 TEST(SparseLdlt, RefactorisationReusesTheAnalysisAndMatchesAFreshFactor) {
-  const std::size_t nx = 4, ny = 3, nz = 3;
-  const auto symbolic = LdltSymbolic::analyze(shifted_frame(nx, ny, nz, 0.0));
-  ASSERT_TRUE(symbolic.has_value());
-  auto f = LdltFactor::factorize(*symbolic, shifted_frame(nx, ny, nz, 0.0));
-  ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(symbolic->holders(), 2);
-  for (double lambda : {3.0, 25.0, 0.0}) {
-    const CscMatrix a = shifted_frame(nx, ny, nz, lambda);
-    ASSERT_TRUE(f->refactorize(*symbolic, a).has_value());
-    EXPECT_TRUE(f->symbolic().shares_analysis_with(*symbolic));
-    EXPECT_EQ(symbolic->holders(), 2);  // no second analysis was made
-    const auto fresh = LdltFactor::factorize(*symbolic, a);
-    ASSERT_TRUE(fresh.has_value());
-    ASSERT_TRUE(std::equal(f->values().begin(), f->values().end(), fresh->values().begin(), fresh->values().end()));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Frame& fr : {Frame{3, 3, 2, false}, Frame{4, 3, 3, true}, Frame{5, 4, 4, true}}) {
+    const auto symbolic = LdltSymbolic::analyze(shifted_frame(fr.nx, fr.ny, fr.nz, 0.0));
+    ASSERT_TRUE(symbolic.has_value());
+    ASSERT_EQ(symbolic->supernodal(), fr.supernodal);
+    auto f = LdltFactor::factorize(*symbolic, shifted_frame(fr.nx, fr.ny, fr.nz, 0.0));
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(symbolic->holders(), 2);
+    // The broken trial has a NaN on its last pivot: it fails after writing nearly all values,
+    // and the next refactorisation must not depend on what it left behind.
+    const std::size_t last = symbolic->permutation()[fr.n() - 1];
+    struct Trial {
+      double lambda;
+      bool broken;
+    };
+    for (const Trial trial : {Trial{3.0, false}, Trial{25.0, true}, Trial{25.0, false}, Trial{0.0, false}}) {
+      CscMatrix a = shifted_frame(fr.nx, fr.ny, fr.nz, trial.lambda);
+      if (trial.broken) a.values_mut()[position(a, last, last)] = nan;
+      const auto done = f->refactorize(*symbolic, a);
+      EXPECT_TRUE(f->symbolic().shares_analysis_with(*symbolic));
+      EXPECT_EQ(symbolic->holders(), 2);  // no second analysis was made
+      if (trial.broken) {
+        ASSERT_FALSE(done.has_value());
+        EXPECT_EQ(done.error(), zero_pivot(fr.n() - 1));
+        continue;
+      }
+      ASSERT_TRUE(done.has_value());
+      const auto fresh = LdltFactor::factorize(*symbolic, a);
+      ASSERT_TRUE(fresh.has_value());
+      ASSERT_TRUE(std::equal(f->values().begin(), f->values().end(), fresh->values().begin(), fresh->values().end()));
+    }
   }
 }
 
@@ -192,6 +285,18 @@ TEST(SparseLdlt, AMatrixOutsideTheAnalysedPatternIsRefused) {
   EXPECT_THROW((void)LdltFactor::factorize(*sd, coupled), std::logic_error);
   const CscMatrix larger = build(4, {{0, 0, 1.0}});
   EXPECT_THROW((void)LdltFactor::factorize(*sd, larger), std::logic_error);
+
+  // Two separate frames are factored by separate supernodes; an entry joining them has no place.
+  const Frame fr = kFrames[2];
+  const std::size_t half = fr.n();
+  std::vector<Triplet> two = frame_triplets(fr.nx, fr.ny, fr.nz);
+  for (const Triplet& t : frame_triplets(fr.nx, fr.ny, fr.nz)) two.push_back({t.row + half, t.col + half, t.value});
+  const auto ss = LdltSymbolic::analyze(build(2 * half, two));
+  ASSERT_TRUE(ss.has_value());
+  ASSERT_TRUE(ss->supernodal());
+  two.push_back({3, half + 5, 1.0});
+  two.push_back({half + 5, 3, 1.0});
+  EXPECT_THROW((void)LdltFactor::factorize(*ss, build(2 * half, two)), std::logic_error);
 }
 
 }  // namespace

@@ -109,6 +109,13 @@ TEST(SparseLlt, NegativeFirstPivotFailsAtIndexZero) {
             "unrestrained DOF");
 }
 
+TEST(SparseLlt, AMatrixWithoutEntriesFailsAtIndexZero) {
+  // No stored entry at all: every DOF is a mechanism, reported like any zero pivot.
+  const auto f = SparseLlt::factorize(CscMatrix::from_triplets(3, 3, {}).value());
+  ASSERT_FALSE(f.has_value());
+  EXPECT_EQ(f.error(), (SolverError{SolverError::NotPositiveDefinite{"Numeric(NonPositivePivot { index: 0 })"}}));
+}
+
 TEST(SparseLlt, FailedPivotIsReportedAtItsColumnInTheFillReducingOrder) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

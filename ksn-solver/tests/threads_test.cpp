@@ -37,6 +37,9 @@ void factor_with_front_end() {
   if (!f) std::exit(11);
   std::vector<double> b(k.n() * 4, 1.0);
   f->solve(b.data(), k.n(), 4);
+  const auto g = LdltFactor::analyze_factorize(k);
+  if (!g || !g->symbolic().supernodal()) std::exit(13);
+  g->solve(b.data(), k.n(), 4);
   std::exit(process_threads() == 1 ? 0 : 12);
 }
 
@@ -84,12 +87,17 @@ std::vector<double> llt_solution(const CscMatrix& k) {
   return b;
 }
 
+std::vector<double> ldlt_rhs(std::size_t n) {
+  std::vector<double> b(n * 2);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::cos(static_cast<double>(i));
+  return b;
+}
+
 std::vector<double> ldlt_solution(const CscMatrix& k) {
   const auto f = LdltFactor::analyze_factorize(k);
   if (!f) return {};
-  std::vector<double> b(k.n());
-  for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::cos(static_cast<double>(i));
-  f->solve(b.data(), k.n(), 1);
+  std::vector<double> b = ldlt_rhs(k.n());
+  f->solve(b.data(), k.n(), 2);
   std::vector<double> out = f->diagonal();
   out.insert(out.end(), b.begin(), b.end());
   return out;
@@ -101,6 +109,8 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 
 TEST(SolverThreads, ResultsAreBitIdenticalWithOneThreadAndWithAll) {
   const CscMatrix k = frame_matrix(8, 7, 6);
+  // Large enough for the supernodal LDL^T and its BLAS products.
+  ASSERT_TRUE(LdltSymbolic::analyze(k)->supernodal());
   const std::size_t all = std::max(2u, std::thread::hardware_concurrency());
   const auto llt_one = pool::with_threads(1, [&] { return llt_solution(k); });
   const auto ldlt_one = pool::with_threads(1, [&] { return ldlt_solution(k); });
@@ -124,6 +134,18 @@ TEST(SolverThreads, ResultsAreBitIdenticalWithOneThreadAndWithAll) {
     });
   });
   for (const auto& r : solved) EXPECT_TRUE(same_bits(r, llt_one));
+
+  const auto shared_ldlt = LdltFactor::analyze_factorize(k);
+  ASSERT_TRUE(shared_ldlt.has_value());
+  const std::vector<double> ldlt_x(ldlt_one.begin() + static_cast<std::ptrdiff_t>(k.n()), ldlt_one.end());
+  const auto solved_ldlt = pool::with_threads(all, [&] {
+    return pool::par_map(4 * all, 1, [&](std::size_t) {
+      std::vector<double> b = ldlt_rhs(k.n());
+      shared_ldlt->solve(b.data(), k.n(), 2);
+      return b;
+    });
+  });
+  for (const auto& r : solved_ldlt) EXPECT_TRUE(same_bits(r, ldlt_x));
 }
 
 }  // namespace

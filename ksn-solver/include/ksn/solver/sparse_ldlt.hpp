@@ -15,8 +15,8 @@
 
 namespace ksn::solver {
 
-namespace simplicial {
-struct Pattern;
+namespace detail {
+struct LdltAnalysis;
 }
 
 /// Counts of negative, zero and positive pivots; by Sylvester's law of inertia the counts of
@@ -29,9 +29,10 @@ struct Inertia {
 };
 
 /// The symbolic analysis of one symmetric sparsity pattern: approximate-minimum-degree
-/// permutation (dense-row parameter 10, aggressive absorption), elimination tree and the
-/// structure of L. Immutable; copies share it (atomically counted), and it is freed with its
-/// last holder.
+/// permutation (dense-row parameter 10, aggressive absorption), elimination structure and the
+/// layout of L: supernodal (relaxed amalgamation) when the factorisation needs more than 40
+/// operations per stored entry, simplicial otherwise. Immutable; copies share it (atomically
+/// counted), and it is freed with its last holder.
 class LdltSymbolic {
  public:
   /// Analyses the pattern of K (square, symmetric, both triangles stored). Fails with
@@ -44,15 +45,17 @@ class LdltSymbolic {
   std::size_t stored_entries() const;
   /// The permutation: element k is the original index of the k-th pivot.
   std::span<const std::size_t> permutation() const;
+  /// Whether factors on this analysis are stored and computed by supernodes.
+  bool supernodal() const;
   /// Whether both hold the very same analysis (no copy, no second ordering).
-  bool shares_analysis_with(const LdltSymbolic& other) const { return pattern_ == other.pattern_; }
+  bool shares_analysis_with(const LdltSymbolic& other) const { return analysis_ == other.analysis_; }
   /// Number of holders of this analysis (copies and factors).
-  long holders() const { return pattern_.use_count(); }
+  long holders() const { return analysis_.use_count(); }
 
  private:
   friend class LdltFactor;
-  explicit LdltSymbolic(std::shared_ptr<const simplicial::Pattern> p) : pattern_(std::move(p)) {}
-  std::shared_ptr<const simplicial::Pattern> pattern_;
+  explicit LdltSymbolic(std::shared_ptr<const detail::LdltAnalysis> a) : analysis_(std::move(a)) {}
+  std::shared_ptr<const detail::LdltAnalysis> analysis_;
 };
 
 /// K = P^T L D L^T P with L unit lower triangular and D diagonal, no pivoting beyond P and no
@@ -74,7 +77,8 @@ class LdltFactor {
   /// before any other use.
   std::expected<void, SolverError> refactorize(const LdltSymbolic& symbolic, const CscMatrix& k);
 
-  /// D in the permuted order.
+  /// D in the permuted order (for a supernodal factor: the diagonals of the supernodes' dense
+  /// diagonal blocks, supernodes in order).
   std::vector<double> diagonal() const;
   /// Counts of D's entries: < 0 negative, > 0 positive, anything else (zero, NaN) zero.
   Inertia inertia() const;
@@ -84,7 +88,9 @@ class LdltFactor {
 
   /// The analysis this factor was computed on.
   const LdltSymbolic& symbolic() const { return symbolic_; }
-  /// The numeric entries of L and D in the analysis's layout.
+  /// The numeric entries of L and D in the analysis's layout (simplicial: column by column, the
+  /// pivot first; supernodal: one dense column-major block per supernode, zeros above its
+  /// diagonal).
   std::span<const double> values() const { return values_; }
 
  private:
