@@ -28,6 +28,7 @@
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
 #include "ksn/solver/sparse_llt.hpp"
+#include "cholmod_session.hpp"
 
 namespace {
 
@@ -210,17 +211,7 @@ Figures direct_cholmod(const CscMatrix& k, std::size_t cases) {
   c.method[0].ordering = CHOLMOD_AMD;
   c.supernodal = CHOLMOD_SUPERNODAL;
   c.print = 0;
-  cholmod_sparse a{};
-  a.nrow = a.ncol = k.n();
-  a.nzmax = k.nnz();
-  a.p = const_cast<std::size_t*>(k.col_ptrs().data());
-  a.i = const_cast<std::size_t*>(k.row_indices().data());
-  a.x = const_cast<double*>(k.values().data());
-  a.stype = 1;
-  a.itype = CHOLMOD_LONG;
-  a.xtype = CHOLMOD_REAL;
-  a.dtype = CHOLMOD_DOUBLE;
-  a.sorted = a.packed = 1;
+  cholmod_sparse a = ksn::solver::symmetric_view(k);
   const auto t0 = Clock::now();
   cholmod_factor* l = cholmod_l_analyze(&a, &c);
   cholmod_l_factorize(&a, l, &c);

@@ -1,12 +1,15 @@
 // Small builders of frame models for the static-solve tests: one steel material, one
-// doubly symmetric section without shear areas, and supports by blocked-flag pattern.
+// doubly symmetric section without shear areas, supports by blocked-flag pattern, and the
+// prepared system of such a model.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "ksn/analysis/prepared_system.hpp"
 #include "ksn/model/model.hpp"
 
 namespace ksn::analysis::testing {
@@ -130,6 +133,15 @@ inline model::Model grid_frame(int nx, int ny, int storeys) {
   add_case(m, 7, {});
   add_case(m, 8, {model::Nodal{id(storeys, 1, 0), 0.0, 0.0, -2e5, 1e4, 0.0, 0.0}});
   return m;
+}
+
+/// The prepared system of a model that must validate and prepare.
+inline PreparedSystem prepare(const model::Model& m) {
+  auto index = m.validate();
+  if (!index) throw std::runtime_error(index.error().message());
+  auto sys = prepare_linear_system(m, std::move(*index));
+  if (!sys) throw std::runtime_error(sys.error().message());
+  return std::move(*sys);
 }
 
 }  // namespace ksn::analysis::testing

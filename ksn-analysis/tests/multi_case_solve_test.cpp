@@ -16,14 +16,6 @@ namespace {
 
 using namespace testing;
 
-PreparedSystem prepare(const model::Model& m) {
-  auto index = m.validate();
-  if (!index) throw std::runtime_error(index.error().message());
-  auto sys = prepare_linear_system(m, std::move(*index));
-  if (!sys) throw std::runtime_error(sys.error().message());
-  return std::move(*sys);
-}
-
 // Cantilever fixed at node 1; case 4 pulls the tip down, case 9 pushes it sideways.
 model::Model cantilever_cases() {
   model::Model m = straight_beam(4.0, 4);

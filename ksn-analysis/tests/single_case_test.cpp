@@ -16,14 +16,6 @@ namespace {
 
 using namespace testing;
 
-PreparedSystem prepare(const model::Model& m) {
-  auto index = m.validate();
-  if (!index) throw std::runtime_error(index.error().message());
-  auto sys = prepare_linear_system(m, std::move(*index));
-  if (!sys) throw std::runtime_error(sys.error().message());
-  return std::move(*sys);
-}
-
 double max_abs(const std::vector<double>& v) {
   double m = 0.0;
   for (double x : v) m = std::max(m, std::fabs(x));

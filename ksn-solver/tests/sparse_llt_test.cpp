@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_fixture.hpp"
+#include "cholmod_session.hpp"
 
 namespace ksn::solver {
 namespace {
@@ -27,17 +28,7 @@ bool chooses_supernodal(const CscMatrix& k) {
   cholmod_l_start(&c);
   c.nmethods = 1;
   c.method[0].ordering = CHOLMOD_AMD;
-  cholmod_sparse a{};
-  a.nrow = a.ncol = k.n();
-  a.nzmax = k.nnz();
-  a.p = const_cast<std::size_t*>(k.col_ptrs().data());
-  a.i = const_cast<std::size_t*>(k.row_indices().data());
-  a.x = const_cast<double*>(k.values().data());
-  a.stype = 1;
-  a.itype = CHOLMOD_LONG;
-  a.xtype = CHOLMOD_REAL;
-  a.dtype = CHOLMOD_DOUBLE;
-  a.sorted = a.packed = 1;
+  cholmod_sparse a = symmetric_view(k);
   cholmod_factor* l = cholmod_l_analyze(&a, &c);
   const bool super = l != nullptr && l->is_super;
   cholmod_l_free_factor(&l, &c);

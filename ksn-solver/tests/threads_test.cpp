@@ -15,6 +15,7 @@
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
 #include "ksn/solver/sparse_llt.hpp"
+#include "cholmod_session.hpp"
 
 namespace ksn::solver {
 namespace {
@@ -49,17 +50,7 @@ void factor_with_plain_cholmod() {
   cholmod_common c;
   cholmod_l_start(&c);
   c.supernodal = CHOLMOD_SUPERNODAL;
-  cholmod_sparse a{};
-  a.nrow = a.ncol = k.n();
-  a.nzmax = k.nnz();
-  a.p = const_cast<std::size_t*>(k.col_ptrs().data());
-  a.i = const_cast<std::size_t*>(k.row_indices().data());
-  a.x = const_cast<double*>(k.values().data());
-  a.stype = 1;
-  a.itype = CHOLMOD_LONG;
-  a.xtype = CHOLMOD_REAL;
-  a.dtype = CHOLMOD_DOUBLE;
-  a.sorted = a.packed = 1;
+  cholmod_sparse a = symmetric_view(k);
   cholmod_factor* l = cholmod_l_analyze(&a, &c);
   cholmod_l_factorize(&a, l, &c);
   const std::size_t threads = process_threads();
