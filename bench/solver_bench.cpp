@@ -170,35 +170,31 @@ double checksum(const std::vector<double>& x) {
   return s;
 }
 
-Figures front_end(const CscMatrix& k, std::size_t cases) {
+/// Times `factorize(k)` and one solve of `cases` right-hand sides with the factor it returns.
+template <class Factorize>
+Figures timed_front_end(const CscMatrix& k, std::size_t cases, Factorize factorize) {
   Figures f;
   std::vector<double> b = loads(k.n(), cases);
   const auto t0 = Clock::now();
-  auto llt = ksn::SparseLlt::factorize(k);
+  auto factor = factorize(k);
   f.factor_s = seconds_since(t0);
-  if (!llt) return f;
+  if (!factor) return f;
   const auto t1 = Clock::now();
-  llt->solve(b.data(), k.n(), cases);
+  factor->solve(b.data(), k.n(), cases);
   f.solve_s = seconds_since(t1);
   f.checksum = checksum(b);
   f.ok = true;
   return f;
 }
 
+Figures front_end(const CscMatrix& k, std::size_t cases) {
+  return timed_front_end(k, cases, [](const CscMatrix& m) { return ksn::SparseLlt::factorize(m); });
+}
+
 /// The LDL^T front end (analysis and numeric factorisation) on the same matrix.
 Figures front_end_ldlt(const CscMatrix& k, std::size_t cases) {
-  Figures f;
-  std::vector<double> b = loads(k.n(), cases);
-  const auto t0 = Clock::now();
-  auto ldlt = ksn::LdltFactor::analyze_factorize(k);
-  f.factor_s = seconds_since(t0);
-  if (!ldlt) return f;
-  const auto t1 = Clock::now();
-  ldlt->solve(b.data(), k.n(), cases);
-  f.solve_s = seconds_since(t1);
-  f.checksum = checksum(b);
-  f.ok = true;
-  return f;
+  return timed_front_end(k, cases,
+                         [](const CscMatrix& m) { return ksn::LdltFactor::analyze_factorize(m); });
 }
 
 Figures direct_cholmod(const CscMatrix& k, std::size_t cases) {
