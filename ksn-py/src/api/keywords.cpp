@@ -85,6 +85,16 @@ analysis::BarEnd parse_bar_end(std::string_view text) {
   raise_value_error("end must be 'origin' or 'extremity' (got '" + lowered + "')");
 }
 
+analysis::SpectrumModel parse_turbulence_spectrum_model(std::string_view text) {
+  std::string word;
+  for (char c : ascii_lower(text)) {
+    if (c != ' ' && c != '-' && c != '_') word.push_back(c);
+  }
+  if (word == "kaimal") return analysis::SpectrumModel::Kaimal;
+  if (word == "vonkarman") return analysis::SpectrumModel::VonKarman;
+  raise_value_error("unknown spectrum '" + word + "' (use 'kaimal' or 'von_karman')");
+}
+
 analysis::BridgeClass check_bridge_class(std::uint8_t number) {
   switch (number) {
     case 1: return analysis::BridgeClass::Premiere;

@@ -16,6 +16,7 @@
 #include "ksn/analysis/form_finding_unknown.hpp"
 #include "ksn/analysis/norm_objective.hpp"
 #include "ksn/analysis/reglage_problem.hpp"
+#include "ksn/analysis/wind_spectra.hpp"
 
 namespace ksn::py {
 
@@ -38,6 +39,11 @@ analysis::BarEnd parse_bar_end(std::string_view text);
 /// 1, 2 and 3 give the bridge classes 1, 2 and 3; any other number raises ValueError
 /// "bridge class must be 1, 2 or 3 (got {})".
 analysis::BridgeClass check_bridge_class(std::uint8_t number);
+
+/// A turbulence spectrum name: lowered (ASCII), with spaces, hyphens and underscores removed,
+/// "kaimal" or "vonkarman"; anything else raises ValueError "unknown spectrum '{}' (use
+/// 'kaimal' or 'von_karman')" showing the text after lowering and removal.
+analysis::SpectrumModel parse_turbulence_spectrum_model(std::string_view text);
 
 /// An entry of the form-finding unknowns: (kind, id).
 using FormFindingUnknownEntry = std::tuple<std::string, std::int64_t>;

@@ -100,6 +100,10 @@ constexpr Member model_members[] = {
         "along the whole bar reaches `p_lim`; `pos`/`neg` admit a positive/negative reaction. The elastic\n"
         "modulus is that axis's `bar_soil` entry; resolved by `solve_plastic_soil_bars`."),
     method<"Model.load_case(name=None)", load_case>("Create a load case and return a handle to add loads to it."),
+    method<"Model.wind_loadcase(field, name=None)", wind_loadcase>(
+        "**W-A wind.** Append the mean-wind load case of `field` (a `WindField`): drag and lift as global\n"
+        "linear bar loads, the aerodynamic twist as nodal moments. The case takes the next load-case id and\n"
+        "`name`; a refused field leaves the model unchanged."),
     method<"Model.solve()", solve>("Run the linear-static analysis (factor once, solve all cases)."),
     method<"Model.solve_uplift()", solve_uplift>(
         "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift)."),

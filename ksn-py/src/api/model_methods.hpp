@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
+#include "api/wind_records.hpp"
 #include "core/declare.hpp"
+
 
 namespace ksn::py::model_api {
 
@@ -46,6 +49,10 @@ std::uint64_t fingerprint(const PyModel& self);
 using FiberArg = std::tuple<double, double, double, std::uint64_t>;
 void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
                    Omittable<std::uint64_t> points);
+
+// Mean wind (model_wind.cpp).
+std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> self, const PyWindField& field,
+                                                             std::optional<std::string> name);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);

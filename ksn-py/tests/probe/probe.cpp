@@ -131,6 +131,9 @@ std::tuple<int, std::string> k_bridge_class(std::uint8_t number) {
   const ksn::analysis::BridgeClass c = check_bridge_class(number);
   return {static_cast<int>(c), std::string(display_name(c))};
 }
+std::string k_spectrum(std::string text) {
+  return parse_turbulence_spectrum_model(text) == ksn::analysis::SpectrumModel::Kaimal ? "Kaimal" : "VonKarman";
+}
 std::vector<std::tuple<std::string, std::int64_t>> k_form_finding_unknowns(
     std::vector<std::tuple<std::string, std::int64_t>> unknowns) {
   std::vector<std::tuple<std::string, std::int64_t>> out;
@@ -216,6 +219,7 @@ constexpr FunctionDef functions[] = {
     function<"f_build_broken()", f_build_broken>("Requests the type object of a class that cannot be built."),
     function<"f_need_broken()", f_need_broken>("Needs the type object of a class that cannot be built."),
     function<"k_bridge_class(number)", k_bridge_class>("Bridge class index and name of a class number."),
+    function<"k_spectrum(text)", k_spectrum>("Turbulence spectrum model named by a text."),
     function<"k_form_finding_unknowns(unknowns)", k_form_finding_unknowns>("Parsed (kind, id) unknowns."),
     function<"k_reglage_unknowns(unknowns)", k_reglage_unknowns>("Parsed (kind, id, weight, lower, upper) unknowns."),
     function<"k_reglage_targets(targets)", k_reglage_targets>("Parsed (kind, a, b, c, lower, upper) targets."),

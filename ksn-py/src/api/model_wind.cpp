@@ -1,0 +1,22 @@
+// `Model.wind_loadcase`: the mean-wind load case of a field appended to the model under the
+// next load-case id; a refused field leaves the model and its id counter untouched.
+#include "api/model_methods.hpp"
+#include "api/wind_records.hpp"
+#include "ksn/analysis/wind_loadcase.hpp"
+
+namespace ksn::py::model_api {
+
+std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> self, const PyWindField& field,
+                                                             std::optional<std::string> name) {
+  auto m = self.exclusive();
+  analysis::WindField own = field.record;
+  own.name = std::move(name);
+  own.case_id = m->next_load_case_id;
+  auto made = analysis::wind_loadcase(m->record, own);
+  if (!made) return std::unexpected(made.error());
+  m->record.load_cases.push_back(std::move(*made));
+  ++m->next_load_case_id;
+  return PyLoadCase{std::move(self), m->record.load_cases.size() - 1};
+}
+
+}  // namespace ksn::py::model_api

@@ -1,0 +1,42 @@
+// Payloads of the Python wind classes: each holds one engine record, copied whenever it is
+// passed to another object or analysis.
+#pragma once
+
+#include "core/instance.hpp"
+#include "ksn/analysis/wind_field.hpp"
+#include "ksn/analysis/wind_spectra.hpp"
+
+namespace ksn::py {
+
+struct PyWindProfile {
+  analysis::WindProfile record;
+};
+
+struct PyTurbulence {
+  analysis::TurbulenceModel record;
+};
+
+struct PyAeroSection {
+  analysis::AeroSection record;
+};
+
+struct PyWindField {
+  analysis::WindField record;
+};
+
+struct PyWindPoint {
+  analysis::WindPoint record;
+};
+
+struct PyFrequencyGrid {
+  analysis::FrequencyGrid record;
+};
+
+}  // namespace ksn::py
+
+KSN_PY_PAYLOAD(ksn::py::PyWindProfile, WindProfile)
+KSN_PY_PAYLOAD(ksn::py::PyTurbulence, Turbulence)
+KSN_PY_PAYLOAD(ksn::py::PyAeroSection, AeroSection)
+KSN_PY_PAYLOAD(ksn::py::PyWindField, WindField)
+KSN_PY_PAYLOAD(ksn::py::PyWindPoint, WindPoint)
+KSN_PY_PAYLOAD(ksn::py::PyFrequencyGrid, FrequencyGrid)
