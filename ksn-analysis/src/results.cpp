@@ -68,9 +68,13 @@ std::optional<double> Results::reaction(std::size_t case_pos, std::int64_t node,
   return lookup(*this, &CaseResults::reactions, case_pos, node, dof);
 }
 
-double BarForces::force_at(ForceComponent comp, double xi) const {
-  const auto& f = f_local;
-  const double l = length;
+namespace {
+
+/// The internal force from the end forces and the span-load polynomial.
+double end_value_force(const BarForces& bf, ForceComponent comp, double xi) {
+  const auto& f = bf.f_local;
+  const auto& span_load = bf.span_load;
+  const double l = bf.length;
   switch (comp) {
     case ForceComponent::N:
     case ForceComponent::Ty:
@@ -102,6 +106,21 @@ double BarForces::force_at(ForceComponent comp, double xi) const {
     }
   }
   throw std::logic_error("force component index out of range");
+}
+
+}  // namespace
+
+double BarForces::force_at(ForceComponent comp, double xi) const {
+  const double value = end_value_force(*this, comp, xi);
+  if (span_terms.empty()) return value;
+  return value + span_terms_force(span_terms, static_cast<std::size_t>(comp), xi, length);
+}
+
+void BarForces::add_scaled(double coef, const BarForces& other) {
+  for (std::size_t i = 0; i < 12; ++i) f_local[i] += coef * other.f_local[i];
+  for (std::size_t i = 0; i < 12; ++i) d_local[i] += coef * other.d_local[i];
+  for (std::size_t i = 0; i < 9; ++i) span_load[i] += coef * other.span_load[i];
+  for (const SpanTerm& t : other.span_terms) span_terms.push_back(t.scaled(coef));
 }
 
 std::array<double, 6> BarForces::forces_at(double xi) const {
@@ -174,7 +193,12 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
     ty -= (xi * f[8] - (1.0 - xi) * f[2]) / gasz - az * dcubic / l;
   }
 
-  return {u, v, w, tx, ty, tz};
+  std::array<double, 6> out{u, v, w, tx, ty, tz};
+  if (!span_terms.empty()) {
+    const auto extra = span_terms_disp(span_terms, xi, l, {eiy, eiz, gasy, gasz});
+    for (std::size_t k = 0; k < 6; ++k) out[k] += extra[k];
+  }
+  return out;
 }
 
 }  // namespace ksn::analysis

@@ -71,7 +71,7 @@ TEST(SpanLoads, CoefficientsPerLoadKind) {
       {"full-span linear",
        {linear_y(2, 1.0, 3.0, 0.0, 1.0)},
        std::array<Span, 3>{Span{}, Span{0, 0, 0, 1, 2, 0, 0, 0, 0}, Span{}}},
-      {"partial linear needs no span terms", {linear_y(2, 1.0, 3.0, 0.0, 0.5)}, std::nullopt},
+      {"partial linear adds nothing to the span-load polynomial", {linear_y(2, 1.0, 3.0, 0.0, 0.5)}, std::nullopt},
       {"nodal load needs no span terms", {model::Nodal{2, 1.0, 0.0, 0.0}}, std::nullopt},
       {"parabola of equal values",
        {model::BarParabolic{model::LoadFrame::Local, 3, 0, 0, 4.0, 0, 0, 4.0, 0, 0, 4.0}},
@@ -103,12 +103,17 @@ TEST(SpanLoads, CoefficientsPerLoadKind) {
 
 TEST(SpanLoads, FirstCaseWithSpanLoadsIsFound) {
   std::vector<model::LoadCase> cases = {
-      {1, std::nullopt, {model::Nodal{1, 1.0}, linear_y(1, 1.0, 1.0, 0.0, 0.9)}},
+      {1, std::nullopt, {model::Nodal{1, 1.0}, model::Thermal{1, 10.0}, model::ImposedStrain{1, 1e-4}}},
       {2, std::nullopt, {model::Thermal{1, 10.0}, linear_y(1, 1.0, 1.0, 1e-13, 0.9999999999995)}},
       {3, std::nullopt, {model::SelfWeight{}}},
   };
   EXPECT_EQ(find_case_with_span_loads(cases), &cases[1]);
   EXPECT_EQ(find_case_with_span_loads(std::span(cases).first(1)), nullptr);
+  // Loads held as in-span terms count as well: a partial-span linear load, a point load.
+  cases[0].loads.push_back(linear_y(1, 1.0, 1.0, 0.0, 0.9));
+  EXPECT_EQ(find_case_with_span_loads(cases), &cases[0]);
+  cases[0].loads.back() = model::BarConcentrated{model::LoadFrame::Local, 1, 0.5, 0.0, 1.0};
+  EXPECT_EQ(find_case_with_span_loads(cases), &cases[0]);
 }
 
 }  // namespace

@@ -9,15 +9,6 @@
 
 namespace ksn::analysis {
 
-namespace {
-
-template <std::size_t N>
-void add_scaled(std::array<double, N>& sum, double coef, const std::array<double, N>& v) {
-  for (std::size_t i = 0; i < N; ++i) sum[i] += coef * v[i];
-}
-
-}  // namespace
-
 std::optional<CaseResults> combine_cases(const Results& results, std::span<const CaseTerm> terms) {
   // An empty sum has no state to take its layout from: refuse it rather than build vectors
   // that the node queries could not serve.
@@ -47,9 +38,7 @@ std::optional<CaseResults> combine_cases(const Results& results, std::span<const
     const std::size_t nr = std::min(out.reactions.size(), s.reactions.size());
     for (std::size_t i = 0; i < nr; ++i) out.reactions[i] += t.coef * s.reactions[i];
     for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
-      add_scaled(out.bar_forces[b].f_local, t.coef, s.bar_forces[b].f_local);
-      add_scaled(out.bar_forces[b].d_local, t.coef, s.bar_forces[b].d_local);
-      add_scaled(out.bar_forces[b].span_load, t.coef, s.bar_forces[b].span_load);
+      out.bar_forces[b].add_scaled(t.coef, s.bar_forces[b]);
     }
   }
   out.case_id = kSynthesizedCaseId;

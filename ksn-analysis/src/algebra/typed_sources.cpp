@@ -15,11 +15,6 @@ namespace {
 // Deepest level at which a source is still resolved.
 constexpr std::size_t kMaxDepth = 64;
 
-template <std::size_t N>
-void add_scaled(std::array<double, N>& sum, double coef, const std::array<double, N>& v) {
-  for (std::size_t i = 0; i < N; ++i) sum[i] += coef * v[i];
-}
-
 const std::unordered_map<std::int64_t, const CaseResults*>* stored_map(const EnvelopeSources& s,
                                                                        SourceKind kind) {
   switch (kind) {
@@ -109,9 +104,7 @@ std::optional<CaseResults> combine_sources(
       out.reactions[i] += coef * state->reactions[i];
     }
     for (std::size_t b = 0; b < out.bar_forces.size(); ++b) {
-      add_scaled(out.bar_forces[b].f_local, coef, state->bar_forces[b].f_local);
-      add_scaled(out.bar_forces[b].d_local, coef, state->bar_forces[b].d_local);
-      add_scaled(out.bar_forces[b].span_load, coef, state->bar_forces[b].span_load);
+      out.bar_forces[b].add_scaled(coef, state->bar_forces[b]);
     }
   }
   out.case_id = kSynthesizedCaseId;

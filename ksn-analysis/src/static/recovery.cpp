@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
@@ -92,6 +93,7 @@ CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
   CaseResults out;
   out.u_full = expand_solution(sys.dof_map, sys.frames, column, imposed);
   const auto span = bar_span_loads(model.bars.size(), sys.elements, load_case.loads, maps);
+  auto terms = bar_span_terms(model.bars.size(), load_case.loads, maps);
 
   std::vector<double> h(out.u_full.size(), 0.0);
   out.bar_forces.reserve(sys.elements.size());
@@ -123,6 +125,7 @@ CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
     bf.gasy = el.sy_mid ? el.g * *el.sy_mid : 0.0;
     bf.gasz = el.sz_mid ? el.g * *el.sz_mid : 0.0;
     if (span) bf.span_load = (*span)[el.bar];
+    if (terms) bf.span_terms = std::move((*terms)[el.bar]);
     out.bar_forces.push_back(bf);
   }
   const std::size_t m = std::min(full.size(), h.size());

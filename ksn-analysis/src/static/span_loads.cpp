@@ -68,7 +68,10 @@ SpanLoadMaps SpanLoadMaps::build(const model::Model& model,
   return maps;
 }
 
-bool needs_span_terms(const model::Load& load) {
+namespace {
+
+/// True for a load that the span-load polynomial carries.
+bool polynomial_span_load(const model::Load& load) {
   return std::visit(
       [](const auto& l) {
         using L = std::decay_t<decltype(l)>;
@@ -80,6 +83,20 @@ bool needs_span_terms(const model::Load& load) {
         }
       },
       load);
+}
+
+}  // namespace
+
+std::pair<std::size_t, const elements::BarFrame*> SpanLoadMaps::locate(model::Id bar) const {
+  const auto p = bar_position.find(bar);
+  if (p == bar_position.end()) return {0, nullptr};
+  const auto a = axes.find(p->second);
+  if (a == axes.end()) return {0, nullptr};
+  return {p->second, &a->second};
+}
+
+bool needs_span_terms(const model::Load& load) {
+  return polynomial_span_load(load) || carries_span_terms(load);
 }
 
 const model::LoadCase* find_case_with_span_loads(std::span<const model::LoadCase> cases) {
@@ -95,18 +112,11 @@ std::optional<std::vector<std::array<double, 9>>> bar_span_loads(
     std::size_t n_bars, std::span<const assembly::BarElement> elements,
     std::span<const model::Load> loads, const SpanLoadMaps& maps) {
   bool any = false;
-  for (const model::Load& l : loads) any = any || needs_span_terms(l);
+  for (const model::Load& l : loads) any = any || polynomial_span_load(l);
   if (!any) return std::nullopt;
 
   std::vector<SpanLoad> span(n_bars, SpanLoad{});
-  // The bar's position and local axes, or null when the maps do not know the bar.
-  const auto locate = [&](model::Id bar) -> std::pair<std::size_t, const elements::BarFrame*> {
-    const auto p = maps.bar_position.find(bar);
-    if (p == maps.bar_position.end()) return {0, nullptr};
-    const auto a = maps.axes.find(p->second);
-    if (a == maps.axes.end()) return {0, nullptr};
-    return {p->second, &a->second};
-  };
+  const auto locate = [&](model::Id bar) { return maps.locate(bar); };
   const auto at = [&](std::size_t p) -> SpanLoad& {
     if (p >= span.size()) throw std::logic_error("bar position outside the model's bars");
     return span[p];

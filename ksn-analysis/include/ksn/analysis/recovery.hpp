@@ -39,6 +39,10 @@ struct SpanLoadMaps {
   /// Both maps over the model's bars and the prepared elements.
   static SpanLoadMaps build(const model::Model& model,
                             std::span<const assembly::BarElement> elements);
+
+  /// The bar's position and local axes, or a null axes pointer when the maps do not know
+  /// the bar.
+  std::pair<std::size_t, const elements::BarFrame*> locate(model::Id bar) const;
 };
 
 /// The three products of one bar's end-force recovery.
@@ -70,8 +74,15 @@ std::array<double, 6> node_displacements_from_solution(
 BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g);
 
 /// @brief True for a load whose distribution along the bar enters the in-span queries:
-/// uniform, parabolic and self weight, and a linear load over the whole span.
+/// uniform, parabolic and self weight, and a linear load over the whole span (through the
+/// span-load polynomial), and every load that `carries_span_terms`.
 bool needs_span_terms(const model::Load& load);
+
+/// @brief True for a load whose in-span effect is held as `SpanTerm`s: concentrated forces,
+/// partial-span linear loads, linear and parabolic imposed strains, dislocations and shear
+/// dislocations. Uniform imposed strains and thermal loads need none: the end interpolation
+/// already reproduces their constant curvature and strain exactly.
+bool carries_span_terms(const model::Load& load);
 
 /// @brief The first case of `cases` holding a load that needs span terms, or null.
 const model::LoadCase* find_case_with_span_loads(std::span<const model::LoadCase> cases);
@@ -82,6 +93,12 @@ const model::LoadCase* find_case_with_span_loads(std::span<const model::LoadCase
 std::optional<std::vector<std::array<double, 9>>> bar_span_loads(
     std::size_t n_bars, std::span<const assembly::BarElement> elements,
     std::span<const model::Load> loads, const SpanLoadMaps& maps);
+
+/// @brief Per bar the in-span terms of one case's loads (in load order), or absent when none
+/// of them `carries_span_terms`. A load whose bar the maps do not know is skipped.
+/// @param[in] n_bars number of bars of the model
+std::optional<std::vector<std::vector<SpanTerm>>> bar_span_terms(
+    std::size_t n_bars, std::span<const model::Load> loads, const SpanLoadMaps& maps);
 
 /// @brief Node id to position in list order (a repeated id keeps its last position).
 std::unordered_map<model::Id, std::size_t> node_index_map(std::span<const model::Node> nodes);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ksn/analysis/span_terms.hpp"
 #include "ksn/model/records.hpp"
 
 namespace ksn::analysis {
@@ -45,6 +46,9 @@ struct BarForces {
   /// axis is c0 + c1·ξ + c2·ξ². Only c1 and c2 enter the in-span formulas: the constant part
   /// is carried exactly by the end forces.
   std::array<double, 9> span_load{};
+  /// The loads on part of the span or at a point of it (empty for most bars): their effect
+  /// between the ends, which neither the end forces nor `span_load` carry.
+  std::vector<SpanTerm> span_terms{};
 
   /// Internal force `comp` at relative abscissa `xi` (0 origin, 1 extremity), N
   /// tension-positive: −F at the origin, the extremity end force at the extremity. `xi` is
@@ -53,8 +57,13 @@ struct BarForces {
   /// The six internal forces N, Ty, Tz, Mx, My, Mz at `xi`, each exactly as `force_at`.
   std::array<double, 6> forces_at(double xi) const;
   /// Local displacements u, v, w, θx, θy, θz at `xi`: end interpolation plus the clamped
-  /// deflection of the span load and the shear deformation where the rigidities are given.
+  /// deflection of the span load and the in-span terms, and the shear deformation where the
+  /// rigidities are given.
   std::array<double, 6> local_disp_at(double xi) const;
+
+  /// Adds `coef` times `other`'s end values, span load and in-span terms: one term of a
+  /// linear combination of states of the same bar.
+  void add_scaled(double coef, const BarForces& other);
 
   /// The same bar with its rigidities and length but zero forces, displacements and span
   /// loads: the starting record of a sum of states.

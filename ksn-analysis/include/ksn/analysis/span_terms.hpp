@@ -1,0 +1,63 @@
+// In-span terms of a bar: the loads on part of a bar or at one point of it (concentrated
+// forces, partial-span line loads, non-uniform imposed strains, dislocations), whose effect
+// between the ends neither the end forces nor the span-load polynomial carries.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace ksn::analysis {
+
+/// What one channel of a `SpanTerm` acts on, in the bar's local frame.
+enum class SpanChannel : std::uint8_t {
+  Fx = 0,  ///< force along local x (N/m, or N at a point)
+  Fy,      ///< force along local y
+  Fz,      ///< force along local z
+  Eps,     ///< imposed axial strain (or an axial gap, m, at a point)
+  Kx,      ///< imposed twist rate (or a twist jump, rad, at a point)
+  Ky,      ///< imposed curvature with w'' (or a jump of w', at a point)
+  Kz,      ///< imposed curvature with v'' (or a jump of v', at a point)
+  Gy,      ///< transverse slip in v (point only, m)
+  Gz,      ///< transverse slip in w (point only, m)
+};
+inline constexpr std::size_t kSpanChannels = 9;
+
+/// One in-span term of a bar in one state. A term is linear in its values, so a
+/// combination of states carries each state's terms scaled by its coefficient.
+struct SpanTerm {
+  /// True for a term concentrated at `a`; false for a density on [a, b].
+  bool point = false;
+  /// Relative abscissae of the point, or of the segment (a ≤ b).
+  double a = 0.0;
+  double b = 0.0;
+  /// Per channel: a point term's value in [0]; a segment's density as
+  /// c0 + c1·(ξ − a) + c2·(ξ − a)², per metre of bar.
+  std::array<std::array<double, 3>, kSpanChannels> c{};
+
+  /// The same term with every value multiplied by `s`.
+  SpanTerm scaled(double s) const;
+};
+
+/// @brief Correction to the internal force `comp` (0..5: N, Ty, Tz, Mx, My, Mz, N
+/// tension-positive) at `xi` that the terms add to the interpolation of the end forces.
+/// @param[in] length bar length L (m)
+double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, double xi,
+                        double length);
+
+/// Rigidities of a bar that the displacement terms read (0 switches a term off).
+struct SpanRigidities {
+  double eiy = 0.0;
+  double eiz = 0.0;
+  double gasy = 0.0;
+  double gasz = 0.0;
+};
+
+/// @brief Corrections to the six local displacements u, v, w, θx, θy, θz at `xi`: the
+/// clamped-end response of each term beyond what the end interpolation, the uniform
+/// span-load deflection and the shear terms of the end forces already hold.
+std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
+                                      const SpanRigidities& rig);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,176 @@
+// In-span effect of partial-span, point and non-uniform kinematic loads: statics for the
+// internal forces, and the clamped-clamped response of each load for the displacements,
+// both written through repeated integrals of the load's density along the bar.
+#include "ksn/analysis/span_terms.hpp"
+
+#include <algorithm>
+
+namespace ksn::analysis {
+namespace {
+
+// A NaN rigidity counts as present, as in the end-value formulas, so that it propagates.
+bool nonzero(double c) { return !(c == 0.0); }
+
+std::size_t index(SpanChannel ch) { return static_cast<std::size_t>(ch); }
+
+/// Σ_j d_j · j!/(j+k)! · t^(j+k) for t > 0, else 0: the k-fold integral from 0 of the
+/// polynomial Σ d_j t^j switched on at t = 0.
+double switched_on(const std::array<double, 3>& d, int k, double t) {
+  if (!(t > 0.0)) return 0.0;
+  double sum = 0.0;
+  for (int j = 0; j < 3; ++j) {
+    double factor = 1.0;  // j!/(j+k)!
+    for (int i = j + 1; i <= j + k; ++i) factor /= static_cast<double>(i);
+    double power = 1.0;
+    for (int i = 0; i < j + k; ++i) power *= t;
+    sum += d[static_cast<std::size_t>(j)] * factor * power;
+  }
+  return sum;
+}
+
+/// The k-fold integral (k ≥ 1) along the bar, from the origin to ξ·L, of one channel's
+/// density: for a line load, k = 1 is the load resultant up to ξ and k = 2 its moment.
+double repeated_integral(const SpanTerm& term, SpanChannel ch, int k, double xi, double l) {
+  const std::array<double, 3>& c = term.c[index(ch)];
+  if (term.point) {
+    // A point value V is the density V·δ(x − a·L).
+    if (k == 1) return xi > term.a ? c[0] : 0.0;
+    const double t = std::max(xi - term.a, 0.0) * l;
+    double value = c[0];
+    for (int i = 1; i < k; ++i) value *= t / static_cast<double>(i);
+    return value;
+  }
+  // The density on [a, b] is the polynomial switched on at a minus the same polynomial,
+  // re-expanded about b, switched on at b.
+  const double h = term.b - term.a;
+  const std::array<double, 3> at_b = {c[0] + c[1] * h + c[2] * h * h, c[1] + 2.0 * c[2] * h, c[2]};
+  double lk = 1.0;
+  for (int i = 0; i < k; ++i) lk *= l;
+  return lk * (switched_on(c, k, xi - term.a) - switched_on(at_b, k, xi - term.b));
+}
+
+/// Transverse displacement and slope (d/dx) in one bending plane: `force` the load channel,
+/// `curvature` the imposed curvature of that plane's deflection, `slip` its transverse slip.
+struct Plane {
+  SpanChannel force;
+  SpanChannel curvature;
+  SpanChannel slip;
+  double ei;
+  double ga;
+};
+
+std::array<double, 2> plane_disp(const SpanTerm& t, const Plane& p, double xi, double l) {
+  const auto x = [&](SpanChannel ch, int k, double at) { return repeated_integral(t, ch, k, at, l); };
+  const bool bending = nonzero(p.ei);
+  const double q_total = x(p.force, 1, 1.0);
+
+  // Bending: the particular solution with zero value and slope at the origin, less the cubic
+  // that brings value and slope to zero at the extremity (the clamped-clamped response).
+  double w = x(p.curvature, 2, xi);
+  double dw = x(p.curvature, 1, xi);
+  double w_end = x(p.curvature, 2, 1.0);
+  double dw_end = x(p.curvature, 1, 1.0);
+  if (bending) {
+    w += x(p.force, 4, xi) / p.ei;
+    dw += x(p.force, 3, xi) / p.ei;
+    w_end += x(p.force, 4, 1.0) / p.ei;
+    dw_end += x(p.force, 3, 1.0) / p.ei;
+  }
+  const double x2 = xi * xi;
+  const double x3 = x2 * xi;
+  const double h3 = 3.0 * x2 - 2.0 * x3;
+  const double h4 = l * (x3 - x2);
+  const double dh3 = 6.0 * xi - 6.0 * x2;
+  const double dh4 = l * (3.0 * x2 - 2.0 * xi);
+  double v = w - (h3 * w_end + h4 * dw_end);
+  double dv = dw - (dh3 * w_end + dh4 * dw_end) / l;
+  if (bending) {
+    // The end-value formula already bends the span under this term's resultant as if it
+    // were spread uniformly.
+    const double uniform = q_total * l * l * l / (24.0 * p.ei);
+    v -= uniform * x2 * (1.0 - xi) * (1.0 - xi);
+    dv -= uniform * 2.0 * xi * (1.0 - xi) * (1.0 - 2.0 * xi) / l;
+  }
+
+  // Shear: the slope γ = ΔT/GA of the shear that the linear end-value shear misses, plus the
+  // slip, integrated from the origin; the cubic takes the part reaching the extremity back.
+  double g = x(p.slip, 1, xi);
+  double dg = 0.0;
+  double g_end = x(p.slip, 1, 1.0);
+  if (nonzero(p.ga)) {
+    g -= (x(p.force, 2, xi) - x2 * l * q_total / 2.0) / p.ga;
+    dg -= (x(p.force, 1, xi) - xi * q_total) / p.ga;
+    g_end -= (x(p.force, 2, 1.0) - l * q_total / 2.0) / p.ga;
+  }
+  v += g - h3 * g_end;
+  dv += dg - dh3 * g_end / l;
+  return {v, dv};
+}
+
+}  // namespace
+
+SpanTerm SpanTerm::scaled(double s) const {
+  SpanTerm out = *this;
+  for (auto& channel : out.c) {
+    for (double& v : channel) v *= s;
+  }
+  return out;
+}
+
+double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, double xi,
+                        double length) {
+  const double l = length;
+  double sum = 0.0;
+  for (const SpanTerm& t : terms) {
+    const auto x = [&](SpanChannel ch, int k, double at) {
+      return repeated_integral(t, ch, k, at, l);
+    };
+    switch (comp) {
+      case 0:
+      case 1:
+      case 2: {
+        // The end-value formula spreads the resultant linearly; statics from the origin
+        // takes the load up to ξ.
+        const auto ch = static_cast<SpanChannel>(comp);
+        sum -= x(ch, 1, xi) - xi * x(ch, 1, 1.0);
+        break;
+      }
+      case 4:
+        sum -= x(SpanChannel::Fz, 2, xi) - xi * x(SpanChannel::Fz, 2, 1.0) +
+               x(SpanChannel::Fz, 1, 1.0) * (l / 2.0) * xi * (1.0 - xi);
+        break;
+      case 5:
+        sum += x(SpanChannel::Fy, 2, xi) - xi * x(SpanChannel::Fy, 2, 1.0) +
+               x(SpanChannel::Fy, 1, 1.0) * (l / 2.0) * xi * (1.0 - xi);
+        break;
+      default:  // no term carries a torque
+        break;
+    }
+  }
+  return sum;
+}
+
+std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
+                                      const SpanRigidities& rig) {
+  const double l = length;
+  const Plane plane_y{SpanChannel::Fy, SpanChannel::Kz, SpanChannel::Gy, rig.eiz, rig.gasy};
+  const Plane plane_z{SpanChannel::Fz, SpanChannel::Ky, SpanChannel::Gz, rig.eiy, rig.gasz};
+  std::array<double, 6> out{};
+  for (const SpanTerm& t : terms) {
+    // Axial and twist: the imposed strain integrated from the origin, less its share of
+    // the end-to-end change that the linear interpolation already holds.
+    out[0] += repeated_integral(t, SpanChannel::Eps, 1, xi, l) -
+              xi * repeated_integral(t, SpanChannel::Eps, 1, 1.0, l);
+    out[3] += repeated_integral(t, SpanChannel::Kx, 1, xi, l) -
+              xi * repeated_integral(t, SpanChannel::Kx, 1, 1.0, l);
+    const auto [v, dv] = plane_disp(t, plane_y, xi, l);
+    const auto [w, dw] = plane_disp(t, plane_z, xi, l);
+    out[1] += v;
+    out[5] += dv;
+    out[2] += w;
+    out[4] -= dw;
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis
