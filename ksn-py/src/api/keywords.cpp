@@ -6,6 +6,7 @@
 #include "core/error.hpp"
 #include "ksn/model/text_escape.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/text/keyword.hpp"
 
 namespace ksn::py {
 
@@ -62,13 +63,7 @@ analysis::TargetGoal goal_of(double lower, double upper) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string ascii_lower(std::string_view text) { return text::ascii_lower(text); }
 
 std::size_t parse_dof(std::string_view text) {
   return find_word(dof_words, text, "DOF");
