@@ -3,6 +3,8 @@
 // unloaded-train models evaluated on it. Read-only.
 #include "api/influence_line.hpp"
 
+#include "api/influence_line_methods.hpp"
+
 #include <utility>
 
 #include "core/declare.hpp"
@@ -29,6 +31,7 @@ analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std:
 namespace {
 
 using analysis::Extreme;
+using namespace influence_api;
 
 /// w on every zone of one sign: (w x positive area, w x negative area), never reordered.
 Extreme sign_matched(const analysis::SignedAreas& areas, double w) { return {w * areas.first, w * areas.second}; }
@@ -123,6 +126,30 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.unloaded_train()", unloaded_train>(
         "EN 1991-2 unloaded train extreme `(max, min)`: 10,0 kN/m on the sign-matched zones (§6.3.4,\n"
         "§6.8.1(7)P, any number of lengths), with no α factor."),
+    method<"InfluenceLine.lm2_class(class, one_wheel=False)", lm2_class>(
+        "EN1991-2 LM2 extreme `(max, min)` of traffic class `class`: one axle `βQ·400` kN (one wheel `βQ·200`)\n"
+        "times the largest and smallest sampled ordinates (not clamped at 0: a line positive everywhere gives a\n"
+        "positive minimum)."),
+    method<"InfluenceLine.lm1_en_worst_placement(roulable_width, class, weights=None, steps=1000)",
+           lm1_en_worst_placement>(
+        "Governing EN 1991-2 LM1 placement on the notional lanes of `roulable_width` (lanes 1-3, the UDL of the\n"
+        "other lanes, the residual area), one transverse weight per notional lane; an `EnLm1Placement`."),
+    method<"InfluenceLine.worst_placement(carriageway, udl=0.0, axles=..., segments=..., weights=None, steps=1000, "
+           "lane_mode=None, degressivity=None)",
+           worst_placement>(
+        "Governing placement of one lane load (line load `udl` plus the convoy `axles` / `segments`) on every lane\n"
+        "of `carriageway`: the independent-file cumul, or `lane_mode`; `weights` times the `degressivity` vector."),
+    method<"InfluenceLine.lm1_worst_placement(carriageway, class, weights=None, steps=1000, lane_mode=None, "
+           "degressivity=None)",
+           lm1_worst_placement>(
+        "Governing placement of the EN 1991-2 LM1 lane loads of traffic class `class` on `carriageway`.\n"
+        "The loads carry the class factors, so \"en_class\" contributes unit weights here: `lane_weights` reports\n"
+        "the weights used (the caller's, or unit)."),
+    method<"InfluenceLine.lm4_worst_placement(carriageway, weights=None)", lm4_worst_placement>(
+        "Governing placement of the EN 1991-2 LM4 crowd load (5 kN/m² over each lane) on `carriageway`."),
+    method<"InfluenceLine.worst_placement_per_lane(carriageway, lane_loads, weights=None, steps=1000)",
+           worst_placement_per_lane>(
+        "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul)."),
 };
 
 }  // namespace

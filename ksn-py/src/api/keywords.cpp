@@ -65,6 +65,45 @@ analysis::TargetGoal goal_of(double lower, double upper) {
 
 std::string ascii_lower(std::string_view text) { return text::ascii_lower(text); }
 
+analysis::LaneMode parse_lane_mode(std::string_view text) {
+  using analysis::LaneMode;
+  struct Word {
+    std::string_view word;
+    LaneMode mode;
+  };
+  static constexpr Word words[] = {
+      {"longitudinal", LaneMode::ConvoyLongitudinal},
+      {"convoylongitudinal", LaneMode::ConvoyLongitudinal},
+      {"cumul", LaneMode::ConvoyFileCumul},
+      {"filecumul", LaneMode::ConvoyFileCumul},
+      {"convoyfilecumul", LaneMode::ConvoyFileCumul},
+      {"numbering", LaneMode::ConvoyFileNumbering},
+      {"filenumbering", LaneMode::ConvoyFileNumbering},
+      {"convoyfilenumbering", LaneMode::ConvoyFileNumbering},
+      {"front", LaneMode::ConvoyFrontAbreast},
+      {"abreast", LaneMode::ConvoyFrontAbreast},
+      {"frontabreast", LaneMode::ConvoyFrontAbreast},
+      {"convoyfrontabreast", LaneMode::ConvoyFrontAbreast},
+      {"damier", LaneMode::ConvoyDamier},
+      {"convoydamier", LaneMode::ConvoyDamier},
+      {"distlongitudinal", LaneMode::DistributedLongitudinal},
+      {"distributedlongitudinal", LaneMode::DistributedLongitudinal},
+      {"voiecumul", LaneMode::DistributedVoieCumul},
+      {"distcumul", LaneMode::DistributedVoieCumul},
+      {"distributedvoiecumul", LaneMode::DistributedVoieCumul},
+      {"distdamier", LaneMode::DistributedDamier},
+      {"distributeddamier", LaneMode::DistributedDamier},
+  };
+  const std::string squeezed = text::squeeze_keyword(text);
+  for (const Word& w : words) {
+    if (squeezed == w.word) return w.mode;
+  }
+  raise_value_error(text::format(
+      "unknown lane mode '{}'; expected one of convoy_longitudinal / convoy_file_cumul / convoy_file_numbering / "
+      "convoy_front_abreast / convoy_damier / distributed_longitudinal / distributed_voie_cumul / distributed_damier",
+      squeezed));
+}
+
 std::size_t parse_dof(std::string_view text) {
   return find_word(dof_words, text, "DOF");
 }

@@ -15,6 +15,7 @@
 #include "ksn/analysis/bridge_class.hpp"
 #include "ksn/analysis/form_finding_unknown.hpp"
 #include "ksn/analysis/norm_objective.hpp"
+#include "ksn/analysis/placement.hpp"
 #include "ksn/analysis/reglage_problem.hpp"
 
 namespace ksn::py {
@@ -38,6 +39,12 @@ analysis::BarEnd parse_bar_end(std::string_view text);
 /// 1, 2 and 3 give the bridge classes 1, 2 and 3; any other number raises ValueError
 /// "bridge class must be 1, 2 or 3 (got {})".
 analysis::BridgeClass check_bridge_class(std::uint8_t number);
+
+/// The lane study procedure of a keyword, matched after lowering and dropping blanks,
+/// hyphens and underscores ("Convoy-File_Numbering" and "numbering" name the numbering);
+/// anything else raises ValueError "unknown lane mode '{}'; expected one of ..." with the
+/// normalised text.
+analysis::LaneMode parse_lane_mode(std::string_view text);
 
 /// An entry of the form-finding unknowns: (kind, id).
 using FormFindingUnknownEntry = std::tuple<std::string, std::int64_t>;

@@ -145,6 +145,9 @@ constexpr Member model_members[] = {
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
         "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node`, `comp` or `bar` that names\n"
         "nothing in the model gives a line of zeros. Returns an `InfluenceLine` with its traffic methods."),
+    method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
+        "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
+        "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),
 };
 
 }  // namespace
