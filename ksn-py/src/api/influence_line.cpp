@@ -28,6 +28,13 @@ analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std:
   return p;
 }
 
+PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern) {
+  PatternTuple out;
+  for (const analysis::PatternAxle& a : pattern.axles) std::get<0>(out).emplace_back(a.offset, a.load);
+  for (const analysis::PatternSegment& g : pattern.segments) std::get<1>(out).emplace_back(g.start, g.length, g.total);
+  return out;
+}
+
 namespace {
 
 using analysis::Extreme;
@@ -150,6 +157,16 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.worst_placement_per_lane(carriageway, lane_loads, weights=None, steps=1000)",
            worst_placement_per_lane>(
         "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul)."),
+    method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
+        "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"
+        "80α kN/m on the sign-matched zones outside the group widened by 0.8 m. `alpha` is one of\n"
+        "`LM71_ALPHA_CLASSES`; `steps` at most 1e9."),
+    method<"InfluenceLine.lm71_dynamic(alpha, l_phi, steps=2000, maintenance=...)", lm71_dynamic>(
+        "`lm71` times the dynamic factor Φ of `l_phi` (Φ2 for \"careful\", Φ3 for \"standard\", the default):\n"
+        "both extremes are scaled."),
+    method<"InfluenceLine.pattern_extreme_dynamic(axles, segments, l_phi, steps=1000, maintenance=...)",
+           pattern_extreme_dynamic>(
+        "`pattern_extreme` of a rail pattern (SW/0, SW/2, …) times the dynamic factor Φ of `l_phi`."),
 };
 
 }  // namespace

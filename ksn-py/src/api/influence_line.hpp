@@ -25,6 +25,12 @@ using SegmentArg = std::tuple<double, double, double>;
 /// The step count of a scan; above the limit raises ValueError with the engine's text.
 analysis::ScanSteps scan_steps(std::uint64_t steps);
 
+/// A pattern as scripts see it: (axles, segments).
+using PatternTuple = std::tuple<std::vector<AxleArg>, std::vector<SegmentArg>>;
+
+/// The two lists of a pattern, in its order.
+PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern);
+
 /// The pattern of the given axles and stretches, in their order.
 analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments);
 

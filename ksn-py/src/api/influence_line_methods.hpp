@@ -34,4 +34,12 @@ PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const
                                               std::optional<std::vector<double>> weights,
                                               Omittable<std::uint64_t> steps);
 
+// Rail (influence_rail.cpp).
+std::pair<double, double> lm71(const PyInfluenceLine& self, double alpha, Omittable<std::uint64_t> steps);
+std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, double alpha, double l_phi,
+                                       Omittable<std::uint64_t> steps, Omittable<std::string> maintenance);
+std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, std::vector<AxleArg> axles,
+                                                  std::vector<SegmentArg> segments, double l_phi,
+                                                  Omittable<std::uint64_t> steps, Omittable<std::string> maintenance);
+
 }  // namespace ksn::py::influence_api
