@@ -32,10 +32,6 @@ struct LltStorage {
 
 namespace {
 
-/// Columns solved per CHOLMOD call: enough for blocked triangular solves, while the
-/// library's result and work blocks stay small beside the caller's block.
-constexpr std::size_t kSolveColumns = 64;
-
 SolverError not_positive_definite(std::string context) {
   return SolverError{SolverError::NotPositiveDefinite{std::move(context)}};
 }

@@ -48,4 +48,18 @@ BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec1
   return out;
 }
 
+BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
+                            const elements::Vec12& end_loads) {
+  BarForces bf;
+  for (std::size_t k = 0; k < 12; ++k) bf.f_local[k] = f.f_stiff[k] - end_loads[k];
+  bf.d_local = f.d_local;
+  bf.bar = bar_id;
+  bf.length = el.frame.length;
+  bf.eiy = el.e * el.iy;
+  bf.eiz = el.e * el.iz;
+  bf.gasy = el.sy_mid ? el.g * *el.sy_mid : 0.0;
+  bf.gasz = el.sz_mid ? el.g * *el.sz_mid : 0.0;
+  return bf;
+}
+
 }  // namespace ksn::analysis

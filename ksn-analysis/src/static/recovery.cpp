@@ -114,16 +114,7 @@ CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
       h[a + k] += f.f_node[k];
       h[b + k] += f.f_node[6 + k];
     }
-    BarForces bf;
-    const elements::Vec12& eq_loads = bar_loads[el.bar];
-    for (std::size_t k = 0; k < 12; ++k) bf.f_local[k] = f.f_stiff[k] - eq_loads[k];
-    bf.d_local = f.d_local;
-    bf.bar = model.bars[el.bar].id;
-    bf.length = el.frame.length;
-    bf.eiy = el.e * el.iy;
-    bf.eiz = el.e * el.iz;
-    bf.gasy = el.sy_mid ? el.g * *el.sy_mid : 0.0;
-    bf.gasz = el.sz_mid ? el.g * *el.sz_mid : 0.0;
+    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, f, bar_loads[el.bar]);
     if (span) bf.span_load = (*span)[el.bar];
     if (terms) bf.span_terms = std::move((*terms)[el.bar]);
     out.bar_forces.push_back(bf);

@@ -6,6 +6,7 @@
 #include "core/error.hpp"
 #include "ksn/model/text_escape.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/text/keyword.hpp"
 
 namespace ksn::py {
 
@@ -62,12 +63,45 @@ analysis::TargetGoal goal_of(double lower, double upper) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+std::string ascii_lower(std::string_view text) { return text::ascii_lower(text); }
+
+analysis::LaneMode parse_lane_mode(std::string_view text) {
+  using analysis::LaneMode;
+  struct Word {
+    std::string_view word;
+    LaneMode mode;
+  };
+  static constexpr Word words[] = {
+      {"longitudinal", LaneMode::ConvoyLongitudinal},
+      {"convoylongitudinal", LaneMode::ConvoyLongitudinal},
+      {"cumul", LaneMode::ConvoyFileCumul},
+      {"filecumul", LaneMode::ConvoyFileCumul},
+      {"convoyfilecumul", LaneMode::ConvoyFileCumul},
+      {"numbering", LaneMode::ConvoyFileNumbering},
+      {"filenumbering", LaneMode::ConvoyFileNumbering},
+      {"convoyfilenumbering", LaneMode::ConvoyFileNumbering},
+      {"front", LaneMode::ConvoyFrontAbreast},
+      {"abreast", LaneMode::ConvoyFrontAbreast},
+      {"frontabreast", LaneMode::ConvoyFrontAbreast},
+      {"convoyfrontabreast", LaneMode::ConvoyFrontAbreast},
+      {"damier", LaneMode::ConvoyDamier},
+      {"convoydamier", LaneMode::ConvoyDamier},
+      {"distlongitudinal", LaneMode::DistributedLongitudinal},
+      {"distributedlongitudinal", LaneMode::DistributedLongitudinal},
+      {"voiecumul", LaneMode::DistributedVoieCumul},
+      {"distcumul", LaneMode::DistributedVoieCumul},
+      {"distributedvoiecumul", LaneMode::DistributedVoieCumul},
+      {"distdamier", LaneMode::DistributedDamier},
+      {"distributeddamier", LaneMode::DistributedDamier},
+  };
+  const std::string squeezed = text::squeeze_keyword(text);
+  for (const Word& w : words) {
+    if (squeezed == w.word) return w.mode;
   }
-  return out;
+  raise_value_error(text::format(
+      "unknown lane mode '{}'; expected one of convoy_longitudinal / convoy_file_cumul / convoy_file_numbering / "
+      "convoy_front_abreast / convoy_damier / distributed_longitudinal / distributed_voie_cumul / distributed_damier",
+      squeezed));
 }
 
 std::size_t parse_dof(std::string_view text) {

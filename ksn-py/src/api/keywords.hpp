@@ -15,6 +15,7 @@
 #include "ksn/analysis/bridge_class.hpp"
 #include "ksn/analysis/form_finding_unknown.hpp"
 #include "ksn/analysis/norm_objective.hpp"
+#include "ksn/analysis/placement.hpp"
 #include "ksn/analysis/reglage_problem.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
 
@@ -44,6 +45,11 @@ analysis::BridgeClass check_bridge_class(std::uint8_t number);
 /// "kaimal" or "vonkarman"; anything else raises ValueError "unknown spectrum '{}' (use
 /// 'kaimal' or 'von_karman')" showing the text after lowering and removal.
 analysis::SpectrumModel parse_turbulence_spectrum_model(std::string_view text);
+/// The lane study procedure of a keyword, matched after lowering and dropping blanks,
+/// hyphens and underscores ("Convoy-File_Numbering" and "numbering" name the numbering);
+/// anything else raises ValueError "unknown lane mode '{}'; expected one of ..." with the
+/// normalised text.
+analysis::LaneMode parse_lane_mode(std::string_view text);
 
 /// An entry of the form-finding unknowns: (kind, id).
 using FormFindingUnknownEntry = std::tuple<std::string, std::int64_t>;

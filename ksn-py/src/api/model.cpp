@@ -141,6 +141,17 @@ constexpr Member model_members[] = {
     method<"Model.vtu_string(results)", vtu_string>("The VTU document as a string (same content as `write_vtu`)."),
     method<"Model.write_xdmf(results, path)", write_xdmf>(
         "**XDMF export (ParaView/HDF-style).** Same mesh + fields as `write_vtu`, in XDMF."),
+    method<"Model.influence_line(kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
+           "force_comp=\"my\")",
+           influence_line>(
+        "Influence line of one effect for a unit load moved over `load_nodes` (listed in ascending x).\n\n"
+        "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
+        "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
+        "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node`, `comp` or `bar` that names\n"
+        "nothing in the model gives a line of zeros. Returns an `InfluenceLine` with its traffic methods."),
+    method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
+        "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
+        "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),
 };
 
 }  // namespace

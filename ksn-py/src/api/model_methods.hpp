@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/influence_line.hpp"
+#include "api/road_traffic.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
@@ -90,5 +92,13 @@ std::string results_to_json(const PyModel& self, const PyResults& results, Omitt
 void write_vtu(const PyModel& self, const PyResults& results, std::string path);
 std::string vtu_string(const PyModel& self, const PyResults& results);
 void write_xdmf(const PyModel& self, const PyResults& results, std::string path);
+
+// Influence lines (model_influence.cpp).
+PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vector<std::int64_t> load_nodes,
+                               Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
+                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
+                               Omittable<std::string> force_comp);
+PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, double chargeable_width,
+                              Omittable<std::uint8_t> bridge_class);
 
 }  // namespace ksn::py::model_api

@@ -1,16 +1,13 @@
 // Values of the module constants.
 #include "kestrane/constants.hpp"
 
-#include <array>
 
 #include "core/convert.hpp"
+#include "ksn/analysis/rail_loads.hpp"
 
 namespace ksn::py::constants {
 
 namespace {
-
-/// The admissible LM71 classification factors, ascending.
-constexpr std::array<double, 8> lm71_alpha_classes = {0.75, 0.83, 0.91, 1.0, 1.1, 1.21, 1.33, 1.46};
 
 Ref real(double v) { return Ref::steal(new_float(v)); }
 Ref integer(long long v) { return Ref::steal(new_int(v)); }
@@ -19,8 +16,9 @@ Ref text(std::string_view v) { return Ref::steal(new_str(v)); }
 }  // namespace
 
 Ref LM71_ALPHA_CLASSES() {
-  Ref list = Ref::steal(new_list(lm71_alpha_classes.size()));
-  for (std::size_t i = 0; i < lm71_alpha_classes.size(); ++i) list_set(list.get(), i, new_float(lm71_alpha_classes[i]));
+  const auto& alphas = analysis::kLm71AlphaClasses;
+  Ref list = Ref::steal(new_list(alphas.size()));
+  for (std::size_t i = 0; i < alphas.size(); ++i) list_set(list.get(), i, new_float(alphas[i]));
   return list;
 }
 Ref EXCEPTIONAL_CONVOY_FACTOR() { return real(1.1); }

@@ -73,6 +73,12 @@ std::array<double, 6> node_displacements_from_solution(
 /// its nodes (origin node's six, then extremity node's six), through its end-offset link.
 BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g);
 
+/// @brief The recovered state of one bar without span loads: local end forces `f.f_stiff`
+/// minus the case's end-load terms, local end displacements, and the length and rigidities
+/// of its element.
+BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
+                            const elements::Vec12& end_loads);
+
 /// @brief True for a load whose distribution along the bar enters the in-span queries:
 /// uniform, parabolic and self weight, and a linear load over the whole span (through the
 /// span-load polynomial), and every load that `carries_span_terms`.

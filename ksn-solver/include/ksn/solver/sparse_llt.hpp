@@ -12,6 +12,12 @@
 
 namespace ksn::solver {
 
+/// Columns that `SparseLlt::solve` hands the library per call: enough for blocked triangular
+/// solves, while the library's result and work blocks stay small beside the caller's. A block split into batches
+/// whose widths are multiples of this, starting on multiples of it, gets the same calls, and
+/// so the same bits, as the whole block.
+inline constexpr std::size_t kSolveColumns = 64;
+
 namespace detail {
 struct LltStorage;
 }

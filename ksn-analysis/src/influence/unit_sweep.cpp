@@ -1,0 +1,232 @@
+// The unit-load sweep of an influence line: one unit nodal load case per load node, one
+// preparation and factorisation, the unit block solved in column batches, and the effect
+// read from every solved column in case order.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "ksn/analysis/influence_line.hpp"
+#include "ksn/analysis/multi_case_solve.hpp"
+#include "ksn/analysis/prepared_system.hpp"
+#include "ksn/analysis/recovery.hpp"
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/solver/sparse_llt.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+constexpr const char* kSweepDriver = "the influence-line/moving-load unit sweep";
+constexpr const char* kSweepCablesLiftedBy =
+    "tangent-state influence products about a converged solve_cable_static state (docs/21 s.5.4 rule "
+    "3; the E10b influence machinery)";
+
+/// The effect bound to positions of the prepared model; `None` reads zeros.
+struct ResolvedEffect {
+  enum class Kind { None, Reaction, Displacement, BarForce } kind = Kind::None;
+  /// Node position (reaction, displacement) or bar position (bar force).
+  std::size_t position = 0;
+  std::size_t comp = 0;
+  double xi = 0.0;
+  std::int64_t bar_id = 0;
+  /// Positions of the bars that touch the reaction node, in bar order.
+  std::vector<std::size_t> bars_at_node;
+};
+
+ResolvedEffect resolve(const InfluenceEffect& effect, const model::Model& m,
+                       const std::unordered_map<model::Id, std::size_t>& nodes) {
+  ResolvedEffect r;
+  const auto node_position = [&](std::int64_t id) -> std::optional<std::size_t> {
+    const auto hit = nodes.find(id);
+    if (hit == nodes.end()) return std::nullopt;
+    return hit->second;
+  };
+  if (const auto* e = std::get_if<ReactionEffect>(&effect)) {
+    const auto p = node_position(e->node);
+    if (!p || e->comp >= 6) return r;
+    r.kind = ResolvedEffect::Kind::Reaction;
+    r.position = *p;
+    r.comp = static_cast<std::size_t>(e->comp);
+    for (std::size_t b = 0; b < m.bars.size(); ++b) {
+      if (m.bars[b].n1 == e->node || m.bars[b].n2 == e->node) r.bars_at_node.push_back(b);
+    }
+  } else if (const auto* e = std::get_if<DisplacementEffect>(&effect)) {
+    const auto p = node_position(e->node);
+    if (!p || e->comp >= 6) return r;
+    r.kind = ResolvedEffect::Kind::Displacement;
+    r.position = *p;
+    r.comp = static_cast<std::size_t>(e->comp);
+  } else if (const auto* e = std::get_if<BarForceEffect>(&effect)) {
+    for (std::size_t b = 0; b < m.bars.size(); ++b) {
+      if (m.bars[b].id != e->bar) continue;
+      if (e->force_comp >= 6) return r;
+      r.kind = ResolvedEffect::Kind::BarForce;
+      r.position = b;
+      r.comp = static_cast<std::size_t>(e->force_comp);
+      r.xi = e->xi;
+      r.bar_id = e->bar;
+      return r;
+    }
+  }
+  return r;
+}
+
+/// What the ordinate of one unit case needs of its load vectors, beside the right-hand side.
+struct UnitLoads {
+  std::vector<double> free;
+  /// Applied load at the reaction DOF.
+  double applied = 0.0;
+  /// End-load terms of the effect bar.
+  elements::Vec12 bar_terms{};
+};
+
+elements::Vec12 end_displacements(const PreparedSystem& sys, const assembly::BarElement& el,
+                                  std::span<const double> column) {
+  const auto a = node_displacements_from_solution(sys.dof_map, sys.frames, column, {}, el.node_or);
+  const auto b = node_displacements_from_solution(sys.dof_map, sys.frames, column, {}, el.node_ex);
+  elements::Vec12 g;
+  for (std::size_t k = 0; k < 6; ++k) {
+    g[k] = a[k];
+    g[6 + k] = b[k];
+  }
+  return g;
+}
+
+double ordinate(const PreparedSystem& sys, const model::Model& m, const ResolvedEffect& eff,
+                const UnitLoads& loads, std::span<const double> column) {
+  switch (eff.kind) {
+    case ResolvedEffect::Kind::None:
+      return 0.0;
+    case ResolvedEffect::Kind::Displacement:
+      return node_displacements_from_solution(sys.dof_map, sys.frames, column, {}, eff.position)[eff.comp];
+    case ResolvedEffect::Kind::Reaction: {
+      double sum = 0.0;
+      for (std::size_t b : eff.bars_at_node) {
+        const assembly::BarElement& el = sys.elements[b];
+        const BarEndForces f = bar_end_forces(el, end_displacements(sys, el, column));
+        sum += el.node_or == eff.position ? f.f_node[eff.comp] : f.f_node[6 + eff.comp];
+      }
+      return sum - loads.applied;
+    }
+    case ResolvedEffect::Kind::BarForce: {
+      const assembly::BarElement& el = sys.elements[eff.position];
+      const BarEndForces f = bar_end_forces(el, end_displacements(sys, el, column));
+      const BarForces record = bar_forces_record(el, m.bars[eff.position].id, f, loads.bar_terms);
+      return record.force_at(static_cast<ForceComponent>(eff.comp), eff.xi);
+    }
+  }
+  return 0.0;
+}
+
+AnalysisError block_too_large(std::size_t n_free, std::size_t n_cases, std::size_t width) {
+  return AnalysisError(solver::SolverError{solver::SolverError::Backend{text::format(
+      "influence-line unit block of {} free DOFs x {} load nodes cannot be allocated, even in "
+      "batches of {} columns",
+      n_free, n_cases, width)}});
+}
+
+/// Load vectors, solve and ordinates of the unit cases [first, first + width).
+std::expected<void, AnalysisError> sweep_batch(const PreparedSystem& sys, const model::Model& copy,
+                                               const ResolvedEffect& eff, std::size_t first,
+                                               std::size_t width, std::vector<double>& values) {
+  const std::span<const model::LoadCase> cases(copy.load_cases.data() + first, width);
+  auto built = pool::par_try_map(width, 0, [&](std::size_t j) -> std::expected<UnitLoads, AnalysisError> {
+    auto loads = assembly::assemble_load_vector(cases[j].loads, sys.index, sys.elements, sys.dof_map, sys.frames);
+    if (!loads) return std::unexpected(AnalysisError(std::move(loads.error())));
+    apply_imposed_displacements(sys.spring_triplets, sys.dof_map.eq, loads->imposed, loads->free);
+    UnitLoads out;
+    if (eff.kind == ResolvedEffect::Kind::Reaction) out.applied = loads->full[6 * eff.position + eff.comp];
+    if (eff.kind == ResolvedEffect::Kind::BarForce) out.bar_terms = loads->bar_loads[eff.position];
+    out.free = std::move(loads->free);
+    return out;
+  });
+  if (!built) return std::unexpected(std::move(built.error()));
+  std::vector<std::vector<double>> rhs(width);
+  for (std::size_t j = 0; j < width; ++j) rhs[j] = std::move((*built)[j].free);
+  auto block = solve_packed_cases(sys, cases, rhs);
+  if (!block) return std::unexpected(std::move(block.error()));
+  const auto rows = static_cast<std::size_t>(block->rows());
+  for (std::size_t j = 0; j < width; ++j) {
+    const std::span<const double> column(block->col(static_cast<Eigen::Index>(j)).data(), rows);
+    const double v = ordinate(sys, copy, eff, (*built)[j], column);
+    if (!std::isfinite(v)) {
+      return std::unexpected(AnalysisError(solver::SolverError{
+          solver::SolverError::NonFiniteSolution{text::format("load case {}", cases[j].id)}}));
+    }
+    values[first + j] = v;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::size_t unit_batch_columns(std::size_t n_free, std::size_t n_cases) {
+  if (n_free == 0 || n_cases <= kUnitBlockBudget / n_free) return std::max<std::size_t>(n_cases, 1);
+  const std::size_t fit = kUnitBlockBudget / n_free / solver::kSolveColumns * solver::kSolveColumns;
+  return std::max(fit, solver::kSolveColumns);
+}
+
+std::expected<InfluenceLine, AnalysisError> influence_line(const model::Model& model,
+                                                           const InfluenceEffect& effect,
+                                                           std::span<const std::int64_t> load_nodes,
+                                                           std::uint64_t load_comp) {
+  return influence_line_batched(model, effect, load_nodes, load_comp, 0);
+}
+
+std::expected<InfluenceLine, AnalysisError> influence_line_batched(
+    const model::Model& model, const InfluenceEffect& effect, std::span<const std::int64_t> load_nodes,
+    std::uint64_t load_comp, std::size_t batch_columns) {
+  if (!model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CablesRejected{kSweepDriver, kSweepCablesLiftedBy}));
+  }
+  if (load_comp >= 6) {
+    return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
+        text::format("influence_line load_comp={} must be a SPATIALE DOF index in 0..6", load_comp)}}));
+  }
+  const std::size_t n = load_nodes.size();
+  model::Model copy = model.without_loads();
+  copy.load_cases.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    model::Nodal unit{load_nodes[k]};
+    double* components[6] = {&unit.fx, &unit.fy, &unit.fz, &unit.mx, &unit.my, &unit.mz};
+    *components[load_comp] = 1.0;
+    copy.load_cases.push_back(model::LoadCase{static_cast<model::Id>(k + 1), std::nullopt, {unit}});
+  }
+  auto index = copy.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto sys = prepare_linear_system(copy, std::move(*index));
+  if (!sys) return std::unexpected(std::move(sys.error()));
+  const auto positions = node_index_map(copy.nodes);
+  const ResolvedEffect eff = resolve(effect, copy, positions);
+
+  InfluenceLine line;
+  line.load_nodes.assign(load_nodes.begin(), load_nodes.end());
+  line.values.assign(n, 0.0);
+  const std::size_t n_free = sys->dof_map.n_free;
+  std::size_t width = batch_columns == 0 ? unit_batch_columns(n_free, n) : batch_columns;
+  if (width < n) {
+    // Batches start on the solver's group boundaries, so each library call sees the same
+    // columns as in one block.
+    width = (width + solver::kSolveColumns - 1) / solver::kSolveColumns * solver::kSolveColumns;
+  }
+  for (std::size_t first = 0; first < n; first += width) {
+    const std::size_t w = std::min(width, n - first);
+    try {
+      auto done = sweep_batch(*sys, copy, eff, first, w, line.values);
+      if (!done) return std::unexpected(std::move(done.error()));
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(block_too_large(n_free, n, width));
+    }
+  }
+  line.x.reserve(n);
+  for (std::int64_t id : load_nodes) {
+    const auto hit = positions.find(id);
+    line.x.push_back(hit == positions.end() ? 0.0 : copy.nodes[hit->second].pos.x);
+  }
+  return line;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,72 @@
+// The Python `Carriageway` class: the lane division of a chargeable width over carried
+// deck-line bars, and the EN LM1 factors and per-lane loads of a traffic class on it.
+#include <tuple>
+
+#include "api/road_traffic.hpp"
+#include "core/declare.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using Alphas = std::tuple<double, double, double, double, double, double>;
+
+std::uint64_t lane_count(const PyCarriageway& self) { return self.record.lanes.size(); }
+
+std::vector<double> lane_widths(const PyCarriageway& self) {
+  std::vector<double> out;
+  for (const analysis::Lane& l : self.record.lanes) out.push_back(l.width);
+  return out;
+}
+
+std::vector<double> lane_centres(const PyCarriageway& self) {
+  std::vector<double> out;
+  for (const analysis::Lane& l : self.record.lanes) out.push_back(l.centre);
+  return out;
+}
+
+std::vector<std::int64_t> carried_bars(const PyCarriageway& self) { return self.record.carried_bars; }
+double chargeable_width(const PyCarriageway& self) { return self.record.chargeable_width; }
+
+void check_lane_count(const PyCarriageway& self, std::uint64_t requested) {
+  value_or_raise(self.record.check_lane_count(requested));
+}
+
+Alphas lm_alphas(const PyCarriageway&, std::uint8_t number) {
+  const auto a = value_or_raise(analysis::EurocodeAlpha::of_class(traffic_class_arg(number)));
+  return {a.alpha_q1_axle, a.alpha_qi_axle, a.alpha_q1, a.alpha_qi, a.alpha_qr, a.beta_q};
+}
+
+std::vector<LaneLoadTuple> lm1_lane_loads(const PyCarriageway& self, std::uint8_t number) {
+  const analysis::TrafficClass c = traffic_class_arg(number);
+  const std::vector<double> widths = lane_widths(self);
+  return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, widths, self.record.chargeable_width)));
+}
+
+constexpr Member carriageway_members[] = {
+    property<"Carriageway.lane_count", lane_count>("Number of notional traffic lanes (Fasc. 61 Art. 2.2)."),
+    property<"Carriageway.lane_widths", lane_widths>("Per-lane width (m)."),
+    property<"Carriageway.lane_centres", lane_centres>(
+        "Per-lane transverse centre position from the carriageway axis (m, signed)."),
+    property<"Carriageway.carried_bars", carried_bars>("Carried deck-line bar ids."),
+    property<"Carriageway.chargeable_width", chargeable_width>("Largeur chargeable (m)."),
+    method<"Carriageway.check_lane_count(requested)", check_lane_count>(
+        "Refuse a lane count other than the one derived from the chargeable width (Fasc. 61 Art. 2.2)."),
+    method<"Carriageway.lm_alphas(class)", lm_alphas>(
+        "EN 1991-2 LM1 adjustment factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` held for traffic class 1, 2, 4, 5 or 6\n"
+        "(class 3 is not held)."),
+    method<"Carriageway.lm1_lane_loads(class)", lm1_lane_loads>(
+        "EN 1991-2 LM1 load of every lane, `[(udl, [(offset, load), …]), …]` in lane order; the tonnage classes\n"
+        "4-6 scale the UDLs by `(lanes / chargeable_width) · 3`."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(Carriageway) = ksn::py::class_def<ksn::py::PyCarriageway>({
+    .name = "Carriageway",
+    .doc = "A declarative carriageway (`kestrane.Carriageway`): carried deck-line bars, chargeable width and its\n"
+           "Fascicule 61 Titre II Art. 2.2 division into equal traffic lanes. Made by `Model.add_carriageway`.",
+    .members = ksn::py::carriageway_members,
+});

@@ -1,0 +1,181 @@
+// The Python `InfluenceLine` class: the sampled line, its ordinates and the extremes of
+// uniform, point, moving and pattern loads and of the EN 1991-2 LM1, LM2, LM4 and
+// unloaded-train models evaluated on it. Read-only.
+#include "api/influence_line.hpp"
+
+#include "api/influence_line_methods.hpp"
+
+#include <utility>
+
+#include "core/declare.hpp"
+#include "core/error.hpp"
+#include "ksn/analysis/il_kernels.hpp"
+
+namespace ksn::py {
+
+analysis::ScanSteps scan_steps(std::uint64_t steps) {
+  auto checked = analysis::ScanSteps::of(steps);
+  if (!checked) raise_value_error(checked.error().message());
+  return *checked;
+}
+
+analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments) {
+  analysis::ConvoyPattern p;
+  p.axles.reserve(axles.size());
+  for (const auto& [offset, load] : axles) p.axles.push_back({offset, load});
+  p.segments.reserve(segments.size());
+  for (const auto& [start, length, total] : segments) p.segments.push_back({start, length, total});
+  return p;
+}
+
+PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern) {
+  PatternTuple out;
+  for (const analysis::PatternAxle& a : pattern.axles) std::get<0>(out).emplace_back(a.offset, a.load);
+  for (const analysis::PatternSegment& g : pattern.segments) std::get<1>(out).emplace_back(g.start, g.length, g.total);
+  return out;
+}
+
+namespace {
+
+using analysis::Extreme;
+using namespace influence_api;
+
+/// w on every zone of one sign: (w x positive area, w x negative area), never reordered.
+Extreme sign_matched(const analysis::SignedAreas& areas, double w) { return {w * areas.first, w * areas.second}; }
+
+std::vector<double> il_x(const PyInfluenceLine& self) { return self.record.x; }
+std::vector<double> il_values(const PyInfluenceLine& self) { return self.record.values; }
+
+double il_at(const PyInfluenceLine& self, double xq) { return analysis::il_ordinate_at(self.record, xq); }
+
+Extreme udl_extreme(const PyInfluenceLine& self, double q) {
+  return sign_matched(analysis::il_signed_areas(self.record), q);
+}
+
+Extreme point_load_extreme(const PyInfluenceLine& self, double p) {
+  return analysis::point_load_extreme(self.record, p);
+}
+
+Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  return analysis::il_axles_extreme(self.record, pattern_of(axles, {}).axles, s);
+}
+
+Extreme lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
+            double axle_spacing, Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  const analysis::SignedAreas areas = analysis::il_signed_areas(self.record);
+  const double t = qk_axle * alpha_q_axle;
+  const analysis::PatternAxle tandem[] = {{0.0, t}, {axle_spacing, t}};
+  const Extreme axles = analysis::il_axles_extreme(self.record, tandem, s);
+  const double u = qk * alpha_q;
+  return {u * areas.first + axles.first, areas.second * u + axles.second};
+}
+
+Extreme lm2(const PyInfluenceLine& self, double qak, double beta_q) {
+  return analysis::point_load_extreme(self.record, qak * beta_q);
+}
+
+Extreme lm4(const PyInfluenceLine& self, double qfk) {
+  return sign_matched(analysis::il_signed_areas(self.record), qfk);
+}
+
+Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi) {
+  return sign_matched(analysis::il_signed_areas_outside(self.record, lo, hi), q);
+}
+
+Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
+                        Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  return analysis::il_pattern_extreme(self.record, pattern_of(axles, segments), s);
+}
+
+double pattern_effect_at(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
+                         double r) {
+  return analysis::pattern_effect_at(self.record, pattern_of(axles, segments), r);
+}
+
+Extreme unloaded_train(const PyInfluenceLine& self) {
+  return sign_matched(analysis::il_signed_areas(self.record), 10.0);
+}
+
+constexpr Member influence_line_members[] = {
+    property<"InfluenceLine.x", il_x>("Sampled load positions (x-coordinates)."),
+    property<"InfluenceLine.values", il_values>("Influence ordinates (effect per unit load at each position)."),
+    method<"InfluenceLine.il_at(xq)", il_at>("Interpolated ordinate at position `xq`."),
+    method<"InfluenceLine.udl_extreme(q)", udl_extreme>(
+        "Extreme effect `(max, min)` of a uniform load `q` on the favourable zones."),
+    method<"InfluenceLine.point_load_extreme(p)", point_load_extreme>(
+        "Extreme effect `(max, min)` of a single moving point load `p`.\n\n"
+        "Only the sampled ordinates are candidates (the zero beyond the line is not), so a line\n"
+        "positive everywhere reports a positive minimum."),
+    method<"InfluenceLine.moving_load_extreme(axles, steps=1000)", moving_load_extreme>(
+        "Extreme effect `(max, min)` of a moving convoy `[(offset, load), …]` slid in `steps` increments.\n\n"
+        "`steps` is at most 1e9 (0 counts as 1)."),
+    method<"InfluenceLine.lm1(qk, alpha_q, qk_axle, alpha_q_axle, axle_spacing, steps=1000)", lm1>(
+        "EN1991-2 LM1 extreme `(max, min)`: UDL `αq·qk` + tandem `αQ·Qk` (two axles spaced `axle_spacing`)."),
+    method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
+        "EN1991-2 LM2 extreme `(max, min)`: single moving axle `βQ·Qak`.\n\n"
+        "Only the sampled ordinates are candidates (the zero beyond the line is not), so a line\n"
+        "positive everywhere reports a positive minimum."),
+    method<"InfluenceLine.lm4(qfk)", lm4>(
+        "EN1991-2 LM4 (crowd) extreme `(max, min)`: uniform `qfk` on the sign-matched IL zones."),
+    method<"InfluenceLine.udl_outside(q, lo, hi)", udl_outside>(
+        "Extreme `(max, min)` of a UDL `q` on the sign-matched IL zones **outside** the interval `[lo, hi]`.\n\n"
+        "With `lo > hi` the stretch between them is counted twice; pass `lo <= hi`."),
+    method<"InfluenceLine.pattern_extreme(axles, segments, steps=1000)", pattern_extreme>(
+        "Extreme `(max, min)` of a moving Fascicule-61 `ConvoyPattern`: point axles `[(offset, load), …]`\n"
+        "plus uniformly loaded segments `[(start, length, total), …]`, slid in `steps` increments (at most\n"
+        "1e9). Multiply by the family's dynamic and transverse coefficients yourself."),
+    method<"InfluenceLine.pattern_effect_at(axles, segments, r)", pattern_effect_at>(
+        "Effect of a Fascicule-61 pattern placed with its reference at `r` (exact trapezoidal\n"
+        "integration of the uniform segments over the influence line)."),
+    method<"InfluenceLine.unloaded_train()", unloaded_train>(
+        "EN 1991-2 unloaded train extreme `(max, min)`: 10,0 kN/m on the sign-matched zones (§6.3.4,\n"
+        "§6.8.1(7)P, any number of lengths), with no α factor."),
+    method<"InfluenceLine.lm2_class(class, one_wheel=False)", lm2_class>(
+        "EN1991-2 LM2 extreme `(max, min)` of traffic class `class`: one axle `βQ·400` kN (one wheel `βQ·200`)\n"
+        "times the largest and smallest sampled ordinates (not clamped at 0: a line positive everywhere gives a\n"
+        "positive minimum)."),
+    method<"InfluenceLine.lm1_en_worst_placement(roulable_width, class, weights=None, steps=1000)",
+           lm1_en_worst_placement>(
+        "Governing EN 1991-2 LM1 placement on the notional lanes of `roulable_width` (lanes 1-3, the UDL of the\n"
+        "other lanes, the residual area), one transverse weight per notional lane; an `EnLm1Placement`."),
+    method<"InfluenceLine.worst_placement(carriageway, udl=0.0, axles=..., segments=..., weights=None, steps=1000, "
+           "lane_mode=None, degressivity=None)",
+           worst_placement>(
+        "Governing placement of one lane load (line load `udl` plus the convoy `axles` / `segments`) on every lane\n"
+        "of `carriageway`: the independent-file cumul, or `lane_mode`; `weights` times the `degressivity` vector."),
+    method<"InfluenceLine.lm1_worst_placement(carriageway, class, weights=None, steps=1000, lane_mode=None, "
+           "degressivity=None)",
+           lm1_worst_placement>(
+        "Governing placement of the EN 1991-2 LM1 lane loads of traffic class `class` on `carriageway`.\n"
+        "The loads carry the class factors, so \"en_class\" contributes unit weights here: `lane_weights` reports\n"
+        "the weights used (the caller's, or unit)."),
+    method<"InfluenceLine.lm4_worst_placement(carriageway, weights=None)", lm4_worst_placement>(
+        "Governing placement of the EN 1991-2 LM4 crowd load (5 kN/m² over each lane) on `carriageway`."),
+    method<"InfluenceLine.worst_placement_per_lane(carriageway, lane_loads, weights=None, steps=1000)",
+           worst_placement_per_lane>(
+        "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul)."),
+    method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
+        "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"
+        "80α kN/m on the sign-matched zones outside the group widened by 0.8 m. `alpha` is one of\n"
+        "`LM71_ALPHA_CLASSES`; `steps` at most 1e9."),
+    method<"InfluenceLine.lm71_dynamic(alpha, l_phi, steps=2000, maintenance=...)", lm71_dynamic>(
+        "`lm71` times the dynamic factor Φ of `l_phi` (Φ2 for \"careful\", Φ3 for \"standard\", the default):\n"
+        "both extremes are scaled."),
+    method<"InfluenceLine.pattern_extreme_dynamic(axles, segments, l_phi, steps=1000, maintenance=...)",
+           pattern_extreme_dynamic>(
+        "`pattern_extreme` of a rail pattern (SW/0, SW/2, …) times the dynamic factor Φ of `l_phi`."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(InfluenceLine) = ksn::py::class_def<ksn::py::PyInfluenceLine>({
+    .name = "InfluenceLine",
+    .doc = "An influence line (`kestrane.InfluenceLine`) with moving-load / EN1991-2 traffic helpers. Extreme methods\n"
+           "return `(max, min)`.",
+    .members = ksn::py::influence_line_members,
+});

@@ -1,0 +1,39 @@
+// Payload of the Python `InfluenceLine` class, the argument forms of its moving-load methods
+// and the step-count check every traffic scan applies.
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "core/instance.hpp"
+#include "ksn/analysis/influence_line.hpp"
+#include "ksn/analysis/moving_load.hpp"
+
+namespace ksn::py {
+
+/// What a Python `InfluenceLine` holds: the record, never changed once the instance exists.
+struct PyInfluenceLine {
+  analysis::InfluenceLine record;
+};
+
+/// An axle as scripts give it: (offset, load).
+using AxleArg = std::tuple<double, double>;
+/// A uniform stretch as scripts give it: (start, length, total).
+using SegmentArg = std::tuple<double, double, double>;
+
+/// The step count of a scan; above the limit raises ValueError with the engine's text.
+analysis::ScanSteps scan_steps(std::uint64_t steps);
+
+/// A pattern as scripts see it: (axles, segments).
+using PatternTuple = std::tuple<std::vector<AxleArg>, std::vector<SegmentArg>>;
+
+/// The two lists of a pattern, in its order.
+PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern);
+
+/// The pattern of the given axles and stretches, in their order.
+analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments);
+
+}  // namespace ksn::py
+
+KSN_PY_PAYLOAD(ksn::py::PyInfluenceLine, InfluenceLine)

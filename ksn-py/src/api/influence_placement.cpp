@@ -1,0 +1,94 @@
+// `InfluenceLine` road placements: LM2 by class, the EN notional-lane LM1 placement, and the
+// governing placements of a lane load, of LM1, of LM4 and of per-lane loads on a carriageway.
+#include <span>
+
+#include "api/influence_line_methods.hpp"
+#include "api/keywords.hpp"
+
+namespace ksn::py::influence_api {
+
+namespace {
+
+std::optional<std::span<const double>> span_of(const std::optional<std::vector<double>>& weights) {
+  if (!weights) return std::nullopt;
+  return std::span<const double>(*weights);
+}
+
+/// The cumul without a lane mode, else the mode's placement.
+PyGoverningPlacement place(const PyInfluenceLine& self, const PyCarriageway& carriageway,
+                           const std::vector<analysis::LaneLoad>& loads, const std::optional<std::vector<double>>& weights,
+                           analysis::ScanSteps steps, const std::optional<std::string>& lane_mode) {
+  if (!lane_mode) {
+    return PyGoverningPlacement{value_or_raise(
+        analysis::placement_per_lane(self.record, carriageway.record, loads, span_of(weights), steps))};
+  }
+  const analysis::LaneMode mode = parse_lane_mode(*lane_mode);
+  return PyGoverningPlacement{value_or_raise(analysis::worst_placement_by_lane_mode(
+      self.record, carriageway.record, loads, mode, span_of(weights), steps))};
+}
+
+}  // namespace
+
+std::pair<double, double> lm2_class(const PyInfluenceLine& self, std::uint8_t number, Omittable<bool> one_wheel) {
+  const analysis::TrafficClass c = traffic_class_arg(number);
+  const auto alphas = value_or_raise(analysis::EurocodeAlpha::of_class(c));
+  const double p = alphas.beta_q * (one_wheel.value_or(false) ? 200.0 : 400.0);
+  return analysis::point_load_extreme(self.record, p);
+}
+
+PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, double roulable_width, std::uint8_t number,
+                                        std::optional<std::vector<double>> weights, Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  const analysis::TrafficClass c = traffic_class_arg(number);
+  const auto lanes = value_or_raise(analysis::NotionalLanes::create(roulable_width));
+  return PyEnLm1Placement{value_or_raise(analysis::lm1_en_placement(self.record, lanes, c, span_of(weights), s))};
+}
+
+PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
+                                     Omittable<double> udl, Omittable<std::vector<AxleArg>> axles,
+                                     Omittable<std::vector<SegmentArg>> segments,
+                                     std::optional<std::vector<double>> weights, Omittable<std::uint64_t> steps,
+                                     std::optional<std::string> lane_mode, std::optional<std::string> degressivity) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  analysis::ConvoyPattern pattern = pattern_of(axles.value_or(std::vector<AxleArg>{}),
+                                               segments.value_or(std::vector<SegmentArg>{}));
+  const analysis::LaneLoad load{std::move(pattern.axles), std::move(pattern.segments), udl.value_or(0.0)};
+  const std::size_t n = carriageway.record.lanes.size();
+  const auto resolved = resolve_transverse_weights(std::move(weights), degressivity, n,
+                                                   carriageway.record.bridge_class, std::nullopt, false);
+  return place(self, carriageway, std::vector<analysis::LaneLoad>(n, load), resolved, s, lane_mode);
+}
+
+PyGoverningPlacement lm1_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
+                                         std::uint8_t number, std::optional<std::vector<double>> weights,
+                                         Omittable<std::uint64_t> steps, std::optional<std::string> lane_mode,
+                                         std::optional<std::string> degressivity) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  const analysis::TrafficClass c = traffic_class_arg(number);
+  std::vector<double> widths;
+  for (const analysis::Lane& l : carriageway.record.lanes) widths.push_back(l.width);
+  const auto loads = value_or_raise(analysis::lm1_lane_loads_for_class(c, widths, carriageway.record.chargeable_width));
+  const auto resolved = resolve_transverse_weights(std::move(weights), degressivity, widths.size(),
+                                                   carriageway.record.bridge_class, c, true);
+  return place(self, carriageway, loads, resolved, s, lane_mode);
+}
+
+PyGoverningPlacement lm4_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
+                                         std::optional<std::vector<double>> weights) {
+  std::vector<analysis::LaneLoad> loads;
+  for (const analysis::Lane& l : carriageway.record.lanes) loads.push_back({{}, {}, 5.0 * l.width});
+  return place(self, carriageway, loads, weights, scan_steps(1), std::nullopt);
+}
+
+PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const PyCarriageway& carriageway,
+                                              std::vector<LaneLoadTuple> lane_loads,
+                                              std::optional<std::vector<double>> weights,
+                                              Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  std::vector<analysis::LaneLoad> loads;
+  loads.reserve(lane_loads.size());
+  for (const auto& [udl, axles] : lane_loads) loads.push_back({pattern_of(axles, {}).axles, {}, udl});
+  return place(self, carriageway, loads, weights, s, std::nullopt);
+}
+
+}  // namespace ksn::py::influence_api

@@ -1,0 +1,29 @@
+// `Model.influence_line`, the unit-load sweep on the model the object holds, and
+// `Model.add_carriageway`, which reads nothing of the model.
+#include <utility>
+
+#include "api/influence_effect.hpp"
+#include "api/keywords.hpp"
+#include "api/model_methods.hpp"
+#include "core/error.hpp"
+
+namespace ksn::py::model_api {
+
+PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vector<std::int64_t> load_nodes,
+                               Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
+                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
+                               Omittable<std::string> force_comp) {
+  const analysis::InfluenceEffect effect = parse_influence_effect(
+      "influence_line", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));
+  auto line = analysis::influence_line(self.record, effect, load_nodes, load_comp.value_or(2));
+  if (!line) raise_value_error("influence line failed: " + line.error().message());
+  return PyInfluenceLine{std::move(*line)};
+}
+
+PyCarriageway add_carriageway(const PyModel&, std::vector<std::int64_t> bars, double chargeable_width,
+                              Omittable<std::uint8_t> bridge_class) {
+  const analysis::BridgeClass c = check_bridge_class(bridge_class.value_or(1));
+  return PyCarriageway{value_or_raise(analysis::Carriageway::create(std::move(bars), chargeable_width, c))};
+}
+
+}  // namespace ksn::py::model_api

@@ -1,0 +1,99 @@
+// Module functions of road traffic: EN notional lanes and LM1 loads, the free LM1 lane-load
+// builders, the frequent factors, degressivity weights, Courbon coefficients and the
+// weighted sum of lane effects.
+#include <tuple>
+
+#include "api/keywords.hpp"
+#include "api/road_traffic.hpp"
+#include "core/declare.hpp"
+#include "ksn/analysis/degressivity.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using Alphas = std::tuple<double, double, double, double, double, double>;
+
+std::tuple<std::uint64_t, double, double> en_notional_lanes(double roulable_width) {
+  const auto n = value_or_raise(analysis::NotionalLanes::create(roulable_width));
+  return {n.n_lanes, n.lane_width, n.residual_width};
+}
+
+PyEnLm1Loads en_lm1_loads(double roulable_width, std::uint8_t number) {
+  const analysis::TrafficClass c = traffic_class_arg(number);
+  const auto lanes = value_or_raise(analysis::NotionalLanes::create(roulable_width));
+  return PyEnLm1Loads{value_or_raise(analysis::en_notional_lane_loads(lanes, c))};
+}
+
+std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, std::vector<double> lane_widths,
+                                          double chargeable_width) {
+  const analysis::TrafficClass c = traffic_class_arg(number);
+  return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width)));
+}
+
+std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, std::vector<double> lane_widths,
+                                                      double udl_density_correction) {
+  const auto [q1, qi, u1, ui, ur, beta] = alphas;
+  const analysis::EurocodeAlpha a{q1, qi, u1, ui, ur, beta};
+  return lane_load_tuples(analysis::lane_loads_from_alphas(a, lane_widths, udl_density_correction));
+}
+
+std::tuple<double, double, double> psi_frequent() { return {0.4, 0.75, 0.75}; }
+
+std::vector<double> degressivity_weights(std::string scheme, std::uint64_t lanes, Omittable<std::uint8_t> bridge_class,
+                                         Omittable<std::uint8_t> eurocode_class) {
+  const analysis::BridgeClass b = check_bridge_class(bridge_class.value_or(1));
+  const analysis::TrafficClass t = traffic_class_arg(eurocode_class.value_or(2));
+  const auto parsed = value_or_raise(analysis::parse_degressivity_scheme(scheme, b, t));
+  return value_or_raise(analysis::degressivity_weight_vector(parsed, lanes));
+}
+
+double courbon_coefficient(std::vector<double> beam_x, double load_e, std::uint64_t beam_index) {
+  const std::size_t n = beam_x.size();
+  if (beam_index >= n) return 0.0;
+  double sum = 0.0;
+  for (double x : beam_x) sum += x;
+  const double mean = sum / static_cast<double>(n);
+  double s = 0.0;
+  for (double x : beam_x) s += (x - mean) * (x - mean);
+  const double share = 1.0 / static_cast<double>(n);
+  if (!(s > 0.0)) return share;
+  return share + load_e * (beam_x[beam_index] - mean) / s;
+}
+
+double combine_lanes(std::vector<double> lane_effects, std::vector<double> weights) {
+  const std::size_t k = std::min(lane_effects.size(), weights.size());
+  double sum = -0.0;
+  for (std::size_t i = 0; i < k; ++i) sum += lane_effects[i] * weights[i];
+  return sum;
+}
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_FUNCTION(en_notional_lanes) = ksn::py::function<"en_notional_lanes(roulable_width)", ksn::py::en_notional_lanes>(
+    "EN 1991-2 Table 4.1 notional lanes of a roulable width (m, kerb to kerb): `(n_lanes, lane_width,\n"
+    "residual_width)`.");
+KSN_PY_FUNCTION(en_lm1_loads) = ksn::py::function<"en_lm1_loads(roulable_width, class)", ksn::py::en_lm1_loads>(
+    "EN 1991-2 LM1 loads of the notional lanes of a roulable width for a traffic class, as an `EnLm1Loads`.");
+KSN_PY_FUNCTION(lm1_lane_loads) =
+    ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
+        "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
+        "`(len(lane_widths) / chargeable_width) · 3`).");
+KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
+    "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
+    "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"
+    "factor: the way to use factors that are not held (class 3, national annexes).");
+KSN_PY_FUNCTION(psi_frequent) = ksn::py::function<"psi_frequent()", ksn::py::psi_frequent>(
+    "EN 1991-2 frequent-combination factors `(ψ UDL, ψ tandem, ψ LM2)` = (0.4, 0.75, 0.75).");
+KSN_PY_FUNCTION(degressivity_weights) = ksn::py::function<
+    "degressivity_weights(scheme, lanes, bridge_class=1, eurocode_class=2)", ksn::py::degressivity_weights>(
+    "Regulatory per-file transverse weights of a degressivity scheme (none / equal / fasc61_a / fasc61_b /\n"
+    "en_class) for `lanes` loaded files. Both classes are checked first, whatever the scheme.");
+KSN_PY_FUNCTION(courbon_coefficient) =
+    ksn::py::function<"courbon_coefficient(beam_x, load_e, beam_index)", ksn::py::courbon_coefficient>(
+        "Courbon distribution coefficient `1/n + e·(x_k − x̄)/Σ(x_i − x̄)²` of beam `beam_index` (0.0 past the\n"
+        "last beam; `1/n` when all beams share one offset).");
+KSN_PY_FUNCTION(combine_lanes) = ksn::py::function<"combine_lanes(lane_effects, weights)", ksn::py::combine_lanes>(
+    "Σ lane_effects[i] · weights[i] over the shorter of the two lists (-0.0 when empty).");
