@@ -1,7 +1,7 @@
 // Results store text: the refusal of non-finite values and the member layout.
-#include <cmath>
 #include <optional>
 
+#include "ksn/analysis/collection_steps.hpp"
 #include "ksn/io/results_store.hpp"
 #include "ksn/text/format.hpp"
 
@@ -12,13 +12,6 @@ namespace {
 constexpr std::string_view kDofNames[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
 constexpr std::string_view kForceNames[6] = {"N", "Ty", "Tz", "Mx", "My", "Mz"};
 
-/// Index of the first non-finite value, if any.
-std::optional<std::size_t> first_non_finite(const std::array<double, 6>& values) {
-  for (std::size_t k = 0; k < values.size(); ++k)
-    if (!std::isfinite(values[k])) return k;
-  return std::nullopt;
-}
-
 /// The first value that the text could not carry (a non-finite number is written as null,
 /// which the reader refuses), named by case, entity and component.
 std::optional<std::string> non_finite_message(const StoredResults& store) {
@@ -26,17 +19,17 @@ std::optional<std::string> non_finite_message(const StoredResults& store) {
     for (const auto& [list, what] :
          {std::pair{&c.displacements, "displacement"}, std::pair{&c.reactions, "reaction"}}) {
       for (const NodeRecord& r : *list) {
-        if (const auto k = first_non_finite(r.values))
+        if (const auto bad = analysis::first_non_finite(r.values))
           return text::format("case {} node {} {} {} has a non-finite value", c.case_id, r.node,
-                              what, kDofNames[*k]);
+                              what, kDofNames[bad->index]);
       }
     }
     for (const BarRecord& b : c.bar_forces) {
       for (const auto& [values, end] :
            {std::pair{&b.origin, "origin"}, std::pair{&b.extremity, "extremity"}}) {
-        if (const auto k = first_non_finite(*values))
+        if (const auto bad = analysis::first_non_finite(*values))
           return text::format("case {} bar {} {} {} has a non-finite value", c.case_id, b.bar, end,
-                              kForceNames[*k]);
+                              kForceNames[bad->index]);
       }
     }
   }

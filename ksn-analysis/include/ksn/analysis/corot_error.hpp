@@ -1,0 +1,64 @@
+// The error of the co-rotational frame analysis: refused features, element refusals at an
+// accepted state, failures of the analysis layer and Newton non-convergence.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/elements/corot_element_error.hpp"
+#include "ksn/model/records.hpp"
+
+namespace ksn::analysis {
+
+/// Why a co-rotational analysis failed (variants in this order). `message()` is the text
+/// the user reads.
+struct CorotError {
+  /// The first option that breaks its rule; `reason` e.g. "substeps must be >= 1".
+  struct BadOptions { std::string reason; };
+  struct LoadCaseCount { std::size_t count = 0; };
+  struct VariableSection { model::Id bar = 0; };
+  struct CablesPresent {};
+  /// `feature` names what is refused, e.g. "ROT support frame (rot_alpha)".
+  struct UnsupportedSupport { model::Id node = 0; std::string feature; };
+  /// `load_class` is the load's kind name, e.g. "SelfWeight".
+  struct UnsupportedLoad { std::string load_class; };
+  /// `component` is the DOF index 0..5.
+  struct UnattachedFreeDof { model::Id node = 0; std::size_t component = 0; };
+  struct ElementFailure { model::Id bar = 0; elements::CorotElementError error; };
+  struct Analysis { AnalysisError error; };
+  /// `residual` and `tol` are the last residual maximum and its tolerance. When the residual
+  /// met its tolerance and only the energy test failed, `energy` and `energy_tol` hold the
+  /// last iteration's energy and its tolerance, and the text says so.
+  struct NotConverged {
+    std::vector<double> residual_trace;
+    std::size_t substep = 0;
+    std::size_t substeps = 0;
+    std::size_t iterations = 0;
+    double residual = 0.0;
+    double tol = 0.0;
+    std::optional<double> energy{};
+    std::optional<double> energy_tol{};
+  };
+
+  using Variant = std::variant<BadOptions, LoadCaseCount, VariableSection, CablesPresent,
+                               UnsupportedSupport, UnsupportedLoad, UnattachedFreeDof,
+                               ElementFailure, Analysis, NotConverged>;
+  Variant value;
+
+  template <class V>
+    requires detail::IsAlternative<std::remove_cvref_t<V>, Variant>::value
+  CorotError(V&& v) : value(std::forward<V>(v)) {}
+  /// An analysis-layer failure (`Analysis`).
+  CorotError(AnalysisError e) : value(Analysis{std::move(e)}) {}
+
+  /// The text the user sees.
+  std::string message() const;
+};
+
+}  // namespace ksn::analysis

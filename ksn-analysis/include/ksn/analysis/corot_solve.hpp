@@ -1,0 +1,125 @@
+// The co-rotational Newton solve of a frame under one case of nodal forces, in equal load
+// substeps with backtracking, and the kernel operations that the path-following drivers
+// share: element states, residual, symmetrised tangent and its held LDLT factor.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/collection_steps.hpp"
+#include "ksn/analysis/corot_error.hpp"
+#include "ksn/analysis/corot_model.hpp"
+#include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/solver_error.hpp"
+#include "ksn/solver/sparse_ldlt.hpp"
+
+namespace ksn::analysis {
+
+/// @brief Options of the Newton solve (defaults of `Model.solve_nonlinear`).
+struct CorotOptions {
+  /// Newton iterations allowed in each substep.
+  std::size_t max_iterations = 30;
+  /// Residual tolerance relative to the force scale of the state.
+  double tol_rel = 1e-10;
+  /// Absolute floor of the residual tolerance (0 disables it).
+  double tol_abs = 0.0;
+  /// Energy tolerance relative to the energy of the substep's first iteration.
+  double tol_energy_rel = 1e-12;
+  /// Absolute floor of the energy tolerance (0 disables it).
+  double tol_energy_abs = 0.0;
+  /// Number of equal load substeps.
+  std::size_t substeps = 1;
+  /// Trial steps allowed in the line search of one iteration.
+  std::size_t max_backtracks = 40;
+};
+
+/// @brief The first broken rule of the options, in the order max_iterations, substeps,
+/// max_backtracks, tol_rel, tol_abs, tol_energy_rel, tol_energy_abs (`BadOptions`).
+std::expected<void, CorotError> validate_corot_options(const CorotOptions& options);
+
+/// @brief The converged state of a co-rotational solve.
+struct CorotResult {
+  /// Six values per node in node order: displacements and total rotation vectors; zero at
+  /// blocked DOFs.
+  std::vector<double> u_full;
+  /// Six values per node: internal force minus the applied load (support reactions at
+  /// blocked DOFs, the negated remaining residual at free ones).
+  std::vector<double> reactions;
+  /// Per element, its end forces in the co-rotated frame.
+  std::vector<CorotBarForces> bar_forces;
+  /// Per element, its deformations ubar, s1, s2.
+  std::vector<CorotBarDeformations> bar_deformations;
+  /// Residual maxima: each substep's entry residual, then one per accepted iteration.
+  std::vector<double> residual_trace;
+  /// The node ids in node order.
+  std::vector<model::Id> node_ids;
+  /// Newton iterations over all substeps.
+  std::size_t iterations = 0;
+};
+
+struct TangentFactor;
+
+/// @brief Solves the model's single load case with large displacements and rotations.
+std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
+                                                       const CorotOptions& options);
+
+/// @brief The same solve on a caller's held factor (empty on entry), which afterwards holds
+/// the last tangent's factor and the count of symbolic analyses made.
+std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
+                                                       const CorotOptions& options,
+                                                       TangentFactor& factor);
+
+/// @brief The element states at a free-DOF displacement.
+/// @param[in] model the co-rotational model
+/// @param[in] u n_free values
+/// @param[out] full n_full values: u expanded to the full layout, zero at blocked DOFs
+/// @return one state per element, or the first refusing element's bar and refusal
+std::expected<std::vector<elements::CorotElementState>, CorotError::ElementFailure>
+corot_element_states(const CorotModel& model, std::span<const double> u, std::span<double> full);
+
+/// @brief The residual maximum and the force scale of a state.
+struct ResidualNorms {
+  /// max |r|, NaN entries ignored (0 for an empty vector).
+  double residual = 0.0;
+  /// The larger of max |p|, the largest internal force on a free DOF, and DBL_MIN.
+  double scale = 0.0;
+};
+
+/// @brief r = p - f_int on the free DOFs.
+/// @param[in] states the element states, element order
+/// @param[in] p target load, n_free values
+/// @param[out] force_full n_full values: the assembled internal force
+/// @param[out] r n_free values
+/// @throws std::logic_error when p and r differ in length
+ResidualNorms corot_residual(const CorotModel& model,
+                             std::span<const elements::CorotElementState> states,
+                             std::span<const double> p, std::span<double> force_full,
+                             std::span<double> r);
+
+/// @brief The symmetrised tangent: each element's (K_ab + K_ba) / 2 written into the model's
+/// triplets, then summed into an n_free x n_free matrix of the fixed pattern.
+std::expected<solver::CscMatrix, CorotError> corot_symmetric_tangent(
+    CorotModel& model, std::span<const elements::CorotElementState> states);
+
+/// The same operation under the name the path-following drivers use.
+inline constexpr auto& corot_tangent = corot_symmetric_tangent;
+
+/// @brief The LDLT factor of the tangent held across the iterations of one analysis: one
+/// symbolic analysis of the fixed pattern, numeric refactorisations afterwards.
+struct TangentFactor {
+  std::optional<solver::LdltSymbolic> symbolic;
+  std::optional<solver::LdltFactor> factor;
+  /// Symbolic analyses made so far.
+  std::size_t symbolic_analyses = 0;
+};
+
+/// @brief Factors a tangent: refactorises on the held analysis when a factor is held,
+/// otherwise analyses the pattern (nothing held changes when that fails) and factors on it
+/// (the new analysis is held even when the factorisation fails).
+std::expected<void, solver::SolverError> factorize_tangent(TangentFactor& held,
+                                                           const solver::CscMatrix& tangent);
+
+}  // namespace ksn::analysis

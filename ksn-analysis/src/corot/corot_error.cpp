@@ -1,0 +1,73 @@
+// Display texts of the co-rotational analysis errors.
+#include "ksn/analysis/corot_error.hpp"
+
+
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+struct MessageOf {
+  std::string operator()(const CorotError::BadOptions& e) const {
+    return text::format("bad nonlinear options: {}", e.reason);
+  }
+  std::string operator()(const CorotError::LoadCaseCount& e) const {
+    return text::format(
+        "co-rotational analysis is nonlinear: exactly one load case is required (got {}; no "
+        "superposition)",
+        e.count);
+  }
+  std::string operator()(const CorotError::VariableSection& e) const {
+    return text::format(
+        "bar {} has a variable (VAR) section: corot v1 is prismatic-only (ADR-015; lifted last, "
+        "NL-2.4)",
+        e.bar);
+  }
+  std::string operator()(const CorotError::CablesPresent&) const {
+    return "model carries cable elements: cables enter ONLY solve_cable_static (E2, O3 "
+           "composition charter); corot x catenary is a separate roadmap item";
+  }
+  std::string operator()(const CorotError::UnsupportedSupport& e) const {
+    return text::format("support at node {}: {} — corot v1 supports are RIGID only (ADR-015)",
+                        e.node, e.feature);
+  }
+  std::string operator()(const CorotError::UnsupportedLoad& e) const {
+    return text::format(
+        "load class {} is not supported by corot v1 (nodal forces only: linear fixed-end load "
+        "vectors rotate with the element and need a corotated consistent treatment — a later "
+        "NL-2.x lift)",
+        e.load_class);
+  }
+  std::string operator()(const CorotError::UnattachedFreeDof& e) const {
+    return text::format(
+        "node {} component {} is free but no bar attaches to it — the tangent would be "
+        "structurally singular; block it with a support",
+        e.node, e.component);
+  }
+  std::string operator()(const CorotError::ElementFailure& e) const {
+    return text::format("bar {} at an accepted Newton state: {}", e.bar, e.error.message());
+  }
+  std::string operator()(const CorotError::Analysis& e) const {
+    return text::format("analysis layer failed: {}", e.error.message());
+  }
+  std::string operator()(const CorotError::NotConverged& e) const {
+    // The residual test is met only when the energy test is what failed.
+    if (e.residual <= e.tol && e.energy && e.energy_tol) {
+      return text::format(
+          "corot Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} "
+          "within tol {:.3e}, but energy {:.3e} > tol {:.3e}); try more substeps",
+          e.substep, e.substeps, e.iterations, e.residual, e.tol, *e.energy, *e.energy_tol);
+    }
+    return text::format(
+        "corot Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > "
+        "tol {:.3e}); try more substeps",
+        e.substep, e.substeps, e.iterations, e.residual, e.tol);
+  }
+};
+
+}  // namespace
+
+std::string CorotError::message() const { return std::visit(MessageOf{}, value); }
+
+}  // namespace ksn::analysis

@@ -1,0 +1,102 @@
+// The kernel operations of the co-rotational analysis: element states at a displacement,
+// the residual and the symmetrised tangent on the fixed pattern. Sequential element loops.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "ksn/analysis/corot_solve.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+/// max |v|, a NaN entry never taken.
+double max_abs_ignoring_nan(std::span<const double> v) {
+  double m = 0.0;
+  for (const double x : v) {
+    const double a = std::abs(x);
+    if (a > m) m = a;
+  }
+  return m;
+}
+
+}  // namespace
+
+std::expected<std::vector<elements::CorotElementState>, CorotError::ElementFailure>
+corot_element_states(const CorotModel& model, std::span<const double> u, std::span<double> full) {
+  for (std::size_t j = 0; j < model.n_full; ++j) {
+    const auto& eq = model.dofs.eq[j];
+    full[j] = eq ? u[*eq] : 0.0;
+  }
+  std::vector<elements::CorotElementState> states;
+  states.reserve(model.elements.size());
+  for (const elements::CorotElement& el : model.elements) {
+    elements::Vec12 d;
+    std::copy_n(full.begin() + static_cast<std::ptrdiff_t>(6 * el.n1), 6, d.begin());
+    std::copy_n(full.begin() + static_cast<std::ptrdiff_t>(6 * el.n2), 6, d.begin() + 6);
+    auto response = elements::corot_element_response(el, d);
+    if (!response) return std::unexpected(CorotError::ElementFailure{el.bar, response.error()});
+    states.push_back(*response);
+  }
+  return states;
+}
+
+ResidualNorms corot_residual(const CorotModel& model,
+                             std::span<const elements::CorotElementState> states,
+                             std::span<const double> p, std::span<double> force_full,
+                             std::span<double> r) {
+  if (p.size() != r.size()) throw std::logic_error("corot_residual: load and residual lengths differ");
+  std::fill(force_full.begin(), force_full.end(), 0.0);
+  const std::size_t n = std::min(states.size(), model.elements.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const elements::CorotElement& el = model.elements[i];
+    for (std::size_t k = 0; k < 6; ++k) {
+      force_full[6 * el.n1 + k] += states[i].force[k];
+      force_full[6 * el.n2 + k] += states[i].force[6 + k];
+    }
+  }
+  std::copy(p.begin(), p.end(), r.begin());
+  double internal = 0.0;
+  for (std::size_t j = 0; j < model.n_full; ++j) {
+    if (const auto& eq = model.dofs.eq[j]) {
+      r[*eq] -= force_full[j];
+      const double a = std::abs(force_full[j]);
+      if (a > internal) internal = a;
+    }
+  }
+  return {.residual = max_abs_ignoring_nan(r),
+          .scale = std::max({max_abs_ignoring_nan(p), internal, DBL_MIN})};
+}
+
+std::expected<solver::CscMatrix, CorotError> corot_symmetric_tangent(
+    CorotModel& model, std::span<const elements::CorotElementState> states) {
+  const std::size_t n = std::min(states.size(), model.scatter.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const elements::Mat12& k = states[i].tangent;
+    for (const CorotScatter& s : model.scatter[i]) {
+      model.triplets[s.triplet].value = (k(s.a, s.b) + k(s.b, s.a)) / 2.0;
+    }
+  }
+  auto matrix = solver::CscMatrix::from_triplets(model.n_free, model.n_free, model.triplets);
+  if (!matrix) {
+    return std::unexpected(AnalysisError(
+        assembly::AssemblyError{assembly::AssemblyError::SparseBuild{matrix.error().text}}));
+  }
+  return std::move(*matrix);
+}
+
+std::expected<void, solver::SolverError> factorize_tangent(TangentFactor& held,
+                                                           const solver::CscMatrix& tangent) {
+  if (held.symbolic && held.factor) return held.factor->refactorize(*held.symbolic, tangent);
+  auto symbolic = solver::LdltSymbolic::analyze(tangent);
+  if (!symbolic) return std::unexpected(std::move(symbolic.error()));
+  ++held.symbolic_analyses;
+  held.symbolic = std::move(*symbolic);
+  auto factor = solver::LdltFactor::factorize(*held.symbolic, tangent);
+  if (!factor) return std::unexpected(std::move(factor.error()));
+  held.factor = std::move(*factor);
+  return {};
+}
+
+}  // namespace ksn::analysis

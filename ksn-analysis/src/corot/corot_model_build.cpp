@@ -1,0 +1,195 @@
+// Build of the co-rotational model: the refusals of features the co-rotational frame does
+// not represent (before any validation), then numbering, loads, elements and the tangent
+// pattern.
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <variant>
+
+#include "ksn/analysis/corot_model.hpp"
+#include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/loads.hpp"
+#include "ksn/assembly/released_dofs.hpp"
+#include "ksn/assembly/support_frames.hpp"
+#include "ksn/elements/bar_stiffness.hpp"
+#include "ksn/elements/element_matrices.hpp"
+#include "ksn/elements/release_condensation.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+using elements::CorotElement;
+
+/// Kind names of the loads, in the order of `model::Load`'s alternatives.
+constexpr std::array<std::string_view, std::variant_size_v<model::Load>> kLoadClassNames{
+    "Nodal",       "BarUniform",       "BarLinear", "BarParabolic",    "ImposedStrain",
+    "ImposedStrainLinear", "ImposedStrainParabolic", "Dislocation", "ShearDislocation",
+    "SupportDisp", "Thermal",          "SelfWeight", "BarConcentrated"};
+
+std::expected<void, CorotError> refuse_unsupported(const model::Model& m) {
+  if (m.load_cases.size() != 1) return std::unexpected(CorotError::LoadCaseCount{m.load_cases.size()});
+  if (!m.cables.empty()) return std::unexpected(CorotError::CablesPresent{});
+  for (const model::Bar& bar : m.bars) {
+    for (const model::Section& s : m.sections) {
+      if (s.id != bar.section) continue;
+      if (!std::holds_alternative<model::Constant>(s.kind)) {
+        return std::unexpected(CorotError::VariableSection{bar.id});
+      }
+      break;
+    }
+  }
+  for (const model::Support& s : m.supports) {
+    if (std::holds_alternative<model::ElasticDiag>(s.kind)) {
+      return std::unexpected(CorotError::UnsupportedSupport{s.node, "elastic (diagonal) support"});
+    }
+    if (std::holds_alternative<model::Unilateral>(s.kind)) {
+      return std::unexpected(CorotError::UnsupportedSupport{s.node, "DECOL unilateral support"});
+    }
+    if (std::holds_alternative<model::ElasticFull>(s.kind)) {
+      return std::unexpected(CorotError::UnsupportedSupport{s.node, "coupled elastic support"});
+    }
+    // Written so that NaN is refused too; both zeros pass.
+    if (s.rot_alpha && !(*s.rot_alpha == 0.0)) {
+      return std::unexpected(
+          CorotError::UnsupportedSupport{s.node, "ROT support frame (rot_alpha)"});
+    }
+  }
+  for (const model::Load& load : m.load_cases.front().loads) {
+    if (!std::holds_alternative<model::Nodal>(load)) {
+      return std::unexpected(CorotError::UnsupportedLoad{std::string(kLoadClassNames[load.index()])});
+    }
+  }
+  return {};
+}
+
+model::Vec3 plus(const model::Vec3& a, const model::Vec3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+/// The element of one prepared bar, before its releases and soil.
+std::expected<CorotElement, CorotError> element_of(const model::Model& m,
+                                                   const assembly::BarElement& prepared) {
+  const model::Bar& bar = m.bars[prepared.bar];
+  const model::Vec3& p1 = m.nodes[prepared.node_or].pos;
+  const model::Vec3& p2 = m.nodes[prepared.node_ex].pos;
+  CorotElement el;
+  el.n1 = prepared.node_or;
+  el.n2 = prepared.node_ex;
+  el.bar = bar.id;
+  if (bar.ecc_or || bar.ecc_ex) {
+    el.offsets = elements::CorotOffsets{bar.ecc_or.value_or(model::Vec3{}),
+                                        bar.ecc_ex.value_or(model::Vec3{})};
+    el.x1 = plus(p1, el.offsets->ecc_or);
+    el.x2 = plus(p2, el.offsets->ecc_ex);
+    const auto frame = elements::BarFrame::make(el.x1, el.x2, bar.beta);
+    if (!frame) {
+      return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::BadReference{
+          text::format("bar {} eccentric member chord: {}", bar.id, frame.error().message())}}));
+    }
+    const auto* constant = std::get_if<model::Constant>(&prepared.section_kind);
+    if (constant == nullptr) {
+      throw std::logic_error(
+          "internal error: entered unreachable code: VAR sections reject before element build");
+    }
+    el.l0 = frame->length;
+    el.axes = {frame->x, frame->y, frame->z};
+    el.k_local = elements::timoshenko_local_stiffness(constant->props, prepared.e, prepared.g,
+                                                      frame->length);
+  } else {
+    el.x1 = p1;
+    el.x2 = p2;
+    el.l0 = prepared.frame.length;
+    el.axes = {prepared.frame.x, prepared.frame.y, prepared.frame.z};
+    el.k_local = prepared.k_local;
+  }
+  el.k_def = elements::deformational_stiffness(el.k_local);
+  return el;
+}
+
+/// The bar's Winkler matrix in global axes on its prepared frame; absent when every entry
+/// is exactly zero (NaN counts as non-zero).
+std::optional<elements::Mat12> soil_of(const model::Bar& bar, const assembly::BarElement& prepared) {
+  elements::Mat12 local;
+  if (!bar.soil_zones.empty()) {
+    local = elements::winkler_zone_stiffness(bar.soil_zones, prepared.frame.length);
+  } else if (bar.soil) {
+    local = elements::winkler_uniform_stiffness(bar.soil->kfx, bar.soil->kfy, bar.soil->kfz,
+                                                bar.soil->kmx, prepared.frame.length);
+  } else {
+    return std::nullopt;
+  }
+  for (const double v : local.data) {
+    if (!(v == 0.0)) return elements::local_to_global(local, prepared.frame.rotation());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CorotElement condense_corot_element(CorotElement element, std::span<const std::size_t> released) {
+  if (released.empty()) return element;
+  element.k_local = elements::condense_releases(element.k_local, released).matrix;
+  element.k_def = elements::deformational_stiffness(element.k_local);
+  return element;
+}
+
+std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
+  if (auto refused = refuse_unsupported(m); !refused) return std::unexpected(refused.error());
+  auto index = m.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto dofs = assembly::DofMap::build(m, *index);
+  if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
+  const assembly::SupportFrames frames = assembly::support_frames(m, *index);
+  auto prepared = assembly::element_stiffnesses(m, *index, frames);
+  if (!prepared) return std::unexpected(AnalysisError(std::move(prepared.error())));
+  auto loads = assembly::assemble_load_vector(m.load_cases.front().loads, *index, *prepared,
+                                              *dofs, frames);
+  if (!loads) return std::unexpected(AnalysisError(std::move(loads.error())));
+
+  CorotModel out;
+  out.n_free = dofs->n_free;
+  out.n_full = 6 * m.nodes.size();
+  out.elements.reserve(prepared->size());
+  out.scatter.reserve(prepared->size());
+  std::vector<bool> attached(out.n_full, false);
+  for (const assembly::BarElement& bar_record : *prepared) {
+    auto el = element_of(m, bar_record);
+    if (!el) return std::unexpected(std::move(el.error()));
+    const model::Bar& bar = m.bars[bar_record.bar];
+    const std::vector<std::size_t> released = assembly::released_dofs(bar.releases);
+    CorotElement element = condense_corot_element(std::move(*el), released);
+    element.k_soil = soil_of(bar, bar_record);
+
+    const auto eq = dofs->element_equations(element.n1, element.n2);
+    std::vector<CorotScatter> scatter;
+    for (std::uint8_t a = 0; a < 12; ++a) {
+      if (!eq[a]) continue;
+      for (std::uint8_t b = 0; b < 12; ++b) {
+        if (!eq[b]) continue;
+        scatter.push_back({out.triplets.size(), a, b});
+        out.triplets.push_back({*eq[a], *eq[b], 0.0});
+      }
+    }
+    for (std::size_t k = 0; k < 6; ++k) {
+      attached[6 * element.n1 + k] = true;
+      attached[6 * element.n2 + k] = true;
+    }
+    out.elements.push_back(std::move(element));
+    out.scatter.push_back(std::move(scatter));
+  }
+  for (std::size_t j = 0; j < out.n_full; ++j) {
+    if (dofs->eq[j] && !attached[j]) {
+      return std::unexpected(CorotError::UnattachedFreeDof{m.nodes[j / 6].id, j % 6});
+    }
+  }
+  out.dofs = std::move(*dofs);
+  out.load_full = std::move(loads->full);
+  out.load_free = std::move(loads->free);
+  out.bar_end_loads = std::move(loads->bar_loads);
+  out.imposed = std::move(loads->imposed);
+  return out;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,223 @@
+// The load-controlled Newton solve of the co-rotational frame: equal load substeps, full
+// Newton iterations on the consistent tangent with a halving line search, convergence on
+// both a residual and an energy test.
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "ksn/analysis/corot_solve.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+using States = std::vector<elements::CorotElementState>;
+
+bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
+/// Both zeros pass; NaN and infinities do not.
+bool finite_non_negative(double v) { return std::isfinite(v) && !(v < 0.0); }
+
+/// One substep's Newton state: the accepted displacement with its states and residual.
+struct NewtonState {
+  std::vector<double> u;
+  States states;
+  std::vector<double> r;
+  double residual = 0.0;
+  double tol = 0.0;
+};
+
+/// The scratch vectors of one solve, allocated once.
+struct Scratch {
+  std::vector<double> full;
+  std::vector<double> force_full;
+  std::vector<double> trial;
+  std::vector<double> trial_r;
+  std::vector<double> du;
+};
+
+double residual_tolerance(const ResidualNorms& norms, const CorotOptions& o) {
+  return std::max(o.tol_rel * norms.scale, o.tol_abs);
+}
+
+/// The solve after its model build: substeps of Newton iterations from u = 0.
+class NewtonSolve {
+ public:
+  NewtonSolve(CorotModel& model, const CorotOptions& options, TangentFactor& factor)
+      : model_(model), options_(options), factor_(factor) {
+    scratch_.full.assign(model.n_full, 0.0);
+    scratch_.force_full.assign(model.n_full, 0.0);
+    scratch_.trial.assign(model.n_free, 0.0);
+    scratch_.trial_r.assign(model.n_free, 0.0);
+    scratch_.du.assign(model.n_free, 0.0);
+  }
+
+  std::expected<NewtonState, CorotError> run() {
+    NewtonState s;
+    s.u.assign(model_.n_free, 0.0);
+    s.r.assign(model_.n_free, 0.0);
+    auto states = corot_element_states(model_, s.u, scratch_.full);
+    if (!states) return std::unexpected(std::move(states.error()));
+    s.states = std::move(*states);
+    std::vector<double> p(model_.n_free);
+    for (std::size_t q = 1; q <= options_.substeps; ++q) {
+      const double lambda = static_cast<double>(q) / static_cast<double>(options_.substeps);
+      for (std::size_t i = 0; i < p.size(); ++i) p[i] = lambda * model_.load_free[i];
+      if (auto done = substep(s, p, q); !done) return std::unexpected(std::move(done.error()));
+    }
+    return s;
+  }
+
+  std::vector<double> take_trace() { return std::move(trace_); }
+  std::size_t iterations() const { return iterations_; }
+
+ private:
+  std::expected<void, CorotError> substep(NewtonState& s, std::span<const double> p, std::size_t q) {
+    const ResidualNorms entry = corot_residual(model_, s.states, p, scratch_.force_full, s.r);
+    s.residual = entry.residual;
+    s.tol = residual_tolerance(entry, options_);
+    trace_.push_back(s.residual);
+    std::size_t count = 0;
+    double e0 = 0.0;
+    double energy = 0.0;
+    double energy_tol = 0.0;
+    bool converged = s.residual <= s.tol;
+    while (!converged) {
+      if (count >= options_.max_iterations) return not_converged(s, q, count, energy, energy_tol);
+      auto tangent = corot_symmetric_tangent(model_, s.states);
+      if (!tangent) return std::unexpected(std::move(tangent.error()));
+      if (auto f = factorize_tangent(factor_, *tangent); !f) {
+        return std::unexpected(AnalysisError(std::move(f.error())));
+      }
+      std::vector<double>& du = scratch_.du;
+      std::copy(s.r.begin(), s.r.end(), du.begin());
+      factor_.factor->solve(du.data(), du.size(), 1);
+      ++count;
+      ++iterations_;
+
+      const auto step = line_search(s, p, du);
+      if (!step) return not_converged(s, q, count, energy, energy_tol);
+      // Energy of the step against the residual it was solved for (s.r before the swap).
+      double sum = 0.0;
+      for (std::size_t i = 0; i < du.size(); ++i) sum += (du[i] * *step) * s.r[i];
+      energy = std::abs(sum);
+      std::swap(s.u, scratch_.trial);
+      std::swap(s.r, scratch_.trial_r);
+      s.states = std::move(trial_states_);
+      if (count == 1) e0 = std::isnan(energy) ? DBL_MIN : std::max(energy, DBL_MIN);
+      s.residual = trial_norms_.residual;
+      s.tol = residual_tolerance(trial_norms_, options_);
+      trace_.push_back(s.residual);
+      energy_tol = std::max(options_.tol_energy_rel * e0, options_.tol_energy_abs);
+      converged = s.residual <= s.tol && energy <= energy_tol;
+    }
+    return {};
+  }
+
+  /// Halves the step from alpha = 1 until a trial lowers the residual or meets its
+  /// tolerance; the accepted trial is left in the scratch. Returns its alpha.
+  std::optional<double> line_search(const NewtonState& s, std::span<const double> p,
+                                    std::span<const double> du) {
+    double alpha = 1.0;
+    for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
+      for (std::size_t i = 0; i < du.size(); ++i) scratch_.trial[i] = du[i] * alpha + s.u[i];
+      auto states = corot_element_states(model_, scratch_.trial, scratch_.full);
+      if (!states) continue;
+      const ResidualNorms norms =
+          corot_residual(model_, *states, p, scratch_.force_full, scratch_.trial_r);
+      if (norms.residual < s.residual || norms.residual <= residual_tolerance(norms, options_)) {
+        trial_states_ = std::move(*states);
+        trial_norms_ = norms;
+        return alpha;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::unexpected<CorotError> not_converged(const NewtonState& s, std::size_t q,
+                                            std::size_t count, double energy,
+                                            double energy_tol) {
+    CorotError::NotConverged e{.residual_trace = std::move(trace_),
+                               .substep = q,
+                               .substeps = options_.substeps,
+                               .iterations = count,
+                               .residual = s.residual,
+                               .tol = s.tol};
+    if (s.residual <= s.tol) {
+      e.energy = energy;
+      e.energy_tol = energy_tol;
+    }
+    return std::unexpected(CorotError(std::move(e)));
+  }
+
+  CorotModel& model_;
+  const CorotOptions& options_;
+  TangentFactor& factor_;
+  Scratch scratch_;
+  States trial_states_;
+  ResidualNorms trial_norms_;
+  std::vector<double> trace_;
+  std::size_t iterations_ = 0;
+};
+
+}  // namespace
+
+std::expected<void, CorotError> validate_corot_options(const CorotOptions& o) {
+  const char* reason = nullptr;
+  if (o.max_iterations == 0) {
+    reason = "max_iterations must be >= 1";
+  } else if (o.substeps == 0) {
+    reason = "substeps must be >= 1";
+  } else if (o.max_backtracks == 0) {
+    reason = "max_backtracks must be >= 1";
+  } else if (!finite_positive(o.tol_rel)) {
+    reason = "tol_rel must be finite and > 0";
+  } else if (!finite_non_negative(o.tol_abs)) {
+    reason = "tol_abs must be finite and >= 0";
+  } else if (!finite_positive(o.tol_energy_rel)) {
+    reason = "tol_energy_rel must be finite and > 0";
+  } else if (!finite_non_negative(o.tol_energy_abs)) {
+    reason = "tol_energy_abs must be finite and >= 0";
+  }
+  if (reason != nullptr) return std::unexpected(CorotError::BadOptions{reason});
+  return {};
+}
+
+std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
+                                                       const CorotOptions& options) {
+  TangentFactor factor;
+  return solve_nonlinear(model, options, factor);
+}
+
+std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
+                                                       const CorotOptions& options,
+                                                       TangentFactor& factor) {
+  if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
+  auto cm = corot_model_build(model);
+  if (!cm) return std::unexpected(std::move(cm.error()));
+  NewtonSolve newton(*cm, options, factor);
+  auto state = newton.run();
+  if (!state) return std::unexpected(std::move(state.error()));
+
+  CorotResult out;
+  out.u_full.assign(cm->n_full, 0.0);
+  std::vector<double> force_full(cm->n_full, 0.0);
+  std::vector<double> r(cm->n_free, 0.0);
+  for (std::size_t j = 0; j < cm->n_full; ++j) {
+    if (const auto& eq = cm->dofs.eq[j]) out.u_full[j] = state->u[*eq];
+  }
+  corot_residual(*cm, state->states, cm->load_free, force_full, r);
+  out.reactions = elementwise_difference(0, cm->n_full, force_full, cm->load_full);
+  if (first_non_finite(out.u_full, out.reactions)) {
+    return std::unexpected(AnalysisError(
+        solver::SolverError{solver::SolverError::NonFiniteSolution{"corot converged state"}}));
+  }
+  out.bar_forces = corot_bar_local_forces(cm->elements, state->states);
+  out.bar_deformations = corot_bar_deformations(cm->elements, state->states);
+  out.residual_trace = newton.take_trace();
+  out.node_ids = model_node_ids(model);
+  out.iterations = newton.iterations();
+  return out;
+}
+
+}  // namespace ksn::analysis

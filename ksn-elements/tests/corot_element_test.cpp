@@ -1,0 +1,386 @@
+// The co-rotational element: reference state, rigid motions, closed-form rotations, the
+// refusals with their texts, and the tangent against finite differences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "corot_test_support.hpp"
+
+namespace ksn::elements {
+namespace {
+
+using namespace testing;
+
+constexpr std::size_t kReleasedOrigin[] = {4, 5};
+
+/// A bar along global X with axes X, Y, Z (beta 0), so that rotations read directly.
+CorotBar straight_bar() {
+  CorotBar bar;
+  bar.p1 = {0.0, 0.0, 0.0};
+  bar.p2 = {2.0, 0.0, 0.0};
+  bar.beta = 0.0;
+  return bar;
+}
+
+Vec12 with_rotation(int first, const V3& theta) {
+  Vec12 d{};
+  for (int i = 0; i < 3; ++i) d[first + i] = theta(i);
+  return d;
+}
+
+V3 s_of(const CorotElementResponse& r, int end) {
+  const int first = end == 1 ? 1 : 4;
+  return {r.deformation[first], r.deformation[first + 1], r.deformation[first + 2]};
+}
+
+TEST(CorotElement, ReferenceStateGivesTheLinearGlobalStiffness) {
+  struct Case {
+    const char* name;
+    CorotBar bar;
+  };
+  CorotBar offset = {};
+  offset.offsets = CorotOffsets{{0.1, -0.3, 0.2}, {-0.2, 0.05, 0.4}};
+  CorotBar released = {};
+  released.releases = kReleasedOrigin;
+  const Case cases[] = {{"plain", CorotBar{}}, {"offsets", offset}, {"releases", released}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CorotElement el = c.bar.element();
+    const auto r = corot_element_response(el, Vec12{});
+    ASSERT_TRUE(r.has_value());
+    // Zero up to the rounding of the frame rebuilt from the chord.
+    const double force_scale = max_abs(el.k_local) * el.l0;
+    for (double v : r->deformation) EXPECT_LE(std::abs(v), 1e-15);
+    for (double v : r->force) EXPECT_LE(std::abs(v), 1e-15 * force_scale);
+    for (double v : r->local_force) EXPECT_LE(std::abs(v), 1e-15 * force_scale);
+    Mat12 linear = local_to_global(el.k_local, c.bar.frame().rotation());
+    if (c.bar.offsets) {
+      const Mat12 link = eccentric_link_matrix(c.bar.offsets->ecc_or, c.bar.offsets->ecc_ex);
+      linear = from_eigen(to_eigen(link).transpose() * to_eigen(linear) * to_eigen(link));
+    }
+    EXPECT_LE((to_eigen(r->tangent) - to_eigen(linear)).cwiseAbs().maxCoeff(),
+              1e-12 * max_abs(linear));
+  }
+}
+
+TEST(CorotElement, RigidMotionsLeaveNoDeformationOrForce) {
+  std::mt19937_64 rng(20261212);
+  CorotBar offset = {};
+  offset.offsets = CorotOffsets{{0.2, 0.1, -0.3}, {0.0, -0.25, 0.15}};
+  for (const CorotBar& bar : {CorotBar{}, offset}) {
+    const CorotElement el = bar.element();
+    const double force_scale = max_abs(el.k_local) * el.l0;
+    for (int k = 0; k < 20; ++k) {
+      const V3 psi = random_vector(rng, 2.9);
+      const Vec12 d =
+          rigid_motion(bar.p1, bar.p2, psi, random_vector(rng, 5.0), random_vector(rng, 3.0));
+      const auto r = corot_element_response(el, d);
+      ASSERT_TRUE(r.has_value()) << r.error().message();
+      for (double v : r->deformation) EXPECT_LE(std::abs(v), 1e-12);
+      for (double v : r->force) EXPECT_LE(std::abs(v), 1e-12 * force_scale);
+    }
+  }
+}
+
+TEST(CorotElement, ClosedFormLocalRotations) {
+  const CorotElement el = straight_bar().element();
+  for (double phi : {0.1, 0.9, 1.5}) {
+    const auto twist = corot_element_response(el, with_rotation(9, {phi, 0.0, 0.0}));
+    ASSERT_TRUE(twist.has_value());
+    EXPECT_NEAR(s_of(*twist, 1).norm(), std::sin(phi / 2.0), 1e-15);
+    EXPECT_NEAR(s_of(*twist, 2).norm(), std::sin(phi / 2.0), 1e-15);
+  }
+  for (double phi : {0.1, 0.5, 0.77}) {
+    const auto bend = corot_element_response(el, with_rotation(9, {0.0, 0.0, phi}));
+    ASSERT_TRUE(bend.has_value());
+    EXPECT_EQ(s_of(*bend, 1).norm(), 0.0);
+    EXPECT_NEAR(s_of(*bend, 2).norm(), std::sin(phi), 1e-15);
+  }
+  Vec12 both = with_rotation(3, {0.0, 0.0, std::numbers::pi / 2.0});
+  for (int i = 9; i < 12; ++i) both[i] = both[i - 6];
+  const auto r = corot_element_response(el, both);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind, CorotElementError::Kind::AuxiliaryParallel);
+}
+
+TEST(CorotElement, RefusalsInOrderWithTheirTexts) {
+  const CorotBar bar = straight_bar();
+  const CorotElement el = bar.element();
+  CorotBar offset_bar = bar;
+  offset_bar.offsets = CorotOffsets{{0.0, 0.1, 0.0}, {}};
+  const CorotElement offset_el = offset_bar.element();
+  constexpr double kLimit = 3.101592653589793;
+
+  Vec12 collapsed{};
+  collapsed[6] = -2.0 + 5e-7 * 2.0;
+  Vec12 both_over = with_rotation(3, {kLimit + 0.01, 0.0, 0.0});
+  both_over[9] = kLimit;
+  struct Case {
+    const char* name;
+    const CorotElement* element;
+    Vec12 d;
+    CorotElementError::Kind kind;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"twist 1.6", &el, with_rotation(9, {1.6, 0.0, 0.0}),
+       CorotElementError::Kind::LocalRotationGuard, std::sin(0.8),
+       "local deformational rotation |s| = 0.717 exceeds the EICR small-local-rotation guard "
+       "0.7 (refine the mesh or add substeps)"},
+      {"chart node 2", &el, with_rotation(9, {0.0, kLimit, 0.0}),
+       CorotElementError::Kind::RotationChartLimit, kLimit,
+       "nodal rotation |theta| = 3.102 rad reaches the v1 rotation-vector chart limit (pi); "
+       "rotations beyond pi need a later NL-2.x lift"},
+      {"chart both, node 1 reported", &el, both_over, CorotElementError::Kind::RotationChartLimit,
+       kLimit + 0.01,
+       "nodal rotation |theta| = 3.112 rad reaches the v1 rotation-vector chart limit (pi); "
+       "rotations beyond pi need a later NL-2.x lift"},
+      {"chart with offsets", &offset_el, with_rotation(3, {0.0, 0.0, kLimit}),
+       CorotElementError::Kind::RotationChartLimit, kLimit,
+       "nodal rotation |theta| = 3.102 rad reaches the v1 rotation-vector chart limit (pi); "
+       "rotations beyond pi need a later NL-2.x lift"},
+      {"chord", &el, collapsed, CorotElementError::Kind::ChordCollapsed, 5e-7,
+       "deformed chord collapsed (ln/l0 = 5.000e-7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = corot_element_response(*c.element, c.d);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, c.kind);
+    EXPECT_NEAR(r.error().value, c.value, 1e-12);
+    EXPECT_EQ(r.error().message(), c.text);
+  }
+  EXPECT_EQ((CorotElementError{CorotElementError::Kind::ChordCollapsed, 1.234e-4}.message()),
+            "deformed chord collapsed (ln/l0 = 1.234e-4)");
+  EXPECT_EQ((CorotElementError{CorotElementError::Kind::AuxiliaryParallel, 1.23456e-5}.message()),
+            "auxiliary vector parallel to the chord (|e1 x p| = 1.235e-5)");
+  EXPECT_EQ((CorotElementError{CorotElementError::Kind::LocalRotationGuard, 0.75}.code()), 2);
+}
+
+TEST(CorotElement, BoundsAreStrictAndNanPasses) {
+  const CorotBar bar = straight_bar();
+  const CorotElement el = bar.element();
+
+  // Chord of exactly 1e-6 l0 (turned onto global Z so the frame stays defined): it passes
+  // the chord check and meets the guard instead; one step shorter collapses.
+  const double exact = 1e-6 * el.l0;
+  Vec12 chord{};
+  chord[6] = -2.0;
+  chord[8] = exact;
+  const auto at_bound = corot_element_response(el, chord);
+  ASSERT_FALSE(at_bound.has_value());
+  EXPECT_EQ(at_bound.error().kind, CorotElementError::Kind::LocalRotationGuard);
+  chord[8] = std::nextafter(exact, 0.0);
+  EXPECT_EQ(corot_element_response(el, chord).error().kind,
+            CorotElementError::Kind::ChordCollapsed);
+
+  // A bending angle whose sine vector is exactly 0.7.
+  double phi = std::asin(0.7);
+  for (int k = -2000; k <= 2000; ++k) {
+    const double t = phi + k * 1e-16;
+    if (rotation_series_coefficients(t).c0 * t == 0.7) {
+      phi = t;
+      break;
+    }
+  }
+  const auto at_guard = corot_element_response(el, with_rotation(9, {0.0, 0.0, phi}));
+  ASSERT_TRUE(at_guard.has_value());
+  EXPECT_EQ(at_guard->deformation[6], 0.7);
+
+  const auto at_chart = corot_element_response(el, with_rotation(3, {3.101592653589793, 0, 0}));
+  EXPECT_EQ(at_chart.error().kind, CorotElementError::Kind::RotationChartLimit);
+
+  Vec12 nan_d{};
+  nan_d[7] = std::numeric_limits<double>::quiet_NaN();
+  const auto with_nan = corot_element_response(el, nan_d);
+  ASSERT_TRUE(with_nan.has_value());
+  EXPECT_TRUE(std::isnan(with_nan->force[6]));
+}
+
+TEST(CorotElement, ZeroOffsetsAndSoilAddOnlyWhatTheyShould) {
+  std::mt19937_64 rng(7);
+  CorotBar plain = {};
+  CorotBar zero_offsets = plain;
+  zero_offsets.offsets = CorotOffsets{};
+  CorotBar soil = plain;
+  soil.soil = true;
+  for (int k = 0; k < 5; ++k) {
+    Vec12 d = rigid_motion(plain.p1, plain.p2, random_vector(rng, 2.0), V3::Zero(),
+                           random_vector(rng, 1.0));
+    for (int i = 0; i < 12; ++i) d[i] += 0.01 * (k + 1) * std::sin(i + 1.0);
+    const auto a = corot_element_response(plain.element(), d);
+    const auto b = corot_element_response(zero_offsets.element(), d);
+    const auto c = corot_element_response(soil.element(), d);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->force, b->force);
+    EXPECT_EQ(a->tangent, b->tangent);
+    EXPECT_EQ(a->local_force, b->local_force);
+    EXPECT_EQ(a->deformation, b->deformation);
+    const Mat12 k_soil = *soil.element().k_soil;
+    const EigenVec12 expected = to_eigen(a->force) + to_eigen(k_soil) * to_eigen(d);
+    EXPECT_LE((to_eigen(c->force) - expected).cwiseAbs().maxCoeff(),
+              1e-14 * expected.cwiseAbs().maxCoeff());
+    EXPECT_EQ(to_eigen(c->tangent), to_eigen(a->tangent) + to_eigen(k_soil));
+    EXPECT_EQ(c->deformation, a->deformation);
+  }
+}
+
+/// Strain energy of the element at d: 1/2 dn^T k_def dn plus the soil's 1/2 d^T k_soil d.
+double strain_energy(const CorotElement& el, const Vec12& d) {
+  const auto r = corot_element_response(el, d);
+  const auto dn = Eigen::Map<const Eigen::Matrix<double, 7, 1>>(r->deformation.data());
+  const auto k_def = Eigen::Map<const Eigen::Matrix<double, 7, 7, Eigen::RowMajor>>(el.k_def.data.data());
+  double e = 0.5 * dn.dot(k_def * dn);
+  if (el.k_soil) e += 0.5 * to_eigen(d).dot(to_eigen(*el.k_soil) * to_eigen(d));
+  return e;
+}
+
+TEST(CorotElement, TangentAndForceMatchFiniteDifferences) {
+  struct Case {
+    const char* name;
+    CorotBar bar;
+  };
+  CorotBar offsets = {};
+  offsets.offsets = CorotOffsets{{0.15, -0.1, 0.3}, {-0.2, 0.25, 0.0}};
+  CorotBar soil = {};
+  soil.soil = true;
+  CorotBar released = {};
+  released.releases = kReleasedOrigin;
+  CorotBar everything = offsets;
+  everything.soil = true;
+  everything.releases = kReleasedOrigin;
+  const Case cases[] = {{"plain", CorotBar{}}, {"offsets", offsets}, {"soil", soil},
+                        {"releases", released}, {"offsets, soil, releases", everything}};
+  constexpr double h = 1e-6;
+  std::mt19937_64 rng(42);
+  for (const Case& c : cases) {
+    const CorotElement el = c.bar.element();
+    for (int k = 0; k < 8; ++k) {
+      // A large rigid rotation with deformations of a few percent on top.
+      Vec12 d = rigid_motion(c.bar.p1, c.bar.p2, random_vector(rng, 2.6), V3::Zero(),
+                             random_vector(rng, 1.0));
+      for (int i : {0, 1, 2, 6, 7, 8}) d[i] += std::uniform_real_distribution<double>(-0.05, 0.05)(rng);
+      for (int first : {3, 9}) {
+        const V3 dt = random_vector(rng, 0.25);
+        for (int i = 0; i < 3; ++i) d[first + i] += dt(i);
+      }
+      SCOPED_TRACE(std::string(c.name) + " state " + std::to_string(k));
+      const auto r = corot_element_response(el, d);
+      ASSERT_TRUE(r.has_value()) << r.error().message();
+      const double k_scale = max_abs(r->tangent);
+      double energy_err = 0.0;
+      double force_scale = 0.0;
+      for (int j = 0; j < 12; ++j) {
+        Vec12 dp = d;
+        Vec12 dm = d;
+        dp[j] += h;
+        dm[j] -= h;
+        const auto rp = corot_element_response(el, dp);
+        const auto rm = corot_element_response(el, dm);
+        const EigenVec12 column = (to_eigen(rp->force) - to_eigen(rm->force)) / (2.0 * h);
+        EXPECT_LE((column - to_eigen(r->tangent).col(j)).cwiseAbs().maxCoeff(), 1e-7 * k_scale)
+            << "column " << j;
+        const double de = (strain_energy(el, dp) - strain_energy(el, dm)) / (2.0 * h);
+        energy_err = std::max(energy_err, std::abs(de - r->force[j]));
+        force_scale = std::max(force_scale, std::abs(r->force[j]));
+      }
+      EXPECT_LE(energy_err, 1e-6 * force_scale);
+      const Eigen12 kt = to_eigen(r->tangent);
+      EXPECT_LE((kt - kt.transpose()).cwiseAbs().maxCoeff(), 1e-9 * k_scale);
+    }
+  }
+}
+
+TEST(CorotElement, RotationBlocksMatchFiniteDifferences) {
+  std::mt19937_64 rng(99);
+  constexpr double h = 1e-6;
+  for (int k = 0; k < 10; ++k) {
+    const V3 theta = random_vector(rng, 2.9);
+    const V3 v = random_vector(rng, 3.0);
+    const V3 e = random_vector(rng, 0.5);
+    const V3 f = random_vector(rng, 4.0);
+    const auto t_of = [](const V3& th) {
+      return corot::tangent_operator(th, rotation_series_coefficients(th.norm()));
+    };
+    const auto linked = [&](const V3& th) {
+      return V3(t_of(th).transpose() * (rotation_of(th) * e).cross(f));
+    };
+    const M3 z = corot::to_m3(rotation_tangent_transpose_derivative(corot::to_vec3(theta),
+                                                                    corot::to_vec3(v)));
+    const M3 lambda = corot::to_m3(offset_link_geometric_block(
+        corot::to_vec3(theta), corot::to_mat3(t_of(theta)), corot::to_vec3(rotation_of(theta) * e),
+        corot::to_vec3(f)));
+    for (int j = 0; j < 3; ++j) {
+      const V3 step = h * V3::Unit(j);
+      const V3 dz = (t_of(theta + step).transpose() * v - t_of(theta - step).transpose() * v) / (2 * h);
+      const V3 dl = (linked(theta + step) - linked(theta - step)) / (2 * h);
+      EXPECT_LE((dz - z.col(j)).norm(), 1e-8 * (1.0 + z.norm()));
+      EXPECT_LE((dl - lambda.col(j)).norm(), 1e-8 * (1.0 + lambda.norm()));
+    }
+  }
+}
+
+TEST(CorotElement, SeriesMeetClosedFormsAtTheThreshold) {
+  const RotationSeries closed = rotation_series_coefficients(0.25);
+  const RotationSeries series = rotation_series_coefficients(std::nextafter(0.25, 0.0));
+  EXPECT_NEAR(series.c0, closed.c0, 1e-15);
+  EXPECT_NEAR(series.c1, closed.c1, 1e-15);
+  EXPECT_NEAR(series.c2, closed.c2, 1e-14);
+  EXPECT_NEAR(series.c3, closed.c3, 1e-13);
+  EXPECT_NEAR(series.c4, closed.c4, 1e-12);
+  const RotationSeries zero = rotation_series_coefficients(0.0);
+  EXPECT_EQ(zero.c0, 1.0);
+  EXPECT_EQ(zero.c1, 0.5);
+  EXPECT_EQ(zero.c3, -1.0 / 12.0);
+
+  // The tangent on both sides of the threshold.
+  const CorotElement el = CorotBar{}.element();
+  const V3 axis = V3(0.3, -0.5, 0.8).normalized();
+  Vec12 below{};
+  Vec12 at{};
+  for (int i = 0; i < 3; ++i) {
+    below[3 + i] = std::nextafter(0.25, 0.0) * axis(i);
+    at[3 + i] = 0.25 * axis(i);
+    below[9 + i] = at[9 + i] = 0.1 * axis(i);
+  }
+  const auto rb = corot_element_response(el, below);
+  const auto ra = corot_element_response(el, at);
+  EXPECT_LE((to_eigen(rb->tangent) - to_eigen(ra->tangent)).cwiseAbs().maxCoeff(),
+            1e-9 * max_abs(ra->tangent));
+}
+
+TEST(CorotElement, BlockHelpersAgreeWithTheirDefinitions) {
+  std::mt19937_64 rng(5);
+  Mat12x3 p;
+  Mat12x3 a;
+  for (double& v : p.data) v = std::uniform_real_distribution<double>(-1, 1)(rng);
+  for (double& v : a.data) v = std::uniform_real_distribution<double>(-1, 1)(rng);
+  const M3 l = rotation_of(V3(0.2, -0.4, 0.3));
+  const V3 s(0.5 * (l(2, 1) - l(1, 2)), 0.5 * (l(0, 2) - l(2, 0)), 0.5 * (l(1, 0) - l(0, 1)));
+  const M3 h = 0.5 * (l.trace() * M3::Identity() - l);
+  const V3 m(3.0, -1.0, 2.0);
+  const Mat12x3 out = moment_map_derivative_block(corot::to_vec3(m), corot::to_vec3(s),
+                                                  corot::to_mat3(l), corot::to_mat3(h), p, a);
+  const Mat12x3 ph = mat12x3_mul_mat3(p, corot::to_mat3(h));
+  for (std::size_t r = 0; r < 12; ++r) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      double expected = 0.0;
+      double expected_ph = 0.0;
+      for (std::size_t j = 0; j < 3; ++j) {
+        const double d_kj = -m(k) * s(j) + 0.5 * m.cross(V3(l.col(k)))(j);
+        expected += p(r, j) * d_kj + a(r, j) * h(j, k);
+        expected_ph += p(r, j) * h(k, j);
+      }
+      EXPECT_NEAR(out(r, k), expected, 1e-14);
+      EXPECT_NEAR(ph(r, k), expected_ph, 1e-14);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ksn::elements
