@@ -9,22 +9,19 @@
 #include <vector>
 
 #include "bench_frames.hpp"
+#include "bench_timing.hpp"
 #include "ksn/analysis/csc_triplets.hpp"
 #include "ksn/analysis/prepared_system.hpp"
 #include "ksn/analysis/second_order.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/assembly/geometric.hpp"
 #include "ksn/scheduler/pool.hpp"
-#include "ksn/solver/sparse_ldlt.hpp"
 
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::seconds_since;
 
 template <class T>
 T must(std::expected<T, analysis::SecondOrderError> r) {
@@ -56,17 +53,7 @@ double refactor_and_solve(const model::Model& m) {
   std::vector<solver::Triplet> list = analysis::csc_to_triplets(sys.stiffness, 1.0);
   for (const auto& t : analysis::csc_to_triplets(kg, -1.0)) list.push_back(t);
   const auto a = solver::CscMatrix::from_triplets(sys.dof_map.n_free, sys.dof_map.n_free, list).value();
-  const auto symbolic = solver::LdltSymbolic::analyze(a).value();
-  auto factor = solver::LdltFactor::factorize(symbolic, a).value();
-  std::vector<double> rhs(sys.dof_map.n_free, 1.0);
-  double best = 1e300;
-  for (int rep = 0; rep < 3; ++rep) {
-    const auto t0 = Clock::now();
-    if (!factor.refactorize(symbolic, a)) std::exit(1);
-    factor.solve(rhs.data(), rhs.size(), 1);
-    best = std::min(best, seconds_since(t0));
-  }
-  return best;
+  return bench::refactor_and_solve_seconds(a);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "ksn/analysis/csc_triplets.hpp"
+#include "ksn/analysis/max_abs.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/recovery.hpp"
 #include "ksn/analysis/second_order.hpp"
@@ -67,16 +68,6 @@ std::optional<SecondOrderError> refusals(const model::Model& model, std::size_t 
                            "geometric one a settlement would be inconsistently split)");
   }
   return std::nullopt;
-}
-
-/// max |v_i| over the entries that are not NaN.
-double max_abs(std::span<const double> v) {
-  double m = 0.0;
-  for (double x : v) {
-    const double a = std::fabs(x);
-    if (a > m) m = a;
-  }
-  return m;
 }
 
 SecondOrderError non_finite(const char* context) {
