@@ -85,19 +85,30 @@ CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
                          std::span<const elements::Vec12> bar_loads,
                          std::span<const std::pair<std::size_t, double>> imposed,
                          const SpanLoadMaps& maps) {
+  return recover_case(sys.dof_map, sys.frames, sys.elements, model, load_case, block, position,
+                      full, bar_loads, imposed, maps);
+}
+
+CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFrames& frames,
+                         std::span<const assembly::BarElement> elements, const model::Model& model,
+                         const model::LoadCase& load_case, const SolutionBlock& block,
+                         std::size_t position, std::span<const double> full,
+                         std::span<const elements::Vec12> bar_loads,
+                         std::span<const std::pair<std::size_t, double>> imposed,
+                         const SpanLoadMaps& maps) {
   if (position >= static_cast<std::size_t>(block.cols())) {
     throw std::logic_error("case position outside the solution block");
   }
   const std::span<const double> column(block.col(static_cast<Eigen::Index>(position)).data(),
                                        static_cast<std::size_t>(block.rows()));
   CaseResults out;
-  out.u_full = expand_solution(sys.dof_map, sys.frames, column, imposed);
-  const auto span = bar_span_loads(model.bars.size(), sys.elements, load_case.loads, maps);
+  out.u_full = expand_solution(dofs, frames, column, imposed);
+  const auto span = bar_span_loads(model.bars.size(), elements, load_case.loads, maps);
   auto terms = bar_span_terms(model.bars.size(), load_case.loads, maps);
 
   std::vector<double> h(out.u_full.size(), 0.0);
-  out.bar_forces.reserve(sys.elements.size());
-  for (const assembly::BarElement& el : sys.elements) {
+  out.bar_forces.reserve(elements.size());
+  for (const assembly::BarElement& el : elements) {
     const std::size_t a = 6 * el.node_or;
     const std::size_t b = 6 * el.node_ex;
     if (a + 6 > out.u_full.size() || b + 6 > out.u_full.size() || el.bar >= model.bars.size() ||

@@ -118,6 +118,16 @@ CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
                          std::span<const std::pair<std::size_t, double>> imposed,
                          const SpanLoadMaps& maps);
 
+/// @brief `recover_case` on the numbering, frames and elements of a frame that has no
+/// factor of its own (the cable drivers solve a coupled tangent instead).
+CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFrames& frames,
+                         std::span<const assembly::BarElement> elements, const model::Model& model,
+                         const model::LoadCase& load_case, const SolutionBlock& block,
+                         std::size_t position, std::span<const double> full,
+                         std::span<const elements::Vec12> bar_loads,
+                         std::span<const std::pair<std::size_t, double>> imposed,
+                         const SpanLoadMaps& maps);
+
 /// @brief `recover_case` of every case position on the worker pool, in case order.
 std::vector<CaseResults> par_case_recovery(const PreparedSystem& sys, const model::Model& model,
                                            std::span<const model::LoadCase> cases,

@@ -1,0 +1,109 @@
+// The norm optimiser at the reglage's dense caps (256 unknowns, 1024 range targets, every
+// bound finite): time and pivot counts of each objective, printed beside one multiply-add
+// pass over a tableau of the same size measured in the same run.
+//
+// Usage: ksn_optim_bench [unknowns targets]
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "bench_timing.hpp"
+#include "ksn/analysis/lp_simplex.hpp"
+#include "ksn/analysis/optim.hpp"
+
+namespace {
+
+using namespace ksn;
+using namespace ksn::analysis;
+using bench::Clock;
+using bench::seconds_since;
+
+/// Random dense ranges around a known point, unit-scaled rows, weights with largest value 1.
+OptimProblem problem(std::size_t n, std::size_t targets) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), weight(0.1, 1.0), width(0.05, 0.5);
+  OptimProblem p;
+  p.unknown_count = n;
+  std::vector<double> x0(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    p.weights.push_back(i == 0 ? 1.0 : weight(rng));
+    x0[i] = u(rng);
+  }
+  for (std::size_t k = 0; k < targets; ++k) {
+    std::vector<double> a(n), neg(n);
+    double v = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      a[i] = i == k % n ? 1.0 : u(rng);
+      neg[i] = -a[i];
+      v += a[i] * x0[i];
+    }
+    p.inequalities.push_back({{RowOrigin::Kind::TargetUpper, k}, a, v + width(rng)});
+    p.inequalities.push_back({{RowOrigin::Kind::TargetLower, k}, neg, -(v - width(rng))});
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> e(n, 0.0);
+    e[i] = 1.0;
+    p.inequalities.push_back({{RowOrigin::Kind::UnknownUpper, i}, e, 2.0});
+    e[i] = -1.0;
+    p.inequalities.push_back({{RowOrigin::Kind::UnknownLower, i}, e, 2.0});
+  }
+  return p;
+}
+
+/// One pass row[k] −= f · pivot[k] over every row of a tableau the size of `lp`'s (best of 3).
+double tableau_pass(const StandardLp& lp) {
+  Tableau t = Tableau::of(lp);
+  const std::vector<double> pivot = t.rows[0];
+  double best = 1e300;
+  for (int rep = 0; rep < 3; ++rep) {
+    const auto t0 = Clock::now();
+    for (std::size_t r = 1; r < t.m(); ++r) {
+      const double f = 1e-3 * static_cast<double>(r % 7);
+      for (std::size_t k = 0; k < pivot.size(); ++k) t.rows[r][k] -= f * pivot[k];
+    }
+    best = std::min(best, seconds_since(t0));
+  }
+  return best + 0.0 * t.rows.back().back();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t n = argc > 2 ? std::strtoul(argv[1], nullptr, 10) : 256;
+  const std::size_t targets = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
+  const OptimProblem p = problem(n, targets);
+  std::printf("optimiser: %zu unknowns, %zu inequality rows\n", n, p.inequalities.size());
+  const struct {
+    const char* name;
+    NormObjective objective;
+    LpObjective::Kind lp;
+  } runs[] = {{"L1", NormObjective::L1, LpObjective::Kind::L1},
+              {"L2", NormObjective::L2, LpObjective::Kind::Zero},
+              {"Linf", NormObjective::Linf, LpObjective::Kind::Linf}};
+  for (const auto& run : runs) {
+    const StandardLp lp = encode_norm_lp(n, {}, p.inequalities, {run.lp, p.weights});
+    const double t_pass = tableau_pass(lp);
+    auto t0 = Clock::now();
+    const auto lp_solution = solve_lp_two_phase(lp);
+    const double t_lp = seconds_since(t0);
+    t0 = Clock::now();
+    const auto solution = minimize_norm(p, run.objective);
+    const double t_all = seconds_since(t0);
+    if (!lp_solution || !solution) {
+      std::printf("%s failed: %s\n", run.name,
+                  (!lp_solution ? lp_solution.error() : solution.error()).message().c_str());
+      return 1;
+    }
+    const std::size_t pivots = lp_solution->phase1_pivots + lp_solution->phase2_pivots;
+    const double per_pivot = t_lp / static_cast<double>(std::max<std::size_t>(pivots, 1));
+    std::printf("%-4s tableau %zu x %zu | minimize_norm %8.3f s | simplex (%s) %8.3f s, pivots %zu + %zu, "
+                "%.3f ms per pivot | tableau pass %.3f ms  ratio %.2f (target 4)\n",
+                run.name, lp.rows.size(), lp.ncol + lp.rows.size() + 1, t_all,
+                run.lp == LpObjective::Kind::Zero ? "feasible start" : "objective", t_lp,
+                lp_solution->phase1_pivots, lp_solution->phase2_pivots, 1e3 * per_pivot, 1e3 * t_pass,
+                per_pivot / t_pass);
+    std::fflush(stdout);
+  }
+  return 0;
+}

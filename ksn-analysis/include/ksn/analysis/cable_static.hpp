@@ -1,0 +1,77 @@
+// Static equilibrium of a linear frame carrying elastic-catenary cables under one load case:
+// Newton on the free DOFs with load substeps, a halving line search and an LDLT tangent whose
+// symbolic analysis is computed once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/cable_static_error.hpp"
+#include "ksn/analysis/cable_tangent.hpp"
+#include "ksn/analysis/results.hpp"
+#include "ksn/elements/catenary.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// The cable element's solver settings (Newton cap and tolerance of every catenary solve).
+using CableSolverOptions = elements::CatenaryOptions;
+
+/// Caps and tolerance of cable statics.
+struct CableStaticOptions {
+  /// Handed unchanged to every cable-element solve; not validated here.
+  CableSolverOptions element{};
+  /// Newton iterations allowed per substep (>= 1).
+  std::uint64_t max_iterations = 60;
+  /// Relative residual tolerance (finite, > 0).
+  double tol_rel = 1e-10;
+  /// Number of load levels (>= 1).
+  std::uint64_t substeps = 1;
+  /// Trial steps allowed per Newton iteration (>= 1).
+  std::uint64_t max_backtracks = 40;
+};
+
+/// The forces of one converged cable.
+struct CableForceRow {
+  std::int64_t cable = 0;
+  /// Force of the cable on anchor n1, global axes.
+  model::Vec3 f1;
+  /// Force of the cable on anchor n2, global axes.
+  model::Vec3 f2;
+  /// Horizontal tension.
+  double h = 0.0;
+  /// Tension at end 1, hypot(h, V1).
+  double t1 = 0.0;
+  /// Tension at end 2, hypot(h, V1 + w l0).
+  double t2 = 0.0;
+  elements::CableRegime regime = elements::CableRegime::Exact;
+  /// The closure was evaluated by the small-sag series.
+  bool taut_series = false;
+};
+
+/// A converged cable-static state.
+struct CableStaticResults {
+  /// The single case, non-superposable; its reactions also balance the cables' pull.
+  Results results;
+  /// One row per cable element, model order.
+  std::vector<CableForceRow> cables;
+  /// Newton iterations over all substeps (line-search trials not counted).
+  std::size_t iterations = 0;
+};
+
+/// @brief One cable force row per (cable, converged state) pair, in order.
+std::vector<CableForceRow> cable_force_rows(std::span<const model::CableElement> cables,
+                                            std::span<const elements::CableElementForces> states);
+
+/// @brief Cable statics of a model with cable elements and exactly one load case.
+/// @param[in] warm_start full-layout displacements (six per node, global axes) to start from,
+/// normally a previous result's `u_full`; absent for a cold start from zero
+std::expected<CableStaticResults, CableStaticError> solve_cable_static(
+    const model::Model& model, const CableStaticOptions& options,
+    std::optional<std::span<const double>> warm_start = std::nullopt);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,56 @@
+// Bar-level operations of the geometric-nonlinear stage increment: the geometric-stiffness
+// product of the loaded bars and the update of the bars' axial forces from a displacement.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/prepared_system.hpp"
+#include "ksn/assembly/bar_element.hpp"
+#include "ksn/elements/matrix.hpp"
+
+namespace ksn::analysis {
+
+/// @brief y += −K_G(N)·p over the free equations, bar by bar.
+///
+/// Each bar whose N is not exactly 0 (NaN is not skipped) contributes its element geometric
+/// stiffness at −N (both bending planes, no axial or torsional term), condensed for its
+/// releases, in global axes and in the support frames of its nodes; the end-offset link is
+/// not applied. Terms whose p entry is exactly 0 are left out. A compressed bar (N < 0) thus
+/// adds K_G(|N|)·p.
+/// @param[in] axial_forces tension-positive N, indexed by the bar's position in the model
+/// @param[in] p full-layout vector (six values per node)
+/// @param[in,out] y free-DOF vector
+/// @throws std::logic_error on a bar, node or equation outside its vector
+void add_geometric_stiffness_product(const PreparedSystem& sys, std::span<const double> axial_forces,
+                                     std::span<const double> p, std::span<double> y);
+
+/// The stage increment's name for `add_geometric_stiffness_product`.
+inline void add_geometric_forces(const PreparedSystem& sys, std::span<const double> axial_forces,
+                                 std::span<const double> p, std::span<double> y) {
+  add_geometric_stiffness_product(sys, axial_forces, p, y);
+}
+
+/// @brief c_k − f0: the tension-positive origin axial force of one element under the full
+/// displacement d, f0 being the origin axial component of its elastic local end forces and
+/// c_k the origin axial component of its fixed-end loads.
+double element_axial_increment(const assembly::BarElement& el, double c_k, std::span<const double> d);
+
+/// @brief n_prev[i] + (c[bar position] − f0_i) for the first min(element count, n_prev size)
+/// elements, in element order.
+/// @param[in] c origin axial fixed-end terms, indexed by the bar's position in the model
+/// @param[in] n_prev previous axial forces, one per element
+/// @param[in] d full-layout displacement increment
+/// @throws std::logic_error on a bar or node outside its vector
+std::vector<double> update_bar_axial_forces(const PreparedSystem& sys, std::span<const double> c,
+                                            std::span<const double> n_prev,
+                                            std::span<const double> d);
+
+/// The stage increment's name for `update_bar_axial_forces` (B + (g − f0)).
+inline std::vector<double> total_axial_forces(const PreparedSystem& sys, std::span<const double> g,
+                                              std::span<const double> base,
+                                              std::span<const double> u) {
+  return update_bar_axial_forces(sys, g, base, u);
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,95 @@
+// Linear programmes of the norm optimiser: the standard-form encoding of the L1, Linf and
+// zero objectives over split unknowns x = x+ − x−, and the dense two-phase tableau simplex
+// with Bland's entering rule, a basic-index tie rule and a pivot cap per phase.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ksn/analysis/optim_records.hpp"
+
+namespace ksn::analysis {
+
+/// The cost of a programme: zero, or Σ w (x+ + x−), or the Linf bound t.
+struct LpObjective {
+  enum class Kind : std::uint8_t { Zero, L1, Linf };
+  Kind kind = Kind::Zero;
+  /// The n scaled weights (L1, Linf).
+  std::vector<double> weights;
+};
+
+/// minimise cost · z subject to rows · z = rhs, z >= 0, every rhs >= 0.
+///
+/// Columns: x+ (n), x− (n), t (Linf only), one slack per inequality row, then two slacks per
+/// unknown (Linf only). Rows: the equality rows, the inequality rows, then per unknown the
+/// rows w x <= t and −w x <= t (Linf only).
+struct StandardLp {
+  std::size_t ncol = 0;
+  /// m dense rows of `ncol` values.
+  std::vector<std::vector<double>> rows;
+  std::vector<double> rhs;
+  std::vector<double> cost;
+  std::vector<RowOrigin> origins;
+};
+
+/// The optimum of a programme.
+struct LpSolution {
+  /// One per structural column.
+  std::vector<double> primal;
+  /// One per row.
+  std::vector<double> duals;
+  double objective = 0.0;
+  /// Pivots of each phase.
+  std::size_t phase1_pivots = 0;
+  std::size_t phase2_pivots = 0;
+};
+
+/// @brief The standard form of the scaled problem for `objective`.
+StandardLp encode_norm_lp(std::size_t n, std::span<const ConstraintRow> equalities,
+                          std::span<const ConstraintRow> inequalities, const LpObjective& objective);
+
+/// @brief x_i = z_i − z_(n+i), i < n.
+std::vector<double> decode_split(std::span<const double> primal, std::size_t n);
+
+/// The simplex tableau: m rows of ncol + m + 1 entries (structural columns, one artificial
+/// column per row, the rhs last) and the basic column of each row.
+struct Tableau {
+  std::size_t ncol = 0;
+  std::vector<std::vector<double>> rows;
+  std::vector<std::size_t> basis;
+
+  /// The programme's rows with every artificial basic.
+  static Tableau of(const StandardLp& lp);
+  std::size_t m() const { return rows.size(); }
+  std::size_t rhs_index() const { return ncol + rows.size(); }
+};
+
+/// @brief Pivots allowed per phase: 100 (ncol + 2m) + 200.
+std::size_t simplex_pivot_cap(std::size_t ncol, std::size_t m);
+
+/// @brief The leaving row for entering column j: the smallest ratio among rows with an entry
+/// above 1e-11, near-ties (relative 1e-11) to the row whose basic column is smallest; absent
+/// when no row qualifies.
+std::optional<std::size_t> simplex_leaving_row(const Tableau& t, std::size_t j);
+
+/// @brief Divides row `row` by its entry in column j and eliminates column j from every other
+/// row whose entry there is not exactly 0; j becomes the row's basic column.
+void simplex_pivot(Tableau& t, std::size_t row, std::size_t j);
+
+/// @brief One simplex phase on the first `n_candidates` columns with `cost` over them.
+/// @param[in] structural_only only columns below `ncol` may enter
+/// @return the pivot count, or `PivotCap` named `name` when the cap is reached
+std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const double> cost,
+                                                     std::size_t n_candidates, bool structural_only,
+                                                     std::string_view name);
+
+/// @brief Phase 1 on the artificial columns, drive-out, phase 2 on the programme's cost.
+/// @return the optimum, `Infeasible` with the rows left with a positive artificial, or
+/// `PivotCap` of either phase
+std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,21 @@
+// The norm-minimisation optimiser of the reglage: the weighted L1, L2 or Linf norm of the
+// factors under equality and less-or-equal rows, every answer certified before it is returned.
+#pragma once
+
+#include <expected>
+
+#include "ksn/analysis/norm_objective.hpp"
+#include "ksn/analysis/optim_records.hpp"
+
+namespace ksn::analysis {
+
+/// @brief Minimises the objective's norm of x over the problem's rows.
+///
+/// Weights are scaled to a largest value of 1 and each row to a largest coefficient of 1
+/// (all-zero rows are dropped when consistent, reported otherwise); L1 and Linf run the
+/// two-phase simplex and pass the encoding check and the subgradient certificates, L2 runs
+/// the working-set method; every answer passes the KKT verification at 1e-9. Multipliers and
+/// the objective are returned unscaled.
+std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective);
+
+}  // namespace ksn::analysis

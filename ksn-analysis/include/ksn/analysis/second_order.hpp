@@ -1,0 +1,121 @@
+// Second-order elastic (P-Delta) analysis of one load case, and the critical load multiplier
+// of a load direction found by bisection on the pivot signs of K − KG (FLAMBEMENT).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/prepared_system.hpp"
+#include "ksn/analysis/results.hpp"
+#include "ksn/analysis/second_order_error.hpp"
+#include "ksn/analysis/slot_matrix.hpp"
+#include "ksn/elements/matrix.hpp"
+#include "ksn/model/model.hpp"
+#include "ksn/solver/csc_matrix.hpp"
+
+namespace ksn::analysis {
+
+/// Caps and tolerances of both operations; each validates all five fields.
+struct SecondOrderOptions {
+  /// Cap on tangent factorisations (>= 1).
+  std::uint64_t max_iterations = 30;
+  /// Bound on the relative displacement change (finite, > 0).
+  double tol_rel_du = 1e-12;
+  /// Bound on the relative residual (finite, > 0).
+  double tol_rel_res = 1e-10;
+  /// Relative bracket width at which the bisection stops (finite, > 0, < 1).
+  double lambda_tol_rel = 1e-12;
+  /// Cap of the bracket growth (finite, > 0).
+  double lambda_max = 1e12;
+};
+
+/// @brief The first option that breaks its rule, in field order, or absent.
+std::optional<SecondOrderError> check_second_order_options(const SecondOrderOptions& options);
+
+/// The converged second-order state of one case.
+struct SecondOrderResults {
+  /// One non-superposable case: displacements, reactions with the geometric term, bar end
+  /// forces of the elastic elements.
+  Results results;
+  /// (rel_du, rel_res) per tangent factorisation, in pass order.
+  std::vector<SecondOrderTracePair> trace;
+  /// Number of trace entries; 0 when the linear solution carries no axial force.
+  std::size_t iterations = 0;
+};
+
+/// @brief Second-order analysis of the load case at position `case_pos`: the fixed point
+/// [K_e − KG(N(u))]·u = F, every pass factorising on one symbolic analysis and refusing an
+/// indefinite tangent.
+std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
+    const model::Model& model, std::size_t case_pos, const SecondOrderOptions& options);
+
+/// @brief Writes −KG into the slots of the template T: slot i, for T's i-th stored entry in
+/// column-major order, receives −(KG's value there), or −0.0 where KG stores nothing.
+/// @return `SparseBuild` inside `Assembly` when KG stores an entry outside T's pattern
+/// @throws std::logic_error when the slot count differs from T's entry count
+std::expected<void, AnalysisError> fill_geometric_slots(const solver::CscMatrix& templ,
+                                                        const solver::CscMatrix& kg,
+                                                        std::span<double> slots);
+
+/// @brief Origin axial component (the first of 12 values) of every bar's fixed-end loads.
+std::vector<double> bar_fixed_end_axial(std::span<const elements::Vec12> bar_loads);
+
+/// @brief Entries [from, to) of a one-column dense matrix.
+std::vector<double> column_entries(std::span<const double> column, std::size_t from, std::size_t to);
+
+/// @brief Tension-positive origin axial force −(f_el,0 − g_k) of every element under a
+/// full-layout displacement, in element order.
+/// @param[in] g origin axial fixed-end terms, indexed by the bar's position in the model
+std::vector<double> bar_axial_forces(const PreparedSystem& sys, std::span<const double> g,
+                                     std::span<const double> u_full);
+
+/// The outcome of one pencil factorisation.
+enum class ProbeOutcome : std::uint8_t { Stable, Unstable };
+
+/// The pencil K_e − KG(N_cte) − λ·KG(N_var) on one pattern, the λ slots at the end.
+struct FlambementPencil {
+  SlotMatrix matrix;
+  /// KG(N_var) listed as triplets, one per slot.
+  std::vector<solver::Triplet> kg_var;
+  /// Scratch of the slot values.
+  std::vector<double> slots;
+};
+
+/// @brief Factorises the pencil at λ (refactorising after the first call) and classifies it:
+/// unstable when a pivot is negative or exactly zero / non-finite.
+std::expected<ProbeOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
+                                                               HeldLdlt& factor);
+
+/// @brief The tension-positive axial forces −f_local[0] of the case at `position`.
+/// @return `CaseOutOfRange` with the role "constant" past the last solved case
+std::expected<std::vector<double>, SecondOrderError> case_axial_forces(
+    std::span<const CaseResults> cases, std::size_t n_load_cases, std::size_t position);
+
+/// The bisection's answer with its cost.
+struct LambdaSearch {
+  double lambda = 0.0;
+  /// Factorisations: 1 at λ = 0, the growth probes and the bisection probes.
+  std::size_t probes = 0;
+  /// Symbolic analyses run (one per call).
+  std::size_t analyses = 0;
+};
+
+/// @brief The smallest λ > 0 at which K_e − KG(N_cte) − λ·KG(N_var) stops being
+/// positive-definite: a probe at 0, the bracket doubled from 1 up to `lambda_max`, then
+/// bisected to `lambda_tol_rel`.
+/// @param[in] var_case position of the variable load case
+/// @param[in] cte_case position of the constant (preload) case, if any
+std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
+    const model::Model& model, std::size_t var_case, std::optional<std::size_t> cte_case,
+    const SecondOrderOptions& options);
+
+/// @brief `buckling_lambda_search`'s multiplier alone.
+std::expected<double, SecondOrderError> buckling_lambda_bisection(
+    const model::Model& model, std::size_t var_case, std::optional<std::size_t> cte_case,
+    const SecondOrderOptions& options);
+
+}  // namespace ksn::analysis

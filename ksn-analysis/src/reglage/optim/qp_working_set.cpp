@@ -1,0 +1,151 @@
+// The primal working-set method of the L2 objective.
+#include <algorithm>
+#include <cmath>
+
+#include "ksn/analysis/lp_simplex.hpp"
+#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/qp_working_set.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+constexpr const char* kKktSystem = "QP working-set KKT system";
+
+double dot(std::span<const double> a, std::span<const double> x) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size() && i < x.size(); ++i) s += a[i] * x[i];
+  return s;
+}
+
+OptimError singular() { return OptimError{OptimError::SingularKkt{kKktSystem}}; }
+
+}  // namespace
+
+std::size_t qp_iteration_cap(std::size_t n, std::size_t m_e, std::size_t m_i) {
+  return 50 * (n + m_e + m_i) + 50;
+}
+
+std::expected<std::vector<double>, OptimError> solve_dense_kkt(std::vector<double> a, std::vector<double> b,
+                                                               std::size_t k) {
+  if (k == 0) return std::vector<double>{};
+  const double largest = max_abs(a);
+  if (largest == 0.0) return std::unexpected(singular());
+  for (std::size_t c = 0; c < k; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < k; ++r) {
+      if (std::fabs(a[r * k + c]) > std::fabs(a[p * k + c])) p = r;
+    }
+    const double pivot_size = std::fabs(a[p * k + c]);
+    if (1e-14 * largest >= pivot_size || std::isnan(pivot_size)) return std::unexpected(singular());
+    if (p != c) {
+      std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(p * k), a.begin() + static_cast<std::ptrdiff_t>(p * k + k),
+                       a.begin() + static_cast<std::ptrdiff_t>(c * k));
+      std::swap(b[p], b[c]);
+    }
+    const double pivot = a[c * k + c];
+    for (std::size_t r = c + 1; r < k; ++r) {
+      const double f = a[r * k + c] / pivot;
+      if (f == 0.0) continue;
+      a[r * k + c] = 0.0;
+      for (std::size_t j = c + 1; j < k; ++j) a[r * k + j] -= f * a[c * k + j];
+      b[r] -= f * b[c];
+    }
+  }
+  std::vector<double> x(k, 0.0);
+  for (std::size_t c = k; c-- > 0;) {
+    double s = b[c];
+    for (std::size_t j = c + 1; j < k; ++j) s -= a[c * k + j] * x[j];
+    x[c] = s / a[c * k + c];
+  }
+  return x;
+}
+
+std::optional<std::size_t> working_set_leaving(std::span<const double> multipliers) {
+  std::optional<std::size_t> out;
+  for (std::size_t i = 0; i < multipliers.size(); ++i) {
+    if (multipliers[i] < -1e-11 && (!out || multipliers[i] < multipliers[*out])) out = i;
+  }
+  return out;
+}
+
+std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::span<const double> w,
+                                                           std::span<const ConstraintRow> eq,
+                                                           std::span<const ConstraintRow> ineq) {
+  auto start = solve_lp_two_phase(encode_norm_lp(n, eq, ineq, LpObjective{}));
+  if (!start) return std::unexpected(std::move(start.error()));
+  std::vector<double> x = decode_split(start->primal, n);
+  std::vector<double> h(n);
+  for (std::size_t i = 0; i < n; ++i) h[i] = 2.0 * w[i] * w[i];
+
+  const std::size_t m_e = eq.size();
+  const std::size_t cap = qp_iteration_cap(n, m_e, ineq.size());
+  std::vector<std::size_t> working;
+  std::vector<double> sol;
+  std::size_t solves = 0;
+  while (true) {
+    if (solves >= cap) return std::unexpected(OptimError{OptimError::PivotCap{"QP active set", cap}});
+    const std::size_t k = n + m_e + working.size();
+    std::vector<double> a(k * k, 0.0), rhs(k, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      a[i * k + i] = h[i];
+      rhs[i] = -h[i] * x[i];
+    }
+    const auto place = [&](const ConstraintRow& row, std::size_t at) {
+      for (std::size_t i = 0; i < n; ++i) {
+        a[at * k + i] = row.coefficients[i];
+        a[i * k + at] = row.coefficients[i];
+      }
+      rhs[at] = row.rhs - dot(row.coefficients, x);
+    };
+    for (std::size_t e = 0; e < m_e; ++e) place(eq[e], n + e);
+    for (std::size_t s = 0; s < working.size(); ++s) place(ineq[working[s]], n + m_e + s);
+    ++solves;
+    auto solved = solve_dense_kkt(std::move(a), std::move(rhs), k);
+    if (!solved) return std::unexpected(std::move(solved.error()));
+    sol = std::move(*solved);
+    const std::span<const double> p(sol.data(), n);
+    if (max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
+      const std::span<const double> ws(sol.data() + n + m_e, working.size());
+      const std::optional<std::size_t> leave = working_set_leaving(ws);
+      if (!leave) break;
+      working.erase(working.begin() + static_cast<std::ptrdiff_t>(*leave));
+      continue;
+    }
+    double tau = 1.0;
+    std::optional<std::size_t> blocking;
+    for (std::size_t j = 0; j < ineq.size(); ++j) {
+      if (std::binary_search(working.begin(), working.end(), j)) continue;
+      const double ap = dot(ineq[j].coefficients, p);
+      if (!(ap > 1e-11)) continue;
+      const double t = std::max(0.0, (ineq[j].rhs - dot(ineq[j].coefficients, x)) / ap);
+      if (t < tau - (tau + 1.0) * 1e-15) {
+        tau = t;
+        blocking = j;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) x[i] += tau * p[i];
+    if (blocking) {
+      working.insert(std::upper_bound(working.begin(), working.end(), *blocking), *blocking);
+    }
+  }
+
+  L2Solution out;
+  out.equality_multipliers.assign(sol.begin() + static_cast<std::ptrdiff_t>(n),
+                                  sol.begin() + static_cast<std::ptrdiff_t>(n + m_e));
+  out.inequality_multipliers.assign(ineq.size(), 0.0);
+  for (std::size_t s = 0; s < working.size(); ++s) out.inequality_multipliers[working[s]] = sol[n + m_e + s];
+  std::vector<double> g(n);
+  double scale = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    g[i] = h[i] * x[i];
+    scale = std::max(scale, std::fabs(g[i]));
+  }
+  auto kkt = verify_kkt(x, g, eq, ineq, out.equality_multipliers, out.inequality_multipliers, scale);
+  if (!kkt) return std::unexpected(std::move(kkt.error()));
+  out.kkt = *kkt;
+  for (std::size_t i = 0; i < n; ++i) out.objective += (w[i] * x[i]) * (w[i] * x[i]);
+  out.x = std::move(x);
+  return out;
+}
+
+}  // namespace ksn::analysis
