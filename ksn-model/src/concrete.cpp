@@ -8,6 +8,7 @@
 #include <string>
 
 #include "concrete_detail.hpp"
+#include "ksn/text/ascii.hpp"
 
 namespace ksn::model {
 
@@ -18,14 +19,6 @@ constexpr std::array<std::string_view, 10> kCodeWords = {"ec2",      "bpel91",  
                                                          "ec2_bhp1", "ec2_bhp2"};
 constexpr std::array<std::string_view, 3> kCementWords = {"slow", "normal", "rapid"};
 
-std::string ascii_lower(std::string_view word) {
-  std::string out(word);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view keyword(ConcreteCode code) { return kCodeWords[static_cast<std::size_t>(code)]; }
@@ -35,7 +28,7 @@ std::string_view keyword(CementClass cement) {
 }
 
 std::optional<ConcreteCode> concrete_code_from_keyword(std::string_view word) {
-  const std::string lower = ascii_lower(word);
+  const std::string lower = text::ascii_lower(word);
   for (std::size_t i = 0; i < kCodeWords.size(); ++i) {
     if (lower == kCodeWords[i]) return static_cast<ConcreteCode>(i);
   }
@@ -43,7 +36,7 @@ std::optional<ConcreteCode> concrete_code_from_keyword(std::string_view word) {
 }
 
 std::optional<CementClass> cement_class_from_keyword(std::string_view word) {
-  const std::string lower = ascii_lower(word);
+  const std::string lower = text::ascii_lower(word);
   for (std::size_t i = 0; i < kCementWords.size(); ++i) {
     if (lower == kCementWords[i]) return static_cast<CementClass>(i);
   }

@@ -128,6 +128,18 @@ constexpr Member model_members[] = {
     method<"Model.solve_plastic_soil_bars_capped(cap=None)", solve_plastic_soil_bars_capped>(
         "`solve_plastic_soil_bars` with an iteration-cap override (`None` keeps the production cap of\n"
         "2000). Not a stable interface."),
+    method<"Model.modal_frequencies()", modal_frequencies>(
+        "**Modal** natural angular frequencies `ω` (rad/s, ascending) from `[K]φ = ω²[M]φ` (consistent mass).\n"
+        "Requires `rho` on the materials. `f = ω/(2π)`."),
+    method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
+        "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
+        "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses added on the node's free DOFs\n"
+        "(entries on one node add up). Returns a `ModalResult` with every mode of the free DOFs."),
+    method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
+        "**F9 — full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
+        "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
+        "`nodal_mass_from_lower`), added entry by entry on the node's free DOFs. An empty list gives results\n"
+        "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
     method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
         "**INF-4 results store.** Serialize the solved results to a JSON string (round-trips via\n"
         "`results_from_json`). `generator`/`note` are recorded as provenance."),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/modal_result.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
@@ -83,5 +84,14 @@ std::string results_to_json(const PyModel& self, const PyResults& results, Omitt
 void write_vtu(const PyModel& self, const PyResults& results, std::string path);
 std::string vtu_string(const PyModel& self, const PyResults& results);
 void write_xdmf(const PyModel& self, const PyResults& results, std::string path);
+
+// Modal analyses (model_modal.cpp).
+/// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
+using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
+/// A full nodal mass block: (node, six rows of six).
+using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<double, 6>, 6>>;
+std::vector<double> modal_frequencies(const PyModel& self);
+PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses);
+PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks);
 
 }  // namespace ksn::py::model_api
