@@ -9,12 +9,10 @@
 #include <cstdlib>
 
 #include "building_frame.hpp"
+#include "dense_matrices.hpp"
 #include "ksn/analysis/dense_eigen.hpp"
 #include "ksn/analysis/modal.hpp"
-#include "ksn/assembly/mass.hpp"
-#include "ksn/assembly/stiffness.hpp"
 #include "ksn/scheduler/pool.hpp"
-#include "ksn/solver/dense_copy.hpp"
 
 namespace {
 
@@ -37,13 +35,10 @@ void run(const Size& s) {
     std::exit(1);
   }
   t0 = Clock::now();
-  const model::ModelIndex index = m.validate().value();
-  const auto dofs = assembly::DofMap::build(m, index).value();
-  const auto frames = assembly::support_frames(m, index);
-  const auto elements = assembly::element_stiffnesses(m, index, frames).value();
-  const auto springs = assembly::support_spring_triplets(m, index).value();
-  const Eigen::MatrixXd k = solver::to_dense(assembly::assemble_stiffness(elements, dofs, springs).value());
-  const Eigen::MatrixXd mass = assembly::assemble_mass(elements, dofs, frames);
+  const bench::DenseMatrices dense = bench::dense_matrices(m);
+  const assembly::DofMap& dofs = dense.dofs;
+  const Eigen::MatrixXd& k = dense.k;
+  const Eigen::MatrixXd& mass = dense.m;
   const double t_assembly = seconds_since(t0);
 
   t0 = Clock::now();

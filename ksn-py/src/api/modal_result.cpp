@@ -3,9 +3,13 @@
 #include "api/modal_result.hpp"
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "api/scheme.hpp"
 #include "core/declare.hpp"
+#include "ksn/analysis/modal_transient.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
@@ -96,6 +100,17 @@ double missing_mass(const PyModalResult& self, std::uint64_t dir) {
   return analysis::missing_mass(self.record, checked_direction(dir));
 }
 
+using Rows = std::vector<std::vector<double>>;
+
+std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, double dt, Rows force,
+                                                std::vector<double> xis, Omittable<std::string> scheme,
+                                                Omittable<double> alpha) {
+  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+  auto r = analysis::time_history_modal(self.record, dt, force, xis, parsed);
+  if (!r) raise_value_error("modal time history failed: " + r.error().message());
+  return {std::move(r->displacements), std::move(r->velocities), std::move(r->accelerations)};
+}
+
 constexpr Member modal_result_members[] = {
     method<"ModalResult.n_modes()", n_modes>("Number of modes (one per free DOF)."),
     method<"ModalResult.omegas()", omegas>("Angular frequencies `ω_i` (rad/s), ascending."),
@@ -124,6 +139,11 @@ constexpr Member modal_result_members[] = {
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
     method<"ModalResult.missing_mass(dir)", missing_mass>(
         "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..6)."),
+    method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(
+        "Modal-superposition transient: every mode integrated from rest as `q̈ + 2ξωq̇ + ω²q = φᵀf` with the\n"
+        "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha`), `force` one full-DOF\n"
+        "load vector per step (six per node), `xis` one damping ratio per mode. Returns `(displacements,\n"
+        "velocities, accelerations)` in the full layout, row 0 the initial state."),
 };
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "api/ambient_law.hpp"
@@ -16,8 +18,17 @@
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
+#include "ksn/analysis/analysis_error.hpp"
 
 namespace ksn::py::model_api {
+
+/// The value of an engine outcome, or ValueError with `prefix` before the engine's text.
+template <class T>
+T take_or_raise(std::expected<T, analysis::AnalysisError> outcome, const char* prefix) {
+  if (!outcome) raise_value_error(std::string(prefix) + outcome.error().message());
+  return std::move(*outcome);
+}
 
 /// A station of a varying section as the script gives it: property name to value.
 using Station = std::map<std::string, double>;
@@ -93,5 +104,18 @@ using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<double, 6>,
 std::vector<double> modal_frequencies(const PyModel& self);
 PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses);
 PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks);
+
+// Time histories and force histories (model_dynamics.cpp).
+/// A history or a list of matrix rows: one list of floats per step.
+using Rows = std::vector<std::vector<double>>;
+/// (displacements, velocities, accelerations, energy).
+using TimeHistories = std::tuple<Rows, Rows, Rows, std::vector<double>>;
+TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
+                           Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
+                           Omittable<std::string> scheme, Omittable<double> alpha);
+Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel);
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
+                    double dt, std::uint64_t nsteps);
+std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
 
 }  // namespace ksn::py::model_api

@@ -14,16 +14,10 @@ namespace {
 
 constexpr const char* kModalPrefix = "modal analysis failed: ";
 
-template <class T>
-T modal_or_raise(std::expected<T, analysis::AnalysisError> outcome) {
-  if (!outcome) raise_value_error(std::string(kModalPrefix) + outcome.error().message());
-  return std::move(*outcome);
-}
-
 }  // namespace
 
 std::vector<double> modal_frequencies(const PyModel& self) {
-  return modal_or_raise(analysis::modal_frequencies(self.record));
+  return take_or_raise(analysis::modal_frequencies(self.record), kModalPrefix);
 }
 
 PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses) {
@@ -31,7 +25,7 @@ PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMas
   for (const auto& [node, values] : nodal_masses.value_or(std::vector<NodalMassArg>{})) {
     masses.push_back(analysis::NodalMass{node, values});
   }
-  return PyModalResult{modal_or_raise(analysis::modal_analysis(self.record, masses))};
+  return PyModalResult{take_or_raise(analysis::modal_analysis(self.record, masses), kModalPrefix)};
 }
 
 PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks) {
@@ -39,7 +33,7 @@ PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<Nod
   for (const auto& [node, rows] : nodal_blocks.value_or(std::vector<NodalBlockArg>{})) {
     blocks.push_back(analysis::NodalMassBlock{node, rows});
   }
-  return PyModalResult{modal_or_raise(analysis::modal_analysis_full(self.record, blocks))};
+  return PyModalResult{take_or_raise(analysis::modal_analysis_full(self.record, blocks), kModalPrefix)};
 }
 
 }  // namespace ksn::py::model_api
