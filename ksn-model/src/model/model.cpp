@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ksn/text/keyword.hpp"
+
 namespace ksn::model {
 
 std::string_view option_name(AnalysisOption option) {
@@ -25,10 +27,7 @@ std::string_view keyword(AnalysisOption option) {
 }
 
 std::optional<AnalysisOption> analysis_option_from_keyword(std::string_view word) {
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = text::ascii_lower(word);
   for (const auto option : {AnalysisOption::Plane, AnalysisOption::Grill, AnalysisOption::Spatiale}) {
     if (lower == keyword(option)) return option;
   }

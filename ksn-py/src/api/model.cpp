@@ -132,6 +132,37 @@ constexpr Member model_members[] = {
     method<"Model.solve_plastic_soil_bars_capped(cap=None)", solve_plastic_soil_bars_capped>(
         "`solve_plastic_soil_bars` with an iteration-cap override (`None` keeps the production cap of\n"
         "2000). Not a stable interface."),
+    method<"Model.modal_frequencies()", modal_frequencies>(
+        "**Modal** natural angular frequencies `ω` (rad/s, ascending) from `[K]φ = ω²[M]φ` (consistent mass).\n"
+        "Requires `rho` on the materials. `f = ω/(2π)`."),
+    method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
+        "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
+        "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses added on the node's free DOFs\n"
+        "(entries on one node add up). Returns a `ModalResult` with every mode of the free DOFs."),
+    method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
+        "**F9 — full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
+        "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
+        "`nodal_mass_from_lower`), added entry by entry on the node's free DOFs. An empty list gives results\n"
+        "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
+    method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0)",
+           time_history>(
+        "Direct **time-history** integration of `Mü+Cu̇+Ku=F(t)` (free DOFs). `force` is the per-step free-DOF\n"
+        "load (row k at `t = k·dt`, e.g. from `seismic_force`); `u0`/`v0` the initial state (empty: at rest);\n"
+        "`rayleigh = (a, b)` gives `C = a·M + b·K`; `scheme` is \"average\", \"linear\" or \"hht\" (HHT-α with\n"
+        "`alpha` in [-1/3, 0]). K_eff is factored once. Returns `(displacements, velocities, accelerations,\n"
+        "energy)`, row 0 the initial state."),
+    method<"Model.seismic_force(dir, accel)", seismic_force>(
+        "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
+        "`accel` in global direction `dir` (0..6: X, Y, Z, rotations about the global axes), one free-DOF\n"
+        "vector per sample, for `time_history`."),
+    method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
+        "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
+        "samples at `t = n·dt`, one free-DOF vector per sample."),
+    method<"Model.bar_force_history(u, bar)", bar_force_history>(
+        "**F4 — bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
+        "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)`, at every step of a free-DOF\n"
+        "displacement history `u` (the first item of `time_history`); no span loads. Bars with releases,\n"
+        "end offsets or a rotated support frame at an end are refused."),
     method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
         "**INF-4 results store.** Serialize the solved results to a JSON string (round-trips via\n"
         "`results_from_json`). `generator`/`note` are recorded as provenance."),

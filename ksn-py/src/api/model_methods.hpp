@@ -9,19 +9,30 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "api/ambient_law.hpp"
 #include "api/influence_line.hpp"
 #include "api/road_traffic.hpp"
+#include "api/modal_result.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
+#include "ksn/analysis/analysis_error.hpp"
 
 
 namespace ksn::py::model_api {
+
+/// The value of an engine outcome, or ValueError with `prefix` before the engine's text.
+template <class T>
+T take_or_raise(std::expected<T, analysis::AnalysisError> outcome, const char* prefix) {
+  if (!outcome) raise_value_error(std::string(prefix) + outcome.error().message());
+  return std::move(*outcome);
+}
 
 /// A station of a varying section as the script gives it: property name to value.
 using Station = std::map<std::string, double>;
@@ -100,5 +111,26 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
                                Omittable<std::string> force_comp);
 PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, double chargeable_width,
                               Omittable<std::uint8_t> bridge_class);
+// Modal analyses (model_modal.cpp).
+/// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
+using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
+/// A full nodal mass block: (node, six rows of six).
+using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<double, 6>, 6>>;
+std::vector<double> modal_frequencies(const PyModel& self);
+PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses);
+PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks);
+
+// Time histories and force histories (model_dynamics.cpp).
+/// A history or a list of matrix rows: one list of floats per step.
+using Rows = std::vector<std::vector<double>>;
+/// (displacements, velocities, accelerations, energy).
+using TimeHistories = std::tuple<Rows, Rows, Rows, std::vector<double>>;
+TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
+                           Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
+                           Omittable<std::string> scheme, Omittable<double> alpha);
+Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel);
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
+                    double dt, std::uint64_t nsteps);
+std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
 
 }  // namespace ksn::py::model_api

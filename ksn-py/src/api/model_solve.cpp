@@ -15,12 +15,6 @@ namespace ksn::py::model_api {
 
 namespace {
 
-template <class T>
-T take_or_raise(std::expected<T, analysis::AnalysisError> outcome, const char* prefix) {
-  if (!outcome) raise_value_error(std::string(prefix) + outcome.error().message());
-  return std::move(*outcome);
-}
-
 std::optional<std::size_t> iteration_cap(const std::optional<std::uint64_t>& cap) {
   if (!cap) return std::nullopt;
   return static_cast<std::size_t>(*cap);

@@ -22,4 +22,13 @@ inline constexpr std::array<double, 4> kGauss4Points = {
 inline constexpr std::array<double, 4> kGauss4Weights = {
     0.17392742256872692, 0.32607257743127305, 0.32607257743127305, 0.17392742256872692};
 
+/// @brief Points of the 6-point Gauss-Legendre rule mapped to [0, 1], correctly rounded.
+inline constexpr std::array<double, 6> kGauss6Points = {
+    0.03376524289842399, 0.16939530676686773, 0.38069040695840156,
+    0.6193095930415985,  0.8306046932331322,  0.966234757101576};
+/// @brief Weights of the 6-point rule on [0, 1], correctly rounded (sum 1 to rounding).
+inline constexpr std::array<double, 6> kGauss6Weights = {
+    0.08566224618958518, 0.1803807865240693, 0.23395696728634552,
+    0.23395696728634552, 0.1803807865240693, 0.08566224618958518};
+
 }  // namespace ksn::elements

@@ -1,0 +1,53 @@
+// Dynamic force histories over the free DOFs, one vector per sample (sample k at time k dt):
+// a ground acceleration, a sine on one DOF, and a convoy of axles and loaded blocks moving
+// at constant speed along a deck path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+using ForceHistory = std::vector<std::vector<double>>;
+
+/// @brief F_k = -(M r_dir) a_g,k for each accelerogram value, r_dir the rigid-body influence
+/// vector of global direction `dir` (rotations about the global origin).
+/// @return the history, or "seismic_force_history dir={} must be a global direction in 0..6"
+/// (checked first), or the model's validation and assembly failures
+std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Model& model, std::uint64_t dir,
+                                                                 std::span<const double> accel);
+
+/// @brief nsteps + 1 samples holding amplitude sin(k (omega dt)) at the equation of (node, comp).
+/// Refuses comp >= 6 first, then validation and numbering failures, an unknown node and a
+/// blocked DOF.
+std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::Model& model, model::Id node,
+                                                                  std::uint64_t comp, double amplitude, double omega,
+                                                                  double dt, std::uint64_t nsteps);
+
+/// A point load of a convoy: (offset ahead of the reference point, load).
+using ConvoyAxle = std::pair<double, double>;
+/// A uniformly loaded block of a convoy: (start, length, total).
+using ConvoyBlock = std::array<double, 3>;
+
+/// @brief nsteps + 1 samples of a convoy whose reference point stands at r0 + k (speed dt) at
+/// step k, lumped on the path's stations in component `comp`: an axle linearly between its two
+/// bracketing stations, a block by tributary overlap on the stations it covers; shares on
+/// blocked DOFs are dropped.
+///
+/// Refuses, in order: comp >= 6, cable elements, validation and numbering failures, a path node
+/// the model lacks ("moving_convoy_force_history: missing node {}"), stations not strictly
+/// ascending in s.
+/// @param[in] path (node id, arc length s) stations in path order
+std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
+    const model::Model& model, std::span<const std::pair<model::Id, double>> path,
+    std::span<const ConvoyAxle> axles, std::span<const ConvoyBlock> blocks, double speed, std::uint64_t comp,
+    double r0, double dt, std::uint64_t nsteps);
+
+}  // namespace ksn::analysis

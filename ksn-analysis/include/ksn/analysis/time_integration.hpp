@@ -1,0 +1,71 @@
+// Direct step-by-step integration of M a + C v + K u = F(t) over the free DOFs by the
+// Newmark family with the HHT-alpha extension, on dense matrices with Rayleigh damping; the
+// scheme keywords shared by every integrating driver.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/dense_eigen.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// @brief An unknown scheme keyword; `message()` is "unknown scheme '{lowered}'".
+struct SchemeError {
+  std::string word;
+  std::string message() const { return "unknown scheme '" + word + "'"; }
+};
+
+/// @brief Parameters of one integration scheme.
+struct NewmarkScheme {
+  /// Newmark gamma (velocity weight).
+  double gamma = 0.5;
+  /// Newmark beta (displacement weight).
+  double beta = 0.25;
+  /// HHT alpha; 0 for the plain Newmark members.
+  double alpha = 0.0;
+
+  /// @brief "average" / "average_acceleration" (1/2, 1/4, 0), "linear" / "linear_acceleration"
+  /// (1/2, 1/6, 0) or "hht" (0.5 (1 - 2 alpha), 0.25 (1 - alpha)^2, alpha), matched after ASCII
+  /// lowercasing without trimming; `alpha` is used by "hht" only and not range-checked.
+  static std::expected<NewmarkScheme, SchemeError> from_keyword(std::string_view scheme, double alpha);
+};
+
+/// @brief Histories of one direct integration: sample 0 is the initial state, sample k + 1
+/// the state after step k; vectors in the free-DOF numbering.
+struct TimeHistoryResult {
+  std::vector<std::vector<double>> displacements;
+  std::vector<std::vector<double>> velocities;
+  std::vector<std::vector<double>> accelerations;
+  /// 1/2 (u^T K u + v^T M v) at every sample.
+  std::vector<double> energy;
+  double dt = 0.0;
+};
+
+/// @brief 1/2 (u^T K u + v^T M v), each product `dense_matvec` then an ascending dot product.
+double mechanical_energy(DenseView k, DenseView m, std::span<const double> u, std::span<const double> v);
+
+/// What the time-history refusal of cable elements names as lifting it.
+inline constexpr const char* kDynamicCablesLiftedBy =
+    "linear/dynamic consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; "
+    "docs/21 s.5.4 rule 1 amendment)";
+
+/// @brief Integrates the free-DOF force history `force` (row k at time k dt) from (u0, v0)
+/// (empty: zero) with C = rayleigh_alpha M + rayleigh_beta K, the effective matrix factored once.
+///
+/// Checks in order: cable elements, validation and assembly, the lengths of u0, v0 and every
+/// force row ("time_integrate: {name} has {length} entries, expected {n} free DOFs"), the
+/// factor of M, then of the effective matrix. dt, the coefficients and the values are not checked.
+/// @return max(rows, 1) samples
+std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
+                                                               std::span<const std::vector<double>> force,
+                                                               std::span<const double> u0, std::span<const double> v0,
+                                                               double rayleigh_alpha, double rayleigh_beta,
+                                                               const NewmarkScheme& scheme);
+
+}  // namespace ksn::analysis

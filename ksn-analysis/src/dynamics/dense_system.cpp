@@ -1,0 +1,47 @@
+// The model preparation shared by the dense dynamic analyses.
+#include "dense_system.hpp"
+
+#include <utility>
+
+#include "ksn/assembly/mass.hpp"
+#include "ksn/assembly/stiffness.hpp"
+#include "ksn/solver/dense_copy.hpp"
+
+namespace ksn::analysis::detail {
+
+AnalysisError unsupported(std::string text) {
+  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
+}
+
+std::expected<std::pair<model::ModelIndex, assembly::DofMap>, AnalysisError> numbered_model(
+    const model::Model& model) {
+  auto index = model.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto dofs = assembly::DofMap::build(model, *index);
+  if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
+  return std::pair{std::move(*index), std::move(*dofs)};
+}
+
+std::expected<ElementSystem, AnalysisError> element_system(const model::Model& model) {
+  auto numbered = numbered_model(model);
+  if (!numbered) return std::unexpected(std::move(numbered.error()));
+  auto& [index, dofs] = *numbered;
+  assembly::SupportFrames frames = assembly::support_frames(model, index);
+  auto elements = assembly::element_stiffnesses(model, index, frames);
+  if (!elements) return std::unexpected(AnalysisError(std::move(elements.error())));
+  return ElementSystem{std::move(index), std::move(dofs), std::move(frames), std::move(*elements)};
+}
+
+std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model) {
+  auto base = element_system(model);
+  if (!base) return std::unexpected(std::move(base.error()));
+  auto springs = assembly::support_spring_triplets(model, base->index);
+  if (!springs) return std::unexpected(AnalysisError(std::move(springs.error())));
+  auto stiffness = assembly::assemble_stiffness(base->elements, base->dofs, *springs);
+  if (!stiffness) return std::unexpected(AnalysisError(std::move(stiffness.error())));
+  Eigen::MatrixXd k = solver::to_dense(*stiffness);
+  Eigen::MatrixXd m = assembly::assemble_mass(base->elements, base->dofs, base->frames);
+  return DenseSystem{std::move(*base), std::move(k), std::move(m)};
+}
+
+}  // namespace ksn::analysis::detail

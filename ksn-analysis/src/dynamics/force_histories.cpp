@@ -1,0 +1,162 @@
+// Seismic, harmonic and moving-convoy force histories over the free DOFs.
+#include "ksn/analysis/force_histories.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "dense_system.hpp"
+#include "ksn/analysis/dense_eigen.hpp"
+#include "ksn/analysis/modal_result.hpp"
+#include "ksn/assembly/mass.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Model& model, std::uint64_t dir,
+                                                                 std::span<const double> accel) {
+  if (dir >= 6) {
+    return std::unexpected(
+        detail::unsupported(text::format("seismic_force_history dir={} must be a global direction in 0..6", dir)));
+  }
+  auto sys = detail::element_system(model);
+  if (!sys) return std::unexpected(std::move(sys.error()));
+  const Eigen::MatrixXd m = assembly::assemble_mass(sys->elements, sys->dofs, sys->frames);
+  const std::vector<double> r = direction_influence_vector(model.nodes, sys->dofs, static_cast<std::size_t>(dir));
+  const std::vector<double> mr = dense_matvec(m, r);
+  ForceHistory out;
+  out.reserve(accel.size());
+  for (double ag : accel) {
+    std::vector<double> f(mr.size());
+    for (std::size_t i = 0; i < mr.size(); ++i) f[i] = -mr[i] * ag;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::Model& model, model::Id node,
+                                                                  std::uint64_t comp, double amplitude, double omega,
+                                                                  double dt, std::uint64_t nsteps) {
+  if (comp >= 6) {
+    return std::unexpected(detail::unsupported(text::format(
+        "harmonic_force_history: comp {} must be a DOF in 0..6 (full_dof would alias the next node)", comp)));
+  }
+  auto numbered = detail::numbered_model(model);
+  if (!numbered) return std::unexpected(std::move(numbered.error()));
+  const auto& [index, dofs] = *numbered;
+  const auto it = index.nodes.find(node);
+  if (it == index.nodes.end()) {
+    return std::unexpected(detail::unsupported(text::format("harmonic_force_history: missing node {}", node)));
+  }
+  const auto& eq = dofs.eq[dofs.dofs_per_node * it->second + comp];
+  if (!eq) {
+    return std::unexpected(detail::unsupported(
+        text::format("harmonic_force_history: DOF (node {}, comp {}) is blocked", node, comp)));
+  }
+  const double step = omega * dt;
+  ForceHistory out;
+  out.reserve(static_cast<std::size_t>(nsteps) + 1);
+  for (std::uint64_t k = 0; k <= nsteps; ++k) {
+    std::vector<double> f(dofs.n_free, 0.0);
+    f[*eq] = std::sin(static_cast<double>(k) * step) * amplitude;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+namespace {
+
+/// One station of the deck path: its arc length and its equation in the loaded component.
+struct PathStation {
+  double s = 0.0;
+  std::optional<std::size_t> equation;
+};
+
+/// min and max where a NaN operand yields the other one.
+double min_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b < a ? b : a); }
+double max_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b > a ? b : a); }
+
+void add_share(std::vector<double>& f, const PathStation& station, double share) {
+  if (station.equation) f[*station.equation] += share;
+}
+
+/// The convoy's loads with its reference point at x_ref, lumped on the stations.
+std::vector<double> convoy_step_force_vector(std::span<const PathStation> st, std::span<const ConvoyAxle> axles,
+                                             std::span<const ConvoyBlock> blocks, double x_ref, std::size_t n) {
+  std::vector<double> f(n, 0.0);
+  if (st.empty()) return f;
+  const std::size_t last = st.size() - 1;
+  for (const auto& [offset, load] : axles) {
+    const double x = offset + x_ref;
+    if (x < st[0].s || x > st[last].s) continue;
+    std::size_t j = 0;
+    while (j < last && !(st[j].s >= x)) ++j;
+    if (j == 0) {
+      add_share(f, st[0], load);
+      continue;
+    }
+    const double width = st[j].s - st[j - 1].s;
+    add_share(f, st[j - 1], ((st[j].s - x) / width) * load);
+    add_share(f, st[j], load * ((x - st[j - 1].s) / width));
+  }
+  for (const auto& [start, length, total] : blocks) {
+    if (!(length > 0.0)) continue;
+    const double t = start + x_ref;
+    const double u = length + t;
+    const double density = total / length;
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (!(t <= st[i].s && st[i].s <= u)) continue;
+      const double b = i == 0 ? st[0].s : (st[i - 1].s + st[i].s) / 2.0;
+      const double c = i == last ? st[last].s : (st[i].s + st[i + 1].s) / 2.0;
+      double overlap = min_of(c, u) - max_of(b, t);
+      if (std::isnan(overlap) || overlap < 0.0) overlap = 0.0;
+      add_share(f, st[i], overlap * density);
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
+    const model::Model& model, std::span<const std::pair<model::Id, double>> path,
+    std::span<const ConvoyAxle> axles, std::span<const ConvoyBlock> blocks, double speed, std::uint64_t comp,
+    double r0, double dt, std::uint64_t nsteps) {
+  if (comp >= 6) {
+    return std::unexpected(
+        detail::unsupported(text::format("moving_convoy_force_history: comp {} must be a DOF in 0..6", comp)));
+  }
+  if (!model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
+        "moving-convoy dynamic excitation",
+        "tangent-state moving products about a converged solve_cable_static state (docs/21 s.5.4 rule 3)"}));
+  }
+  auto numbered = detail::numbered_model(model);
+  if (!numbered) return std::unexpected(std::move(numbered.error()));
+  const auto& [index, dofs] = *numbered;
+  std::vector<PathStation> stations;
+  stations.reserve(path.size());
+  for (const auto& [node, s] : path) {
+    const auto it = index.nodes.find(node);
+    if (it == index.nodes.end()) {
+      return std::unexpected(detail::unsupported(text::format("moving_convoy_force_history: missing node {}", node)));
+    }
+    stations.push_back(PathStation{s, dofs.eq[dofs.dofs_per_node * it->second + comp]});
+  }
+  for (std::size_t i = 0; i + 1 < stations.size(); ++i) {
+    if (stations[i].s >= stations[i + 1].s) {
+      return std::unexpected(
+          detail::unsupported("moving_convoy_force_history: path stations must be strictly ascending in s"));
+    }
+  }
+  const double advance = speed * dt;
+  ForceHistory out;
+  out.reserve(static_cast<std::size_t>(nsteps) + 1);
+  for (std::uint64_t k = 0; k <= nsteps; ++k) {
+    out.push_back(convoy_step_force_vector(stations, axles, blocks, static_cast<double>(k) * advance + r0, dofs.n_free));
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,133 @@
+// Newmark / HHT-alpha direct integration on dense free-DOF matrices.
+#include "ksn/analysis/time_integration.hpp"
+
+#include <cstddef>
+#include <utility>
+
+#include "dense_system.hpp"
+#include "ksn/text/keyword.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+std::expected<NewmarkScheme, SchemeError> NewmarkScheme::from_keyword(std::string_view scheme, double alpha) {
+  std::string word = text::ascii_lower(scheme);
+  if (word == "average" || word == "average_acceleration") return NewmarkScheme{0.5, 0.25, 0.0};
+  if (word == "linear" || word == "linear_acceleration") return NewmarkScheme{0.5, 1.0 / 6.0, 0.0};
+  if (word == "hht") return NewmarkScheme{0.5 * (1.0 - 2.0 * alpha), 0.25 * ((1.0 - alpha) * (1.0 - alpha)), alpha};
+  return std::unexpected(SchemeError{std::move(word)});
+}
+
+namespace {
+
+double dot(std::span<const double> a, std::span<const double> b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+std::expected<void, AnalysisError> check_length(std::string_view name, std::size_t length, std::size_t n) {
+  if (length == n) return {};
+  return std::unexpected(
+      detail::unsupported(text::format("time_integrate: {} has {} entries, expected {} free DOFs", name, length, n)));
+}
+
+}  // namespace
+
+double mechanical_energy(DenseView k, DenseView m, std::span<const double> u, std::span<const double> v) {
+  const std::vector<double> ku = dense_matvec(k, u);
+  const std::vector<double> mv = dense_matvec(m, v);
+  return 0.5 * (dot(u, ku) + dot(v, mv));
+}
+
+std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
+                                                               std::span<const std::vector<double>> force,
+                                                               std::span<const double> u0, std::span<const double> v0,
+                                                               double rayleigh_alpha, double rayleigh_beta,
+                                                               const NewmarkScheme& scheme) {
+  if (!model.cables.empty()) {
+    return std::unexpected(AnalysisError(
+        AnalysisError::CablesRejected{"linear time-history integration (Newmark/HHT)", kDynamicCablesLiftedBy}));
+  }
+  auto sys = detail::dense_system(model);
+  if (!sys) return std::unexpected(std::move(sys.error()));
+  const Eigen::MatrixXd& k = sys->k;
+  const Eigen::MatrixXd& m = sys->m;
+  const std::size_t n = sys->base.dofs.n_free;
+  if (!u0.empty()) {
+    if (auto ok = check_length("u0", u0.size(), n); !ok) return std::unexpected(std::move(ok.error()));
+  }
+  if (!v0.empty()) {
+    if (auto ok = check_length("v0", v0.size(), n); !ok) return std::unexpected(std::move(ok.error()));
+  }
+  for (std::size_t i = 0; i < force.size(); ++i) {
+    if (auto ok = check_length(text::format("force row {}", i), force[i].size(), n); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+  }
+  const Eigen::MatrixXd c = rayleigh_alpha * m + rayleigh_beta * k;
+  const std::optional<Eigen::MatrixXd> lm = dense_cholesky(m);
+  if (!lm) return std::unexpected(detail::unsupported("time_integrate: mass matrix not positive-definite"));
+  const double a1 = 1.0 + scheme.alpha;
+  const double c1 = scheme.gamma * a1 * dt;
+  const double c2 = scheme.beta * a1 * dt * dt;
+  const Eigen::MatrixXd keff = m + c1 * c + c2 * k;
+  const std::optional<Eigen::MatrixXd> leff = dense_cholesky(keff);
+  if (!leff) return std::unexpected(detail::unsupported("time_integrate: effective matrix not positive-definite"));
+
+  const std::vector<double> zeros(n, 0.0);
+  std::vector<double> u = u0.empty() ? zeros : std::vector<double>(u0.begin(), u0.end());
+  std::vector<double> v = v0.empty() ? zeros : std::vector<double>(v0.begin(), v0.end());
+  const std::vector<double>& f0 = force.empty() ? zeros : force[0];
+  std::vector<double> r(n);
+  {
+    const std::vector<double> cv = dense_matvec(c, v);
+    const std::vector<double> ku = dense_matvec(k, u);
+    for (std::size_t i = 0; i < n; ++i) r[i] = (f0[i] - cv[i]) - ku[i];
+  }
+  std::vector<double> a = cholesky_solve(*lm, r);
+
+  const std::size_t samples = force.empty() ? 1 : force.size();
+  TimeHistoryResult out;
+  out.dt = dt;
+  out.displacements.reserve(samples);
+  out.velocities.reserve(samples);
+  out.accelerations.reserve(samples);
+  out.energy.reserve(samples);
+  const auto record = [&] {
+    out.energy.push_back(mechanical_energy(k, m, u, v));
+    out.displacements.push_back(u);
+    out.velocities.push_back(v);
+    out.accelerations.push_back(a);
+  };
+  record();
+
+  const double alpha = scheme.alpha;
+  const double gamma_dt = scheme.gamma * dt;
+  const double beta_dt2 = scheme.beta * dt * dt;
+  const double half_dt2 = (0.5 - scheme.beta) * dt * dt;
+  const double rest_dt = (1.0 - scheme.gamma) * dt;
+  std::vector<double> u_pred(n), v_pred(n), u_mix(n), v_mix(n);
+  for (std::size_t step = 0; step + 1 < samples; ++step) {
+    for (std::size_t i = 0; i < n; ++i) {
+      u_pred[i] = u[i] + dt * v[i] + half_dt2 * a[i];
+      v_pred[i] = v[i] + rest_dt * a[i];
+      u_mix[i] = a1 * u_pred[i] - alpha * u[i];
+      v_mix[i] = a1 * v_pred[i] - alpha * v[i];
+    }
+    const std::vector<double> cv = dense_matvec(c, v_mix);
+    const std::vector<double> ku = dense_matvec(k, u_mix);
+    const std::vector<double>& f_now = force[step];
+    const std::vector<double>& f_next = force[step + 1];
+    for (std::size_t i = 0; i < n; ++i) r[i] = a1 * f_next[i] - alpha * f_now[i] - cv[i] - ku[i];
+    a = cholesky_solve(*leff, r);
+    for (std::size_t i = 0; i < n; ++i) {
+      u[i] = u_pred[i] + beta_dt2 * a[i];
+      v[i] = v_pred[i] + gamma_dt * a[i];
+    }
+    record();
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,157 @@
+// The Python `ModalResult` class: frequencies, shapes and participation of a finished modal
+// analysis, the mode selections, the mean modal damping and the missing mass.
+#include "api/modal_result.hpp"
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "api/scheme.hpp"
+#include "core/declare.hpp"
+#include "ksn/analysis/modal_transient.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::py {
+
+std::size_t checked_direction(std::uint64_t d) {
+  if (d > 5) raise_value_error(text::format("direction {} must be a global DOF in 0..6", d));
+  return static_cast<std::size_t>(d);
+}
+
+namespace {
+
+using analysis::ModalMode;
+using analysis::ModalResult;
+
+template <class F>
+std::vector<double> per_mode(const ModalResult& r, F value) {
+  std::vector<double> out;
+  out.reserve(r.modes.size());
+  for (const ModalMode& mode : r.modes) out.push_back(value(mode));
+  return out;
+}
+
+std::uint64_t n_modes(const PyModalResult& self) { return self.record.modes.size(); }
+
+std::vector<double> omegas(const PyModalResult& self) {
+  return per_mode(self.record, [](const ModalMode& m) { return m.omega; });
+}
+
+std::vector<double> frequencies(const PyModalResult& self) {
+  return per_mode(self.record, [](const ModalMode& m) { return m.frequency; });
+}
+
+std::vector<double> periods(const PyModalResult& self) {
+  return per_mode(self.record, [](const ModalMode& m) { return m.period; });
+}
+
+double total_mass(const PyModalResult& self, std::uint64_t d) { return self.record.total_mass[checked_direction(d)]; }
+
+std::vector<double> participation(const PyModalResult& self, std::uint64_t d) {
+  const std::size_t k = checked_direction(d);
+  return per_mode(self.record, [k](const ModalMode& m) { return m.participation[k]; });
+}
+
+std::vector<double> effective_mass(const PyModalResult& self, std::uint64_t d) {
+  const std::size_t k = checked_direction(d);
+  return per_mode(self.record, [k](const ModalMode& m) { return m.effective_mass[k]; });
+}
+
+std::vector<double> mass_ratio(const PyModalResult& self, std::uint64_t d) {
+  const std::size_t k = checked_direction(d);
+  return per_mode(self.record, [k](const ModalMode& m) { return m.mass_ratio[k]; });
+}
+
+std::vector<double> cumulative_ratio(const PyModalResult& self, std::uint64_t d) {
+  const std::size_t k = checked_direction(d);
+  std::vector<double> out;
+  out.reserve(self.record.cumulative_ratio.size());
+  for (const auto& c : self.record.cumulative_ratio) out.push_back(c[k]);
+  return out;
+}
+
+std::vector<double> mode_shape(const PyModalResult& self, std::uint64_t i) {
+  if (i >= self.record.modes.size()) raise_value_error(text::format("mode {} out of range", i));
+  return self.record.modes[i].shape;
+}
+
+const std::vector<std::uint64_t> kDefaultDirections = {0, 1, 2};
+
+std::uint64_t select_modes_by_ratio(const PyModalResult& self, double target,
+                                    Omittable<std::vector<std::uint64_t>> directions) {
+  return analysis::select_modes_by_ratio(self.record, directions.value_or(kDefaultDirections), target);
+}
+
+std::uint64_t select_modes_each_direction(const PyModalResult& self, double target,
+                                          Omittable<std::vector<std::uint64_t>> directions) {
+  return analysis::select_modes_each_direction(self.record, directions.value_or(kDefaultDirections), target);
+}
+
+std::uint64_t select_modes_by_frequency(const PyModalResult& self, double f_max) {
+  return analysis::select_modes_by_frequency(self.record, f_max);
+}
+
+double average_modal_damping(const PyModalResult& self, std::vector<double> ratios, Omittable<std::uint64_t> direction) {
+  return analysis::average_modal_damping(self.record, ratios, direction.value_or(0));
+}
+
+double missing_mass(const PyModalResult& self, std::uint64_t dir) {
+  return analysis::missing_mass(self.record, checked_direction(dir));
+}
+
+using Rows = std::vector<std::vector<double>>;
+
+std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, double dt, Rows force,
+                                                std::vector<double> xis, Omittable<std::string> scheme,
+                                                Omittable<double> alpha) {
+  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+  auto r = analysis::time_history_modal(self.record, dt, force, xis, parsed);
+  if (!r) raise_value_error("modal time history failed: " + r.error().message());
+  return {std::move(r->displacements), std::move(r->velocities), std::move(r->accelerations)};
+}
+
+constexpr Member modal_result_members[] = {
+    method<"ModalResult.n_modes()", n_modes>("Number of modes (one per free DOF)."),
+    method<"ModalResult.omegas()", omegas>("Angular frequencies `ω_i` (rad/s), ascending."),
+    method<"ModalResult.frequencies()", frequencies>("Frequencies `f_i = ω_i/(2π)` (Hz)."),
+    method<"ModalResult.periods()", periods>("Periods `T_i` (s); `inf` for a rigid mode."),
+    method<"ModalResult.total_mass(d)", total_mass>(
+        "Total directional mass `r_dᵀ M r_d` of direction `d` (0..6: X, Y, Z, then rotations about the\n"
+        "global axes through the origin)."),
+    method<"ModalResult.participation(d)", participation>("Participation factors `Γ_i,d` per mode (0..6)."),
+    method<"ModalResult.effective_mass(d)", effective_mass>("Effective modal masses `Γ_i,d²` per mode (0..6)."),
+    method<"ModalResult.mass_ratio(d)", mass_ratio>("Effective-mass ratios per mode in direction `d` (0..6)."),
+    method<"ModalResult.cumulative_ratio(d)", cumulative_ratio>(
+        "Cumulative effective-mass ratio after each mode in direction `d` (0..6)."),
+    method<"ModalResult.mode_shape(i)", mode_shape>(
+        "Mass-normalised shape of mode `i`: six values per node (ux .. rz) in node creation order."),
+    method<"ModalResult.select_modes_by_ratio(target, directions=...)", select_modes_by_ratio>(
+        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` in any listed\n"
+        "direction (default [0, 1, 2]); all modes when none does."),
+    method<"ModalResult.select_modes_each_direction(target, directions=...)", select_modes_each_direction>(
+        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` in every listed\n"
+        "direction with mass (default [0, 1, 2]); 0 when no listed direction has mass."),
+    method<"ModalResult.select_modes_by_frequency(f_max)", select_modes_by_frequency>(
+        "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz)."),
+    method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
+        "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
+        "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
+    method<"ModalResult.missing_mass(dir)", missing_mass>(
+        "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..6)."),
+    method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(
+        "Modal-superposition transient: every mode integrated from rest as `q̈ + 2ξωq̇ + ω²q = φᵀf` with the\n"
+        "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha`), `force` one full-DOF\n"
+        "load vector per step (six per node), `xis` one damping ratio per mode. Returns `(displacements,\n"
+        "velocities, accelerations)` in the full layout, row 0 the initial state."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(ModalResult) = ksn::py::class_def<ksn::py::PyModalResult>({
+    .name = "ModalResult",
+    .doc = "Result of a full modal analysis (`kestrane.ModalResult`).",
+    .members = ksn::py::modal_result_members,
+});

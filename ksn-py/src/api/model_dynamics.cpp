@@ -1,0 +1,42 @@
+// `Model` time-domain dynamics: direct time histories, the seismic and harmonic force
+// histories they integrate, and the end forces of one bar along a displacement history.
+#include <string>
+#include <utility>
+
+#include "api/model_methods.hpp"
+#include "api/scheme.hpp"
+#include "core/error.hpp"
+#include "ksn/analysis/force_histories.hpp"
+#include "ksn/analysis/modal_transient.hpp"
+#include "ksn/analysis/time_integration.hpp"
+
+namespace ksn::py::model_api {
+
+TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
+                           Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
+                           Omittable<std::string> scheme, Omittable<double> alpha) {
+  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+  const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
+  analysis::TimeHistoryResult r =
+      take_or_raise(analysis::time_integrate(self.record, dt, force, u0.value_or(std::vector<double>{}),
+                                        v0.value_or(std::vector<double>{}), ra, rb, parsed),
+               "time history failed: ");
+  return TimeHistories{std::move(r.displacements), std::move(r.velocities), std::move(r.accelerations),
+                       std::move(r.energy)};
+}
+
+Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel) {
+  return take_or_raise(analysis::seismic_force_history(self.record, dir, accel), "seismic force failed: ");
+}
+
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
+                    double dt, std::uint64_t nsteps) {
+  return take_or_raise(analysis::harmonic_force_history(self.record, node, comp, amplitude, omega, dt, nsteps),
+                  "harmonic force failed: ");
+}
+
+std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar) {
+  return take_or_raise(analysis::bar_force_history(self.record, u, bar), "bar force history failed: ");
+}
+
+}  // namespace ksn::py::model_api

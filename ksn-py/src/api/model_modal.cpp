@@ -1,0 +1,39 @@
+// `Model` modal analyses: the nodal masses or blocks as the script gives them, one engine
+// analysis, and the outcome as a list of frequencies or a new `ModalResult`.
+#include <string>
+#include <utility>
+
+#include "api/model_methods.hpp"
+#include "api/modal_result.hpp"
+#include "core/error.hpp"
+#include "ksn/analysis/modal.hpp"
+
+namespace ksn::py::model_api {
+
+namespace {
+
+constexpr const char* kModalPrefix = "modal analysis failed: ";
+
+}  // namespace
+
+std::vector<double> modal_frequencies(const PyModel& self) {
+  return take_or_raise(analysis::modal_frequencies(self.record), kModalPrefix);
+}
+
+PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses) {
+  std::vector<analysis::NodalMass> masses;
+  for (const auto& [node, values] : nodal_masses.value_or(std::vector<NodalMassArg>{})) {
+    masses.push_back(analysis::NodalMass{node, values});
+  }
+  return PyModalResult{take_or_raise(analysis::modal_analysis(self.record, masses), kModalPrefix)};
+}
+
+PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks) {
+  std::vector<analysis::NodalMassBlock> blocks;
+  for (const auto& [node, rows] : nodal_blocks.value_or(std::vector<NodalBlockArg>{})) {
+    blocks.push_back(analysis::NodalMassBlock{node, rows});
+  }
+  return PyModalResult{take_or_raise(analysis::modal_analysis_full(self.record, blocks), kModalPrefix)};
+}
+
+}  // namespace ksn::py::model_api
