@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "building_frame.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/assembly/dof_map.hpp"
@@ -27,84 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-/// (nx + 1) x (ny + 1) columns over `storeys` floors on fixed bases, beams both ways.
-/// Load cases cycle through self weight, lateral X and Y loads on the top floor and a
-/// uniform load on the top-floor beams.
-model::Model building(int nx, int ny, int storeys, int n_cases) {
-  model::Model m;
-  model::Props p;
-  p.sx = 0.12;
-  p.ix = 3.1e-3;
-  p.iy = 2.5e-3;
-  p.iz = 1.6e-3;
-  m.sections = {{1, std::nullopt, model::Constant{p}}};
-  m.materials = {{1, std::nullopt, 30e9, 0.2, 2500.0, 9.81, 1e-5}};
-  const auto id = [&](int i, int j, int k) {
-    return static_cast<model::Id>(1 + i + (nx + 1) * (j + (ny + 1) * k));
-  };
-  for (int k = 0; k <= storeys; ++k) {
-    for (int j = 0; j <= ny; ++j) {
-      for (int i = 0; i <= nx; ++i) m.nodes.push_back({id(i, j, k), {5.0 * i, 4.0 * j, 3.2 * k}});
-    }
-  }
-  std::vector<model::Id> top_beams;
-  const auto bar = [&](model::Id a, model::Id b) {
-    model::Bar r;
-    r.id = static_cast<model::Id>(m.bars.size() + 1);
-    r.n1 = a;
-    r.n2 = b;
-    r.section = 1;
-    r.material = 1;
-    m.bars.push_back(r);
-    return r.id;
-  };
-  for (int k = 1; k <= storeys; ++k) {
-    for (int j = 0; j <= ny; ++j) {
-      for (int i = 0; i <= nx; ++i) {
-        bar(id(i, j, k - 1), id(i, j, k));
-        if (i < nx) {
-          const model::Id b = bar(id(i, j, k), id(i + 1, j, k));
-          if (k == storeys) top_beams.push_back(b);
-        }
-        if (j < ny) {
-          const model::Id b = bar(id(i, j, k), id(i, j + 1, k));
-          if (k == storeys) top_beams.push_back(b);
-        }
-      }
-    }
-  }
-  for (int j = 0; j <= ny; ++j) {
-    for (int i = 0; i <= nx; ++i) {
-      m.supports.push_back({id(i, j, 0), {true, true, true, true, true, true}, model::Rigid{}, std::nullopt});
-    }
-  }
-  for (int c = 0; c < n_cases; ++c) {
-    model::LoadCase lc{c + 1, std::nullopt, {}};
-    const double f = 1e3 * (1 + c);
-    switch (c % 4) {
-      case 0:
-        lc.loads.push_back(model::SelfWeight{});
-        break;
-      case 1:
-      case 2:
-        for (int j = 0; j <= ny; ++j) {
-          for (int i = 0; i <= nx; ++i) {
-            model::Nodal n{id(i, j, storeys)};
-            (c % 4 == 1 ? n.fx : n.fy) = f;
-            lc.loads.push_back(n);
-          }
-        }
-        break;
-      default:
-        for (model::Id b : top_beams) {
-          lc.loads.push_back(model::BarUniform{model::LoadFrame::Global, b, 0.0, 0.0, -f});
-        }
-    }
-    m.load_cases.push_back(std::move(lc));
-  }
-  return m;
 }
 
 struct Size {
@@ -142,7 +65,7 @@ std::pair<double, double> factor_and_solve(const model::Model& m, std::size_t& n
 }
 
 void run(const Size& s, int n_cases) {
-  const model::Model m = building(s.nx, s.ny, s.storeys, n_cases);
+  const model::Model m = bench::building(s.nx, s.ny, s.storeys, n_cases);
   std::size_t n = 0;
   const auto [t_factor, t_solve] = factor_and_solve(m, n);
   const auto t0 = Clock::now();

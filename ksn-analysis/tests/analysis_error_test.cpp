@@ -129,6 +129,8 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
        "phasage Corotational stage increment [unsupported]: "},
       {AE::BondProfile{6, "transfer length must be > 0"},
        "tendon on bar 6 has an invalid pretension bond profile: transfer length must be > 0"},
+      {AE::ClockStartNotFinite{nan}, "phasage clock start t0 = NaN is not finite"},
+      {AE::ClockStartNotFinite{-inf}, "phasage clock start t0 = -inf is not finite"},
   });
 }
 
