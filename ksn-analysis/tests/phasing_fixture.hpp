@@ -32,6 +32,14 @@ inline model::Model cantilever(double span, int n = 1) {
   return m;
 }
 
+/// A run on a cantilever of its own; the model and law live as long as the run.
+struct CantileverRun {
+  model::Model m;
+  model::TimeDependentConcrete c = c40();
+  PhasageRun run;
+  CantileverRun(double span, int n) : m(cantilever(span, n)), run(make_run(m, c)) {}
+};
+
 inline double tip_deflection(double p, double l) { return -p * l * l * l / (3.0 * kE * kIy); }
 
 }  // namespace ksn::analysis::testing

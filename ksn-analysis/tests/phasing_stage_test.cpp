@@ -54,14 +54,8 @@ TEST(StageWorkingModel, OverridesReplaceWholeSupports) {
   EXPECT_FALSE(apply_support_overrides(w2.supports, {{3, pin}}));
 }
 
-struct CantileverRun {
-  model::Model m = cantilever(4.0, 2);
-  model::TimeDependentConcrete c = c40();
-  PhasageRun run = make_run(m, c);
-};
-
 TEST(StageIncrement, CantileverTipLoadMatchesTheClosedForm) {
-  CantileverRun t;
+  CantileverRun t(4.0, 2);
   t.run.active_bars = {1, 2};
   t.run.active_supports = {1};
   const double p = 1e4;
@@ -90,7 +84,7 @@ TEST(StageIncrement, CantileverTipLoadMatchesTheClosedForm) {
 }
 
 TEST(StageIncrement, LoadOnInactiveBarNamesTheFirstOffender) {
-  CantileverRun t;
+  CantileverRun t(4.0, 2);
   t.run.active_bars = {1};
   t.run.active_supports = {1};
   const std::vector<model::Load> loads = {
@@ -106,7 +100,7 @@ TEST(StageIncrement, LoadOnInactiveBarNamesTheFirstOffender) {
 }
 
 TEST(StageIncrement, UnrestrainedAndMechanismStagesFail) {
-  CantileverRun t;
+  CantileverRun t(4.0, 2);
   t.run.active_bars = {1, 2};
   const model::Load tip = model::Nodal{3, 0, 0, -1.0};
   auto inc = t.run.solve_increment(t.run.stage_view(), t.run.acc.u_full, std::span(&tip, 1));
@@ -125,7 +119,7 @@ TEST(StageIncrement, UnrestrainedAndMechanismStagesFail) {
 }
 
 TEST(StageIncrement, CacheFactorsOncePerStage) {
-  CantileverRun t;
+  CantileverRun t(4.0, 2);
   t.run.active_bars = {1};
   t.run.active_supports = {1};
   const model::Load tip = model::Nodal{2, 0, 0, -1.0};
