@@ -2,40 +2,24 @@
 // an unchanged stage (one factorisation shared) and 100 with a stage change before each,
 // beside a bare one-case solve with a cached factor, in the same run.
 // Target: a cached increment within 1.3x of the bare solve.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "building_frame.hpp"
+#include "phasage_bench_util.hpp"
 #include "ksn/analysis/phasing_state.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/scheduler/pool.hpp"
 
-namespace {
-
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-template <class T>
-T or_exit(std::expected<T, analysis::AnalysisError> r) {
-  if (!r) {
-    std::printf("failed: %s\n", r.error().message().c_str());
-    std::exit(1);
-  }
-  return std::move(*r);
-}
-
-}  // namespace
+using bench::Clock;
+using bench::or_exit;
+using bench::seconds_since;
 
 int main() {
   constexpr int kIncrements = 100;
-  const model::Model m = bench::building(20, 20, 38, 0);
+  const model::Model m = bench::building(45, 45, 8, 0);
   model::TimeDependentConcrete concrete;
   concrete.fck = 40.0;
   analysis::PhasageRun run = or_exit(analysis::PhasageRun::create(m, concrete, 28.0, {}));

@@ -146,9 +146,14 @@ std::expected<PhasageRun, AnalysisError> PhasageRun::create(
   auto state = PhasingState::create(model, concrete, t0);
   if (!state) return std::unexpected(std::move(state.error()));
   state->kernel = std::move(kernel);
+  PhasingAccumulation zero = zero_accumulation(*state);
+  return assemble(std::move(*state), std::move(zero));
+}
+
+PhasageRun PhasageRun::assemble(PhasingState state, PhasingAccumulation accumulation) {
   PhasageRun run;
-  static_cast<PhasingAccumulation&>(run) = zero_accumulation(*state);
-  static_cast<PhasingState&>(run) = std::move(*state);
+  static_cast<PhasingState&>(run) = std::move(state);
+  static_cast<PhasingAccumulation&>(run) = std::move(accumulation);
   return run;
 }
 

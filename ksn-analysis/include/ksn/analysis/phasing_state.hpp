@@ -207,6 +207,9 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
       CreepKernel kernel);
   /// The initial accumulation of a run built on `state`.
   static PhasingAccumulation zero_accumulation(const PhasingState& state);
+  /// A run of a state and an accumulation (a fresh or a restored one), with no save
+  /// points, no resume link and an empty stage cache.
+  static PhasageRun assemble(PhasingState state, PhasingAccumulation accumulation);
 
   /// The hinge map as records, ascending by (bar, end).
   std::vector<HingeRecord> hinge_records() const;
