@@ -165,6 +165,9 @@ std::string AnalysisError::message() const {
           [](const PrestressLossRatioRejected& e) {
             return format("phasage PrestressLossRatio event rejected: {}", e.reason.message());
           },
+          [](const ClockStartNotFinite& e) {
+            return format("phasage clock start t0 = {} is not finite", e.t0);
+          },
       },
       value);
 }

@@ -108,7 +108,7 @@ std::string PhasageEnvelopeError::message() const {
           [](const CombOverPhasing&) -> std::string {
             return "ENV COMB over phasing states is rejected: a non-superposable (nonlinear "
                    "staged) state cannot be linearly summed (docs/21 s.5.4 A1.1 charter) — use a "
-                   "pointwise ENV envelope (etat_envelope), which reads each staged state as-is";
+                   "pointwise ENV envelope (comb=False), which reads each staged state as-is";
           },
           [](const UnknownEtat& e) {
             return format("no ETAT labelled '{}' in this phasage run", e.label);

@@ -129,6 +129,8 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
        "phasage Corotational stage increment [unsupported]: "},
       {AE::BondProfile{6, "transfer length must be > 0"},
        "tendon on bar 6 has an invalid pretension bond profile: transfer length must be > 0"},
+      {AE::ClockStartNotFinite{nan}, "phasage clock start t0 = NaN is not finite"},
+      {AE::ClockStartNotFinite{-inf}, "phasage clock start t0 = -inf is not finite"},
   });
 }
 
@@ -206,7 +208,7 @@ TEST(AnalysisErrorText, CompositionShowsTheInnerTextAlone) {
       {AE::Composition{P{P::CombOverPhasing{}}},
        "ENV COMB over phasing states is rejected: a non-superposable (nonlinear staged) state "
        "cannot be linearly summed (docs/21 s.5.4 A1.1 charter) — use a pointwise ENV envelope "
-       "(etat_envelope), which reads each staged state as-is"},
+       "(comb=False), which reads each staged state as-is"},
       {AE::Composition{P{P::UnknownEtat{"G1"}}}, "no ETAT labelled 'G1' in this phasage run"},
       {AE::Composition{P{P::EmptySelection{}}},
        "phasage envelope selection is empty: no ETAT state to envelope (an envelope of zero states "

@@ -279,6 +279,42 @@ TEST(PrestressBond, UndefinedOriginFractionIsKept) {
   EXPECT_TRUE(std::isnan(b.transfer_fraction(1.9, 2.0)));
 }
 
+TEST(PrestressBond, ValidationRulesInOrder) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const BondLaw bil{BondShape::Bilineaire, 0.4, 0.5};
+  const struct {
+    BondLaw law;
+    double l_bt;
+    const char* text;  // nullptr: valid
+  } cases[] = {
+      {BondLaw{}, 1.0, nullptr},
+      {BondLaw{BondShape::Parabol, -5.0, 9.0}, 1.0, nullptr},  // lg1, alpha unread
+      {bil, 1.0, nullptr},
+      {BondLaw{}, 0.0, "pretension transmission length l_bt = 0 is not strictly positive"},
+      {BondLaw{}, -0.0, "pretension transmission length l_bt = -0 is not strictly positive"},
+      {BondLaw{}, kNaN, "pretension transmission length l_bt = NaN is not strictly positive"},
+      {BondLaw{BondShape::Bilineaire, kNaN, 9.0}, inf, "pretension transmission length l_bt = inf is not strictly positive"},
+      {BondLaw{BondShape::Bilineaire, 1.0, 9.0}, 1.0, "bilinear bond breakpoint lg1 = 1 must lie in (0, l_bt = 1)"},
+      {BondLaw{BondShape::Bilineaire, 0.0, 0.5}, 1.0, "bilinear bond breakpoint lg1 = 0 must lie in (0, l_bt = 1)"},
+      {BondLaw{BondShape::Bilineaire, kNaN, 0.5}, 1.0, "bilinear bond breakpoint lg1 = NaN must lie in (0, l_bt = 1)"},
+      {BondLaw{BondShape::Bilineaire, 0.4, 1.5}, 1.0, "bilinear bond ratio alpha = 1.5 must lie in [0, 1]"},
+      {BondLaw{BondShape::Bilineaire, 0.4, kNaN}, 1.0, "bilinear bond ratio alpha = NaN must lie in [0, 1]"},
+  };
+  for (const auto& c : cases) {
+    const auto r = c.law.validate(c.l_bt);
+    PretensionBond b;
+    b.law = c.law;
+    b.l_bt = c.l_bt;
+    EXPECT_EQ(b.validate().has_value(), r.has_value());
+    if (c.text == nullptr) {
+      EXPECT_TRUE(r.has_value()) << r.error().message();
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.text;
+      EXPECT_EQ(r.error().message(), c.text);
+    }
+  }
+}
+
 TEST(PrestressBond, DensityIntegratesToFraction) {
   // Integrating the shear density along a short bar free at both ends rebuilds the fraction.
   const PretensionBond b =

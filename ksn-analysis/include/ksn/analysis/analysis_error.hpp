@@ -72,6 +72,8 @@ struct AnalysisError {
   struct ReleaseBenchRejected { ReleaseBenchReason reason; };
   struct DetensionRejected { DetensionReason reason; };
   struct PrestressLossRatioRejected { PrestressLossRatioReason reason; };
+  /// `t0` is the refused phasage clock start, days.
+  struct ClockStartNotFinite { double t0 = 0.0; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -82,7 +84,7 @@ struct AnalysisError {
                    ModifySectionRejected, CableEventRejected, GroutRejected, CoupledCable,
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
-                   PrestressLossRatioRejected>;
+                   PrestressLossRatioRejected, ClockStartNotFinite>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

@@ -93,12 +93,27 @@ enum class BondShape : std::uint8_t {
   Bilineaire = 2,
 };
 
+/// Why a bond profile is invalid (the first failing rule).
+struct BondProfileError {
+  enum class Kind : std::uint8_t { TransmissionLength, Breakpoint, Ratio };
+  Kind kind = Kind::TransmissionLength;
+  double l_bt = 0.0;
+  double lg1 = 0.0;
+  double alpha = 0.0;
+  /// The text the user sees, e.g. "bilinear bond ratio alpha = 2 must lie in [0, 1]".
+  std::string message() const;
+};
+
 /// Bond law: its shape and, for "bilineaire", the breakpoint distance `lg1` from the free
 /// end and the developed fraction `alpha` reached there.
 struct BondLaw {
   BondShape shape = BondShape::Lineaire;
   double lg1 = 0.0;
   double alpha = 0.0;
+
+  /// Checks, in order: `l_bt` finite and > 0; for "bilineaire", `lg1` finite, > 0 and below
+  /// `l_bt`, then 0 <= `alpha` <= 1.
+  std::expected<void, BondProfileError> validate(double l_bt) const;
 };
 
 /// Bench state of a pre-tensioned strand.
@@ -122,6 +137,8 @@ struct PretensionBond {
   /// Distance of the extremity from that free end, m.
   double extremity_offset = 0.0;
 
+  /// The law's checks with the stored `l_bt`.
+  std::expected<void, BondProfileError> validate() const { return law.validate(l_bt); }
   /// Developed fraction of the force at abscissa x of a bar of the given length.
   double transfer_fraction(double x, double length) const;
   /// d(transfer_fraction)/dx, per metre, from the governing end.

@@ -1,0 +1,67 @@
+// The phasage timeline driver: the event step (regime guard, dispatch, the increment
+// protocol that books each increment into the master state and one origin ledger), the
+// save points of a run, and the drivers that run a timeline to its result.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ksn/analysis/phasage_result.hpp"
+#include "ksn/analysis/phase_event.hpp"
+#include "ksn/analysis/phasing_state.hpp"
+
+namespace ksn::analysis {
+
+/// @brief Applies one event: the regime guard, then the kind's handler. A failed event may
+/// have changed the run; drivers drop such a run.
+std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent& event);
+
+/// Applies the events in order and returns the first error; later events are not applied.
+std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const PhaseEvent> events);
+
+/// @brief A fresh run on `model`, every event in order, then the finished result.
+std::expected<Phasage, AnalysisError> solve_phasage(const model::Model& model,
+                                                    const model::TimeDependentConcrete& concrete,
+                                                    double t0, CreepKernel kernel,
+                                                    std::span<const PhaseEvent> events);
+
+/// @brief The increment protocol every loading handler uses: solves `loads` on the current
+/// stage, books the increment into `acc` and the origin ledger of `label`, stamps it with
+/// the current regime and, where `label` asks for it, runs the K = 1 redistribution over
+/// every live tendon.
+/// @param[in] label one of "charg", "deactivate-release", "jack", "replace-support",
+/// "date-creep", "date-losses", "loss-ratio", "prestress", "detension", "bench_release"
+std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
+                                                  std::span<const model::Load> loads);
+
+/// Activates bars (stress-free, creep clock restarted) and supports; solves nothing.
+void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const model::Id> supports);
+
+/// Writes `note` as the ledger invalidation note unless one is already there.
+void invalidate_ledgers(PhasageRun& run, std::string note);
+
+/// The ids among `bars` whose state in `state` (found through `index`) has an end force
+/// that is not exactly zero (NaN counts), in list order.
+std::vector<model::Id> any_bar_end_force_nonzero(std::span<const model::Id> bars,
+                                                 const model::ModelIndex& index,
+                                                 const CaseState& state);
+
+/// The save point of a run under `label`; reads the run and changes nothing.
+PhasingSnapshot capture_snapshot(const PhasageRun& run, const std::string& label);
+
+/// @brief The accumulation a snapshot describes, checked against the run state's model:
+/// layout lengths, bar order, canonical order of the ledgers, and every id that later
+/// events would look up. Regime stamps empty, regime linear, no hereditary state.
+std::expected<PhasingAccumulation, AnalysisError> restore_snapshot(const PhasingState& state,
+                                                                   const PhasingSnapshot& snapshot);
+
+/// A set of the listed ids.
+std::set<model::Id> id_hash_set(std::span<const model::Id> ids);
+/// An identical copy of the live tendon records.
+std::vector<LiveTendon> live_tendon_copy(std::span<const LiveTendon> tendons);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,56 @@
+// How the time-dependent phasage operations read a bar: its effective rigidities, the
+// section forces and creep strains at a relative abscissa, the imposed-strain creep load of
+// the bar and the concrete stress at a tendon's level. All are pure: they allocate nothing
+// and read only their arguments, so they run on any worker thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <span>
+
+#include "ksn/analysis/phasing_records.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// (EA, EIy, EIz) of a bar.
+using Rigidities = std::array<double, 3>;
+
+/// @brief The bar's rigidities: those of its override section at ξ = 0.5 with the bar's
+/// modulus when `section_overrides` names the bar, else its `bar_rigidities` entry.
+/// @param[in] pos the bar's position in the model's bar list
+Rigidities bar_section_rigidity(const model::Model& model, std::span<const double> bar_moduli,
+                                std::span<const Rigidities> bar_rigidities,
+                                const std::map<model::Id, model::Id>& section_overrides,
+                                std::size_t pos);
+
+/// N (tension positive), My and Mz at relative abscissa `xi`.
+struct SectionForces {
+  double n = 0.0;
+  double my = 0.0;
+  double mz = 0.0;
+};
+SectionForces section_forces_at(const BarState& bar, double xi);
+
+/// @brief The generalised creep strain [εx, κx, κy, κz] at `xi`, with k = factor · scale:
+/// εx = N k / EA − shrink, κx = 0, κy = −My k / EIy, κz = Mz k / EIz; a quotient by an
+/// exactly zero rigidity is 0.
+model::Strain4 section_strain_at(const BarState& bar, const Rigidities& rig, double factor,
+                                 double scale, double shrink, double xi);
+
+/// The creep strains at ξ = 0, 0.5 and 1 as one parabolic imposed strain on the bar; none
+/// when all twelve values are exactly 0.
+std::optional<model::ImposedStrainParabolic> creep_strain_load(const BarState& bar,
+                                                               const Rigidities& rig, double factor,
+                                                               double scale, double shrink);
+
+/// @brief The concrete stress at a tendon's level, tension positive:
+/// σ(ξ) = E (N/EA − e(ξ) Mz/EIz) on the parabolic profile e(ξ); read at mid-span for a
+/// bonded tendon, averaged over the length by three-point Gauss–Legendre for an unbonded
+/// one. EA = 0 drops the axial term, EIz = 0 the bending term.
+double concrete_stress_at_tendon(double e, double ea, double eiz, const BarState& bar,
+                                 double e_start, double e_mid, double e_end, bool bonded);
+
+}  // namespace ksn::analysis

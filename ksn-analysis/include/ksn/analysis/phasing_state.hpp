@@ -1,0 +1,265 @@
+// The state of a phasage run: the structural frame built once from the model and the
+// concrete law (`PhasingState`), the accumulation every event changes
+// (`PhasingAccumulation`), and the two joined as a `PhasageRun`. Also the operations on
+// the run's structural states (`CaseState`).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/phase_event.hpp"
+#include "ksn/analysis/phasing_records.hpp"
+#include "ksn/analysis/prepared_system.hpp"
+#include "ksn/model/concrete.hpp"
+#include "ksn/model/hereditary.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// The creep kernel of a run; `chain` is present exactly for `KelvinChain`.
+struct CreepKernel {
+  enum class Kind : std::uint8_t { OneShot = 0, Volterra = 1, KelvinChain = 2 };
+  Kind kind = Kind::OneShot;
+  std::optional<model::KelvinChain> chain{};
+
+  /// "one_shot", "volterra", "kelvin_chain".
+  std::string_view word() const;
+};
+
+/// Hereditary creep state of the volterra and kelvin_chain kernels.
+struct HereditaryState {
+  /// A change of a bar's 12 local end forces and the day it was applied.
+  struct ForceStep {
+    std::array<double, 12> delta_forces{};
+    double applied_at = 0.0;
+  };
+  /// A change of the concrete stress at a tendon and the day it was applied.
+  struct StressStep {
+    double date = 0.0;
+    double delta_sigma = 0.0;
+  };
+  struct TendonHistory {
+    std::vector<StressStep> steps;
+    double last_sigma = 0.0;
+  };
+  /// Rate-type state of the Kelvin chain, per model bar.
+  struct KelvinRateBank {
+    /// Per bar, one 12-value record per chain unit.
+    std::vector<std::vector<std::array<double, 12>>> unit_strains;
+    std::vector<std::vector<std::array<double, 12>>> unit_targets;
+    /// Per bar, the number of history entries already absorbed.
+    std::vector<std::size_t> absorbed;
+  };
+
+  std::vector<std::vector<ForceStep>> bar_histories;
+  std::vector<std::array<double, 12>> last_forces;
+  std::vector<TendonHistory> tendon_histories;
+  std::optional<KelvinRateBank> rate_bank;
+
+  /// Empty histories and zero records for `bar_count` bars; a rate bank of `units` units
+  /// per bar when `units` is given.
+  static HereditaryState create(std::size_t bar_count, std::optional<std::size_t> units);
+  /// Clears bar `pos`'s history, its last forces and its rate-bank records.
+  void reset_bar(std::size_t pos);
+};
+
+/// The structural frame of a run, built once. The model and the concrete law are
+/// referenced, not copied: both must outlive the run.
+struct PhasingState {
+  /// Never null.
+  const model::Model* model = nullptr;
+  /// Never null.
+  const model::TimeDependentConcrete* concrete = nullptr;
+  /// Validation index of the model: node, section, material, bar and cable id maps.
+  model::ModelIndex index;
+  /// Per model bar, (E·sx, E·iy, E·iz) of its section at ξ = 0.5.
+  std::vector<std::array<double, 3>> bar_rigidities;
+  /// Per model bar, the modulus of its material.
+  std::vector<double> bar_moduli;
+  /// Per model bar, the distance between its nodes.
+  std::vector<double> bar_lengths;
+  CreepKernel kernel{};
+  /// Clock start, days.
+  double t0_start = 0.0;
+
+  /// @brief Validates the model and builds the per-bar constants, with the one-shot kernel.
+  ///
+  /// Refuses a clock start that is not finite before anything else; a validation failure
+  /// is "model error: {}".
+  static std::expected<PhasingState, AnalysisError> create(
+      const model::Model& model, const model::TimeDependentConcrete& concrete, double t0);
+};
+
+/// A (bar, end) key of the hinge map; origin orders before extremity.
+using HingeKey = std::pair<model::Id, BarEnd>;
+/// Released rotations of a phase hinge and whether it was closed.
+struct HingeState {
+  bool ry = false;
+  bool rz = false;
+  bool closed = false;
+};
+
+/// What the events of a timeline change. Sets and maps are ordered so that nothing a run
+/// produces depends on hash-table order.
+struct PhasingAccumulation {
+  std::vector<LiveTendon> live_tendons;
+  /// The master accumulated state: the sum of every increment applied so far.
+  CaseState acc;
+  std::vector<std::pair<std::string, CaseState>> etats;
+  std::vector<SectionStage> section_stages;
+  /// S(G): permanent and dead loads and structural creep.
+  CaseState ledger_g;
+  /// S(Po): prestress at tensioning and the K = 1 redistribution.
+  CaseState ledger_po;
+  /// S(ΔP): deferred-loss effects.
+  CaseState ledger_dp;
+  /// The note of the first event that made the per-origin split un-decomposable.
+  std::optional<std::string> ledger_invalidated_by;
+  /// One (increment label, regime) per increment accumulated into `acc`.
+  std::vector<std::pair<std::string, AnalysisRegime>> regime_stamps;
+  std::optional<HereditaryState> hereditary;
+  std::set<model::Id> active_bars;
+  std::set<model::Id> active_supports;
+  /// Creep clock start of each activated bar (the clock at its last activation).
+  std::map<model::Id, double> bar_t0;
+  std::map<model::Id, model::Support> support_overrides;
+  std::map<model::Id, model::Id> section_overrides;
+  std::map<HingeKey, HingeState> hinges;
+  /// Run clock, days.
+  double date = 0.0;
+  /// Free shrinkage strain already applied up to `date`.
+  double shr_prev = 0.0;
+  std::map<model::Id, Placement> placements;
+  /// Cable id to unstrained length.
+  std::map<model::Id, double> active_cables;
+  AnalysisRegime regime = AnalysisRegime::Linear;
+};
+
+/// The structure of one stage as the increment solves see it; refers into a run.
+struct StageView {
+  const std::set<model::Id>& active_bars;
+  const std::set<model::Id>& active_supports;
+  const std::map<model::Id, model::Support>& support_overrides;
+  /// In ascending (bar, end) order.
+  std::vector<HingeRecord> hinges;
+  const std::map<model::Id, model::Id>& section_overrides;
+  const std::map<model::Id, double>& active_cables;
+};
+
+/// The identity of a stage for the stage cache.
+struct StageKey {
+  std::vector<model::Id> active_bars;
+  std::vector<model::Id> active_supports;
+  std::vector<model::Support> support_overrides;
+  /// Open hinges only, in hinge order.
+  std::vector<HingeRecord> open_hinges;
+  std::vector<std::pair<model::Id, model::Id>> section_overrides;
+  std::vector<std::pair<model::Id, double>> active_cables;
+
+  static StageKey of(const StageView& view);
+  bool operator==(const StageKey& other) const;
+};
+
+/// A stage's working model and its factored system.
+struct StageSystem {
+  StageKey key;
+  model::Model model;
+  PreparedSystem system;
+};
+
+/// The one cached stage of a run. Owned by the run; never shared.
+struct StageCache {
+  std::optional<StageSystem> entry;
+  /// Stage systems prepared (and so factored) by this run so far.
+  std::size_t factorisations = 0;
+  /// Set for the duration of one increment solve.
+  bool in_use = false;
+};
+
+/// A save point's resume link.
+struct ResumedFrom {
+  std::string label;
+  double date = 0.0;
+  std::uint64_t model_fingerprint = 0;
+};
+
+/// A phasage run: the structural frame, its accumulation and its cache.
+struct PhasageRun : PhasingState, PhasingAccumulation {
+  std::vector<std::pair<std::string, PhasingSnapshot>> save_points;
+  std::optional<ResumedFrom> resumed_from;
+  StageCache stage_cache;
+
+  /// @brief A fresh run: refuses a model with cable elements before any validation, then
+  /// builds the state, stores `kernel` and the zero accumulation.
+  static std::expected<PhasageRun, AnalysisError> create(
+      const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
+      CreepKernel kernel);
+  /// The initial accumulation of a run built on `state`.
+  static PhasingAccumulation zero_accumulation(const PhasingState& state);
+  /// A run of a state and an accumulation (a fresh or a restored one), with no save
+  /// points, no resume link and an empty stage cache.
+  static PhasageRun assemble(PhasingState state, PhasingAccumulation accumulation);
+
+  /// The hinge map as records, ascending by (bar, end).
+  std::vector<HingeRecord> hinge_records() const;
+  /// The current stage.
+  StageView stage_view() const;
+  /// Both nodes of every active model bar, and every active support node.
+  std::set<model::Id> structure_nodes() const;
+
+  /// @brief The linear increment of `loads` on the current stage, in the full model layout.
+  ///
+  /// Consecutive increments on an unchanged stage share one factorisation; an empty load
+  /// list, or a stage without bars, solves nothing and returns the zero increment.
+  /// @param[in] u_full the master displacements (read by the cable-aware path only)
+  std::expected<CaseState, AnalysisError> solve_increment(const StageView& view,
+                                                          std::span<const double> u_full,
+                                                          std::span<const model::Load> loads);
+};
+
+/// All zeros, with the bar ids and lengths of the model's bars.
+CaseState zero_state(const PhasingState& state);
+/// @brief A state from full-layout vectors and one 12-value record per model bar.
+/// @param[in] f_local, d_local at least one entry per model bar, in model bar order
+CaseState state_from_vectors(const PhasingState& state, std::vector<double> u_full,
+                             std::vector<double> reactions,
+                             std::span<const std::array<double, 12>> f_local,
+                             std::span<const std::array<double, 12>> d_local);
+/// target += increment over the common lengths: displacements, reactions and bar end
+/// forces and displacements only.
+void accumulate(CaseState& target, const CaseState& increment);
+/// state *= factor: displacements, reactions and bar end forces and displacements only.
+void scale(CaseState& state, double factor);
+
+/// Per model bar, the modulus of its material; an unknown material is
+/// "bad reference: phasing: bar {} material".
+std::expected<std::vector<double>, AnalysisError> phasing_bar_materials(
+    const model::Model& model, const model::ModelIndex& index);
+/// Per model bar, (E·sx, E·iy, E·iz) of its section at ξ = 0.5; an unknown material or
+/// section is "bad reference: phasing: bar {} material" (or "... section").
+std::expected<std::vector<std::array<double, 3>>, AnalysisError> phasing_bar_rigidities(
+    const model::Model& model, const model::ModelIndex& index);
+/// The ids of a set, ascending.
+std::vector<model::Id> hash_set_ids(const std::set<model::Id>& ids);
+
+/// @brief The model restricted to a stage: kept bars and supports in model order, open
+/// hinges ORed into end releases, a full-fixity support on every node left loose.
+model::Model stage_working_model(const model::Model& model, const std::set<model::Id>& active_bars,
+                                 const std::set<model::Id>& active_supports,
+                                 std::span<const HingeRecord> hinges);
+/// Replaces every support whose node has an override by the override; true when any was.
+bool apply_support_overrides(std::vector<model::Support>& supports,
+                             const std::map<model::Id, model::Support>& overrides);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,71 @@
+// The structural states of a phasage run: the zero state, states from full-layout
+// vectors, and the in-place sum and scaling that book increments.
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "ksn/analysis/phasing_state.hpp"
+
+namespace ksn::analysis {
+
+CaseState state_from_vectors(const PhasingState& state, std::vector<double> u_full,
+                             std::vector<double> reactions,
+                             std::span<const std::array<double, 12>> f_local,
+                             std::span<const std::array<double, 12>> d_local) {
+  const auto& bars = state.model->bars;
+  if (f_local.size() < bars.size() || d_local.size() < bars.size()) {
+    throw std::logic_error("phasing state: fewer bar records than model bars");
+  }
+  CaseState out;
+  out.u_full = std::move(u_full);
+  out.reactions = std::move(reactions);
+  out.bar_forces.resize(bars.size());
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    BarState& b = out.bar_forces[i];
+    b.f_local = f_local[i];
+    b.d_local = d_local[i];
+    b.bar = bars[i].id;
+    b.length = state.bar_lengths[i];
+  }
+  out.case_id = kSynthesizedCaseId;
+  out.non_superposable = true;
+  return out;
+}
+
+CaseState zero_state(const PhasingState& state) {
+  const std::size_t n = 6 * state.model->nodes.size();
+  const std::vector<std::array<double, 12>> zeros(state.model->bars.size());
+  return state_from_vectors(state, std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
+                            zeros, zeros);
+}
+
+void accumulate(CaseState& target, const CaseState& increment) {
+  const auto add = [](std::vector<double>& t, const std::vector<double>& v) {
+    const std::size_t n = std::min(t.size(), v.size());
+    for (std::size_t k = 0; k < n; ++k) t[k] += v[k];
+  };
+  add(target.u_full, increment.u_full);
+  add(target.reactions, increment.reactions);
+  const std::size_t nb = std::min(target.bar_forces.size(), increment.bar_forces.size());
+  for (std::size_t i = 0; i < nb; ++i) {
+    BarState& t = target.bar_forces[i];
+    const BarState& v = increment.bar_forces[i];
+    for (std::size_t k = 0; k < 12; ++k) {
+      t.f_local[k] += v.f_local[k];
+      t.d_local[k] += v.d_local[k];
+    }
+  }
+}
+
+void scale(CaseState& state, double factor) {
+  for (double& x : state.u_full) x *= factor;
+  for (double& x : state.reactions) x *= factor;
+  for (BarState& b : state.bar_forces) {
+    for (std::size_t k = 0; k < 12; ++k) {
+      b.f_local[k] *= factor;
+      b.d_local[k] *= factor;
+    }
+  }
+}
+
+}  // namespace ksn::analysis

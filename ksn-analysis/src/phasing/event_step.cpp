@@ -1,0 +1,176 @@
+// The phasage event step: the analysis-regime guard, the dispatch to each kind's handler,
+// the increment protocol that books every increment, and the timeline drivers.
+#include <utility>
+
+#include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/overloaded.hpp"
+#include "structure_events.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+/// Where an increment is booked, and whether the K = 1 redistribution follows it.
+struct Route {
+  std::string_view label;
+  CaseState PhasingAccumulation::* ledger;
+  bool redistribute;
+};
+
+constexpr Route kRoutes[] = {
+    {"charg", &PhasingAccumulation::ledger_g, true},
+    {"deactivate-release", &PhasingAccumulation::ledger_g, true},
+    {"jack", &PhasingAccumulation::ledger_g, true},
+    {"replace-support", &PhasingAccumulation::ledger_g, true},
+    {"date-creep", &PhasingAccumulation::ledger_g, false},
+    {"date-losses", &PhasingAccumulation::ledger_dp, false},
+    {"loss-ratio", &PhasingAccumulation::ledger_dp, false},
+    {"prestress", &PhasingAccumulation::ledger_po, true},
+    {"detension", &PhasingAccumulation::ledger_po, true},
+    {"bench_release", &PhasingAccumulation::ledger_po, true},
+};
+
+const Route& route(std::string_view label) {
+  for (const Route& r : kRoutes) {
+    if (r.label == label) return r;
+  }
+  throw std::logic_error("phasage increment label without a ledger route");
+}
+
+AnalysisError regime_error(RegimeError::Variant v) { return AnalysisError(AnalysisError::RegimeGuard{RegimeError{std::move(v)}}); }
+
+/// True for the kinds the regime guard refuses under a nonlinear regime.
+bool linear_only(const PhaseEvent& event, const PhasageRun& run) {
+  return std::visit(
+      Overloaded{
+          [](const PhaseEvent::Activate&) { return false; },
+          [](const PhaseEvent::Charg&) { return false; },
+          [](const PhaseEvent::Etat&) { return false; },
+          [](const PhaseEvent::Sauver&) { return false; },
+          [](const PhaseEvent::ActivatePlaced&) { return false; },
+          [](const PhaseEvent::ModifySection&) { return false; },
+          [](const PhaseEvent::SetRegime&) { return false; },
+          [&](const PhaseEvent::Date&) {
+            return !(run.regime == AnalysisRegime::SecondOrder &&
+                     run.kernel.kind == CreepKernel::Kind::KelvinChain);
+          },
+          [](const auto&) { return true; },
+      },
+      event.value);
+}
+
+std::expected<void, AnalysisError> charg(PhasageRun& run, const PhaseEvent::Charg& e) {
+  if (run.regime != AnalysisRegime::Linear) {
+    // The geometric-nonlinear stage increment is not part of this engine yet.
+    return std::unexpected(regime_error(RegimeError::EventUnderRegime{"Charg", std::string(word(run.regime))}));
+  }
+  return book_increment(run, "charg", e.loads);
+}
+
+std::expected<void, AnalysisError> sauver(PhasageRun& run, const PhaseEvent::Sauver& e) {
+  if (run.kernel.kind != CreepKernel::Kind::OneShot) {
+    return std::unexpected(AnalysisError(AnalysisError::HereditarySnapshot{std::string(run.kernel.word())}));
+  }
+  if (run.regime != AnalysisRegime::Linear) {
+    return std::unexpected(regime_error(
+        RegimeError::SnapshotStamps{e.label, text::format("regime {} active", word(run.regime))}));
+  }
+  for (const auto& [label, regime] : run.regime_stamps) {
+    if (regime == AnalysisRegime::Linear) continue;
+    return std::unexpected(regime_error(RegimeError::SnapshotStamps{
+        e.label, text::format("a {}-regime increment was solved ({})", word(regime), label)}));
+  }
+  run.save_points.emplace_back(e.label, capture_snapshot(run, e.label));
+  return {};
+}
+
+std::expected<void, AnalysisError> set_regime(PhasageRun& run, AnalysisRegime to) {
+  if (to == run.regime || to == AnalysisRegime::Linear) {
+    run.regime = to;
+    return {};
+  }
+  const std::string w(word(to));
+  if (run.kernel.kind == CreepKernel::Kind::Volterra) {
+    return std::unexpected(regime_error(RegimeError::HereditaryKernel{w, "volterra"}));
+  }
+  if (run.kernel.kind == CreepKernel::Kind::KelvinChain && to == AnalysisRegime::Corotational) {
+    return std::unexpected(regime_error(RegimeError::CorotationalKernel{"kelvin_chain"}));
+  }
+  for (const auto& [key, h] : run.hinges) {
+    if (!h.closed) return std::unexpected(regime_error(RegimeError::OpenHinges{w}));
+  }
+  if (!run.active_cables.empty()) return std::unexpected(regime_error(RegimeError::ActiveCables{w}));
+  for (const LiveTendon& t : run.live_tendons) {
+    if (t.losses.ep > 0.0 && t.losses.ap > 0.0) {
+      return std::unexpected(regime_error(RegimeError::LossTrackedTendons{w}));
+    }
+  }
+  run.regime = to;
+  return {};
+}
+
+}  // namespace
+
+void invalidate_ledgers(PhasageRun& run, std::string note) {
+  if (!run.ledger_invalidated_by) run.ledger_invalidated_by = std::move(note);
+}
+
+std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
+                                                  std::span<const model::Load> loads) {
+  const Route& r = route(label);
+  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
+  if (!inc) return std::unexpected(std::move(inc.error()));
+  accumulate(run.acc, *inc);
+  accumulate(run.*r.ledger, *inc);
+  run.regime_stamps.emplace_back(std::string(label), run.regime);
+  if (!r.redistribute) return {};
+  return redistribute_tendon_forces(run, &PhasingAccumulation::ledger_po, run.live_tendons, inc->bar_forces);
+}
+
+std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent& event) {
+  if (run.regime != AnalysisRegime::Linear && linear_only(event, run)) {
+    return std::unexpected(regime_error(
+        RegimeError::EventUnderRegime{std::string(event.kind_name()), std::string(word(run.regime))}));
+  }
+  return std::visit(
+      Overloaded{
+          [&](const PhaseEvent::Activate& e) -> std::expected<void, AnalysisError> {
+            activate(run, e.bars, e.supports);
+            return {};
+          },
+          [&](const PhaseEvent::Deactivate& e) { return deactivate(run, e.bars, e.supports); },
+          [&](const PhaseEvent::Charg& e) { return charg(run, e); },
+          [&](const PhaseEvent::Etat& e) -> std::expected<void, AnalysisError> {
+            run.etats.emplace_back(e.label, run.acc);
+            return {};
+          },
+          [&](const PhaseEvent::Sauver& e) { return sauver(run, e); },
+          [&](const PhaseEvent::SetRegime& e) { return set_regime(run, e.regime); },
+          [&](const auto&) -> std::expected<void, AnalysisError> {
+            return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
+                text::format("phasage {} events are not available in this build", event.kind_name())}}));
+          },
+      },
+      event.value);
+}
+
+std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const PhaseEvent> events) {
+  for (const PhaseEvent& e : events) {
+    if (auto ok = apply_event(run, e); !ok) return ok;
+  }
+  return {};
+}
+
+std::expected<Phasage, AnalysisError> solve_phasage(const model::Model& model,
+                                                    const model::TimeDependentConcrete& concrete,
+                                                    double t0, CreepKernel kernel,
+                                                    std::span<const PhaseEvent> events) {
+  auto run = PhasageRun::create(model, concrete, t0, std::move(kernel));
+  if (!run) return std::unexpected(std::move(run.error()));
+  if (auto ok = run_events(*run, events); !ok) return std::unexpected(std::move(ok.error()));
+  return finish(std::move(*run));
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,184 @@
+// Creation of a phasage run: the structural frame (validated model, per-bar constants,
+// creep kernel) and the zero accumulation, and the run's views of its current stage.
+#include <cmath>
+#include <utility>
+
+#include "ksn/analysis/phasing_state.hpp"
+#include "ksn/model/section_props.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+AnalysisError bad_reference(model::Id bar, std::string_view what) {
+  return AnalysisError(assembly::AssemblyError{
+      assembly::AssemblyError::BadReference{text::format("phasing: bar {} {}", bar, what)}});
+}
+
+double chord_length(const model::Model& model, const model::ModelIndex& index, const model::Bar& bar) {
+  const model::Vec3& a = model.nodes[*index.node(bar.n1)].pos;
+  const model::Vec3& b = model.nodes[*index.node(bar.n2)].pos;
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double dz = b.z - a.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+std::string_view CreepKernel::word() const {
+  switch (kind) {
+    case Kind::OneShot: return "one_shot";
+    case Kind::Volterra: return "volterra";
+    case Kind::KelvinChain: return "kelvin_chain";
+  }
+  return "one_shot";
+}
+
+HereditaryState HereditaryState::create(std::size_t bar_count, std::optional<std::size_t> units) {
+  HereditaryState h;
+  h.bar_histories.resize(bar_count);
+  h.last_forces.resize(bar_count);
+  if (units) {
+    KelvinRateBank bank;
+    bank.unit_strains.assign(bar_count, std::vector<std::array<double, 12>>(*units));
+    bank.unit_targets.assign(bar_count, std::vector<std::array<double, 12>>(*units));
+    bank.absorbed.assign(bar_count, 0);
+    h.rate_bank = std::move(bank);
+  }
+  return h;
+}
+
+void HereditaryState::reset_bar(std::size_t pos) {
+  bar_histories.at(pos).clear();
+  last_forces.at(pos) = {};
+  if (rate_bank) {
+    for (auto& r : rate_bank->unit_strains.at(pos)) r = {};
+    for (auto& r : rate_bank->unit_targets.at(pos)) r = {};
+    rate_bank->absorbed.at(pos) = 0;
+  }
+}
+
+std::expected<std::vector<double>, AnalysisError> phasing_bar_materials(
+    const model::Model& model, const model::ModelIndex& index) {
+  std::vector<double> moduli;
+  moduli.reserve(model.bars.size());
+  for (const model::Bar& bar : model.bars) {
+    const auto mat = index.material(bar.material);
+    if (!mat) return std::unexpected(bad_reference(bar.id, "material"));
+    moduli.push_back(model.materials[*mat].e);
+  }
+  return moduli;
+}
+
+std::expected<std::vector<std::array<double, 3>>, AnalysisError> phasing_bar_rigidities(
+    const model::Model& model, const model::ModelIndex& index) {
+  std::vector<std::array<double, 3>> out;
+  out.reserve(model.bars.size());
+  for (const model::Bar& bar : model.bars) {
+    const auto mat = index.material(bar.material);
+    if (!mat) return std::unexpected(bad_reference(bar.id, "material"));
+    const auto sec = index.section(bar.section);
+    if (!sec) return std::unexpected(bad_reference(bar.id, "section"));
+    const double e = model.materials[*mat].e;
+    const model::Props p = model::props_at(model.sections[*sec].kind, 0.5);
+    out.push_back({e * p.sx, e * p.iy, e * p.iz});
+  }
+  return out;
+}
+
+std::vector<model::Id> hash_set_ids(const std::set<model::Id>& ids) {
+  return std::vector<model::Id>(ids.begin(), ids.end());
+}
+
+std::expected<PhasingState, AnalysisError> PhasingState::create(
+    const model::Model& model, const model::TimeDependentConcrete& concrete, double t0) {
+  // A NaN clock would pass every later backward-date test and poison the states silently.
+  if (!std::isfinite(t0)) return std::unexpected(AnalysisError(AnalysisError::ClockStartNotFinite{t0}));
+  auto index = model.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+
+  PhasingState st;
+  st.model = &model;
+  st.concrete = &concrete;
+  auto rigidities = phasing_bar_rigidities(model, *index);
+  if (!rigidities) return std::unexpected(std::move(rigidities.error()));
+  st.bar_rigidities = std::move(*rigidities);
+  auto moduli = phasing_bar_materials(model, *index);
+  if (!moduli) return std::unexpected(std::move(moduli.error()));
+  st.bar_moduli = std::move(*moduli);
+  st.bar_lengths.reserve(model.bars.size());
+  for (const model::Bar& bar : model.bars) st.bar_lengths.push_back(chord_length(model, *index, bar));
+  st.index = std::move(*index);
+  st.t0_start = t0;
+  return st;
+}
+
+PhasingAccumulation PhasageRun::zero_accumulation(const PhasingState& state) {
+  PhasingAccumulation a;
+  a.acc = zero_state(state);
+  a.ledger_g = a.acc;
+  a.ledger_po = a.acc;
+  a.ledger_dp = a.acc;
+  a.date = state.t0_start;
+  a.shr_prev = state.concrete->shrinkage(state.t0_start);
+  const std::size_t bars = state.model->bars.size();
+  switch (state.kernel.kind) {
+    case CreepKernel::Kind::OneShot: break;
+    case CreepKernel::Kind::Volterra: a.hereditary = HereditaryState::create(bars, std::nullopt); break;
+    case CreepKernel::Kind::KelvinChain:
+      a.hereditary = HereditaryState::create(bars, state.kernel.chain ? state.kernel.chain->taus.size() : 0);
+      break;
+  }
+  return a;
+}
+
+std::expected<PhasageRun, AnalysisError> PhasageRun::create(
+    const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
+    CreepKernel kernel) {
+  if (!model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
+        "the phasage timeline driver (phasing v1)",
+        "E6 (landed): run the cable-aware driver — PhasageRun::new_with_cables / "
+        "solve_phasage_cables"}));
+  }
+  auto state = PhasingState::create(model, concrete, t0);
+  if (!state) return std::unexpected(std::move(state.error()));
+  state->kernel = std::move(kernel);
+  PhasingAccumulation zero = zero_accumulation(*state);
+  return assemble(std::move(*state), std::move(zero));
+}
+
+PhasageRun PhasageRun::assemble(PhasingState state, PhasingAccumulation accumulation) {
+  PhasageRun run;
+  static_cast<PhasingState&>(run) = std::move(state);
+  static_cast<PhasingAccumulation&>(run) = std::move(accumulation);
+  return run;
+}
+
+std::vector<HingeRecord> PhasageRun::hinge_records() const {
+  std::vector<HingeRecord> out;
+  out.reserve(hinges.size());
+  for (const auto& [key, h] : hinges) out.push_back({key.first, h.ry, h.rz, key.second, h.closed});
+  return out;
+}
+
+StageView PhasageRun::stage_view() const {
+  return StageView{active_bars, active_supports, support_overrides, hinge_records(),
+                   section_overrides, active_cables};
+}
+
+std::set<model::Id> PhasageRun::structure_nodes() const {
+  std::set<model::Id> nodes;
+  for (const model::Id id : active_bars) {
+    if (const auto p = index.bar(id)) {
+      nodes.insert(model->bars[*p].n1);
+      nodes.insert(model->bars[*p].n2);
+    }
+  }
+  nodes.insert(active_supports.begin(), active_supports.end());
+  return nodes;
+}
+
+}  // namespace ksn::analysis

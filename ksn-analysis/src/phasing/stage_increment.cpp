@@ -1,0 +1,114 @@
+// The linear increment of one load list on the current stage of a run, mapped back to the
+// full model layout. The stage's factored system is cached in the run and reused while
+// the stage is unchanged.
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+#include "ksn/analysis/phasing_state.hpp"
+#include "ksn/analysis/static_solve.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+/// The bar a load acts on; absent for nodal forces, support displacements and self weight.
+std::optional<model::Id> loaded_bar(const model::Load& load) {
+  return std::visit(
+      [](const auto& l) -> std::optional<model::Id> {
+        using L = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<L, model::Nodal> || std::is_same_v<L, model::SupportDisp> ||
+                      std::is_same_v<L, model::SelfWeight>) {
+          return std::nullopt;
+        } else {
+          return l.bar;
+        }
+      },
+      load);
+}
+
+/// Holds the run's stage cache for the duration of one solve.
+class CacheLease {
+ public:
+  explicit CacheLease(StageCache& cache) : cache_(cache) {
+    if (cache_.in_use) throw std::logic_error("phasage stage cache used twice at once");
+    cache_.in_use = true;
+  }
+  ~CacheLease() { cache_.in_use = false; }
+  CacheLease(const CacheLease&) = delete;
+  CacheLease& operator=(const CacheLease&) = delete;
+
+ private:
+  StageCache& cache_;
+};
+
+}  // namespace
+
+std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
+    const StageView& view, std::span<const double> /*u_full*/, std::span<const model::Load> loads) {
+  for (const model::Load& load : loads) {
+    const auto bar = loaded_bar(load);
+    if (bar && !view.active_bars.contains(*bar)) {
+      return std::unexpected(AnalysisError(AnalysisError::LoadOnInactiveBar{*bar}));
+    }
+  }
+  if (!view.active_cables.empty()) {
+    // Cables can only become active on a run built for them; this run refused them.
+    throw std::logic_error("phasage increment with active cables on a cable-free run");
+  }
+  const std::size_t n = 6 * model->nodes.size();
+  std::vector<double> u(n, 0.0);
+  std::vector<double> r(n, 0.0);
+  std::vector<std::array<double, 12>> f(model->bars.size());
+  std::vector<std::array<double, 12>> d(model->bars.size());
+  if (loads.empty()) return state_from_vectors(*this, std::move(u), std::move(r), f, d);
+
+  StageKey key = StageKey::of(view);
+  CacheLease lease(stage_cache);
+  std::optional<StageSystem>& entry = stage_cache.entry;
+  if (!entry || !(entry->key == key)) {
+    model::Model w = stage_working_model(*model, view.active_bars, view.active_supports, view.hinges);
+    bool changed = apply_support_overrides(w.supports, view.support_overrides);
+    for (model::Bar& b : w.bars) {
+      const auto it = view.section_overrides.find(b.id);
+      if (it == view.section_overrides.end()) continue;
+      b.section = it->second;
+      changed = true;
+    }
+    if (w.bars.empty()) return state_from_vectors(*this, std::move(u), std::move(r), f, d);
+    std::expected<model::ModelIndex, model::ModelError> windex;
+    if (changed) {
+      windex = w.validate();
+    } else {
+      windex = model::ModelIndex::build(w);
+      if (windex) {
+        if (auto held = model::check_translation_restraint(w); !held) windex = std::unexpected(held.error());
+      }
+    }
+    if (!windex) return std::unexpected(AnalysisError(std::move(windex.error())));
+    auto sys = prepare_linear_system(w, std::move(*windex));
+    if (!sys) return std::unexpected(std::move(sys.error()));
+    ++stage_cache.factorisations;
+    entry = StageSystem{std::move(key), std::move(w), std::move(*sys)};
+  }
+
+  const model::LoadCase one{-1, std::nullopt, std::vector<model::Load>(loads.begin(), loads.end())};
+  if (auto ok = model::validate_load_case(entry->model, entry->system.index, one); !ok) {
+    return std::unexpected(AnalysisError(std::move(ok.error())));
+  }
+  auto solved = solve_all_cases(entry->system, entry->model, std::span(&one, 1));
+  if (!solved) return std::unexpected(std::move(solved.error()));
+  const CaseResults& res = solved->front();
+  for (std::size_t k = 0; k < n && k < res.u_full.size(); ++k) u[k] += res.u_full[k];
+  for (std::size_t k = 0; k < n && k < res.reactions.size(); ++k) r[k] += res.reactions[k];
+  for (const BarForces& b : res.bar_forces) {
+    const std::size_t p = *index.bar(b.bar);
+    for (std::size_t k = 0; k < 12; ++k) {
+      f[p][k] += b.f_local[k];
+      d[p][k] += b.d_local[k];
+    }
+  }
+  return state_from_vectors(*this, std::move(u), std::move(r), f, d);
+}
+
+}  // namespace ksn::analysis

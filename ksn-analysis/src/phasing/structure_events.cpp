@@ -1,0 +1,140 @@
+// Activation and deactivation of bars and supports: a bar joins stress-free in the
+// deformed geometry; a removed bar or support releases what it carried onto the rest.
+#include <algorithm>
+#include <utility>
+
+#include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/elements/bar_frame.hpp"
+#include "ksn/text/format.hpp"
+#include "structure_events.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+bool all_zero(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
+}
+
+AnalysisError unsupported(std::string text) {
+  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
+}
+
+std::string id_list(std::span<const model::Id> ids) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += text::format("{}", ids[i]);
+  }
+  return out + "]";
+}
+
+/// The release loads of a removed bar: its end forces and moments, in global axes, on the
+/// end nodes that stay in the structure.
+std::expected<void, AnalysisError> bar_release_loads(const PhasageRun& run, std::size_t pos,
+                                                     const std::set<model::Id>& staying,
+                                                     std::vector<model::Load>& loads) {
+  const model::Bar& bar = run.model->bars[pos];
+  const BarState& st = run.acc.bar_forces[pos];
+  const bool soil = bar.soil.has_value() || !bar.soil_zones.empty();
+  if (all_zero(st.f_local) && (!soil || all_zero(st.d_local))) return {};
+  if (bar.ecc_or || bar.ecc_ex || soil) {
+    return std::unexpected(unsupported(text::format(
+        "phasage Deactivate bar {}: the D-12 release of a bar with EXC eccentric links or Winkler "
+        "soil is not implemented (the rotation-only end-force transfer would be wrong) — keep the "
+        "bar active or remove the feature",
+        bar.id)));
+  }
+  const auto& nodes = run.model->nodes;
+  auto frame = elements::BarFrame::make(nodes[*run.index.node(bar.n1)].pos,
+                                        nodes[*run.index.node(bar.n2)].pos, bar.beta);
+  if (!frame) {
+    return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::BadReference{
+        text::format("release bar {} local frame: {}", bar.id, frame.error().message())}}));
+  }
+  const model::Vec3 &x = frame->x, &y = frame->y, &z = frame->z;
+  for (const auto& [node, o] : {std::pair{bar.n1, std::size_t{0}}, std::pair{bar.n2, std::size_t{6}}}) {
+    if (!staying.contains(node)) continue;
+    const double* f = st.f_local.data() + o;
+    const double g[6] = {f[0] * x.x + f[1] * y.x + f[2] * z.x, f[0] * x.y + f[1] * y.y + f[2] * z.y,
+                         f[0] * x.z + f[1] * y.z + f[2] * z.z, f[3] * x.x + f[4] * y.x + f[5] * z.x,
+                         f[3] * x.y + f[4] * y.y + f[5] * z.y, f[3] * x.z + f[4] * y.z + f[5] * z.z};
+    if (all_zero(g)) continue;
+    loads.push_back(model::Nodal{node, g[0], g[1], g[2], g[3], g[4], g[5]});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<model::Id> any_bar_end_force_nonzero(std::span<const model::Id> bars,
+                                                 const model::ModelIndex& index,
+                                                 const CaseState& state) {
+  std::vector<model::Id> out;
+  for (const model::Id id : bars) {
+    const auto p = index.bar(id);
+    if (p && !all_zero(state.bar_forces.at(*p).f_local)) out.push_back(id);
+  }
+  return out;
+}
+
+void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const model::Id> supports) {
+  for (const model::Id id : bars) {
+    if (!run.active_bars.insert(id).second) continue;
+    run.bar_t0[id] = run.date;
+    const auto p = run.index.bar(id);
+    if (!p) continue;
+    for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
+      s->bar_forces[*p].f_local = {};
+      s->bar_forces[*p].d_local = {};
+    }
+    if (run.hereditary) run.hereditary->reset_bar(*p);
+  }
+  run.active_supports.insert(supports.begin(), supports.end());
+}
+
+std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const model::Id> bars,
+                                              std::span<const model::Id> supports) {
+  std::vector<model::Id> removed;
+  for (const model::Id id : bars) {
+    if (run.active_bars.erase(id) > 0) removed.push_back(id);
+  }
+  const auto was_removed = [&](model::Id id) {
+    return std::find(removed.begin(), removed.end(), id) != removed.end();
+  };
+  std::erase_if(run.hinges, [&](const auto& h) { return was_removed(h.first.first); });
+  std::erase_if(run.section_overrides, [&](const auto& o) { return was_removed(o.first); });
+  std::erase_if(run.section_stages, [&](const SectionStage& s) { return was_removed(s.bar); });
+  if (!run.ledger_invalidated_by) {
+    const auto carrying = any_bar_end_force_nonzero(removed, run.index, run.acc);
+    if (!carrying.empty()) {
+      invalidate_ledgers(run, text::format("Deactivate of force-carrying bars {} at date {} (bar "
+                                           "removal releases a mixed-origin locked-in state in one "
+                                           "un-decomposable increment)",
+                                           id_list(carrying), run.date));
+    }
+  }
+
+  SupportRelease release = release_support_loads(supports, run.active_supports, run.index, run.acc.reactions);
+  const std::set<model::Id> staying = run.structure_nodes();
+  for (const model::Id id : removed) {
+    const auto p = run.index.bar(id);
+    if (!p) continue;
+    if (auto ok = bar_release_loads(run, *p, staying, release.loads); !ok) return ok;
+  }
+  if (!release.loads.empty()) {
+    if (auto ok = book_increment(run, "deactivate-release", release.loads); !ok) return ok;
+  }
+  for (const std::size_t o : release.offsets) {
+    for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
+      std::fill_n(s->reactions.begin() + static_cast<std::ptrdiff_t>(o), 6, 0.0);
+    }
+  }
+  if (!run.placements.empty()) {
+    std::erase_if(run.placements, [&](const auto& p) { return !staying.contains(p.first); });
+  }
+  return {};
+}
+
+}  // namespace ksn::analysis
