@@ -1,0 +1,16 @@
+// Section properties of a thin-walled section given by its wall mid-line graph.
+#pragma once
+
+#include <expected>
+
+#include "ksn/thinwall/geometry.hpp"
+
+namespace ksn::thinwall {
+
+/// Validates `graph` (checks in a fixed order, the first failure returned) and computes
+/// area, centroid, second moments, principal axes, St-Venant J, shear centre, warping
+/// constant and reduced shear areas. A section with cells takes the closed-section
+/// sectorial coordinate for its shear centre and warping constant.
+std::expected<ThinWallProperties, ThinWallError> thin_wall_properties(const ThinWallGraph& graph);
+
+}  // namespace ksn::thinwall

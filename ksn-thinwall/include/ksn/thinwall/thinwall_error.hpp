@@ -1,0 +1,84 @@
+// The one error of the thin-walled and polygon section property computations.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+namespace ksn::thinwall {
+
+/// Why a thin-wall or polygon section property computation failed (variants in this order).
+struct ThinWallError {
+  /// A non-finite datum or derived value; `what` names it ("node.y", "torsion J", …).
+  struct NonFiniteInput {
+    std::string what;
+    bool operator==(const NonFiniteInput&) const = default;
+  };
+  struct MissingNode {
+    std::size_t branch = 0;
+    std::size_t node = 0;
+    bool operator==(const MissingNode&) const = default;
+  };
+  struct MissingBranch {
+    std::size_t cell = 0;
+    std::size_t branch = 0;
+    bool operator==(const MissingBranch&) const = default;
+  };
+  struct NonPositiveThickness {
+    std::size_t branch = 0;
+    double t = 0.0;
+    bool operator==(const NonPositiveThickness&) const = default;
+  };
+  struct ZeroLength {
+    std::size_t branch = 0;
+    bool operator==(const ZeroLength&) const = default;
+  };
+  struct NoBranches {
+    bool operator==(const NoBranches&) const = default;
+  };
+  struct CellNotClosed {
+    std::size_t cell = 0;
+    bool operator==(const CellNotClosed&) const = default;
+  };
+  /// A clockwise or degenerate cell loop; `area` is its signed area.
+  struct NonPositiveCellArea {
+    std::size_t cell = 0;
+    double area = 0.0;
+    bool operator==(const NonPositiveCellArea&) const = default;
+  };
+  /// The multi-cell circulation system or the closed shear-flow system has no usable pivot.
+  struct SingularTorsion {
+    bool operator==(const SingularTorsion&) const = default;
+  };
+  struct NonFiniteResal {
+    std::string what;
+    bool operator==(const NonFiniteResal&) const = default;
+  };
+  struct PolygonTooFew {
+    bool operator==(const PolygonTooFew&) const = default;
+  };
+  struct NonPositiveNetArea {
+    double area = 0.0;
+    bool operator==(const NonPositiveNetArea&) const = default;
+  };
+  struct VoidOutside {
+    std::size_t void_index = 0;
+    bool operator==(const VoidOutside&) const = default;
+  };
+
+  using Variant = std::variant<NonFiniteInput, MissingNode, MissingBranch, NonPositiveThickness, ZeroLength,
+                               NoBranches, CellNotClosed, NonPositiveCellArea, SingularTorsion, NonFiniteResal,
+                               PolygonTooFew, NonPositiveNetArea, VoidOutside>;
+  Variant value;
+
+  /// The text the user sees, e.g. "branch 0 references missing node 5".
+  std::string message() const;
+
+  bool operator==(const ThinWallError&) const = default;
+};
+
+}  // namespace ksn::thinwall
+
+namespace ksn {
+using thinwall::ThinWallError;
+}  // namespace ksn

@@ -1,0 +1,108 @@
+// Exact integrals over the straight walls of a thin-walled section.
+#include "ksn/thinwall/geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ksn::thinwall {
+
+double branch_length(const ThinWallGraph& graph, const ThinWallBranch& branch) {
+  const Point& a = graph.nodes[branch.a];
+  const Point& b = graph.nodes[branch.b];
+  const double dy = b.y - a.y;
+  const double dz = b.z - a.z;
+  return std::sqrt(dy * dy + dz * dz);
+}
+
+Principal principal_axes(double iyy, double izz, double iyz) {
+  const double m = (iyy + izz) / 2.0;
+  const double h = (iyy - izz) / 2.0;
+  const double r = std::sqrt(h * h + iyz * iyz);
+  return Principal{0.5 * std::atan2(2.0 * iyz, izz - iyy), m + r, m - r};
+}
+
+std::expected<double, ThinWallError> cell_loop_area(const ThinWallGraph& graph, std::size_t cell) {
+  const std::vector<ThinWallEdge>& edges = graph.cells[cell].edges;
+  if (edges.size() < 2) return std::unexpected(ThinWallError{ThinWallError::CellNotClosed{cell}});
+  std::vector<std::size_t> loop;
+  loop.reserve(edges.size() + 1);
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const ThinWallBranch& br = graph.branches[edges[k].branch];
+    const std::size_t start = reversed(edges[k]) ? br.b : br.a;
+    const std::size_t end = reversed(edges[k]) ? br.a : br.b;
+    if (k == 0) {
+      loop.push_back(start);
+    } else if (start != loop.back()) {
+      return std::unexpected(ThinWallError{ThinWallError::CellNotClosed{cell}});
+    }
+    loop.push_back(end);
+  }
+  if (loop.back() != loop.front()) return std::unexpected(ThinWallError{ThinWallError::CellNotClosed{cell}});
+  double twice = 0.0;
+  for (std::size_t k = 0; k + 1 < loop.size(); ++k) {
+    const Point& p = graph.nodes[loop[k]];
+    const Point& q = graph.nodes[loop[k + 1]];
+    twice += p.y * q.z - p.z * q.y;
+  }
+  const double area = 0.5 * twice;
+  if (!std::isfinite(area) || !(area > 0.0)) {
+    return std::unexpected(ThinWallError{ThinWallError::NonPositiveCellArea{cell, area}});
+  }
+  return area;
+}
+
+double cell_ds_over_t(const ThinWallGraph& graph, std::size_t cell) {
+  double sum = 0.0;
+  for (const ThinWallEdge& edge : graph.cells[cell].edges) {
+    const ThinWallBranch& br = graph.branches[edge.branch];
+    sum += branch_length(graph, br) / br.t;
+  }
+  return sum;
+}
+
+std::vector<bool> wall_nodes(const ThinWallGraph& graph) {
+  std::vector<bool> used(graph.nodes.size(), false);
+  for (const ThinWallBranch& br : graph.branches) {
+    used[br.a] = true;
+    used[br.b] = true;
+  }
+  return used;
+}
+
+std::size_t wall_root(const ThinWallGraph& graph) {
+  std::size_t root = graph.branches.front().a;
+  for (const ThinWallBranch& br : graph.branches) root = std::min({root, br.a, br.b});
+  return root;
+}
+
+std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& graph) {
+  double area = 0.0;
+  double sy = 0.0;
+  double sz = 0.0;
+  double yy = 0.0;
+  double zz = 0.0;
+  double yz = 0.0;
+  for (const ThinWallBranch& br : graph.branches) {
+    const Point& a = graph.nodes[br.a];
+    const Point& b = graph.nodes[br.b];
+    const double tl = br.t * branch_length(graph, br);
+    area += tl;
+    sy += tl * (a.y + b.y) / 2.0;
+    sz += tl * (a.z + b.z) / 2.0;
+    yy += tl * (a.y * a.y + a.y * b.y + b.y * b.y) / 3.0;
+    zz += tl * (a.z * a.z + a.z * b.z + b.z * b.z) / 3.0;
+    yz += tl * (2.0 * a.y * a.z + a.y * b.z + b.y * a.z + 2.0 * b.y * b.z) / 6.0;
+  }
+  if (!std::isfinite(area) || !(area > 0.0)) {
+    return std::unexpected(ThinWallError{ThinWallError::NonFiniteInput{"area"}});
+  }
+  SectionMoments m;
+  m.area = area;
+  m.centroid = Point{sy / area, sz / area};
+  m.iz = yy - area * m.centroid.y * m.centroid.y;
+  m.iy = zz - area * m.centroid.z * m.centroid.z;
+  m.iyz = yz - area * m.centroid.y * m.centroid.z;
+  return m;
+}
+
+}  // namespace ksn::thinwall

@@ -1,0 +1,157 @@
+// The refusals of the thin-wall property computation, their texts and their order.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "ksn/thinwall/thin_wall_properties.hpp"
+#include "wall_sections.hpp"
+
+namespace {
+
+using namespace ksn::thinwall;
+using namespace ksn::thinwall::testing;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+  const char* name;
+  std::function<ThinWallGraph()> graph;
+  std::string text;
+};
+
+ThinWallGraph plate() {
+  ThinWallGraph g;
+  node(g, 0, 0);
+  node(g, 1, 0);
+  branch(g, 0, 1, 0.01);
+  return g;
+}
+
+TEST(ThinWallErrors, TextsAndOrder) {
+  const Case cases[] = {
+      {"no branch before a NaN node",
+       [] {
+         ThinWallGraph g;
+         node(g, nan, 0);
+         return g;
+       },
+       "wall graph has no branches"},
+      {"NaN z",
+       [] {
+         ThinWallGraph g = plate();
+         g.nodes[1].z = nan;
+         return g;
+       },
+       "non-finite input: node.z"},
+      {"missing node",
+       [] {
+         ThinWallGraph g = plate();
+         g.branches[0].b = 5;
+         return g;
+       },
+       "branch 0 references missing node 5"},
+      {"NaN thickness",
+       [] {
+         ThinWallGraph g = plate();
+         g.branches[0].t = nan;
+         return g;
+       },
+       "non-finite input: branch.thickness"},
+      {"zero thickness",
+       [] {
+         ThinWallGraph g = plate();
+         g.branches[0].t = 0.0;
+         return g;
+       },
+       "branch 0 has non-positive thickness 0"},
+      {"negative thickness",
+       [] {
+         ThinWallGraph g = plate();
+         g.branches[0].t = -0.25;
+         return g;
+       },
+       "branch 0 has non-positive thickness -0.25"},
+      {"zero length",
+       [] {
+         ThinWallGraph g = plate();
+         node(g, 1, 0);
+         branch(g, 1, 2, 0.01);
+         return g;
+       },
+       "branch 1 has zero length"},
+      {"cell names a missing branch",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, true);
+         g.cells[0].edges[2].branch = 9;
+         return g;
+       },
+       "cell 0 references missing branch 9"},
+      {"cell of one edge",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
+         g.cells.push_back(ThinWallCell{{{0, 1}}});
+         return g;
+       },
+       "cell 0 does not close"},
+      {"broken chain",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, true);
+         g.cells[0].edges[1].sign = -1;
+         return g;
+       },
+       "cell 0 does not close"},
+      {"loop stops short",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, true);
+         g.cells[0].edges.pop_back();
+         return g;
+       },
+       "cell 0 does not close"},
+      {"clockwise cell",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
+         g.cells.push_back(ThinWallCell{{{3, -1}, {2, -1}, {1, -1}, {0, -1}}});
+         return g;
+       },
+       "cell 0 has non-positive enclosed area -0.24"},
+      {"fewer cells than loops",
+       [] {
+         ThinWallGraph g = two_cell_box(0.4, 0.6, 0.01);
+         g.cells.pop_back();
+         return g;
+       },
+       "multi-cell torsion system is singular"},
+      {"disconnected walls",
+       [] {
+         ThinWallGraph g = plate();
+         node(g, 0, 1);
+         node(g, 1, 1);
+         branch(g, 2, 3, 0.01);
+         return g;
+       },
+       "non-finite input: sectorial omega (disconnected graph)"},
+  };
+  for (const Case& c : cases) {
+    auto p = thin_wall_properties(c.graph());
+    ASSERT_FALSE(p.has_value()) << c.name;
+    EXPECT_EQ(p.error().message(), c.text) << c.name;
+  }
+}
+
+TEST(ThinWallErrors, SignsOtherThanMinusOneTraverseForwards) {
+  ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
+  g.cells.push_back(ThinWallCell{{{3, -1}, {2, -1}, {1, -1}, {0, -1}}});
+  g.cells[0] = ThinWallCell{{{0, 0}, {1, 5}, {2, 1}, {3, 127}}};
+  EXPECT_TRUE(thin_wall_properties(g).has_value());
+  // The counter-clockwise loop of reversed edges is accepted too.
+  ThinWallGraph r = box(0.4, 0.6, 0.01, 0.01, false);
+  for (ThinWallBranch& br : r.branches) std::swap(br.a, br.b);
+  r.cells.push_back(ThinWallCell{{{0, -1}, {1, -1}, {2, -1}, {3, -1}}});
+  auto p = thin_wall_properties(r);
+  ASSERT_TRUE(p.has_value()) << p.error().message();
+  EXPECT_NEAR(p->j, 0.001152, 1e-15);
+}
+
+}  // namespace
