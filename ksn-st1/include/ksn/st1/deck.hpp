@@ -1,0 +1,23 @@
+// The result of interpreting an ST1 deck: the model built and everything the deck asked for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ksn/model/model.hpp"
+
+namespace ksn::st1 {
+
+/// An interpreted deck: the only input of the script emitter.
+struct Deck {
+  /// The structural model built by the deck, its option included.
+  model::Model model;
+  std::optional<std::string> title;
+  /// What ECRIRE printed (and RESU in the strict mode), each line ending in a line feed.
+  std::string output;
+  /// One note per construct not lowered, each text once, in first-seen order.
+  std::vector<std::string> notes;
+};
+
+}  // namespace ksn::st1
