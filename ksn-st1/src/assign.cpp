@@ -84,8 +84,7 @@ std::expected<void, ParseErrorKind> ecrire_statement(BuilderState& state, Toks a
     i = value->second;
   }
   line += '\n';
-  state.deck.output += line;
-  return {};
+  return append_output(state, "ecrire", line);
 }
 
 }  // namespace ksn::st1

@@ -13,6 +13,7 @@
 #include "ksn/model/text_escape.hpp"
 #include "ksn/st1/lexer.hpp"
 #include "ksn/st1/limits.hpp"
+#include "ksn/st1/toks.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::st1 {
@@ -67,15 +68,6 @@ std::string_view first_word(std::string_view s) {
     i = next;
   }
   return s.substr(0, i);
-}
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string decode_deck_bytes(std::string bytes) {
@@ -246,8 +238,7 @@ St1Par parse_st1_par(std::string_view text) {
       if (ec != std::errc() || end != digits.data() + digits.size()) continue;
       par.lmax = n < 1 ? 1 : n > 128 ? 128 : static_cast<std::size_t>(n);
     } else if (equals_ascii_nocase(key, "option")) {
-      std::string word(first_word(value));
-      for (char& c : word) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+      const std::string word = ascii_lower(first_word(value));
       if (word == "plane" || word == "grill" || word == "spatiale") par.option = word;
     }
   }

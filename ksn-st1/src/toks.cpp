@@ -14,7 +14,7 @@ constexpr const char* kKindNames[] = {
     "Eq", "Lt", "Gt", "Le", "Ge", "Ne",
 };
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
@@ -24,12 +24,22 @@ void append_quoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
-bool Token::is_word(std::string_view word) const {
-  if (kind != TokenKind::Ident || text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (ascii_lower(text[i]) != ascii_lower(word[i])) return false;
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower_char(c);
+  return out;
+}
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_char(a[i]) != lower_char(b[i])) return false;
   }
   return true;
+}
+
+bool Token::is_word(std::string_view word) const {
+  return kind == TokenKind::Ident && equals_ascii_nocase(text, word);
 }
 
 std::string debug_text(const Token& t) {

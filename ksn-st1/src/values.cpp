@@ -16,12 +16,6 @@ constexpr std::array<const char*, 6> kDispBuffers = {"$dx", "$dy", "$dz", "$rx",
 constexpr std::array<const char*, 6> kForceBuffers = {"$n", "$ty", "$tz", "$mx", "$my", "$mz"};
 constexpr std::array<const char*, 6> kLoadBuffers = {"$fx", "$fy", "$fz", "$mx", "$my", "$mz"};
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return out;
-}
-
 /// A buffer write: a name that holds a list or an array is left alone.
 void set_buffer(BuilderState& state, const char* name, double value) {
   (void)state.env.set_scalar(name, value);
@@ -142,8 +136,8 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
     return std::unexpected(
         ParseErrorKind::malformed("get", "expected an entity (NOEUD/APPUI/BARRE)"));
   }
-  const std::string kind = lower(args[0].text);
-  const std::string entity = lower(args[1].text);
+  const std::string kind = ascii_lower(args[0].text);
+  const std::string entity = ascii_lower(args[1].text);
   if (!state.lenient) {
     const bool mismatch = (kind == "depla" && entity != "noeud") ||
                           (kind == "reac" && entity != "appui" && entity != "noeud") ||

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ksn::st1 {
@@ -53,6 +54,12 @@ struct Token {
 
   bool operator==(const Token&) const = default;
 };
+
+/// `s` with A-Z lower-cased (keywords compare this way; names compare as written).
+std::string ascii_lower(std::string_view s);
+
+/// Whether `a` and `b` are equal once A-Z are lower-cased.
+bool equals_ascii_nocase(std::string_view a, std::string_view b);
 
 /// The Debug text of a token: "Comma", "Number(1500.0, false)", "Ident(\"X\")".
 std::string debug_text(const Token& t);
