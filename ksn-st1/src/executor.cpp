@@ -29,8 +29,8 @@ struct Frame {
   std::size_t begin = 0;
   std::size_t end = 0;
   // Loops: the variable, the values of POUR or the bounds of FAIRE, the next iteration.
-  std::string var;
-  std::vector<double> values;
+  std::string var{};
+  std::vector<double> values{};
   double lo = 0.0;
   double step = 0.0;
   std::uint64_t count = 0;

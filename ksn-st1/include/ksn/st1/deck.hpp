@@ -1,6 +1,7 @@
 // The result of interpreting an ST1 deck: the model built and everything the deck asked for.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,16 @@
 #include "ksn/model/model.hpp"
 
 namespace ksn::st1 {
+
+/// A complete INCENDIE block: a fire study of the FEU block `feu` acting with the load case
+/// `charg`.
+struct IncendieBlock {
+  std::int64_t number = 0;
+  std::int64_t feu = 0;
+  std::int64_t charg = 0;
+
+  bool operator==(const IncendieBlock&) const = default;
+};
 
 /// An interpreted deck: the only input of the script emitter.
 struct Deck {
@@ -18,6 +29,8 @@ struct Deck {
   std::string output;
   /// One note per construct not lowered, each text once, in first-seen order.
   std::vector<std::string> notes;
+  /// The complete INCENDIE blocks, in the order they closed.
+  std::vector<IncendieBlock> incendie_blocks;
 };
 
 }  // namespace ksn::st1
