@@ -14,10 +14,7 @@
 namespace ksn::io {
 namespace {
 
-IoError platform_error(int code) {
-  return IoError::read(
-      text::format("{} (os error {})", std::generic_category().message(code), code));
-}
+IoError platform_error(int code) { return IoError::read(platform_error_text(code)); }
 
 int errno_or_io() { return errno != 0 ? errno : EIO; }
 
@@ -27,6 +24,10 @@ struct FileCloser {
 };
 
 }  // namespace
+
+std::string platform_error_text(int code) {
+  return text::format("{} (os error {})", std::generic_category().message(code), code);
+}
 
 bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;

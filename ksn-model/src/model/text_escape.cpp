@@ -38,6 +38,19 @@ bool is_grapheme_extender(char32_t cp) {
   return false;
 }
 
+void append_hex(std::string& out, char32_t cp) {
+  static constexpr char digits[] = "0123456789abcdef";
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = digits[cp & 0xf];
+    cp >>= 4;
+  } while (cp != 0);
+  while (n > 0) out += buf[--n];
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -55,19 +68,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3f));
   }
 }
-
-void append_hex(std::string& out, char32_t cp) {
-  static constexpr char digits[] = "0123456789abcdef";
-  char buf[8];
-  int n = 0;
-  do {
-    buf[n++] = digits[cp & 0xf];
-    cp >>= 4;
-  } while (cp != 0);
-  while (n > 0) out += buf[--n];
-}
-
-}  // namespace
 
 char32_t decode_utf8(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);

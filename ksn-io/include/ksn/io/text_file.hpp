@@ -20,6 +20,9 @@ std::expected<std::string, IoError> read_text_file(const std::string& path);
 /// it was and the temporary file is removed.
 std::expected<void, IoError> write_file_atomically(const std::string& path, std::string_view text);
 
+/// The platform's description of a failed file operation: "{description} (os error {code})".
+std::string platform_error_text(int code);
+
 /// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points
 /// beyond U+10FFFF).
 bool is_valid_utf8(std::string_view text);

@@ -12,6 +12,9 @@ namespace ksn::model {
 /// U+FFFD and consumes one byte.
 char32_t decode_utf8(std::string_view s, std::size_t& i);
 
+/// Appends the UTF-8 encoding of `cp`.
+void append_utf8(std::string& out, char32_t cp);
+
 /// Appends one character escaped for a text (quote '"') or a character value (quote '\''):
 /// backslash, tab, CR, LF, NUL and the quote get backslash escapes, non-printable
 /// characters and combining marks print as "\u{hex}", everything else unchanged.

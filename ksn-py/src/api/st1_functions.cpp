@@ -1,0 +1,67 @@
+// Module functions over legacy ST1 decks: a deck (text or file) read by the ST1 reader and
+// returned as the text of the equivalent Python script.
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/declare.hpp"
+#include "core/error.hpp"
+#include "core/python.hpp"
+#include "ksn/st1/builder.hpp"
+#include "ksn/st1/emit.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+/// Lets Ctrl-C stop a long deck: a pending signal handler that raised ends the run, and its
+/// exception is raised when the call returns.
+st1::RunOptions interruptible() {
+  st1::RunOptions options;
+  options.interrupt = [] { return PyErr_CheckSignals() != 0; };
+  return options;
+}
+
+/// The script of a transpiled deck, or the raised failure; `prefix` starts the error text.
+std::string script_or_raise(std::expected<st1::Deck, st1::TranspileStop> deck,
+                            const std::string& prefix) {
+  if (!deck) {
+    if (const auto* error = std::get_if<st1::St1Error>(&deck.error())) {
+      raise_value_error(prefix + error->message());
+    }
+    throw_current();
+  }
+  return st1::emit_script(*deck);
+}
+
+std::string import_st1_body(std::string src, std::optional<std::string> base_dir) {
+  const std::string dir = base_dir.value_or(".");
+  auto native = st1::native_path(dir);
+  if (!native) raise_value_error("ST1 parse failed: " + native.error().message());
+  const st1::St1Par par{.option = "plane", .lmax = 128};
+  return script_or_raise(st1::transpile_st1(src, *native, par, /*lenient=*/false, interruptible()),
+                         "ST1 parse failed: ");
+}
+
+std::string import_st1_file_body(std::string path) {
+  return script_or_raise(st1::transpile_st1_file(path, interruptible()),
+                         "ST1 parse failed for " + path + ": ");
+}
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_FUNCTION(import_st1) = ksn::py::function<"import_st1(src, base_dir=None)", ksn::py::import_st1_body>(
+    "Transpile an in-memory legacy ST1 deck `src` into an equivalent `kestrane` Python script.\n"
+    "\n"
+    "`LIRE` includes resolve relative to `base_dir` (default `\".\"`). Returns the Python source as a string;\n"
+    "raises `ValueError` if the deck fails to parse. The engine is complete, so this converts \u2014 it does not\n"
+    "re-solve; run the returned script to solve the model.");
+
+KSN_PY_FUNCTION(import_st1_file) = ksn::py::function<"import_st1_file(path)", ksn::py::import_st1_file_body>(
+    "Transpile a legacy ST1 deck file at `path` into an equivalent `kestrane` Python script.\n"
+    "\n"
+    "Uses the lenient file driver (tolerates Windows-1252/CRLF, resolves a sibling converter config and\n"
+    "`LIRE` includes from the file's directory). Returns the Python source; raises `ValueError` on a parse\n"
+    "failure.");

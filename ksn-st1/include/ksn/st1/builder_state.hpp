@@ -1,0 +1,88 @@
+// The state of one builder run that every ST1 handler receives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ksn/analysis/results.hpp"
+#include "ksn/st1/deck.hpp"
+#include "ksn/st1/env.hpp"
+#include "ksn/st1/error.hpp"
+
+namespace ksn::st1 {
+
+/// What one run may cost. Counted, never timed; tests lower them.
+struct RunLimits {
+  /// Statements started and loop iterations run.
+  std::uint64_t steps = 100000000;
+  /// Iterations of one FAIRE loop.
+  std::uint64_t faire_iterations = 10000000;
+  /// Nodes, bars, sections, materials, supports and loads added to the model.
+  std::uint64_t model_records = 20000000;
+  /// Bytes of the deck's printed output.
+  std::size_t output_bytes = std::size_t{64} << 20;
+};
+
+/// How a run is driven by its caller.
+struct RunOptions {
+  RunLimits limits;
+  /// Polled every 65,536 steps; returning true stops the run as interrupted.
+  std::function<bool()> interrupt;
+};
+
+/// The command that a continuation line continues.
+enum class ContinuationContext : std::uint8_t { Noeud, Barre, Appui, Cara, CaraPse, Cons, Exc, None };
+
+struct BuilderState;
+class Toks;
+
+/// A command handler: the state and the statement's tokens after the command word (or the
+/// whole statement, for a row that continues the command).
+using CommandHandler = std::expected<void, ParseErrorKind> (*)(BuilderState&, Toks);
+
+/// One builder run: the deck under construction, the variables, the routing state of the
+/// dispatcher and the results that the strict mode's GET and RESU read.
+struct BuilderState {
+  /// False for the strict in-memory interpreter, true for the lenient file converter.
+  bool lenient = false;
+  Deck deck;
+  Env env;
+  /// Line of the statement being executed; tags every error.
+  std::optional<std::size_t> line;
+  ContinuationContext context = ContinuationContext::None;
+  /// The handler that takes the rows continuing `context`.
+  CommandHandler context_rows = nullptr;
+  /// A deferred block is skipped up to its FIN line.
+  bool skip_to_fin = false;
+  /// A deferred DESS or ETUDE region is skipped up to the next command word or FIN.
+  bool skip_to_command = false;
+  /// The results of the last strict EXEC CHARG.
+  std::optional<analysis::Results> current_results;
+  /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
+  std::vector<analysis::Results> phase_states;
+  std::optional<std::size_t> selected_phase;
+
+  RunOptions options;
+  std::uint64_t steps = 0;
+  std::uint64_t model_records = 0;
+};
+
+/// Records `note` in the deck's notes unless an equal text is already there.
+void push_note(BuilderState& state, std::string_view note);
+
+/// Appends `text` to the deck's output, refused past the run's output limit; `subject` names
+/// the handler in the refusal.
+std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::string_view subject,
+                                                  std::string_view text);
+
+/// Counts `count` records about to be added to the model, refused past the run's limit.
+std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
+                                                        std::string_view subject,
+                                                        std::uint64_t count = 1);
+
+}  // namespace ksn::st1

@@ -1,0 +1,48 @@
+// The statement executor: SI / SINON, POUR, FAIRE, PASSER, BRISER and their `<<` `>>` blocks,
+// every other statement handed to the dispatcher.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ksn/st1/builder_state.hpp"
+#include "ksn/st1/error.hpp"
+#include "ksn/st1/toks.hpp"
+
+namespace ksn::st1 {
+
+/// The run was stopped by the caller's interrupt hook.
+struct Interrupted {
+  bool operator==(const Interrupted&) const = default;
+};
+
+/// Why a run stopped before its end.
+using RunStop = std::variant<ParseErrorKind, Interrupted>;
+
+/// The `<<` and `>>` positions of a token view, computed once so that finding a block costs
+/// nothing however deeply blocks nest.
+class BlockIndex {
+ public:
+  explicit BlockIndex(Toks toks);
+
+  /// The first `<<` at or after `start` and before `end`; else "expected a `<<` block".
+  std::expected<std::size_t, ParseErrorKind> find_block_open(std::size_t start, std::size_t end) const;
+  /// The `>>` that balances the `<<` at `open`, before `end`; else "unbalanced `<<` / `>>`".
+  std::expected<std::size_t, ParseErrorKind> find_block_close(std::size_t open, std::size_t end) const;
+
+ private:
+  std::vector<std::size_t> next_open_;
+  std::vector<std::size_t> close_of_;
+};
+
+/// The error of FAIRE: "malformed faire: {detail}".
+ParseErrorKind faire_error(std::string detail);
+
+/// Runs the statements of the whole deck. A PASSER or BRISER outside any loop ends the walk
+/// without error. Blocks nest without limit: they are walked with an explicit frame stack.
+std::expected<void, RunStop> execute_statements(BuilderState& state, Toks deck);
+
+}  // namespace ksn::st1

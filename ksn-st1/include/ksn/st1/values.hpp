@@ -1,0 +1,33 @@
+// Numeric values inside commands, DIM arrays and GET result queries.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <utility>
+
+#include "ksn/st1/builder_state.hpp"
+#include "ksn/st1/error.hpp"
+#include "ksn/st1/toks.hpp"
+
+namespace ksn::st1 {
+
+/// The note GET records in the lenient mode, where nothing is solved.
+inline constexpr std::string_view kGetNote =
+    "GET (read a solved result into a $-buffer) cannot be resolved -- the lenient converter "
+    "does not solve: no analysis runs inside the engine while the deck is converted, so the "
+    "$-buffers are set to 0. Reproduce with res.node_disp / reaction / bar_force_at after "
+    "building that case.";
+
+/// One value written without blanks from `index` (up to a comma or a blank): its value and
+/// the index after it.
+std::expected<std::pair<double, std::size_t>, ParseErrorKind> read_value(const BuilderState& state,
+                                                                         Toks toks,
+                                                                         std::size_t index);
+
+/// DIM name(n) [name(n) ...]: `args` are the tokens after DIM.
+std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args);
+
+/// GET kind entity id [CHARG case]: copies one solved result into the $-buffers.
+std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args);
+
+}  // namespace ksn::st1

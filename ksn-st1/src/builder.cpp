@@ -1,0 +1,60 @@
+// The builder run and the transpilers around it.
+#include "ksn/st1/builder.hpp"
+
+#include "ksn/st1/lexer.hpp"
+#include "ksn/util/overloaded.hpp"
+
+namespace ksn::st1 {
+
+std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string_view text,
+                                                                      bool lenient,
+                                                                      const RunOptions& options) {
+  auto lexed = lex(text);
+  if (!lexed) {
+    const LexError& e = lexed.error();
+    const std::size_t line =
+        e.kind == LexError::Kind::LineTooLong ? e.line : line_of(text, e.pos);
+    return std::unexpected(ParseError{line, e});
+  }
+  const TokenStream stream = TokenStream::from_lexed(text, *lexed);
+  lexed->clear();
+
+  BuilderState state;
+  state.lenient = lenient;
+  state.options = options;
+  auto run = execute_statements(state, Toks(stream));
+  if (!run) {
+    return std::unexpected(std::visit(
+        Overloaded{
+            [&](ParseErrorKind& kind) -> std::variant<ParseError, Interrupted> {
+              return ParseError{state.line, std::move(kind)};
+            },
+            [](Interrupted i) -> std::variant<ParseError, Interrupted> { return i; },
+        },
+        run.error()));
+  }
+  return std::move(state.deck);
+}
+
+std::expected<Deck, TranspileStop> transpile_st1(std::string_view deck_text,
+                                                 const std::filesystem::path& base_dir,
+                                                 const St1Par& par, bool lenient,
+                                                 const RunOptions& options) {
+  auto prepared = builder_text(deck_text, base_dir, par);
+  if (!prepared) return std::unexpected(prepared.error());
+  auto deck = build_deck(prepared->text, lenient, options);
+  if (deck) return std::move(*deck);
+  if (auto* error = std::get_if<ParseError>(&deck.error())) {
+    return std::unexpected(deck_parse_error(std::move(*error), prepared->option_line));
+  }
+  return std::unexpected(Interrupted{});
+}
+
+std::expected<Deck, TranspileStop> transpile_st1_file(std::string_view path,
+                                                      const RunOptions& options) {
+  auto file = read_deck_file(path);
+  if (!file) return std::unexpected(file.error());
+  return transpile_st1(file->text, file->directory, file->par, /*lenient=*/true, options);
+}
+
+}  // namespace ksn::st1

@@ -1,0 +1,38 @@
+// Operations on the builder state shared by the handlers.
+#include "ksn/st1/builder_state.hpp"
+
+#include <algorithm>
+
+#include "ksn/text/format.hpp"
+
+namespace ksn::st1 {
+
+void push_note(BuilderState& state, std::string_view note) {
+  auto& notes = state.deck.notes;
+  if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.emplace_back(note);
+}
+
+std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::string_view subject,
+                                                  std::string_view text) {
+  const std::size_t limit = state.options.limits.output_bytes;
+  if (state.deck.output.size() + text.size() > limit) {
+    return std::unexpected(ParseErrorKind::malformed(
+        std::string(subject), text::format("deck output limit of {} bytes reached", limit)));
+  }
+  state.deck.output += text;
+  return {};
+}
+
+std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
+                                                        std::string_view subject,
+                                                        std::uint64_t count) {
+  const std::uint64_t limit = state.options.limits.model_records;
+  if (count > limit - std::min(limit, state.model_records)) {
+    return std::unexpected(ParseErrorKind::malformed(
+        std::string(subject), text::format("model limit of {} records reached", limit)));
+  }
+  state.model_records += count;
+  return {};
+}
+
+}  // namespace ksn::st1

@@ -1,0 +1,166 @@
+// Routing of one statement, in a fixed order: skipped regions, open blocks, assignments,
+// continuation rows, then the command table.
+#include "ksn/st1/dispatch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "ksn/model/records.hpp"
+#include "ksn/st1/assign.hpp"
+#include "ksn/st1/deferred.hpp"
+#include "ksn/st1/values.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::st1 {
+namespace {
+
+enum class Modes : std::uint8_t { Both, StrictOnly, LenientOnly };
+
+/// One row of the command table: the word, its handler, the modes it exists in, and the
+/// continuation context it opens (its later rows go to `handler` whole).
+struct Command {
+  std::string_view word;
+  CommandHandler handler;
+  Modes modes = Modes::Both;
+  ContinuationContext context = ContinuationContext::None;
+};
+
+std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
+
+constexpr std::array<Command, 7> kCommands = {{
+    {"ec", ecrire_statement},
+    {"ecrire", ecrire_statement},
+    {"dim", cmd_dim},
+    {"get", cmd_get},
+    {"titre", titre_command},
+    {"option", option_command},
+    {"fin", consume_fin, Modes::LenientOnly},
+}};
+
+const Command* find_command(std::string_view word, bool lenient) {
+  for (const Command& c : kCommands) {
+    if (c.word != word) continue;
+    if ((c.modes == Modes::StrictOnly && lenient) || (c.modes == Modes::LenientOnly && !lenient)) {
+      return nullptr;
+    }
+    return &c;
+  }
+  return nullptr;
+}
+
+/// Steps over the deferred regions; true when the statement is consumed by one.
+bool skipped(BuilderState& state, Toks statement) {
+  const Token& first = statement[0];
+  if (state.skip_to_fin) {
+    if (first.is_word("fin")) state.skip_to_fin = false;
+    return true;
+  }
+  if (state.skip_to_command) {
+    if (first.is_word("fin")) {
+      state.skip_to_command = false;
+      return true;
+    }
+    if (first.is(TokenKind::Ident) && is_command_word(ascii_lower(first.text))) {
+      state.skip_to_command = false;
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+/// NAME = ... or NAME(index) = ...; nothing when the statement is no assignment.
+std::optional<std::expected<void, ParseErrorKind>> assignment(BuilderState& state, Toks s) {
+  if (s.size() < 2 || !s[0].is(TokenKind::Ident)) return std::nullopt;
+  if (s[1].is(TokenKind::Eq)) return assign_statement(state, s[0].text, s.from(2));
+  if (!s[1].is(TokenKind::LParen)) return std::nullopt;
+  int depth = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i].is(TokenKind::LParen)) {
+      ++depth;
+    } else if (s[i].is(TokenKind::RParen) && --depth == 0) {
+      if (i + 1 < s.size() && s[i + 1].is(TokenKind::Eq)) {
+        return assign_array_element(state, s[0].text, s.range(2, i), s.from(i + 2));
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool continues_context(const BuilderState& state, Toks statement) {
+  const Token& first = statement[0];
+  if (first.is(TokenKind::Number)) return true;
+  if (!first.is(TokenKind::Ident)) return false;
+  const std::string word = ascii_lower(first.text);
+  const bool list_name = state.env.list(first.text).has_value();
+  switch (state.context) {
+    case ContinuationContext::Cara: return word == "tout" || is_cara_keyword(word) || list_name;
+    case ContinuationContext::CaraPse: return is_cara_pse_keyword(word);
+    case ContinuationContext::Cons:
+    case ContinuationContext::Exc: return word == "tout" || list_name;
+    case ContinuationContext::Noeud:
+    case ContinuationContext::Barre:
+    case ContinuationContext::Appui: return !is_command_word(word);
+    case ContinuationContext::None: return false;
+  }
+  return false;
+}
+
+std::expected<void, ParseErrorKind> option_command(BuilderState& state, Toks args) {
+  if (args.empty() || !args[0].is(TokenKind::Ident)) {
+    return std::unexpected(ParseErrorKind::malformed("option", "expected PLANE/GRILL/SPATIALE"));
+  }
+  const std::string word = ascii_lower(args[0].text);
+  const auto option = model::analysis_option_from_keyword(word);
+  if (!option) return std::unexpected(ParseErrorKind::malformed("option", word));
+  state.deck.model.option = *option;
+  return {};
+}
+
+std::expected<void, ParseErrorKind> titre_command(BuilderState& state, Toks args) {
+  if (args.empty() || !args[0].is(TokenKind::QuotedString)) {
+    return std::unexpected(ParseErrorKind::malformed("titre", "expected a quoted string"));
+  }
+  state.deck.title = args[0].text;
+  return {};
+}
+
+std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks statement) {
+  if (skipped(state, statement)) return {};
+  if (auto assigned = assignment(state, statement)) return *assigned;
+  if (state.context != ContinuationContext::None) {
+    if (continues_context(state, statement)) return state.context_rows(state, statement);
+    state.context = ContinuationContext::None;
+    state.context_rows = nullptr;
+    if (statement[0].is_word("fin")) return {};
+  }
+  const Token& first = statement[0];
+  if (!first.is(TokenKind::Ident)) {
+    return std::unexpected(ParseErrorKind::malformed(
+        "?", text::format("command must start with a keyword, got {}", optional_debug_text(&first))));
+  }
+  const std::string word = ascii_lower(first.text);
+  // TABLIER is the carriageway header of the lenient converter; everywhere else it and the
+  // other deferred words record their note and skip what belongs to them.
+  const bool deferred = is_deferred_command(word) && !(state.lenient && word == "tablier");
+  if (deferred) {
+    push_note(state, deferred_note(word));
+    if (is_block_deferred(word)) state.skip_to_fin = true;
+    else if (word == "dess" || word == "etude") state.skip_to_command = true;
+    return {};
+  }
+  const Command* command = find_command(word, state.lenient);
+  if (command == nullptr) return std::unexpected(UnknownCommand{word});
+  if (command->context != ContinuationContext::None) {
+    state.context = command->context;
+    state.context_rows = command->handler;
+  }
+  return command->handler(state, statement.from(1));
+}
+
+}  // namespace ksn::st1

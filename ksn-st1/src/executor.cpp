@@ -1,0 +1,310 @@
+// The statement executor. Bodies of SI, POUR and FAIRE run on an explicit stack of frames, so
+// that neither deep nesting nor long decks cost stack or repeated scans.
+#include "ksn/st1/executor.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ksn/st1/dispatch.hpp"
+#include "ksn/st1/expr.hpp"
+#include "ksn/st1/list.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/round_id.hpp"
+
+namespace ksn::st1 {
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::uint64_t kInterruptPollSteps = 65536;
+
+ParseErrorKind control_error(const char* detail) { return ParseErrorKind::malformed("control", detail); }
+
+/// One body being walked: the top deck, an SI or SINON branch, or a loop body.
+struct Frame {
+  enum class Kind { Top, Branch, Pour, Faire };
+  Kind kind = Kind::Top;
+  std::size_t pos = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  // Loops: the variable, the values of POUR or the bounds of FAIRE, the next iteration.
+  std::string var{};
+  std::vector<double> values{};
+  double lo = 0.0;
+  double step = 0.0;
+  std::uint64_t count = 0;
+  std::uint64_t next = 0;
+};
+
+enum class Signal { Normal, Passer, Briser };
+
+class Executor {
+ public:
+  Executor(BuilderState& state, Toks toks) : state_(state), toks_(toks), blocks_(toks) {}
+
+  std::expected<void, RunStop> run() {
+    frames_.push_back({.kind = Frame::Kind::Top, .pos = 0, .begin = 0, .end = toks_.size()});
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      if (f.pos >= f.end) {
+        if (auto ok = end_of_body(); !ok) return ok;
+        continue;
+      }
+      if (toks_[f.pos].is(TokenKind::Sep)) {
+        ++f.pos;
+        continue;
+      }
+      if (auto ok = count_step(); !ok) return ok;
+      state_.line = toks_.line(f.pos);
+      auto signal = statement(frames_.size() - 1);
+      if (!signal) return std::unexpected(signal.error());
+      if (*signal != Signal::Normal) unwind(*signal);
+    }
+    return {};
+  }
+
+ private:
+  std::expected<void, RunStop> count_step() {
+    ++state_.steps;
+    if (state_.steps > state_.options.limits.steps) {
+      return std::unexpected(ParseErrorKind::malformed(
+          "control", text::format("run budget of {} steps exhausted", state_.options.limits.steps)));
+    }
+    if (state_.steps % kInterruptPollSteps == 0 && state_.options.interrupt &&
+        state_.options.interrupt()) {
+      return std::unexpected(Interrupted{});
+    }
+    return {};
+  }
+
+  /// Runs the statement at the top frame's position; the frame's position moves past it.
+  std::expected<Signal, ParseErrorKind> statement(std::size_t frame) {
+    const std::size_t i = frames_[frame].pos;
+    const std::size_t end = frames_[frame].end;
+    const Token& first = toks_[i];
+    if (first.is_word("passer")) return Signal::Passer;
+    if (first.is_word("briser")) return Signal::Briser;
+    if (first.is_word("si")) return si(frame, i, end);
+    if (first.is_word("pour")) return pour(frame, i, end);
+    if (first.is_word("faire")) return faire(frame, i, end);
+    std::size_t stop = i;
+    while (stop < end && !toks_[stop].is(TokenKind::Sep)) ++stop;
+    frames_[frame].pos = stop;
+    if (auto ok = dispatch_command(state_, toks_.range(i, stop)); !ok) return std::unexpected(ok.error());
+    return Signal::Normal;
+  }
+
+  /// The tokens from `begin` to `end` without the `Sep` tokens at their end.
+  Toks trimmed(std::size_t begin, std::size_t end) const {
+    while (end > begin && toks_[end - 1].is(TokenKind::Sep)) --end;
+    return toks_.range(begin, end);
+  }
+
+  void push_body(Frame body) {
+    body.pos = body.begin;
+    frames_.push_back(std::move(body));
+  }
+
+  std::expected<Signal, ParseErrorKind> si(std::size_t frame, std::size_t i, std::size_t end) {
+    auto open = blocks_.find_block_open(i + 1, end);
+    if (!open) return std::unexpected(open.error());
+    Cursor cursor{trimmed(i + 1, *open), 0, state_.env};
+    auto truth = parse_or(cursor, 0);
+    if (!truth) return std::unexpected(truth.error());
+    auto close = blocks_.find_block_close(*open, end);
+    if (!close) return std::unexpected(close.error());
+    std::size_t after = *close + 1;
+    std::size_t j = after;
+    while (j < end && toks_[j].is(TokenKind::Sep)) ++j;
+    std::size_t else_open = kNone, else_close = kNone;
+    if (j < end && toks_[j].is_word("sinon")) {
+      auto o2 = blocks_.find_block_open(j + 1, end);
+      if (!o2) return std::unexpected(o2.error());
+      auto c2 = blocks_.find_block_close(*o2, end);
+      if (!c2) return std::unexpected(c2.error());
+      else_open = *o2;
+      else_close = *c2;
+      after = *c2 + 1;
+    }
+    frames_[frame].pos = after;
+    if (*truth) push_body({.kind = Frame::Kind::Branch, .begin = *open + 1, .end = *close});
+    else if (else_open != kNone) push_body({.kind = Frame::Kind::Branch, .begin = else_open + 1, .end = else_close});
+    return Signal::Normal;
+  }
+
+  std::expected<Signal, ParseErrorKind> pour(std::size_t frame, std::size_t i, std::size_t end) {
+    const Token* var = i + 1 < end ? &toks_[i + 1] : nullptr;
+    if (var == nullptr || !var->is(TokenKind::Ident)) {
+      return std::unexpected(ParseErrorKind::malformed("pour", "expected a loop variable"));
+    }
+    if (i + 2 >= end || !toks_[i + 2].is(TokenKind::Eq)) {
+      return std::unexpected(ParseErrorKind::malformed("pour", "expected '='"));
+    }
+    auto open = blocks_.find_block_open(i + 3, end);
+    if (!open) return std::unexpected(open.error());
+    std::vector<double> values;
+    auto list = read_id_list(trimmed(i + 3, *open), state_.env);
+    if (list && list->first.all) {
+      values.reserve(state_.deck.model.nodes.size());
+      for (const auto& node : state_.deck.model.nodes) values.push_back(static_cast<double>(node.id));
+    } else if (list) {
+      values = std::move(list->first.values);
+    } else if (list.error().kind != ListError::Kind::StepAway) {
+      // A range whose step points away is an empty loop, not an error.
+      return std::unexpected(list.error());
+    }
+    auto close = blocks_.find_block_close(*open, end);
+    if (!close) return std::unexpected(close.error());
+    frames_[frame].pos = *close + 1;
+    // The values held count as work: a loop over a long list spends the run's budget.
+    state_.steps += values.size();
+    Frame body{.kind = Frame::Kind::Pour, .begin = *open + 1, .end = *close, .var = var->text};
+    body.count = values.size();
+    body.values = std::move(values);
+    return start_loop(std::move(body));
+  }
+
+  std::expected<Signal, ParseErrorKind> faire(std::size_t frame, std::size_t i, std::size_t end) {
+    const Token* var = i + 1 < end ? &toks_[i + 1] : nullptr;
+    if (var == nullptr || !var->is(TokenKind::Ident)) return std::unexpected(faire_error("expected a loop variable"));
+    if (i + 2 >= end || !toks_[i + 2].is(TokenKind::Eq)) {
+      return std::unexpected(faire_error("expected '=' after the FAIRE variable"));
+    }
+    auto open = blocks_.find_block_open(i + 3, end);
+    if (!open) return std::unexpected(open.error());
+    const Toks bounds = trimmed(i + 3, *open);
+    Cursor cursor{bounds, 0, state_.env};
+    auto lo = parse_sum(cursor, 0);
+    if (!lo) return std::unexpected(lo.error());
+    if (!std::isfinite(*lo)) return std::unexpected(ExprError::of(ExprError::Kind::NonFinite));
+    if (cursor.pos >= bounds.size() || !bounds[cursor.pos].is(TokenKind::Comma)) {
+      return std::unexpected(faire_error("FAIRE needs 'deb , fin' bounds"));
+    }
+    std::size_t at = cursor.pos + 1;
+    auto hi = eval_prefix(bounds.from(at), state_.env);
+    if (!hi) return std::unexpected(hi.error());
+    at += hi->second;
+    double step = 1.0;
+    if (at < bounds.size() && bounds[at].is(TokenKind::Comma)) {
+      auto s = eval_prefix(bounds.from(at + 1), state_.env);
+      if (!s) return std::unexpected(s.error());
+      step = s->first;
+      at += 1 + s->second;
+    }
+    if (at < bounds.size()) {
+      return std::unexpected(faire_error(text::format(
+          "unexpected tokens after the FAIRE bounds: {}", optional_debug_text(&bounds[at]))));
+    }
+    if (step == 0.0) return std::unexpected(faire_error("FAIRE step must be non-zero"));
+    auto close = blocks_.find_block_close(*open, end);
+    if (!close) return std::unexpected(close.error());
+
+    const double q = (hi->first - *lo + step) / step;
+    double n = std::round(q);
+    if (std::fabs(q - n) > std::max(std::fabs(q), 1.0) * 1e-9) n = std::floor(q);
+    std::uint64_t count = 0;
+    if (std::isfinite(n) && n >= 1.0) count = static_cast<std::uint64_t>(round_to_int64(n));
+    if (count > state_.options.limits.faire_iterations) {
+      return std::unexpected(faire_error(text::format("FAIRE would run {} iterations (limit {})",
+                                                      count, state_.options.limits.faire_iterations)));
+    }
+    frames_[frame].pos = *close + 1;
+    Frame body{.kind = Frame::Kind::Faire, .begin = *open + 1, .end = *close, .var = var->text};
+    body.lo = *lo;
+    body.step = step;
+    body.count = count;
+    return start_loop(std::move(body));
+  }
+
+  std::expected<Signal, ParseErrorKind> start_loop(Frame body) {
+    if (body.count == 0) return Signal::Normal;
+    push_body(std::move(body));
+    if (auto ok = begin_iteration(frames_.back()); !ok) return std::unexpected(ok.error());
+    return Signal::Normal;
+  }
+
+  /// Sets the loop variable for the frame's next iteration and rewinds its body.
+  std::expected<void, ParseErrorKind> begin_iteration(Frame& loop) {
+    const double value = loop.kind == Frame::Kind::Pour
+                             ? loop.values[loop.next]
+                             : loop.lo + static_cast<double>(loop.next) * loop.step;
+    ++loop.next;
+    loop.pos = loop.begin;
+    if (auto ok = state_.env.set_scalar(loop.var, value); !ok) return std::unexpected(ok.error());
+    return {};
+  }
+
+  /// The top frame's body has ended normally: next iteration, or back to the parent.
+  std::expected<void, RunStop> end_of_body() {
+    Frame& f = frames_.back();
+    const bool loop = f.kind == Frame::Kind::Pour || f.kind == Frame::Kind::Faire;
+    if (loop && f.next < f.count) {
+      if (auto ok = count_step(); !ok) return ok;
+      if (auto ok = begin_iteration(f); !ok) return std::unexpected(ok.error());
+      return {};
+    }
+    frames_.pop_back();
+    return {};
+  }
+
+  /// PASSER or BRISER: leaves the branches up to the innermost loop, which goes on with its
+  /// next iteration (PASSER) or ends (BRISER); with no loop the walk of the deck ends.
+  void unwind(Signal signal) {
+    while (!frames_.empty() && frames_.back().kind == Frame::Kind::Branch) frames_.pop_back();
+    if (frames_.empty()) return;
+    Frame& f = frames_.back();
+    if (f.kind == Frame::Kind::Top) {
+      frames_.clear();
+      return;
+    }
+    if (signal == Signal::Briser) frames_.pop_back();
+    else f.pos = f.end;
+  }
+
+  BuilderState& state_;
+  Toks toks_;
+  BlockIndex blocks_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+BlockIndex::BlockIndex(Toks toks) : next_open_(toks.size() + 1, kNone), close_of_(toks.size(), kNone) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    if (toks[i].is(TokenKind::BlockOpen)) {
+      open.push_back(i);
+    } else if (toks[i].is(TokenKind::BlockClose) && !open.empty()) {
+      close_of_[open.back()] = i;
+      open.pop_back();
+    }
+  }
+  for (std::size_t i = toks.size(); i-- > 0;) {
+    next_open_[i] = toks[i].is(TokenKind::BlockOpen) ? i : next_open_[i + 1];
+  }
+}
+
+std::expected<std::size_t, ParseErrorKind> BlockIndex::find_block_open(std::size_t start,
+                                                                       std::size_t end) const {
+  const std::size_t o = start < next_open_.size() ? next_open_[start] : kNone;
+  if (o == kNone || o >= end) return std::unexpected(control_error("expected a `<<` block"));
+  return o;
+}
+
+std::expected<std::size_t, ParseErrorKind> BlockIndex::find_block_close(std::size_t open,
+                                                                        std::size_t end) const {
+  const std::size_t c = close_of_[open];
+  if (c == kNone || c >= end) return std::unexpected(control_error("unbalanced `<<` / `>>`"));
+  return c;
+}
+
+ParseErrorKind faire_error(std::string detail) {
+  return ParseErrorKind::malformed("faire", std::move(detail));
+}
+
+std::expected<void, RunStop> execute_statements(BuilderState& state, Toks deck) {
+  return Executor(state, deck).run();
+}
+
+}  // namespace ksn::st1

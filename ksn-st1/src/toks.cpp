@@ -1,0 +1,83 @@
+// Token Debug texts and the parallel sequences that statement views read.
+#include "ksn/st1/toks.hpp"
+
+#include "ksn/model/text_escape.hpp"
+#include "ksn/st1/lexer.hpp"
+#include "ksn/text/number.hpp"
+
+namespace ksn::st1 {
+namespace {
+
+constexpr const char* kKindNames[] = {
+    "Number", "Ident", "QuotedString", "Sep", "Comma", "LParen", "RParen",
+    "BlockOpen", "BlockClose", "Plus", "Minus", "Star", "Power", "Slash",
+    "Eq", "Lt", "Gt", "Le", "Ge", "Ne",
+};
+
+char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) model::append_escaped_char(out, model::decode_utf8(text, i), '"');
+  out += '"';
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower_char(c);
+  return out;
+}
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_char(a[i]) != lower_char(b[i])) return false;
+  }
+  return true;
+}
+
+bool Token::is_word(std::string_view word) const {
+  return kind == TokenKind::Ident && equals_ascii_nocase(text, word);
+}
+
+std::string debug_text(const Token& t) {
+  std::string out = kKindNames[static_cast<int>(t.kind)];
+  switch (t.kind) {
+    case TokenKind::Number:
+      out += '(';
+      text::append_canonical_real(out, t.value);
+      out += t.integral ? ", true)" : ", false)";
+      break;
+    case TokenKind::Ident:
+    case TokenKind::QuotedString:
+      out += '(';
+      append_quoted(out, t.text);
+      out += ')';
+      break;
+    default: break;
+  }
+  return out;
+}
+
+std::string optional_debug_text(const Token* t) {
+  return t == nullptr ? std::string("None") : "Some(" + debug_text(*t) + ")";
+}
+
+TokenStream TokenStream::from_lexed(std::string_view text, const std::vector<LexedToken>& lexed) {
+  TokenStream s;
+  s.tokens.reserve(lexed.size());
+  s.lines.reserve(lexed.size());
+  s.space_before = space_before_flags(lexed);
+  // Lines advance monotonically with the spans, so one forward count of line feeds serves all.
+  std::size_t line = 1, scanned = 0;
+  for (const LexedToken& t : lexed) {
+    for (; scanned < t.start; ++scanned) line += text[scanned] == '\n' ? 1 : 0;
+    s.tokens.push_back(t.token);
+    s.lines.push_back(line);
+  }
+  return s;
+}
+
+}  // namespace ksn::st1
