@@ -2,6 +2,8 @@
 // factorisation and of one multi-column solve of a frame's load cases against it.
 #pragma once
 
+#include "clock.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,12 +20,6 @@
 #include "ksn/solver/sparse_llt.hpp"
 
 namespace ksn::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 /// (nx + 1) x (ny + 1) columns over `storeys` floors on fixed bases, beams both ways.
 /// Load cases cycle through self weight, lateral X and Y loads on the top floor and a

@@ -1,6 +1,8 @@
 // Timing helpers shared by the benchmarks of the LDLT-based drivers.
 #pragma once
 
+#include "clock.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -10,12 +12,6 @@
 #include "ksn/solver/sparse_ldlt.hpp"
 
 namespace ksn::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 /// The best of three runs of one numeric refactorisation plus one single-column solve of `a`
 /// on a kept analysis: the reference cost of one driver pass.

@@ -21,8 +21,8 @@
 namespace {
 
 using namespace ksn;
-using bench::Clock;
-using bench::seconds_since;
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 /// The frame under its self weight with `cables` cables between neighbouring roof nodes
 /// along X, each a little longer than its 5 m chord.

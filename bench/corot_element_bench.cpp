@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+#include "clock.hpp"
 
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/elements/bar_stiffness.hpp"
@@ -14,14 +15,12 @@
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kCalls = 1'000'000;
 constexpr int kStates = 1024;
 
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 elements::CorotElement corot_bar(const elements::BarFrame& frame, const model::Props& props,
                                  bool offsets) {

@@ -13,11 +13,8 @@
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 void fail(const std::string& what) {
   std::printf("failed: %s\n", what.c_str());

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+#include "clock.hpp"
 
 #include "ksn/analysis/lane_assignment.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 std::vector<std::vector<double>> matrix(std::size_t n) {
   std::mt19937_64 rng(42);

@@ -16,8 +16,8 @@ namespace {
 
 using namespace ksn;
 using namespace ksn::analysis;
-using bench::Clock;
-using bench::seconds_since;
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 /// Random dense ranges around a known point, unit-scaled rows, weights with largest value 1.
 OptimProblem problem(std::size_t n, std::size_t targets) {

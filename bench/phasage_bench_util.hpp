@@ -1,6 +1,8 @@
 // Timing and failure helpers shared by the phasage benchmarks.
 #pragma once
 
+#include "clock.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +12,6 @@
 #include "ksn/analysis/analysis_error.hpp"
 
 namespace ksn::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 /// The value of `r`, or the error printed and the process ended.
 template <class T>

@@ -13,9 +13,9 @@
 #include "ksn/scheduler/pool.hpp"
 
 using namespace ksn;
-using bench::Clock;
+using ksn::bench::Clock;
 using bench::or_exit;
-using bench::seconds_since;
+using ksn::bench::seconds_since;
 
 int main() {
   constexpr int kIncrements = 100;

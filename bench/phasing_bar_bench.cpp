@@ -6,17 +6,15 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+#include "clock.hpp"
 
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
 
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 }  // namespace
 

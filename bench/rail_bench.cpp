@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include "clock.hpp"
 
 #include "ksn/analysis/moving_load.hpp"
 #include "ksn/analysis/rail_loads.hpp"
@@ -11,9 +12,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 }  // namespace
 

@@ -8,15 +8,16 @@
 #include <cstdio>
 #include <numbers>
 #include <vector>
+#include "clock.hpp"
 
 #include "ksn/rc/state.hpp"
 
 namespace {
 
 using namespace ksn::rc;
-using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 // The best of several timings of `fn` repeated `reps` times, per call.
 template <class F>

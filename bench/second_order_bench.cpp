@@ -20,8 +20,8 @@
 namespace {
 
 using namespace ksn;
-using bench::Clock;
-using bench::seconds_since;
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 template <class T>
 T must(std::expected<T, analysis::SecondOrderError> r) {

@@ -13,6 +13,7 @@
 #include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "clock.hpp"
 
 #include <algorithm>
 #include <array>
@@ -34,11 +35,8 @@ namespace {
 
 using ksn::CscMatrix;
 using ksn::Triplet;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 /// Local stiffness of a 3-D Euler-Bernoulli beam along its x axis.
 std::array<std::array<double, 12>, 12> beam_local(double len) {

@@ -19,9 +19,9 @@
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 template <class T>
 T need(std::expected<T, analysis::AnalysisError> r) {

@@ -120,10 +120,7 @@ analysis::BarEnd parse_bar_end(std::string_view text) {
 }
 
 analysis::SpectrumModel parse_turbulence_spectrum_model(std::string_view text) {
-  std::string word;
-  for (char c : ascii_lower(text)) {
-    if (c != ' ' && c != '-' && c != '_') word.push_back(c);
-  }
+  const std::string word = text::squeeze_keyword(text);
   if (word == "kaimal") return analysis::SpectrumModel::Kaimal;
   if (word == "vonkarman") return analysis::SpectrumModel::VonKarman;
   raise_value_error("unknown spectrum '" + word + "' (use 'kaimal' or 'von_karman')");
