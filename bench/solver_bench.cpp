@@ -212,14 +212,7 @@ Figures direct_cholmod(const CscMatrix& k, std::size_t cases) {
   f.factor_s = seconds_since(t0);
   f.ok = c.status >= CHOLMOD_OK && c.status != CHOLMOD_NOT_POSDEF;
   f.status = c.status;
-  cholmod_dense bd{};
-  bd.nrow = k.n();
-  bd.ncol = cases;
-  bd.nzmax = k.n() * cases;
-  bd.d = k.n();
-  bd.x = b.data();
-  bd.xtype = CHOLMOD_REAL;
-  bd.dtype = CHOLMOD_DOUBLE;
+  cholmod_dense bd = ksn::solver::dense_view(b.data(), k.n(), cases);
   const auto t1 = Clock::now();
   cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, l, &bd, &c);
   f.solve_s = seconds_since(t1);

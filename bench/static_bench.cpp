@@ -1,19 +1,66 @@
 // Whole linear static solve of generated 3-D building frames (about 1e4 to 5e5 DOFs, one
 // and twenty load cases), printed next to the time of the factorisation alone and of one
-// multi-column solve against it, on the default pool.
+// multi-column solve against it, on the default pool. Then, with three load cases and on
+// the 41 x 41 x 10 frame too, the whole solve beside a direct CHOLMOD call on the same
+// system with every element's 12 x 12 block kept in the pattern (same AMD knobs, supernodal
+// analyse + factor + solve), with the factor's flops and entries on both sides. Target: whole
+// solve / direct call <= 1.25 from 1e5 DOFs on, with no more factor flops than the direct call.
 //
 // Usage: ksn_static_bench [max_dofs [min_dofs]]   (sizes outside the range are skipped)
+#include <cholmod.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_frames.hpp"
 #include "ksn/analysis/static_solve.hpp"
+#include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/dof_map.hpp"
+#include "ksn/assembly/loads.hpp"
+#include "ksn/assembly/node_graph.hpp"
+#include "ksn/assembly/stiffness.hpp"
+#include "ksn/assembly/support_frames.hpp"
+#include "ksn/model/model.hpp"
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/solver/sparse_llt.hpp"
+#include "cholmod_session.hpp"
 
 namespace {
 
 using namespace ksn;
 using namespace ksn::bench;
+
+/// The stiffness of a model and the right-hand sides of its cases, built outside any timing.
+struct Assembled {
+  model::ModelIndex index;
+  assembly::DofMap dofs;
+  assembly::SupportFrames frames;
+  std::vector<assembly::BarElement> elements;
+  std::vector<solver::Triplet> springs;
+  solver::CscMatrix k;
+  /// Column-major, one column per case.
+  std::vector<double> rhs;
+};
+
+Assembled assemble(const model::Model& m) {
+  Assembled a{m.validate().value(), {}, {}, {}, {}, {}, {}};
+  a.dofs = assembly::DofMap::build(m, a.index).value();
+  a.frames = assembly::support_frames(m, a.index);
+  a.elements = assembly::element_stiffnesses(m, a.index, a.frames).value();
+  a.springs = assembly::support_spring_triplets(m, a.index).value();
+  a.k = assembly::assemble_stiffness(a.elements, a.dofs, a.springs).value();
+  const std::size_t n = a.dofs.n_free;
+  a.rhs.assign(n * m.load_cases.size(), 0.0);
+  for (std::size_t c = 0; c < m.load_cases.size(); ++c) {
+    const auto loads =
+        assembly::assemble_load_vector(m.load_cases[c].loads, a.index, a.elements, a.dofs, a.frames).value();
+    std::copy(loads.free.begin(), loads.free.end(), a.rhs.begin() + static_cast<std::ptrdiff_t>(n * c));
+  }
+  return a;
+}
 
 void run(const Size& s, int n_cases) {
   const model::Model m = building(s.nx, s.ny, s.storeys, n_cases);
@@ -36,6 +83,72 @@ void run(const Size& s, int n_cases) {
   std::fflush(stdout);
 }
 
+/// Flops and stored entries of a CHOLMOD analysis, and seconds of analyse + factor + solve.
+struct Factoring {
+  double flops = 0.0;
+  double entries = 0.0;
+  double seconds = 0.0;
+};
+
+/// Analyses (on the node graph when given, else CHOLMOD's AMD on the entries), factors and
+/// solves `block` in place with the system's CHOLMOD knobs; `supernodal` forces that layout.
+Factoring cholmod_run(const solver::CscMatrix& k, const solver::NodeGraph* nodes, bool supernodal,
+                      std::vector<double> block, std::size_t ncols) {
+  solver::CholmodSession session;
+  cholmod_common* c = session.get();
+  if (supernodal) c->supernodal = CHOLMOD_SUPERNODAL;
+  cholmod_sparse view = solver::symmetric_view(k);
+  const auto t0 = Clock::now();
+  cholmod_factor* l = solver::analyze(view, nodes, session);
+  Factoring out{c->fl, c->lnz, 0.0};
+  cholmod_l_factorize(&view, l, c);
+  cholmod_dense b = solver::dense_view(block.data(), k.n(), ncols);
+  cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, l, &b, c);
+  out.seconds = seconds_since(t0);
+  cholmod_l_free_dense(&x, c);
+  cholmod_l_free_factor(&l, c);
+  return out;
+}
+
+/// The whole solve beside a direct CHOLMOD call with the element blocks kept in the pattern.
+void compare(const Size& s, int n_cases) {
+  const model::Model m = building(s.nx, s.ny, s.storeys, n_cases);
+  auto t0 = Clock::now();
+  const auto results = analysis::solve_static(m);
+  const double t_whole = seconds_since(t0);
+  if (!results) {
+    std::printf("solve failed: %s\n", results.error().message().c_str());
+    std::exit(1);
+  }
+  const Assembled a = assemble(m);
+  const solver::CscMatrix& k = a.k;
+  const solver::NodeGraph nodes = assembly::stiffness_node_graph(a.elements, a.dofs, a.springs);
+  // Every element's block over its free equations, exact zeros included.
+  std::vector<solver::Triplet> blocks;
+  for (const assembly::BarElement& el : a.elements) {
+    const auto eq = a.dofs.element_equations(el.node_or, el.node_ex);
+    for (std::size_t i = 0; i < 12; ++i) {
+      for (std::size_t j = 0; j < 12; ++j) {
+        if (eq[i] && eq[j]) blocks.push_back({*eq[i], *eq[j], el.k_global(i, j)});
+      }
+    }
+  }
+  for (const solver::Triplet& t : a.springs) {
+    const auto row = a.dofs.eq[t.row];
+    const auto col = a.dofs.eq[t.col];
+    if (row && col) blocks.push_back({*row, *col, t.value});
+  }
+  const auto k_blocks = solver::CscMatrix::from_triplets(k.n(), k.n(), blocks).value();
+  const std::size_t n = k.n();
+  const Factoring direct = cholmod_run(k_blocks, nullptr, true, a.rhs, m.load_cases.size());
+  const Factoring ours = cholmod_run(k, &nodes, false, a.rhs, m.load_cases.size());
+  std::printf("%9zu DOFs %3d cases | whole %7.3f s | direct CHOLMOD (element blocks) %7.3f s | "
+              "whole/direct %.2f | flops %.3e vs direct %.3e (%.2f) | entries %.3e vs direct %.3e (%.2f)\n",
+              n, n_cases, t_whole, direct.seconds, t_whole / direct.seconds, ours.flops, direct.flops,
+              ours.flops / direct.flops, ours.entries, direct.entries, ours.entries / direct.entries);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,6 +160,12 @@ int main(int argc, char** argv) {
     const double dofs = 6.0 * (s.nx + 1) * (s.ny + 1) * s.storeys;
     if (dofs > max_dofs || dofs < min_dofs) continue;
     for (int cases : {1, 20}) run(s, cases);
+  }
+  const Size compared[] = {{20, 20, 4}, {45, 45, 8}, {41, 41, 10}, {200, 50, 8}};
+  for (const Size& s : compared) {
+    const double dofs = 6.0 * (s.nx + 1) * (s.ny + 1) * s.storeys;
+    if (dofs > max_dofs || dofs < min_dofs) continue;
+    compare(s, 3);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "concrete_detail.hpp"
 #include "ksn/text/keyword.hpp"
@@ -19,6 +20,39 @@ constexpr std::array<std::string_view, 10> kCodeWords = {"ec2",      "bpel91",  
                                                          "ec2_bhp1", "ec2_bhp2"};
 constexpr std::array<std::string_view, 3> kCementWords = {"slow", "normal", "rapid"};
 
+/// Further words that select a code family or a cement class.
+constexpr std::array<std::pair<std::string_view, ConcreteCode>, 11> kCodeAliases = {{
+    {"en1992", ConcreteCode::Ec2},
+    {"bpel", ConcreteCode::Bpel91},
+    {"ceb", ConcreteCode::Ceb90},
+    {"mc90", ConcreteCode::Ceb90},
+    {"bpelbl", ConcreteCode::BpelBl},
+    {"fib", ConcreteCode::Fib2010},
+    {"b3", ConcreteCode::AciB3},
+    {"aci", ConcreteCode::AciB3},
+    {"acib3", ConcreteCode::AciB3},
+    {"ec2bhp1", ConcreteCode::Ec2Bhp1},
+    {"ec2bhp2", ConcreteCode::Ec2Bhp2},
+}};
+constexpr std::array<std::pair<std::string_view, CementClass>, 3> kCementAliases = {{
+    {"s", CementClass::Slow},
+    {"n", CementClass::Normal},
+    {"r", CementClass::Rapid},
+}};
+
+/// The value of `lower` among the canonical words (indexed by value) and the aliases.
+template <class E, std::size_t N, std::size_t M>
+std::optional<E> match_word(const std::string& lower, const std::array<std::string_view, N>& words,
+                            const std::array<std::pair<std::string_view, E>, M>& aliases) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (lower == words[i]) return static_cast<E>(i);
+  }
+  for (const auto& [word, value] : aliases) {
+    if (lower == word) return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view keyword(ConcreteCode code) { return kCodeWords[static_cast<std::size_t>(code)]; }
@@ -28,19 +62,18 @@ std::string_view keyword(CementClass cement) {
 }
 
 std::optional<ConcreteCode> concrete_code_from_keyword(std::string_view word) {
-  const std::string lower = text::ascii_lower(word);
-  for (std::size_t i = 0; i < kCodeWords.size(); ++i) {
-    if (lower == kCodeWords[i]) return static_cast<ConcreteCode>(i);
-  }
-  return std::nullopt;
+  return match_word(text::ascii_lower(word), kCodeWords, kCodeAliases);
 }
 
 std::optional<CementClass> cement_class_from_keyword(std::string_view word) {
-  const std::string lower = text::ascii_lower(word);
-  for (std::size_t i = 0; i < kCementWords.size(); ++i) {
-    if (lower == kCementWords[i]) return static_cast<CementClass>(i);
-  }
-  return std::nullopt;
+  return match_word(text::ascii_lower(word), kCementWords, kCementAliases);
+}
+
+double nonlinear_creep_factor(double sigma, double fcm_t0) {
+  if (!(fcm_t0 > 0.0)) return 1.0;
+  // Nonlinear creep above 0.45 fcm(t0): the coefficient grows as exp(1.5 (k - 0.45)).
+  const double k = std::max(sigma / fcm_t0, 0.45);
+  return std::exp(1.5 * (k - 0.45));
 }
 
 double TimeDependentConcrete::effective_modular_ratio() const {
@@ -136,14 +169,9 @@ double TimeDependentConcrete::creep_strain_increment(double t1, double t2, doubl
   double p2 = creep_coefficient(t2, t0);
   double p1 = creep_coefficient(t1, t0);
   if (!linear_creep) {
-    const double f = strength(t0);
-    if (f > 0.0) {
-      // Nonlinear creep above 0.45 fcm(t0): the coefficient grows as exp(1.5 (k - 0.45)).
-      const double k = std::max(sigma / f, 0.45);
-      const double amp = std::exp(1.5 * (k - 0.45));
-      p1 *= amp;
-      p2 *= amp;
-    }
+    const double amp = nonlinear_creep_factor(sigma, strength(t0));
+    p1 *= amp;
+    p2 *= amp;
   }
   return sigma * (p2 - p1) / creep_strain_ratio().second;
 }

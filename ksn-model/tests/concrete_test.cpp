@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -538,6 +539,29 @@ TEST(ConcreteKeywords, RoundTripAndCase) {
   EXPECT_EQ(ksn::model::cement_class_from_keyword("Rapid"), CementClass::Rapid);
   EXPECT_EQ(ksn::model::keyword(CementClass::Slow), "slow");
   EXPECT_EQ(ksn::model::cement_class_from_keyword("fast"), std::nullopt);
+}
+
+TEST(ConcreteKeywords, AliasesSelectTheirFamilyAndPrintTheCanonicalWord) {
+  const std::vector<std::pair<const char*, ConcreteCode>> codes = {
+      {"En1992", ConcreteCode::Ec2},    {"BPEL", ConcreteCode::Bpel91},    {"ceb", ConcreteCode::Ceb90},
+      {"MC90", ConcreteCode::Ceb90},    {"bpelbl", ConcreteCode::BpelBl},  {"Fib", ConcreteCode::Fib2010},
+      {"b3", ConcreteCode::AciB3},      {"ACI", ConcreteCode::AciB3},      {"acib3", ConcreteCode::AciB3},
+      {"ec2bhp1", ConcreteCode::Ec2Bhp1}, {"EC2BHP2", ConcreteCode::Ec2Bhp2}};
+  for (const auto& [word, code] : codes) {
+    EXPECT_EQ(ksn::model::concrete_code_from_keyword(word), code) << word;
+  }
+  EXPECT_EQ(ksn::model::keyword(ConcreteCode::AciB3), "aci_b3");
+  EXPECT_EQ(ksn::model::cement_class_from_keyword("S"), CementClass::Slow);
+  EXPECT_EQ(ksn::model::cement_class_from_keyword("n"), CementClass::Normal);
+  EXPECT_EQ(ksn::model::cement_class_from_keyword("R"), CementClass::Rapid);
+  EXPECT_EQ(ksn::model::cement_class_from_keyword(""), std::nullopt);
+}
+
+TEST(ConcreteNonlinearCreep, FactorIsOneUpToAThresholdThenExponential) {
+  EXPECT_EQ(ksn::model::nonlinear_creep_factor(10.0, 40.0), 1.0);
+  EXPECT_EQ(ksn::model::nonlinear_creep_factor(18.0, 40.0), 1.0);
+  EXPECT_EQ(ksn::model::nonlinear_creep_factor(24.0, 0.0), 1.0);
+  EXPECT_NEAR(ksn::model::nonlinear_creep_factor(24.0, 40.0), std::exp(1.5 * 0.15), 1e-15);
 }
 
 }  // namespace

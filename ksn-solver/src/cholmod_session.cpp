@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace ksn::solver {
 
@@ -58,6 +59,31 @@ cholmod_sparse symmetric_view(const CscMatrix& a) {
   s.sorted = 1;
   s.packed = 1;
   return s;
+}
+
+cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols) {
+  cholmod_dense d{};
+  d.nrow = nrows;
+  d.ncol = ncols;
+  d.nzmax = nrows * ncols;
+  d.d = nrows;
+  d.x = x;
+  d.xtype = CHOLMOD_REAL;
+  d.dtype = CHOLMOD_DOUBLE;
+  return d;
+}
+
+cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session) {
+  cholmod_common* common = session.get();
+  if (nodes == nullptr) return cholmod_l_analyze(&view, common);
+  const auto perm = node_ordering(*nodes, view.ncol);
+  if (!perm) {
+    common->status = perm.error() == NodeOrderingFailure::OutOfMemory ? CHOLMOD_OUT_OF_MEMORY : CHOLMOD_TOO_LARGE;
+    return nullptr;
+  }
+  std::vector<SuiteSparse_long> given(perm->begin(), perm->end());
+  common->method[0].ordering = CHOLMOD_GIVEN;
+  return cholmod_l_analyze_p(&view, given.data(), nullptr, 0, common);
 }
 
 std::unique_lock<std::mutex> blas_lock() {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/node_graph.hpp"
 
 namespace ksn::solver {
 
@@ -32,6 +33,14 @@ void keep_openmp_on_calling_thread();
 
 /// A CHOLMOD view of the symmetric matrix `a` (upper triangle read) that shares its arrays.
 cholmod_sparse symmetric_view(const CscMatrix& a);
+
+/// A CHOLMOD view of the column-major block `x` (`nrows` rows, `ncols` columns) that shares it.
+cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols);
+
+/// CHOLMOD's symbolic analysis of `view` in `session`: AMD on its entries, or, given the
+/// node structure of the matrix, the node ordering (which CHOLMOD still postorders before it
+/// chooses the layout). Null with the session's status set when it fails.
+cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session);
 
 /// Holds the process-wide BLAS lock. The serial OpenBLAS shares its work buffers between
 /// calling threads, so two calls at once corrupt each other's results; every stretch of BLAS

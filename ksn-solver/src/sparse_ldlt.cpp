@@ -70,11 +70,19 @@ std::expected<void, SolverError> factor_into(const detail::LdltAnalysis& analysi
 }  // namespace
 
 std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze(const CscMatrix& k) {
+  return analyze_ordered(k, nullptr);
+}
+
+std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze(const CscMatrix& k, const NodeGraph& nodes) {
+  return analyze_ordered(k, &nodes);
+}
+
+std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze_ordered(const CscMatrix& k, const NodeGraph* nodes) {
   if (k.nrows() != k.ncols()) throw std::logic_error("LDLT: matrix is not square");
   try {
     CholmodSession session;
     cholmod_sparse view = symmetric_view(k);
-    cholmod_factor* raw = cholmod_l_analyze(&view, session.get());
+    cholmod_factor* raw = solver::analyze(view, nodes, session);
     if (raw == nullptr) {
       switch (session.get()->status) {
         case CHOLMOD_OUT_OF_MEMORY:

@@ -85,10 +85,18 @@ std::optional<std::size_t> locate_failed_pivot(const CscMatrix& k, std::vector<s
 }  // namespace
 
 std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k) {
+  return factorize_ordered(k, nullptr);
+}
+
+std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k, const NodeGraph& nodes) {
+  return factorize_ordered(k, &nodes);
+}
+
+std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatrix& k, const NodeGraph* nodes) {
   if (k.nrows() != k.ncols()) throw std::logic_error("Cholesky: matrix is not square");
   CholmodSession session;
   cholmod_sparse view = symmetric_view(k);
-  cholmod_factor* raw = cholmod_l_analyze(&view, session.get());
+  cholmod_factor* raw = analyze(view, nodes, session);
   if (raw == nullptr) {
     if (auto e = library_failure(session.get()->status)) return std::unexpected(std::move(*e));
     throw std::logic_error("CHOLMOD analysis refused a well-formed matrix");
@@ -134,19 +142,12 @@ void SparseLlt::solve(double* block, std::size_t nrows, std::size_t ncols) const
   if (nrows != n) throw std::logic_error("Cholesky solve: block row count differs from the factor");
   if (ncols == 0 || n == 0) return;
   CholmodSession session;
-  cholmod_dense b{};
-  b.nrow = n;
-  b.d = n;
-  b.xtype = CHOLMOD_REAL;
-  b.dtype = CHOLMOD_DOUBLE;
   cholmod_dense* x = nullptr;
   cholmod_dense* y = nullptr;
   cholmod_dense* e = nullptr;
   for (std::size_t first = 0; first < ncols; first += kSolveColumns) {
     const std::size_t width = std::min(kSolveColumns, ncols - first);
-    b.ncol = width;
-    b.nzmax = n * width;
-    b.x = block + first * n;
+    cholmod_dense b = dense_view(block + first * n, n, width);
     const auto blas = blas_lock_for(*storage_->factor);
     if (!cholmod_l_solve2(CHOLMOD_A, storage_->factor, &b, nullptr, &x, nullptr, &y, &e, session.get())) {
       cholmod_l_free_dense(&x, session.get());

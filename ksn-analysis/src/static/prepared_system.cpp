@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "ksn/assembly/node_graph.hpp"
 #include "ksn/assembly/stiffness.hpp"
 
 namespace ksn::analysis {
@@ -24,11 +25,12 @@ std::expected<PreparedSystem, AnalysisError> prepare_linear_system(const model::
   if (!springs) return std::unexpected(AnalysisError(std::move(springs.error())));
   auto stiffness = assembly::assemble_stiffness(*elements, *dofs, *springs);
   if (!stiffness) return std::unexpected(AnalysisError(std::move(stiffness.error())));
-  auto factor = solver::SparseLlt::factorize(*stiffness);
+  solver::NodeGraph nodes = assembly::stiffness_node_graph(*elements, *dofs, *springs);
+  auto factor = solver::SparseLlt::factorize(*stiffness, nodes);
   if (!factor) return std::unexpected(AnalysisError(std::move(factor.error())));
   return PreparedSystem{std::move(*dofs),      std::move(frames),    std::move(*elements),
                         std::move(*springs),   std::move(*stiffness), std::move(*factor),
-                        std::move(index)};
+                        std::move(index),      std::move(nodes)};
 }
 
 }  // namespace ksn::analysis

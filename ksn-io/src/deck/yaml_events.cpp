@@ -3,8 +3,12 @@
 
 #include <yaml.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
 #include <unordered_map>
 
+#include "flow_thinning.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::io::deck {
@@ -44,13 +48,20 @@ std::string syntax_message(const yaml_parser_t& parser) {
   return out;
 }
 
-/// Owns one libyaml parser over a text.
+/// Open depth (the root collection counting 1) from which a flow collection is never read:
+/// the reading refuses the collection at depth 129 on the way down.
+constexpr std::size_t kThinDepth = 136;
+
+/// Bytes handed to libyaml per read, so that what it has taken stays close to what it has
+/// parsed and the rest of the text can still be thinned.
+constexpr std::size_t kChunk = 64;
+
+/// Owns one libyaml parser over a copy of a text, which it hands over in small chunks.
 class Parser {
  public:
-  explicit Parser(std::string_view text) {
+  explicit Parser(std::string_view text) : text_(text) {
     yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()),
-                                 text.size());
+    yaml_parser_set_input(&parser_, &Parser::read, this);
   }
   ~Parser() { yaml_parser_delete(&parser_); }
   Parser(const Parser&) = delete;
@@ -60,8 +71,52 @@ class Parser {
   bool next(yaml_event_t& event) { return yaml_parser_parse(&parser_, &event) != 0; }
   std::string error() const { return syntax_message(parser_); }
 
+  /// Thins the flow collection that starts at character `index` when its text allows it
+  /// (see flow_thinning.hpp). Calls come in document order.
+  void thin(std::size_t index) {
+    const std::size_t open = byte_of(index);
+    if (open < thinned_until_ || utf16_) return;
+    const FlowScan scan = scan_plain_flow(text_, open);
+    // Past a refusal, a collection nested inside would be refused at the same place.
+    thinned_until_ = scan.end + 1;
+    if (scan.plain && served_ <= scan.end) blank_flow_rest(text_, open, served_, scan.end);
+  }
+
  private:
+  static int read(void* data, unsigned char* buffer, std::size_t size, std::size_t* size_read) {
+    auto& self = *static_cast<Parser*>(data);
+    const std::size_t n = std::min({size, kChunk, self.text_.size() - self.served_});
+    std::memcpy(buffer, self.text_.data() + self.served_, n);
+    self.served_ += n;
+    *size_read = n;
+    return 1;
+  }
+
+  /// Byte offset of a character index of the (UTF-8) text; libyaml counts characters.
+  std::size_t byte_of(std::size_t index) {
+    if (index < chars_) {
+      chars_ = 0;
+      bytes_ = 0;
+    }
+    while (chars_ < index && bytes_ < text_.size()) {
+      ++bytes_;
+      while (bytes_ < text_.size() && (static_cast<unsigned char>(text_[bytes_]) & 0xC0) == 0x80) {
+        ++bytes_;
+      }
+      ++chars_;
+    }
+    return bytes_;
+  }
+
   yaml_parser_t parser_{};
+  std::string text_;
+  std::size_t served_ = 0;
+  std::size_t thinned_until_ = 0;
+  std::size_t chars_ = 0;
+  std::size_t bytes_ = 0;
+  /// libyaml reads a text with a UTF-16 byte order mark as UTF-16: its characters are then
+  /// not those counted here.
+  bool utf16_ = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF");
 };
 
 /// Frees a libyaml event at scope exit.
@@ -84,6 +139,26 @@ EventList collect_events(std::string_view text) {
   bool in_document = false;
   bool document_done = false;
   std::vector<std::size_t> open;  // collections not yet closed
+  std::vector<bool> anchored;      // whether each of them carries an anchor
+  std::size_t open_anchors = 0;    // how many of them do
+  // A collection past the reading limit is only ever passed over, unless an alias can reach
+  // it: through an anchor on it or on one of the collections around it.
+  const auto thin_if_deep = [&]() {
+    if (open.size() >= kThinDepth && open_anchors == 0) {
+      parser.thin(out.events[open.back()].mark.offset);
+    }
+  };
+  const auto push_open = [&](const yaml_char_t* anchor) {
+    open.push_back(out.events.size());
+    anchored.push_back(anchor != nullptr);
+    if (anchor != nullptr) ++open_anchors;
+  };
+  const auto pop_open = [&]() {
+    out.events[open.back()].end = out.events.size() + 1;
+    open.pop_back();
+    if (anchored.back()) --open_anchors;
+    anchored.pop_back();
+  };
   // Every node's `end`: one past the node, or the end of a list cut short inside it.
   const auto finish = [&]() {
     for (std::size_t i = 0; i < out.events.size(); ++i) {
@@ -133,24 +208,24 @@ EventList collect_events(std::string_view text) {
       }
       case YAML_SEQUENCE_START_EVENT:
         remember(event.data.sequence_start.anchor);
-        open.push_back(out.events.size());
+        push_open(event.data.sequence_start.anchor);
         out.events.push_back({.kind = EventKind::SequenceStart, .mark = mark,
                               .tag = text_of(event.data.sequence_start.tag)});
+        if (event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE) thin_if_deep();
         break;
       case YAML_SEQUENCE_END_EVENT:
-        out.events[open.back()].end = out.events.size() + 1;
-        open.pop_back();
+        pop_open();
         out.events.push_back({.kind = EventKind::SequenceEnd, .mark = mark});
         break;
       case YAML_MAPPING_START_EVENT:
         remember(event.data.mapping_start.anchor);
-        open.push_back(out.events.size());
+        push_open(event.data.mapping_start.anchor);
         out.events.push_back({.kind = EventKind::MappingStart, .mark = mark,
                               .tag = text_of(event.data.mapping_start.tag)});
+        if (event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE) thin_if_deep();
         break;
       case YAML_MAPPING_END_EVENT:
-        out.events[open.back()].end = out.events.size() + 1;
-        open.pop_back();
+        pop_open();
         out.events.push_back({.kind = EventKind::MappingEnd, .mark = mark});
         break;
       default: break;

@@ -12,6 +12,7 @@
 #include "ksn/model/model.hpp"
 #include "ksn/model/validate.hpp"
 #include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/node_graph.hpp"
 #include "ksn/solver/sparse_llt.hpp"
 
 namespace ksn::analysis {
@@ -33,13 +34,16 @@ struct PreparedSystem {
   solver::SparseLlt factor;
   /// The id index that validation returned.
   model::ModelIndex index;
+  /// The node structure of `stiffness`, on which every factorisation of a matrix of its
+  /// shape (the stiffness, K − λ·KG and the like) is ordered.
+  solver::NodeGraph node_graph;
 };
 
 /// @brief Prepares a validated model for linear solves.
 ///
 /// Refuses a model with cable elements before any other work (`CablesRejected`), then
 /// numbers the DOFs, builds the support frames, the element records (on the worker pool),
-/// the spring triplets and the stiffness, and factors it. The first failure ends the call:
+/// the spring triplets, the stiffness and its node graph, and factors it on that graph. The first failure ends the call:
 /// assembly failures as `Assembly`, a factorisation failure as `Solve`.
 /// @param[in] model the model `index` was validated from
 /// @param[in] index consumed into the result

@@ -35,10 +35,18 @@ enum class CementClass : std::uint8_t {
 std::string_view keyword(ConcreteCode code);
 /// Keyword of a cement class: "slow", "normal", "rapid".
 std::string_view keyword(CementClass cement);
-/// Code family of a keyword, matched after ASCII lowercasing; absent when unknown.
+/// Code family of a word, matched after ASCII lowercasing: its keyword or one of "en1992",
+/// "bpel", "ceb", "mc90", "bpelbl", "fib", "b3", "aci", "acib3", "ec2bhp1", "ec2bhp2";
+/// absent when unknown.
 std::optional<ConcreteCode> concrete_code_from_keyword(std::string_view word);
-/// Cement class of a keyword, matched after ASCII lowercasing; absent when unknown.
+/// Cement class of a word, matched after ASCII lowercasing: its keyword or "s", "n", "r";
+/// absent when unknown.
 std::optional<CementClass> cement_class_from_keyword(std::string_view word);
+
+/// Nonlinear-creep amplification of the creep coefficient under a sustained compression
+/// `sigma` (MPa) with mean strength `fcm_t0` at loading: 1 when fcm_t0 is not positive or
+/// sigma is at most 0.45 fcm_t0, else exp(1.5 (sigma / fcm_t0 - 0.45)).
+double nonlinear_creep_factor(double sigma, double fcm_t0);
 
 /// Ageing law of a concrete. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent;
 /// strains are dimensionless, shrinkage is shortening-positive and the stresses that

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/node_graph.hpp"
 #include "ksn/solver/solver_error.hpp"
 
 namespace ksn::solver {
@@ -38,6 +39,8 @@ class LdltSymbolic {
   /// Analyses the pattern of K (square, symmetric, both triangles stored). Fails with
   /// `Backend` "IndexOverflow" or "OutOfMemory".
   static std::expected<LdltSymbolic, SolverError> analyze(const CscMatrix& k);
+  /// The same, ordered on the node structure of K (`node_ordering`).
+  static std::expected<LdltSymbolic, SolverError> analyze(const CscMatrix& k, const NodeGraph& nodes);
 
   /// Order of the analysed matrix.
   std::size_t n() const;
@@ -55,6 +58,7 @@ class LdltSymbolic {
  private:
   friend class LdltFactor;
   explicit LdltSymbolic(std::shared_ptr<const detail::LdltAnalysis> a) : analysis_(std::move(a)) {}
+  static std::expected<LdltSymbolic, SolverError> analyze_ordered(const CscMatrix& k, const NodeGraph* nodes);
   std::shared_ptr<const detail::LdltAnalysis> analysis_;
 };
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/node_graph.hpp"
 #include "ksn/solver/solver_error.hpp"
 
 namespace ksn::solver {
@@ -33,6 +34,9 @@ class SparseLlt {
   /// pivot that is not strictly positive (zero, negative, NaN or infinite) at column i of the
   /// permuted matrix, "Generic(IndexOverflow)" or "Generic(OutOfMemory)".
   static std::expected<SparseLlt, SolverError> factorize(const CscMatrix& k);
+  /// The same, ordered on the node structure of K (`node_ordering`): for a stiffness, whose
+  /// node blocks the entry pattern shows only in part.
+  static std::expected<SparseLlt, SolverError> factorize(const CscMatrix& k, const NodeGraph& nodes);
 
   /// Order of the factored matrix.
   std::size_t n() const;
@@ -48,6 +52,7 @@ class SparseLlt {
 
  private:
   explicit SparseLlt(std::shared_ptr<const detail::LltStorage> storage) : storage_(std::move(storage)) {}
+  static std::expected<SparseLlt, SolverError> factorize_ordered(const CscMatrix& k, const NodeGraph* nodes);
   /// The symbolic analysis and the numeric values of L, in the layout of the sparse library.
   std::shared_ptr<const detail::LltStorage> storage_;
 };

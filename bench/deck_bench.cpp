@@ -1,0 +1,83 @@
+// Deck reading time per megabyte: decks holding 1e4, 1e5 and 1e6 bytes of nesting far past
+// the reading limit (flow sequences on one line, flow mappings in a free value, nesting in
+// an array tail that is passed over) beside decks of as many bytes of flat content (a long
+// flow sequence of numbers, many nodes). Target: every deep deck within 2x of the flat
+// decks' seconds per megabyte at the same size.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ksn/io/deck_reader.hpp"
+
+namespace {
+
+std::string repeat(const std::string& s, std::size_t bytes) {
+  std::string out;
+  while (out.size() + s.size() <= bytes) out += s;
+  return out;
+}
+
+/// A deck with `bytes` of nesting: `open` repeated, a core, then `close` as often.
+std::string nested(const std::string& prefix, const std::string& open, const std::string& core,
+                   const std::string& close, const std::string& suffix, std::size_t bytes) {
+  const std::size_t n = bytes / (open.size() + close.size());
+  std::string out = prefix;
+  for (std::size_t k = 0; k < n; ++k) out += open;
+  out += core;
+  for (std::size_t k = 0; k < n; ++k) out += close;
+  return out + suffix;
+}
+
+/// Best of three wall-clock seconds of reading `deck`.
+double seconds(const std::string& deck) {
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto read = ksn::io::read_model_dto(deck);
+    const auto t1 = std::chrono::steady_clock::now();
+    static_cast<void>(read);
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  const std::string head = "option: plane\n";
+  const std::string bar = "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, ";
+  struct Shape {
+    const char* name;
+    std::function<std::string(std::size_t)> make;
+  };
+  const std::vector<Shape> deep = {
+      {"deep flow sequences", [&](std::size_t b) { return nested(head + "units: ", "[", "", "]", "\n", b); }},
+      {"deep flow mappings", [&](std::size_t b) { return nested(head + "units: ", "{a: ", "x", "}", "\n", b); }},
+      {"deep skipped tail", [&](std::size_t b) { return nested(head + bar, "[", "", "]", ", x]}]\n", b); }},
+  };
+  const std::vector<Shape> flat = {
+      {"flat number sequence", [&](std::size_t b) { return head + "units: [" + repeat("123456.5, ", b) + "0]\n"; }},
+      {"flat node list", [&](std::size_t b) {
+         return head + "nodes:\n" + repeat("  - {id: 1, x: 1.5, y: 2.5, z: 3.5}\n", b);
+       }},
+  };
+  std::printf("%-24s %10s %12s %10s\n", "deck", "bytes", "s/MB", "vs flat");
+  for (std::size_t bytes : {std::size_t{10000}, std::size_t{100000}, std::size_t{1000000}}) {
+    double flat_rate = 0.0;
+    for (const Shape& s : flat) {
+      const std::string deck = s.make(bytes);
+      const double rate = seconds(deck) / (static_cast<double>(deck.size()) / 1e6);
+      flat_rate = std::max(flat_rate, rate);
+      std::printf("%-24s %10zu %12.4f %10s\n", s.name, deck.size(), rate, "");
+    }
+    for (const Shape& s : deep) {
+      const std::string deck = s.make(bytes);
+      const double rate = seconds(deck) / (static_cast<double>(deck.size()) / 1e6);
+      std::printf("%-24s %10zu %12.4f %10.2f\n", s.name, deck.size(), rate, rate / flat_rate);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,115 @@
+// Recognition of plain flow content and blanking of its unread remainder. The accepted
+// language is deliberately narrow (a subset of what libyaml reads without fault), so that a
+// text accepted here is one libyaml would have read to its end without an error.
+#include "flow_thinning.hpp"
+
+#include <vector>
+
+namespace ksn::io::deck {
+namespace {
+
+constexpr std::size_t kLongestWord = 64;
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool is_blank(char c) { return c == ' ' || c == '\n'; }
+
+/// Where a collection stands between its tokens.
+enum class State {
+  Start,       // just opened: an item (or key), or the closing bracket
+  Next,        // after a comma: an item (or key)
+  AfterWord,   // a sequence item that may still become a key: comma, colon or closer
+  AfterKey,    // a mapping key: its colon only
+  AfterColon,  // a value
+  AfterItem,   // a complete item or entry: comma or closer
+};
+
+struct Frame {
+  bool mapping;
+  State state;
+};
+
+}  // namespace
+
+FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
+  if (open >= text.size() || (text[open] != '[' && text[open] != '{')) return {false, open};
+  std::vector<Frame> stack{{text[open] == '{', State::Start}};
+  std::size_t i = open + 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    Frame& top = stack.back();
+    if (is_blank(c)) {
+      // A word is a key only when its colon follows at once.
+      if (top.state == State::AfterWord) top.state = State::AfterItem;
+      if (top.state == State::AfterKey) return {false, i};
+      ++i;
+      continue;
+    }
+    const bool wants_node = top.state == State::Start || top.state == State::Next ||
+                            top.state == State::AfterColon;
+    if (c == '[' || c == '{') {
+      if (!wants_node || (top.mapping && top.state != State::AfterColon)) return {false, i};
+      top.state = State::AfterItem;
+      stack.push_back({c == '{', State::Start});
+      ++i;
+    } else if (c == ']' || c == '}') {
+      if ((c == '}') != top.mapping) return {false, i};
+      if (top.state != State::Start && top.state != State::AfterItem && top.state != State::AfterWord) {
+        return {false, i};
+      }
+      stack.pop_back();
+      if (stack.empty()) return {true, i};
+      ++i;
+    } else if (c == ',') {
+      if (top.state != State::AfterItem && top.state != State::AfterWord) return {false, i};
+      top.state = State::Next;
+      ++i;
+    } else if (c == ':') {
+      if (top.state != State::AfterWord && top.state != State::AfterKey) return {false, i};
+      if (i + 1 >= text.size() || text[i + 1] != ' ') return {false, i};
+      top.state = State::AfterColon;
+      i += 2;
+    } else if (is_word_char(c)) {
+      if (!wants_node) return {false, i};
+      const std::size_t start = i;
+      while (i < text.size() && is_word_char(text[i])) ++i;
+      if (i - start > kLongestWord) return {false, start};
+      if (top.state == State::AfterColon) {
+        top.state = State::AfterItem;
+      } else {
+        top.state = top.mapping ? State::AfterKey : State::AfterWord;
+      }
+    } else {
+      return {false, i};
+    }
+  }
+  return {false, text.size()};
+}
+
+void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close) {
+  // Depth at `from`; plain flow content holds brackets only as structure.
+  std::size_t depth = 0;
+  for (std::size_t i = open; i < from; ++i) {
+    if (text[i] == '[' || text[i] == '{') ++depth;
+    if (text[i] == ']' || text[i] == '}') --depth;
+  }
+  // The closers that take the depth below every level reached since `from` are those of
+  // the collections open there; everything else goes.
+  std::size_t lowest = depth;
+  for (std::size_t i = from; i <= close; ++i) {
+    const char c = text[i];
+    if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+      if (depth < lowest) {
+        lowest = depth;
+        continue;
+      }
+    }
+    if (c != '\n') text[i] = ' ';
+  }
+}
+
+}  // namespace ksn::io::deck

@@ -1,0 +1,37 @@
+// Thinning of flow collections nested past the reading limit. libyaml spends time in
+// proportion to the open flow depth on every token, so a deck nested thousands deep on a line
+// would take time quadratic in its size; the reader refuses (or skips) anything that deep
+// anyway. Where the text of such a collection is plain flow content that libyaml reads
+// without fault, its not yet parsed remainder is blanked out: the closing brackets stay at
+// their places, so every later position, every event outside the collection and every
+// outcome of the reading stay what they were.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ksn::io::deck {
+
+/// How far a flow collection's text is plain flow content.
+struct FlowScan {
+  /// True when the collection is plain flow content to its closing bracket.
+  bool plain = false;
+  /// The index of that closing bracket when plain; else of the first character that is not
+  /// plain flow content (the text's size when it ends first).
+  std::size_t end = 0;
+};
+
+/// @brief Scans the flow collection opening at `open` (a `[` or `{`). Plain flow content is
+/// brackets and braces, items and `key: value` entries separated by commas, alphanumeric
+/// words of at most 64 characters, spaces and line breaks: no anchor, alias, tag, quote or
+/// comment.
+FlowScan scan_plain_flow(std::string_view text, std::size_t open);
+
+/// @brief Blanks `text` from `from` to `close` (the plain end of `scan_plain_flow` for
+/// `open`, with open < from ≤ close) except line breaks and the brackets that close the
+/// collections still open at `from`: what remains is an equally long text whose parsed
+/// prefix up to `from` continues into valid, shallow flow content.
+void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close);
+
+}  // namespace ksn::io::deck

@@ -1,0 +1,107 @@
+// Hostile decks nested far past the reading limit, and large flat ones: each gets the
+// outcome of a plain reading (refusal text and position, or the model), in time linear in
+// its size; and the recognition and blanking of plain flow content behind that.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../src/deck/flow_thinning.hpp"
+#include "ksn/io/deck_reader.hpp"
+
+namespace {
+
+std::string outcome(const std::string& deck) {
+  auto read = ksn::io::read_model_dto(deck);
+  return read ? std::string("read") : read.error().message();
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+constexpr int kDeep = 100000;
+
+struct Hostile {
+  const char* name;
+  std::string deck;
+  std::string expected;
+};
+
+TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
+  const std::string head = "option: plane\n";
+  const std::vector<Hostile> table = {
+      {"nested flow sequences", head + "units: " + repeat("[", kDeep) + repeat("]", kDeep) + "\n",
+       "recursion limit exceeded at line 2 column 135"},
+      {"nested flow mappings in a free value",
+       head + "units: {w: " + repeat("{a: ", kDeep) + "x" + repeat("}", kDeep) + "}\n",
+       "recursion limit exceeded at line 2 column 516"},
+      {"nested flow sequences over many lines",
+       head + "units: " + repeat("[\n", kDeep) + repeat("]\n", kDeep),
+       "recursion limit exceeded at line 129 column 1"},
+      {"nesting in an array tail that is passed over",
+       head + "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, " +
+           repeat("[a, {b: ", kDeep) + "z" + repeat("}]", kDeep) + ", x]}]\nnodes: [\n",
+       "bars[0].ecc_or: invalid length 5, expected sequence of 3 elements at line 2 column 63"},
+      {"a coordinate replaced by nested mappings",
+       head + "nodes:\n  - {id: 1, x: 0, y: " + repeat("{a: ", kDeep) + "0" + repeat("}", kDeep) +
+           ", z: 0}\n",
+       "nodes[0].y: invalid type: map, expected f64 at line 3 column 22"},
+      {"a syntax fault after nesting that is passed over",
+       head + "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, " +
+           repeat("[", kDeep) + repeat("]", kDeep) + ", ,]}]\n",
+       "did not find expected node content at line 2 column 200075, while parsing a flow node"},
+      {"a long flat sequence",
+       head + "units: [" + repeat("123456.5, ", kDeep) + "0]\n", "read"},
+  };
+  for (const Hostile& h : table) {
+    SCOPED_TRACE(h.name);
+    EXPECT_EQ(outcome(h.deck), h.expected);
+  }
+}
+
+TEST(DeckHostile, PlainFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault) {
+  using ksn::io::deck::scan_plain_flow;
+  struct Row {
+    std::string text;
+    bool plain;
+    std::size_t end;
+  };
+  const std::vector<Row> table = {
+      {"[]", true, 1},
+      {"[a, [b], {c: d, e: [f]}] tail", true, 23},
+      {"{a: {b: c}}", true, 10},
+      {"[a: b, c]", true, 8},
+      {"[\n [1,\n 2]\n]", true, 11},
+      {"[a, \"b\"]", false, 4},    // quotes are left to libyaml
+      {"[a, &x b]", false, 4},     // so are anchors
+      {"[a, # c\n]", false, 4},    // and comments
+      {"[a,, b]", false, 3},       // an empty item is a fault
+      {"{a}", false, 2},           // a key without its colon is not taken
+      {"{a: b]", false, 5},        // mismatched closer
+      {"[a b]", false, 3},         // two words
+      {"[[[", false, 3},           // unclosed
+      {"x[]", false, 0},           // not a collection
+  };
+  for (const Row& r : table) {
+    SCOPED_TRACE(r.text);
+    const auto scan = scan_plain_flow(r.text, 0);
+    EXPECT_EQ(scan.plain, r.plain);
+    EXPECT_EQ(scan.end, r.end);
+  }
+}
+
+TEST(DeckHostile, BlankingKeepsTheClosersOfWhatIsOpenAndEveryPosition) {
+  std::string text = "[a, [b, {c: [d]}, e], f]";
+  // Parsed up to "[a, [b, {c" (10 characters): three collections are open there.
+  ksn::io::deck::blank_flow_rest(text, 0, 10, 23);
+  EXPECT_EQ(text, "[a, [b, {c     }   ]   ]");
+  std::string lines = "[[x,\n [y]],\n z]";
+  ksn::io::deck::blank_flow_rest(lines, 0, 3, 14);
+  EXPECT_EQ(lines, "[[x \n    ] \n  ]");
+}
+
+}  // namespace
