@@ -38,12 +38,8 @@ struct Size {
 /// Factorisation alone and one multi-column solve of the cases' right-hand sides, on a
 /// stiffness assembled outside the timing; everything is released before returning.
 std::pair<double, double> factor_and_solve(const model::Model& m, std::size_t& n_free) {
-  const model::ModelIndex index = m.validate().value();
-  const auto dofs = assembly::DofMap::build(m, index).value();
-  const auto frames = assembly::support_frames(m, index);
-  const auto elements = assembly::element_stiffnesses(m, index, frames).value();
-  const auto springs = assembly::support_spring_triplets(m, index).value();
-  const auto k = assembly::assemble_stiffness(elements, dofs, springs).value();
+  const bench::AssembledFrame f = bench::assemble_frame(m);
+  const auto& [index, dofs, frames, elements, k] = f;
   const std::size_t n = dofs.n_free;
   const std::size_t n_cases = m.load_cases.size();
   std::vector<double> block(n * n_cases, 0.0);
