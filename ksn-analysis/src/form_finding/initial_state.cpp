@@ -5,7 +5,7 @@
 #include "../cable_static/cable_frame.hpp"
 #include "ksn/analysis/cable_tangent.hpp"
 #include "ksn/analysis/form_finding.hpp"
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/recovery.hpp"
 #include "ksn/assembly/loads.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"

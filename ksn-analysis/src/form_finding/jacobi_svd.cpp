@@ -4,15 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ksn/analysis/dense_ops.hpp"
+
 namespace ksn::analysis {
 namespace {
-
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-  double s = 0.0;
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t k = 0; k < n; ++k) s += a[k] * b[k];
-  return s;
-}
 
 /// (x, y) := (c x − s y, s x + c y).
 void rotate(std::vector<double>& x, std::vector<double>& y, double c, double s) {

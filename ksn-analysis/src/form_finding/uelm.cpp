@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "id_lookup.hpp"
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/elements/catenary.hpp"
 
 namespace ksn::analysis {
