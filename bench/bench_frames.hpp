@@ -1,5 +1,6 @@
-// Generated 3-D building frames shared by the benchmarks, and the time of the bare
-// factorisation and of one multi-column solve of a frame's load cases against it.
+// Generated 3-D building frames shared by the benchmarks (also with catenary cables hung between
+// roof nodes), their assembled stiffness, and the time of the bare factorisation and of one
+// multi-column solve of a frame's load cases against it.
 #pragma once
 
 #include "clock.hpp"
@@ -17,6 +18,8 @@
 #include "ksn/assembly/stiffness.hpp"
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/model/model.hpp"
+#include "ksn/model/validate.hpp"
+#include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_llt.hpp"
 
 namespace ksn::bench {
@@ -131,6 +134,40 @@ inline std::pair<double, double> factor_and_solve(const model::Model& m, std::si
   factor->solve(block.data(), n, n_cases);
   n_free = n;
   return {t_factor, seconds_since(t0)};
+}
+
+/// The frame under its self weight with `cables` cables between neighbouring roof nodes
+/// along X, each a little longer than its 5 m chord.
+inline model::Model frame_with_cables(int nx, int ny, int storeys, int cables) {
+  model::Model m = building(nx, ny, storeys, 1);
+  const auto id = [&](int i, int j) { return static_cast<model::Id>(1 + i + (nx + 1) * (j + (ny + 1) * storeys)); };
+  int placed = 0;
+  for (int j = 0; j <= ny && placed < cables; ++j) {
+    for (int i = 0; i < nx && placed < cables; ++i, ++placed) {
+      m.cables.push_back({placed + 1, id(i, j), id(i + 1, j), 5.05, 1e8, 50.0});
+    }
+  }
+  return m;
+}
+
+/// A frame's numbering, frames, elements and stiffness (bars and springs), for the reference
+/// timings outside the drivers.
+struct AssembledFrame {
+  model::ModelIndex index;
+  assembly::DofMap dofs;
+  assembly::SupportFrames frames;
+  std::vector<assembly::BarElement> elements;
+  solver::CscMatrix k;
+};
+
+inline AssembledFrame assemble_frame(const model::Model& m) {
+  AssembledFrame f{m.validate().value(), {}, {}, {}, {}};
+  f.dofs = assembly::DofMap::build(m, f.index).value();
+  f.frames = assembly::support_frames(m, f.index);
+  f.elements = assembly::element_stiffnesses(m, f.index, f.frames).value();
+  const auto springs = assembly::support_spring_triplets(m, f.index).value();
+  f.k = assembly::assemble_stiffness(f.elements, f.dofs, springs).value();
+  return f;
 }
 
 }  // namespace ksn::bench

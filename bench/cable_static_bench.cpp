@@ -24,20 +24,6 @@ using namespace ksn;
 using ksn::bench::Clock;
 using ksn::bench::seconds_since;
 
-/// The frame under its self weight with `cables` cables between neighbouring roof nodes
-/// along X, each a little longer than its 5 m chord.
-model::Model frame_with_cables(int nx, int ny, int storeys, int cables) {
-  model::Model m = bench::building(nx, ny, storeys, 1);
-  const auto id = [&](int i, int j) { return static_cast<model::Id>(1 + i + (nx + 1) * (j + (ny + 1) * storeys)); };
-  int placed = 0;
-  for (int j = 0; j <= ny && placed < cables; ++j) {
-    for (int i = 0; i < nx && placed < cables; ++i, ++placed) {
-      m.cables.push_back({placed + 1, id(i, j), id(i + 1, j), 5.05, 1e8, 50.0});
-    }
-  }
-  return m;
-}
-
 analysis::CableStaticResults must(std::expected<analysis::CableStaticResults, analysis::CableStaticError> r) {
   if (!r) {
     std::printf("failed: %s\n", r.error().message().c_str());
@@ -48,12 +34,8 @@ analysis::CableStaticResults must(std::expected<analysis::CableStaticResults, an
 
 /// One refactorisation plus one solve of the coupled tangent at the converged state (best of 3).
 double refactor_and_solve(const model::Model& m, const std::vector<double>& u_full) {
-  const auto index = m.validate().value();
-  const auto dofs = assembly::DofMap::build(m, index).value();
-  const auto frames = assembly::support_frames(m, index);
-  const auto elements = assembly::element_stiffnesses(m, index, frames).value();
-  const auto springs = assembly::support_spring_triplets(m, index).value();
-  const auto k = assembly::assemble_stiffness(elements, dofs, springs).value();
+  const bench::AssembledFrame f = bench::assemble_frame(m);
+  const auto& [index, dofs, frames, elements, k] = f;
   const auto states =
       analysis::cable_states_at(m.cables, index.nodes, analysis::model_node_positions(m.nodes), u_full, {}).value();
   const auto triplets = analysis::coupled_tangent_triplets(k, states, frames, dofs);
@@ -65,7 +47,7 @@ double refactor_and_solve(const model::Model& m, const std::vector<double>& u_fu
 
 int main(int argc, char** argv) {
   const bool custom = argc > 4;
-  const model::Model m = frame_with_cables(custom ? std::atoi(argv[1]) : 45, custom ? std::atoi(argv[2]) : 45,
+  const model::Model m = bench::frame_with_cables(custom ? std::atoi(argv[1]) : 45, custom ? std::atoi(argv[2]) : 45,
                                            custom ? std::atoi(argv[3]) : 8, custom ? std::atoi(argv[4]) : 1000);
   std::printf("cable statics on %zu threads, %zu bars, %zu cables\n", pool::thread_count(), m.bars.size(),
               m.cables.size());

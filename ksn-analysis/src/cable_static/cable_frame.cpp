@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "ksn/analysis/cable_tangent.hpp"
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/assembly/stiffness.hpp"
 

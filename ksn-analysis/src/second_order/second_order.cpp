@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "ksn/analysis/csc_triplets.hpp"
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/recovery.hpp"
 #include "ksn/analysis/second_order.hpp"

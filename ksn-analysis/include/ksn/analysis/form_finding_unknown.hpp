@@ -1,5 +1,5 @@
-// The unknowns of form finding: unstrained lengths of cable elements and unstrained-length
-// shortenings of bars, chosen so that target nodes reach prescribed coordinates.
+// The unknowns and targets of form finding: unstrained lengths of cable elements and
+// unstrained-length shortenings of bars, chosen so that target nodes reach prescribed coordinates.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,16 @@ struct FormFindingUnknown {
   std::int64_t id = 0;
 
   friend bool operator==(const FormFindingUnknown&, const FormFindingUnknown&) = default;
+};
+
+/// One form-finding target: the absolute final coordinate of a node.
+struct FormFindingTarget {
+  std::int64_t node = 0;
+  /// 0 = x, 1 = y, 2 = z.
+  std::uint64_t comp = 0;
+  double value = 0.0;
+
+  friend bool operator==(const FormFindingTarget&, const FormFindingTarget&) = default;
 };
 
 }  // namespace ksn::analysis

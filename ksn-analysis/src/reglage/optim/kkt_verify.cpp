@@ -1,17 +1,11 @@
 // The KKT verification of optimiser solutions.
 #include <cmath>
 
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/qp_working_set.hpp"
 
 namespace ksn::analysis {
 namespace {
-
-double dot(std::span<const double> a, std::span<const double> x) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size() && i < x.size(); ++i) s += a[i] * x[i];
-  return s;
-}
 
 /// max(a, b) that keeps a when b is NaN.
 double larger(double a, double b) { return b > a ? b : a; }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ksn/analysis/lp_simplex.hpp"
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/optim.hpp"
 #include "ksn/analysis/qp_working_set.hpp"
 

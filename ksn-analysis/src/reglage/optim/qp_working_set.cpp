@@ -3,19 +3,13 @@
 #include <cmath>
 
 #include "ksn/analysis/lp_simplex.hpp"
-#include "ksn/analysis/max_abs.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/qp_working_set.hpp"
 
 namespace ksn::analysis {
 namespace {
 
 constexpr const char* kKktSystem = "QP working-set KKT system";
-
-double dot(std::span<const double> a, std::span<const double> x) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size() && i < x.size(); ++i) s += a[i] * x[i];
-  return s;
-}
 
 OptimError singular() { return OptimError{OptimError::SingularKkt{kKktSystem}}; }
 
