@@ -34,4 +34,10 @@ std::expected<void, AnalysisError> place_hinge(PhasageRun& run, const PhaseEvent
 std::expected<void, AnalysisError> close_hinge(PhasageRun& run, const PhaseEvent::CloseHinge& e);
 std::expected<void, AnalysisError> replace_hinge(PhasageRun& run, const PhaseEvent::ReplaceHinge& e);
 
+/// Swaps an active bar's section; the accumulated state stays as the old section's layer.
+std::expected<void, AnalysisError> modify_section(PhasageRun& run, const PhaseEvent::ModifySection& e);
+/// Activation that records where each fresh node was placed relative to the deformed
+/// structure.
+std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e);
+
 }  // namespace ksn::analysis

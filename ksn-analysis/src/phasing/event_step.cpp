@@ -159,6 +159,8 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
           [&](const PhaseEvent::PlaceHinge& e) { return place_hinge(run, e); },
           [&](const PhaseEvent::CloseHinge& e) { return close_hinge(run, e); },
           [&](const PhaseEvent::ReplaceHinge& e) { return replace_hinge(run, e); },
+          [&](const PhaseEvent::ModifySection& e) { return modify_section(run, e); },
+          [&](const PhaseEvent::ActivatePlaced& e) { return activate_placed(run, e); },
           [&](const auto&) -> std::expected<void, AnalysisError> {
             return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
                 text::format("phasage {} events are not available in this build", event.kind_name())}}));
