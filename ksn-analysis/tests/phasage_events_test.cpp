@@ -26,11 +26,6 @@ void expect_ledgers_sum_to_acc(const PhasageRun& run) {
   }
 }
 
-void apply_all(PhasageRun& run, const std::vector<PhaseEvent>& events) {
-  const auto ok = run_events(run, events);
-  ASSERT_TRUE(ok.has_value()) << ok.error().message();
-}
-
 TEST(PhasageDeactivate, MiddleSupportRemovalOnATwoSpanBeam) {
   const double l = 5.0;
   const double q = 2e4;

@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "frame_fixture.hpp"
+#include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_state.hpp"
 
 namespace ksn::analysis::testing {
@@ -39,6 +42,12 @@ struct CantileverRun {
   PhasageRun run;
   CantileverRun(double span, int n) : m(cantilever(span, n)), run(make_run(m, c)) {}
 };
+
+/// Applies the events in order, failing the test at the first refused one.
+inline void apply_all(PhasageRun& run, const std::vector<PhaseEvent>& events) {
+  const auto ok = run_events(run, events);
+  ASSERT_TRUE(ok.has_value()) << ok.error().message();
+}
 
 inline double tip_deflection(double p, double l) { return -p * l * l * l / (3.0 * kE * kIy); }
 

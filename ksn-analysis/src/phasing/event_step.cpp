@@ -6,7 +6,7 @@
 #include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
-#include "structure_events.hpp"
+#include "event_handlers.hpp"
 
 namespace ksn::analysis {
 
@@ -117,16 +117,21 @@ void invalidate_ledgers(PhasageRun& run, std::string note) {
   if (!run.ledger_invalidated_by) run.ledger_invalidated_by = std::move(note);
 }
 
-std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
-                                                  std::span<const model::Load> loads) {
+std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string_view label,
+                                                    const CaseState& inc) {
   const Route& r = route(label);
-  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
-  if (!inc) return std::unexpected(std::move(inc.error()));
-  accumulate(run.acc, *inc);
-  accumulate(run.*r.ledger, *inc);
+  accumulate(run.acc, inc);
+  accumulate(run.*r.ledger, inc);
   run.regime_stamps.emplace_back(std::string(label), run.regime);
   if (!r.redistribute) return {};
-  return redistribute_tendon_forces(run, &PhasingAccumulation::ledger_po, run.live_tendons, inc->bar_forces);
+  return redistribute_tendon_forces(run, &PhasingAccumulation::ledger_po, run.live_tendons, inc.bar_forces);
+}
+
+std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
+                                                  std::span<const model::Load> loads) {
+  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
+  if (!inc) return std::unexpected(std::move(inc.error()));
+  return commit_increment(run, label, *inc);
 }
 
 std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent& event) {
@@ -148,6 +153,14 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
           },
           [&](const PhaseEvent::Sauver& e) { return sauver(run, e); },
           [&](const PhaseEvent::SetRegime& e) { return set_regime(run, e.regime); },
+          [&](const PhaseEvent::Jack& e) { return jack(run, e); },
+          [&](const PhaseEvent::JackToZero& e) { return jack_to_zero(run, e); },
+          [&](const PhaseEvent::ReplaceSupport& e) { return replace_support(run, e); },
+          [&](const PhaseEvent::PlaceHinge& e) { return place_hinge(run, e); },
+          [&](const PhaseEvent::CloseHinge& e) { return close_hinge(run, e); },
+          [&](const PhaseEvent::ReplaceHinge& e) { return replace_hinge(run, e); },
+          [&](const PhaseEvent::ModifySection& e) { return modify_section(run, e); },
+          [&](const PhaseEvent::ActivatePlaced& e) { return activate_placed(run, e); },
           [&](const auto&) -> std::expected<void, AnalysisError> {
             return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
                 text::format("phasage {} events are not available in this build", event.kind_name())}}));

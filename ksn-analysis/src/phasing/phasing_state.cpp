@@ -110,6 +110,11 @@ std::expected<PhasingState, AnalysisError> PhasingState::create(
   st.bar_moduli = std::move(*moduli);
   st.bar_lengths.reserve(model.bars.size());
   for (const model::Bar& bar : model.bars) st.bar_lengths.push_back(chord_length(model, *index, bar));
+  st.node_bars.resize(model.nodes.size());
+  for (std::size_t i = 0; i < model.bars.size(); ++i) {
+    st.node_bars[*index->node(model.bars[i].n1)].push_back(i);
+    st.node_bars[*index->node(model.bars[i].n2)].push_back(i);
+  }
   st.index = std::move(*index);
   st.t0_start = t0;
   return st;
@@ -179,6 +184,16 @@ std::set<model::Id> PhasageRun::structure_nodes() const {
   }
   nodes.insert(active_supports.begin(), active_supports.end());
   return nodes;
+}
+
+bool PhasageRun::in_structure(model::Id node) const {
+  if (active_supports.contains(node)) return true;
+  const auto p = index.node(node);
+  if (!p) return false;
+  for (const std::size_t b : node_bars[*p]) {
+    if (active_bars.contains(model->bars[b].id)) return true;
+  }
+  return false;
 }
 
 }  // namespace ksn::analysis

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "event_handlers.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/model/canonical.hpp"
 #include "ksn/text/format.hpp"
@@ -11,10 +12,6 @@
 namespace ksn::analysis {
 
 namespace {
-
-AnalysisError unsupported(std::string text) {
-  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
-}
 
 /// Strictly ascending under `key`.
 template <class T, class Key>

@@ -7,7 +7,7 @@
 #include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/text/format.hpp"
-#include "structure_events.hpp"
+#include "event_handlers.hpp"
 
 namespace ksn::analysis {
 
@@ -15,10 +15,6 @@ namespace {
 
 bool all_zero(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
-}
-
-AnalysisError unsupported(std::string text) {
-  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
 }
 
 std::string id_list(std::span<const model::Id> ids) {

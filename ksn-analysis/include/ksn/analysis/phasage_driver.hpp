@@ -38,6 +38,10 @@ std::expected<Phasage, AnalysisError> solve_phasage(const model::Model& model,
 std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
                                                   std::span<const model::Load> loads);
 
+/// The commit half of the protocol: books an increment already solved.
+std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string_view label,
+                                                    const CaseState& increment);
+
 /// Activates bars (stress-free, creep clock restarted) and supports; solves nothing.
 void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const model::Id> supports);
 

@@ -89,6 +89,8 @@ struct PhasingState {
   std::vector<double> bar_moduli;
   /// Per model bar, the distance between its nodes.
   std::vector<double> bar_lengths;
+  /// Per model node, the positions of the bars that end at it.
+  std::vector<std::vector<std::size_t>> node_bars;
   CreepKernel kernel{};
   /// Clock start, days.
   double t0_start = 0.0;
@@ -217,6 +219,8 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   StageView stage_view() const;
   /// Both nodes of every active model bar, and every active support node.
   std::set<model::Id> structure_nodes() const;
+  /// Whether `node` is one of `structure_nodes()`, from the bars at that node only.
+  bool in_structure(model::Id node) const;
 
   /// @brief The linear increment of `loads` on the current stage, in the full model layout.
   ///

@@ -18,7 +18,7 @@ struct HingeEventError {
   struct NoOpenHinge {};
   struct ClosedHinge {};
   struct StaticRelease {};
-  /// `end` names the bar end in words.
+  /// `end` names the loaded rotation: "ry" or "rz".
   struct NonZeroEndForce { std::string end; };
 
   using Variant = std::variant<NoDofReleased, BarInactive, HingeExists, NoOpenHinge, ClosedHinge,

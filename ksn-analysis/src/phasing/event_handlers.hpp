@@ -1,0 +1,43 @@
+// Handlers of the phasage events that change the structure: its bars and supports, the
+// support definitions and jacks, and the phase hinges.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "ksn/analysis/phase_event.hpp"
+#include "ksn/analysis/phasing_state.hpp"
+
+namespace ksn::analysis {
+
+/// An assembly "unsupported" refusal carrying `text`.
+inline AnalysisError unsupported(std::string text) {
+  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
+}
+
+/// @brief Removes bars and supports; what they carried springs back onto the remaining
+/// structure as one "deactivate-release" increment.
+std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const model::Id> bars,
+                                              std::span<const model::Id> supports);
+
+/// Imposes a displacement increment at one rigidly blocked DOF of an active support.
+std::expected<void, AnalysisError> jack(PhasageRun& run, const PhaseEvent::Jack& e);
+/// Drives a support's blocked DOFs, or the reaction of one of them, back to zero.
+std::expected<void, AnalysisError> jack_to_zero(PhasageRun& run, const PhaseEvent::JackToZero& e);
+/// Redefines the blocked set of an active support on the deformed structure.
+std::expected<void, AnalysisError> replace_support(PhasageRun& run, const PhaseEvent::ReplaceSupport& e);
+
+/// Opens, closes and swaps phase hinges: bookkeeping only, no solve.
+std::expected<void, AnalysisError> place_hinge(PhasageRun& run, const PhaseEvent::PlaceHinge& e);
+std::expected<void, AnalysisError> close_hinge(PhasageRun& run, const PhaseEvent::CloseHinge& e);
+std::expected<void, AnalysisError> replace_hinge(PhasageRun& run, const PhaseEvent::ReplaceHinge& e);
+
+/// Swaps an active bar's section; the accumulated state stays as the old section's layer.
+std::expected<void, AnalysisError> modify_section(PhasageRun& run, const PhaseEvent::ModifySection& e);
+/// Activation that records where each fresh node was placed relative to the deformed
+/// structure.
+std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e);
+
+}  // namespace ksn::analysis

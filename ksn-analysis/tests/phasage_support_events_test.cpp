@@ -1,0 +1,285 @@
+// Jacks, support redefinitions and phase hinges on a deformed structure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/static_solve.hpp"
+#include "phasing_fixture.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+using namespace testing;
+using E = PhaseEvent;
+using Stamp = std::pair<std::string, AnalysisRegime>;
+
+constexpr std::array<bool, 6> kEnd{true, true, true, true, false, false};
+constexpr std::array<bool, 6> kMid{false, true, true, false, false, false};
+
+/// Two spans of 5 m on three supports under a uniform load.
+struct TwoSpans {
+  model::Model m;
+  model::TimeDependentConcrete c = c40();
+  PhasageRun run;
+  TwoSpans() : m(straight_beam(10.0, 2)), run([this] {
+    add_support(m, 1, kEnd);
+    add_support(m, 2, kMid);
+    add_support(m, 3, kMid);
+    return make_run(m, c);
+  }()) {
+    const model::Load w1 = model::BarUniform{model::LoadFrame::Global, 1, 0, 0, -2e4};
+    const model::Load w2 = model::BarUniform{model::LoadFrame::Global, 2, 0, 0, -2e4};
+    apply({E{E::Activate{{1, 2}, {1, 2, 3}}}, E{E::Charg{{w1, w2}}}});
+  }
+  void apply(const std::vector<PhaseEvent>& events) {
+    const auto ok = run_events(run, events);
+    ASSERT_TRUE(ok.has_value()) << ok.error().message();
+  }
+  std::string refusal(const PhaseEvent& e) {
+    const auto r = apply_event(run, e);
+    return r.has_value() ? "accepted" : r.error().message();
+  }
+};
+
+TEST(PhasageJack, NoOpsAndTheFoisRefusal) {
+  TwoSpans t;
+  t.apply({E{E::Jack{2, 2, 0.0, JackMode::Relatif}}, E{E::Jack{2, 2, 0.0, JackMode::Absolu}}});
+  EXPECT_EQ(t.run.regime_stamps.size(), 1u);
+  for (double factor : {1.0, 3.0}) {
+    EXPECT_EQ(t.refusal(E{E::Jack{2, 2, factor, JackMode::Fois}}),
+              "phasage jack FOIS on support node 2 component 2: the current accumulated displacement is "
+              "exactly zero, so scaling it is meaningless — use ABSOLU or RELATIF to impose a value");
+  }
+  t.apply({E{E::Jack{2, 2, -0.01, JackMode::Relatif}}});
+  EXPECT_NEAR(t.run.acc.u_full[6 + 2], -0.01, 1e-15);
+  const std::size_t stamps = t.run.regime_stamps.size();
+  t.apply({E{E::Jack{2, 2, 1.0, JackMode::Fois}}, E{E::Jack{2, 2, t.run.acc.u_full[8], JackMode::Absolu}}});
+  EXPECT_EQ(t.run.regime_stamps.size(), stamps);
+  t.apply({E{E::Jack{2, 2, 0.5, JackMode::Fois}}, E{E::Jack{2, 2, 0.002, JackMode::Absolu}}});
+  EXPECT_NEAR(t.run.acc.u_full[8], 0.002, 1e-15);
+  EXPECT_EQ(t.run.regime_stamps.back(), (Stamp{"jack", AnalysisRegime::Linear}));
+  EXPECT_FALSE(t.run.ledger_invalidated_by.has_value());
+}
+
+TEST(PhasageJack, StateDerivedNoteOnlyWithAPrestressShare) {
+  const std::string tail = " at date 28 (the jack magnitude is derived from the accumulated state, whose "
+                           "prestress share at that DOF is non-zero — the increment is un-decomposable by origin)";
+  {
+    TwoSpans t;
+    t.run.ledger_po.u_full[8] = 1e-9;
+    t.apply({E{E::Jack{2, 2, 0.01, JackMode::Relatif}}});
+    EXPECT_FALSE(t.run.ledger_invalidated_by.has_value());
+    t.apply({E{E::Jack{2, 2, 0.0, JackMode::Absolu}}});
+    EXPECT_EQ(t.run.ledger_invalidated_by, "Jack (state-derived mode) on support node 2" + tail);
+  }
+  {
+    TwoSpans t;
+    t.run.ledger_dp.reactions[8] = 1.0;
+    t.apply({E{E::JackToZero{2, E::ReactionForm{2}}}});
+    EXPECT_EQ(t.run.ledger_invalidated_by, "JackToZero (reaction form) on support node 2" + tail);
+  }
+  {
+    TwoSpans t;
+    t.apply({E{E::Jack{2, 2, 0.01, JackMode::Relatif}}});
+    t.run.ledger_po.u_full[8] = 1e-9;
+    t.apply({E{E::JackToZero{2, E::DisplacementForm{}}}});
+    EXPECT_EQ(t.run.ledger_invalidated_by, "JackToZero (displacement form) on support node 2" + tail);
+  }
+}
+
+TEST(PhasageJack, JackToZeroForms) {
+  TwoSpans t;
+  const double r = t.run.acc.reactions[6 + 2];
+  ASSERT_GT(r, 0.0);
+  const std::size_t factored = t.run.stage_cache.factorisations;
+  t.apply({E{E::JackToZero{2, E::ReactionForm{2}}}});
+  EXPECT_NEAR(t.run.acc.reactions[6 + 2], 0.0, 1e-9 * r);
+  EXPECT_EQ(t.run.regime_stamps.back(), (Stamp{"jack", AnalysisRegime::Linear}));
+  EXPECT_EQ(t.run.stage_cache.factorisations, factored);
+  EXPECT_LT(t.run.acc.u_full[6 + 2], 0.0);
+
+  // dy and dz of node 2 off zero, then one increment brings both back.
+  t.apply({E{E::Jack{2, 1, 0.003, JackMode::Relatif}}});
+  const std::size_t stamps = t.run.regime_stamps.size();
+  t.apply({E{E::JackToZero{2, E::DisplacementForm{}}}});
+  EXPECT_EQ(t.run.regime_stamps.size(), stamps + 1);
+  EXPECT_NEAR(t.run.acc.u_full[6 + 1], 0.0, 1e-15);
+  EXPECT_NEAR(t.run.acc.u_full[6 + 2], 0.0, 1e-15);
+  t.apply({E{E::JackToZero{2, E::DisplacementForm{}}}, E{E::JackToZero{1, E::ReactionForm{0}}}});
+  EXPECT_EQ(t.run.regime_stamps.size(), stamps + 1);
+}
+
+TEST(PhasageReplaceSupport, ReleasingGrippingAndRecording) {
+  TwoSpans t;
+  const model::Support free_mid{2, {false, true, false, false, false, false}, model::Rigid{}, std::nullopt};
+  t.apply({E{E::ReplaceSupport{free_mid}}});
+  EXPECT_EQ(t.run.regime_stamps.back(), (Stamp{"replace-support", AnalysisRegime::Linear}));
+  for (const CaseState* s : {&t.run.acc, &t.run.ledger_g, &t.run.ledger_po, &t.run.ledger_dp}) {
+    EXPECT_EQ(s->reactions[6 + 2], 0.0);
+  }
+  EXPECT_NEAR(t.run.acc.reactions[2], 2e4 * 5.0, 1e-6);
+  EXPECT_NEAR(t.run.acc.u_full[6 + 2], -5 * 2e4 * std::pow(10.0, 4) / (384 * kE * kIy), 1e-12);
+  EXPECT_EQ(t.run.support_overrides.at(2), free_mid);
+
+  // Blocking dz again grips the deformed position; JackToZero brings it back.
+  const double sag = t.run.acc.u_full[8];
+  const std::size_t stamps = t.run.regime_stamps.size();
+  const model::Support mid{2, kMid, model::Rigid{}, std::nullopt};
+  t.apply({E{E::ReplaceSupport{mid}}, E{E::ReplaceSupport{mid}}});
+  EXPECT_EQ(t.run.regime_stamps.size(), stamps);
+  t.apply({E{E::Charg{{model::Nodal{2, 0, 0, -1e3}}}}});
+  EXPECT_NEAR(t.run.acc.u_full[8], sag, 1e-15);
+  t.apply({E{E::JackToZero{2, E::DisplacementForm{}}}});
+  EXPECT_NEAR(t.run.acc.u_full[8], 0.0, 1e-15);
+}
+
+TEST(PhasageSupportEvents, RefusalTexts) {
+  TwoSpans t;
+  const std::string rigid_tail =
+      ": only axis-aligned Rigid supports are supported (elastic / unilateral kinds and "
+      "rot_alpha-skewed supports need a support-frame reaction/displacement transfer) — keep the "
+      "support rigid or extend the STG-1 surface";
+  const std::string inactive =
+      "phasage jack/support event targets support node 3, which is not an active support at this "
+      "point of the timeline (never activated, deactivated, or absent from the support pool) — "
+      "activate the support before jacking or replacing it";
+  EXPECT_EQ(t.refusal(E{E::Jack{2, 0, 1.0, JackMode::Relatif}}),
+            "phasage jack on support node 2 SPATIALE component 0: the support does not rigidly block "
+            "that DOF (a jack imposes a displacement, which only a rigid Dirichlet DOF can carry)");
+  EXPECT_EQ(t.refusal(E{E::JackToZero{2, E::ReactionForm{6}}}),
+            "phasage jack on support node 2 SPATIALE component 6: the support does not rigidly block "
+            "that DOF (a jack imposes a displacement, which only a rigid Dirichlet DOF can carry)");
+  model::Support skewed{2, kMid, model::Rigid{}, 0.0};
+  EXPECT_EQ(t.refusal(E{E::ReplaceSupport{skewed}}),
+            "assembly error: unsupported: phasage ReplaceSupport (new definition) on support node 2" + rigid_tail);
+  t.run.support_overrides[2] = skewed;
+  EXPECT_EQ(t.refusal(E{E::Jack{2, 2, 1.0, JackMode::Relatif}}),
+            "assembly error: unsupported: phasage Jack on support node 2" + rigid_tail);
+  EXPECT_EQ(t.refusal(E{E::JackToZero{2, E::DisplacementForm{}}}),
+            "assembly error: unsupported: phasage JackToZero on support node 2" + rigid_tail);
+  EXPECT_EQ(t.refusal(E{E::ReplaceSupport{model::Support{2, kMid, model::Rigid{}, std::nullopt}}}),
+            "assembly error: unsupported: phasage ReplaceSupport (old definition) on support node 2" + rigid_tail);
+  t.run.support_overrides.erase(2);
+  t.run.active_cables[1] = 2.0;
+  EXPECT_EQ(t.refusal(E{E::JackToZero{2, E::ReactionForm{2}}}),
+            "phasage cable event rejected: JackToZero(Reaction) on support node 2 while cables are "
+            "active: the unit-influence reaction-zeroing algebra is linear-only and a catenary-coupled "
+            "structure violates it — use Jack with an explicit displacement, or JackToZero(Displacement)");
+  t.run.active_cables.clear();
+  t.apply({E{E::ReplaceSupport{model::Support{3, kMid, model::Rigid{}, std::nullopt}}}, E{E::Deactivate{{}, {3}}}});
+  EXPECT_EQ(t.refusal(E{E::Jack{3, 2, 1.0, JackMode::Relatif}}), inactive);
+  EXPECT_EQ(t.refusal(E{E::ReplaceSupport{model::Support{3, kMid, model::Rigid{}, std::nullopt}}}), inactive);
+
+  // A unit jack that meets no resistance: a support on a node no bar reaches.
+  model::Model m = straight_beam(5.0, 1);
+  add_node(m, 3, 0.0, 4.0, 0.0);
+  add_support(m, 1, kFixed);
+  add_support(m, 3, kFixed);
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  ASSERT_TRUE(run_events(run, std::vector<PhaseEvent>{E{E::Activate{{1}, {1, 3}}}}).has_value());
+  run.acc.reactions[12 + 2] = 5.0;
+  const auto r = apply_event(run, E{E::JackToZero{3, E::ReactionForm{2}}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(),
+            "assembly error: unsupported: phasage JackToZero(Reaction) on support node 3 component 2: "
+            "the unit-jack reaction influence is exactly zero (the structure offers no resistance at "
+            "that DOF — a mechanism direction), so no finite jack can move the reaction");
+}
+
+TEST(PhasageHinge, OpenHingeCarriesNoMomentUntilClosed) {
+  const double l = 4.0;
+  const double p = 1e4;
+  model::Model m = straight_beam(2 * l, 2);
+  add_support(m, 1, kFixed);
+  add_support(m, 3, {false, false, true, false, false, false});
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  const std::vector<PhaseEvent> first = {E{E::Activate{{1, 2}, {1, 3}}}, E{E::PlaceHinge{1, BarEnd::Extremity, true, false}},
+                                         E{E::Charg{{model::Nodal{2, 0, 0, -p}}}}};
+  ASSERT_TRUE(run_events(run, first).has_value());
+  // Bar 1 takes the load as a cantilever; bar 2 swings rigidly about node 3, so node 2
+  // turns by PL²/3EI, not by the cantilever's end slope PL²/2EI.
+  EXPECT_NEAR(run.acc.u_full[6 + 2], tip_deflection(p, l), 1e-12);
+  EXPECT_NEAR(run.acc.reactions[12 + 2], 0.0, 1e-6);
+  const double ry1 = run.acc.u_full[6 + 4];
+  EXPECT_NEAR(std::abs(ry1), p * l * l / (3 * kE * kIy), 1e-12);
+
+  const std::vector<PhaseEvent> second = {E{E::CloseHinge{1, BarEnd::Extremity}}, E{E::Charg{{model::Nodal{2, 0, 0, -p}}}}};
+  ASSERT_TRUE(run_events(run, second).has_value());
+  EXPECT_NEAR(run.acc.reactions[12 + 2], 5 * p / 16, 1e-6);
+  // The second load sees the continuous propped cantilever; the kink of the first stays.
+  model::Model continuous = m;
+  add_case(continuous, 1, {model::Nodal{2, 0, 0, -p}});
+  const auto stat = solve_static(continuous);
+  ASSERT_TRUE(stat.has_value());
+  EXPECT_NEAR(run.acc.u_full[6 + 4], ry1 + stat->cases[0].u_full[6 + 4], 1e-12);
+  EXPECT_EQ(run.hinge_records().size(), 1u);
+  EXPECT_TRUE(run.hinge_records()[0].closed);
+}
+
+TEST(PhasageHinge, RefusalsInOrder) {
+  // Nodes 1..4 on bars 1..3, fixed at node 1 (rz released by bar 1) and propped at node 4.
+  model::Model m = cantilever(6.0, 3);
+  m.bars[0].releases.rz_or = true;
+  add_support(m, 4, kRoller);
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  ASSERT_TRUE(run_events(run, std::vector<PhaseEvent>{E{E::Activate{{1, 2, 3}, {1, 4}}}}).has_value());
+  const auto text = [&](const PhaseEvent& e) {
+    const auto r = apply_event(run, e);
+    return r.has_value() ? std::string("accepted") : r.error().message();
+  };
+  const std::string on1 = "phasage hinge event on bar 1 (Origin end) rejected: ";
+  const std::string closed = "the hinge here was closed (clavage); re-opening would have to spring back the "
+                             "moment locked in since closure, which is not implemented";
+  EXPECT_EQ(text(E{E::PlaceHinge{77, BarEnd::Origin, false, false}}),
+            "phasage hinge event on bar 77 (Origin end) rejected: the hinge releases no DOF (set ry and/or "
+            "rz; to remove a hinge use CloseHinge)");
+  EXPECT_EQ(text(E{E::PlaceHinge{77, BarEnd::Extremity, true, false}}),
+            "phasage hinge event on bar 77 (Extremity end) rejected: the bar is not an active bar of the "
+            "model at this event (activate it first)");
+  EXPECT_EQ(text(E{E::PlaceHinge{1, BarEnd::Origin, false, true}}),
+            on1 + "the DOF is already released by the bar's own static end releases (ART); a later "
+                  "clavage would stiffen a model-declared permanent release");
+  EXPECT_EQ(text(E{E::PlaceHinge{3, BarEnd::Origin, true, false}}), "accepted");
+  EXPECT_EQ(text(E{E::PlaceHinge{1, BarEnd::Extremity, false, true}}), "accepted");
+  EXPECT_EQ(text(E{E::PlaceHinge{1, BarEnd::Origin, true, false}}), "accepted");
+  EXPECT_EQ(text(E{E::PlaceHinge{1, BarEnd::Origin, true, false}}),
+            on1 + "an OPEN phase hinge already exists at this bar end (use ReplaceHinge to swap its "
+                  "released DOF set)");
+  const std::vector<HingeRecord> h = run.hinge_records();
+  ASSERT_EQ(h.size(), 3u);
+  EXPECT_TRUE(h[0].bar == 1 && h[0].end == BarEnd::Origin);
+  EXPECT_TRUE(h[1].bar == 1 && h[1].end == BarEnd::Extremity);
+  EXPECT_TRUE(h[2].bar == 3 && h[2].end == BarEnd::Origin);
+  EXPECT_EQ(text(E{E::CloseHinge{2, BarEnd::Extremity}}),
+            "phasage hinge event on bar 2 (Extremity end) rejected: no OPEN phase hinge exists at this "
+            "bar end (nothing to close / replace)");
+  EXPECT_EQ(text(E{E::CloseHinge{1, BarEnd::Extremity}}), "accepted");
+  EXPECT_EQ(text(E{E::CloseHinge{1, BarEnd::Origin}}), "accepted");
+  EXPECT_EQ(text(E{E::CloseHinge{1, BarEnd::Origin}}),
+            on1 + "no OPEN phase hinge exists at this bar end (nothing to close / replace)");
+  EXPECT_EQ(text(E{E::PlaceHinge{1, BarEnd::Origin, true, false}}), on1 + closed);
+  EXPECT_EQ(text(E{E::ReplaceHinge{1, BarEnd::Origin, true, false}}), on1 + closed);
+
+  // Load node 3: bar 2's origin carries My, so an ry hinge there is refused.
+  const auto loaded = apply_event(run, E{E::Charg{{model::Nodal{3, 0, 0, -1e3}}}});
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+  EXPECT_EQ(text(E{E::PlaceHinge{2, BarEnd::Origin, true, true}}),
+            "phasage hinge event on bar 2 (Origin end) rejected: the accumulated end force at ry is "
+            "non-zero; placing a hinge there must release it (spring-back), which is not implemented — "
+            "place hinges on moment-free joints or before loading");
+  // Extending the open ry hinge to {ry, rz} tests only Mz, which the vertical load leaves 0.
+  EXPECT_EQ(text(E{E::ReplaceHinge{3, BarEnd::Origin, true, true}}), "accepted");
+  EXPECT_EQ(text(E{E::ReplaceHinge{3, BarEnd::Origin, false, false}}),
+            "phasage hinge event on bar 3 (Origin end) rejected: the hinge releases no DOF (set ry "
+            "and/or rz; to remove a hinge use CloseHinge)");
+  EXPECT_EQ(text(E{E::ReplaceHinge{3, BarEnd::Extremity, true, false}}),
+            "phasage hinge event on bar 3 (Extremity end) rejected: no OPEN phase hinge exists at this "
+            "bar end (nothing to close / replace)");
+}
+
+}  // namespace
+}  // namespace ksn::analysis
