@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/material_nl_results.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
@@ -46,6 +48,13 @@ std::uint64_t fingerprint(const PyModel& self);
 using FiberArg = std::tuple<double, double, double, std::uint64_t>;
 void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
                    Omittable<std::uint64_t> points);
+void add_fiber_hinge(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
+                     double hinge_length, Omittable<double> xi);
+
+// Material-nonlinear solve (model_material_nl.cpp).
+std::expected<PyMaterialNlResults, MaterialNlFailure> solve_material_nl(
+    const PyModel& self, Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel, Omittable<double> tol_abs,
+    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);
