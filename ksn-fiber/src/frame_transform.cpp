@@ -91,4 +91,38 @@ Mat12x12 element_to_global(const std::array<double, 9>& r, const Mat12x12& k_loc
   return out;
 }
 
+BasicToGlobal basic_to_global(const std::array<double, 9>& r, double length) {
+  const std::array<double, 72> g = compatibility(length);
+  BasicToGlobal gt{};
+  for (int i = 0; i < 6; ++i) {
+    for (int block = 0; block < 4; ++block) {
+      for (int j = 0; j < 3; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k) sum += g[i * 12 + block * 3 + k] * r[k * 3 + j];
+        gt[i * 12 + block * 3 + j] = sum;
+      }
+    }
+  }
+  return gt;
+}
+
+Mat12x12 basic_to_global_stiffness(const Mat6& k_basic, const BasicToGlobal& gt) {
+  std::array<double, 72> kg{};  // k_basic·(Γ·T)
+  for (int i = 0; i < 6; ++i) {
+    for (int k = 0; k < 6; ++k) {
+      const double kik = k_basic[i * 6 + k];
+      for (int j = 0; j < 12; ++j) kg[i * 12 + j] += kik * gt[k * 12 + j];
+    }
+  }
+  Mat12x12 out{};
+  for (int i = 0; i < 6; ++i) {
+    for (int a = 0; a < 12; ++a) {
+      const double ga = gt[i * 12 + a];
+      if (ga == 0.0) continue;
+      for (int b = 0; b < 12; ++b) out[a * 12 + b] += ga * kg[i * 12 + b];
+    }
+  }
+  return out;
+}
+
 }  // namespace ksn::fiber

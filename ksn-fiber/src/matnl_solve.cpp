@@ -34,24 +34,10 @@ struct Member {
   std::int64_t bar = 0;
   std::array<std::optional<std::size_t>, 12> full{};  // full-layout positions
   std::array<std::optional<std::size_t>, 12> eq{};    // equation numbers
-  std::array<double, 9> rotation{};
+  BasicToGlobal gt{};
   std::optional<FiberElement> fiber;
   Mat12x12 k_global{};
 };
-
-// Rotates one 12-vector blockwise: local = R·global, or global = Rᵀ·local.
-std::array<double, 12> rotate(const std::array<double, 9>& r, const std::array<double, 12>& x, bool to_local) {
-  std::array<double, 12> y{};
-  for (int block = 0; block < 4; ++block) {
-    for (int i = 0; i < 3; ++i) {
-      for (int k = 0; k < 3; ++k) {
-        const double rik = to_local ? r[i * 3 + k] : r[k * 3 + i];
-        y[block * 3 + i] += rik * x[block * 3 + k];
-      }
-    }
-  }
-  return y;
-}
 
 // The 12 global end displacements of a member from the full-layout vector.
 std::array<double, 12> end_displacements(const Member& m, const std::vector<double>& u_full) {
@@ -80,8 +66,11 @@ struct Frame {
     for (std::size_t i = 0; i < members.size(); ++i) {
       const Member& m = members[i];
       if (!m.fiber) continue;
-      const std::array<double, 12> u_local = rotate(m.rotation, end_displacements(m, u_full), true);
-      const Vec6 v = basic_deformations(u_local, m.fiber->length());
+      const std::array<double, 12> u = end_displacements(m, u_full);
+      Vec6 v{};
+      for (int r = 0; r < 6; ++r) {
+        for (int a = 0; a < 12; ++a) v[r] += m.gt[r * 12 + a] * u[a];
+      }
       const FiberElementState* warm = committed[i] ? &*committed[i] : nullptr;
       auto s = m.fiber->state_determination(v, warm, options->section, options->element);
       if (!s) return std::unexpected(E{E::FiberBar{m.bar, s.error()}});
@@ -97,7 +86,9 @@ struct Frame {
       const Member& m = members[i];
       std::array<double, 12> fe{};
       if (m.fiber) {
-        fe = rotate(m.rotation, local_end_forces(states[i]->q, m.fiber->length()), false);
+        for (int a = 0; a < 12; ++a) {
+          for (int r = 0; r < 6; ++r) fe[a] += m.gt[r * 12 + a] * states[i]->q[r];
+        }
       } else {
         const std::array<double, 12> u = end_displacements(m, u_full);
         for (int a = 0; a < 12; ++a) {
@@ -184,18 +175,19 @@ std::expected<Pattern, MaterialNlError> build_pattern(const Frame& frame) {
   return p;
 }
 
-// Rewrites the pattern's values from the members' current tangents, symmetrised.
+// Rewrites the pattern's values from the members' current tangents, symmetrised. The
+// entries are in member order, so each member's matrix is formed once, just before use.
 void assemble(Pattern& p, const Frame& frame, const States& states) {
-  std::vector<Mat12x12> k(frame.members.size());
-  for (std::size_t i = 0; i < frame.members.size(); ++i) {
-    const Member& m = frame.members[i];
-    k[i] = m.fiber ? element_to_global(m.rotation, basic_to_local_stiffness(states[i]->k_basic, m.fiber->length()))
-                   : m.k_global;
-  }
   std::span<double> values = p.matrix.values_mut();
   std::fill(values.begin(), values.end(), 0.0);
+  std::size_t current = static_cast<std::size_t>(-1);
+  Mat12x12 km{};
   for (const Pattern::Entry& e : p.entries) {
-    const Mat12x12& km = k[e.member];
+    if (e.member != current) {
+      current = e.member;
+      const Member& m = frame.members[current];
+      km = m.fiber ? basic_to_global_stiffness(states[current]->k_basic, m.gt) : m.k_global;
+    }
     values[e.slot] += (km[e.a * 12 + e.b] + km[e.b * 12 + e.a]) / 2.0;
   }
 }
@@ -205,14 +197,14 @@ void assemble(Pattern& p, const Frame& frame, const States& states) {
 std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model::Model& model,
                                                                     std::span<const FiberSpec> specs,
                                                                     const MaterialNlOptions& options) {
-  std::vector<NewtonIterationTimes> times;
-  return material_nl_solve(model, specs, options, times);
+  MaterialNlProfile profile;
+  return material_nl_solve(model, specs, options, profile);
 }
 
 std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model::Model& model,
                                                                     std::span<const FiberSpec> specs,
                                                                     const MaterialNlOptions& options,
-                                                                    std::vector<NewtonIterationTimes>& times) {
+                                                                    MaterialNlProfile& profile) {
   if (auto refused = detail::refuse_outside_surface(model, specs, options)) return std::unexpected(*refused);
 
   // The linear layer.
@@ -240,7 +232,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       m.full[c + 6] = 6 * el.node_ex + c;
     }
     m.eq = dofs->element_equations(el.node_or, el.node_ex);
-    m.rotation = el.frame.rotation().data;
+    m.gt = basic_to_global(el.frame.rotation().data, el.frame.length);
     m.k_global = el.k_global.data;
     attached[el.node_or] = attached[el.node_ex] = true;
     const auto spec = std::find_if(specs.begin(), specs.end(), [&](const FiberSpec& s) { return s.bar == m.bar; });
@@ -327,12 +319,13 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           break;
         }
       }
-      times.push_back(t);
+      profile.iterations.push_back(t);
       if (!accepted) return not_converged();
     }
   }
 
   // The converged record.
+  profile.last_tangent = pattern->matrix;
   out.displacements = u_full;
   const std::vector<double> internal = frame.internal_forces(current, u_full);
   const std::size_t n = std::min(internal.size(), loads->full.size());

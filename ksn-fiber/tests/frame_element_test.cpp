@@ -165,3 +165,20 @@ TEST(FiberElement, BeyondCapacityIsNotConverged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The global form through Γ·T is the local form rotated.
+TEST(FiberElement, GlobalStiffnessThroughBasicToGlobal) {
+  const double c = std::cos(0.4), s = std::sin(0.4);
+  const std::array<double, 9> r{c, s, 0.0, -s * 0.6, c * 0.6, 0.8, s * 0.8, -c * 0.8, 0.6};
+  Mat6 k{};
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) k[i * 6 + j] = 1.0 / (1.0 + i + j) + (i == j ? 3.0 : 0.0);
+  }
+  const Mat12x12 a = element_to_global(r, basic_to_local_stiffness(k, kL));
+  const Mat12x12 b = basic_to_global_stiffness(k, basic_to_global(r, kL));
+  for (int i = 0; i < 144; ++i) EXPECT_NEAR(a[i], b[i], 1e-12);
+}
+
+}  // namespace

@@ -129,4 +129,13 @@ Mat12x12 basic_to_local_stiffness(const Mat6& k_basic, double length);
 /// Tᵀ·K·T with T four diagonal copies of `r` (rows: local x, y, z in global axes).
 Mat12x12 element_to_global(const std::array<double, 9>& r, const Mat12x12& k_local);
 
+/// Γ·T (6 × 12, row-major): basic deformations of 12 global end displacements, so that
+/// v = (Γ·T)·u, the global end forces are (Γ·T)ᵀ·q and the global stiffness
+/// (Γ·T)ᵀ·k_basic·(Γ·T), which `element_to_global(r, basic_to_local_stiffness(k, l))` equals.
+using BasicToGlobal = std::array<double, 72>;
+BasicToGlobal basic_to_global(const std::array<double, 9>& r, double length);
+
+/// (Γ·T)ᵀ·k_basic·(Γ·T).
+Mat12x12 basic_to_global_stiffness(const Mat6& k_basic, const BasicToGlobal& gt);
+
 }  // namespace ksn::fiber

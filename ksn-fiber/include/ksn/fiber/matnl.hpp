@@ -18,6 +18,7 @@
 #include "ksn/fiber/fiber_spec.hpp"
 #include "ksn/fiber/frame.hpp"
 #include "ksn/model/model.hpp"
+#include "ksn/solver/csc_matrix.hpp"
 
 namespace ksn::fiber {
 
@@ -124,15 +125,22 @@ struct NewtonIterationTimes {
   double solve = 0.0;
 };
 
+/// What a profiled solve records: every Newton iteration's phase times and the last
+/// tangent it factorised.
+struct MaterialNlProfile {
+  std::vector<NewtonIterationTimes> iterations;
+  solver::CscMatrix last_tangent;
+};
+
 /// Solves `model` (one load case of nodal forces) with the bars named by `specs` as
 /// force-based fibre elements. Reads the model and the specs; changes neither.
 std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model::Model& model,
                                                                     std::span<const FiberSpec> specs,
                                                                     const MaterialNlOptions& options);
-/// As above, appending the phase times of every Newton iteration to `times`.
+/// As above, recording the solve's profile.
 std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model::Model& model,
                                                                     std::span<const FiberSpec> specs,
                                                                     const MaterialNlOptions& options,
-                                                                    std::vector<NewtonIterationTimes>& times);
+                                                                    MaterialNlProfile& profile);
 
 }  // namespace ksn::fiber
