@@ -67,6 +67,14 @@ constexpr Member model_members[] = {
         "Declare bar `bar` a force-based fibre element: `fibers` are `(y, z, area, law_index)` tuples in the\n"
         "bar's local section axes, `laws` the `AmbientLaw` table they index and `points` the number of\n"
         "Gauss-Lobatto stations (1 to 7). Checked when the material-nonlinear analysis runs."),
+    method<"Model.add_fiber_hinge(bar, fibers, laws, hinge_length, xi=0.5)", add_fiber_hinge>(
+        "Declare bar `bar` a concentrated fibre hinge: one fibre section at relative abscissa `xi` weighted by\n"
+        "`hinge_length` (m), the bar rigid in bending elsewhere. Needs both shear areas on the bar's section;\n"
+        "checked when the material-nonlinear analysis runs."),
+    method<"Model.solve_material_nl(max_iterations=60, tol_rel=1e-10, tol_abs=0.0, substeps=1, max_backtracks=40)",
+           solve_material_nl>(
+        "Solve the single load case (nodal forces) with the fibre bars as force-based elements, in `substeps`\n"
+        "load increments of Newton iterations with a backtracking line search; returns `MaterialNlResults`."),
     method<"Model.model_fingerprint()", fingerprint>(
         "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
         "and cable elements; load cases and declarations do not enter it)."),

@@ -16,6 +16,7 @@
 #include "api/influence_line.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
+#include "api/material_nl_results.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
@@ -62,6 +63,13 @@ std::uint64_t fingerprint(const PyModel& self);
 using FiberArg = std::tuple<double, double, double, std::uint64_t>;
 void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
                    Omittable<std::uint64_t> points);
+void add_fiber_hinge(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
+                     double hinge_length, Omittable<double> xi);
+
+// Material-nonlinear solve (model_material_nl.cpp).
+std::expected<PyMaterialNlResults, MaterialNlFailure> solve_material_nl(
+    const PyModel& self, Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel, Omittable<double> tol_abs,
+    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks);
 
 // Mean wind (model_wind.cpp).
 std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> self, const PyWindField& field,

@@ -71,4 +71,23 @@ struct Ec2Sargin {
 using AmbientLaw =
     std::variant<Ec2ParabolaRectangle, Ec3Bilinear, TensionSoftening, Ec2StrainHardening, Ec2Sargin>;
 
+/// Stress (Pa) at the total strain `eps`. Total: the strain is not checked.
+double stress(const AmbientLaw& law, double eps);
+
+/// dσ/dε (Pa) at the total strain `eps`; 0 on plateaus, crushed and open branches.
+double tangent(const AmbientLaw& law, double eps);
+
+/// The modified-Newton stiffness of the law: its largest (initial) slope. For the softening
+/// laws this is the positive initial slope, not a bound of the post-peak tangent.
+double tangent_sup(const AmbientLaw& law);
+
+/// Most negative admissible strain, none when unbounded.
+std::optional<double> eps_min(const AmbientLaw& law);
+
+/// Most positive admissible strain, none when unbounded.
+std::optional<double> eps_max(const AmbientLaw& law);
+
+/// Whether the law bounds the admissible strain on either side.
+inline bool strain_limited(const AmbientLaw& law) { return eps_min(law).has_value() || eps_max(law).has_value(); }
+
 }  // namespace ksn::fiber

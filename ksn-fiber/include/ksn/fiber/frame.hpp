@@ -1,0 +1,141 @@
+// The force-based fibre frame element (flexibility formulation, Neuenhofer and Filippou
+// 1997): six basic forces q = (N, T, Mz1, Mz2, My1, My2) free of rigid-body modes,
+// section forces interpolated exactly from q, section flexibilities integrated at a few
+// stations, and an inner Newton iteration for the basic forces of given basic
+// deformations v (elongation, twist, and the end rotations relative to the chord).
+// Element signs at a section: (N, Mz, My) with Mz = -mz and My = my of the fibre engine,
+// curvatures (eps0, kz, ky) with kz = -theta_z and ky = theta_y.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ksn/fiber/engine.hpp"
+#include "ksn/fiber/fiber_spec.hpp"
+
+namespace ksn::fiber {
+
+using Mat6 = std::array<double, 36>;
+using Vec6 = std::array<double, 6>;
+using Mat12x12 = std::array<double, 144>;
+
+/// An integration station: relative abscissa and weight (m).
+struct Station {
+  double xi = 0.0;
+  double weight = 0.0;
+};
+
+struct ElementSolveOptions {
+  std::size_t max_iterations = 100;
+  double tol_rel = 1e-12;
+  std::size_t max_backtracks = 40;
+  double eps_ref = 1e-3;
+};
+
+/// Why a fibre element could not be built or could not find its state.
+struct FrameElementError {
+  struct BadInput {
+    std::string text;
+    bool operator==(const BadInput&) const = default;
+  };
+  struct FiberSection {
+    FiberEngineError error;
+    bool operator==(const FiberSection&) const = default;
+  };
+  struct SingularFlexibility {
+    bool operator==(const SingularFlexibility&) const = default;
+  };
+  struct NotConverged {
+    std::size_t iterations = 0;
+    bool operator==(const NotConverged&) const = default;
+  };
+
+  using Variant = std::variant<BadInput, FiberSection, SingularFlexibility, NotConverged>;
+  Variant value;
+
+  /// The text the user sees.
+  std::string message() const;
+
+  bool operator==(const FrameElementError&) const = default;
+};
+
+/// The outcome of one state determination; hand it back as the next warm start.
+struct FiberElementState {
+  std::vector<SectionState> sections;
+  Vec6 q{};
+  /// Inverse of the basic flexibility at the converged state.
+  Mat6 k_basic{};
+  std::size_t iterations = 0;
+};
+
+/// The stations of a rule on a bar of length `length`, in ascending xi (rules checked by
+/// the element build).
+std::vector<Station> integration_stations(const IntegrationRule& rule, double length);
+
+class FiberElement {
+ public:
+  /// Builds the element: length, G·J and the optional G·A_sy, G·A_sz, the rule, fibres and
+  /// laws, checked in that order; then the sup-tangent section flexibility and the elastic
+  /// basic flexibility must be regular.
+  static std::expected<FiberElement, FrameElementError> build(double length, double gj, std::optional<double> gasy,
+                                                              std::optional<double> gasz, const IntegrationRule& rule,
+                                                              std::vector<Fiber> fibers, std::vector<AmbientLaw> laws);
+
+  /// Basic flexibility, basic deformations and section states at basic forces `q`, each
+  /// station warm-started from `warm[i]` when given.
+  struct Evaluation {
+    Mat6 flexibility{};
+    Vec6 v{};
+    std::vector<SectionState> sections;
+  };
+  std::expected<Evaluation, FiberEngineError> evaluate(const Vec6& q, std::span<const StrainPlane> warm,
+                                                       const SectionSolveOptions& section) const;
+
+  /// The basic forces producing the basic deformations `v`, from `previous` when given.
+  std::expected<FiberElementState, FrameElementError> state_determination(const Vec6& v,
+                                                                          const FiberElementState* previous,
+                                                                          const SectionSolveOptions& section,
+                                                                          const ElementSolveOptions& element) const;
+
+  const std::vector<Station>& stations() const { return stations_; }
+  double length() const { return length_; }
+
+ private:
+  std::vector<Station> stations_;
+  std::vector<Fiber> fibers_;
+  std::vector<AmbientLaw> laws_;
+  double length_ = 0.0;
+  Mat6 flex_extra_{};
+  /// The elastic section flexibility from the laws' sup tangents, in element signs.
+  std::array<double, 9> f_sup_{};
+};
+
+/// v = Γ·u: basic deformations of 12 local end displacements (ux, uy, uz, rx, ry, rz at
+/// the origin, then at the extremity).
+Vec6 basic_deformations(std::span<const double, 12> u_local, double length);
+
+/// Γᵀ·q: the local resisting end forces.
+std::array<double, 12> local_end_forces(const Vec6& q, double length);
+
+/// Γᵀ·k_basic·Γ.
+Mat12x12 basic_to_local_stiffness(const Mat6& k_basic, double length);
+
+/// Tᵀ·K·T with T four diagonal copies of `r` (rows: local x, y, z in global axes).
+Mat12x12 element_to_global(const std::array<double, 9>& r, const Mat12x12& k_local);
+
+/// Γ·T (6 × 12, row-major): basic deformations of 12 global end displacements, so that
+/// v = (Γ·T)·u, the global end forces are (Γ·T)ᵀ·q and the global stiffness
+/// (Γ·T)ᵀ·k_basic·(Γ·T), which `element_to_global(r, basic_to_local_stiffness(k, l))` equals.
+using BasicToGlobal = std::array<double, 72>;
+BasicToGlobal basic_to_global(const std::array<double, 9>& r, double length);
+
+/// (Γ·T)ᵀ·k_basic·(Γ·T).
+Mat12x12 basic_to_global_stiffness(const Mat6& k_basic, const BasicToGlobal& gt);
+
+}  // namespace ksn::fiber

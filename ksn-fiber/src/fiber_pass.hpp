@@ -1,0 +1,61 @@
+// One pass over the fibres at a strain plane, and the axial solve the interaction search
+// and the moment-curvature trace share (without the fibre checks, which their callers run).
+#pragma once
+
+#include <expected>
+#include <span>
+#include <utility>
+
+#include "ksn/fiber/engine.hpp"
+
+namespace ksn::fiber::detail {
+
+inline double fiber_strain(const Fiber& f, const StrainPlane& p) { return f.y * p.theta_z + p.eps0 + f.z * p.theta_y; }
+
+/// Adds a fibre's force σ·A and its moments to the resultants, in fibre order.
+inline void add_force(Resultants& r, const Fiber& f, double stress) {
+  const double force = stress * f.area;
+  r.n += force;
+  r.mz += f.y * force;
+  r.my += f.z * force;
+}
+
+/// Sums k·[1, y, z]ᵀ[1, y, z] over the fibres, k a stiffness times an area.
+struct TangentSum {
+  double k00 = 0.0, k01 = 0.0, k02 = 0.0, k11 = 0.0, k12 = 0.0, k22 = 0.0;
+
+  void add(const Fiber& f, double k) {
+    k00 += k;
+    k01 += k * f.y;
+    k02 += k * f.z;
+    k11 += k * f.y * f.y;
+    k12 += k * f.y * f.z;
+    k22 += k * f.z * f.z;
+  }
+
+  SectionMatrix matrix() const { return SectionMatrix{k00, k01, k02, k01, k11, k12, k02, k12, k22}; }
+};
+
+/// Resultants of a plane; counts one pass.
+Resultants resultants(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const StrainPlane& plane,
+                      FiberEvaluationCount& count);
+
+/// Resultants and tangent of a plane; counts one pass.
+std::pair<Resultants, SectionMatrix> resultants_and_tangent(std::span<const Fiber> fibers,
+                                                            std::span<const AmbientLaw> laws, const StrainPlane& plane,
+                                                            FiberEvaluationCount& count);
+
+/// The admissible strain range [lo, hi] of each law (infinite where unbounded).
+using StrainBounds = std::pair<double, double>;
+
+/// The option checks of the axial solve.
+std::optional<FiberEngineError> check_axial_options(const AxialSolveOptions& options);
+
+/// The axial solve after every check has passed. With `bounds`, `admissible` tells whether
+/// every fibre of the answer lies within its law's range (found in the final pass).
+AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double theta_y,
+                          double theta_z, double n_target, const AxialSolveOptions& options,
+                          FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds = {},
+                          bool* admissible = nullptr);
+
+}  // namespace ksn::fiber::detail

@@ -1,0 +1,120 @@
+// Interaction points limited by the laws' admissible strains, and moment-curvature traces.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fiber_pass.hpp"
+#include "ksn/fiber/engine.hpp"
+
+namespace ksn::fiber {
+
+namespace {
+
+using E = FiberEngineError;
+constexpr int kDoublings = 101;
+
+}  // namespace
+
+std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve(
+    std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target, std::span<const double> alphas,
+    const AxialSolveOptions& options) {
+  FiberEvaluationCount count;
+  return interaction_curve(fibers, laws, n_target, alphas, options, count);
+}
+
+std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve(
+    std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target, std::span<const double> alphas,
+    const AxialSolveOptions& options, FiberEvaluationCount& count) {
+  if (auto bad = check_fibers(fibers, laws)) return std::unexpected(*bad);
+  if (auto bad = detail::check_axial_options(options)) return std::unexpected(*bad);
+  if (!std::isfinite(n_target)) return std::unexpected(E{E::NonFinite{"n_target"}});
+
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::vector<detail::StrainBounds> bounds(laws.size());
+  for (std::size_t i = 0; i < laws.size(); ++i) {
+    bounds[i] = {eps_min(laws[i]).value_or(-inf), eps_max(laws[i]).value_or(inf)};
+  }
+  // The smallest bound magnitude over the fibres sets the first trial curvature.
+  double eps_lim = inf;
+  for (const Fiber& f : fibers) {
+    const AmbientLaw& law = laws[f.law_index];
+    if (auto lo = eps_min(law)) eps_lim = std::min(eps_lim, std::abs(*lo));
+    if (auto hi = eps_max(law)) eps_lim = std::min(eps_lim, std::abs(*hi));
+  }
+  if (eps_lim == inf) return std::unexpected(E{E::NoStrainLimit{}});
+
+  std::vector<InteractionPoint> points;
+  points.reserve(alphas.size());
+  for (double alpha : alphas) {
+    if (!std::isfinite(alpha)) return std::unexpected(E{E::NonFinite{"alpha"}});
+    const double c = std::cos(alpha);
+    const double s = std::sin(alpha);
+    // A probe is admissible when the axial solve brackets and every fibre stays in range.
+    AxialSolution probe_solution;
+    const auto probe = [&](double kappa) {
+      bool bracketed = true;
+      bool admissible = false;
+      probe_solution = detail::axial_solve(fibers, laws, kappa * s, kappa * c, n_target, options, count, bracketed,
+                                           bounds, &admissible);
+      return bracketed && admissible;
+    };
+    if (!probe(0.0)) return std::unexpected(E{E::NotConverged{"interaction at kappa = 0", 0}});
+    AxialSolution at_lo = probe_solution;
+    double lo = 0.0;
+    double u = 0.0;
+    for (const Fiber& f : fibers) u = std::max(u, std::abs(f.y * c + f.z * s));
+    double kappa = u == 0.0 ? 1.0 : eps_lim / u;
+    int admissible_probes = 0;
+    while (probe(kappa)) {
+      lo = kappa;
+      at_lo = probe_solution;
+      kappa *= 2.0;
+      if (++admissible_probes == kDoublings) {
+        return std::unexpected(E{E::NotConverged{"interaction upper bound", kDoublings}});
+      }
+    }
+    double hi = kappa;
+    for (std::size_t k = 0; k < options.max_iterations; ++k) {
+      const double mid = (lo + hi) * 0.5;
+      if (mid == lo || mid == hi) break;
+      if (probe(mid)) {
+        lo = mid;
+        at_lo = probe_solution;
+      } else {
+        hi = mid;
+      }
+    }
+    points.push_back(InteractionPoint{alpha, lo, at_lo.eps0, at_lo.theta_y, at_lo.theta_z, at_lo.n, at_lo.mz, at_lo.my,
+                                      at_lo.iterations});
+  }
+  return points;
+}
+
+std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
+    std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target,
+    std::span<const std::pair<double, double>> curvatures, const AxialSolveOptions& options) {
+  FiberEvaluationCount count;
+  return m_kappa_trace(fibers, laws, n_target, curvatures, options, count);
+}
+
+std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
+    std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target,
+    std::span<const std::pair<double, double>> curvatures, const AxialSolveOptions& options,
+    FiberEvaluationCount& count) {
+  std::vector<AxialSolution> trace;
+  if (curvatures.empty()) return trace;
+  if (auto bad = check_fibers(fibers, laws)) return std::unexpected(*bad);
+  if (auto bad = detail::check_axial_options(options)) return std::unexpected(*bad);
+  trace.reserve(curvatures.size());
+  for (const auto& [theta_y, theta_z] : curvatures) {
+    if (!std::isfinite(theta_y) || !std::isfinite(theta_z)) return std::unexpected(E{E::NonFinite{"curvature"}});
+    if (!std::isfinite(n_target)) return std::unexpected(E{E::NonFinite{"n_target"}});
+    bool bracketed = true;
+    const AxialSolution s = detail::axial_solve(fibers, laws, theta_y, theta_z, n_target, options, count, bracketed);
+    if (!bracketed) return std::unexpected(E{E::NotConverged{"axial bracket", s.iterations}});
+    trace.push_back(s);
+  }
+  return trace;
+}
+
+}  // namespace ksn::fiber

@@ -1,0 +1,61 @@
+// Display texts of the material-nonlinear solve errors.
+#include <type_traits>
+
+#include "ksn/fiber/matnl.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::fiber {
+
+std::string MaterialNlError::message() const {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using V = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<V, BadOptions>) {
+          return text::format("bad material-NL options: {}", e.text);
+        } else if constexpr (std::is_same_v<V, LoadCaseCount>) {
+          return text::format(
+              "material-NL analysis is nonlinear: exactly one load case is required (got {}; no superposition)",
+              e.count);
+        } else if constexpr (std::is_same_v<V, CablesPresent>) {
+          return "model carries cable elements: cables enter ONLY solve_cable_static (O3 composition charter, docs/21 "
+                 "s.5.4)";
+        } else if constexpr (std::is_same_v<V, CorotComposition>) {
+          return "corot x material-NL composition is not in the v1 surface: the force-based element here is "
+                 "small-displacement (E12-class follow-up: EICR frame around the force-based core)";
+        } else if constexpr (std::is_same_v<V, PhasingState>) {
+          return "material NL on a phasing/staged working state is rejected: the holonomic (deformation-theory) "
+                 "element would discard the accumulated stage history";
+        } else if constexpr (std::is_same_v<V, SpecBarMissing>) {
+          return text::format("fiber spec references unknown bar {}", e.bar);
+        } else if constexpr (std::is_same_v<V, DuplicateSpec>) {
+          return text::format("bar {} carries two fiber specs (one per bar)", e.bar);
+        } else if constexpr (std::is_same_v<V, BarFeature>) {
+          return text::format(
+              "fiber bar {}: {} is not in the force-based v1 surface (keep the bar linear or lift the feature in a "
+              "follow-up)",
+              e.bar, e.feature);
+        } else if constexpr (std::is_same_v<V, SupportNotRigid>) {
+          return text::format(
+              "support at node {}: {} \u2014 material-NL v1 supports are RIGID only (elastoplastic SUPPORT caps live in "
+              "solve_static_uplift_plastic)",
+              e.node, e.feature);
+        } else if constexpr (std::is_same_v<V, LoadClass>) {
+          return text::format("load class {} is not supported by material-NL v1 (nodal forces only)", e.kind);
+        } else if constexpr (std::is_same_v<V, FreeNode>) {
+          return text::format("node {} component {} is free but no bar attaches to it \u2014 block it with a support",
+                              e.node, e.component);
+        } else if constexpr (std::is_same_v<V, FiberBar>) {
+          return text::format("fiber bar {}: {}", e.bar, e.error.message());
+        } else if constexpr (std::is_same_v<V, Analysis>) {
+          return text::format("analysis layer failed: {}", e.error.message());
+        } else {
+          return text::format(
+              "material-NL Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > tol "
+              "{:.3e}); the load may exceed the collapse mechanism \u2014 try more substeps",
+              e.substep, e.substeps, e.iterations, e.residual, e.tolerance);
+        }
+      },
+      value);
+}
+
+}  // namespace ksn::fiber

@@ -1,0 +1,94 @@
+// The strain plane of given resultants: Newton steps on the section tangent (the
+// sup-tangent matrix when the tangent is singular) with halving backtracks.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "fiber_pass.hpp"
+#include "ksn/fiber/engine.hpp"
+#include "ksn/fiber/linalg.hpp"
+
+namespace ksn::fiber {
+
+std::expected<SectionState, FiberEngineError> solve_section_state(std::span<const Fiber> fibers,
+                                                                  std::span<const AmbientLaw> laws, Resultants targets,
+                                                                  std::optional<StrainPlane> warm_start,
+                                                                  const SectionSolveOptions& options) {
+  using E = FiberEngineError;
+  const auto bad_options = [](const char* text) { return std::unexpected(E{E::BadOptions{text}}); };
+  if (auto bad = check_fibers(fibers, laws)) return std::unexpected(*bad);
+  if (options.max_iterations < 1) return bad_options("max_iterations must be >= 1");
+  if (options.max_backtracks < 1) return bad_options("max_backtracks must be >= 1");
+  if (!std::isfinite(options.tol_rel) || !(options.tol_rel > 0.0)) return bad_options("tol_rel must be finite and > 0");
+  if (!std::isfinite(options.eps_ref) || !(options.eps_ref > 0.0)) return bad_options("eps_ref must be finite and > 0");
+  if (!std::isfinite(targets.n) || !std::isfinite(targets.mz) || !std::isfinite(targets.my)) {
+    return std::unexpected(E{E::NonFinite{"targets"}});
+  }
+  if (warm_start && (!std::isfinite(warm_start->eps0) || !std::isfinite(warm_start->theta_y) ||
+                     !std::isfinite(warm_start->theta_z))) {
+    return std::unexpected(E{E::NonFinite{"warm-start plane"}});
+  }
+  const auto k0 = lu3_factor(sup_tangent_matrix(fibers, laws));
+  if (!k0) return std::unexpected(E{E::SingularSupTangent{}});
+
+  double sum_k = 0.0, sum_ky = 0.0, sum_kz = 0.0;
+  for (const Fiber& f : fibers) {
+    const double k = tangent_sup(laws[f.law_index]) * f.area;
+    sum_k += k;
+    sum_ky += k * std::abs(f.y);
+    sum_kz += k * std::abs(f.z);
+  }
+  constexpr double tiny = std::numeric_limits<double>::min();
+  const double s_n = std::max({std::abs(targets.n), options.eps_ref * sum_k, tiny});
+  const double s_mz = std::max({std::abs(targets.mz), options.eps_ref * sum_ky, tiny});
+  const double s_my = std::max({std::abs(targets.my), options.eps_ref * sum_kz, tiny});
+  const auto error = [&](const Resultants& r) {
+    const auto term = [](double x) { return std::isnan(x) ? 0.0 : x; };
+    return std::max({term(std::abs(r.n - targets.n) / s_n), term(std::abs(r.mz - targets.mz) / s_mz),
+                     term(std::abs(r.my - targets.my) / s_my)});
+  };
+
+  FiberEvaluationCount count;
+  StrainPlane plane = warm_start.value_or(StrainPlane{});
+  auto [res, k] = detail::resultants_and_tangent(fibers, laws, plane, count);
+  double r = error(res);
+  std::size_t steps = 0;
+  while (r > options.tol_rel) {
+    if (steps == options.max_iterations) {
+      return std::unexpected(E{E::NotConverged{"section state determination", options.max_iterations}});
+    }
+    const std::array<double, 3> residual{targets.n - res.n, targets.mz - res.mz, targets.my - res.my};
+    const auto kt = lu3_factor(k);
+    const std::array<double, 3> d = lu3_solve(kt ? *kt : *k0, residual);
+    ++steps;
+    // d is (d_eps0, d_theta_z, d_theta_y).
+    const auto moved = [&](const std::array<double, 3>& step, double factor) {
+      return StrainPlane{plane.eps0 + factor * step[0], plane.theta_y + factor * step[2],
+                         plane.theta_z + factor * step[1]};
+    };
+    bool accepted = false;
+    double factor = 1.0;
+    for (std::size_t t = 0; t < options.max_backtracks; ++t, factor /= 2.0) {
+      const StrainPlane trial = moved(d, factor);
+      auto [tr, tk] = detail::resultants_and_tangent(fibers, laws, trial, count);
+      const double rt = error(tr);
+      if (rt < r || rt <= options.tol_rel) {
+        plane = trial;
+        res = tr;
+        k = tk;
+        r = rt;
+        accepted = true;
+        break;
+      }
+    }
+    if (!accepted) {
+      plane = moved(lu3_solve(*k0, residual), 1.0);
+      std::tie(res, k) = detail::resultants_and_tangent(fibers, laws, plane, count);
+      r = error(res);
+    }
+  }
+  return SectionState{plane, res, k, steps};
+}
+
+}  // namespace ksn::fiber

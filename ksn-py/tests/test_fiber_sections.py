@@ -1,0 +1,173 @@
+"""Fibre laws and the fibre-section engine from Python: law tables, hysteretic stepping,
+section closed forms, interaction and moment-curvature, and the refusal texts."""
+
+import math
+
+import pytest
+
+import kestrane
+
+
+def rect(b, h, n, m, law=0):
+    dy, dz = b / n, h / m
+    return [((i + 0.5) * dy - b / 2, (j + 0.5) * dz - h / 2, dy * dz, law) for i in range(n) for j in range(m)]
+
+
+STEEL = kestrane.fiber_law_ec3_bilinear(2e11, 4e8)
+
+
+@pytest.mark.parametrize(
+    "law, eps, stress, tangent",
+    [
+        (kestrane.fiber_law_ec2_parabola_rectangle(3e7, 2e7), -0.002, -2e7, 0.0),
+        (kestrane.fiber_law_ec2_parabola_rectangle(3e7, 2e7), -0.003, -2e7, 0.0),
+        (kestrane.fiber_law_ec2_parabola_rectangle(3e7, 2e7), -0.004, 0.0, 0.0),
+        (kestrane.fiber_law_ec2_parabola_rectangle(3e7, 2e7), 0.0, 0.0, 0.0),
+        (kestrane.fiber_law_ec3_bilinear(2e11, 4e8, 0.01), 0.05, 4e8, 0.0),
+        (kestrane.fiber_law_ec2_strain_hardening(2e11, 5e8, 1.08, 0.05, 0.045), 0.1,
+         5e8 + 4e7 / 0.0475 * 0.0425, 0.0),
+        (kestrane.fiber_law_tension_softening(2e7, 0.002, 0.0035, 2, 3e10, 3e6, 100, 0.1), 1e-4, 3e6, 3e10),
+        (kestrane.fiber_law_ec2_sargin(3.8e7, 3.3e10, 0.0022, 0.0035), -0.0022, -3.8e7, None),
+    ],
+)
+def test_law_table(law, eps, stress, tangent):
+    assert law.stress(eps) == pytest.approx(stress, rel=1e-12)
+    if tangent is not None:
+        assert law.tangent(eps) == pytest.approx(tangent, rel=1e-12)
+
+
+def test_law_queries():
+    pr = kestrane.fiber_law_ec2_parabola_rectangle(3e7, 2e7)
+    assert (pr.eps_min(), pr.eps_max(), pr.tangent_sup()) == (-0.0035, None, 2e10)
+    steel = kestrane.fiber_law_ec3_bilinear(2e11, 4e8, eps_u=0.01)
+    assert (steel.eps_min(), steel.eps_max(), steel.tangent_sup()) == (-0.01, 0.01, 2e11)
+    assert STEEL.eps_min() is None
+    soft = kestrane.fiber_law_tension_softening(2e7, 0.002, 0.0035, 2, 3e10, 3e6, 100, 0.1)
+    eps_tu = 1e-4 + 2 * 100 / (3e6 * 0.1)
+    assert soft.stress(eps_tu) == 0.0
+    assert soft.stress((1e-4 + eps_tu) / 2) == pytest.approx(1.5e6)
+    sargin = kestrane.fiber_law_ec2_sargin(3.8e7, 3.3e10, 0.0022, 0.0035)
+    assert sargin.tangent(-1e-300) == pytest.approx(1.05 * 3.3e10, rel=1e-12)
+    assert sargin.tangent_sup() == pytest.approx(1.05 * 3.3e10, rel=1e-12)
+
+
+@pytest.mark.parametrize(
+    "build, text",
+    [
+        (lambda: kestrane.fiber_law_ec2_parabola_rectangle(0, 2e7),
+         "f_ck = 0 Pa is outside the EN 1992-1-1 Table 3.1 range (0, 90 MPa]"),
+        (lambda: kestrane.fiber_law_ec2_parabola_rectangle(9.1e7, 2e7),
+         "f_ck = 91000000 Pa is outside the EN 1992-1-1 Table 3.1 range (0, 90 MPa]"),
+        (lambda: kestrane.fiber_law_ec2_parabola_rectangle(math.nan, math.nan), "fck must be finite"),
+        (lambda: kestrane.fiber_law_ec3_bilinear(2e11, 4e8, 0.002), "eps_u must exceed the yield strain f_y/E"),
+        (lambda: kestrane.fiber_law_ec3_bilinear(-0.0, 4e8), "e must be > 0"),
+        (lambda: kestrane.fiber_law_tension_softening(2e7, 0.004, 0.0035, 2, 3e10, 3e6, 100, 0.1),
+         "eps_cu2 must not be below eps_c2"),
+        (lambda: kestrane.fiber_law_ec2_strain_hardening(2e11, 5e8, 1.08, 0.05, 0.06),
+         "eps_ud must not exceed eps_uk (the inclined branch ends at eps_uk)"),
+        (lambda: kestrane.fiber_law_ec2_sargin(3.8e7, 3.3e10, 0.004, 0.0035), "eps_cu1 must not be below eps_c1"),
+        (lambda: kestrane.HystereticFiberLaw.steel_kinematic(2e11, 4e8, 1.0),
+         "hardening ratio b = E_t/E must lie in [0, 1)"),
+        (lambda: kestrane.HystereticFiberLaw.ec2_concrete_no_tension(0, 2e7, 3e10),
+         "f_ck = 0 is outside the EN 1992-1-1 Table 3.1 range (0, 90 MPa]"),
+    ],
+)
+def test_law_refusals(build, text):
+    with pytest.raises(ValueError) as e:
+        build()
+    assert str(e.value) == text
+
+
+def test_hysteretic_steps():
+    steel = kestrane.HystereticFiberLaw.steel_kinematic(2e11, 4e8, 0.0)
+    s0 = steel.initial_state()
+    assert (s0.eps, s0.sigma, s0.tangent, s0.plastic_strain) == (0.0, 0.0, 2e11, 0.0)
+    sigma, tangent, s1 = steel.update(s0, 0.003)
+    assert sigma == 4e8 and tangent == 0.0 and s1.plastic_strain == pytest.approx(0.001)
+    sigma, _, _ = steel.update(s1, 0.0)
+    assert sigma == pytest.approx(-2e8)
+    assert s0.eps == 0.0 and s1.eps == 0.003
+    concrete = kestrane.HystereticFiberLaw.concrete_no_tension(2e7, 0.002, 0.0035, 2, 3e10)
+    assert concrete.tangent_sup() == 3e10
+    _, _, c1 = concrete.update(concrete.initial_state(), -0.002)
+    sigma, tangent, c2 = concrete.update(c1, 0.001)
+    assert (sigma, tangent) == (0.0, 0.0)
+    sigma, tangent, _ = concrete.update(c2, -0.0015)
+    assert tangent == 3e10 and sigma == pytest.approx((-0.0015 - c1.plastic_strain) * 3e10)
+    with pytest.raises(ValueError, match=r"^the supplied fibre state does not match the law"):
+        concrete.update(s0, -0.001)
+    with pytest.raises(ValueError, match="^eps must be finite$"):
+        steel.update(s0, math.nan)
+    with pytest.raises(TypeError):
+        steel.update(0.0, 0.0)
+
+
+def test_section_closed_forms():
+    b, h, n, m, e = 0.3, 0.5, 6, 10, 2e11
+    fibers = rect(b, h, n, m)
+    s, k = kestrane.fiber_tangent_resultants(fibers, [STEEL], (0.0, 0.0, 0.0))
+    assert s == [0.0, 0.0, 0.0]
+    assert k[0][0] == pytest.approx(e * b * h)
+    assert k[2][2] == pytest.approx(e * b * h**3 / 12 * (1 - 1 / m**2))
+    assert k[1][1] == pytest.approx(e * h * b**3 / 12 * (1 - 1 / n**2))
+    assert all(k[i][j] == k[j][i] for i in range(3) for j in range(3))
+    eps0, nn, mz, my, it = kestrane.fiber_solve_axial(fibers, [STEEL], 0.0, 0.0, -3e7)
+    assert eps0 == pytest.approx(-3e7 / (e * b * h), rel=1e-12)
+    with pytest.raises(ValueError, match="^strain plane unreachable: axial bracket failed after 20 iterations$"):
+        kestrane.fiber_solve_axial(fibers, [STEEL], 0.0, 0.0, 1e9)
+    plastic = sum(4e8 * a * abs(z) for _, z, a, _ in fibers)
+    kappa_inner = 4e8 / e / (h / (2 * m))
+    rows = kestrane.fiber_m_kappa(fibers, [STEEL], 0.0, [(f * kappa_inner, 0.0) for f in (0.5, 1.0001, 3.0)])
+    assert rows[0][5] < 0.999 * plastic
+    assert [r[5] for r in rows[1:]] == pytest.approx([plastic, plastic], rel=1e-9)
+    assert kestrane.fiber_m_kappa([], [], 0.0, []) == []
+
+
+def test_solve_resultants_and_two_fibres():
+    two = [(0, 0.1, 0.01, 0), (0, -0.1, 0.01, 0)]
+    assert kestrane.fiber_resultants(two, [STEEL], 1e-3, 0, 0) == (4e6, 0.0, 0.0)
+    assert kestrane.fiber_resultants(two, [STEEL], 0, 1e-3, 0)[2] == pytest.approx(4e4)
+    _, k = kestrane.fiber_tangent_resultants(two, [STEEL], (0, 0, 0))
+    assert k == [[4e9, 0, 0], [0, 0, 0], [0, 0, pytest.approx(4e7)]]
+    with pytest.raises(ValueError, match="^sup-tangent section matrix is singular"):
+        kestrane.fiber_solve_resultants(two, [STEEL], (1.0, 0.0, 0.0))
+    concrete = kestrane.fiber_law_ec2_parabola_rectangle(3e7, 2e7)
+    fibers = rect(0.3, 0.5, 6, 10) + [(y, z, 5e-4, 1) for y in (-0.1, 0.1) for z in (-0.2, 0.2)]
+    targets = (-1.2e6, 3e4, -9e4)
+    eps0, ty, tz, s, it = kestrane.fiber_solve_resultants(fibers, [concrete, STEEL], targets)
+    assert s == pytest.approx(list(targets), rel=1e-11)
+    assert kestrane.fiber_resultants(fibers, [concrete, STEEL], eps0, ty, tz) == tuple(s)
+    with pytest.raises(ValueError, match=r"^bad engine options: max_iterations must be >= 1$"):
+        kestrane.fiber_solve_resultants(fibers, [concrete, STEEL], targets, max_iterations=0)
+    with pytest.raises(TypeError):
+        kestrane.fiber_solve_resultants(fibers, [concrete, STEEL], list(targets))
+
+
+def test_interaction():
+    bounded = kestrane.fiber_law_ec3_bilinear(2e11, 4e8, 0.01)
+    fibers = rect(0.2, 0.4, 4, 8)
+    rows = kestrane.fiber_interaction(fibers, [bounded], 0.0, [0.3, 0.3 + math.pi, math.pi / 2])
+    assert rows[0][1] == pytest.approx(rows[1][1], rel=1e-9)
+    assert rows[0][4] == pytest.approx(-rows[1][4], rel=1e-6)
+    assert rows[2][1] == pytest.approx(0.01 / (0.2 - 0.025), rel=1e-9)
+    with pytest.raises(ValueError, match="^interaction capacity needs at least one fiber with a strain-limited law$"):
+        kestrane.fiber_interaction(fibers, [STEEL], 0.0, [0.0])
+
+
+def test_engine_refusals():
+    with pytest.raises(ValueError, match="^fiber engine needs at least one fiber$"):
+        kestrane.fiber_resultants([], [STEEL], 0, 0, 0)
+    with pytest.raises(ValueError, match="^fiber 0 references law 1, but only 1 laws were supplied$"):
+        kestrane.fiber_resultants([(0, 0, 1, 1)], [STEEL], 0, 0, 0)
+    with pytest.raises(ValueError, match="^strain plane must be finite$"):
+        kestrane.fiber_tangent_resultants([(0, 0, 1, 0)], [STEEL], (math.nan, 0, 0))
+    with pytest.raises(ValueError) as e:
+        kestrane.fiber_resultants([(0, 0, 1)], [STEEL], 0, 0, 0)
+    assert str(e.value) == "expected tuple of length 4, but got tuple of length 3"
+    with pytest.raises(TypeError):
+        kestrane.fiber_resultants([(0, 0, 1, 0)], [object()], 0, 0, 0)
+
+
+def test_fiber_bar_accepts_laws():
+    m = kestrane.Model()
+    m.add_fiber_bar(1, [(0, 0, 1, 0)], [STEEL])
