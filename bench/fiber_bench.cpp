@@ -8,6 +8,7 @@
 #include <numbers>
 #include <utility>
 #include <vector>
+#include "clock.hpp"
 
 #include "ksn/fiber/engine.hpp"
 #include "ksn/fiber/material.hpp"
@@ -15,9 +16,8 @@
 namespace {
 
 using namespace ksn::fiber;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 volatile double sink = 0.0;
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+#include "clock.hpp"
 
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/fiber/matnl.hpp"
@@ -18,9 +19,8 @@
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 constexpr int kBays = 3;
 constexpr int kStoreys = 10;

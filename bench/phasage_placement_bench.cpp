@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "building_frame.hpp"
+#include "bench_frames.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "phasage_bench_util.hpp"
 
