@@ -1,16 +1,16 @@
 // Pretension bond: developed fraction of a pre-tensioned strand's force along its
 // transmission length from the free ends, and its slope (the bond shear density).
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "ksn/model/prestress.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::model {
 
-namespace {
-
-/// Developed fraction at distance s from a free end.
-double developed(const BondLaw& law, double l_bt, double s) {
+double BondLaw::developed_fraction(double s, double l_bt) const {
+  const BondLaw& law = *this;
   if (s <= 0.0 || l_bt <= 0.0) return 0.0;
   double f = 0.0;
   switch (law.shape) {
@@ -35,8 +35,8 @@ double developed(const BondLaw& law, double l_bt, double s) {
   return std::min(f, 1.0);
 }
 
-/// Slope of the developed fraction at distance s; 0 outside the open zone (0, l_bt).
-double density(const BondLaw& law, double l_bt, double s) {
+double BondLaw::shear_density(double s, double l_bt) const {
+  const BondLaw& law = *this;
   if (!(s > 0.0 && s < l_bt) || l_bt <= 0.0) return 0.0;
   switch (law.shape) {
     case BondShape::Lineaire:
@@ -49,13 +49,37 @@ double density(const BondLaw& law, double l_bt, double s) {
   return 0.0;
 }
 
-}  // namespace
+std::expected<void, BondProfileError> BondLaw::validate(double l_bt) const {
+  if (!(std::isfinite(l_bt) && l_bt > 0.0)) {
+    return std::unexpected(BondProfileError{BondProfileError::Kind::TransmissionLength, l_bt, lg1, alpha});
+  }
+  if (shape != BondShape::Bilineaire) return {};
+  if (!(std::isfinite(lg1) && lg1 > 0.0 && l_bt > lg1)) {
+    return std::unexpected(BondProfileError{BondProfileError::Kind::Breakpoint, l_bt, lg1, alpha});
+  }
+  if (!(alpha >= 0.0 && alpha <= 1.0)) {
+    return std::unexpected(BondProfileError{BondProfileError::Kind::Ratio, l_bt, lg1, alpha});
+  }
+  return {};
+}
+
+std::string BondProfileError::message() const {
+  switch (kind) {
+    case Kind::TransmissionLength:
+      return text::format("pretension transmission length l_bt = {} is not strictly positive", l_bt);
+    case Kind::Breakpoint:
+      return text::format("bilinear bond breakpoint lg1 = {} must lie in (0, l_bt = {})", lg1, l_bt);
+    case Kind::Ratio:
+      return text::format("bilinear bond ratio alpha = {} must lie in [0, 1]", alpha);
+  }
+  return {};
+}
 
 double PretensionBond::transfer_fraction(double x, double length) const {
-  const double f_or = origin_transfer ? developed(law, l_bt, origin_offset + x) : 1.0;
+  const double f_or = origin_transfer ? law.developed_fraction(origin_offset + x, l_bt) : 1.0;
   if (!extremity_transfer) return f_or;
   // The extremity wins only when strictly smaller; an undefined comparison keeps the origin.
-  const double f_ex = developed(law, l_bt, length - x + extremity_offset);
+  const double f_ex = law.developed_fraction(length - x + extremity_offset, l_bt);
   return f_ex < f_or ? f_ex : f_or;
 }
 
@@ -66,11 +90,16 @@ double PretensionBond::shear_density(double x, double length) const {
     // Without an origin zone the origin's fraction counts as infinite; on a tie or an
     // undefined comparison the origin governs.
     const double f_or =
-        origin_transfer ? developed(law, l_bt, s_or) : std::numeric_limits<double>::infinity();
-    if (developed(law, l_bt, s_ex) < f_or) return -density(law, l_bt, s_ex);
+        origin_transfer ? law.developed_fraction(s_or, l_bt) : std::numeric_limits<double>::infinity();
+    if (law.developed_fraction(s_ex, l_bt) < f_or) return -law.shear_density(s_ex, l_bt);
   }
   if (!origin_transfer) return 0.0;
-  return density(law, l_bt, s_or);
+  return law.shear_density(s_or, l_bt);
+}
+
+double TendonLosses::anchor_stress_slope(double sigma0) const {
+  if (s <= 0.0) return 0.0;
+  return sigma0 * (mu * std::abs(alpha) + k * s) / s;
 }
 
 }  // namespace ksn::model

@@ -335,6 +335,47 @@ TEST(PrestressBond, DensityIntegratesToFraction) {
 // Anchorage draw-in
 // ---------------------------------------------------------------------------------------
 
+TEST(PrestressBond, ValidationRulesInOrder) {
+  using ksn::model::BondLaw;
+  using ksn::model::BondShape;
+  struct Row {
+    BondLaw law;
+    double l_bt;
+    const char* text;  // null when the profile is valid
+  };
+  const std::vector<Row> table = {
+      {{BondShape::Lineaire, 0.0, 0.0}, 0.0, "pretension transmission length l_bt = 0 is not strictly positive"},
+      {{BondShape::Bilineaire, -1.0, 7.0}, std::nan(""),
+       "pretension transmission length l_bt = NaN is not strictly positive"},
+      {{BondShape::Bilineaire, 1.2, 0.5}, 1.0, "bilinear bond breakpoint lg1 = 1.2 must lie in (0, l_bt = 1)"},
+      {{BondShape::Bilineaire, 0.2, -0.1}, 1.0, "bilinear bond ratio alpha = -0.1 must lie in [0, 1]"},
+      {{BondShape::Bilineaire, 0.2, 1.0}, 1.0, nullptr},
+      {{BondShape::Parabol, -5.0, 9.0}, 0.5, nullptr},
+  };
+  for (const Row& r : table) {
+    const auto ok = r.law.validate(r.l_bt);
+    if (r.text == nullptr) {
+      EXPECT_TRUE(ok.has_value());
+    } else {
+      ASSERT_FALSE(ok.has_value());
+      EXPECT_EQ(ok.error().message(), r.text);
+    }
+  }
+}
+
+TEST(PrestressLosses, JackingForceAndAnchorStressSlope) {
+  ksn::model::TendonLosses t;
+  EXPECT_EQ(t.jacking_force(1.5e6), 1.5e6);
+  t.p0 = 2e6;
+  EXPECT_EQ(t.jacking_force(1.5e6), 2e6);
+  EXPECT_EQ(t.anchor_stress_slope(1000.0), 0.0);
+  t.mu = 0.25;
+  t.alpha = -0.5;
+  t.k = 0.125;
+  t.s = 4.0;
+  EXPECT_EQ(t.anchor_stress_slope(1000.0), 156.25);
+}
+
 TEST(PrestressAnchorage, SingleAnchorRegimes) {
   const double ep = 195000.0, delta = 0.006, p = 2.0;
   const double omega = std::sqrt(ep * delta / p);  // ~24.19 m

@@ -66,6 +66,19 @@ def test_load_methods_refuse_a_non_instance_and_append_nothing(name, param, cls,
     assert response(m)[2] == pytest.approx(-L**3 / (3 * E * I))
 
 
+def test_load_methods_take_real_instances():
+    # A tendon sagging 0.1 below its ends balances 8·P·0.1/L² upwards; a two-segment trace
+    # gives one deviation force at its kink.
+    m = cantilever()
+    case = m.load_case()
+    case.add_tendon_loads(kestrane.Tendon(1, 0.0, -0.1, 0.0, 1e5), L)
+    case.add_cable_trace_loads(kestrane.CableTrace(1, [(0.0, 0.0, 0.0), (L / 2, -0.1, 0.0), (L, 0.0, 0.0)], 1e5), L)
+    w = 8 * 1e5 * 0.1 / L**2
+    kink = kestrane.CableTrace(1, [(0.0, 0.0, 0.0), (L / 2, -0.1, 0.0), (L, 0.0, 0.0)], 1e5).deviation_forces()[0][1][1]
+    r = m.solve()
+    assert r.reaction(1, "dy", 0) == pytest.approx(-(w * L + kink), rel=1e-12)
+
+
 @pytest.mark.parametrize(
     "laws, text, exc",
     [

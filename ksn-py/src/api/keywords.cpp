@@ -2,6 +2,7 @@
 #include "api/keywords.hpp"
 
 #include <array>
+#include <utility>
 
 #include "core/error.hpp"
 #include "ksn/model/text_escape.hpp"
@@ -110,6 +111,43 @@ std::size_t parse_dof(std::string_view text) {
 
 std::size_t parse_force_component(std::string_view text) {
   return find_word(component_words, text, "component");
+}
+
+model::RelaxationClass parse_relaxation_class(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, model::RelaxationClass>, 10> words = {{
+      {"1", model::RelaxationClass::Class1},
+      {"class1", model::RelaxationClass::Class1},
+      {"ordinary", model::RelaxationClass::Class1},
+      {"2", model::RelaxationClass::Class2},
+      {"class2", model::RelaxationClass::Class2},
+      {"low", model::RelaxationClass::Class2},
+      {"low_relaxation", model::RelaxationClass::Class2},
+      {"3", model::RelaxationClass::Class3},
+      {"class3", model::RelaxationClass::Class3},
+      {"bars", model::RelaxationClass::Class3},
+  }};
+  const std::string lowered = ascii_lower(word);
+  for (const auto& [w, cls] : words) {
+    if (lowered == w) return cls;
+  }
+  raise_value_error("unknown relaxation class '" + lowered + "' (expected 1/2/3)");
+}
+
+std::string_view relaxation_class_word(model::RelaxationClass cls) {
+  switch (cls) {
+    case model::RelaxationClass::Class1: return "1";
+    case model::RelaxationClass::Class2: return "2";
+    case model::RelaxationClass::Class3: return "3";
+  }
+  return "1";
+}
+
+model::AnchorageEnds parse_anchorage_ends(std::string_view word) {
+  if (word == "or") return model::AnchorageEnds::Or;
+  if (word == "ex") return model::AnchorageEnds::Ex;
+  if (word == "or_ex") return model::AnchorageEnds::OrEx;
+  if (word == "ex_or") return model::AnchorageEnds::ExOr;
+  raise_value_error("unknown tensioning ends " + quoted(word) + " (expected one of \"or\", \"ex\", \"or_ex\", \"ex_or\")");
 }
 
 analysis::BarEnd parse_bar_end(std::string_view text) {

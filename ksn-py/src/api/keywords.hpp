@@ -18,6 +18,7 @@
 #include "ksn/analysis/placement.hpp"
 #include "ksn/analysis/reglage_problem.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
+#include "ksn/model/prestress.hpp"
 
 namespace ksn::py {
 
@@ -31,6 +32,19 @@ std::size_t parse_dof(std::string_view text);
 /// "n", "ty", "tz", "mx", "my", "mz" in any letter case give 0..5; anything else raises
 /// ValueError "unknown component '{}'" with the lowered text.
 std::size_t parse_force_component(std::string_view text);
+
+/// The relaxation class of a word in any letter case: "1", "class1", "ordinary"; "2",
+/// "class2", "low", "low_relaxation"; "3", "class3", "bars". Anything else raises ValueError
+/// "unknown relaxation class '{}' (expected 1/2/3)" with the lowered word.
+model::RelaxationClass parse_relaxation_class(std::string_view word);
+
+/// The digit "1", "2" or "3" that a parsed class reads back as.
+std::string_view relaxation_class_word(model::RelaxationClass cls);
+
+/// The tendon-end codes "or", "ex", "or_ex", "ex_or", matched byte for byte; anything else
+/// raises ValueError 'unknown tensioning ends "{}" (expected one of "or", "ex", "or_ex",
+/// "ex_or")' with the word quoted and escaped.
+model::AnchorageEnds parse_anchorage_ends(std::string_view word);
 
 /// "o", "or", "origin" give the origin and "e", "ex", "extremity" the extremity, in any
 /// letter case; anything else raises ValueError "end must be 'origin' or 'extremity'

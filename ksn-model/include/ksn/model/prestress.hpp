@@ -93,14 +93,15 @@ enum class BondShape : std::uint8_t {
   Bilineaire = 2,
 };
 
-/// Why a bond profile is invalid (the first failing rule).
+/// A bond profile that its law cannot describe.
 struct BondProfileError {
   enum class Kind : std::uint8_t { TransmissionLength, Breakpoint, Ratio };
   Kind kind = Kind::TransmissionLength;
   double l_bt = 0.0;
   double lg1 = 0.0;
   double alpha = 0.0;
-  /// The text the user sees, e.g. "bilinear bond ratio alpha = 2 must lie in [0, 1]".
+
+  /// The text the user sees.
   std::string message() const;
 };
 
@@ -111,8 +112,13 @@ struct BondLaw {
   double lg1 = 0.0;
   double alpha = 0.0;
 
-  /// Checks, in order: `l_bt` finite and > 0; for "bilineaire", `lg1` finite, > 0 and below
-  /// `l_bt`, then 0 <= `alpha` <= 1.
+  /// Developed fraction f(s) in [0, 1] at distance `s` from a free end; 0 when `s` or
+  /// `l_bt` is not positive.
+  double developed_fraction(double s, double l_bt) const;
+  /// df/ds, per metre; 0 outside the open zone (0, l_bt).
+  double shear_density(double s, double l_bt) const;
+  /// `l_bt` finite and positive; for "bilineaire" also 0 < `lg1` < `l_bt` (finite) and
+  /// 0 <= `alpha` <= 1, checked in that order.
   std::expected<void, BondProfileError> validate(double l_bt) const;
 };
 
@@ -143,6 +149,41 @@ struct PretensionBond {
   double transfer_fraction(double x, double length) const;
   /// d(transfer_fraction)/dx, per metre, from the governing end.
   double shear_density(double x, double length) const;
+};
+
+/// Loss-chain inputs of one tensioned tendon; every default is the no-loss value.
+struct TendonLosses {
+  /// Jacking force P0; a value <= 0 is "not set" (the tendon's own force is used).
+  double p0 = 0.0;
+  /// Curvature friction coefficient, per rad.
+  double mu = 0.0;
+  /// Cumulative angular deviation from the anchor, rad.
+  double alpha = 0.0;
+  /// Wobble friction coefficient, per m.
+  double k = 0.0;
+  /// Curvilinear distance from the anchor, m.
+  double s = 0.0;
+  /// Anchorage set-back (draw-in), m.
+  double delta = 0.0;
+  /// Tendon steel modulus.
+  double ep = 0.0;
+  /// Tendon steel area; the jacking stress is P0 / ap.
+  double ap = 0.0;
+  std::optional<RelaxationClass> relaxation{};
+  /// Initial stress of the relaxation law, MPa.
+  double sigma_pi = 0.0;
+  /// Characteristic tensile strength of the steel, MPa.
+  double fpk = 0.0;
+  /// Sectional bonded coupling (true) or the unbonded mean over the free length (false).
+  bool bonded = true;
+  /// The bond profile of a pre-tensioned strand; none for a post-tensioned one.
+  std::optional<PretensionBond> pretension{};
+
+  /// `p0` when it is positive, else `fallback`.
+  double jacking_force(double fallback) const { return 0.0 < p0 ? p0 : fallback; }
+  /// Mean friction loss of stress per unit length from the anchor to `s`, to first order
+  /// in the friction exponent: sigma0 (mu |alpha| + k s) / s; 0 when `s` <= 0.
+  double anchor_stress_slope(double sigma0) const;
 };
 
 /// Tensioned ends of a tendon; "or_ex" locks the origin off first, "ex_or" the extremity.

@@ -1,0 +1,149 @@
+// Module functions of single prestress losses in closed form: friction, anchorage set-back
+// (unbounded, bounded by the tendon length, single or double end), elastic shortening,
+// thermal loss, EN 1992-1-1 steel relaxation and its increment, and the deferred loss.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "api/keywords.hpp"
+#include "core/declare.hpp"
+#include "ksn/model/prestress.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+/// A draw-in on a tendon without length has nothing to absorb the slip; a NaN length is
+/// refused with it rather than left without a defined result.
+void check_drawin_length(double ep, double delta, double l) {
+  if (ep > 0.0 && delta > 0.0 && !(l > 0.0)) {
+    raise_value_error(text::format(
+        "anchorage set-back: draw-in delta = {} requested on a tendon of non-positive length l = {} (no geometry "
+        "to absorb the slip)",
+        delta, l));
+  }
+}
+
+double friction_force(double p0, double mu, double alpha, double k, double s) {
+  return p0 * std::exp(-(k * std::max(s, 0.0) + mu * std::abs(alpha)));
+}
+
+std::tuple<double, double> anchorage_setback(double ep, double delta, double p_slope) {
+  if (ep <= 0.0 || delta <= 0.0 || p_slope <= 0.0) return {0.0, 0.0};
+  const double omega = std::sqrt(ep * delta / p_slope);
+  return {omega, 2.0 * p_slope * omega};
+}
+
+std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, double l) {
+  check_drawin_length(ep, delta, l);
+  if (ep <= 0.0 || delta <= 0.0) return {"wedge", 0.0, 0.0};
+  const double p = std::max(p_slope, 0.0);
+  if (p > 0.0) {
+    const double omega = std::sqrt(ep * delta / p);
+    if (l > omega) return {"wedge", omega, 2.0 * p * omega};
+  }
+  // No friction, or a slipped zone that reaches the dead end: the loss spreads over the
+  // whole tendon.
+  return {"full_length", l, p * l + ep * delta / l};
+}
+
+std::tuple<double, double, double, double, bool> anchorage_setback_double_end(double ep, double delta,
+                                                                             double p_slope, double l,
+                                                                             std::string ends) {
+  const model::AnchorageEnds code = parse_anchorage_ends(ends);
+  check_drawin_length(ep, delta, l);
+  const auto r = model::anchorage_setback_bounded(ep, delta, p_slope, l, code);
+  if (!r) raise_value_error(r.error().message());
+  return {r->dsigma_origin, r->omega_origin, r->dsigma_extremity, r->omega_extremity, r->overlap};
+}
+
+double elastic_shortening_loss(double ep, double ec, double sigma_c) {
+  if (ec <= 0.0) return 0.0;
+  return (ep / ec) * sigma_c;
+}
+
+double thermal_prestress_loss(double ep, double alpha_b, double dtheta, double lambda) {
+  return (1.0 - lambda) * (ep * alpha_b * dtheta);
+}
+
+/// The relaxation law, nothing without a positive stress and strength.
+double relaxation(model::RelaxationClass cls, double t_hours, double sigma_pi, double fpk) {
+  if (t_hours <= 0.0 || sigma_pi <= 0.0 || fpk <= 0.0) return 0.0;
+  return model::relaxation_loss(cls, sigma_pi, fpk, t_hours);
+}
+
+double ec2_relaxation(std::string relax_class, double t_hours, double sigma_pi, double fpk) {
+  return relaxation(parse_relaxation_class(relax_class), t_hours, sigma_pi, fpk);
+}
+
+double relaxation_increment(std::string relax_class, double sigma_pi, double fpk, double cum_loss, double dt,
+                            std::optional<double> seuil_relax) {
+  const model::RelaxationClass cls = parse_relaxation_class(relax_class);
+  double t_max = 1e9;
+  if (seuil_relax) t_max = *seuil_relax > 0.0 ? *seuil_relax : 500000.0;
+  // The loss already incurred becomes an elapsed time on the class's curve.
+  const double t_eq = model::relaxation_equivalent_time(cls, sigma_pi, fpk, cum_loss, seuil_relax);
+  double f = 0.0;
+  if (sigma_pi > 0.0 && fpk > 0.0) {
+    const double t = std::min(std::max(dt, 0.0) + t_eq, t_max);
+    f = relaxation(cls, t, sigma_pi, fpk);
+  }
+  return std::max(f - cum_loss, 0.0);
+}
+
+double deferred_loss(double ep, double ec, double eps_shrinkage, double phi_creep, double sigma_c,
+                     double relaxation_mpa, double cf) {
+  const double creep = ec > 0.0 ? (ep / ec) * phi_creep * sigma_c : 0.0;
+  return relaxation_mpa * cf + (eps_shrinkage * ep + creep);
+}
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_FUNCTION(friction_force) = ksn::py::function<"friction_force(p0, mu, alpha, k, s)", ksn::py::friction_force>(
+    "Tendon force at curvilinear distance `s` after friction: p0·exp(−(k·max(s, 0) + mu·|alpha|)).");
+
+KSN_PY_FUNCTION(anchorage_setback) =
+    ksn::py::function<"anchorage_setback(ep, delta, p_slope)", ksn::py::anchorage_setback>(
+        "Unbounded wedge set-back (ω, Δσ at the anchor): ω = sqrt(ep·delta/p_slope), Δσ = 2·p_slope·ω;\n"
+        "(0, 0) without modulus, draw-in or friction slope.");
+
+KSN_PY_FUNCTION(anchorage_setback_bounded) =
+    ksn::py::function<"anchorage_setback_bounded(ep, delta, p_slope, l)", ksn::py::anchorage_setback_bounded>(
+        "Set-back bounded by the tendon length `l`: (\"wedge\", ω, 2·p·ω) when the slipped zone ends inside the\n"
+        "tendon, else (\"full_length\", l, p·l + ep·delta/l).");
+
+KSN_PY_FUNCTION(anchorage_setback_double_end) =
+    ksn::py::function<"anchorage_setback_double_end(ep, delta, p_slope, l, ends)",
+                      ksn::py::anchorage_setback_double_end>(
+        "Single- or double-end set-back for `ends` \"or\", \"ex\", \"or_ex\" or \"ex_or\": (Δσ origin, ω origin,\n"
+        "Δσ extremity, ω extremity, overlap).");
+
+KSN_PY_FUNCTION(elastic_shortening_loss) =
+    ksn::py::function<"elastic_shortening_loss(ep, ec, sigma_c)", ksn::py::elastic_shortening_loss>(
+        "Elastic-shortening loss (ep/ec)·sigma_c (sigma_c compression positive); 0 when ec ≤ 0.");
+
+KSN_PY_FUNCTION(thermal_prestress_loss) =
+    ksn::py::function<"thermal_prestress_loss(ep, alpha_b, dtheta, lambda)", ksn::py::thermal_prestress_loss>(
+        "Thermal loss (1 − lambda)·ep·alpha_b·dtheta. `lambda` is a Python keyword: pass it by position.");
+
+KSN_PY_FUNCTION(ec2_relaxation) =
+    ksn::py::function<"ec2_relaxation(relax_class, t_hours, sigma_pi, fpk)", ksn::py::ec2_relaxation>(
+        "EN 1992-1-1 relaxation loss (MPa) after `t_hours` of a class \"1\", \"2\" or \"3\" steel stressed at\n"
+        "`sigma_pi` with strength `fpk`.");
+
+KSN_PY_FUNCTION(relaxation_increment) =
+    ksn::py::function<"relaxation_increment(relax_class, sigma_pi, fpk, cum_loss, dt, seuil_relax=None)",
+                      ksn::py::relaxation_increment>(
+        "Relaxation loss gained over `dt` hours after the cumulative loss `cum_loss`, never beyond the time cap\n"
+        "`seuil_relax` (hours) when given; never negative.");
+
+KSN_PY_FUNCTION(deferred_loss) =
+    ksn::py::function<"deferred_loss(ep, ec, eps_shrinkage, phi_creep, sigma_c, relaxation, cf)",
+                      ksn::py::deferred_loss>(
+        "Combined deferred loss relaxation·cf + eps_shrinkage·ep + (ep/ec)·phi_creep·sigma_c (the creep term\n"
+        "only when ec > 0).");

@@ -1,0 +1,107 @@
+// The Python `TendonLosses` class: the loss-chain inputs of one tensioned tendon (friction,
+// set-back, elastic shortening, steel relaxation, coupling mode and pretension bond).
+#include <optional>
+#include <string>
+
+#include "api/keywords.hpp"
+#include "api/pretension_bond.hpp"
+#include "core/declare.hpp"
+
+namespace ksn::py {
+
+/// What a Python `TendonLosses` holds; never changed once the instance exists.
+struct PyTendonLosses {
+  model::TendonLosses record;
+};
+
+}  // namespace ksn::py
+
+KSN_PY_PAYLOAD(ksn::py::PyTendonLosses, TendonLosses)
+
+namespace ksn::py {
+
+namespace {
+
+PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha, Omittable<double> k,
+                          Omittable<double> s, Omittable<double> delta, Omittable<double> ep, Omittable<double> ap,
+                          std::optional<std::string> relaxation, Omittable<double> sigma_pi, Omittable<double> fpk,
+                          Omittable<bool> bonded, std::optional<PyPretensionBond> pretension) {
+  model::TendonLosses r;
+  r.p0 = p0.value_or(0.0);
+  r.mu = mu.value_or(0.0);
+  r.alpha = alpha.value_or(0.0);
+  r.k = k.value_or(0.0);
+  r.s = s.value_or(0.0);
+  r.delta = delta.value_or(0.0);
+  r.ep = ep.value_or(0.0);
+  r.ap = ap.value_or(0.0);
+  r.sigma_pi = sigma_pi.value_or(0.0);
+  r.fpk = fpk.value_or(0.0);
+  r.bonded = bonded.value_or(true);
+  if (pretension) r.pretension = pretension->record;
+  // The class word is read once every argument has converted.
+  if (relaxation) r.relaxation = parse_relaxation_class(*relaxation);
+  return PyTendonLosses{r};
+}
+
+double jacking_force(const PyTendonLosses& self, double fallback) { return self.record.jacking_force(fallback); }
+double anchor_stress_slope(const PyTendonLosses& self, double sigma0) {
+  return self.record.anchor_stress_slope(sigma0);
+}
+
+double get_p0(const PyTendonLosses& self) { return self.record.p0; }
+double get_mu(const PyTendonLosses& self) { return self.record.mu; }
+double get_alpha(const PyTendonLosses& self) { return self.record.alpha; }
+double get_k(const PyTendonLosses& self) { return self.record.k; }
+double get_s(const PyTendonLosses& self) { return self.record.s; }
+double get_delta(const PyTendonLosses& self) { return self.record.delta; }
+double get_ep(const PyTendonLosses& self) { return self.record.ep; }
+double get_ap(const PyTendonLosses& self) { return self.record.ap; }
+std::optional<std::string> get_relaxation(const PyTendonLosses& self) {
+  if (!self.record.relaxation) return std::nullopt;
+  return std::string(relaxation_class_word(*self.record.relaxation));
+}
+double get_sigma_pi(const PyTendonLosses& self) { return self.record.sigma_pi; }
+double get_fpk(const PyTendonLosses& self) { return self.record.fpk; }
+bool get_bonded(const PyTendonLosses& self) { return self.record.bonded; }
+std::optional<PyPretensionBond> get_pretension(const PyTendonLosses& self) {
+  if (!self.record.pretension) return std::nullopt;
+  return PyPretensionBond{*self.record.pretension};
+}
+
+constexpr Member losses_members[] = {
+    method<"TendonLosses.jacking_force(fallback)", jacking_force>(
+        "`p0` when it is > 0, else `fallback` (the tendon's own force)."),
+    method<"TendonLosses.anchor_stress_slope(sigma0)", anchor_stress_slope>(
+        "Linearised friction stress slope near the anchor for the jacking stress `sigma0` = P0/Ap:\n"
+        "sigma0·(mu·|alpha| + k·s)/s (0 when s ≤ 0)."),
+    property<"TendonLosses.p0", get_p0>("Jacking force P0 (≤ 0: the tendon's own force)."),
+    property<"TendonLosses.mu", get_mu>("Curvature friction coefficient, per rad."),
+    property<"TendonLosses.alpha", get_alpha>("Cumulative angular deviation from the anchor, rad."),
+    property<"TendonLosses.k", get_k>("Wobble friction coefficient, per m."),
+    property<"TendonLosses.s", get_s>("Curvilinear distance from the anchor, m."),
+    property<"TendonLosses.delta", get_delta>("Anchorage set-back (draw-in), m."),
+    property<"TendonLosses.ep", get_ep>("Tendon steel modulus."),
+    property<"TendonLosses.ap", get_ap>("Tendon steel area."),
+    property<"TendonLosses.relaxation", get_relaxation>("Relaxation class \"1\", \"2\" or \"3\", or None."),
+    property<"TendonLosses.sigma_pi", get_sigma_pi>("Initial stress of the relaxation law, MPa."),
+    property<"TendonLosses.fpk", get_fpk>("Characteristic tensile strength of the steel, MPa."),
+    property<"TendonLosses.bonded", get_bonded>("Bonded (sectional) coupling, or unbonded (mean over the free length)."),
+    property<"TendonLosses.pretension", get_pretension>("The pretension bond profile (a copy), or None."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(TendonLosses) = ksn::py::class_def<ksn::py::PyTendonLosses>({
+    .name = "TendonLosses",
+    .doc = "The **loss-chain inputs** of one tensioned tendon (`kestrane.TendonLosses`): friction, anchorage\n"
+           "set-back, elastic shortening, steel relaxation class and stresses, coupling mode and, for a\n"
+           "pre-tensioned strand, its `PretensionBond`. Every default is the no-loss value.",
+    .members = ksn::py::losses_members,
+    .constructor = ksn::py::constructor<
+        "TendonLosses(p0=0.0, mu=0.0, alpha=0.0, k=0.0, s=0.0, delta=0.0, ep=0.0, ap=0.0, relaxation=None, "
+        "sigma_pi=0.0, fpk=0.0, bonded=True, pretension=None)",
+        ksn::py::new_losses>(),
+});
