@@ -88,18 +88,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<double>& u = base->results.cases[0].u_full;
-  // Every other cable of the first rows, each targeting the x of its far anchor 0.1 mm away.
+  // Every other cable of the first rows is an unknown and the x of its far anchor a target,
+  // placed where the equilibrium with those cables 0.5 % shorter puts it (a reachable form).
   std::vector<std::size_t> cables;
+  for (std::size_t c = 0; c < m.cables.size() && cables.size() < kUnknowns; c += 2) cables.push_back(c);
+  model::Model shorter = m;
+  for (std::size_t c : cables) shorter.cables[c].l0 *= 0.995;
+  const auto goal = analysis::solve_cable_static(shorter, {});
+  if (!goal) {
+    std::printf("failed: %s\n", goal.error().message().c_str());
+    return 1;
+  }
   std::vector<analysis::FormFindingUnknown> unknowns;
   std::vector<analysis::FormFindingTarget> targets;
   std::vector<double> init;
-  for (std::size_t c = 0; c < m.cables.size() && cables.size() < kUnknowns; c += 2) {
+  for (std::size_t c : cables) {
     const auto& cable = m.cables[c];
     std::size_t p = 0;
     while (m.nodes[p].id != cable.n2) ++p;
-    cables.push_back(c);
     unknowns.push_back({analysis::FormFindingKind::Cable, cable.id});
-    targets.push_back({cable.n2, 0, m.nodes[p].pos.x + u[6 * p] + 1e-4});
+    targets.push_back({cable.n2, 0, m.nodes[p].pos.x + goal->results.cases[0].u_full[6 * p]});
     init.push_back(cable.l0);
   }
   const auto [t_ref, t_columns] = sensitivity_columns(m, u, cables);
