@@ -48,6 +48,9 @@ int main() {
     or_exit(run.solve_increment(run.stage_view(), run.acc.u_full, loads[i]));
   }
   const double t_cached = seconds_since(t0) / kIncrements;
+  std::printf("bare one-case solve %.4f s | cached increment %.4f s (ratio %.2f, target <= 1.3)\n",
+              t_bare, t_cached, t_cached / t_bare);
+  std::fflush(stdout);
 
   // A bar id the model lacks changes the stage key but not the structure: each increment
   // rebuilds and refactors the same working model.
@@ -57,8 +60,7 @@ int main() {
     or_exit(run.solve_increment(run.stage_view(), run.acc.u_full, loads[i]));
   }
   const double t_changed = seconds_since(t0) / kIncrements;
-  std::printf("bare one-case solve %.4f s | cached increment %.4f s (ratio %.2f, target <= 1.3) | "
-              "increment after a stage change %.4f s | factorisations %zu\n",
-              t_bare, t_cached, t_cached / t_bare, t_changed, run.stage_cache.factorisations);
+  std::printf("increment after a stage change %.4f s | factorisations %zu\n", t_changed,
+              run.stage_cache.factorisations);
   return 0;
 }
