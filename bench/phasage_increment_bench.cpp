@@ -35,30 +35,34 @@ int main() {
   // Reference: the whole model prepared once, one-case solves on its factor.
   const model::Model loaded = m.without_loads();
   analysis::PreparedSystem sys = or_exit(analysis::prepare_linear_system(loaded, loaded.validate().value()));
-  auto t0 = Clock::now();
+  or_exit(run.solve_increment(run.stage_view(), run.acc.u_full, loads[0]));  // builds the stage
+  // Interleaved, so that both see the same load of the machine.
+  double t_bare = 0.0;
+  double t_cached = 0.0;
   for (int i = 0; i < kIncrements; ++i) {
     const model::LoadCase one{-1, std::nullopt, loads[i]};
+    auto t0 = Clock::now();
     or_exit(analysis::solve_all_cases(sys, loaded, std::span(&one, 1)));
-  }
-  const double t_bare = seconds_since(t0) / kIncrements;
-
-  or_exit(run.solve_increment(run.stage_view(), run.acc.u_full, loads[0]));  // builds the stage
-  t0 = Clock::now();
-  for (int i = 0; i < kIncrements; ++i) {
+    t_bare += seconds_since(t0);
+    t0 = Clock::now();
     or_exit(run.solve_increment(run.stage_view(), run.acc.u_full, loads[i]));
+    t_cached += seconds_since(t0);
   }
-  const double t_cached = seconds_since(t0) / kIncrements;
+  t_bare /= kIncrements;
+  t_cached /= kIncrements;
+  std::printf("bare one-case solve %.4f s | cached increment %.4f s (ratio %.2f, target <= 1.3)\n",
+              t_bare, t_cached, t_cached / t_bare);
+  std::fflush(stdout);
 
   // A bar id the model lacks changes the stage key but not the structure: each increment
   // rebuilds and refactors the same working model.
-  t0 = Clock::now();
+  const auto t0 = Clock::now();
   for (int i = 0; i < kIncrements; ++i) {
     if (i % 2 == 0) run.active_bars.insert(-1); else run.active_bars.erase(-1);
     or_exit(run.solve_increment(run.stage_view(), run.acc.u_full, loads[i]));
   }
   const double t_changed = seconds_since(t0) / kIncrements;
-  std::printf("bare one-case solve %.4f s | cached increment %.4f s (ratio %.2f, target <= 1.3) | "
-              "increment after a stage change %.4f s | factorisations %zu\n",
-              t_bare, t_cached, t_cached / t_bare, t_changed, run.stage_cache.factorisations);
+  std::printf("increment after a stage change %.4f s | factorisations %zu\n", t_changed,
+              run.stage_cache.factorisations);
   return 0;
 }

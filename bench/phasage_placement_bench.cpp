@@ -47,24 +47,21 @@ int main() {
     }
     return events;
   };
-  // Each timeline runs on 50 fresh runs; only the events are timed.
-  const auto time = [&](const std::vector<analysis::PhaseEvent>& events, std::size_t& placements) {
-    double t = 0.0;
-    for (int rep = 0; rep < 50; ++rep) {
-      auto run = or_exit(analysis::PhasageRun::create(m, concrete, 28.0, {}));
-      const auto t0 = Clock::now();
-      or_exit(analysis::run_events(run, events));
-      t += seconds_since(t0);
-      placements = run.placements.size();
-    }
-    return t / 50.0;
-  };
-  std::size_t none = 0;
-  std::size_t placements = 0;
+  // Both timelines run on 50 fresh runs each, alternately; only the events are timed.
   const auto plain = timeline(false);
   const auto with_placement = timeline(true);
-  const double t_plain = time(plain, none);
-  const double t_placed = time(with_placement, placements);
+  double t_plain = 0.0;
+  double t_placed = 0.0;
+  std::size_t placements = 0;
+  for (int rep = 0; rep < 50; ++rep) {
+    for (const bool placed : {false, true}) {
+      auto run = or_exit(analysis::PhasageRun::create(m, concrete, 28.0, {}));
+      const auto t0 = Clock::now();
+      or_exit(analysis::run_events(run, placed ? with_placement : plain));
+      (placed ? t_placed : t_plain) += seconds_since(t0) / 50.0;
+      placements = run.placements.size();
+    }
+  }
   std::printf("%zu DOFs, 200 events | Activate %.6f s | ActivatePlaced %.6f s (%zu placements) | "
               "ratio %.2f (target <= 1.2)\n",
               6 * m.nodes.size(), t_plain, t_placed, placements, t_placed / t_plain);

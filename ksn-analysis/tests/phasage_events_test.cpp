@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/scheduler/pool.hpp"
 #include "phasing_fixture.hpp"
 
 namespace ksn::analysis {
@@ -222,6 +223,31 @@ TEST(PhasageDriver, EmptyTimelineAndFirstFailureEndsTheRun) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), AnalysisError(AnalysisError::ClockStartNotFinite{t0}).message());
   }
+}
+
+TEST(PhasageDriver, SameResultsOnOneAndManyThreads) {
+  const model::Model m = grid_frame(2, 2, 3);
+  const auto c = c40();
+  std::vector<model::Id> bars;
+  for (const model::Bar& b : m.bars) bars.push_back(b.id);
+  std::vector<model::Id> supports;
+  for (const model::Support& s : m.supports) supports.push_back(s.node);
+  const std::vector<PhaseEvent> events = {
+      E{E::Activate{bars, supports}}, E{E::Charg{{model::SelfWeight{}}}}, E{E::Etat{"g"}},
+      E{E::Charg{{model::Nodal{m.nodes.back().id, 1e4, -2e3, 0}}}}, E{E::Deactivate{{bars.back()}, {}}}};
+  const auto solve = [&](std::size_t threads) {
+    return pool::with_threads(threads, [&] { return solve_phasage(m, c, 28.0, CreepKernel{}, events); });
+  };
+  const auto one = solve(1);
+  const auto many = solve(8);
+  ASSERT_TRUE(one.has_value()) << one.error().message();
+  ASSERT_TRUE(many.has_value());
+  EXPECT_EQ(one->final_state.u_full, many->final_state.u_full);
+  EXPECT_EQ(one->final_state.reactions, many->final_state.reactions);
+  for (std::size_t i = 0; i < one->final_state.bar_forces.size(); ++i) {
+    EXPECT_EQ(one->final_state.bar_forces[i].f_local, many->final_state.bar_forces[i].f_local);
+  }
+  EXPECT_EQ(one->etats[0].second.u_full, many->etats[0].second.u_full);
 }
 
 }  // namespace
