@@ -3,9 +3,9 @@
 // 0.9 of its storey-sway collapse load in 10 substeps. Prints per Newton iteration the
 // element state determinations, the assembly into the fixed pattern, the numeric
 // refactorisation and the solve, and as references one `LdltFactor::refactorize` of the last
-// tangent and one column's state determination timed alone. Targets: assembly plus
-// refactorisation within 1.5× the lone refactorisation; state determination within
-// 1.3× (fibre bars × the lone element time).
+// tangent and the fibre bars' state determinations over the last substep timed alone.
+// Targets: assembly plus refactorisation within 1.5× the lone refactorisation; the state
+// determination of an iteration within 1.3× the lone element times for the same move.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,6 +101,50 @@ int main() {
               m.bars.size(), specs.size(), fibers.size(), collapse);
   std::printf("solve: %.3f s, %zu Newton iterations\n", total, solved->iterations);
 
+  // Reference 2: every fibre bar's state determination over the last substep alone, from
+  // its converged state at 0.9 of the load (a solve of that load) to its final basic
+  // deformations; compared with the first iteration of the last substep, which makes the
+  // same move inside the Newton loop.
+  model::Model m_before = m;
+  for (model::Load& load : m_before.load_cases[0].loads) std::get<model::Nodal>(load).fx *= 0.9;
+  fiber::MaterialNlOptions before_options = options;
+  before_options.substeps = 9;
+  const auto solved_before = *fiber::material_nl_solve(m_before, specs, before_options);
+  const double g = kE / 2.6;
+  const auto basic = [&](const std::vector<double>& disp, const model::Bar& bar) {
+    const std::size_t n1 = static_cast<std::size_t>(bar.n1 - 1);
+    const std::size_t n2 = static_cast<std::size_t>(bar.n2 - 1);
+    const auto frame = *elements::BarFrame::make(m.nodes[n1].pos, m.nodes[n2].pos, 0.0);
+    const fiber::BasicToGlobal gt = fiber::basic_to_global(frame.rotation().data, frame.length);
+    fiber::Vec6 v{};
+    for (int r = 0; r < 6; ++r) {
+      for (int a = 0; a < 12; ++a) v[r] += gt[r * 12 + a] * disp[6 * (a < 6 ? n1 : n2) + a % 6];
+    }
+    return std::pair{v, frame.length};
+  };
+  double lone_all = 0.0;
+  double lone_state = 0.0;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const model::Bar& bar = m.bars[static_cast<std::size_t>(specs[i].bar - 1)];
+    const auto [v, length] = basic(solved->displacements, bar);
+    const auto element = *fiber::FiberElement::build(length, g * column.ix, std::nullopt, std::nullopt,
+                                                     fiber::GaussLobatto{5}, fibers,
+                                                     {fiber::Ec3Bilinear{kE, kFy, std::nullopt}});
+    fiber::FiberElementState before;
+    before.q = solved_before.bar_forces[i].second;
+    for (const fiber::StationState& st : solved_before.section_states[i].second) {
+      before.sections.push_back(fiber::SectionState{st.plane, st.resultants, {}, 0});
+    }
+    double best = 1e300;
+    for (int rep = 0; rep < 5; ++rep) {
+      const auto t = Clock::now();
+      (void)element.state_determination(v, &before, options.section, options.element);
+      best = std::min(best, seconds_since(t));
+    }
+    lone_all += best;
+    if (i == 0) lone_state = best;
+  }
+
   // Reference 1: one numeric refactorisation of the last tangent.
   auto symbolic = *solver::LdltSymbolic::analyze(profile.last_tangent);
   auto factor = *solver::LdltFactor::factorize(symbolic, profile.last_tangent);
@@ -110,54 +154,35 @@ int main() {
     (void)factor.refactorize(symbolic, profile.last_tangent);
     refactor = std::min(refactor, seconds_since(t));
   }
-  // Reference 2: the ground-floor left column's state determination over its last
-  // substep (from its state at 0.9 of its final basic deformations).
-  const auto& disp = solved->displacements;
-  const auto frame = *elements::BarFrame::make(m.nodes[0].pos, m.nodes[kBays + 1].pos, 0.0);
-  const auto r = frame.rotation();
-  std::array<double, 12> u_local{};
-  for (int end = 0; end < 2; ++end) {
-    const std::size_t node = end == 0 ? 0 : kBays + 1;
-    for (int block = 0; block < 2; ++block) {
-      for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < 3; ++k) u_local[end * 6 + block * 3 + i] += r(i, k) * disp[6 * node + block * 3 + k];
-      }
-    }
-  }
-  const fiber::Vec6 v = fiber::basic_deformations(u_local, frame.length);
-  fiber::Vec6 v_before{};
-  for (int k = 0; k < 6; ++k) v_before[k] = 0.9 * v[k];
-  const double g = kE / 2.6;
-  const auto element = *fiber::FiberElement::build(frame.length, g * column.ix, std::nullopt, std::nullopt,
-                                                   fiber::GaussLobatto{5}, fibers,
-                                                   {fiber::Ec3Bilinear{kE, kFy, std::nullopt}});
-  const auto before = *element.state_determination(v_before, nullptr, options.section, options.element);
-  double lone_state = 1e300;
-  for (int i = 0; i < 20; ++i) {
-    const auto t = Clock::now();
-    (void)element.state_determination(v, &before, options.section, options.element);
-    lone_state = std::min(lone_state, seconds_since(t));
-  }
-  std::printf("references: refactorize %.3f ms, one element state determination %.3f ms\n", refactor * 1e3,
-              lone_state * 1e3);
+  std::printf(
+      "references: refactorize %.3f ms; over the last substep, the first column's state determination %.3f ms and "
+      "all %zu fibre bars' %.3f ms\n",
+      refactor * 1e3, lone_state * 1e3, specs.size(), lone_all * 1e3);
 
   double worst_assembly = 0.0;
-  double worst_state = 0.0;
-  std::printf("%4s %12s %12s %12s %12s %10s %10s\n", "it", "state ms", "assembly ms", "refactor ms", "solve ms",
-              "asm+ref/x", "state/x");
+  std::vector<double> assembly_ratios;
+  std::printf("%4s %7s %12s %12s %12s %12s %10s %10s\n", "it", "trials", "state ms", "assembly ms", "refactor ms",
+              "solve ms", "asm+ref/x", "state/x");
   for (std::size_t i = 0; i < profile.iterations.size(); ++i) {
     const fiber::NewtonIterationTimes& t = profile.iterations[i];
     const double a = (t.assembly + t.refactorisation) / refactor;
-    const double s = t.state_determination / (specs.size() * lone_state);
+    const double s = t.state_determination / (t.trials * specs.size() * lone_state);
     // The first iteration also runs the symbolic analysis and the first factorisation.
-    if (i > 0) worst_assembly = std::max(worst_assembly, a);
-    worst_state = std::max(worst_state, s);
-    std::printf("%4zu %12.3f %12.3f %12.3f %12.3f %10.3f %10.3f\n", i + 1, t.state_determination * 1e3,
+    if (i > 0) {
+      assembly_ratios.push_back(a);
+      worst_assembly = std::max(worst_assembly, a);
+    }
+    std::printf("%4zu %7zu %12.3f %12.3f %12.3f %12.3f %10.3f %10.3f\n", i + 1, t.trials, t.state_determination * 1e3,
                 t.assembly * 1e3, t.refactorisation * 1e3, t.solve * 1e3, a, s);
   }
-  std::printf(
-      "worst: assembly+refactorisation %.3f after the first iteration (target <= 1.5), state determination %.3f "
-      "(target <= 1.3)\n",
-      worst_assembly, worst_state);
+  std::sort(assembly_ratios.begin(), assembly_ratios.end());
+  std::printf("assembly+refactorisation after the first iteration: median %.3f, worst %.3f of the lone "
+              "refactorisation (target <= 1.5)\n",
+              assembly_ratios[assembly_ratios.size() / 2], worst_assembly);
+  const auto last = std::find_if(profile.iterations.begin(), profile.iterations.end(),
+                                 [&](const fiber::NewtonIterationTimes& t) { return t.substep == options.substeps; });
+  std::printf("state determination of the last substep's first iteration: %.3f ms for %zu trial(s), %.3f of the "
+              "fibre bars' lone state determinations (target <= 1.3)\n",
+              last->state_determination * 1e3, last->trials, last->state_determination / (last->trials * lone_all));
   return 0;
 }

@@ -275,6 +275,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     while (res.norm > res.tol) {
       if (it >= options.max_iterations) return not_converged();
       NewtonIterationTimes t;
+      t.substep = k;
       auto t0 = Clock::now();
       assemble(*pattern, frame, current);
       t.assembly = seconds_since(t0);
@@ -304,6 +305,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
         for (std::size_t i = 0; i < u.size(); ++i) u_t[i] = u[i] + alpha * du[i];
         const std::vector<double> u_t_full = frame.scatter(u_t, *dofs);
         t0 = Clock::now();
+        ++t.trials;
         auto states = frame.evaluate(u_t_full, committed);
         t.state_determination += seconds_since(t0);
         if (!states) continue;

@@ -29,7 +29,8 @@ TEST(AmbientLaws, ParabolaRectangle) {
   EXPECT_EQ(tangent(law, -1e-12), 2e10 * std::pow(1.0 - 1e-12 / 0.002, 1.0));
   EXPECT_EQ(stress(law, -0.001), -2e7 * 0.75);
 
-  const auto& high = std::get<Ec2ParabolaRectangle>(*ec2_parabola_rectangle_law(9e7, 5e7));
+  const AmbientLaw high_law = *ec2_parabola_rectangle_law(9e7, 5e7);
+  const auto& high = std::get<Ec2ParabolaRectangle>(high_law);
   EXPECT_DOUBLE_EQ(high.n, 1.4);
   EXPECT_DOUBLE_EQ(high.eps_cu2, 0.0026);
   EXPECT_DOUBLE_EQ(high.eps_c2, 0.002 + 0.000085 * std::pow(40.0, 0.53));

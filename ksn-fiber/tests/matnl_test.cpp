@@ -166,6 +166,27 @@ TEST(MaterialNl, RefusalsInOrder) {
   art.bars[0].releases.ry_ex = false;
   EXPECT_EQ(text(art, {}), "solved");
 
+  model::Model soil = base;
+  soil.bars[0].soil = model::SoilProps{};
+  EXPECT_EQ(text(soil, {fibre_bar(1)}).rfind("fiber bar 1: Winkler soil is not", 0), 0u);
+  model::Model var = base;
+  var.sections[0].kind = model::VarPara{};
+  EXPECT_EQ(text(var, {fibre_bar(1)}).rfind("fiber bar 1: variable (VAR) section is not", 0), 0u);
+
+  struct SupportCase {
+    model::SupportKind kind;
+    const char* feature;
+  };
+  const SupportCase kinds[] = {{model::ElasticDiag{}, "elastic (diagonal) support"},
+                               {model::Unilateral{}, "DECOL unilateral support"},
+                               {model::ElasticFull{}, "coupled elastic support"}};
+  for (const SupportCase& c : kinds) {
+    model::Model elastic = base;
+    elastic.supports[0].kind = c.kind;
+    elastic.supports[0].rot_alpha = 0.5;
+    EXPECT_EQ(text(elastic, {}).rfind(std::string("support at node 1: ") + c.feature + " \u2014", 0), 0u) << c.feature;
+  }
+
   model::Model rot = base;
   rot.supports[0].rot_alpha = 0.0;
   EXPECT_EQ(text(rot, {}), "solved");

@@ -24,10 +24,12 @@ void row(PyRebarLayout& self, std::uint64_t count, double y0, double y1, double 
   rc::append_rebar_row(self.bars, count, y0, y1, z, area, fyk);
 }
 
+// The axis is one letter, either case: Y flips z, Z flips y.
 void mirror(PyRebarLayout& self, std::string axis) {
-  if (axis == "Y" || axis == "y") {
+  const char letter = axis.size() == 1 ? axis[0] : '\0';
+  if (letter == 'Y' || letter == 'y') {
     rc::mirror_rebars(self.bars, true);
-  } else if (axis == "Z" || axis == "z") {
+  } else if (letter == 'Z' || letter == 'z') {
     rc::mirror_rebars(self.bars, false);
   } else {
     raise_value_error(text::format("unknown reflection axis '{}' (use 'Y' to flip z, or 'Z' to flip y)", axis));

@@ -119,6 +119,10 @@ struct MaterialNlError {
 
 /// Seconds spent in one Newton iteration's phases (for benchmarks).
 struct NewtonIterationTimes {
+  /// The substep (1-based) the iteration belongs to.
+  std::size_t substep = 0;
+  /// Line-search trials, each one state determination of every fibre element.
+  std::size_t trials = 0;
   double state_determination = 0.0;
   double assembly = 0.0;
   double refactorisation = 0.0;
