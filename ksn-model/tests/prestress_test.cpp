@@ -299,6 +299,9 @@ TEST(PrestressBond, ValidationRulesInOrder) {
       {BondLaw{BondShape::Bilineaire, kNaN, 0.5}, 1.0, "bilinear bond breakpoint lg1 = NaN must lie in (0, l_bt = 1)"},
       {BondLaw{BondShape::Bilineaire, 0.4, 1.5}, 1.0, "bilinear bond ratio alpha = 1.5 must lie in [0, 1]"},
       {BondLaw{BondShape::Bilineaire, 0.4, kNaN}, 1.0, "bilinear bond ratio alpha = NaN must lie in [0, 1]"},
+      {BondLaw{BondShape::Bilineaire, 1.2, 0.5}, 1.0, "bilinear bond breakpoint lg1 = 1.2 must lie in (0, l_bt = 1)"},
+      {BondLaw{BondShape::Bilineaire, 0.2, -0.1}, 1.0, "bilinear bond ratio alpha = -0.1 must lie in [0, 1]"},
+      {BondLaw{BondShape::Bilineaire, 0.2, 1.0}, 1.0, nullptr},
   };
   for (const auto& c : cases) {
     const auto r = c.law.validate(c.l_bt);
@@ -334,34 +337,6 @@ TEST(PrestressBond, DensityIntegratesToFraction) {
 // ---------------------------------------------------------------------------------------
 // Anchorage draw-in
 // ---------------------------------------------------------------------------------------
-
-TEST(PrestressBond, ValidationRulesInOrder) {
-  using ksn::model::BondLaw;
-  using ksn::model::BondShape;
-  struct Row {
-    BondLaw law;
-    double l_bt;
-    const char* text;  // null when the profile is valid
-  };
-  const std::vector<Row> table = {
-      {{BondShape::Lineaire, 0.0, 0.0}, 0.0, "pretension transmission length l_bt = 0 is not strictly positive"},
-      {{BondShape::Bilineaire, -1.0, 7.0}, std::nan(""),
-       "pretension transmission length l_bt = NaN is not strictly positive"},
-      {{BondShape::Bilineaire, 1.2, 0.5}, 1.0, "bilinear bond breakpoint lg1 = 1.2 must lie in (0, l_bt = 1)"},
-      {{BondShape::Bilineaire, 0.2, -0.1}, 1.0, "bilinear bond ratio alpha = -0.1 must lie in [0, 1]"},
-      {{BondShape::Bilineaire, 0.2, 1.0}, 1.0, nullptr},
-      {{BondShape::Parabol, -5.0, 9.0}, 0.5, nullptr},
-  };
-  for (const Row& r : table) {
-    const auto ok = r.law.validate(r.l_bt);
-    if (r.text == nullptr) {
-      EXPECT_TRUE(ok.has_value());
-    } else {
-      ASSERT_FALSE(ok.has_value());
-      EXPECT_EQ(ok.error().message(), r.text);
-    }
-  }
-}
 
 TEST(PrestressLosses, JackingForceAndAnchorStressSlope) {
   ksn::model::TendonLosses t;
