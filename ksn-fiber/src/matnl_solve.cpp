@@ -10,6 +10,7 @@
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/assembly/loads.hpp"
 #include "ksn/assembly/support_frames.hpp"
+#include "ksn/analysis/collection_steps.hpp"
 #include "ksn/fiber/matnl.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
@@ -333,8 +334,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
   const std::size_t n = std::min(internal.size(), loads->full.size());
   out.reactions.resize(n);
   for (std::size_t i = 0; i < n; ++i) out.reactions[i] = internal[i] - loads->full[i];
-  const auto finite = [](const std::vector<double>& v) { return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }); };
-  if (!finite(out.displacements) || !finite(out.reactions)) {
+  if (analysis::first_non_finite(out.displacements, out.reactions)) {
     return analysis_failure(solver::SolverError{solver::SolverError::NonFiniteSolution{"material-NL converged state"}});
   }
   for (std::size_t i = 0; i < frame.members.size(); ++i) {
@@ -348,7 +348,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     }
     out.section_states.emplace_back(m.bar, std::move(stations));
   }
-  for (const model::Node& node : model.nodes) out.node_ids.push_back(node.id);
+  out.node_ids = analysis::model_node_ids(model);
   return out;
 }
 
