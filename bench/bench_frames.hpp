@@ -3,12 +3,12 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "bench_clock.hpp"
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/assembly/loads.hpp"
@@ -18,12 +18,6 @@
 #include "ksn/solver/sparse_llt.hpp"
 
 namespace ksn::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double seconds_since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 /// (nx + 1) x (ny + 1) columns over `storeys` floors on fixed bases, beams both ways.
 /// Load cases cycle through self weight, lateral X and Y loads on the top floor and a

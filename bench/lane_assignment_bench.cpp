@@ -1,17 +1,16 @@
 // Best lane assignment of numbered files: 10 lanes memoised beside the exhaustive search in
 // the same run (same totals; target: memoised at least 100x faster), then 16 lanes memoised.
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "bench_clock.hpp"
 #include "ksn/analysis/lane_assignment.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 std::vector<std::vector<double>> matrix(std::size_t n) {
   std::mt19937_64 rng(42);
