@@ -130,6 +130,18 @@ def test_lm3_with_frequent_lm1(cw):
     assert il.lm3_vehicle_lane_extreme([], [], 3.0, 10.0) == (0.0, 0.0)
 
 
+def test_frequent_lm1_on_three_metre_lanes():
+    il = midspan_moment()
+    cw9 = beam().add_carriageway([], 9.0)
+    p = cw9.lm3(il, "C1")
+    axles, blocks, _ = kestrane.special_vehicle_pattern("C1")
+    kn = ([(o, w * 9.81) for o, w in axles], [(s, l, t * 9.81) for s, l, t in blocks])
+    assert p.vehicle_term == pytest.approx(il.lm3_vehicle_lane_extreme(*kn, 0.0, 10.8))
+    frequent = il.worst_placement_per_lane(cw9, [(3.6, [(0.0, 150.0), (1.2, 150.0)]),
+                                               (3.6, [(0.0, 75.0), (1.2, 75.0)]), (0.0, [])]).per_lane
+    assert p.per_lane[1:] == [pytest.approx(frequent[0]), pytest.approx(frequent[1])]
+
+
 def test_lm3_on_one_line():
     il = midspan_moment()
     assert mag(il.lm3_with_lm1([(0.0, 100.0)], 0.0, 10.0)) == pytest.approx(375.0)
