@@ -5,10 +5,8 @@
 // thread and on the whole pool (target: a speed-up of at least half the core count).
 //
 // Usage: ksn_influence_bench [max_dofs]   (frames above it are skipped)
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "bench_frames.hpp"
@@ -55,13 +53,7 @@ void sweep(const Size& s, std::size_t count) {
 }
 
 void moving_load() {
-  analysis::InfluenceLine line;
-  for (int i = 0; i < 2000; ++i) {
-    const double x = 0.05 * i;
-    line.load_nodes.push_back(i + 1);
-    line.x.push_back(x);
-    line.values.push_back(std::sin(x / 7.0) * (1.0 + 0.01 * x));
-  }
+  const analysis::InfluenceLine line = sine_line(2000, 0.01);
   std::vector<analysis::PatternAxle> axles;
   for (int a = 0; a < 50; ++a) axles.push_back({1.5 * a, 100.0 + a});
   const auto steps = analysis::ScanSteps::of(10'000'000 - 1).value();

@@ -1,6 +1,5 @@
 // Best lane assignment of numbered files: 10 lanes memoised beside the exhaustive search in
 // the same run (same totals; target: memoised at least 100x faster), then 16 lanes memoised.
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "ksn/analysis/lane_assignment.hpp"
 
 namespace {
-
 
 using ksn::bench::Clock;
 using ksn::bench::seconds_since;

@@ -1,8 +1,12 @@
 // The Python `Carriageway` class: the lane division of a chargeable width over carried
 // deck-line bars, and the EN LM1 factors and per-lane loads of a traffic class on it.
+#include <optional>
+#include <span>
+#include <string>
 #include <tuple>
 
 #include "api/road_traffic.hpp"
+#include "api/special_traffic.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
@@ -43,6 +47,42 @@ std::vector<LaneLoadTuple> lm1_lane_loads(const PyCarriageway& self, std::uint8_
   return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, widths, self.record.chargeable_width)));
 }
 
+std::optional<std::span<const double>> span_of(const std::optional<std::vector<double>>& weights) {
+  if (!weights) return std::nullopt;
+  return std::span<const double>(*weights);
+}
+
+std::vector<std::size_t> lane_indices(const Omittable<std::vector<std::uint64_t>>& lanes) {
+  if (!lanes) return {0};
+  return {lanes->begin(), lanes->end()};
+}
+
+PyLm3Placement lm3(const PyCarriageway& self, const PyInfluenceLine& il, std::string vehicle,
+                   Omittable<std::vector<std::uint64_t>> lanes, Omittable<std::uint8_t> number,
+                   Omittable<double> clearance, std::optional<std::vector<double>> weights,
+                   Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
+  const analysis::SpecialVehicle v = parse_special_vehicle(vehicle);
+  const analysis::TrafficClass c = traffic_class_arg(number.value_or(1));
+  const std::vector<std::size_t> vs = lane_indices(lanes);
+  return PyLm3Placement{value_or_raise(analysis::lm3_library_placement(
+      il.record, self.record, v, vs, c, clearance.value_or(0.0), span_of(weights), s))};
+}
+
+PyLm3Placement lm3_custom(const PyCarriageway& self, const PyInfluenceLine& il, std::vector<AxleArg> axles,
+                          std::vector<SegmentArg> blocks, Omittable<std::vector<std::uint64_t>> lanes,
+                          Omittable<std::uint8_t> number, Omittable<double> clearance,
+                          std::optional<std::vector<double>> weights, Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
+  const analysis::TrafficClass c = traffic_class_arg(number.value_or(1));
+  analysis::ConvoyPattern pattern = pattern_of(axles, blocks);
+  for (analysis::PatternAxle& a : pattern.axles) a.load = a.load * analysis::kTonneToKn;
+  for (analysis::PatternSegment& g : pattern.segments) g.total = g.total * analysis::kTonneToKn;
+  const std::vector<std::size_t> vs = lane_indices(lanes);
+  return PyLm3Placement{value_or_raise(
+      analysis::lm3_placement(il.record, self.record, pattern, vs, c, clearance.value_or(0.0), span_of(weights), s))};
+}
+
 constexpr Member carriageway_members[] = {
     property<"Carriageway.lane_count", lane_count>("Number of notional traffic lanes (Fasc. 61 Art. 2.2)."),
     property<"Carriageway.lane_widths", lane_widths>("Per-lane width (m)."),
@@ -58,6 +98,15 @@ constexpr Member carriageway_members[] = {
     method<"Carriageway.lm1_lane_loads(class)", lm1_lane_loads>(
         "EN 1991-2 LM1 load of every lane, `[(udl, [(offset, load), …]), …]` in lane order; the tonnage classes\n"
         "4-6 scale the UDLs by `(lanes / chargeable_width) · 3`."),
+    method<"Carriageway.lm3(il, vehicle, lanes=..., class=1, clearance=0.0, weights=None, steps=2000)", lm3>(
+        "EN 1991-2 LM3: library special vehicle `vehicle` (t, converted with 9.81 kN/t) on the one designated\n"
+        "lane of `lanes` (default `[0]`), the frequent LM1 of `class` outside its footprint widened by\n"
+        "`clearance` (`LGEXCLU`, half each side) and on the other lanes; an `Lm3Placement`."),
+    method<"Carriageway.lm3_custom(il, axles, blocks, lanes=..., class=1, clearance=0.0, weights=None, "
+           "steps=2000)",
+           lm3_custom>(
+        "As `lm3` for a custom convoy (`CONV`): axles `(offset_m, load_t)` and blocks `(start_m, length_m,\n"
+        "total_t)`, converted with 9.81 kN/t."),
 };
 
 }  // namespace

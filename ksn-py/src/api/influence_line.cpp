@@ -157,6 +157,16 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.worst_placement_per_lane(carriageway, lane_loads, weights=None, steps=1000)",
            worst_placement_per_lane>(
         "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul)."),
+    method<"InfluenceLine.lm3(vehicle_axles, steps=1000)", lm3>(
+        "EN 1991-2 LM3 special vehicle alone: extreme `(max, min)` of the axles `[(offset, load), …]` slid along\n"
+        "the line (no accompanying load, no unit conversion)."),
+    method<"InfluenceLine.lm3_with_lm1(vehicle_axles, clearance, lm1_q_freq, steps=1000)", lm3_with_lm1>(
+        "LM3 axles co-extremised with the frequent LM1 line load `lm1_q_freq` (kN/m) on the sign-matched zones\n"
+        "outside the vehicle footprint widened by `clearance` (half each side)."),
+    method<"InfluenceLine.lm3_vehicle_lane_extreme(axles_kn, segments_kn, clearance, acc_udl, steps=2000)",
+           lm3_vehicle_lane_extreme>(
+        "The special-vehicle lane term of LM3: axles and blocks (kN) slid with `acc_udl` outside the widened\n"
+        "footprint; `(0.0, 0.0)` for an empty convoy."),
     method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
         "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"
         "80α kN/m on the sign-matched zones outside the group widened by 0.8 m. `alpha` is one of\n"

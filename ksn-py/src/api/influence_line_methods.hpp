@@ -34,6 +34,15 @@ PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const
                                               std::optional<std::vector<double>> weights,
                                               Omittable<std::uint64_t> steps);
 
+// LM3 on one line (influence_lm3.cpp).
+std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
+                              Omittable<std::uint64_t> steps);
+std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
+                                       double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps);
+std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles_kn,
+                                                   std::vector<SegmentArg> segments_kn, double clearance,
+                                                   double acc_udl, Omittable<std::uint64_t> steps);
+
 // Rail (influence_rail.cpp).
 std::pair<double, double> lm71(const PyInfluenceLine& self, double alpha, Omittable<std::uint64_t> steps);
 std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, double alpha, double l_phi,

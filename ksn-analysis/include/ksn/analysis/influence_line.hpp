@@ -44,8 +44,8 @@ struct InfluenceLine {
   std::vector<double> values;
 };
 
-/// Columns of one solve batch when the unit block is not split by memory: the whole block
-/// while it holds at most this many doubles.
+/// Doubles the unit block (free DOFs x load nodes) may hold at once (128 MiB); a larger block
+/// is solved in column batches.
 inline constexpr std::size_t kUnitBlockBudget = std::size_t{1} << 24;
 
 /// @brief The influence line of `effect` for a unit load in global direction `load_comp`

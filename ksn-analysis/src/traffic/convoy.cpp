@@ -1,0 +1,38 @@
+// Lowering of composed convoys onto point loads.
+#include "ksn/analysis/convoy.hpp"
+
+#include <new>
+
+namespace ksn::analysis {
+
+double VehicleAxle::load() const {
+  double sum = -0.0;
+  for (const Wheel& w : wheels) sum += w.load;
+  return sum;
+}
+
+std::expected<ConvoyPattern, TrafficError> convoy_to_pattern(const ConvoyEntries& entries) {
+  ConvoyPattern out;
+  bool loaded = false;
+  for (const auto& [offset, vehicle] : entries) {
+    for (const VehicleAxle& a : vehicle.axles) {
+      if (a.wheels.empty()) continue;
+      const double load = a.load();
+      if (load != 0.0) loaded = true;
+      out.axles.push_back({a.x_offset + offset, load});
+    }
+  }
+  if (!loaded) return std::unexpected(TrafficError{TrafficError::EmptyConvoy{}});
+  return out;
+}
+
+ConvoyEntries convoy_repeated(const Vehicle& vehicle, double spacing, std::size_t count) {
+  ConvoyEntries out;
+  // A count beyond what a vector can index is an allocation failure, as a large one is.
+  if (count > out.max_size()) throw std::bad_alloc();
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) out.emplace_back(static_cast<double>(i) * spacing, vehicle);
+  return out;
+}
+
+}  // namespace ksn::analysis

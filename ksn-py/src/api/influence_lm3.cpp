@@ -1,0 +1,28 @@
+// `InfluenceLine` LM3 methods on one longitudinal line: the vehicle alone, with the
+// accompanying line load outside its exclusion zone, and the vehicle-lane term of LM3.
+#include "api/influence_line_methods.hpp"
+#include "ksn/analysis/lm3.hpp"
+
+namespace ksn::py::influence_api {
+
+std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
+                              Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  return analysis::il_axles_extreme(self.record, pattern_of(vehicle_axles, {}).axles, s);
+}
+
+std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
+                                       double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  return analysis::il_lm3_with_lm1_extreme(self.record, pattern_of(vehicle_axles, {}).axles, clearance, lm1_q_freq,
+                                           s);
+}
+
+std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles_kn,
+                                                   std::vector<SegmentArg> segments_kn, double clearance,
+                                                   double acc_udl, Omittable<std::uint64_t> steps) {
+  const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
+  return analysis::vehicle_lane_extreme(self.record, pattern_of(axles_kn, segments_kn), clearance, acc_udl, s);
+}
+
+}  // namespace ksn::py::influence_api
