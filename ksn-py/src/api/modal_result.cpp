@@ -79,16 +79,17 @@ std::vector<double> mode_shape(const PyModalResult& self, std::uint64_t i) {
   return self.record.modes[i].shape;
 }
 
-const std::vector<std::uint64_t> kDefaultDirections = {0, 1, 2};
+/// The directions a selection looks at when the script names none: X, Y and Z.
+std::vector<std::uint64_t> default_directions() { return {0, 1, 2}; }
 
 std::uint64_t select_modes_by_ratio(const PyModalResult& self, double target,
                                     Omittable<std::vector<std::uint64_t>> directions) {
-  return analysis::select_modes_by_ratio(self.record, directions.value_or(kDefaultDirections), target);
+  return analysis::select_modes_by_ratio(self.record, directions.value_or(default_directions()), target);
 }
 
 std::uint64_t select_modes_each_direction(const PyModalResult& self, double target,
                                           Omittable<std::vector<std::uint64_t>> directions) {
-  return analysis::select_modes_each_direction(self.record, directions.value_or(kDefaultDirections), target);
+  return analysis::select_modes_each_direction(self.record, directions.value_or(default_directions()), target);
 }
 
 std::uint64_t select_modes_by_frequency(const PyModalResult& self, double f_max) {
