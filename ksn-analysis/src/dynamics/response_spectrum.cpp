@@ -8,14 +8,15 @@
 #include <string>
 
 #include "ksn/text/format.hpp"
+#include "lanes.hpp"
 
 namespace ksn::analysis {
 
 namespace {
 
-typedef double Pack __attribute__((vector_size(16)));
-constexpr std::size_t kPacks = 4;
-constexpr std::size_t kLanes = 2 * kPacks;
+using detail::kLanes;
+using detail::kPacks;
+using detail::Pack;
 
 double clamped_root(double s) { return s > 0.0 ? std::sqrt(s) : 0.0; }
 
@@ -46,7 +47,7 @@ std::vector<double> correlated_entries(const std::vector<std::vector<double>>& u
       const Pack* ui = &lanes[i * kPacks];
       for (std::size_t j = 0; j < n; ++j) {
         const double r = rho[i * n + j];
-        const Pack rr = {r, r};
+        const Pack rr = detail::splat(r);
         const Pack* uj = &lanes[j * kPacks];
         for (std::size_t q = 0; q < kPacks; ++q) s[q] += ui[q] * rr * uj[q];
       }
