@@ -135,6 +135,22 @@ inline model::Model grid_frame(int nx, int ny, int storeys) {
   return m;
 }
 
+/// A one-DOF oscillator: a plane bar along X (L = 1 m, A = 1 m2, E = 246740.11002723392 Pa,
+/// rho = 3000 kg/m3) fixed at node 1 with only dx free at node 2: k = 246740.11 N/m and the
+/// consistent mass rho A L / 3 = 1000 kg give T = 0.4 s.
+inline model::Model oscillator() {
+  model::Model m = empty_frame(model::AnalysisOption::Plane);
+  m.materials[0].e = 246740.11002723392;
+  m.materials[0].rho = 3000.0;
+  std::get<model::Constant>(m.sections[0].kind).props.sx = 1.0;
+  add_node(m, 1, 0.0, 0.0, 0.0);
+  add_node(m, 2, 1.0, 0.0, 0.0);
+  add_bar(m, 1, 1, 2);
+  add_support(m, 1, kFixed);
+  add_support(m, 2, {false, true, true, true, true, true});
+  return m;
+}
+
 /// The prepared system of a model that must validate and prepare.
 inline PreparedSystem prepare(const model::Model& m) {
   auto index = m.validate();

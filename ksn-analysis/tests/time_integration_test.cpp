@@ -23,22 +23,6 @@ constexpr double kStiffness = 246740.11002723392;  // EA / L
 constexpr double kMass = 1000.0;                    // rho A L / 3
 const double kOmega = std::sqrt(kStiffness / kMass);
 
-/// A plane bar along X, fixed at node 1, only dx free at node 2: k = 246740.11 N/m,
-/// m = 1000 kg, T = 0.4 s.
-model::Model oscillator() {
-  model::Model m = empty_frame(model::AnalysisOption::Plane);
-  m.materials[0].e = kStiffness;
-  m.materials[0].rho = 3000.0;
-  auto& p = std::get<model::Constant>(m.sections[0].kind).props;
-  p.sx = 1.0;
-  add_node(m, 1, 0.0, 0.0, 0.0);
-  add_node(m, 2, 1.0, 0.0, 0.0);
-  add_bar(m, 1, 1, 2);
-  add_support(m, 1, kFixed);
-  add_support(m, 2, {false, true, true, true, true, true});
-  return m;
-}
-
 NewmarkScheme scheme(std::string_view word, double alpha = 0.0) { return *NewmarkScheme::from_keyword(word, alpha); }
 
 std::vector<std::vector<double>> constant_force(std::size_t rows, double f) {

@@ -9,18 +9,18 @@
 #include <cstddef>
 #include <vector>
 
+#include "lanes.hpp"
+
 namespace ksn::analysis {
 
 namespace {
 
 using Index = Eigen::Index;
 
-// Two lanes of a strip; four of them make the eight lanes.
-typedef double Pack __attribute__((vector_size(16)));
-constexpr Index kPacks = 4;
-constexpr Index kLanes = 2 * kPacks;
-
-Pack splat(double v) { return Pack{v, v}; }
+using detail::Pack;
+using detail::splat;
+constexpr Index kPacks = static_cast<Index>(detail::kPacks);
+constexpr Index kLanes = static_cast<Index>(detail::kLanes);
 
 /// Strip storage: row r holds the eight lanes of row r of the strip's columns.
 class Strip {

@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/keywords.hpp"
 #include "api/scheme.hpp"
+#include "api/spectrum.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/modal_transient.hpp"
+#include "ksn/analysis/response_spectrum.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
@@ -76,16 +79,17 @@ std::vector<double> mode_shape(const PyModalResult& self, std::uint64_t i) {
   return self.record.modes[i].shape;
 }
 
-const std::vector<std::uint64_t> kDefaultDirections = {0, 1, 2};
+/// The directions a selection looks at when the script names none: X, Y and Z.
+std::vector<std::uint64_t> default_directions() { return {0, 1, 2}; }
 
 std::uint64_t select_modes_by_ratio(const PyModalResult& self, double target,
                                     Omittable<std::vector<std::uint64_t>> directions) {
-  return analysis::select_modes_by_ratio(self.record, directions.value_or(kDefaultDirections), target);
+  return analysis::select_modes_by_ratio(self.record, directions.value_or(default_directions()), target);
 }
 
 std::uint64_t select_modes_each_direction(const PyModalResult& self, double target,
                                           Omittable<std::vector<std::uint64_t>> directions) {
-  return analysis::select_modes_each_direction(self.record, directions.value_or(kDefaultDirections), target);
+  return analysis::select_modes_each_direction(self.record, directions.value_or(default_directions()), target);
 }
 
 std::uint64_t select_modes_by_frequency(const PyModalResult& self, double f_max) {
@@ -101,6 +105,37 @@ double missing_mass(const PyModalResult& self, std::uint64_t dir) {
 }
 
 using Rows = std::vector<std::vector<double>>;
+using SpectrumPeaks = std::tuple<double, std::vector<double>, std::vector<double>>;
+
+analysis::CombinationRule combination_rule(const std::string& rule) {
+  const std::string word = ascii_lower(rule);
+  if (word == "srss") return analysis::CombinationRule::Srss;
+  if (word == "cqc") return analysis::CombinationRule::Cqc;
+  raise_value_error(text::format("unknown combination rule '{}'", word));
+}
+
+SpectrumPeaks peaks_of(analysis::ResponseSpectrumResult r) {
+  return {r.base_shear, std::move(r.modal_base_shears), std::move(r.displacements)};
+}
+
+SpectrumPeaks response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
+                                Omittable<double> xi, Omittable<std::string> rule) {
+  const std::size_t d = checked_direction(dir);
+  const analysis::CombinationRule parsed = combination_rule(rule.value_or("srss"));
+  return peaks_of(analysis::response_spectrum(self.record, d, spectrum.record, xi.value_or(0.05), parsed));
+}
+
+SpectrumPeaks response_spectrum_modal_damping(const PyModalResult& self, std::uint64_t dir,
+                                              const PySpectrum& spectrum, std::vector<double> xis,
+                                              Omittable<std::string> rule) {
+  const std::size_t d = checked_direction(dir);
+  if (xis.size() != self.record.modes.size()) {
+    raise_value_error(
+        text::format("xis has {} ratios but there are {} modes", xis.size(), self.record.modes.size()));
+  }
+  const analysis::CombinationRule parsed = combination_rule(rule.value_or("cqc"));
+  return peaks_of(analysis::response_spectrum_modal_damping(self.record, d, spectrum.record, xis, parsed));
+}
 
 std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, double dt, Rows force,
                                                 std::vector<double> xis, Omittable<std::string> scheme,
@@ -137,6 +172,14 @@ constexpr Member modal_result_members[] = {
     method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
         "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
+    method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=\"srss\")", response_spectrum>(
+        "Response-spectrum analysis in direction `dir` (0..6): per mode `V_i = M_eff,i·Sa(T_i)` and\n"
+        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`). Returns\n"
+        "`(base_shear, modal_base_shears, displacements)`, the displacements full-DOF."),
+    method<"ModalResult.response_spectrum_modal_damping(dir, spectrum, xis, rule=\"cqc\")",
+           response_spectrum_modal_damping>(
+        "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
+        "damping), used by the unequal-damping CQC correlation; \"srss\" ignores the values."),
     method<"ModalResult.missing_mass(dir)", missing_mass>(
         "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..6)."),
     method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(

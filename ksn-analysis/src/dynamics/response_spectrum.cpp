@@ -1,0 +1,236 @@
+// Response-spectrum analysis and modal combinations (Der Kiureghian's CQC, Rosenblueth's
+// double sum, the ten-percent and 30 % rules).
+#include "ksn/analysis/response_spectrum.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "ksn/text/format.hpp"
+#include "lanes.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+using detail::kLanes;
+using detail::kPacks;
+using detail::Pack;
+
+double clamped_root(double s) { return s > 0.0 ? std::sqrt(s) : 0.0; }
+
+/// sqrt(max(0, sum_i sum_j v_i rho_ij v_j)), one running sum in (i, j) order.
+double correlated(std::span<const double> v, const std::vector<double>& rho) {
+  const std::size_t n = v.size();
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) s += v[i] * rho[i * n + j] * v[j];
+  }
+  return clamped_root(s);
+}
+
+/// The CQC combination of every full DOF: each entry keeps one running sum in (i, j)
+/// order, eight entries side by side.
+std::vector<double> correlated_entries(const std::vector<std::vector<double>>& u, const std::vector<double>& rho,
+                                       std::size_t n_full) {
+  const std::size_t n = u.size();
+  std::vector<double> out(n_full);
+  std::vector<Pack> lanes(n * kPacks);
+  for (std::size_t k0 = 0; k0 < n_full; k0 += kLanes) {
+    const std::size_t width = std::min(kLanes, n_full - k0);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t l = 0; l < kLanes; ++l) lanes[i * kPacks + l / 2][l % 2] = l < width ? u[i][k0 + l] : 0.0;
+    }
+    Pack s[kPacks] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      const Pack* ui = &lanes[i * kPacks];
+      for (std::size_t j = 0; j < n; ++j) {
+        const double r = rho[i * n + j];
+        const Pack rr = detail::splat(r);
+        const Pack* uj = &lanes[j * kPacks];
+        for (std::size_t q = 0; q < kPacks; ++q) s[q] += ui[q] * rr * uj[q];
+      }
+    }
+    for (std::size_t l = 0; l < width; ++l) out[k0 + l] = clamped_root(s[l / 2][l % 2]);
+  }
+  return out;
+}
+
+ResponseSpectrumResult modal_peaks(const ModalResult& modal, std::size_t d, const Spectrum& spectrum) {
+  ResponseSpectrumResult out;
+  const std::size_t n_full = modal.modes.empty() ? 0 : modal.modes[0].shape.size();
+  for (const ModalMode& mode : modal.modes) {
+    const double sa = spectral_acceleration(spectrum, mode.period);
+    double v = 0.0;
+    double sd = 0.0;
+    if (mode.omega > 1e-9) {
+      v = mode.effective_mass[d] * sa;
+      sd = sa / (mode.omega * mode.omega);
+    }
+    const double scale = sd * mode.participation[d];
+    std::vector<double> u(n_full);
+    for (std::size_t k = 0; k < n_full; ++k) u[k] = scale * mode.shape[k];
+    out.modal_base_shears.push_back(v);
+    out.modal_displacements.push_back(std::move(u));
+  }
+  return out;
+}
+
+void combine(ResponseSpectrumResult& r, CombinationRule rule, const std::vector<double>& rho) {
+  const std::size_t n_full = r.modal_displacements.empty() ? 0 : r.modal_displacements[0].size();
+  if (rule == CombinationRule::Srss) {
+    r.base_shear = srss(r.modal_base_shears);
+    // Mode by mode into one sum per entry: each entry still adds its squares in mode order.
+    r.displacements.assign(n_full, 0.0);
+    for (const auto& u : r.modal_displacements) {
+      for (std::size_t k = 0; k < n_full; ++k) r.displacements[k] += u[k] * u[k];
+    }
+    for (double& v : r.displacements) v = std::sqrt(v);
+    return;
+  }
+  r.base_shear = correlated(r.modal_base_shears, rho);
+  r.displacements = correlated_entries(r.modal_displacements, rho, n_full);
+}
+
+std::vector<double> mode_omegas(const ModalResult& modal) {
+  std::vector<double> w;
+  w.reserve(modal.modes.size());
+  for (const ModalMode& mode : modal.modes) w.push_back(mode.omega);
+  return w;
+}
+
+}  // namespace
+
+namespace {
+
+/// rho_ij for every pair, row by row: 1 / 0 where w_j = 0 (by whether w_i = 0 too), else
+/// `coefficient(i, j, r)` with r = w_i / w_j.
+template <class F>
+std::vector<double> correlation_matrix(std::span<const double> omegas, F coefficient) {
+  const std::size_t n = omegas.size();
+  std::vector<double> rho(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      rho[i * n + j] = omegas[j] == 0.0 ? (omegas[i] == 0.0 ? 1.0 : 0.0)
+                                        : coefficient(i, j, omegas[i] / omegas[j]);
+    }
+  }
+  return rho;
+}
+
+}  // namespace
+
+std::vector<double> cqc_correlation(std::span<const double> omegas, double xi) {
+  return correlation_matrix(omegas, [xi](std::size_t, std::size_t, double r) {
+    const double d = (1.0 - r * r) * (1.0 - r * r) + 4.0 * xi * xi * r * ((1.0 + r) * (1.0 + r));
+    return d == 0.0 ? 1.0 : 8.0 * xi * xi * (1.0 + r) * std::pow(r, 1.5) / d;
+  });
+}
+
+std::vector<double> cqc_correlation_modal_damping(std::span<const double> omegas, std::span<const double> xis) {
+  return correlation_matrix(omegas, [xis](std::size_t i, std::size_t j, double r) {
+    const double xi = xis[i];
+    const double xj = xis[j];
+    const double d =
+        (1.0 - r * r) * (1.0 - r * r) + 4.0 * xi * xj * r * (1.0 + r * r) + 4.0 * (xi * xi + xj * xj) * (r * r);
+    // With r = w_i / w_j the column ratio pairs with 1 and the row ratio with r
+    // (Der Kiureghian 1981, written there with r = w_j / w_i).
+    return d == 0.0 ? 1.0 : 8.0 * std::sqrt(xi * xj) * (xj + r * xi) * std::pow(r, 1.5) / d;
+  });
+}
+
+ResponseSpectrumResult response_spectrum(const ModalResult& modal, std::size_t d, const Spectrum& spectrum,
+                                         double xi, CombinationRule rule) {
+  ResponseSpectrumResult r = modal_peaks(modal, d, spectrum);
+  combine(r, rule, rule == CombinationRule::Cqc ? cqc_correlation(mode_omegas(modal), xi) : std::vector<double>{});
+  return r;
+}
+
+ResponseSpectrumResult response_spectrum_modal_damping(const ModalResult& modal, std::size_t d,
+                                                       const Spectrum& spectrum, std::span<const double> xis,
+                                                       CombinationRule rule) {
+  if (xis.size() != modal.modes.size()) {
+    throw std::logic_error(text::format("response_spectrum_modal_damping: {} modes but {} damping ratios",
+                                        modal.modes.size(), xis.size()));
+  }
+  ResponseSpectrumResult r = modal_peaks(modal, d, spectrum);
+  combine(r, rule,
+          rule == CombinationRule::Cqc ? cqc_correlation_modal_damping(mode_omegas(modal), xis) : std::vector<double>{});
+  return r;
+}
+
+double cqc_combination(std::span<const double> values, std::span<const double> omegas, double xi) {
+  return correlated(values, cqc_correlation(omegas.first(values.size()), xi));
+}
+
+double srss(std::span<const double> values) {
+  double s = 0.0;
+  for (double v : values) s += v * v;
+  return std::sqrt(s);
+}
+
+double double_sum_combination(std::span<const double> values, std::span<const double> omegas,
+                              std::span<const double> xis, double t_d) {
+  const std::size_t n = values.size();
+  if (omegas.size() < n || xis.size() < n) {
+    throw std::logic_error(text::format("combine_double_sum: {} responses need ≥{} omegas/xis (got {} / {})", n, n,
+                                        omegas.size(), xis.size()));
+  }
+  const auto damped = [](double w, double xi) {
+    const double f = 1.0 - xi * xi;
+    return w * std::sqrt(f > 0.0 ? f : 0.0);
+  };
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double wi = omegas[i];
+      const double wj = omegas[j];
+      double eps = 0.0;
+      if (t_d <= 0.0 || wi <= 0.0 || wj <= 0.0) {
+        eps = wi == wj ? 1.0 : 0.0;
+      } else {
+        const double xpi = xis[i] + 2.0 / (t_d * wi);
+        const double xpj = xis[j] + 2.0 / (t_d * wj);
+        const double di = damped(wi, xis[i]);
+        const double dj = damped(wj, xis[j]);
+        const double e = xpi * wi + xpj * wj;
+        if (e == 0.0) {
+          eps = di == dj ? 1.0 : 0.0;
+        } else {
+          const double x = (di - dj) / e;
+          eps = 1.0 / (1.0 + x * x);
+        }
+      }
+      s += eps * values[i] * values[j];
+    }
+  }
+  return clamped_root(s);
+}
+
+double combine_ten_percent(std::span<const double> values, std::span<const double> omegas) {
+  double s = 0.0;
+  for (double v : values) s += v * v;
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    for (std::size_t k = j + 1; k < values.size(); ++k) {
+      const double a = omegas[j];
+      const double b = omegas[k];
+      const double lo = std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
+      const double hi = std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
+      if (lo > 0.0 && (hi - lo) / lo <= 0.1) s += 2.0 * std::abs(values[j] * values[k]);
+    }
+  }
+  return clamped_root(s);
+}
+
+double combine_directional_30pct(std::span<const double> values) {
+  double best = 0.0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    double c = 0.0;
+    for (std::size_t j = 0; j < values.size(); ++j) c += j == i ? std::abs(values[j]) : 0.3 * std::abs(values[j]);
+    if (!std::isnan(c) && c > best) best = c;
+  }
+  return best;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,73 @@
+// Module functions that combine given modal or directional responses (double sum, ten-percent
+// rule, directional SRSS and 30 % rule) and the envelope of a displacement history.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "core/declare.hpp"
+#include "ksn/analysis/modal_transient.hpp"
+#include "ksn/analysis/response_spectrum.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+double combine_double_sum(std::vector<double> vals, std::vector<double> omegas, std::vector<double> xis, double t_d) {
+  if (omegas.size() != vals.size() || xis.size() != vals.size()) {
+    raise_value_error("combine_double_sum: omegas and xis must match vals length");
+  }
+  return analysis::double_sum_combination(vals, omegas, xis, t_d);
+}
+
+double combine_ten_percent(std::vector<double> vals, std::vector<double> omegas) {
+  if (omegas.size() != vals.size()) raise_value_error("combine_ten_percent: omegas must match vals length");
+  return analysis::combine_ten_percent(vals, omegas);
+}
+
+double combine_directional_srss(std::vector<double> per_direction) { return analysis::srss(per_direction); }
+
+double combine_directional_30pct(std::vector<double> per_direction) {
+  return analysis::combine_directional_30pct(per_direction);
+}
+
+using Extreme = std::tuple<double, std::uint64_t, std::vector<double>>;
+
+std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(std::vector<std::vector<double>> steps,
+                                                                   std::uint64_t privileged) {
+  auto env = analysis::time_history_envelope(steps, static_cast<std::size_t>(privileged));
+  if (!env) return std::nullopt;
+  auto& [hi, lo] = *env;
+  return std::tuple{Extreme{hi.value, hi.step, std::move(hi.companions)},
+                    Extreme{lo.value, lo.step, std::move(lo.companions)}};
+}
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_FUNCTION(combine_double_sum) =
+    ksn::py::function<"combine_double_sum(vals, omegas, xis, t_d)", ksn::py::combine_double_sum>(
+        "**Double-sum (DSC / Rosenblueth)** combination with per-mode damping `xis` and strong-motion duration\n"
+        "`t_d` (s): `√(Σᵢ Σⱼ εᵢⱼ rᵢ rⱼ)`, εᵢⱼ the correlation of the damped frequencies with the\n"
+        "duration-augmented damping `ξ + 2/(t_d ω)`; `t_d <= 0` correlates only equal frequencies.");
+
+KSN_PY_FUNCTION(combine_ten_percent) =
+    ksn::py::function<"combine_ten_percent(vals, omegas)", ksn::py::combine_ten_percent>(
+        "**Ten-percent rule (DPC)** combination (US NRC RG 1.92): SRSS plus `2|rᵢrⱼ|` for every pair within\n"
+        "10 % in angular frequency (`(ω_hi − ω_lo)/ω_lo <= 0.1`, `ω_lo > 0`).");
+
+KSN_PY_FUNCTION(combine_directional_srss) =
+    ksn::py::function<"combine_directional_srss(per_direction)", ksn::py::combine_directional_srss>(
+        "SRSS combination of directional spectral results.");
+
+KSN_PY_FUNCTION(combine_directional_30pct) =
+    ksn::py::function<"combine_directional_30pct(per_direction)", ksn::py::combine_directional_30pct>(
+        "Newmark 30% rule combination of directional spectral results.");
+
+KSN_PY_FUNCTION(envelope_time_history) =
+    ksn::py::function<"envelope_time_history(steps, privileged)", ksn::py::envelope_time_history>(
+        "**X-8 — time-history displacement envelope.** The maximum and minimum of entry `privileged` over the\n"
+        "steps of a displacement history, each as `(value, step, companions)` with the whole vector of its step\n"
+        "(0.0 for a shorter step; the earliest step wins a tie, a NaN never replaces an extreme). The result\n"
+        "does not depend on the order of the scan. An empty history returns `None`.");

@@ -1,0 +1,83 @@
+// The Python `Spectrum` class (table, EN 1998-1 elastic and design, PS-92) and the module
+// functions `srss` and `cqc` over given modal responses.
+#include "api/spectrum.hpp"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/declare.hpp"
+#include "ksn/analysis/response_spectrum.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using analysis::Spectrum;
+
+PySpectrum table(std::vector<std::tuple<double, double>> points) {
+  Spectrum::Table t;
+  t.points.reserve(points.size());
+  for (const auto& [period, acceleration] : points) t.points.emplace_back(period, acceleration);
+  return PySpectrum{Spectrum{std::move(t)}};
+}
+
+PySpectrum ec8_elastic(double ag, double s, double tb, double tc, double td, double eta) {
+  return PySpectrum{Spectrum{Spectrum::Ec8Elastic{ag, s, tb, tc, td, eta}}};
+}
+
+PySpectrum ec8_design(double ag, double s, double tb, double tc, double td, double q, Omittable<double> beta) {
+  return PySpectrum{Spectrum{Spectrum::Ec8Design{ag, s, tb, tc, td, q, beta.value_or(0.2)}}};
+}
+
+PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool> design) {
+  const auto p = analysis::ps92_site_parameters(site);
+  if (!p) raise_value_error(text::format("unknown PS-92 site '{}' (use S0..S3)", site));
+  return PySpectrum{Spectrum{Spectrum::Ps92{design.value_or(true), ag, p->tb, p->tc, p->td, p->ra, p->rm,
+                                            q.value_or(1.0)}}};
+}
+
+double sa(const PySpectrum& self, double t) { return analysis::spectral_acceleration(self.record, t); }
+
+double srss(std::vector<double> vals) { return analysis::srss(vals); }
+
+double cqc(std::vector<double> vals, std::vector<double> omegas, double xi) {
+  if (omegas.size() != vals.size()) {
+    raise_value_error(text::format("cqc: omegas (len {}) must have the same length as vals (len {})", omegas.size(),
+                                   vals.size()));
+  }
+  return analysis::cqc_combination(vals, omegas, xi);
+}
+
+constexpr Member spectrum_members[] = {
+    static_method<"Spectrum.table(points)", table>(
+        "A tabulated spectrum from `(period, acceleration)` tuples, linearly interpolated, flat outside the range."),
+    static_method<"Spectrum.ec8_elastic(ag, s, tb, tc, td, eta)", ec8_elastic>(
+        "EN 1998-1 §3.2.2.2 elastic spectrum `Se(T)`: ground acceleration `ag`, soil factor `s`, corner periods\n"
+        "`tb`, `tc`, `td` (s), damping correction `eta`."),
+    static_method<"Spectrum.ec8_design(ag, s, tb, tc, td, q, beta=0.2)", ec8_design>(
+        "EN 1998-1 §3.2.2.5 design spectrum `Sd(T)` with behaviour factor `q` and lower bound `beta·ag`."),
+    static_method<"Spectrum.ps92(ag, site, q=1.0, design=True)", ps92>(
+        "PS-92 normalised spectrum of site class `site` (\"S0\" .. \"S3\") scaled by `ag`: the design spectrum\n"
+        "`RD(T)` (q floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
+    method<"Spectrum.sa(t)", sa>("Spectral acceleration at period `t` (s)."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(Spectrum) = ksn::py::class_def<ksn::py::PySpectrum>({
+    .name = "Spectrum",
+    .doc = "An acceleration response spectrum (`kestrane.Spectrum`): build with `table` / `ec8_elastic` / "
+           "`ec8_design`.",
+    .members = ksn::py::spectrum_members,
+});
+
+KSN_PY_FUNCTION(srss) = ksn::py::function<"srss(vals)", ksn::py::srss>(
+    "SRSS combination `√(Σ rᵢ²)` of modal responses `vals`; 0 for an empty list.");
+
+KSN_PY_FUNCTION(cqc) = ksn::py::function<"cqc(vals, omegas, xi)", ksn::py::cqc>(
+    "CQC combination `√(Σᵢ Σⱼ rᵢ ρᵢⱼ rⱼ)` of modal responses `vals` with Der Kiureghian's equal-damping\n"
+    "correlation of the angular frequencies `omegas` (rad/s) and damping ratio `xi`.");
