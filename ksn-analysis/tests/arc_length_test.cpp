@@ -143,6 +143,21 @@ TEST(ArcLength, AdaptationGrowsTheArcUpToFourTimes) {
   }
 }
 
+TEST(ArcLength, AdaptationKeepsTheArcAboveASixteenth) {
+  // The twisted bar converges in one correction (f = 1): the third step ends cut to 1/32,
+  // which adaptation lifts to 1/16; the fourth then needs two cuts (1.59375 and 1.5625 rad
+  // are over the guard) to reach 1/64.
+  ArcLengthOptions o = arc(1.0, 4);
+  o.desired_iterations = 1;
+  const auto trace = arc_length_trace(twisted_bar(1.0), o);
+  ASSERT_TRUE(trace.has_value()) << trace.error().message();
+  ASSERT_EQ(trace->points.size(), 5u);
+  EXPECT_NEAR(distance(trace->points[2], trace->points[3]), 0.03125, 1e-12);
+  EXPECT_NEAR(distance(trace->points[3], trace->points[4]), 0.015625, 1e-12);
+  EXPECT_EQ(trace->total_cuts, 7u);
+  EXPECT_EQ(trace->total_iterations, 4u);
+}
+
 TEST(ArcLength, NoCutsTurnTheFirstFailureIntoStepFailed) {
   ArcLengthOptions o = arc(2.0, 5);
   o.max_cuts = 0;
