@@ -2,7 +2,6 @@
 // states with rotations up to 2.9 rad, with and without end offsets, beside 1e6 linear
 // element builds of the same bar, on one thread. Target: a response within 8x of a build.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -35,18 +34,20 @@ elements::CorotElement corot_bar(const elements::BarFrame& frame, const model::P
   return el;
 }
 
-/// States near rigid motions: a random rotation up to 2.6 rad on both nodes plus small
-/// deformations, so that no state meets the local-rotation guard.
+/// States near rigid motions: a random rotation up to 2.75 rad on both nodes plus small
+/// deformations (rotations up to 2.9 rad), so that no state meets the local-rotation guard.
 std::vector<elements::Vec12> states() {
   std::mt19937_64 rng(1234);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   std::vector<elements::Vec12> out(kStates);
   for (auto& d : out) {
-    double psi[3] = {unit(rng), unit(rng), unit(rng)};
-    const double scale = 2.6 / std::sqrt(3.0);
+    double psi[3];
+    do {
+      for (double& c : psi) c = unit(rng);
+    } while (psi[0] * psi[0] + psi[1] * psi[1] + psi[2] * psi[2] > 1.0);
     for (int i = 0; i < 3; ++i) {
-      d[3 + i] = scale * psi[i] + 0.1 * unit(rng);
-      d[9 + i] = scale * psi[i] + 0.1 * unit(rng);
+      d[3 + i] = 2.75 * psi[i] + 0.08 * unit(rng);
+      d[9 + i] = 2.75 * psi[i] + 0.08 * unit(rng);
       d[i] = 0.01 * unit(rng);
       d[6 + i] = 0.01 * unit(rng);
     }

@@ -117,6 +117,10 @@ TEST(CorotElement, RefusalsInOrderWithTheirTexts) {
 
   Vec12 collapsed{};
   collapsed[6] = -2.0 + 5e-7 * 2.0;
+  Vec12 collapsed_and_twisted = collapsed;
+  collapsed_and_twisted[9] = 1.6;
+  Vec12 collapsed_beyond_chart = collapsed;
+  collapsed_beyond_chart[10] = kLimit;
   Vec12 both_over = with_rotation(3, {kLimit + 0.01, 0.0, 0.0});
   both_over[9] = kLimit;
   struct Case {
@@ -146,6 +150,12 @@ TEST(CorotElement, RefusalsInOrderWithTheirTexts) {
        "rotations beyond pi need a later NL-2.x lift"},
       {"chord", &el, collapsed, CorotElementError::Kind::ChordCollapsed, 5e-7,
        "deformed chord collapsed (ln/l0 = 5.000e-7)"},
+      {"chord before guard", &el, collapsed_and_twisted, CorotElementError::Kind::ChordCollapsed,
+       5e-7, "deformed chord collapsed (ln/l0 = 5.000e-7)"},
+      {"chart before chord", &el, collapsed_beyond_chart,
+       CorotElementError::Kind::RotationChartLimit, kLimit,
+       "nodal rotation |theta| = 3.102 rad reaches the v1 rotation-vector chart limit (pi); "
+       "rotations beyond pi need a later NL-2.x lift"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

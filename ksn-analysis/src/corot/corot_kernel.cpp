@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <variant>
 
 #include "ksn/analysis/corot_solve.hpp"
 
@@ -97,6 +98,21 @@ std::expected<void, solver::SolverError> factorize_tangent(TangentFactor& held,
   if (!factor) return std::unexpected(std::move(factor.error()));
   held.factor = std::move(*factor);
   return {};
+}
+
+bool is_singular_pivot(const solver::SolverError& error) {
+  return std::holds_alternative<solver::SolverError::Singular>(error.value);
+}
+
+std::vector<double> solve_with_tangent(const TangentFactor& held, std::span<const double> rhs,
+                                       CorotWorkspace& workspace) {
+  if (!held.factor || workspace.solve_block.size() < rhs.size()) {
+    throw std::logic_error("solve_with_tangent: no factor held or the block is too short");
+  }
+  std::vector<double>& block = workspace.solve_block;
+  std::copy(rhs.begin(), rhs.end(), block.begin());
+  held.factor->solve(block.data(), block.size(), 1);
+  return {block.begin(), block.begin() + static_cast<std::ptrdiff_t>(rhs.size())};
 }
 
 }  // namespace ksn::analysis

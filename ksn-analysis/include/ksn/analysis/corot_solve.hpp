@@ -122,4 +122,30 @@ struct TangentFactor {
 std::expected<void, solver::SolverError> factorize_tangent(TangentFactor& held,
                                                            const solver::CscMatrix& tangent);
 
+/// @brief Whether a factorisation failed on a pivot exactly zero or not finite.
+bool is_singular_pivot(const solver::SolverError& error);
+
+/// @brief The scratch of one path-following analysis, allocated once, all zero at creation.
+struct CorotWorkspace {
+  /// External load lambda F of the current evaluation (n_free).
+  std::vector<double> ext;
+  /// Residual lambda F - f_int (n_free).
+  std::vector<double> residual;
+  /// Full-layout internal force (n_full).
+  std::vector<double> force_full;
+  /// Trial displacement of a line search (n_free).
+  std::vector<double> trial;
+  /// Right-hand side and solution of `solve_with_tangent`: one column of n_free rows.
+  std::vector<double> solve_block;
+
+  CorotWorkspace(std::size_t n_free, std::size_t n_full)
+      : ext(n_free), residual(n_free), force_full(n_full), trial(n_free), solve_block(n_free) {}
+};
+
+/// @brief Solves tangent x = rhs with the held factor through the workspace's one-column
+/// block; the result has the length of `rhs` (an empty `rhs` still runs the solve).
+/// @throws std::logic_error without a held factor or with a block shorter than `rhs`
+std::vector<double> solve_with_tangent(const TangentFactor& held, std::span<const double> rhs,
+                                       CorotWorkspace& workspace);
+
 }  // namespace ksn::analysis

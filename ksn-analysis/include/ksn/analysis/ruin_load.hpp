@@ -1,0 +1,101 @@
+// Ruin-load bracketing on the co-rotational frame: the load factor at which the single load
+// case first reaches a limit or failure point, bracketed by geometric growth and bisection
+// between a certified stable state and failure evidence.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ksn/analysis/corot_solve.hpp"
+#include "ksn/analysis/ruin_load_error.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// @brief Options of the bracketing: the Newton options of each probe (the energy
+/// tolerances are validated but not used) and those of the bracket.
+struct RuinLoadOptions {
+  CorotOptions corot{.substeps = 4};
+  /// First target factor; finite and > 0.
+  double lambda_init = 1.0;
+  /// Factor between growth targets; finite and > 1.
+  double growth = 2.0;
+  /// Cap of the growth; finite and >= `lambda_init`.
+  double lambda_max = 1e12;
+  /// Relative bracket width at which the bisection stops; finite, > 0 and < 1.
+  double lambda_tol_rel = 1e-6;
+};
+
+/// @brief The evidence at the upper bracket.
+struct RuinOracle {
+  /// A converged state whose tangent has `n_neg` > 0 negative pivots.
+  struct TangentIndefinite { double lambda = 0.0; std::uint64_t n_neg = 0; };
+  /// A converged state whose tangent met a pivot exactly zero or not finite.
+  struct SingularTangent { double lambda = 0.0; };
+  /// Newton failed after `iterations` corrections, `residual` the last accepted max-norm.
+  struct Diverged { double lambda = 0.0; std::uint64_t iterations = 0; double residual = 0.0; };
+
+  std::variant<TangentIndefinite, SingularTangent, Diverged> value;
+
+  /// The factor at which the evidence arose.
+  double lambda() const;
+  /// The readable tag, e.g. "tangent_indefinite(lambda=1.000000000000e12, n_neg=1)".
+  std::string tag() const;
+};
+
+/// @brief The certified bracket.
+struct RuinLoad {
+  RuinOracle oracle;
+  /// Displacement of the certified state at `lambda_lower`, six values per node.
+  std::vector<double> u_full;
+  std::vector<model::Id> node_ids;
+  /// Largest certified-stable factor (0 when no probe certified a state).
+  double lambda_lower = 0.0;
+  /// Smallest factor with failure evidence.
+  double lambda_upper = 0.0;
+  /// Probe solves of both phases.
+  std::uint64_t probes = 0;
+};
+
+/// @brief The state carried between probes.
+struct ProbeState {
+  std::vector<double> u;
+  std::vector<double> full;
+  std::vector<elements::CorotElementState> states;
+};
+
+/// @brief What one probe found.
+struct ProbeOutcome {
+  struct Stable { ProbeState state; };
+  /// Failure evidence, with the probe's last certified substep when it had one.
+  struct Evidence {
+    RuinOracle oracle;
+    std::optional<std::pair<double, ProbeState>> certified;
+  };
+  struct Failed { CorotError error; };
+  std::variant<Stable, Evidence, Failed> value;
+};
+
+/// @brief Brackets the ruin load factor of the model's single load case.
+std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
+                                                 const RuinLoadOptions& options);
+
+/// @brief The same bracketing on a caller's held factor (empty on entry), which afterwards
+/// counts the symbolic analyses made.
+std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
+                                                 const RuinLoadOptions& options,
+                                                 TangentFactor& held);
+
+/// @brief One probe: ramps `state` from `lambda_from` to `lambda_to` in the options'
+/// substeps, each solved by Newton with backtracking and certified by the inertia of its
+/// converged tangent.
+ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState state,
+                             CorotWorkspace& workspace, double lambda_from, double lambda_to,
+                             const RuinLoadOptions& options);
+
+}  // namespace ksn::analysis
