@@ -183,6 +183,23 @@ constexpr Member model_members[] = {
     method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
         "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
         "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),
+    method<"Model.influence_surface(kind, node_grid, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
+           "force_comp=\"my\")",
+           influence_surface>(
+        "Influence surface of one effect swept over a rectangular grid of deck nodes `node_grid` (rows =\n"
+        "transverse lines, columns = longitudinal positions; the first row ascending in X, the first column\n"
+        "ascending in Y). `kind` and the effect arguments are those of `influence_line`. Returns an\n"
+        "`InfluenceSurface` with convoy helpers.\n\n"
+        "Analysis failures raise `ValueError` \"influence surface failed: …\" (the prefix is kept: unlike\n"
+        "`scattered_influence_surface`, which raises the sweep's text alone)."),
+    method<"Model.scattered_influence_surface(kind, node_ids, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
+           "force_comp=\"my\")",
+           scattered_influence_surface>(
+        "REF-7 scattered influence surface over a flat list of deck nodes `node_ids` (any layout), for the\n"
+        "effect `kind` (\"reaction\", \"displacement\" or \"bar_force\", with the effect arguments of\n"
+        "`influence_line`); `load_comp` is the unit-load DOF. Returns a `ScatteredInfluenceSurface`.\n\n"
+        "Analysis failures raise `ValueError` with the sweep's text alone (no prefix, unlike\n"
+        "`influence_surface`)."),
 };
 
 }  // namespace

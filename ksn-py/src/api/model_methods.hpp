@@ -14,6 +14,7 @@
 
 #include "api/ambient_law.hpp"
 #include "api/influence_line.hpp"
+#include "api/influence_surface.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
 #include "api/model.hpp"
@@ -132,5 +133,18 @@ Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> a
 Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
                     double dt, std::uint64_t nsteps);
 std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
+
+// Influence surfaces (model_influence_surface.cpp).
+PyInfluenceSurface influence_surface(const PyModel& self, std::string kind,
+                                     std::vector<std::vector<std::int64_t>> node_grid,
+                                     Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
+                                     Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar,
+                                     Omittable<double> xi, Omittable<std::string> force_comp);
+PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std::string kind,
+                                                        std::vector<std::int64_t> node_ids,
+                                                        Omittable<std::uint64_t> load_comp,
+                                                        std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
+                                                        std::optional<std::int64_t> bar, Omittable<double> xi,
+                                                        Omittable<std::string> force_comp);
 
 }  // namespace ksn::py::model_api
