@@ -200,6 +200,21 @@ constexpr Member model_members[] = {
         "`influence_line`); `load_comp` is the unit-load DOF. Returns a `ScatteredInfluenceSurface`.\n\n"
         "Analysis failures raise `ValueError` with the sweep's text alone (no prefix, unlike\n"
         "`influence_surface`)."),
+    method<"Model.moving_convoy_force(path, axles, segments, speed, comp, r0, dt, nsteps)", moving_convoy_force>(
+        "Build a **moving-convoy** dynamic excitation force history: a Fascicule-61 / EN convoy\n"
+        "(`axles` `[(offset, load), …]`, `segments` `[(start, length, total), …]`) travels at `speed` (m/s) along\n"
+        "the deck `path` `[(node, s), …]` (s ascending), its reference at `r0 + speed·dt·k` at step k; loads act in\n"
+        "global direction `comp` (0..5). Returns `nsteps + 1` free-DOF load vectors for `time_history`."),
+    method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
+           "scheme=\"average\", alpha=0.0, r0=0.0, nsteps_per_crossing=1000)",
+           hslm_resonance_sweep>(
+        "**F4 — HSLM dynamic resonance sweep (the D7 unlock).** For each speed in `speeds` (m/s), run\n"
+        "the moving-convoy time history of the train (`axles`, `segments`) over `path`, the reference from `r0`\n"
+        "across the path length plus the axle extent in `nsteps_per_crossing` steps (at most 1e9; 0 counts as\n"
+        "1), with `rayleigh = (a, b)` damping (omitted: none) and `scheme` as in `time_history`. Returns\n"
+        "`[(speed, peak), …]` in the order of `speeds`, the peak being the largest |u| of free DOF\n"
+        "`privileged_free_dof` over the crossing (0.0 when the index is beyond the free DOFs). All or nothing:\n"
+        "a refused speed raises and no partial list is returned."),
 };
 
 }  // namespace

@@ -147,4 +147,16 @@ PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std
                                                         std::optional<std::int64_t> bar, Omittable<double> xi,
                                                         Omittable<std::string> force_comp);
 
+// Moving loads through the dynamics (model_moving_load.cpp).
+/// A deck-path station as the script gives it: (node, s).
+using PathStationArg = std::tuple<std::int64_t, double>;
+Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
+                         std::vector<SegmentArg> segments, double speed, std::uint64_t comp, double r0, double dt,
+                         std::uint64_t nsteps);
+std::vector<std::pair<double, double>> hslm_resonance_sweep(
+    const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
+    Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
+    Omittable<double> r0, Omittable<std::uint64_t> nsteps_per_crossing);
+
 }  // namespace ksn::py::model_api
