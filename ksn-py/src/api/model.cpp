@@ -215,6 +215,13 @@ constexpr Member model_members[] = {
         "`[(speed, peak), …]` in the order of `speeds`, the peak being the largest |u| of free DOF\n"
         "`privileged_free_dof` over the crossing (0.0 when the index is beyond the free DOFs). All or nothing:\n"
         "a refused speed raises and no partial list is returned."),
+    method<"Model.influence_line_about(tangent, kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, "
+           "xi=1.0, force_comp=\"my\")",
+           influence_line_about>(
+        "Influence line by the unit-load sweep on the structure that `tangent` (a `TangentState`) was linearised\n"
+        "on: the stage's working model with its section rebindings, or the model itself for a static case. The\n"
+        "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
+        "fingerprint), be converged and unregularised, and not be a cable-aware state."),
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
+#include "api/tangent_state.hpp"
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
@@ -158,5 +159,12 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
     Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
     Omittable<double> r0, Omittable<std::uint64_t> nsteps_per_crossing);
+
+// Influence line about a saved tangent (model_influence.cpp).
+PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
+                                     std::vector<std::int64_t> load_nodes, Omittable<std::uint64_t> load_comp,
+                                     std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
+                                     std::optional<std::int64_t> bar, Omittable<double> xi,
+                                     Omittable<std::string> force_comp);
 
 }  // namespace ksn::py::model_api
