@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_frames.hpp"
+#include "cable_deck.hpp"
 #include "bench_timing.hpp"
 #include "ksn/analysis/cable_static.hpp"
 #include "ksn/analysis/cable_tangent.hpp"
@@ -23,20 +24,6 @@ namespace {
 using namespace ksn;
 using ksn::bench::Clock;
 using ksn::bench::seconds_since;
-
-/// The frame under its self weight with `cables` cables between neighbouring roof nodes
-/// along X, each a little longer than its 5 m chord.
-model::Model frame_with_cables(int nx, int ny, int storeys, int cables) {
-  model::Model m = bench::building(nx, ny, storeys, 1);
-  const auto id = [&](int i, int j) { return static_cast<model::Id>(1 + i + (nx + 1) * (j + (ny + 1) * storeys)); };
-  int placed = 0;
-  for (int j = 0; j <= ny && placed < cables; ++j) {
-    for (int i = 0; i < nx && placed < cables; ++i, ++placed) {
-      m.cables.push_back({placed + 1, id(i, j), id(i + 1, j), 5.05, 1e8, 50.0});
-    }
-  }
-  return m;
-}
 
 analysis::CableStaticResults must(std::expected<analysis::CableStaticResults, analysis::CableStaticError> r) {
   if (!r) {
@@ -65,7 +52,7 @@ double refactor_and_solve(const model::Model& m, const std::vector<double>& u_fu
 
 int main(int argc, char** argv) {
   const bool custom = argc > 4;
-  const model::Model m = frame_with_cables(custom ? std::atoi(argv[1]) : 45, custom ? std::atoi(argv[2]) : 45,
+  const model::Model m = bench::frame_with_cables(custom ? std::atoi(argv[1]) : 45, custom ? std::atoi(argv[2]) : 45,
                                            custom ? std::atoi(argv[3]) : 8, custom ? std::atoi(argv[4]) : 1000);
   std::printf("cable statics on %zu threads, %zu bars, %zu cables\n", pool::thread_count(), m.bars.size(),
               m.cables.size());
