@@ -47,6 +47,24 @@ TEST(DeckCamber, LinearPathMeetsTheClosedForm) {
   EXPECT_EQ(once.error().message().substr(0, 45), "camber fixed point: no convergence after 1 pa");
 }
 
+TEST(DeckCamber, FirstUpdateIsMinusTheDeadLoadDeflection) {
+  // A node on a vertical spring: its deflection does not depend on its height, so one update
+  // (minus the pass-0 deflection) lands exactly on the target.
+  model::Model m = empty_frame();
+  add_node(m, 1, 0.0, 0.0, 0.0);
+  model::ElasticDiag spring;
+  spring.k[2] = 1e6;
+  m.supports.push_back(model::Support{1, {true, true, false, true, true, true}, spring, std::nullopt});
+  add_case(m, 1, {model::Nodal{1, 0.0, 0.0, -1e3}});
+  const CamberTarget t[] = {{1, 0.0}};
+  const CamberResults r = solve_deck_camber(m, t, {}).value();
+  const double u0 = solve_static(m)->cases[0].u_full[2];
+  EXPECT_EQ(r.iterations, 1u);
+  EXPECT_EQ(r.camber, std::vector<double>{-u0});
+  EXPECT_EQ(r.deviation_trace, (std::vector<double>{std::abs(u0), 0.0}));
+  EXPECT_EQ(r.span_scale, 1.0);
+}
+
 TEST(DeckCamber, UnloadedTargetsAtTheirOwnHeightConvergeAtOnce) {
   model::Model m = simple_beam();
   add_case(m, 1, {});
