@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_frames.hpp"
+#include "bench_frames.hpp"
 #include "bench_timing.hpp"
 #include "ksn/analysis/cable_static.hpp"
 #include "ksn/analysis/cable_tangent.hpp"

@@ -290,5 +290,18 @@ TEST(ModelCopies, WithoutLoadsDropsOnlyTheLoadCases) {
   EXPECT_EQ(bare.without_loads(), bare.deep_copy());
 }
 
+TEST(ModelFingerprint, EmptyModelsOfEachOption) {
+  struct Case {
+    AnalysisOption option;
+    std::uint64_t fingerprint;
+  };
+  for (const Case& c : {Case{AnalysisOption::Spatiale, 0xa8cee0fdb488ad49}, Case{AnalysisOption::Plane, 0x765de9ec716b4404},
+                        Case{AnalysisOption::Grill, 0x5b8a70aab001e36e}}) {
+    Model m;
+    m.option = c.option;
+    EXPECT_EQ(model_fingerprint(m), c.fingerprint);
+  }
+}
+
 }  // namespace
 }  // namespace ksn::model

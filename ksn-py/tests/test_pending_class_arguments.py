@@ -163,3 +163,19 @@ def test_text_signatures_and_docs():
     assert C.add_cable_trace_loads.__doc__.splitlines()[0] == (
         "Apply a curvilinear **cable trace**'s equivalent concentrated deviation loads to this case."
     )
+
+
+@pytest.mark.parametrize("value", STRANGERS, ids=lambda v: type(v).__name__)
+@pytest.mark.parametrize("by_keyword", [False, True])
+def test_influence_line_about_refuses_what_is_not_a_tangent(value, by_keyword):
+    m = cantilever()
+    before = m.model_fingerprint()
+    with pytest.raises(TypeError) as e:
+        if by_keyword:
+            m.influence_line_about(tangent=value, kind="reaction", load_nodes=[1, 2], node=1)
+        else:
+            m.influence_line_about(value, "reaction", [1, 2], node=1)
+    assert str(e.value) == not_an_instance(value, "TangentState")
+    assert e.value.__notes__ == ["while processing 'tangent'"]
+    # The model was given back unchanged.
+    assert m.model_fingerprint() == before

@@ -191,6 +191,45 @@ constexpr Member model_members[] = {
     method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
         "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
         "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),
+    method<"Model.influence_surface(kind, node_grid, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
+           "force_comp=\"my\")",
+           influence_surface>(
+        "Influence surface of one effect swept over a rectangular grid of deck nodes `node_grid` (rows =\n"
+        "transverse lines, columns = longitudinal positions; the first row ascending in X, the first column\n"
+        "ascending in Y). `kind` and the effect arguments are those of `influence_line`. Returns an\n"
+        "`InfluenceSurface` with convoy helpers.\n\n"
+        "Analysis failures raise `ValueError` \"influence surface failed: …\" (the prefix is kept: unlike\n"
+        "`scattered_influence_surface`, which raises the sweep's text alone)."),
+    method<"Model.scattered_influence_surface(kind, node_ids, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
+           "force_comp=\"my\")",
+           scattered_influence_surface>(
+        "REF-7 scattered influence surface over a flat list of deck nodes `node_ids` (any layout), for the\n"
+        "effect `kind` (\"reaction\", \"displacement\" or \"bar_force\", with the effect arguments of\n"
+        "`influence_line`); `load_comp` is the unit-load DOF. Returns a `ScatteredInfluenceSurface`.\n\n"
+        "Analysis failures raise `ValueError` with the sweep's text alone (no prefix, unlike\n"
+        "`influence_surface`)."),
+    method<"Model.moving_convoy_force(path, axles, segments, speed, comp, r0, dt, nsteps)", moving_convoy_force>(
+        "Build a **moving-convoy** dynamic excitation force history: a Fascicule-61 / EN convoy\n"
+        "(`axles` `[(offset, load), …]`, `segments` `[(start, length, total), …]`) travels at `speed` (m/s) along\n"
+        "the deck `path` `[(node, s), …]` (s ascending), its reference at `r0 + speed·dt·k` at step k; loads act in\n"
+        "global direction `comp` (0..5). Returns `nsteps + 1` free-DOF load vectors for `time_history`."),
+    method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
+           "scheme=\"average\", alpha=0.0, r0=0.0, nsteps_per_crossing=1000)",
+           hslm_resonance_sweep>(
+        "**F4 — HSLM dynamic resonance sweep (the D7 unlock).** For each speed in `speeds` (m/s), run\n"
+        "the moving-convoy time history of the train (`axles`, `segments`) over `path`, the reference from `r0`\n"
+        "across the path length plus the axle extent in `nsteps_per_crossing` steps (at most 1e9; 0 counts as\n"
+        "1), with `rayleigh = (a, b)` damping (omitted: none) and `scheme` as in `time_history`. Returns\n"
+        "`[(speed, peak), …]` in the order of `speeds`, the peak being the largest |u| of free DOF\n"
+        "`privileged_free_dof` over the crossing (0.0 when the index is beyond the free DOFs). All or nothing:\n"
+        "a refused speed raises and no partial list is returned."),
+    method<"Model.influence_line_about(tangent, kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, "
+           "xi=1.0, force_comp=\"my\")",
+           influence_line_about>(
+        "Influence line by the unit-load sweep on the structure that `tangent` (a `TangentState`) was linearised\n"
+        "on: the stage's working model with its section rebindings, or the model itself for a static case. The\n"
+        "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
+        "fingerprint), be converged and unregularised, and not be a cable-aware state."),
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "api/keywords.hpp"
 #include "api/model_methods.hpp"
 #include "core/error.hpp"
+#include "ksn/analysis/tangent_state.hpp"
 
 namespace ksn::py::model_api {
 
@@ -18,6 +19,18 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
   auto line = analysis::influence_line(self.record, effect, load_nodes, load_comp.value_or(2));
   if (!line) raise_value_error("influence line failed: " + line.error().message());
   return PyInfluenceLine{std::move(*line)};
+}
+
+PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
+                                     std::vector<std::int64_t> load_nodes, Omittable<std::uint64_t> load_comp,
+                                     std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
+                                     std::optional<std::int64_t> bar, Omittable<double> xi,
+                                     Omittable<std::string> force_comp) {
+  const analysis::InfluenceEffect effect = parse_influence_effect(
+      "influence_line_about", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));
+  return PyInfluenceLine{take_or_raise(
+      analysis::influence_line_about(self.record, tangent.record, effect, load_nodes, load_comp.value_or(2)),
+      "staged influence line failed: ")};
 }
 
 PyCarriageway add_carriageway(const PyModel&, std::vector<std::int64_t> bars, double chargeable_width,

@@ -14,12 +14,14 @@
 
 #include "api/ambient_law.hpp"
 #include "api/influence_line.hpp"
+#include "api/influence_surface.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
 #include "api/material_nl_results.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
+#include "api/tangent_state.hpp"
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
@@ -140,5 +142,37 @@ Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> a
 Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
                     double dt, std::uint64_t nsteps);
 std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
+
+// Influence surfaces (model_influence_surface.cpp).
+PyInfluenceSurface influence_surface(const PyModel& self, std::string kind,
+                                     std::vector<std::vector<std::int64_t>> node_grid,
+                                     Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
+                                     Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar,
+                                     Omittable<double> xi, Omittable<std::string> force_comp);
+PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std::string kind,
+                                                        std::vector<std::int64_t> node_ids,
+                                                        Omittable<std::uint64_t> load_comp,
+                                                        std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
+                                                        std::optional<std::int64_t> bar, Omittable<double> xi,
+                                                        Omittable<std::string> force_comp);
+
+// Moving loads through the dynamics (model_moving_load.cpp).
+/// A deck-path station as the script gives it: (node, s).
+using PathStationArg = std::tuple<std::int64_t, double>;
+Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
+                         std::vector<SegmentArg> segments, double speed, std::uint64_t comp, double r0, double dt,
+                         std::uint64_t nsteps);
+std::vector<std::pair<double, double>> hslm_resonance_sweep(
+    const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
+    Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
+    Omittable<double> r0, Omittable<std::uint64_t> nsteps_per_crossing);
+
+// Influence line about a saved tangent (model_influence.cpp).
+PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
+                                     std::vector<std::int64_t> load_nodes, Omittable<std::uint64_t> load_comp,
+                                     std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
+                                     std::optional<std::int64_t> bar, Omittable<double> xi,
+                                     Omittable<std::string> force_comp);
 
 }  // namespace ksn::py::model_api

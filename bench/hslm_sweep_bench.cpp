@@ -1,0 +1,89 @@
+// HSLM resonance sweep: 20 speeds of the HSLM-A1 train over a 30 m beam of 60 bars (359 free
+// DOFs), beside the same 20 force histories and integrations called directly in the same run
+// (target: the sweep within 1.1x of them; it adds only the peak scans).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "clock.hpp"
+#include "ksn/analysis/hslm_sweep.hpp"
+#include "ksn/analysis/rail_loads.hpp"
+#include "ksn/model/model.hpp"
+
+namespace {
+
+using namespace ksn;
+using namespace ksn::bench;
+
+constexpr int kBars = 60;
+constexpr double kSpan = 30.0;
+constexpr std::uint64_t kSteps = 300;
+
+model::Model deck() {
+  model::Model m;
+  model::Props p;
+  p.sx = 6.0;
+  p.ix = 4.0;
+  p.iy = 3.5;
+  p.iz = 20.0;
+  m.sections = {{1, std::nullopt, model::Constant{p}}};
+  m.materials = {{1, std::nullopt, 35e9, 0.2, 2500.0, 9.81, 1e-5}};
+  for (int i = 0; i <= kBars; ++i) m.nodes.push_back({i + 1, {kSpan * i / kBars, 0.0, 0.0}});
+  for (int i = 1; i <= kBars; ++i) {
+    model::Bar b;
+    b.id = i;
+    b.n1 = i;
+    b.n2 = i + 1;
+    b.section = 1;
+    b.material = 1;
+    m.bars.push_back(b);
+  }
+  m.supports.push_back({1, {true, true, true, true, false, false}, model::Rigid{}, std::nullopt});
+  m.supports.push_back({kBars + 1, {false, true, true, false, false, false}, model::Rigid{}, std::nullopt});
+  return m;
+}
+
+}  // namespace
+
+int main() {
+  const model::Model m = deck();
+  std::vector<std::pair<model::Id, double>> path;
+  for (int i = 0; i <= kBars; ++i) path.emplace_back(i + 1, kSpan * i / kBars);
+  analysis::ConvoyPattern train = analysis::hslm_a_axles(0);
+  for (analysis::PatternAxle& a : train.axles) a.load *= -1e3;
+  std::vector<double> speeds;
+  for (int k = 0; k < 20; ++k) speeds.push_back(40.0 + 5.0 * k);
+  const std::uint64_t dof = 6 * (kBars / 2) - 4 + 2;
+  const double omega = 2.0 * M_PI * 4.0;
+  const double a = 0.01 * omega;
+  const double b = 0.01 / omega;
+  const analysis::NewmarkScheme scheme{};
+
+  auto t0 = Clock::now();
+  const auto swept = analysis::hslm_resonance_sweep_dynamic(m, path, train, 2, dof, speeds, a, b, scheme, 0.0,
+                                                            analysis::ScanSteps::of(kSteps).value());
+  const double t_sweep = seconds_since(t0);
+  if (!swept) {
+    std::printf("sweep failed: %s\n", swept.error().message().c_str());
+    return 1;
+  }
+
+  const analysis::ConvoyLoads loads = analysis::convoy_loads(train);
+  const double extent = analysis::axle_extent(train);
+  t0 = Clock::now();
+  double check = 0.0;
+  for (double v : speeds) {
+    const double dt = ((extent + kSpan) / v) / static_cast<double>(kSteps);
+    const auto force = analysis::moving_convoy_force_history(m, path, loads.axles, loads.blocks, v, 2, 0.0, dt, kSteps);
+    const auto th = analysis::time_integrate(m, dt, *force, {}, {}, a, b, scheme);
+    check += th->displacements.back()[dof];
+  }
+  const double t_direct = seconds_since(t0);
+  double peak = 0.0;
+  for (const auto& [v, p] : *swept) peak = std::max(peak, p);
+  std::printf("hslm_resonance_sweep_dynamic 20 speeds, %d bars, %llu steps per crossing | sweep %7.3f s  direct "
+              "force histories + integrations %7.3f s | ratio %.3f (target <= 1.1)  [peak %.3e, %g]\n",
+              kBars, static_cast<unsigned long long>(kSteps), t_sweep, t_direct, t_sweep / t_direct, peak, check);
+  return 0;
+}

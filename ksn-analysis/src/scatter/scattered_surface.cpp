@@ -1,0 +1,148 @@
+// The scattered influence surface: its build from one unit sweep, barycentric lookups through
+// the grid index, the within-deck and inverse-distance readings, the median mesh spacing and
+// the sequential wheel-pattern scans.
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "ksn/analysis/scattered_influence_surface.hpp"
+#include "total_order.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+/// The first triangle of the point's cell list that holds it, with its ordinate.
+struct Holder {
+  std::size_t triangle = 0;
+  double ordinate = 0.0;
+};
+
+std::optional<Holder> holder_at(const ScatteredInfluenceSurface& s, double x, double y) {
+  for (const std::uint32_t t : grid_index_cell(s.grid, x, y)) {
+    if (const auto v = triangle_ordinate_at(s, t, x, y)) return Holder{t, *v};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<ScatteredInfluenceSurface, AnalysisError> scattered_influence_surface_build(
+    const model::Model& model, const InfluenceEffect& effect, std::span<const std::int64_t> node_ids,
+    std::uint64_t load_comp) {
+  auto line = influence_line(model, effect, node_ids, load_comp);
+  if (!line) return std::unexpected(std::move(line.error()));
+  std::unordered_map<std::int64_t, PlanePoint> position;
+  for (const model::Node& n : model.nodes) position.emplace(n.id, PlanePoint{n.pos.x, n.pos.y});
+  std::vector<PlanePoint> points;
+  points.reserve(line->load_nodes.size());
+  for (const std::int64_t id : line->load_nodes) points.push_back(position.at(id));
+  return scatter_grid_index_build(std::move(points), std::move(line->values));
+}
+
+std::optional<double> triangle_ordinate_at(const ScatteredInfluenceSurface& surface, std::size_t t, double x,
+                                           double y) {
+  const auto [i0, i1, i2] = surface.triangles[t];
+  const PlanePoint p0 = surface.points[i0];
+  const PlanePoint p1 = surface.points[i1];
+  const PlanePoint p2 = surface.points[i2];
+  const double ax = p1.x - p0.x;
+  const double ay = p1.y - p0.y;
+  const double cx = p2.x - p0.x;
+  const double cy = p2.y - p0.y;
+  const double det = ax * cy - cx * ay;
+  if (std::abs(det) < 1e-300) return std::nullopt;
+  const double px = x - p0.x;
+  const double py = y - p0.y;
+  const double l1 = (cy * px - cx * py) / det;
+  const double l2 = (ax * py - ay * px) / det;
+  const double l0 = 1.0 - l1 - l2;
+  // A NaN weight fails its test, so a NaN query is held by no triangle.
+  if (!(l2 >= -1e-9) || !(l1 >= -1e-9) || !(l0 >= -1e-9)) return std::nullopt;
+  const std::vector<double>& v = surface.values;
+  return (l0 * v[i0] + l1 * v[i1]) + l2 * v[i2];
+}
+
+double triangle_longest_edge(std::span<const PlanePoint> points, const DelaunayTriangle& triangle) {
+  double longest = 0.0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const PlanePoint a = points[triangle[k]];
+    const PlanePoint b = points[triangle[(k + 1) % 3]];
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double length = std::sqrt(dy * dy + dx * dx);
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
+double scatter_ordinate_at(const ScatteredInfluenceSurface& surface, double x, double y) {
+  const auto h = holder_at(surface, x, y);
+  return h ? h->ordinate : 0.0;
+}
+
+std::optional<double> scatter_ordinate_within(const ScatteredInfluenceSurface& surface, double x, double y,
+                                              double max_edge) {
+  const auto h = holder_at(surface, x, y);
+  if (!h) return std::nullopt;
+  if (max_edge >= triangle_longest_edge(surface.points, surface.triangles[h->triangle])) return h->ordinate;
+  return std::nullopt;
+}
+
+double scatter_idw(const ScatteredInfluenceSurface& surface, double x, double y, double power) {
+  double sum = 0.0;
+  double weights = 0.0;
+  for (std::size_t k = 0; k < surface.points.size(); ++k) {
+    const double dx = surface.points[k].x - x;
+    const double dy = surface.points[k].y - y;
+    const double d2 = dy * dy + dx * dx;
+    if (d2 < 1e-24) return surface.values[k];
+    const double w = 1.0 / std::pow(d2, 0.5 * power);
+    sum += w * surface.values[k];
+    weights += w;
+  }
+  // A NaN total divides too: the reading is then NaN, not a silent 0.
+  return weights != 0.0 ? sum / weights : 0.0;
+}
+
+double scatter_median_edge(const ScatteredInfluenceSurface& surface) {
+  if (surface.triangles.empty()) return 0.0;
+  std::vector<double> edges;
+  edges.reserve(surface.triangles.size());
+  for (const DelaunayTriangle& t : surface.triangles) edges.push_back(triangle_longest_edge(surface.points, t));
+  return scatter::upper_median(std::move(edges));
+}
+
+PlanBox scatter_bbox(const ScatteredInfluenceSurface& surface) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  PlanBox b{inf, -inf, inf, -inf};
+  for (const PlanePoint& p : surface.points) {
+    if (p.x < b.x_lo) b.x_lo = p.x;
+    if (p.x > b.x_hi) b.x_hi = p.x;
+    if (p.y < b.y_lo) b.y_lo = p.y;
+    if (p.y > b.y_hi) b.y_hi = p.y;
+  }
+  return b;
+}
+
+Extreme scatter_pattern_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
+                                const ScanRaster& steps) {
+  if (wheels.empty() || surface.points.empty()) return {0.0, 0.0};
+  const PatternRaster raster = pattern_raster(scatter_bbox(surface), wheels, steps);
+  const auto ordinate = [&](double x, double y) { return scatter_ordinate_at(surface, x, y); };
+  RunningExtremes e;
+  for (std::size_t i = 0; i <= raster.ix; ++i) {
+    const double rx = raster.ref_x(i);
+    for (std::size_t j = 0; j <= raster.iy; ++j) e.add(wheels_effect(wheels, rx, raster.ref_y(j), ordinate));
+  }
+  return e.pair();
+}
+
+Extreme scatter_convoy_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
+                               const ScanRaster& steps, bool both_sens) {
+  return convoy_extreme(wheels, both_sens, [&](std::span<const WheelLoad> w) {
+    return scatter_pattern_extreme(surface, w, steps);
+  });
+}
+
+}  // namespace ksn::analysis

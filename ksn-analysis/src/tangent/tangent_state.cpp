@@ -1,0 +1,235 @@
+// The three constructors of a saved tangent, its working model, the axial forces of its state
+// and the provenance gate.
+#include "ksn/analysis/tangent_state.hpp"
+
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "../cable_static/cable_frame.hpp"
+#include "ksn/analysis/cable_tangent.hpp"
+#include "ksn/analysis/phasing_state.hpp"
+#include "ksn/assembly/support_frames.hpp"
+#include "ksn/model/canonical.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+AnalysisError unsupported(std::string text) {
+  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
+}
+
+AnalysisError refused(std::string reason) { return AnalysisError(AnalysisError::TangentRefused{std::move(reason)}); }
+
+using cable_detail::CableFrame;
+
+/// Validation, numbering and the frame stiffness of `m`.
+std::expected<CableFrame, AnalysisError> assemble_frame(const model::Model& m) {
+  auto index = m.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto dofs = assembly::DofMap::build(m, *index);
+  if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
+  return cable_detail::prepare_cable_frame(m, *index, std::move(*dofs), assembly::support_frames(m, *index));
+}
+
+TangentState whole_model_tangent(CableFrame frame, CaseResults state, TangentSource source,
+                                 std::uint64_t fingerprint) {
+  TangentState t;
+  t.op = std::move(frame.k);
+  t.dof_map = std::move(frame.dofs);
+  t.state = std::move(state);
+  t.source = std::move(source);
+  t.fingerprint = fingerprint;
+  return t;
+}
+
+}  // namespace
+
+std::string TangentSource::text() const {
+  return std::visit(
+      [](const auto& s) -> std::string {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, StaticCase>) {
+          return text::format("static_case:{}", static_cast<std::int64_t>(s.case_id));
+        } else if constexpr (std::is_same_v<S, CableState>) {
+          return text::format("cable_state:{}", static_cast<std::int64_t>(s.case_id));
+        } else {
+          return "etat:" + s.label;
+        }
+      },
+      value);
+}
+
+std::expected<TangentState, AnalysisError> TangentState::of_static_case(const model::Model& model,
+                                                                        const Results& results,
+                                                                        std::size_t case_index) {
+  if (case_index >= results.cases.size()) {
+    return std::unexpected(unsupported(
+        text::format("tangent: case index {} out of range ({} cases)", case_index, results.cases.size())));
+  }
+  CaseResults state = results.cases[case_index];
+  auto frame = assemble_frame(model);
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  const TangentSource source{TangentSource::StaticCase{state.case_id}};
+  return whole_model_tangent(std::move(*frame), std::move(state), source, model::model_fingerprint(model));
+}
+
+std::expected<TangentState, AnalysisError> TangentState::of_cable_state(const model::Model& model,
+                                                                        const Results& results,
+                                                                        const CableSolverOptions& element_options) {
+  if (model.cables.empty()) {
+    return std::unexpected(unsupported(
+        "of_cable_state on a cable-free model: the coupled tangent degenerates to the frame operator — use "
+        "of_static_case"));
+  }
+  if (results.cases.empty()) return std::unexpected(unsupported("of_cable_state: empty results"));
+  CaseResults state = results.cases.front();
+  auto index = model.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto dofs = assembly::DofMap::build(model, *index);
+  if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
+  const std::size_t required = 6 * model.nodes.size();
+  if (state.u_full.size() != required) {
+    return std::unexpected(
+        AnalysisError(AnalysisError::SnapshotLayout{"cable-state u_full", state.u_full.size(), required}));
+  }
+  auto frame = cable_detail::prepare_cable_frame(model, *index, std::move(*dofs), assembly::support_frames(model, *index));
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  auto cables = cable_states_at(model.cables, index->nodes, frame->positions, state.u_full, element_options);
+  if (!cables) {
+    return std::unexpected(unsupported(text::format(
+        "of_cable_state: cable kernel rejected the supplied state ({}) — the results do not belong to this model",
+        cables.error().message())));
+  }
+  const auto triplets = coupled_tangent_triplets(frame->k, *cables, frame->frames, frame->dofs);
+  const std::size_t n = frame->dofs.n_free;
+  auto coupled = solver::CscMatrix::from_triplets(n, n, triplets);
+  if (!coupled) {
+    return std::unexpected(
+        AnalysisError(assembly::AssemblyError{assembly::AssemblyError::SparseBuild{coupled.error().text}}));
+  }
+  frame->k = std::move(*coupled);
+  const TangentSource source{TangentSource::CableState{state.case_id}};
+  return whole_model_tangent(std::move(*frame), std::move(state), source, model::model_fingerprint(model));
+}
+
+std::expected<TangentState, AnalysisError> TangentState::of_snapshot(const model::Model& model,
+                                                                     const PhasingSnapshot& snapshot) {
+  const std::uint64_t f = model::model_fingerprint(model);
+  if (f != snapshot.model_fingerprint) {
+    return std::unexpected(AnalysisError(AnalysisError::ModelFingerprintMismatch{snapshot.model_fingerprint, f}));
+  }
+  if (!snapshot.support_overrides.empty()) {
+    return std::unexpected(refused(
+        "the snapshot carries ReplaceSupport support overrides, which the staged-tangent active-set provenance "
+        "does not represent yet — the rebuilt working model would silently use the pool support definitions"));
+  }
+  for (const HingeRecord& h : snapshot.hinges) {
+    if (!h.closed) {
+      return std::unexpected(refused(
+          "the snapshot carries an OPEN phase hinge (D5) — the staged-tangent / IL-about surface does not carry "
+          "the hinge overlay yet; close the hinge (clavage) or linearize a hinge-free stage"));
+    }
+  }
+  if (!snapshot.active_cables.empty()) {
+    return std::unexpected(refused(
+        "the snapshot carries ACTIVE cable elements (E6), whose coupled-kernel stiffness the staged-tangent "
+        "surface does not represent — the saved tangent would silently omit the active cables (lifted by a "
+        "cable-aware tangent on a converged cable state, docs/21 s.5.4 rules 1/11)"));
+  }
+  TangentState t;
+  t.section_overrides = snapshot.section_overrides;
+  t.staged = StagedSets{snapshot.active_bars, snapshot.active_supports};
+  t.source = TangentSource{TangentSource::Etat{snapshot.label}};
+  t.fingerprint = f;
+  const auto working = t.working_model(model);
+  auto frame = assemble_frame(model_of(working));
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  t.op = std::move(frame->k);
+  t.dof_map = std::move(frame->dofs);
+  t.state = snapshot.acc;
+  return t;
+}
+
+TangentState::WorkingModel TangentState::working_model(const model::Model& model) const {
+  if (!staged && section_overrides.empty()) return &model;
+  model::Model w;
+  if (staged) {
+    const std::set<model::Id> bars(staged->active_bars.begin(), staged->active_bars.end());
+    const std::set<model::Id> supports(staged->active_supports.begin(), staged->active_supports.end());
+    w = stage_working_model(model, bars, supports, {});
+  } else {
+    w = model.deep_copy();
+  }
+  for (const auto& [bar, section] : section_overrides) {
+    for (model::Bar& b : w.bars) {
+      if (b.id == bar) {
+        b.section = section;
+        break;
+      }
+    }
+  }
+  return w;
+}
+
+std::expected<std::vector<double>, AnalysisError> TangentState::state_bar_forces(
+    std::span<const model::Bar> model_bars, std::span<const model::Bar> working_bars, const CaseResults& state) {
+  if (state.bar_forces.size() != model_bars.size()) {
+    return std::unexpected(AnalysisError(
+        AnalysisError::SnapshotLayout{"tangent.state.bar_forces", state.bar_forces.size(), model_bars.size()}));
+  }
+  std::unordered_map<model::Id, std::size_t> position;
+  for (std::size_t k = 0; k < model_bars.size(); ++k) position.emplace(model_bars[k].id, k);
+  std::vector<double> out;
+  out.reserve(working_bars.size());
+  for (const model::Bar& b : working_bars) {
+    const auto hit = position.find(b.id);
+    if (hit == position.end()) {
+      return std::unexpected(unsupported(text::format("tangent: working-model bar {} is not in the model's bar pool", b.id)));
+    }
+    out.push_back(-state.bar_forces[hit->second].f_local[0]);
+  }
+  return out;
+}
+
+std::expected<void, AnalysisError> TangentState::gate(const model::Model& model) const {
+  const std::uint64_t presented = model::model_fingerprint(model);
+  if (presented != fingerprint) {
+    return std::unexpected(AnalysisError(AnalysisError::ModelFingerprintMismatch{fingerprint, presented}));
+  }
+  if (!converged) {
+    return std::unexpected(refused(
+        "the linearization state is not a converged equilibrium — an influence line about it would linearize a "
+        "non-state"));
+  }
+  if (regularized) {
+    return std::unexpected(refused(
+        "a numerical regularization was still active in the saved tangent — reset it and re-save (the "
+        "polluted-SAUVER trap)"));
+  }
+  return {};
+}
+
+const model::Model& model_of(const TangentState::WorkingModel& working) {
+  if (const auto* borrowed = std::get_if<const model::Model*>(&working)) return **borrowed;
+  return std::get<model::Model>(working);
+}
+
+std::expected<InfluenceLine, AnalysisError> influence_line_about(const model::Model& model,
+                                                                 const TangentState& tangent,
+                                                                 const InfluenceEffect& effect,
+                                                                 std::span<const std::int64_t> load_nodes,
+                                                                 std::uint64_t load_comp) {
+  if (std::holds_alternative<TangentSource::CableState>(tangent.source.value)) {
+    return std::unexpected(refused(
+        "the tangent is a cable-aware CableState snapshot, but this influence sweep re-assembles a frame-only "
+        "operator and would silently drop the cable stiffness — use suspension::cable_influence_about "
+        "(displacement effects, solved against the saved coupled tangent)"));
+  }
+  if (auto g = tangent.gate(model); !g) return std::unexpected(std::move(g.error()));
+  const auto working = tangent.working_model(model);
+  return influence_line(model_of(working), effect, load_nodes, load_comp);
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,52 @@
+// `Model.moving_convoy_force` and `Model.hslm_resonance_sweep`: a convoy crossing a deck path
+// as a dynamic force history, and the resonance sweep of such crossings over a list of speeds.
+#include <utility>
+
+#include "api/model_methods.hpp"
+#include "api/scheme.hpp"
+#include "core/error.hpp"
+#include "ksn/analysis/hslm_sweep.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::py::model_api {
+namespace {
+
+std::vector<std::pair<model::Id, double>> path_of(const std::vector<PathStationArg>& path) {
+  std::vector<std::pair<model::Id, double>> out;
+  out.reserve(path.size());
+  for (const auto& [node, s] : path) out.emplace_back(node, s);
+  return out;
+}
+
+}  // namespace
+
+Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
+                         std::vector<SegmentArg> segments, double speed, std::uint64_t comp, double r0, double dt,
+                         std::uint64_t nsteps) {
+  const analysis::ConvoyLoads convoy = analysis::convoy_loads(pattern_of(axles, segments));
+  return take_or_raise(analysis::moving_convoy_force_history(self.record, path_of(path), convoy.axles, convoy.blocks,
+                                                             speed, comp, r0, dt, nsteps),
+                       "moving convoy force failed: ");
+}
+
+std::vector<std::pair<double, double>> hslm_resonance_sweep(
+    const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
+    Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
+    Omittable<double> r0, Omittable<std::uint64_t> nsteps_per_crossing) {
+  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+  const std::uint64_t n = nsteps_per_crossing.value_or(1000);
+  const auto steps = analysis::ScanSteps::of(n);
+  if (!steps) {
+    raise_value_error(text::format("nsteps_per_crossing = {} exceeds the limit of {} increments per moving-load scan",
+                                   n, analysis::kMaxScanSteps));
+  }
+  const analysis::ConvoyPattern convoy = pattern_of(axles, segments);
+  const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
+  return take_or_raise(analysis::hslm_resonance_sweep_dynamic(self.record, path_of(path), convoy, comp,
+                                                              privileged_free_dof, speeds, ra, rb, parsed,
+                                                              r0.value_or(0.0), *steps),
+                       "HSLM resonance sweep failed: ");
+}
+
+}  // namespace ksn::py::model_api

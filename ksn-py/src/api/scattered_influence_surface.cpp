@@ -1,0 +1,100 @@
+// The Python `ScatteredInfluenceSurface` class: the surface over deck nodes in any layout, read
+// inside its Delaunay triangles, within the real deck or by inverse distances, and scanned by
+// wheel patterns. Read-only.
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "api/influence_surface.hpp"
+#include "core/declare.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using analysis::Extreme;
+
+std::vector<std::tuple<double, double>> points(const PyScatteredInfluenceSurface& self) {
+  std::vector<std::tuple<double, double>> out;
+  out.reserve(self.record.points.size());
+  for (const PlanePoint& p : self.record.points) out.emplace_back(p.x, p.y);
+  return out;
+}
+
+std::vector<double> values(const PyScatteredInfluenceSurface& self) { return self.record.values; }
+
+std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> triangles(
+    const PyScatteredInfluenceSurface& self) {
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> out;
+  out.reserve(self.record.triangles.size());
+  for (const DelaunayTriangle& t : self.record.triangles) out.emplace_back(t[0], t[1], t[2]);
+  return out;
+}
+
+double at(const PyScatteredInfluenceSurface& self, double x, double y) {
+  return analysis::scatter_ordinate_at(self.record, x, y);
+}
+
+std::optional<double> at_within_deck(const PyScatteredInfluenceSurface& self, double x, double y, double max_edge) {
+  return analysis::scatter_ordinate_within(self.record, x, y, max_edge);
+}
+
+double at_idw(const PyScatteredInfluenceSurface& self, double x, double y, double power) {
+  return analysis::scatter_idw(self.record, x, y, power);
+}
+
+double median_edge(const PyScatteredInfluenceSurface& self) { return analysis::scatter_median_edge(self.record); }
+
+std::tuple<double, double, double, double> bbox(const PyScatteredInfluenceSurface& self) {
+  const analysis::PlanBox b = analysis::scatter_bbox(self.record);
+  return {b.x_lo, b.x_hi, b.y_lo, b.y_hi};
+}
+
+Extreme place_pattern(const PyScatteredInfluenceSurface& self, std::vector<WheelArg> wheels,
+                      Omittable<std::uint64_t> steps_x, Omittable<std::uint64_t> steps_y) {
+  const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
+  return analysis::scatter_pattern_extreme(self.record, wheels_of(wheels), steps);
+}
+
+Extreme convoy(const PyScatteredInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
+               Omittable<std::uint64_t> steps_y, Omittable<bool> both_sens) {
+  const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
+  return analysis::scatter_convoy_extreme(self.record, wheels_of(wheels), steps, both_sens.value_or(true));
+}
+
+constexpr Member scattered_influence_surface_members[] = {
+    property<"ScatteredInfluenceSurface.points", points>("Deck node positions `(x, y)`."),
+    property<"ScatteredInfluenceSurface.values", values>("Influence ordinate at each point (aligned with `points`)."),
+    property<"ScatteredInfluenceSurface.triangles", triangles>(
+        "Delaunay triangles (CCW vertex-index triples into `points`)."),
+    method<"ScatteredInfluenceSurface.at(x, y)", at>(
+        "Influence ordinate at `(x, y)` (barycentric; 0 outside the convex hull)."),
+    method<"ScatteredInfluenceSurface.at_within_deck(x, y, max_edge)", at_within_deck>(
+        "Ordinate at `(x, y)`, but `None` if `(x, y)` is outside the real deck (an interpolation\n"
+        "triangle whose longest edge exceeds `max_edge` is treated as a hull-spanning gap)."),
+    method<"ScatteredInfluenceSurface.at_idw(x, y, power)", at_idw>(
+        "Inverse-distance-weighted alternative interpolant (power `p`)."),
+    method<"ScatteredInfluenceSurface.median_edge()", median_edge>(
+        "Characteristic mesh spacing (median triangle edge) — a good `max_edge` scale."),
+    method<"ScatteredInfluenceSurface.bbox()", bbox>("Bounding box `(x0, x1, y0, y1)`."),
+    method<"ScatteredInfluenceSurface.place_pattern(wheels, steps_x=100, steps_y=20)", place_pattern>(
+        "Extreme `(max, min)` of a wheel pattern `(dx, dy, load)` scanned over the deck.\n\n"
+        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+    method<"ScatteredInfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
+        "Extreme `(max, min)` of a convoy of wheels scanned over the deck (optionally both senses).\n\n"
+        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(ScatteredInfluenceSurface) = ksn::py::class_def<ksn::py::PyScatteredInfluenceSurface>({
+    .name = "ScatteredInfluenceSurface",
+    .doc = "A scattered / non-rectangular influence surface (`kestrane.ScatteredInfluenceSurface`) over a\n"
+           "flat list of deck nodes (any layout), Delaunay-triangulated. Build via\n"
+           "`Model.scattered_influence_surface(...)`.",
+    .members = ksn::py::scattered_influence_surface_members,
+});

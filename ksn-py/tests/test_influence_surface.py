@@ -1,0 +1,251 @@
+"""Model.influence_surface and Model.scattered_influence_surface on a small grillage deck:
+rows of the surface against influence lines of the same nodes, bilinear and barycentric
+readings, wheel-pattern scans in one and both senses, and the refusals."""
+
+import math
+
+import pytest
+
+import kestrane
+
+XS = [0.0, 4.0, 8.0, 12.0, 16.0]
+YS = [0.0, 3.0, 6.0]
+
+# A truck heavier at the rear: wheel pairs 2 m apart, axles at 0, -1.5 and -6 m.
+TRUCK = [(0.0, 0.0, 30.0), (0.0, 2.0, 30.0), (-1.5, 0.0, 60.0), (-1.5, 2.0, 60.0),
+         (-6.0, 0.0, 60.0), (-6.0, 2.0, 60.0)]
+
+
+def grid_id(r, c):
+    return r * len(XS) + c + 1
+
+
+def grillage():
+    """Three longitudinal beams along X tied by cross-beams, on vertical supports at both ends."""
+    m = kestrane.Model("grill")
+    for y in YS:
+        for x in XS:
+            m.add_node(x, y, 0.0)
+    m.add_section(sx=0.5, ix=0.02, iy=0.05, iz=0.05)
+    m.add_material(3.0e10)
+    for r in range(len(YS)):
+        for c in range(len(XS) - 1):
+            m.add_bar(grid_id(r, c), grid_id(r, c + 1), 1, 1)
+    for r in range(len(YS) - 1):
+        for c in range(len(XS)):
+            m.add_bar(grid_id(r, c), grid_id(r + 1, c), 1, 1)
+    for r in range(len(YS)):
+        m.support(grid_id(r, 0), "dz")
+        m.support(grid_id(r, len(XS) - 1), "dz")
+    return m
+
+
+def node_grid():
+    return [[grid_id(r, c) for c in range(len(XS))] for r in range(len(YS))]
+
+
+EFFECTS = [
+    dict(kind="reaction", node=grid_id(1, 0), comp=2),
+    dict(kind="displacement", node=grid_id(1, 2), comp=2),
+    dict(kind="bar_force", bar=6, xi=1.0, force_comp="my"),
+]
+
+
+@pytest.mark.parametrize("effect", EFFECTS)
+def test_rows_of_the_surface_are_influence_lines_of_their_nodes(effect):
+    m = grillage()
+    surface = m.influence_surface(node_grid=node_grid(), **effect)
+    flat = [n for row in node_grid() for n in row]
+    scattered = m.scattered_influence_surface(node_ids=flat, **effect)
+    # The surfaces hold the ordinates of one sweep over the flattened grid, unchanged.
+    swept = m.influence_line(load_nodes=flat, **effect).values
+    assert scattered.values == swept
+    for r, row in enumerate(node_grid()):
+        ordinates = swept[r * len(XS):(r + 1) * len(XS)]
+        assert [surface.at(x, YS[r]) for x in XS] == ordinates
+        assert [scattered.at(x, YS[r]) for x in XS] == ordinates
+        # A sweep over the row alone solves other column blocks: equal to rounding.
+        line = m.influence_line(load_nodes=row, **effect)
+        assert ordinates == pytest.approx(line.values, rel=1e-12, abs=1e-15)
+        for x in (1.0, 6.5, 15.0):
+            assert surface.at(x, YS[r]) == pytest.approx(line.il_at(x), rel=1e-12, abs=1e-15)
+            assert scattered.at(x, YS[r]) == pytest.approx(line.il_at(x), rel=1e-12, abs=1e-15)
+    # Along the grid's transverse edges the triangles' edges lie on the grid lines too.
+    for x in (0.0, 8.0, 16.0):
+        for y in (1.0, 4.5):
+            assert scattered.at(x, y) == pytest.approx(surface.at(x, y), rel=1e-12, abs=1e-15)
+
+
+def four_node_frame(corners):
+    """Four nodes at `corners` joined in a ring 1-2-4-3, on vertical supports at nodes 1 to 3.
+    Unit moments about X move node 4 wherever they act."""
+    m = kestrane.Model("grill")
+    for x, y in corners:
+        m.add_node(x, y, 0)
+    m.add_section(sx=0.5, ix=0.02, iy=0.05, iz=0.05)
+    m.add_material(3.0e10)
+    for a, b in [(1, 2), (2, 4), (4, 3), (3, 1)]:
+        m.add_bar(a, b, 1, 1)
+    for n in (1, 2, 3):
+        m.support(n, "dz")
+    return m
+
+
+def test_four_node_grid_reads_the_mean_at_its_centre():
+    m = four_node_frame([(0, 0), (10, 0), (0, 5), (10, 5)])
+    s = m.influence_surface("displacement", [[1, 2], [3, 4]], load_comp=3, node=4, comp=2)
+    corners = [s.at(x, y) for x, y in [(0, 0), (10, 0), (0, 5), (10, 5)]]
+    assert all(c != 0.0 for c in corners)
+    assert s.at(5.0, 2.5) == pytest.approx(sum(corners) / 4.0, rel=1e-14)
+    assert s.at(10.5, 2.5) == 0.0
+    reversed_grid = m.influence_surface("displacement", [[2, 1], [4, 3]], load_comp=3, node=4, comp=2)
+    for x, y in [(0, 0), (5, 2.5), (10, 5), (10, 0)]:
+        assert reversed_grid.at(x, y) == 0.0
+    assert reversed_grid.convoy(TRUCK) == (0.0, 0.0)
+
+
+def test_scans_of_the_rectangular_surface():
+    m = grillage()
+    s = m.influence_surface("bar_force", node_grid(), bar=6, xi=1.0, force_comp="my")
+    ordinates = [s.at(x, y) for y in YS for x in XS]
+    p = 25.0
+    steps = dict(steps_x=len(XS) - 1, steps_y=len(YS) - 1)
+    hi, lo = s.place_pattern([(0.0, 0.0, p)], **steps)
+    assert hi == p * max(ordinates) and lo == p * min(ordinates)
+    assert s.place_pattern(TRUCK, steps_x=0) == s.place_pattern(TRUCK, steps_x=1)
+    assert s.place_pattern([]) == (0.0, 0.0) and s.convoy([]) == (0.0, 0.0)
+    assert s.convoy(TRUCK, both_sens=False) == s.place_pattern(TRUCK)
+    one, both = s.convoy(TRUCK, both_sens=False), s.convoy(TRUCK)
+    assert both[0] >= one[0] and both[1] <= one[1]
+    symmetric = [(-2.0, 0.0, 50.0), (2.0, 0.0, 50.0), (0.0, 1.0, 20.0)]
+    assert s.convoy(symmetric) == s.convoy(symmetric, both_sens=False)
+
+
+def test_influence_surface_refusals():
+    m = grillage()
+    prefix = "influence surface failed: assembly error: unsupported: "
+    with pytest.raises(ValueError) as e:
+        m.influence_surface("reaction", [], node=1)
+    assert str(e.value) == prefix + "influence_surface: empty node grid"
+    with pytest.raises(ValueError) as e:
+        m.influence_surface("reaction", [[], [1]], node=1)
+    assert str(e.value) == prefix + "influence_surface: empty node grid"
+    with pytest.raises(ValueError) as e:
+        m.influence_surface("reaction", [[1, 2, 3], [6, 7, 8], [11, 12]], node=1)
+    assert str(e.value) == prefix + "influence_surface: node grid must be rectangular"
+    with pytest.raises(ValueError) as e:
+        kestrane.Model().influence_surface("bar_force", [[1]])
+    assert str(e.value) == "influence_surface(bar_force) needs 'bar'"
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        m.influence_surface("reaction", "abc", node=1)
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        m.influence_surface("reaction", ["abc"], node=1)
+    with pytest.raises(ValueError) as e:
+        m.influence_surface("reaction", [[1, 99]], node=1)
+    line_text = str(pytest.raises(ValueError, m.influence_line, "reaction", [1, 99], node=1).value)
+    assert str(e.value) == "influence surface failed: " + line_text.removeprefix("influence line failed: ")
+
+
+@pytest.mark.parametrize("build", ["influence_surface", "scattered_influence_surface"])
+def test_wheel_and_step_arguments(build):
+    m = grillage()
+    nodes = node_grid() if build == "influence_surface" else [n for row in node_grid() for n in row]
+    s = getattr(m, build)("reaction", nodes, node=1)
+    with pytest.raises(ValueError):
+        s.place_pattern([(0, 0)])
+    with pytest.raises(TypeError):
+        s.place_pattern([[0, 0, 1]])
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        s.place_pattern("abc")
+    with pytest.raises(OverflowError):
+        s.place_pattern(TRUCK, steps_x=-1)
+    with pytest.raises(ValueError) as e:
+        s.convoy(TRUCK, steps_x=100_000, steps_y=100_000)
+    assert str(e.value) == "steps_x = 100000, steps_y = 100000 give more than 1000000001 positions per surface scan"
+    with pytest.raises(ValueError) as e:
+        s.place_pattern(TRUCK, steps_y=2_000_000_000)
+    assert str(e.value) == "steps = 2000000000 exceeds the limit of 1000000000 increments per moving-load scan"
+
+
+def square(with_nodes=(1, 2, 3, 4)):
+    """The scattered surface of the node-4 deflection of a 10 m square frame (node 4 at (10, 10))."""
+    m = four_node_frame([(0, 0), (10, 0), (0, 10), (10, 10)])
+    return m.scattered_influence_surface("displacement", list(with_nodes), load_comp=3, node=4, comp=2)
+
+
+def test_scattered_readings_on_a_square():
+    s = square()
+    assert len(s.triangles) == 2
+    centre = s.at(5.0, 5.0)
+    assert centre != 0.0
+    assert s.at_within_deck(5.0, 5.0, 15.0) == centre
+    assert s.at_within_deck(5.0, 5.0, 14.0) is None
+    assert s.median_edge() == math.sqrt(200.0)
+    assert s.at_within_deck(5.0, 5.0, s.median_edge()) == centre
+    assert s.at_within_deck(20.0, 5.0, 100.0) is None and s.at(20.0, 5.0) == 0.0
+    for (x, y), v in zip(s.points, s.values):
+        assert s.at_idw(x, y, 2.0) == v
+    assert s.at_idw(3.0, 7.0, 0.0) == pytest.approx(sum(s.values) / 4.0, rel=1e-15)
+    assert s.bbox() == (0.0, 10.0, 0.0, 10.0)
+    hi, lo = s.place_pattern([(0.0, 0.0, 2.0)], steps_x=1, steps_y=1)
+    assert hi == 2.0 * max(s.values) and lo == 2.0 * min(s.values)
+
+
+def test_scattered_surface_without_triangles():
+    s = square(with_nodes=(3, 2))
+    assert s.triangles == [] and s.median_edge() == 0.0
+    assert s.points == [(0.0, 10.0), (10.0, 0.0)]
+    assert s.at(0.0, 10.0) == 0.0 and s.at_within_deck(0.0, 10.0, 1e9) is None
+    assert s.bbox() == (0.0, 10.0, 0.0, 10.0)
+    assert s.at_idw(0.0, 10.0, 1.0) == s.values[0] != 0.0
+    assert s.at_idw(5.0, 5.0, 0.0) == pytest.approx(sum(s.values) / 2.0)
+    assert s.place_pattern(TRUCK) == (0.0, 0.0)
+    empty = square(with_nodes=())
+    assert empty.points == [] and empty.values == [] and empty.triangles == []
+    assert empty.bbox() == (math.inf, -math.inf, math.inf, -math.inf)
+    assert empty.at_idw(1.0, 1.0, 2.0) == 0.0
+    assert empty.place_pattern(TRUCK) == (0.0, 0.0) and empty.convoy([]) == (0.0, 0.0)
+
+
+def barycentric(s, t, x, y):
+    """The triangle reading, written out with the same operations."""
+    i0, i1, i2 = s.triangles[t]
+    (x0, y0), (x1, y1), (x2, y2) = s.points[i0], s.points[i1], s.points[i2]
+    ax, ay, cx, cy = x1 - x0, y1 - y0, x2 - x0, y2 - y0
+    det = ax * cy - cx * ay
+    px, py = x - x0, y - y0
+    l1 = (cy * px - cx * py) / det
+    l2 = (ax * py - ay * px) / det
+    l0 = 1.0 - l1 - l2
+    return (l0 * s.values[i0] + l1 * s.values[i1]) + l2 * s.values[i2]
+
+
+def test_scattered_shared_edges_read_the_lowest_indexed_triangle():
+    m = grillage()
+    s = m.scattered_influence_surface("displacement", [n for row in node_grid() for n in row],
+                                      node=grid_id(1, 2), comp=2)
+    edges = {}
+    for t, tri in enumerate(s.triangles):
+        for a, b in [(tri[0], tri[1]), (tri[1], tri[2]), (tri[2], tri[0])]:
+            edges.setdefault(frozenset((a, b)), []).append(t)
+    shared = [(e, ts) for e, ts in edges.items() if len(ts) == 2]
+    assert shared
+    for e, ts in shared:
+        a, b = sorted(e)
+        x = 0.5 * (s.points[a][0] + s.points[b][0])
+        y = 0.5 * (s.points[a][1] + s.points[b][1])
+        assert s.at(x, y) == barycentric(s, min(ts), x, y)
+
+
+def test_scattered_refusals_carry_the_sweep_text_alone():
+    m = grillage()
+    with pytest.raises(ValueError) as e:
+        m.scattered_influence_surface("reaction", [1, 99], node=1)
+    line_text = str(pytest.raises(ValueError, m.influence_line, "reaction", [1, 99], node=1).value)
+    assert str(e.value) == line_text.removeprefix("influence line failed: ")
+    assert not str(e.value).startswith("influence")
+    with pytest.raises(ValueError) as e:
+        m.scattered_influence_surface("bar_force", [1, 2, 3])
+    assert str(e.value) == "scattered_influence_surface(bar_force) needs 'bar'"
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        m.scattered_influence_surface("reaction", "123", node=1)
