@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_frames.hpp"
+#include "sine_line.hpp"
 #include "ksn/analysis/influence_line.hpp"
 #include "ksn/analysis/moving_load.hpp"
 #include "ksn/scheduler/pool.hpp"

@@ -9,16 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "building_frame.hpp"
+#include "bench_frames.hpp"
 #include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/response_spectrum.hpp"
 
 namespace {
 
 using namespace ksn;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
 
 void run(int nx, int ny, int storeys) {
   const model::Model m = bench::building(nx, ny, storeys, 0);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ksn/text/ascii.hpp"
+#include "ksn/text/keyword.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
 #include "ksn/util/overloaded.hpp"

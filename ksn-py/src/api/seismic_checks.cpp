@@ -8,7 +8,7 @@
 #include "api/report.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/seismic_checks.hpp"
-#include "ksn/text/ascii.hpp"
+#include "ksn/text/keyword.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
