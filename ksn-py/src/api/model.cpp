@@ -183,6 +183,19 @@ constexpr Member model_members[] = {
     method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
         "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
         "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),
+    method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
+           "tol_energy_abs=0.0, substeps=1, max_backtracks=40)",
+           solve_nonlinear>(
+        "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
+        "displacements and rotations, full Newton with the consistent tangent, a halving line search of at\n"
+        "most `max_backtracks` steps and `substeps` equal load increments; converged when the residual and\n"
+        "the energy norms meet their relative tolerances (or their absolute floors, 0 disables them).\n"
+        "Returns a `NonlinearResults`."),
+    method<"Model.solve_second_order(case=0, max_iterations=30, tol_rel_du=1e-12, tol_rel_res=1e-10)",
+           solve_second_order>(
+        "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
+        "`[K_e - KG(N(u))] u = F`, at most `max_iterations` tangent factorisations. Returns a\n"
+        "`SecondOrderResults`."),
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "api/influence_line.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
+#include "api/nonlinear_results.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/support_yield_cap.hpp"
@@ -28,8 +29,8 @@
 namespace ksn::py::model_api {
 
 /// The value of an engine outcome, or ValueError with `prefix` before the engine's text.
-template <class T>
-T take_or_raise(std::expected<T, analysis::AnalysisError> outcome, const char* prefix) {
+template <class T, class E>
+T take_or_raise(std::expected<T, E> outcome, const char* prefix) {
   if (!outcome) raise_value_error(std::string(prefix) + outcome.error().message());
   return std::move(*outcome);
 }
@@ -132,5 +133,14 @@ Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> a
 Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
                     double dt, std::uint64_t nsteps);
 std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
+
+// Co-rotational and second-order solves (nonlinear_results.cpp).
+PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
+                                   Omittable<double> tol_rel, Omittable<double> tol_abs,
+                                   Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
+                                   Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks);
+PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
+                                        Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel_du,
+                                        Omittable<double> tol_rel_res);
 
 }  // namespace ksn::py::model_api
