@@ -196,6 +196,25 @@ constexpr Member model_members[] = {
         "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
         "`[K_e - KG(N(u))] u = F`, at most `max_iterations` tangent factorisations. Returns a\n"
         "`SecondOrderResults`."),
+    method<"Model.buckling_loads(ref_case=0)", buckling_loads>(
+        "**Linear-buckling** critical load multipliers `λ` (ascending) for reference load case `ref_case`\n"
+        "(a position in the load-case list): the positive eigenvalues of `[K]x = λ[KG(N_ref)]x`; empty when\n"
+        "the case compresses no bar."),
+    method<"Model.buckling_modes(ref_case=0)", buckling_modes>(
+        "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF shape).\n"
+        "Returns `BucklingMode` objects in ascending `factor` order."),
+    method<"Model.buckling_modes_two_state(cte_case, var_case)", buckling_modes_two_state>(
+        "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`: case `cte_case` stays at\n"
+        "its full value, case `var_case` is scaled."),
+    method<"Model.buckling_lambda_bisection(var_case=0, cte_case=None, lambda_tol_rel=1e-12, lambda_max=1e12)",
+           buckling_lambda_bisection>(
+        "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest `λ > 0` at which\n"
+        "`K − KG(N_cte) − λ·KG(N_var)` stops being positive-definite, bracketed by doubling up to `lambda_max`\n"
+        "and bisected on the LDLT inertia to `lambda_tol_rel`."),
+    method<"Model.lateral_torsional_buckling(member_bars, ref_case=0)", lateral_torsional_buckling>(
+        "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of\n"
+        "collinear bars sharing one section with warping constants — under the moments and axial forces of\n"
+        "load case `ref_case`, fork-supported at its ends. Returns an `LtbResult` (`Mcr = Λ · M_ref`)."),
 };
 
 }  // namespace

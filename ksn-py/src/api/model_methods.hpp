@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/buckling_results.hpp"
 #include "api/influence_line.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
@@ -142,5 +143,16 @@ PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t>
 PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
                                         Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel_du,
                                         Omittable<double> tol_rel_res);
+
+// Linear, two-state and lateral-torsional buckling (model_buckling.cpp).
+std::vector<double> buckling_loads(const PyModel& self, Omittable<std::uint64_t> ref_case);
+std::vector<PyBucklingMode> buckling_modes(const PyModel& self, Omittable<std::uint64_t> ref_case);
+std::vector<PyBucklingMode> buckling_modes_two_state(const PyModel& self, std::uint64_t cte_case,
+                                                     std::uint64_t var_case);
+double buckling_lambda_bisection(const PyModel& self, Omittable<std::uint64_t> var_case,
+                                 std::optional<std::uint64_t> cte_case, Omittable<double> lambda_tol_rel,
+                                 Omittable<double> lambda_max);
+PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int64_t> member_bars,
+                                       Omittable<std::uint64_t> ref_case);
 
 }  // namespace ksn::py::model_api
