@@ -61,8 +61,12 @@ TEST(GnlStageIncrement, BeamColumnClosedFormsAboutTheAccumulatedAxialForce) {
     PinnedRun t;
     const double p = 0.5 * kPcr;
     t.preload(sign * p);
-    const auto inc = t.increment(AnalysisRegime::SecondOrder, {model::Nodal{kMid, 0, -q, 0}});
+    GnlIncrementCost cost;
+    const std::vector<model::Load> load{model::Nodal{kMid, 0, -q, 0}};
+    const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, load, &cost);
     ASSERT_TRUE(inc.has_value()) << inc.error().message();
+    EXPECT_GE(cost.passes, 1u);
+    EXPECT_LE(cost.passes, 30u);
     const double u = kSpan / 2.0 * std::sqrt(p / (kE * kIz));
     const double factor = sign > 0 ? 3.0 * (std::tan(u) - u) / (u * u * u) : 3.0 * (u - std::tanh(u)) / (u * u * u);
     EXPECT_NEAR(-midspan(*inc, 1) / (linear * factor), 1.0, 1e-4) << (sign > 0 ? "compression" : "tension");
@@ -75,9 +79,11 @@ TEST(GnlStageIncrement, WithoutAxialForceItIsTheLinearIncrement) {
   PinnedRun t;
   t.preload(0.0);
   const std::vector<model::Load> loads{model::Nodal{kMid, 0, 0, -1e3}, model::Nodal{kMid - 2, 0, 5e2, 0}};
-  const auto gnl = t.increment(AnalysisRegime::SecondOrder, loads);
+  GnlIncrementCost cost{7};
+  const auto gnl = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, loads, &cost);
   const auto lin = t.run.solve_increment(t.run.stage_view(), t.run.acc.u_full, loads);
   ASSERT_TRUE(gnl && lin);
+  EXPECT_EQ(cost.passes, 0u);  // no tangent factorised
   EXPECT_EQ(gnl->u_full, lin->u_full);
   EXPECT_EQ(gnl->reactions, lin->reactions);
   for (std::size_t i = 0; i < gnl->bar_forces.size(); ++i) {

@@ -3,7 +3,6 @@
 // converged state read back node by node and bar by bar.
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -48,12 +47,7 @@ PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint
       .lambda_tol_rel = 1e-12,
       .lambda_max = 1e12,
   };
-  const std::uint64_t pos = case_pos.value_or(0);
-  // A position past the size_t range names no case; the engine's range check says so.
-  const std::size_t checked_pos = pos > std::numeric_limits<std::size_t>::max()
-                                      ? std::numeric_limits<std::size_t>::max()
-                                      : static_cast<std::size_t>(pos);
-  return PySecondOrderResults{take_or_raise(analysis::solve_second_order(self.record, checked_pos, options),
+  return PySecondOrderResults{take_or_raise(analysis::solve_second_order(self.record, case_pos.value_or(0), options),
                                             "second-order analysis failed: ")};
 }
 
