@@ -107,6 +107,38 @@ TEST(GnlStageIncrement, CompressionBeyondTheCriticalLoadFailsAtTheFirstPass) {
             std::string::npos);
 }
 
+TEST(GnlStageIncrement, ThirtySlowPassesAreNotConverged) {
+  // A shallow two-bar truss (bars released at both ends) under an apex load near its limit:
+  // each pass's compression softens the next, a fixed point contracting by about one half per
+  // pass, far from 1e-12 after thirty.
+  const double a = 10.0, h = 0.5;
+  model::Model m = empty_frame();
+  add_node(m, 1, -a, 0.0, 0.0);
+  add_node(m, 2, 0.0, 0.0, h);
+  add_node(m, 3, a, 0.0, 0.0);
+  add_bar(m, 1, 1, 2);
+  add_bar(m, 2, 2, 3);
+  for (model::Bar& b : m.bars) b.releases = model::EndReleases{true, true, true, true};
+  add_support(m, 1, kFixed);
+  add_support(m, 3, kFixed);
+  add_support(m, 2, {false, true, false, true, true, true});
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  PinnedRun::expect_ok(apply_event(run, E{E::Activate{{1, 2}, {1, 2, 3}}}));
+  const double l = std::hypot(a, h);
+  const double k_vertical = 2.0 * kE * kA * (h / l) * (h / l) / l;
+  const std::vector<model::Load> apex{model::Nodal{2, 0, 0, -0.23 * h * k_vertical}};
+  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, apex);
+  ASSERT_FALSE(inc.has_value());
+  const std::string text = inc.error().message();
+  const std::string head =
+      "phasage SecondOrder stage increment [not_converged]: P-Delta fixed point: no convergence after 30 "
+      "iterations (last rel_du ";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_NE(text.find(" vs tol 1.000e-12, last rel_res "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 18), " vs tol 1.000e-10)") << text;
+}
+
 TEST(GnlStageIncrement, SupportDisplacementCarriesTheGeometricShare) {
   PinnedRun t;
   t.preload(0.5 * kPcr);
