@@ -122,6 +122,24 @@ def test_buckling_refusals(call, text):
     assert str(e.value) == text
 
 
+def test_first_docstring_lines():
+    m = kestrane.Model
+    firsts = {name: getattr(m, name).__doc__.split("\n")[0] for name in (
+        "buckling_loads", "buckling_modes", "buckling_modes_two_state", "buckling_lambda_bisection",
+        "lateral_torsional_buckling")}
+    assert firsts == {
+        "buckling_loads": "**Linear-buckling** critical load multipliers `λ` (ascending) for reference load case "
+                          "`ref_case`",
+        "buckling_modes": "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF "
+                          "shape).",
+        "buckling_modes_two_state": "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`.",
+        "buckling_lambda_bisection": "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest "
+                                     "`λ > 0`",
+        "lateral_torsional_buckling": "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an "
+                                      "ordered chain of",
+    }
+
+
 def test_conversions_come_first():
     m = column()
     with pytest.raises(OverflowError):

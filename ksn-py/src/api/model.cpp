@@ -204,13 +204,13 @@ constexpr Member model_members[] = {
         "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF shape).\n"
         "Returns `BucklingMode` objects in ascending `factor` order."),
     method<"Model.buckling_modes_two_state(cte_case, var_case)", buckling_modes_two_state>(
-        "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`: case `cte_case` stays at\n"
-        "its full value, case `var_case` is scaled."),
+        "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`.\n"
+        "Case `cte_case` stays at its full value, case `var_case` is scaled."),
     method<"Model.buckling_lambda_bisection(var_case=0, cte_case=None, lambda_tol_rel=1e-12, lambda_max=1e12)",
            buckling_lambda_bisection>(
-        "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest `λ > 0` at which\n"
-        "`K − KG(N_cte) − λ·KG(N_var)` stops being positive-definite, bracketed by doubling up to `lambda_max`\n"
-        "and bisected on the LDLT inertia to `lambda_tol_rel`."),
+        "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest `λ > 0`\n"
+        "at which `K − KG(N_cte) − λ·KG(N_var)` stops being positive-definite, bracketed by doubling up to\n"
+        "`lambda_max` and bisected on the LDLT inertia to `lambda_tol_rel`."),
     method<"Model.lateral_torsional_buckling(member_bars, ref_case=0)", lateral_torsional_buckling>(
         "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of\n"
         "collinear bars sharing one section with warping constants — under the moments and axial forces of\n"
