@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,7 +15,6 @@
 
 #include "ksn/analysis/corot_solve.hpp"
 #include "ksn/analysis/gnl_bar_operations.hpp"
-#include "ksn/analysis/max_abs.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/recovery.hpp"
 #include "ksn/analysis/second_order.hpp"
@@ -30,7 +28,6 @@ namespace ksn::analysis {
 
 namespace {
 
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr std::size_t kMaxPasses = 30;
 constexpr double kTolRelDu = 1e-12;
 constexpr double kTolRelRes = 1e-10;
@@ -179,9 +176,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     std::vector<double> du = right_hand_side(sys, f, axial, u_presc);
     factor.factor().solve(du.data(), nf, 1);
     if (!all_finite(du)) return std::unexpected(non_finite("second-order stage-increment iterate"));
-    double change = 0.0;
-    for (std::size_t i = 0; i < nf; ++i) change = std::max(change, std::fabs(du[i] - du_prev[i]));
-    const double rel_du = change / std::max(max_abs(du), kSmallestNormal);
+    const double rel_du = relative_change(du, du_prev);
 
     const std::vector<double> du_full = expand_solution(sys.dof_map, sys.frames, du, solution.loads.imposed);
     std::vector<double> next = total_axial_forces(sys, g, n_acc, du_full);
@@ -190,9 +185,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     const std::vector<double> rhs = right_hand_side(sys, f, next, u_presc);
     sparse_matvec(sys.stiffness, du, ku);
     sparse_matvec(*kg_next, du, kgu);
-    double res = 0.0;
-    for (std::size_t i = 0; i < nf; ++i) res = std::max(res, std::fabs(rhs[i] - ku[i] + kgu[i]));
-    const double rel_res = res / std::max({max_abs(rhs), max_abs(ku), max_abs(kgu), kSmallestNormal});
+    const double rel_res = relative_residual(rhs, ku, kgu);
     ++k;
     cost.passes = k;
     axial = std::move(next);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "ksn/analysis/csc_triplets.hpp"
 #include "ksn/analysis/max_abs.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/recovery.hpp"
@@ -100,6 +101,20 @@ std::expected<SecondOrderResults, SecondOrderError> finish(
 
 }  // namespace
 
+double relative_change(std::span<const double> u, std::span<const double> u_prev) {
+  double change = 0.0;
+  for (std::size_t i = 0; i < u.size() && i < u_prev.size(); ++i) change = std::max(change, std::fabs(u[i] - u_prev[i]));
+  return change / std::max(max_abs(u), kSmallestNormal);
+}
+
+double relative_residual(std::span<const double> f, std::span<const double> ku, std::span<const double> kgu) {
+  double res = 0.0;
+  for (std::size_t i = 0; i < f.size() && i < ku.size() && i < kgu.size(); ++i) {
+    res = std::max(res, std::fabs(f[i] - ku[i] + kgu[i]));
+  }
+  return res / std::max({max_abs(f), max_abs(ku), max_abs(kgu), kSmallestNormal});
+}
+
 std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     const model::Model& model, std::size_t case_pos, const SecondOrderOptions& options) {
   if (auto bad = check_second_order_options(options)) return std::unexpected(std::move(*bad));
@@ -151,9 +166,7 @@ std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     if (!std::all_of(u.begin(), u.end(), [](double x) { return std::isfinite(x); })) {
       return std::unexpected(non_finite("second-order iterate"));
     }
-    double du = 0.0;
-    for (std::size_t i = 0; i < n; ++i) du = std::max(du, std::fabs(u[i] - u_prev[i]));
-    const double rel_du = du / std::max(max_abs(u), kSmallestNormal);
+    const double rel_du = relative_change(u, u_prev);
 
     const std::vector<double> u_full = expand_solution(sys.dof_map, sys.frames, u, solution.loads.imposed);
     axial = bar_axial_forces(sys, g, u_full);
@@ -161,14 +174,7 @@ std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     if (!kg) return std::unexpected(std::move(kg.error()));
     sparse_matvec(sys.stiffness, u, ku);
     sparse_matvec(*kg, u, kgu);
-    double res = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double r = std::fabs(f[i] - ku[i] + kgu[i]);
-      if (r > res) res = r;
-    }
-    const double scale =
-        std::max({max_abs(f), max_abs(ku), max_abs(kgu), kSmallestNormal});
-    const double rel_res = res / scale;
+    const double rel_res = relative_residual(f, ku, kgu);
     trace.emplace_back(rel_du, rel_res);
     if (rel_du <= options.tol_rel_du && rel_res <= options.tol_rel_res) {
       std::copy(u.begin(), u.end(), solution.solution.data());

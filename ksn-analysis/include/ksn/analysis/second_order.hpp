@@ -81,6 +81,14 @@ std::expected<PDeltaTemplate, AnalysisError> pdelta_template(const PreparedSyste
 /// no end-offset transform is applied.
 void subtract_geometric_end_forces(const PreparedSystem& sys, std::span<const double> n, CaseResults& state);
 
+/// @brief The step measure of a fixed-point pass: max |u - u_prev| / max(max |u|, DBL_MIN),
+/// NaN entries passed over, over the common length.
+double relative_change(std::span<const double> u, std::span<const double> u_prev);
+
+/// @brief The residual measure of a fixed-point pass: max |f - K u + KG u| divided by the
+/// largest of max |f|, max |K u|, max |KG u| and DBL_MIN, NaN entries passed over.
+double relative_residual(std::span<const double> f, std::span<const double> ku, std::span<const double> kgu);
+
 /// @brief Origin axial component (the first of 12 values) of every bar's fixed-end loads.
 std::vector<double> bar_fixed_end_axial(std::span<const elements::Vec12> bar_loads);
 
