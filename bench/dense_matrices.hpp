@@ -3,6 +3,10 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <cstdlib>
+
+#include "clock.hpp"
+#include "ksn/analysis/dense_eigen.hpp"
 
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/assembly/mass.hpp"
@@ -28,6 +32,34 @@ inline DenseMatrices dense_matrices(const model::Model& m) {
   Eigen::MatrixXd k = solver::to_dense(assembly::assemble_stiffness(elements, dofs, springs).value());
   Eigen::MatrixXd mass = assembly::assemble_mass(elements, dofs, frames);
   return {std::move(dofs), std::move(k), std::move(mass)};
+}
+
+/// Seconds of each dense stage of A x = mu B x.
+struct DenseStageTimes {
+  /// Our stages: Cholesky factor of B, reduction of A to standard form, back-substitution.
+  double factor = 0.0, reduce = 0.0, back = 0.0;
+  /// Eigen's symmetric decomposition alone: the reference.
+  double decomposition = 0.0;
+  double ours() const { return factor + reduce + back; }
+};
+
+/// Runs and times the stages of `generalized_eigenpairs(a, b)` one by one; B must factor.
+inline DenseStageTimes time_dense_stages(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b) {
+  DenseStageTimes t;
+  auto t0 = Clock::now();
+  const Eigen::MatrixXd l = analysis::dense_cholesky(b).value();
+  t.factor = seconds_since(t0);
+  t0 = Clock::now();
+  const Eigen::MatrixXd c = analysis::reduce_to_standard(l, a);
+  t.reduce = seconds_since(t0);
+  t0 = Clock::now();
+  const auto decomposition = analysis::dense_symmetric_eigen(c).value();
+  t.decomposition = seconds_since(t0);
+  t0 = Clock::now();
+  const Eigen::MatrixXd x = analysis::back_substitute_columns(l, decomposition.second);
+  t.back = seconds_since(t0);
+  if (x.size() != c.size()) std::exit(1);
+  return t;
 }
 
 }  // namespace ksn::bench

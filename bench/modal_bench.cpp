@@ -41,25 +41,12 @@ void run(const Size& s) {
   const Eigen::MatrixXd& mass = dense.m;
   const double t_assembly = seconds_since(t0);
 
-  t0 = Clock::now();
-  const Eigen::MatrixXd l = analysis::dense_cholesky(mass).value();
-  const double t_factor = seconds_since(t0);
-  t0 = Clock::now();
-  const Eigen::MatrixXd c = analysis::reduce_to_standard(l, k);
-  const double t_reduce = seconds_since(t0);
-  t0 = Clock::now();
-  const auto decomposition = analysis::dense_symmetric_eigen(c).value();
-  const double t_eigen = seconds_since(t0);
-  t0 = Clock::now();
-  const Eigen::MatrixXd x = analysis::back_substitute_columns(l, decomposition.second);
-  const double t_back = seconds_since(t0);
-  const double ours = t_factor + t_reduce + t_back;
+  const bench::DenseStageTimes t = bench::time_dense_stages(k, mass);
   std::printf("%5zu nodes %5zu DOFs | whole (1 thread) %7.3f s | assembly %7.3f s | factor %7.3f  reduce %7.3f  "
               "back %7.3f = ours %7.3f s | Eigen decomposition %7.3f s | ours/decomposition %.2f\n",
-              m.nodes.size(), dofs.n_free, t_whole, t_assembly, t_factor, t_reduce, t_back, ours, t_eigen,
-              ours / t_eigen);
+              m.nodes.size(), dofs.n_free, t_whole, t_assembly, t.factor, t.reduce, t.back, t.ours(),
+              t.decomposition, t.ours() / t.decomposition);
   std::fflush(stdout);
-  if (x.size() == 0) std::exit(1);
 }
 
 }  // namespace

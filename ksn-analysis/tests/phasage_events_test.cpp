@@ -119,11 +119,12 @@ TEST(PhasageRegimeGuard, NonlinearRegimeRefusesLinearOnlyEvents) {
                   "(linear-only) construct in v1 — switch back with SetRegime(Linear) first, or keep "
                   "the stage linear (each lift is its own roadmap derivation)"));
   EXPECT_TRUE(t.run.active_bars.contains(2));
-  // No geometric-nonlinear stage increment in this engine: Charg is refused by the guard.
+  // A load stage passes the guard: the geometric-nonlinear increment solves it and it is stamped.
   r = apply_event(t.run, E{E::Charg{{model::Nodal{3, 0, 0, -1.0}}}});
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().message().substr(0, 80), guard("event Charg under the second_order regime: its algebra is a superp").substr(0, 80));
-  EXPECT_TRUE(t.run.regime_stamps.empty());
+  ASSERT_TRUE(r.has_value()) << r.error().message();
+  ASSERT_EQ(t.run.regime_stamps.size(), 1u);
+  EXPECT_EQ(t.run.regime_stamps[0].first, "charg");
+  EXPECT_EQ(t.run.regime_stamps[0].second, AnalysisRegime::SecondOrder);
   apply_all(t.run, {E{E::SetRegime{AnalysisRegime::Corotational}}});
   r = apply_event(t.run, E{E::Date{30.0}});
   ASSERT_FALSE(r.has_value());

@@ -2,6 +2,7 @@
 // the increment protocol that books every increment, and the timeline drivers.
 #include <utility>
 
+#include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/text/format.hpp"
@@ -62,10 +63,6 @@ bool linear_only(const PhaseEvent& event, const PhasageRun& run) {
 }
 
 std::expected<void, AnalysisError> charg(PhasageRun& run, const PhaseEvent::Charg& e) {
-  if (run.regime != AnalysisRegime::Linear) {
-    // The geometric-nonlinear stage increment is not part of this engine yet.
-    return std::unexpected(regime_error(RegimeError::EventUnderRegime{"Charg", std::string(word(run.regime))}));
-  }
   return book_increment(run, "charg", e.loads);
 }
 
@@ -129,7 +126,9 @@ std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string
 
 std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
                                                   std::span<const model::Load> loads) {
-  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
+  auto inc = run.regime == AnalysisRegime::Linear
+                 ? run.solve_increment(run.stage_view(), run.acc.u_full, loads)
+                 : gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
   if (!inc) return std::unexpected(std::move(inc.error()));
   return commit_increment(run, label, *inc);
 }

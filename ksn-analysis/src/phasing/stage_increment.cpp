@@ -12,21 +12,6 @@ namespace ksn::analysis {
 
 namespace {
 
-/// The bar a load acts on; absent for nodal forces, support displacements and self weight.
-std::optional<model::Id> loaded_bar(const model::Load& load) {
-  return std::visit(
-      [](const auto& l) -> std::optional<model::Id> {
-        using L = std::decay_t<decltype(l)>;
-        if constexpr (std::is_same_v<L, model::Nodal> || std::is_same_v<L, model::SupportDisp> ||
-                      std::is_same_v<L, model::SelfWeight>) {
-          return std::nullopt;
-        } else {
-          return l.bar;
-        }
-      },
-      load);
-}
-
 /// Holds the run's stage cache for the duration of one solve.
 class CacheLease {
  public:
@@ -43,6 +28,32 @@ class CacheLease {
 };
 
 }  // namespace
+
+std::optional<model::Id> loaded_bar(const model::Load& load) {
+  return std::visit(
+      [](const auto& l) -> std::optional<model::Id> {
+        using L = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<L, model::Nodal> || std::is_same_v<L, model::SupportDisp> ||
+                      std::is_same_v<L, model::SelfWeight>) {
+          return std::nullopt;
+        } else {
+          return l.bar;
+        }
+      },
+      load);
+}
+
+StageModel stage_model(const model::Model& model, const StageView& view) {
+  StageModel out{stage_working_model(model, view.active_bars, view.active_supports, view.hinges), false};
+  out.overridden = apply_support_overrides(out.model.supports, view.support_overrides);
+  for (model::Bar& b : out.model.bars) {
+    const auto it = view.section_overrides.find(b.id);
+    if (it == view.section_overrides.end()) continue;
+    b.section = it->second;
+    out.overridden = true;
+  }
+  return out;
+}
 
 std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
     const StageView& view, std::span<const double> /*u_full*/, std::span<const model::Load> loads) {
@@ -67,14 +78,7 @@ std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
   CacheLease lease(stage_cache);
   std::optional<StageSystem>& entry = stage_cache.entry;
   if (!entry || !(entry->key == key)) {
-    model::Model w = stage_working_model(*model, view.active_bars, view.active_supports, view.hinges);
-    bool changed = apply_support_overrides(w.supports, view.support_overrides);
-    for (model::Bar& b : w.bars) {
-      const auto it = view.section_overrides.find(b.id);
-      if (it == view.section_overrides.end()) continue;
-      b.section = it->second;
-      changed = true;
-    }
+    auto [w, changed] = stage_model(*model, view);
     if (w.bars.empty()) return state_from_vectors(*this, std::move(u), std::move(r), f, d);
     std::expected<model::ModelIndex, model::ModelError> windex;
     if (changed) {

@@ -1,7 +1,14 @@
 // The geometric slots of a fixed tangent pattern and the axial-force field of a displacement.
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
+#include "ksn/analysis/csc_triplets.hpp"
 #include "ksn/analysis/gnl_bar_operations.hpp"
+#include "ksn/assembly/geometric.hpp"
+#include "ksn/elements/bar_stiffness.hpp"
+#include "ksn/elements/element_matrices.hpp"
+#include "ksn/elements/release_condensation.hpp"
 #include "ksn/analysis/second_order.hpp"
 
 namespace ksn::analysis {
@@ -32,6 +39,45 @@ std::expected<void, AnalysisError> fill_geometric_slots(const solver::CscMatrix&
     }
   }
   return {};
+}
+
+std::expected<PDeltaTemplate, AnalysisError> pdelta_template(const PreparedSystem& sys) {
+  const std::vector<double> unit(sys.elements.size(), 1.0);
+  auto kg_unit = assembly::assemble_geometric_stiffness(sys.elements, sys.dof_map, unit, sys.frames);
+  if (!kg_unit) return std::unexpected(AnalysisError(std::move(kg_unit.error())));
+  std::vector<solver::Triplet> triplets = csc_to_triplets(sys.stiffness, 1.0);
+  const std::size_t slot_start = triplets.size();
+  for (const solver::Triplet& t : csc_to_triplets(*kg_unit, 1.0)) triplets.push_back({t.row, t.col, 0.0});
+  auto tangent = SlotMatrix::build(sys.dof_map.n_free, triplets, slot_start);
+  if (!tangent) {
+    return std::unexpected(
+        AnalysisError(assembly::AssemblyError{assembly::AssemblyError::SparseBuild{tangent.error().text}}));
+  }
+  return PDeltaTemplate{std::move(*kg_unit), std::move(*tangent)};
+}
+
+void subtract_geometric_end_forces(const PreparedSystem& sys, std::span<const double> n, CaseResults& state) {
+  const std::size_t count = std::min(n.size(), sys.elements.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    if (n[k] == 0.0) continue;
+    const assembly::BarElement& el = sys.elements[k];
+    const elements::Mat12 g = elements::local_to_global(
+        elements::condense_releases_secondary(el.release_data,
+                                              elements::element_geometric_stiffness(-n[k], el.frame.length)),
+        el.frame.rotation());
+    const std::size_t a = 6 * el.node_or;
+    const std::size_t b = 6 * el.node_ex;
+    elements::Vec12 ue;
+    for (std::size_t d = 0; d < 6; ++d) {
+      ue[d] = state.u_full[a + d];
+      ue[6 + d] = state.u_full[b + d];
+    }
+    const elements::Vec12 f = elements::mat12_mul_vec(g, ue);
+    for (std::size_t d = 0; d < 6; ++d) {
+      state.reactions[a + d] -= f[d];
+      state.reactions[b + d] -= f[6 + d];
+    }
+  }
 }
 
 std::vector<double> bar_fixed_end_axial(std::span<const elements::Vec12> bar_loads) {

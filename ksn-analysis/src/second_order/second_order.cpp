@@ -88,24 +88,7 @@ std::expected<SecondOrderResults, SecondOrderError> finish(
   auto recovered = recover_single_case(sys, model, load_case, std::move(solution));
   if (!recovered) return std::unexpected(analysis_error(std::move(recovered.error())));
   CaseResults& c = *recovered;
-  for (std::size_t k = 0; k < sys.elements.size(); ++k) {
-    if (n[k] == 0.0) continue;
-    const assembly::BarElement& el = sys.elements[k];
-    const elements::Mat12 gg = elements::local_to_global(
-        elements::element_geometric_stiffness(-n[k], el.frame.length), el.frame.rotation());
-    const std::size_t a = 6 * el.node_or;
-    const std::size_t b = 6 * el.node_ex;
-    elements::Vec12 ue;
-    for (std::size_t d = 0; d < 6; ++d) {
-      ue[d] = c.u_full[a + d];
-      ue[6 + d] = c.u_full[b + d];
-    }
-    const elements::Vec12 f = elements::mat12_mul_vec(gg, ue);
-    for (std::size_t d = 0; d < 6; ++d) {
-      c.reactions[a + d] -= f[d];
-      c.reactions[b + d] -= f[6 + d];
-    }
-  }
+  subtract_geometric_end_forces(sys, n, c);
   if (!std::all_of(c.reactions.begin(), c.reactions.end(), [](double x) { return std::isfinite(x); })) {
     return std::unexpected(non_finite("second-order corrected reactions"));
   }
@@ -117,6 +100,20 @@ std::expected<SecondOrderResults, SecondOrderError> finish(
 }
 
 }  // namespace
+
+double relative_change(std::span<const double> u, std::span<const double> u_prev) {
+  double change = 0.0;
+  for (std::size_t i = 0; i < u.size() && i < u_prev.size(); ++i) change = std::max(change, std::fabs(u[i] - u_prev[i]));
+  return change / std::max(max_abs(u), kSmallestNormal);
+}
+
+double relative_residual(std::span<const double> f, std::span<const double> ku, std::span<const double> kgu) {
+  double res = 0.0;
+  for (std::size_t i = 0; i < f.size() && i < ku.size() && i < kgu.size(); ++i) {
+    res = std::max(res, std::fabs(f[i] - ku[i] + kgu[i]));
+  }
+  return res / std::max({max_abs(f), max_abs(ku), max_abs(kgu), kSmallestNormal});
+}
 
 std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     const model::Model& model, std::size_t case_pos, const SecondOrderOptions& options) {
@@ -139,31 +136,24 @@ std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
 
   std::vector<double> f(n, 0.0);
   std::copy_n(solution.loads.free.begin(), std::min(n, solution.loads.free.size()), f.begin());
-  const std::vector<double> unit(model.bars.size(), 1.0);
-  auto templ = geometric(sys, unit);
-  if (!templ) return std::unexpected(std::move(templ.error()));
-  std::vector<solver::Triplet> triplets = csc_to_triplets(sys.stiffness, 1.0);
-  const std::size_t slot_start = triplets.size();
-  for (const solver::Triplet& t : csc_to_triplets(*templ, 1.0)) triplets.push_back({t.row, t.col, 0.0});
-  auto tangent = SlotMatrix::build(n, triplets, slot_start);
-  if (!tangent) {
-    return std::unexpected(analysis_error(AnalysisError(
-        assembly::AssemblyError{assembly::AssemblyError::SparseBuild{tangent.error().text}})));
-  }
+  auto pattern = pdelta_template(sys);
+  if (!pattern) return std::unexpected(analysis_error(std::move(pattern.error())));
+  const solver::CscMatrix& templ = pattern->kg_unit;
+  SlotMatrix& tangent = pattern->tangent;
   auto kg = geometric(sys, axial);
   if (!kg) return std::unexpected(std::move(kg.error()));
 
-  std::vector<double> slots(tangent->slot_count());
+  std::vector<double> slots(tangent.slot_count());
   std::vector<double> u_prev(solution.solution.data(), solution.solution.data() + n);
   std::vector<double> u(n), ku(n), kgu(n);
   std::vector<SecondOrderTracePair> trace;
   HeldLdlt factor;
   while (true) {
-    if (auto filled = fill_geometric_slots(*templ, *kg, slots); !filled) {
+    if (auto filled = fill_geometric_slots(templ, *kg, slots); !filled) {
       return std::unexpected(analysis_error(std::move(filled.error())));
     }
-    tangent->refill(slots);
-    if (auto fact = factor.factorize(tangent->matrix()); !fact) {
+    tangent.refill(slots);
+    if (auto fact = factor.factorize(tangent.matrix()); !fact) {
       return std::unexpected(analysis_error(AnalysisError(std::move(fact.error()))));
     }
     const Inertia inertia = factor.factor().inertia();
@@ -176,9 +166,7 @@ std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     if (!std::all_of(u.begin(), u.end(), [](double x) { return std::isfinite(x); })) {
       return std::unexpected(non_finite("second-order iterate"));
     }
-    double du = 0.0;
-    for (std::size_t i = 0; i < n; ++i) du = std::max(du, std::fabs(u[i] - u_prev[i]));
-    const double rel_du = du / std::max(max_abs(u), kSmallestNormal);
+    const double rel_du = relative_change(u, u_prev);
 
     const std::vector<double> u_full = expand_solution(sys.dof_map, sys.frames, u, solution.loads.imposed);
     axial = bar_axial_forces(sys, g, u_full);
@@ -186,14 +174,7 @@ std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     if (!kg) return std::unexpected(std::move(kg.error()));
     sparse_matvec(sys.stiffness, u, ku);
     sparse_matvec(*kg, u, kgu);
-    double res = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double r = std::fabs(f[i] - ku[i] + kgu[i]);
-      if (r > res) res = r;
-    }
-    const double scale =
-        std::max({max_abs(f), max_abs(ku), max_abs(kgu), kSmallestNormal});
-    const double rel_res = res / scale;
+    const double rel_res = relative_residual(f, ku, kgu);
     trace.emplace_back(rel_du, rel_res);
     if (rel_du <= options.tol_rel_du && rel_res <= options.tol_rel_res) {
       std::copy(u.begin(), u.end(), solution.solution.data());

@@ -33,15 +33,21 @@ std::expected<std::vector<CaseResults>, AnalysisError> solve_all_cases(
   return recover_cases(sys, model, cases, *block, full, bar_loads, imposed);
 }
 
-std::expected<Results, AnalysisError> solve_static(const model::Model& model) {
+std::expected<SolvedSystem, AnalysisError> solve_static_system(const model::Model& model) {
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
   auto sys = prepare_linear_system(model, std::move(*index));
   if (!sys) return std::unexpected(std::move(sys.error()));
   auto cases = solve_all_cases(*sys, model, model.load_cases);
   if (!cases) return std::unexpected(std::move(cases.error()));
-  Results results(std::move(*cases), model.nodes);
-  results.dofs_per_node = sys->dof_map.dofs_per_node;
+  return SolvedSystem{std::move(*sys), std::move(*cases)};
+}
+
+std::expected<Results, AnalysisError> solve_static(const model::Model& model) {
+  auto solved = solve_static_system(model);
+  if (!solved) return std::unexpected(std::move(solved.error()));
+  Results results(std::move(solved->cases), model.nodes);
+  results.dofs_per_node = solved->system.dof_map.dofs_per_node;
   return results;
 }
 

@@ -230,6 +230,38 @@ constexpr Member model_members[] = {
         "on: the stage's working model with its section rebindings, or the model itself for a static case. The\n"
         "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
         "fingerprint), be converged and unregularised, and not be a cable-aware state."),
+    method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
+           "tol_energy_abs=0.0, substeps=1, max_backtracks=40)",
+           solve_nonlinear>(
+        "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
+        "displacements and rotations, full Newton with the consistent tangent, a halving line search of at\n"
+        "most `max_backtracks` steps and `substeps` equal load increments; converged when the residual and\n"
+        "the energy norms meet their relative tolerances (or their absolute floors, 0 disables them).\n"
+        "Returns a `NonlinearResults`."),
+    method<"Model.solve_second_order(case=0, max_iterations=30, tol_rel_du=1e-12, tol_rel_res=1e-10)",
+           solve_second_order>(
+        "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
+        "`[K_e - KG(N(u))] u = F`, at most `max_iterations` tangent factorisations. Returns a\n"
+        "`SecondOrderResults`."),
+    method<"Model.buckling_loads(ref_case=0)", buckling_loads>(
+        "**Linear-buckling** critical load multipliers `λ` (ascending) for reference load case `ref_case`\n"
+        "(a position in the load-case list): the positive eigenvalues of `[K]x = λ[KG(N_ref)]x`; empty when\n"
+        "the case compresses no bar."),
+    method<"Model.buckling_modes(ref_case=0)", buckling_modes>(
+        "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF shape).\n"
+        "Returns `BucklingMode` objects in ascending `factor` order."),
+    method<"Model.buckling_modes_two_state(cte_case, var_case)", buckling_modes_two_state>(
+        "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`.\n"
+        "Case `cte_case` stays at its full value, case `var_case` is scaled."),
+    method<"Model.buckling_lambda_bisection(var_case=0, cte_case=None, lambda_tol_rel=1e-12, lambda_max=1e12)",
+           buckling_lambda_bisection>(
+        "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest `λ > 0`\n"
+        "at which `K − KG(N_cte) − λ·KG(N_var)` stops being positive-definite, bracketed by doubling up to\n"
+        "`lambda_max` and bisected on the LDLT inertia to `lambda_tol_rel`."),
+    method<"Model.lateral_torsional_buckling(member_bars, ref_case=0)", lateral_torsional_buckling>(
+        "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of\n"
+        "collinear bars sharing one section with warping constants — under the moments and axial forces of\n"
+        "load case `ref_case`, fork-supported at its ends. Returns an `LtbResult` (`Mcr = Λ · M_ref`)."),
 };
 
 }  // namespace

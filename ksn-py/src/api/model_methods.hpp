@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/buckling_results.hpp"
 #include "api/influence_line.hpp"
 #include "api/influence_surface.hpp"
 #include "api/road_traffic.hpp"
@@ -20,6 +21,7 @@
 #include "api/material_nl_results.hpp"
 #include "api/model.hpp"
 #include "api/results.hpp"
+#include "api/nonlinear_results.hpp"
 #include "api/support_yield_cap.hpp"
 #include "api/tangent_state.hpp"
 #include "api/wind_records.hpp"
@@ -31,8 +33,8 @@
 namespace ksn::py::model_api {
 
 /// The value of an engine outcome, or ValueError with `prefix` before the engine's text.
-template <class T>
-T take_or_raise(std::expected<T, analysis::AnalysisError> outcome, const char* prefix) {
+template <class T, class E>
+T take_or_raise(std::expected<T, E> outcome, const char* prefix) {
   if (!outcome) raise_value_error(std::string(prefix) + outcome.error().message());
   return std::move(*outcome);
 }
@@ -174,5 +176,24 @@ PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& 
                                      std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
                                      std::optional<std::int64_t> bar, Omittable<double> xi,
                                      Omittable<std::string> force_comp);
+// Co-rotational and second-order solves (nonlinear_results.cpp).
+PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
+                                   Omittable<double> tol_rel, Omittable<double> tol_abs,
+                                   Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
+                                   Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks);
+PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
+                                        Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel_du,
+                                        Omittable<double> tol_rel_res);
+
+// Linear, two-state and lateral-torsional buckling (model_buckling.cpp).
+std::vector<double> buckling_loads(const PyModel& self, Omittable<std::uint64_t> ref_case);
+std::vector<PyBucklingMode> buckling_modes(const PyModel& self, Omittable<std::uint64_t> ref_case);
+std::vector<PyBucklingMode> buckling_modes_two_state(const PyModel& self, std::uint64_t cte_case,
+                                                     std::uint64_t var_case);
+double buckling_lambda_bisection(const PyModel& self, Omittable<std::uint64_t> var_case,
+                                 std::optional<std::uint64_t> cte_case, Omittable<double> lambda_tol_rel,
+                                 Omittable<double> lambda_max);
+PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int64_t> member_bars,
+                                       Omittable<std::uint64_t> ref_case);
 
 }  // namespace ksn::py::model_api

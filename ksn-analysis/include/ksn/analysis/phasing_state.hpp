@@ -266,4 +266,17 @@ model::Model stage_working_model(const model::Model& model, const std::set<model
 bool apply_support_overrides(std::vector<model::Support>& supports,
                              const std::map<model::Id, model::Support>& overrides);
 
+/// The bar a load acts on; absent for nodal forces, support displacements and self weight.
+std::optional<model::Id> loaded_bar(const model::Load& load);
+
+/// A stage's working model and whether an override changed it.
+struct StageModel {
+  model::Model model;
+  bool overridden = false;
+};
+
+/// @brief `stage_working_model` of the view, then its support overrides, then its section
+/// overrides (each listed bar takes the mapped section).
+StageModel stage_model(const model::Model& model, const StageView& view);
+
 }  // namespace ksn::analysis

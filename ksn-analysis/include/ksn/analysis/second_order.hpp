@@ -61,6 +61,34 @@ std::expected<void, AnalysisError> fill_geometric_slots(const solver::CscMatrix&
                                                         const solver::CscMatrix& kg,
                                                         std::span<double> slots);
 
+/// The fixed tangent pattern of the P-Delta passes: K_e's stored entries, then one slot per
+/// stored entry of KG at unit axial force in every bar, so that every pass only rewrites slots.
+struct PDeltaTemplate {
+  /// KG at axial force 1.0 in every element: the pattern the slots follow.
+  solver::CscMatrix kg_unit;
+  /// K_e plus the slots, all slot values 0 until the first refill.
+  SlotMatrix tangent;
+};
+
+/// @brief The P-Delta template of a prepared system.
+/// @return the template, or the assembly variant (`SparseBuild` when the sparse layer refuses)
+std::expected<PDeltaTemplate, AnalysisError> pdelta_template(const PreparedSystem& sys);
+
+/// @brief Takes from the reactions of `state` the geometric end forces of every element k
+/// below min(n.size(), element count) whose N_k is not 0 (NaN included): its element
+/// geometric stiffness at -N_k, condensed for its releases and turned to global axes, times
+/// the element's 12 end displacements of `state.u_full`. Every node's entries are corrected;
+/// no end-offset transform is applied.
+void subtract_geometric_end_forces(const PreparedSystem& sys, std::span<const double> n, CaseResults& state);
+
+/// @brief The step measure of a fixed-point pass: max |u - u_prev| / max(max |u|, DBL_MIN),
+/// NaN entries passed over, over the common length.
+double relative_change(std::span<const double> u, std::span<const double> u_prev);
+
+/// @brief The residual measure of a fixed-point pass: max |f - K u + KG u| divided by the
+/// largest of max |f|, max |K u|, max |KG u| and DBL_MIN, NaN entries passed over.
+double relative_residual(std::span<const double> f, std::span<const double> ku, std::span<const double> kgu);
+
 /// @brief Origin axial component (the first of 12 values) of every bar's fixed-end loads.
 std::vector<double> bar_fixed_end_axial(std::span<const elements::Vec12> bar_loads);
 

@@ -20,6 +20,16 @@ namespace ksn::analysis {
 std::expected<std::vector<CaseResults>, AnalysisError> solve_all_cases(
     const PreparedSystem& sys, const model::Model& model, std::span<const model::LoadCase> cases);
 
+/// A prepared system with every load case of its model solved on it, in model order.
+struct SolvedSystem {
+  PreparedSystem system;
+  std::vector<CaseResults> cases;
+};
+
+/// @brief Validation, preparation and the solve of every load case, the first failure ending
+/// the call: the steps of `solve_static`, keeping the prepared system.
+std::expected<SolvedSystem, AnalysisError> solve_static_system(const model::Model& model);
+
 /// @brief Linear static analysis of every load case of `model`, in model order.
 std::expected<Results, AnalysisError> solve_static(const model::Model& model);
 

@@ -1,0 +1,103 @@
+"""Cost of driving the co-rotational and second-order solves from Python, beside the solves.
+
+Builds a generated 3-D building frame of about 1e4 nodes through the `kestrane` Python API
+with one load case of nodal forces (a floor load on every upper node and wind along X on the
+west facade), then runs `Model.solve_nonlinear` and `Model.solve_second_order` on it. The
+time of each solve call is the engine's (its argument conversion and the wrapping of the
+result are a few microseconds); beside it, the time of every Python read of the result:
+`node_disp` of every node and component, `bar_deformations`, `residual_trace`, `results()`,
+`trace()` and the `node_disp` of the second-order `Results`. Target: the Python reads cost
+under 10 % of the engine's solve time.
+
+Usage: PYTHONPATH=build/python python3 bench/python_nonlinear_bench.py [--nodes 1e4]
+"""
+
+import argparse
+import time
+
+import kestrane
+
+DOFS = ("dx", "dy", "dz", "rx", "ry", "rz")
+SPACING_X, SPACING_Y, STOREY = 6.0, 5.0, 3.5
+SHAPES = {10_000: (50, 20, 10)}
+
+
+def build(shape):
+    nx, ny, levels = shape
+    m = kestrane.Model("spatiale")
+    m.add_material(30e9, nu=0.2)
+    column = m.add_section(sx=0.16, ix=3.6e-3, iy=2.1e-3, iz=2.1e-3)
+    beam = m.add_section(sx=0.15, ix=2.0e-3, iy=3.1e-3, iz=1.1e-3)
+    ids = {}
+    for k in range(levels):
+        for j in range(ny):
+            for i in range(nx):
+                ids[i, j, k] = m.add_node(SPACING_X * i, SPACING_Y * j, STOREY * k)
+    for k in range(1, levels):
+        for j in range(ny):
+            for i in range(nx):
+                m.add_bar(ids[i, j, k - 1], ids[i, j, k], column, 1)
+                if i + 1 < nx:
+                    m.add_bar(ids[i, j, k], ids[i + 1, j, k], beam, 1)
+                if j + 1 < ny:
+                    m.add_bar(ids[i, j, k], ids[i, j + 1, k], beam, 1)
+    for j in range(ny):
+        for i in range(nx):
+            m.support(ids[i, j, 0], "dx dy dz rx ry rz")
+    case = m.load_case("gravity and wind")
+    for (i, j, k), node in ids.items():
+        if k > 0:
+            case.nodal_force(node, fx=8e3 if i == 0 else 0.0, fz=-60e3)
+    return m, list(ids.values())
+
+
+def timed(fn):
+    t0 = time.perf_counter()
+    value = fn()
+    return value, time.perf_counter() - t0
+
+
+def read_nonlinear(r, nodes):
+    total = 0.0
+    node_disp = r.node_disp
+    for node in nodes:
+        for dof in DOFS:
+            total += node_disp(node, dof)
+    total += sum(len(d) for _, d in r.bar_deformations())
+    total += sum(r.residual_trace)
+    return total
+
+
+def read_second_order(r, nodes):
+    results = r.results()
+    total = sum(a for a, _ in r.trace())
+    node_disp = results.node_disp
+    for node in nodes:
+        for dof in DOFS:
+            total += node_disp(node, dof, 0)
+    return total
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--nodes", default="1e4", help="target node count")
+    target = int(float(parser.parse_args().nodes))
+    shape = SHAPES.get(target) or (round(target ** (1 / 3)),) * 3
+    model, nodes = build(shape)
+    print(f"{len(nodes)} nodes ({shape[0]} x {shape[1]} columns, {shape[2]} levels), {6 * len(nodes)} DOFs")
+    met = True
+    for name, solve, read in (
+        ("co-rotational", lambda: model.solve_nonlinear(), read_nonlinear),
+        ("second-order", lambda: model.solve_second_order(), read_second_order),
+    ):
+        result, t_engine = timed(solve)
+        _, t_python = timed(lambda: read(result, nodes))
+        ratio = t_python / t_engine
+        met = met and ratio < 0.10
+        print(f"  {name:<14} engine solve {t_engine:8.3f} s   Python reads {t_python:7.3f} s   "
+              f"ratio {100 * ratio:5.2f} %  ({'met' if ratio < 0.10 else 'MISSED'}: < 10 %)")
+    print(f"  target: {'met' if met else 'MISSED'}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,292 @@
+// The geometric-nonlinear stage increment: the common prelude (inactive-bar loads, the
+// active-cable guard, the empty shortcuts), the second-order fixed point about the
+// accumulated axial field on one tangent pattern, and the co-rotational solve on the nodes
+// moved by the accumulated translations.
+#include "ksn/analysis/gnl_stage_increment.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ksn/analysis/corot_solve.hpp"
+#include "ksn/analysis/gnl_bar_operations.hpp"
+#include "ksn/analysis/multi_case_solve.hpp"
+#include "ksn/analysis/recovery.hpp"
+#include "ksn/analysis/second_order.hpp"
+#include "ksn/analysis/single_case.hpp"
+#include "ksn/analysis/slot_matrix.hpp"
+#include "ksn/assembly/geometric.hpp"
+#include "ksn/assembly/support_frames.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+constexpr std::size_t kMaxPasses = 30;
+constexpr double kTolRelDu = 1e-12;
+constexpr double kTolRelRes = 1e-10;
+
+using Vec12s = std::vector<std::array<double, 12>>;
+
+/// Per-bar vectors in model bar order, zero for the bars outside the working model.
+struct ModelLayout {
+  Vec12s f_local;
+  Vec12s d_local;
+};
+
+ModelLayout zero_layout(const PhasingState& state) {
+  return {Vec12s(state.model->bars.size(), std::array<double, 12>{}),
+          Vec12s(state.model->bars.size(), std::array<double, 12>{})};
+}
+
+/// Writes one working bar's vectors at its model position (an id the run lacks is skipped).
+void place(const PhasingState& state, ModelLayout& layout, model::Id bar, const std::array<double, 12>& f,
+           const std::array<double, 12>& d) {
+  const auto pos = state.index.bar(bar);
+  if (!pos) return;
+  layout.f_local[*pos] = f;
+  layout.d_local[*pos] = d;
+}
+
+AnalysisError non_finite(const char* context) {
+  return AnalysisError(solver::SolverError{solver::SolverError::NonFiniteSolution{context}});
+}
+
+bool all_finite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+AnalysisError second_order_failure(std::string kind, std::string message) {
+  return AnalysisError(AnalysisError::SecondOrderIncrement{std::move(kind), std::move(message)});
+}
+
+std::expected<solver::CscMatrix, AnalysisError> geometric(const PreparedSystem& sys, std::span<const double> n) {
+  auto kg = assembly::assemble_geometric_stiffness(sys.elements, sys.dof_map, n, sys.frames);
+  if (!kg) return std::unexpected(AnalysisError(std::move(kg.error())));
+  return std::move(*kg);
+}
+
+/// F, plus KG(N)·u_presc on the free rows when the increment imposes displacements: the
+/// geometric share of the imposed-displacement correction (the elastic share is in F). Like
+/// the reaction correction, this term is taken between the bar's nodes without the end-offset
+/// transform that the tangent's KG receives; an eccentric bar is thus treated approximately,
+/// as the staged-construction rules prescribe.
+std::vector<double> right_hand_side(const PreparedSystem& sys, std::span<const double> f,
+                                    std::span<const double> n, const std::vector<double>& u_presc) {
+  std::vector<double> rhs(f.begin(), f.end());
+  if (!u_presc.empty()) add_geometric_forces(sys, n, u_presc, rhs);
+  return rhs;
+}
+
+/// Recovery at du, the reactions less the geometric end forces of every loaded bar, and the
+/// increment in the model layout. The geometric terms go between the bar's nodes without
+/// the end-offset transform that the tangent's KG receives.
+std::expected<CaseState, AnalysisError> finish_second_order(const PhasingState& state, const PreparedSystem& sys,
+                                                            const model::Model& working,
+                                                            const model::LoadCase& load_case,
+                                                            SingleCaseSolution solution, std::span<const double> n) {
+  auto recovered = recover_single_case(sys, working, load_case, std::move(solution));
+  if (!recovered) return std::unexpected(std::move(recovered.error()));
+  CaseResults& c = *recovered;
+  subtract_geometric_end_forces(sys, n, c);
+  if (!all_finite(c.reactions)) return std::unexpected(non_finite("second-order stage-increment corrected reactions"));
+  ModelLayout layout = zero_layout(state);
+  for (const BarForces& bf : c.bar_forces) place(state, layout, bf.bar, bf.f_local, bf.d_local);
+  return state_from_vectors(state, std::move(c.u_full), std::move(c.reactions), layout.f_local, layout.d_local);
+}
+
+std::expected<CaseState, AnalysisError> second_order_increment(const PhasingState& state, const model::Model& working,
+                                                               const CaseState& acc, const model::LoadCase& load_case,
+                                                               GnlIncrementCost& cost) {
+  std::vector<double> n_acc;
+  n_acc.reserve(working.bars.size());
+  for (const model::Bar& b : working.bars) {
+    const auto pos = state.index.bar(b.id);
+    if (!pos || *pos >= acc.bar_forces.size()) {
+      throw std::logic_error("stage increment: a working bar has no accumulated state");
+    }
+    n_acc.push_back(-acc.bar_forces[*pos].f_local[0]);
+  }
+  for (const model::Support& s : working.supports) {
+    if (!std::holds_alternative<model::Unilateral>(s.kind)) continue;
+    return std::unexpected(second_order_failure(
+        "unsupported", text::format("DECOL unilateral support at node {}: the active-set x geometric-stiffness "
+                                    "interplay is not represented in K_T (the E1 gate verbatim)",
+                                    s.node)));
+  }
+  auto index = working.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto prepared = prepare_linear_system(working, std::move(*index));
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  const PreparedSystem& sys = *prepared;
+  if (auto ok = model::validate_load_case(working, sys.index, load_case); !ok) {
+    return std::unexpected(AnalysisError(std::move(ok.error())));
+  }
+  auto linear = solve_single_case(sys, load_case);
+  if (!linear) return std::unexpected(std::move(linear.error()));
+  SingleCaseSolution& solution = *linear;
+
+  const std::size_t nf = sys.dof_map.n_free;
+  const std::vector<double> g = bar_fixed_end_axial(solution.loads.bar_loads);
+  std::vector<double> axial = total_axial_forces(sys, g, n_acc, solution.u_full);
+  if (std::all_of(axial.begin(), axial.end(), [](double x) { return x == 0.0; })) {
+    return finish_second_order(state, sys, working, load_case, std::move(solution), axial);
+  }
+  std::vector<double> u_presc;
+  if (!solution.loads.imposed.empty()) {
+    u_presc.assign(6 * working.nodes.size(), 0.0);
+    for (const auto& [k, value] : solution.loads.imposed) u_presc[k] = value;
+  }
+  std::vector<double> f(nf, 0.0);
+  std::copy_n(solution.loads.free.begin(), std::min(nf, solution.loads.free.size()), f.begin());
+
+  // One pattern for every pass: each pass rewrites the geometric slots only.
+  auto pattern = pdelta_template(sys);
+  if (!pattern) return std::unexpected(std::move(pattern.error()));
+  const solver::CscMatrix& templ = pattern->kg_unit;
+  SlotMatrix& tangent = pattern->tangent;
+  auto kg = geometric(sys, axial);
+  if (!kg) return std::unexpected(std::move(kg.error()));
+
+  std::vector<double> slots(tangent.slot_count());
+  std::vector<double> du_prev(solution.solution.data(), solution.solution.data() + nf);
+  std::vector<double> ku(nf), kgu(nf);
+  HeldLdlt factor;
+  for (std::size_t k = 0;;) {
+    if (auto filled = fill_geometric_slots(templ, *kg, slots); !filled) return std::unexpected(filled.error());
+    tangent.refill(slots);
+    if (auto fact = factor.factorize(tangent.matrix()); !fact) {
+      return std::unexpected(AnalysisError(std::move(fact.error())));
+    }
+    const Inertia inertia = factor.factor().inertia();
+    if (inertia.negative != 0) {
+      return std::unexpected(second_order_failure(
+          "beyond_critical",
+          text::format("tangent K_e - KG(N_acc + N(du)) went indefinite at iteration {} ({} negative pivots): the "
+                       "stage load exceeds the critical load of the accumulated + increment axial state; reduce "
+                       "the stage load or run a buckling analysis for the critical multiplier",
+                       k + 1, inertia.negative)));
+    }
+    std::vector<double> du = right_hand_side(sys, f, axial, u_presc);
+    factor.factor().solve(du.data(), nf, 1);
+    if (!all_finite(du)) return std::unexpected(non_finite("second-order stage-increment iterate"));
+    const double rel_du = relative_change(du, du_prev);
+
+    const std::vector<double> du_full = expand_solution(sys.dof_map, sys.frames, du, solution.loads.imposed);
+    std::vector<double> next = total_axial_forces(sys, g, n_acc, du_full);
+    auto kg_next = geometric(sys, next);
+    if (!kg_next) return std::unexpected(std::move(kg_next.error()));
+    const std::vector<double> rhs = right_hand_side(sys, f, next, u_presc);
+    sparse_matvec(sys.stiffness, du, ku);
+    sparse_matvec(*kg_next, du, kgu);
+    const double rel_res = relative_residual(rhs, ku, kgu);
+    ++k;
+    cost.passes = k;
+    axial = std::move(next);
+    kg = std::move(kg_next);
+    if (rel_du <= kTolRelDu && rel_res <= kTolRelRes) {
+      std::copy(du.begin(), du.end(), solution.solution.data());
+      return finish_second_order(state, sys, working, load_case, std::move(solution), axial);
+    }
+    if (k >= kMaxPasses) {
+      return std::unexpected(second_order_failure(
+          "not_converged", text::format("P-Delta fixed point: no convergence after {} iterations (last rel_du "
+                                        "{:.3e} vs tol {:.3e}, last rel_res {:.3e} vs tol {:.3e})",
+                                        k, rel_du, kTolRelDu, rel_res, kTolRelRes)));
+    }
+    du_prev = std::move(du);
+  }
+}
+
+/// The tag of each co-rotational failure kind, in the kinds' order.
+constexpr const char* kCorotTags[] = {
+    "bad_options",           "single_case_required", "variable_section_unsupported", "cable_elements_unsupported",
+    "support_unsupported",   "load_unsupported",     "stiffness_free_dof",           "invalid_state",
+    "analysis",              "not_converged",
+};
+static_assert(std::size(kCorotTags) == std::variant_size_v<CorotError::Variant>);
+
+std::expected<CaseState, AnalysisError> corotational_increment(const PhasingState& state, const model::Model& working,
+                                                               const CaseState& acc, const model::LoadCase& load_case) {
+  model::Model moved = working.deep_copy();
+  if (acc.u_full.size() < 6 * moved.nodes.size()) {
+    throw std::logic_error("stage increment: the accumulated displacements are shorter than the node layout");
+  }
+  // Translations only: the bar frames follow from the moved nodes and the unchanged roll angles.
+  for (std::size_t i = 0; i < moved.nodes.size(); ++i) {
+    moved.nodes[i].pos.x += acc.u_full[6 * i];
+    moved.nodes[i].pos.y += acc.u_full[6 * i + 1];
+    moved.nodes[i].pos.z += acc.u_full[6 * i + 2];
+  }
+  moved.load_cases = {load_case};
+  const CorotOptions options{.max_iterations = 50,
+                             .tol_rel = 1e-12,
+                             .tol_abs = 0.0,
+                             .tol_energy_rel = 1e-12,
+                             .tol_energy_abs = 0.0,
+                             .substeps = 10,
+                             .max_backtracks = 40};
+  auto solved = solve_nonlinear(moved, options);
+  if (!solved) {
+    if (auto* inner = std::get_if<CorotError::Analysis>(&solved.error().value)) return std::unexpected(inner->error);
+    return std::unexpected(AnalysisError(AnalysisError::CorotationalIncrement{
+        kCorotTags[solved.error().value.index()], solved.error().message()}));
+  }
+  auto index = moved.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  const assembly::SupportFrames frames = assembly::support_frames(moved, *index);
+  auto elements = assembly::element_stiffnesses(moved, *index, frames);
+  if (!elements) return std::unexpected(AnalysisError(std::move(elements.error())));
+  CorotResult& r = *solved;
+  ModelLayout layout = zero_layout(state);
+  const std::size_t count = std::min(r.bar_forces.size(), elements->size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const assembly::BarElement& el = (*elements)[i];
+    elements::Vec12 ue;
+    for (std::size_t d = 0; d < 6; ++d) {
+      ue[d] = r.u_full[6 * el.node_or + d];
+      ue[6 + d] = r.u_full[6 * el.node_ex + d];
+    }
+    place(state, layout, r.bar_forces[i].bar, r.bar_forces[i].local_force, bar_end_forces(el, ue).d_local);
+  }
+  if (!all_finite(r.u_full) || !all_finite(r.reactions)) {
+    return std::unexpected(non_finite("corotational stage-increment converged state"));
+  }
+  return state_from_vectors(state, std::move(r.u_full), std::move(r.reactions), layout.f_local, layout.d_local);
+}
+
+}  // namespace
+
+std::expected<CaseState, AnalysisError> gnl_stage_increment(const PhasingState& state, const StageView& view,
+                                                            const CaseState& acc, AnalysisRegime regime,
+                                                            std::span<const model::Load> loads,
+                                                            GnlIncrementCost* cost) {
+  GnlIncrementCost ignored;
+  GnlIncrementCost& counted = cost != nullptr ? *cost : ignored;
+  counted.passes = 0;
+  if (regime == AnalysisRegime::Linear) throw std::logic_error("stage increment: the linear regime is not geometric");
+  for (const model::Load& load : loads) {
+    const auto bar = loaded_bar(load);
+    if (bar && !view.active_bars.contains(*bar)) {
+      return std::unexpected(AnalysisError(AnalysisError::LoadOnInactiveBar{*bar}));
+    }
+  }
+  if (!view.active_cables.empty()) {
+    return std::unexpected(
+        AnalysisError(AnalysisError::RegimeGuard{RegimeError{RegimeError::ActiveCables{std::string(word(regime))}}}));
+  }
+  if (loads.empty()) return zero_state(state);
+  const model::Model working = stage_model(*state.model, view).model;
+  if (working.bars.empty()) return zero_state(state);
+  const model::LoadCase load_case{-1, std::nullopt, std::vector<model::Load>(loads.begin(), loads.end())};
+  if (regime == AnalysisRegime::SecondOrder) return second_order_increment(state, working, acc, load_case, counted);
+  return corotational_increment(state, working, acc, load_case);
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,253 @@
+// The geometric-nonlinear stage increment on runs of the staged construction: the beam-column
+// closed forms about an accumulated axial state, the linear limit, the refusals of the
+// prelude in their order, and the co-rotational increment on the moved nodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "ksn/analysis/corot_solve.hpp"
+#include "ksn/analysis/gnl_stage_increment.hpp"
+#include "ksn/analysis/phasage_driver.hpp"
+#include "phasing_fixture.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+using namespace testing;
+using E = PhaseEvent;
+
+constexpr double kSpan = 6.0;
+constexpr int kBars = 20;
+// The weak plane (bending about z, load along y) buckles first.
+const double kPcr = std::numbers::pi * std::numbers::pi * kE * kIz / (kSpan * kSpan);
+
+/// A pinned-pinned beam along X (roller free along X at node kBars + 1), everything active.
+struct PinnedRun {
+  model::Model m;
+  model::TimeDependentConcrete c = c40();
+  PhasageRun run;
+  explicit PinnedRun(std::array<bool, 6> far = kRoller) : m(pinned_beam(far)), run(make_run(m, c)) {
+    std::vector<model::Id> bars;
+    for (int i = 1; i <= kBars; ++i) bars.push_back(i);
+    expect_ok(apply_event(run, E{E::Activate{bars, {1, kBars + 1}}}));
+  }
+  static model::Model pinned_beam(std::array<bool, 6> far) {
+    model::Model m = straight_beam(kSpan, kBars);
+    add_support(m, 1, kPinned);
+    add_support(m, kBars + 1, far);
+    return m;
+  }
+  static void expect_ok(const std::expected<void, AnalysisError>& r) {
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+  }
+  /// An earlier linear stage: axial force p on the roller end (positive compresses).
+  void preload(double p) { expect_ok(apply_event(run, E{E::Charg{{model::Nodal{kBars + 1, -p}}}})); }
+  std::expected<CaseState, AnalysisError> increment(AnalysisRegime regime, std::vector<model::Load> loads) {
+    return gnl_stage_increment(run, run.stage_view(), run.acc, regime, loads);
+  }
+};
+
+constexpr model::Id kMid = kBars / 2 + 1;
+
+double midspan(const CaseState& s, std::size_t component) { return s.u_full[6 * (kMid - 1) + component]; }
+
+TEST(GnlStageIncrement, BeamColumnClosedFormsAboutTheAccumulatedAxialForce) {
+  const double q = 1e3;
+  const double linear = q * kSpan * kSpan * kSpan / (48.0 * kE * kIz);
+  for (const double sign : {1.0, -1.0}) {
+    PinnedRun t;
+    const double p = 0.5 * kPcr;
+    t.preload(sign * p);
+    GnlIncrementCost cost;
+    const std::vector<model::Load> load{model::Nodal{kMid, 0, -q, 0}};
+    const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, load, &cost);
+    ASSERT_TRUE(inc.has_value()) << inc.error().message();
+    EXPECT_GE(cost.passes, 1u);
+    EXPECT_LE(cost.passes, 30u);
+    const double u = kSpan / 2.0 * std::sqrt(p / (kE * kIz));
+    const double factor = sign > 0 ? 3.0 * (std::tan(u) - u) / (u * u * u) : 3.0 * (u - std::tanh(u)) / (u * u * u);
+    EXPECT_NEAR(-midspan(*inc, 1) / (linear * factor), 1.0, 1e-4) << (sign > 0 ? "compression" : "tension");
+    EXPECT_EQ(inc->case_id, kSynthesizedCaseId);
+    EXPECT_TRUE(inc->non_superposable);
+  }
+}
+
+TEST(GnlStageIncrement, WithoutAxialForceItIsTheLinearIncrement) {
+  PinnedRun t;
+  t.preload(0.0);
+  const std::vector<model::Load> loads{model::Nodal{kMid, 0, 0, -1e3}, model::Nodal{kMid - 2, 0, 5e2, 0}};
+  GnlIncrementCost cost{7};
+  const auto gnl = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, loads, &cost);
+  const auto lin = t.run.solve_increment(t.run.stage_view(), t.run.acc.u_full, loads);
+  ASSERT_TRUE(gnl && lin);
+  EXPECT_EQ(cost.passes, 0u);  // no tangent factorised
+  EXPECT_EQ(gnl->u_full, lin->u_full);
+  EXPECT_EQ(gnl->reactions, lin->reactions);
+  for (std::size_t i = 0; i < gnl->bar_forces.size(); ++i) {
+    EXPECT_EQ(gnl->bar_forces[i].f_local, lin->bar_forces[i].f_local);
+    EXPECT_EQ(gnl->bar_forces[i].d_local, lin->bar_forces[i].d_local);
+  }
+}
+
+TEST(GnlStageIncrement, CompressionBeyondTheCriticalLoadFailsAtTheFirstPass) {
+  PinnedRun t;
+  t.preload(1.2 * kPcr);
+  const auto inc = t.increment(AnalysisRegime::SecondOrder, {model::Nodal{kMid, 0, 0, -1.0}});
+  ASSERT_FALSE(inc.has_value());
+  const std::string text = inc.error().message();
+  const std::string head =
+      "phasage SecondOrder stage increment [beyond_critical]: tangent K_e - KG(N_acc + N(du)) went indefinite at "
+      "iteration 1 (";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_NE(text.find(" negative pivots): the stage load exceeds the critical load of the accumulated + increment "
+                      "axial state; reduce the stage load or run a buckling analysis for the critical multiplier"),
+            std::string::npos);
+}
+
+TEST(GnlStageIncrement, ThirtySlowPassesAreNotConverged) {
+  // A shallow two-bar truss (bars released at both ends) under an apex load near its limit:
+  // each pass's compression softens the next, a fixed point contracting by about one half per
+  // pass, far from 1e-12 after thirty.
+  const double a = 10.0, h = 0.5;
+  model::Model m = empty_frame();
+  add_node(m, 1, -a, 0.0, 0.0);
+  add_node(m, 2, 0.0, 0.0, h);
+  add_node(m, 3, a, 0.0, 0.0);
+  add_bar(m, 1, 1, 2);
+  add_bar(m, 2, 2, 3);
+  for (model::Bar& b : m.bars) b.releases = model::EndReleases{true, true, true, true};
+  add_support(m, 1, kFixed);
+  add_support(m, 3, kFixed);
+  add_support(m, 2, {false, true, false, true, true, true});
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  PinnedRun::expect_ok(apply_event(run, E{E::Activate{{1, 2}, {1, 2, 3}}}));
+  const double l = std::hypot(a, h);
+  const double k_vertical = 2.0 * kE * kA * (h / l) * (h / l) / l;
+  const std::vector<model::Load> apex{model::Nodal{2, 0, 0, -0.23 * h * k_vertical}};
+  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, apex);
+  ASSERT_FALSE(inc.has_value());
+  const std::string text = inc.error().message();
+  const std::string head =
+      "phasage SecondOrder stage increment [not_converged]: P-Delta fixed point: no convergence after 30 "
+      "iterations (last rel_du ";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_NE(text.find(" vs tol 1.000e-12, last rel_res "), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 18), " vs tol 1.000e-10)") << text;
+}
+
+TEST(GnlStageIncrement, SupportDisplacementCarriesTheGeometricShare) {
+  PinnedRun t;
+  t.preload(0.5 * kPcr);
+  model::SupportDisp settle;
+  settle.node = 1;
+  settle.dz = -0.01;
+  const auto inc = t.increment(AnalysisRegime::SecondOrder, {settle});
+  ASSERT_TRUE(inc.has_value()) << inc.error().message();
+  EXPECT_EQ(inc->u_full[2], -0.01);
+  // A rigid tilt of a pinned bar: the compressed member rotates as a body, no bending, the
+  // midspan follows the chord.
+  EXPECT_NEAR(midspan(*inc, 2), -0.005, 1e-9);
+}
+
+TEST(GnlStageIncrement, PreludeInOrder) {
+  const std::string cables_text =
+      "phasage analysis-regime guard (E5): SetRegime(second_order) with ACTIVE cable elements: the coupled cable "
+      "kernel composes a LINEAR frame; GNL frame x exact catenary is a separate roadmap item (docs/21 s.5.4 rule "
+      "11) and rejects in v1";
+  const std::string inactive =
+      "phasage increment load targets bar 3, which is not active at this point of the timeline (a load on an "
+      "inactive bar would take no effect; activate the bar before loading it)";
+  const model::Load on_bar_3 = model::BarUniform{model::LoadFrame::Global, 3, 0, 0, -1.0};
+  const model::Load nodal = model::Nodal{kMid, 0, 0, -1.0};
+  struct Row {
+    const char* name;
+    void (*setup)(PinnedRun&);
+    std::vector<model::Load> loads;
+    AnalysisRegime regime;
+    std::string expected;  // empty: the zero increment
+  };
+  const std::vector<Row> rows{
+      {"inactive bar load before the cable guard",
+       [](PinnedRun& t) {
+         t.run.active_bars.erase(3);
+         t.run.active_cables[7] = 2.0;
+       },
+       {nodal, on_bar_3}, AnalysisRegime::SecondOrder, inactive},
+      {"cable guard", [](PinnedRun& t) { t.run.active_cables[7] = 2.0; }, {nodal}, AnalysisRegime::SecondOrder,
+       cables_text},
+      {"cable guard without loads", [](PinnedRun& t) { t.run.active_cables[7] = 2.0; }, {},
+       AnalysisRegime::SecondOrder, cables_text},
+      {"no load, second order", [](PinnedRun&) {}, {}, AnalysisRegime::SecondOrder, ""},
+      {"no load, co-rotational", [](PinnedRun&) {}, {}, AnalysisRegime::Corotational, ""},
+      {"no active bar", [](PinnedRun& t) { t.run.active_bars.clear(); }, {nodal}, AnalysisRegime::SecondOrder, ""},
+      {"DECOL support, whatever the loads",
+       [](PinnedRun& t) {
+         const model::Unilateral pressed{{std::nullopt, std::nullopt, -1.0}};
+         t.run.support_overrides[kBars + 1] =
+             model::Support{kBars + 1, {false, true, true, false, false, false}, pressed, std::nullopt};
+       },
+       {nodal}, AnalysisRegime::SecondOrder,
+       "phasage SecondOrder stage increment [unsupported]: DECOL unilateral support at node 21: the active-set x "
+       "geometric-stiffness interplay is not represented in K_T (the E1 gate verbatim)"},
+  };
+  for (const Row& row : rows) {
+    PinnedRun t;
+    row.setup(t);
+    const auto inc = t.increment(row.regime, row.loads);
+    if (row.expected.empty()) {
+      ASSERT_TRUE(inc.has_value()) << row.name << ": " << inc.error().message();
+      EXPECT_EQ(inc->u_full, std::vector<double>(6 * t.m.nodes.size(), 0.0)) << row.name;
+      EXPECT_EQ(inc->case_id, kSynthesizedCaseId) << row.name;
+      EXPECT_TRUE(inc->non_superposable) << row.name;
+    } else {
+      ASSERT_FALSE(inc.has_value()) << row.name;
+      EXPECT_EQ(inc.error().message(), row.expected) << row.name;
+    }
+  }
+}
+
+TEST(GnlStageIncrement, CorotationalIncrementOnTheMovedNodes) {
+  CantileverRun t(kSpan, 4);
+  PinnedRun::expect_ok(apply_event(t.run, E{E::Activate{{1, 2, 3}, {1}}}));
+  PinnedRun::expect_ok(apply_event(t.run, E{E::Charg{{model::Nodal{4, 0, 0, -5e3}}}}));
+  const model::Nodal tip{4, 0, 2e3, -1e3};
+  const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational, {{tip}});
+  ASSERT_TRUE(inc.has_value()) << inc.error().message();
+
+  // The same solve by hand: the active part, its nodes moved by the accumulated translations.
+  model::Model moved = stage_working_model(t.m, t.run.active_bars, t.run.active_supports, {});
+  for (std::size_t i = 0; i < moved.nodes.size(); ++i) {
+    moved.nodes[i].pos.x += t.run.acc.u_full[6 * i];
+    moved.nodes[i].pos.y += t.run.acc.u_full[6 * i + 1];
+    moved.nodes[i].pos.z += t.run.acc.u_full[6 * i + 2];
+  }
+  moved.load_cases = {model::LoadCase{-1, std::nullopt, {tip}}};
+  const auto direct = solve_nonlinear(moved, CorotOptions{50, 1e-12, 0.0, 1e-12, 0.0, 10, 40});
+  ASSERT_TRUE(direct.has_value()) << direct.error().message();
+  EXPECT_EQ(inc->u_full, direct->u_full);
+  EXPECT_EQ(inc->reactions, direct->reactions);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(inc->bar_forces[i].f_local, direct->bar_forces[i].local_force);
+  // The bar outside the working model carries nothing.
+  EXPECT_EQ(inc->bar_forces[3].f_local, (std::array<double, 12>{}));
+  EXPECT_EQ(inc->bar_forces[3].d_local, (std::array<double, 12>{}));
+
+  const auto spread = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational,
+                                          {{model::BarUniform{model::LoadFrame::Global, 1, 0, 0, -1.0}}});
+  ASSERT_FALSE(spread.has_value());
+  EXPECT_EQ(spread.error().message().substr(0, 100),
+            std::string("phasage Corotational stage increment [load_unsupported]: load class BarUniform is not "
+                        "supported by corot v1 (")
+                .substr(0, 100));
+  // A failure of the analysis layer comes back as it is, not wrapped.
+  const auto lost = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational,
+                                        {{model::Nodal{99, 0, 0, -1.0}}});
+  ASSERT_FALSE(lost.has_value());
+  EXPECT_EQ(lost.error().message().rfind("model error: ", 0), 0u) << lost.error().message();
+}
+
+}  // namespace
+}  // namespace ksn::analysis

@@ -1,0 +1,84 @@
+// The Python `BucklingMode` and `LtbResult` classes and `ltb_critical_uniform_moment`, the
+// lateral-torsional critical moment of the fork-supported member under uniform moment.
+#include "api/buckling_results.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/declare.hpp"
+#include "core/error.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/text/number.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+double mode_factor(const PyBucklingMode& self) { return self.record.factor; }
+std::vector<double> mode_shape(const PyBucklingMode& self) { return self.record.shape; }
+bool mode_warping(const PyBucklingMode& self) { return self.record.warping_admitted; }
+
+double critical_multiplier(const PyLtbResult& self) { return self.record.critical_multiplier; }
+std::vector<double> ltb_mode(const PyLtbResult& self) { return self.record.mode; }
+bool ltb_warping(const PyLtbResult& self) { return self.record.warping_admitted; }
+
+std::string ltb_repr(const PyLtbResult& self) {
+  return text::format("LtbResult(critical_multiplier={}, n_dof={}, warping_admitted={})",
+                      text::fixed(self.record.critical_multiplier, 6), self.record.mode.size(),
+                      self.record.warping_admitted ? "true" : "false");
+}
+
+PyLtbResult ltb_critical_uniform_moment(double ei_weak, double gj, double ei_w, double beta_x, double l,
+                                        Omittable<std::uint64_t> n_elem) {
+  auto r = analysis::ltb_uniform_moment_member(ei_weak, gj, ei_w, beta_x, l, n_elem.value_or(20));
+  if (!r) raise_value_error("LTB analysis failed: " + r.error().message());
+  return PyLtbResult{std::move(*r)};
+}
+
+constexpr Member buckling_mode_members[] = {
+    property<"BucklingMode.factor", mode_factor>(
+        "Critical load multiplier `λ` of the mode (not `lambda`, a Python keyword)."),
+    property<"BucklingMode.shape", mode_shape>(
+        "A new list with the full-DOF shape: six values per node in node creation order, blocked DOFs 0,\n"
+        "largest-magnitude entry exactly +1."),
+    property<"BucklingMode.warping_admitted", mode_warping>(
+        "Whether a warping DOF took part; False for the 6-DOF frame pencil."),
+};
+
+constexpr Member ltb_result_members[] = {
+    property<"LtbResult.critical_multiplier", critical_multiplier>(
+        "`Λ`, the smallest positive critical multiplier of the reference moment and axial state\n"
+        "(`Mcr = Λ · M_ref`)."),
+    property<"LtbResult.mcr", critical_multiplier>(
+        "The same value read as the critical moment; exact for the uniform unit-moment reference."),
+    property<"LtbResult.mode", ltb_mode>(
+        "A new list with the mode over the member DOFs `[w, w', φ, φ']` per node (length `4·n_node`), unit crest."),
+    property<"LtbResult.warping_admitted", ltb_warping>("Always True: the reduced element carries the warping DOF."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(BucklingMode) = ksn::py::class_def<ksn::py::PyBucklingMode>({
+    .name = "BucklingMode",
+    .doc = "A linear-buckling mode: its critical multiplier and full-DOF shape normalised to a unit crest.",
+    .members = ksn::py::buckling_mode_members,
+});
+
+KSN_PY_CLASS(LtbResult) = ksn::py::class_def<ksn::py::PyLtbResult>({
+    .name = "LtbResult",
+    .doc = "Result of a lateral-torsional-buckling analysis: the critical multiplier on the reference moment,\n"
+           "the mode and the warping-DOF flag.",
+    .members = ksn::py::ltb_result_members,
+    .repr = ksn::py::text_slot<ksn::py::ltb_repr>(),
+});
+
+KSN_PY_FUNCTION(ltb_critical_uniform_moment) =
+    ksn::py::function<"ltb_critical_uniform_moment(ei_weak, gj, ei_w, beta_x, l, n_elem=20)",
+                      ksn::py::ltb_critical_uniform_moment>(
+        "Elastic LTB critical moment of a **fork-supported (simply-supported) prismatic member under\n"
+        "uniform moment**, from its weak-axis bending, St-Venant and warping rigidities, Wagner coefficient\n"
+        "`beta_x` and length, in `n_elem` reduced elements. For `beta_x` = 0 it converges to\n"
+        "`Mcr = (pi/L)·sqrt(EIy·GJ)·sqrt(1 + pi^2·EIw/(L^2·GJ))`. Returns an `LtbResult`.");

@@ -1,0 +1,144 @@
+// `Model.solve_nonlinear` and `Model.solve_second_order` with their result classes: the
+// options filled with the script's values and the fixed fields, one engine solve, and the
+// converged state read back node by node and bar by bar.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "api/keywords.hpp"
+#include "api/model_methods.hpp"
+#include "api/nonlinear_results.hpp"
+#include "api/results.hpp"
+#include "core/declare.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::py {
+
+namespace model_api {
+
+PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
+                                   Omittable<double> tol_rel, Omittable<double> tol_abs,
+                                   Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
+                                   Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks) {
+  const analysis::CorotOptions options{
+      .max_iterations = max_iterations.value_or(30),
+      .tol_rel = tol_rel.value_or(1e-10),
+      .tol_abs = tol_abs.value_or(0.0),
+      .tol_energy_rel = tol_energy_rel.value_or(1e-12),
+      .tol_energy_abs = tol_energy_abs.value_or(0.0),
+      .substeps = substeps.value_or(1),
+      .max_backtracks = max_backtracks.value_or(40),
+  };
+  return PyNonlinearResults{
+      take_or_raise(analysis::solve_nonlinear(self.record, options), "nonlinear analysis failed: ")};
+}
+
+PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
+                                        Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel_du,
+                                        Omittable<double> tol_rel_res) {
+  // The bisection fields are not the script's: they only have to pass the engine's checks.
+  const analysis::SecondOrderOptions options{
+      .max_iterations = max_iterations.value_or(30),
+      .tol_rel_du = tol_rel_du.value_or(1e-12),
+      .tol_rel_res = tol_rel_res.value_or(1e-10),
+      .lambda_tol_rel = 1e-12,
+      .lambda_max = 1e12,
+  };
+  return PySecondOrderResults{take_or_raise(analysis::solve_second_order(self.record, case_pos.value_or(0), options),
+                                            "second-order analysis failed: ")};
+}
+
+}  // namespace model_api
+
+namespace {
+
+/// The six entries of node `node` in a full-layout vector: first match in `node_ids`.
+double node_entry(const analysis::CorotResult& r, const std::vector<double>& full, std::int64_t node,
+                  const std::string& dof) {
+  const std::size_t d = parse_dof(dof);
+  for (std::size_t j = 0; j < r.node_ids.size(); ++j) {
+    if (r.node_ids[j] == node) return full[6 * j + d];
+  }
+  raise_value_error(text::format("unknown node {}", node));
+}
+
+double reaction(const PyNonlinearResults& self, std::int64_t node, std::string dof) {
+  return node_entry(self.record, self.record.reactions, node, dof);
+}
+
+double node_disp(const PyNonlinearResults& self, std::int64_t node, std::string dof) {
+  return node_entry(self.record, self.record.u_full, node, dof);
+}
+
+std::array<double, 12> bar_force_local(const PyNonlinearResults& self, std::int64_t bar) {
+  for (const analysis::CorotBarForces& f : self.record.bar_forces) {
+    if (f.bar == bar) return f.local_force;
+  }
+  raise_value_error(text::format("unknown bar {}", bar));
+}
+
+using BarDeformation = std::tuple<std::int64_t, std::array<double, 7>>;
+
+std::vector<BarDeformation> bar_deformations(const PyNonlinearResults& self) {
+  std::vector<BarDeformation> out;
+  out.reserve(self.record.bar_deformations.size());
+  for (const analysis::CorotBarDeformations& d : self.record.bar_deformations) out.emplace_back(d.bar, d.deformation);
+  return out;
+}
+
+std::uint64_t nonlinear_iterations(const PyNonlinearResults& self) { return self.record.iterations; }
+
+std::vector<double> residual_trace(const PyNonlinearResults& self) { return self.record.residual_trace; }
+
+PyResults second_order_results(const PySecondOrderResults& self) { return PyResults{self.record.results}; }
+
+std::vector<analysis::SecondOrderTracePair> second_order_trace(const PySecondOrderResults& self) {
+  return self.record.trace;
+}
+
+std::uint64_t second_order_iterations(const PySecondOrderResults& self) { return self.record.iterations; }
+
+constexpr Member nonlinear_results_members[] = {
+    method<"NonlinearResults.reaction(node, dof)", reaction>(
+        "Reaction component `dof` (\"dx\" .. \"rz\") of node `node` at the converged state."),
+    method<"NonlinearResults.node_disp(node, dof)", node_disp>(
+        "Displacement component `dof` of node `node`; rotations are total rotation-vector components."),
+    method<"NonlinearResults.bar_force_local(bar)", bar_force_local>(
+        "The 12 local end forces of bar `bar` in its co-rotated frame (origin then extremity; index 6 is\n"
+        "the axial force N, tension positive)."),
+    method<"NonlinearResults.bar_deformations()", bar_deformations>(
+        "`(bar_id, [ubar, s1x, s1y, s1z, s2x, s2y, s2z])` for every bar in model order: the elongation and\n"
+        "the end rotation vectors in the co-rotated frame."),
+    property<"NonlinearResults.iterations", nonlinear_iterations>("Newton iterations over all substeps."),
+    property<"NonlinearResults.residual_trace", residual_trace>(
+        "Residual max-norm at each substep's entry and after every Newton iteration, substeps concatenated."),
+};
+
+constexpr Member second_order_results_members[] = {
+    method<"SecondOrderResults.results()", second_order_results>(
+        "A new `Results` holding the frame solution as its only case (index 0), flagged non-superposable:\n"
+        "`combine` and `envelope` refuse it."),
+    method<"SecondOrderResults.trace()", second_order_trace>(
+        "`(rel_du, rel_res)` of every fixed-point pass, one per tangent factorisation."),
+    property<"SecondOrderResults.iterations", second_order_iterations>(
+        "Tangent factorisations performed; 0 when the case carries no axial force (the linear solution)."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(NonlinearResults) = ksn::py::class_def<ksn::py::PyNonlinearResults>({
+    .name = "NonlinearResults",
+    .doc = "Converged state of a co-rotational solve (`Model.solve_nonlinear`); read-only.",
+    .members = ksn::py::nonlinear_results_members,
+});
+
+KSN_PY_CLASS(SecondOrderResults) = ksn::py::class_def<ksn::py::PySecondOrderResults>({
+    .name = "SecondOrderResults",
+    .doc = "Converged state of a second-order (P-Delta) solve (`Model.solve_second_order`); read-only.",
+    .members = ksn::py::second_order_results_members,
+});

@@ -1,0 +1,229 @@
+"""Co-rotational and second-order solves from Python: closed forms (the quarter-circle roll-up
+of a cantilever, the amplified sway of a compressed column), the linear limits, the option and
+model refusals behind their prefixes, and the read-only result objects."""
+
+import math
+
+import pytest
+
+import kestrane
+
+E, A, I, J = 210e9, 1e-3, 1e-4, 2e-4
+L = 2.0
+EI = E * I
+
+
+def cantilever(n, along="x"):
+    """A cantilever of n equal bars from the clamped node 1; the free tip is node n + 1."""
+    m = kestrane.Model()
+    for i in range(n + 1):
+        s = L * i / n
+        m.add_node(s, 0.0, 0.0) if along == "x" else m.add_node(0.0, 0.0, s)
+    m.add_section(sx=A, ix=J, iy=I, iz=I)
+    m.add_material(E)
+    for i in range(1, n + 1):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    return m
+
+
+def test_tip_moment_rolls_the_cantilever_into_a_quarter_circle():
+    m = cantilever(20)
+    m.load_case().nodal_force(21, my=math.pi / 2 * EI / L)
+    r = m.solve_nonlinear(substeps=4)
+    # The element's sine-vector rotations under-rotate each bar by about (theta_bar / 2)^2 * 2/3:
+    # 1.0e-3 at 20 bars for a quarter turn, so the tip is checked to 1e-3 of L and the rotation to 1.5e-3.
+    assert r.node_disp(21, "dx") == pytest.approx(L * (2 / math.pi - 1), abs=1e-3 * L)
+    assert r.node_disp(21, "dz") == pytest.approx(-2 * L / math.pi, abs=1e-3 * L)
+    assert r.node_disp(21, "ry") == pytest.approx(math.pi / 2, rel=1.5e-3)
+    assert len(r.residual_trace) == r.iterations + 4
+    assert r.node_disp(21, "RZ") == r.node_disp(21, "rz")
+
+
+def test_small_load_matches_the_linear_solve():
+    m = cantilever(20)
+    m.load_case().nodal_force(21, fz=-1.0, fy=0.5)
+    r, lin = m.solve_nonlinear(), m.solve()
+    for dof in ("dy", "dz", "ry", "rz"):
+        assert r.node_disp(21, dof) == pytest.approx(lin.node_disp(21, dof, 0), rel=1e-6)
+    assert r.reaction(1, "dz") == pytest.approx(lin.reaction(1, "dz", 0), rel=1e-6)
+
+
+def test_nonlinear_queries_and_their_refusals():
+    m = cantilever(3)
+    m.load_case().nodal_force(4, fz=-1.0)
+    r = m.solve_nonlinear()
+    assert len(r.bar_force_local(2)) == 12 and all(isinstance(v, float) for v in r.bar_force_local(2))
+    d = r.bar_deformations()
+    assert [b for b, _ in d] == [1, 2, 3]
+    assert all(len(v) == 7 and all(isinstance(x, float) for x in v) for _, v in d)
+    for call, text in [
+        (lambda: r.node_disp(9, "dz"), "unknown node 9"),
+        (lambda: r.reaction(9, "dz"), "unknown node 9"),
+        (lambda: r.bar_force_local(7), "unknown bar 7"),
+        (lambda: r.node_disp(4, "ux"), "unknown DOF 'ux'"),
+    ]:
+        with pytest.raises(ValueError) as e:
+            call()
+        assert str(e.value) == text
+    # Every query builds new objects: changing one leaves the result as it was.
+    trace = r.residual_trace
+    trace.append(1.0)
+    d[0][1][0] = 99.0
+    assert len(r.residual_trace) == len(trace) - 1
+    assert r.bar_deformations()[0][1][0] != 99.0
+    with pytest.raises(AttributeError):
+        r.iterations = 3
+
+
+PREFIX = "nonlinear analysis failed: "
+
+
+@pytest.mark.parametrize(
+    "kwargs, text",
+    [
+        ({"max_iterations": 0}, "bad nonlinear options: max_iterations must be >= 1"),
+        ({"max_iterations": 0, "tol_rel": -1.0}, "bad nonlinear options: max_iterations must be >= 1"),
+        ({"substeps": 0}, "bad nonlinear options: substeps must be >= 1"),
+        ({"max_backtracks": 0}, "bad nonlinear options: max_backtracks must be >= 1"),
+        ({"tol_rel": math.inf}, "bad nonlinear options: tol_rel must be finite and > 0"),
+        ({"tol_abs": -1e-9}, "bad nonlinear options: tol_abs must be finite and >= 0"),
+        ({"tol_energy_rel": 0.0}, "bad nonlinear options: tol_energy_rel must be finite and > 0"),
+        ({"tol_energy_abs": math.nan}, "bad nonlinear options: tol_energy_abs must be finite and >= 0"),
+    ],
+)
+def test_option_refusals(kwargs, text):
+    m = cantilever(2)
+    m.load_case().nodal_force(3, fz=-1.0)
+    with pytest.raises(ValueError) as e:
+        m.solve_nonlinear(**kwargs)
+    assert str(e.value) == PREFIX + text
+
+
+def test_zero_absolute_floors_of_either_sign_are_accepted():
+    m = cantilever(2)
+    m.load_case().nodal_force(3, fz=-1.0)
+    a = m.solve_nonlinear(tol_abs=0.0, tol_energy_abs=0.0)
+    b = m.solve_nonlinear(tol_abs=-0.0, tol_energy_abs=-0.0)
+    assert a.node_disp(3, "dz") == b.node_disp(3, "dz")
+
+
+def two_cases(m):
+    m.load_case().nodal_force(3, fz=-1.0)
+    m.load_case().nodal_force(3, fz=1.0)
+
+
+def self_weight(m):
+    m.load_case().self_weight()
+
+
+def rotated_support(m):
+    m.load_case().nodal_force(3, fz=-1.0)
+    m.support(3, "dy", rot_alpha=0.25)
+
+
+LOAD_TEXT = ("load class SelfWeight is not supported by corot v1 (nodal forces only: linear fixed-end "
+             "load vectors rotate with the element and need a corotated consistent treatment — a later "
+             "NL-2.x lift)")
+
+
+@pytest.mark.parametrize(
+    "build, text",
+    [
+        (two_cases, "co-rotational analysis is nonlinear: exactly one load case is required (got 2; "
+                    "no superposition)"),
+        (lambda m: None, "co-rotational analysis is nonlinear: exactly one load case is required (got 0; "
+                         "no superposition)"),
+        (self_weight, LOAD_TEXT),
+        (rotated_support, "support at node 3: ROT support frame (rot_alpha) — corot v1 supports are RIGID "
+                          "only (ADR-015)"),
+    ],
+)
+def test_model_refusals_come_after_the_options(build, text):
+    m = cantilever(2)
+    build(m)
+    with pytest.raises(ValueError) as e:
+        m.solve_nonlinear()
+    assert str(e.value) == PREFIX + text
+    with pytest.raises(ValueError) as e:
+        m.solve_nonlinear(max_iterations=0)
+    assert str(e.value) == PREFIX + "bad nonlinear options: max_iterations must be >= 1"
+
+
+def test_non_convergence_passes_the_engine_text():
+    m = cantilever(20)
+    m.load_case().nodal_force(21, my=math.pi / 2 * EI / L)
+    with pytest.raises(ValueError) as e:
+        m.solve_nonlinear(max_iterations=1)
+    assert str(e.value).startswith(PREFIX + "corot Newton: no convergence in substep 1/1 after 1 iterations")
+
+
+def test_conversion_errors_come_before_the_engine():
+    m = cantilever(2)
+    with pytest.raises(OverflowError):
+        m.solve_nonlinear(max_iterations=-1)
+    with pytest.raises(TypeError):
+        m.solve_nonlinear(tol_rel="tight")
+    with pytest.raises(OverflowError):
+        m.solve_second_order(case=-1)
+
+
+def column(h, p):
+    """A cantilever column of 10 bars up z under an axial load p and a lateral load h at its top."""
+    m = cantilever(10, along="z")
+    m.load_case().nodal_force(11, fx=h, fz=-p)
+    return m
+
+
+def test_second_order_amplifies_the_sway_of_a_compressed_column():
+    p = 0.5 * math.pi**2 * EI / (4 * L**2)
+    h = 100.0
+    r = column(h, p).solve_second_order()
+    k = math.sqrt(p / EI)
+    expected = h * (math.tan(k * L) - k * L) / (p * k)
+    assert r.results().node_disp(11, "dx", 0) == pytest.approx(expected, rel=1e-3)
+    assert r.iterations >= 1
+    assert len(r.trace()) == r.iterations
+    assert all(isinstance(a, float) and isinstance(b, float) for a, b in r.trace())
+
+
+def test_second_order_without_axial_force_is_the_linear_solve():
+    m = cantilever(4)
+    m.load_case().nodal_force(5, fz=-100.0)
+    r, lin = m.solve_second_order(), m.solve()
+    assert r.iterations == 0 and r.trace() == []
+    got = r.results()
+    for n in range(1, 6):
+        for dof in ("dx", "dy", "dz", "rx", "ry", "rz"):
+            assert got.node_disp(n, dof, 0) == lin.node_disp(n, dof, 0)
+            assert got.reaction(n, dof, 0) == lin.reaction(n, dof, 0)
+    with pytest.raises(ValueError):
+        got.combine([(0, 1.0)])
+    assert r.results() is not got
+
+
+SO_PREFIX = "second-order analysis failed: "
+
+
+@pytest.mark.parametrize(
+    "kwargs, text",
+    [
+        ({"max_iterations": 0}, "bad second-order options: max_iterations must be >= 1"),
+        ({"tol_rel_du": 0.0}, "bad second-order options: tol_rel_du must be finite and > 0"),
+        ({"tol_rel_res": math.inf}, "bad second-order options: tol_rel_res must be finite and > 0"),
+        ({"case": 5}, "second-order: solved load case 5 out of range (model has 2)"),
+    ],
+)
+def test_second_order_refusals(kwargs, text):
+    m = column(1.0, 1.0)
+    m.load_case().nodal_force(11, fx=1.0)
+    with pytest.raises(ValueError) as e:
+        m.solve_second_order(**kwargs)
+    assert str(e.value) == SO_PREFIX + text
+
+
+def test_second_order_beyond_the_critical_load_says_so():
+    pcr = math.pi**2 * EI / (4 * L**2)
+    with pytest.raises(ValueError) as e:
+        column(1.0, 1.5 * pcr).solve_second_order()
+    assert str(e.value).startswith(SO_PREFIX + "second-order: tangent K_e − KG(N) went indefinite at iteration")
