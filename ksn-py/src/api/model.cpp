@@ -183,6 +183,15 @@ constexpr Member model_members[] = {
     method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
         "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
         "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),
+    method<"Model.spectral_buffeting(modes, field, aero, zeta, gust_period=600.0)", spectral_buffeting>(
+        "**Wind W-B — spectral buffeting.** Frequency-domain gust response over the modes of `modes` (a\n"
+        "`ModalResult`) to the turbulence `field` (a `TurbulenceField`) on the sections of `aero` (a `WindField`),\n"
+        "with modal damping ratio `zeta` and gust reference period `gust_period` (s). Returns a\n"
+        "`WindSpectralResult`: response PSDs, RMS, peak factors, the mean-wind static response and extremes."),
+    method<"Model.spectral_buffeting_aeroelastic(modes, field, aero, zeta, gust_period=600.0, aeroelastic=True)",
+           spectral_buffeting_aeroelastic>(
+        "**Wind W-D — aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
+        "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`."),
 };
 
 }  // namespace

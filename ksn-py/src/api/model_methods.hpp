@@ -66,6 +66,14 @@ void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers
 // Mean wind (model_wind.cpp).
 std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> self, const PyWindField& field,
                                                              std::optional<std::string> name);
+std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(const PyModel& self,
+                                                                            const PyModalResult& modes,
+                                                                            const PyTurbulenceField& field,
+                                                                            const PyWindField& aero, double zeta,
+                                                                            Omittable<double> gust_period);
+std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
+    const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
+    double zeta, Omittable<double> gust_period, Omittable<bool> aeroelastic);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);

@@ -4,7 +4,9 @@
 
 #include "core/instance.hpp"
 #include "ksn/analysis/wind_field.hpp"
+#include "ksn/analysis/wind_buffeting.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
+#include "ksn/analysis/wind_spectral_response.hpp"
 
 namespace ksn::py {
 
@@ -32,6 +34,18 @@ struct PyFrequencyGrid {
   analysis::FrequencyGrid record;
 };
 
+struct PyTurbulenceField {
+  analysis::TurbulenceField record;
+};
+
+struct PyBuffetingStation {
+  analysis::BuffetingStation record;
+};
+
+struct PyWindSpectralResult {
+  analysis::WindSpectralResult record;
+};
+
 }  // namespace ksn::py
 
 KSN_PY_PAYLOAD(ksn::py::PyWindProfile, WindProfile)
@@ -40,3 +54,6 @@ KSN_PY_PAYLOAD(ksn::py::PyAeroSection, AeroSection)
 KSN_PY_PAYLOAD(ksn::py::PyWindField, WindField)
 KSN_PY_PAYLOAD(ksn::py::PyWindPoint, WindPoint)
 KSN_PY_PAYLOAD(ksn::py::PyFrequencyGrid, FrequencyGrid)
+KSN_PY_PAYLOAD(ksn::py::PyTurbulenceField, TurbulenceField)
+KSN_PY_PAYLOAD(ksn::py::PyBuffetingStation, BuffetingStation)
+KSN_PY_PAYLOAD(ksn::py::PyWindSpectralResult, WindSpectralResult)
