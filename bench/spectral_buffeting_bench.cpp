@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_decks.hpp"
 #include "clock.hpp"
 #include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
@@ -23,30 +24,15 @@ constexpr std::uint64_t kFrequencies = 400;
 
 // A deck of `bars` 10 m bars on a plan arc of radius 400 m at 30 m, on piers every 10 bars.
 model::Model deck(int bars) {
-  model::Model m;
-  m.materials.push_back(model::Material{1, std::nullopt, 3.5e10, 0.2, 2500.0, 9.81, 1e-5});
-  model::Props p;
-  p.sx = 6.0;
-  p.ix = 8.0;
-  p.iy = 3.0;
-  p.iz = 40.0;
-  m.sections.push_back(model::Section{1, std::nullopt, model::Constant{p}});
+  std::vector<model::Vec3> positions;
   for (int i = 0; i <= bars; ++i) {
     const double angle = i * 10.0 / 400.0;
-    m.nodes.push_back(model::Node{i + 1, {400.0 * std::sin(angle), 400.0 * (1.0 - std::cos(angle)), 30.0}});
-    if (i % 10 == 0) {
-      const std::array<bool, 6> held{i == 0, true, true, true, false, false};
-      m.supports.push_back(model::Support{i + 1, held, {}, std::nullopt});
-    }
+    positions.push_back({400.0 * std::sin(angle), 400.0 * (1.0 - std::cos(angle)), 30.0});
   }
-  for (int i = 0; i < bars; ++i) {
-    model::Bar b;
-    b.id = i + 1;
-    b.n1 = i + 1;
-    b.n2 = i + 2;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
+  model::Model m = bench::deck_chain(positions, 6.0, 8.0, 3.0, 40.0);
+  for (int i = 0; i <= bars; i += 10) {
+    const std::array<bool, 6> held{i == 0, true, true, true, false, false};
+    m.supports.push_back(model::Support{i + 1, held, {}, std::nullopt});
   }
   return m;
 }

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "frame_fixture.hpp"
+#include "wind_fixture.hpp"
 #include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
@@ -20,19 +20,6 @@ namespace {
 using testing::add_bar;
 using testing::add_node;
 
-// A 20 m bar along X at z = 10, clamped at node 1; node 2 keeps only DOF `free` (1 = uy,
-// the drag direction under wind along +Y; 2 = uz, the lift direction): one mode.
-model::Model one_mode_deck(std::size_t free) {
-  model::Model m = testing::empty_frame();
-  add_node(m, 1, 0.0, 0.0, 10.0);
-  add_node(m, 2, 20.0, 0.0, 10.0);
-  add_bar(m, 1, 1, 2);
-  m.supports.push_back({1, testing::kFixed, {}, std::nullopt});
-  std::array<bool, 6> blocked = testing::kFixed;
-  blocked[free] = false;
-  m.supports.push_back({2, blocked, {}, std::nullopt});
-  return m;
-}
 
 AeroSection section(double cl_slope = 0.0) { return {2.0, {{0.0, 1.5, 0.0, 0.0, 0.0, cl_slope, 0.0}}}; }
 
@@ -63,7 +50,7 @@ std::string error_text(const std::expected<T, WindError>& r) {
 }
 
 TEST(SpectralBuffeting, OneModeMatchesBackgroundPlusResonant) {
-  const model::Model m = one_mode_deck(1);
+  const model::Model m = testing::one_dof_deck(1);
   const ModalResult modes = modes_of(m);
   ASSERT_EQ(modes.modes.size(), 1u);
   const double zeta = 0.01;
@@ -129,7 +116,7 @@ TEST(SpectralBuffeting, OneModeMatchesBackgroundPlusResonant) {
 TEST(SpectralBuffeting, PeakFactorAndShortGustPeriod) {
   EXPECT_EQ(gust_peak_factor(0.5, 600.0), 3.5484085209308027);
   EXPECT_EQ(gust_peak_factor(0.5, 2.0), 0.0);
-  const model::Model m = one_mode_deck(1);
+  const model::Model m = testing::one_dof_deck(1);
   const auto r = spectral_buffeting(m, modes_of(m).modes, turbulence(200), wind(), 0.02, 0.5, false);
   ASSERT_TRUE(r);
   EXPECT_GT(r->rms[7], 0.0);
@@ -139,7 +126,7 @@ TEST(SpectralBuffeting, PeakFactorAndShortGustPeriod) {
 }
 
 TEST(SpectralBuffeting, AerodynamicDamping) {
-  const model::Model m = one_mode_deck(2);
+  const model::Model m = testing::one_dof_deck(2);
   const ModalResult modes = modes_of(m);
   const TurbulenceField tf = turbulence(300);
   const auto plain = spectral_buffeting(m, modes.modes, tf, wind(), 0.01, 600.0, false);
@@ -169,7 +156,7 @@ TEST(SpectralBuffeting, AerodynamicDamping) {
 }
 
 TEST(SpectralBuffeting, RefusalsInOrder) {
-  const model::Model m = one_mode_deck(1);
+  const model::Model m = testing::one_dof_deck(1);
   const ModalResult modes = modes_of(m);
   TurbulenceField one_point = turbulence(1);
   WindField bad_rho = wind();
@@ -178,7 +165,7 @@ TEST(SpectralBuffeting, RefusalsInOrder) {
   bad_cy.c_y = -1.0;
   const std::vector<ModalMode> none;
 
-  model::Model three = one_mode_deck(1);
+  model::Model three = testing::one_dof_deck(1);
   three.nodes.push_back({3, {0.0, 5.0, 10.0}});
   three.supports.push_back({3, testing::kFixed, {}, std::nullopt});
   const ModalResult modes3 = modes_of(three);
@@ -236,7 +223,7 @@ TEST(SpectralBuffeting, RefusalsInOrder) {
 }
 
 TEST(SpectralBuffeting, SameBytesOnOneAndManyThreads) {
-  const model::Model m = one_mode_deck(1);
+  const model::Model m = testing::one_dof_deck(1);
   const ModalResult modes = modes_of(m);
   const auto run = [&] { return *spectral_buffeting(m, modes.modes, turbulence(100), wind(), 0.01, 600.0, false); };
   const WindSpectralResult one = pool::with_threads(1, run);
@@ -247,7 +234,7 @@ TEST(SpectralBuffeting, SameBytesOnOneAndManyThreads) {
 }
 
 TEST(SpectralBuffeting, UnholdableTableIsRefusedBeforeAnyFrequency) {
-  const model::Model m = one_mode_deck(1);
+  const model::Model m = testing::one_dof_deck(1);
   TurbulenceField huge = turbulence();
   huge.grid.n_points = std::uint64_t{1} << 62;  // times 12 DOFs overflows
   EXPECT_THROW((void)spectral_buffeting(m, modes_of(m).modes, huge, wind(), 0.01, 600.0, false), std::bad_alloc);

@@ -192,6 +192,12 @@ constexpr Member model_members[] = {
            spectral_buffeting_aeroelastic>(
         "**Wind W-D — aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
         "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`."),
+    method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
+        "**Wind W-D — flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
+        "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
+        "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
+        "a p-k iteration per mode with a polynomial stability test, swept then bisected. Returns a\n"
+        "`FlutterResult`."),
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/flutter_records.hpp"
 #include "api/influence_line.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
@@ -74,6 +75,10 @@ std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(cons
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
     const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
     double zeta, Omittable<double> gust_period, Omittable<bool> aeroelastic);
+std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
+                                                                  const PyWindField& aero,
+                                                                  const PyAeroDerivatives& derivs, double zeta,
+                                                                  const PyFlutterSweep& sweep);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);

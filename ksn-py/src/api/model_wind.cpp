@@ -1,6 +1,7 @@
 // `Model.wind_loadcase`: the mean-wind load case of a field appended to the model under the
 // next load-case id (a refused field leaves the model and its id counter untouched); the
-// spectral buffeting response, plain and with quasi-steady aerodynamic damping.
+// spectral buffeting response, plain and with quasi-steady aerodynamic damping; the critical
+// flutter speed.
 #include "api/model_methods.hpp"
 #include "api/wind_records.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
@@ -35,6 +36,15 @@ std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(cons
                                                                             const PyWindField& aero, double zeta,
                                                                             Omittable<double> gust_period) {
   return spectral_buffeting_aeroelastic(self, modes, field, aero, zeta, gust_period, false);
+}
+
+std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
+                                                                  const PyWindField& aero,
+                                                                  const PyAeroDerivatives& derivs, double zeta,
+                                                                  const PyFlutterSweep& sweep) {
+  auto result = analysis::flutter_speed(self.record, modes.record, aero.record, derivs.record, zeta, sweep.record);
+  if (!result) return std::unexpected(result.error());
+  return PyFlutterResult{*result};
 }
 
 }  // namespace ksn::py::model_api
