@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "ksn/analysis/collection_steps.hpp"
-#include "ksn/analysis/static_solve.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
 #include "ksn/analysis/wind_spectral_response.hpp"
 #include "ksn/assembly/dof_map.hpp"
@@ -111,23 +110,6 @@ std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size
   return out;
 }
 
-namespace {
-
-std::expected<std::vector<double>, WindError> mean_response(const model::Model& model, const WindField& wind) {
-  auto lc = wind_loadcase(model, wind);
-  if (!lc) return std::unexpected(lc.error());
-  model::Model copy = model.without_loads();
-  copy.load_cases.push_back(std::move(*lc));
-  auto solved = solve_static(copy);
-  if (!solved) return std::unexpected(WindError{WindError::MeanStaticSolve{solved.error().message()}});
-  std::vector<double> mean(6 * model.nodes.size(), 0.0);
-  for (std::size_t p = 0; p < model.nodes.size(); ++p) {
-    for (std::size_t c = 0; c < 6; ++c) mean[6 * p + c] = solved->node_disp(0, model.nodes[p].id, c).value_or(0.0);
-  }
-  return mean;
-}
-
-}  // namespace
 
 ModalForceProjector::ModalForceProjector(std::span<const SpectralStation> stations, std::size_t n_modes)
     : stations_(stations),
@@ -201,13 +183,6 @@ std::vector<double> response_psd_row(const Eigen::MatrixXd& s_qq, std::span<cons
     row[i] = sum;
   }
   return row;
-}
-
-std::optional<std::size_t> WindSpectralResult::dof(std::int64_t node, std::uint64_t comp) const {
-  if (comp >= dofs_per_node) return std::nullopt;
-  const auto it = node_index.find(node);
-  if (it == node_index.end()) return std::nullopt;
-  return dofs_per_node * it->second + static_cast<std::size_t>(comp);
 }
 
 std::optional<std::vector<double>> response_psd_at(const WindSpectralResult& result, std::int64_t node,
@@ -381,13 +356,12 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
     out.peak[i] = sigma * g;
   }
 
-  auto mean = mean_response(model, wind);
+  auto mean = mean_wind_displacements(model, wind);
   if (!mean) return std::unexpected(mean.error());
   out.mean = std::move(*mean);
   out.max = elementwise_sum(0, n_dofs, out.mean, out.peak);
   out.min = elementwise_difference(0, n_dofs, out.mean, out.peak);
-  for (std::size_t p = 0; p < model.nodes.size(); ++p) out.node_index.insert_or_assign(model.nodes[p].id, p);
-  out.dofs_per_node = 6;
+  static_cast<NodeDofLayout&>(out) = NodeDofLayout::of(model);
   return out;
 }
 

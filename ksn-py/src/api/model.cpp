@@ -198,6 +198,11 @@ constexpr Member model_members[] = {
         "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
         "a p-k iteration per mode with a polynomial stability test, swept then bisected. Returns a\n"
         "`FlutterResult`."),
+    method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts)", temporal_wind>(
+        "**Wind W-C — temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
+        "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
+        "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
+        "`TemporalWindOptions`). Returns a `WindTimeResult` about the mean-wind static response."),
 };
 
 }  // namespace

@@ -79,6 +79,10 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
                                                                   const PyWindField& aero,
                                                                   const PyAeroDerivatives& derivs, double zeta,
                                                                   const PyFlutterSweep& sweep);
+std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
+                                                                   const PyWindField& aero, std::uint64_t seed,
+                                                                   double dt, std::uint64_t n_steps,
+                                                                   const PyTemporalWindOptions& opts);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);

@@ -1,7 +1,7 @@
 // `Model.wind_loadcase`: the mean-wind load case of a field appended to the model under the
 // next load-case id (a refused field leaves the model and its id counter untouched); the
 // spectral buffeting response, plain and with quasi-steady aerodynamic damping; the critical
-// flutter speed.
+// flutter speed; the temporal wind response.
 #include "api/model_methods.hpp"
 #include "api/wind_records.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
@@ -45,6 +45,15 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
   auto result = analysis::flutter_speed(self.record, modes.record, aero.record, derivs.record, zeta, sweep.record);
   if (!result) return std::unexpected(result.error());
   return PyFlutterResult{*result};
+}
+
+std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
+                                                                   const PyWindField& aero, std::uint64_t seed,
+                                                                   double dt, std::uint64_t n_steps,
+                                                                   const PyTemporalWindOptions& opts) {
+  auto result = analysis::temporal_wind(self.record, field.record, aero.record, seed, dt, n_steps, opts.record);
+  if (!result) return std::unexpected(result.error());
+  return PyWindTimeResult{std::move(*result)};
 }
 
 }  // namespace ksn::py::model_api

@@ -7,6 +7,8 @@
 #include "ksn/analysis/wind_buffeting.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
 #include "ksn/analysis/wind_spectral_response.hpp"
+#include "ksn/analysis/wind_synthesis.hpp"
+#include "ksn/analysis/wind_temporal.hpp"
 
 namespace ksn::py {
 
@@ -46,6 +48,26 @@ struct PyWindSpectralResult {
   analysis::WindSpectralResult record;
 };
 
+struct PyStochasticWindField {
+  analysis::StochasticWindField record;
+};
+
+struct PyWindHistories {
+  analysis::WindHistories record;
+};
+
+struct PyPsdCheck {
+  analysis::PsdCheck record;
+};
+
+struct PyTemporalWindOptions {
+  analysis::TemporalWindOptions record;
+};
+
+struct PyWindTimeResult {
+  analysis::WindTimeResult record;
+};
+
 }  // namespace ksn::py
 
 KSN_PY_PAYLOAD(ksn::py::PyWindProfile, WindProfile)
@@ -57,3 +79,8 @@ KSN_PY_PAYLOAD(ksn::py::PyFrequencyGrid, FrequencyGrid)
 KSN_PY_PAYLOAD(ksn::py::PyTurbulenceField, TurbulenceField)
 KSN_PY_PAYLOAD(ksn::py::PyBuffetingStation, BuffetingStation)
 KSN_PY_PAYLOAD(ksn::py::PyWindSpectralResult, WindSpectralResult)
+KSN_PY_PAYLOAD(ksn::py::PyStochasticWindField, StochasticWindField)
+KSN_PY_PAYLOAD(ksn::py::PyWindHistories, WindHistories)
+KSN_PY_PAYLOAD(ksn::py::PyPsdCheck, PsdCheck)
+KSN_PY_PAYLOAD(ksn::py::PyTemporalWindOptions, TemporalWindOptions)
+KSN_PY_PAYLOAD(ksn::py::PyWindTimeResult, WindTimeResult)

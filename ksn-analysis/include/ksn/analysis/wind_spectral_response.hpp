@@ -18,6 +18,7 @@
 #include "ksn/analysis/modal_result.hpp"
 #include "ksn/analysis/wind_buffeting.hpp"
 #include "ksn/analysis/wind_field.hpp"
+#include "ksn/analysis/wind_loadcase.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
 #include "ksn/model/model.hpp"
 
@@ -65,7 +66,7 @@ std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size
 std::vector<double> response_psd_row(const Eigen::MatrixXd& s_qq, std::span<const double> shapes);
 
 /// The buffeting response. Vectors over the DOFs have 6 entries per node in node order.
-struct WindSpectralResult {
+struct WindSpectralResult : NodeDofLayout {
   std::vector<double> frequencies;
   /// psd[k][i]: one-sided response PSD of DOF i at frequencies[k].
   std::vector<std::vector<double>> psd;
@@ -78,11 +79,6 @@ struct WindSpectralResult {
   std::vector<double> mean;
   std::vector<double> max;
   std::vector<double> min;
-  std::map<std::int64_t, std::size_t> node_index;
-  std::size_t dofs_per_node = 6;
-
-  /// The full-layout position of (node, comp), none for an unknown node or comp >= 6.
-  std::optional<std::size_t> dof(std::int64_t node, std::uint64_t comp) const;
 };
 
 /// The buffeting response of `model` over `modes` (all used, in order); with `aeroelastic`
