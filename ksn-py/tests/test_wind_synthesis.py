@@ -84,6 +84,8 @@ def test_periodogram():
     ("hht:", "bad hht alpha ''"),
     ("hht:x", "bad hht alpha 'x'"),
     ("Newmark", "unknown integrator 'newmark' (use 'average', 'linear' or 'hht:<alpha>')"),
+    ("HHT", "unknown integrator 'hht' (use 'average', 'linear' or 'hht:<alpha>')"),
+    ("hht:1e", "bad hht alpha '1e'"),
 ])
 def test_integrator_words(word, text):
     with pytest.raises(ValueError) as e:

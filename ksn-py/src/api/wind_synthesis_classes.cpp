@@ -54,10 +54,12 @@ analysis::NewmarkScheme parse_integrator(const std::string& text) {
     const std::string rest = word.substr(4);
     const std::optional<double> a = parse_alpha(rest);
     if (!a) raise_value_error("bad hht alpha '" + rest + "'");
-    return {(1.0 - 2.0 * *a) * 0.5, ((1.0 - *a) * (1.0 - *a)) * 0.25, *a};
+    return *analysis::NewmarkScheme::from_keyword("hht", *a);
   }
-  if (word == "average" || word == "average_acceleration") return {0.5, 0.25, 0.0};
-  if (word == "linear" || word == "linear_acceleration") return {0.5, 1.0 / 6.0, 0.0};
+  // The bare word "hht" names no scheme here: its alpha comes after the colon.
+  if (word != "hht") {
+    if (auto scheme = analysis::NewmarkScheme::from_keyword(word, 0.0)) return *scheme;
+  }
   raise_value_error("unknown integrator '" + word + "' (use 'average', 'linear' or 'hht:<alpha>')");
 }
 
