@@ -105,7 +105,8 @@ WindField wind() {
 
 // Only A2, linear in K, A2(K) = a2_star (3 - 2K): the torsional damping vanishes at K* = 1.
 AeroDerivatives a2_table(double a2_star) {
-  return {TabulatedDerivatives{{{0.25, 0, 0, 0, 0, 0, 2.5 * a2_star, 0, 0}, {1.75, 0, 0, 0, 0, 0, -0.5 * a2_star, 0, 0}}}};
+  return {TabulatedDerivatives{
+      {{0.25, 0, 0, 0, 0, 0, 2.5 * a2_star, 0, 0}, {1.75, 0, 0, 0, 0, 0, -0.5 * a2_star, 0, 0}}}};
 }
 
 TEST(Flutter, TorsionalOnsetMatchesClosedForm) {

@@ -48,8 +48,9 @@ TEST(TurbulenceSpectra, RefusalsInOrder) {
   const auto s = [](C c, double n, double u, double sigma, double l) {
     return error_text(turbulence_auto_spectrum(SpectrumModel::Kaimal, c, n, u, sigma, l));
   };
-  EXPECT_EQ(s(C::V, 0.0, 30, 3, 100), "wind: spectral wind point inconsistent - frequency n must be finite and > 0 (got 0)");
-  EXPECT_EQ(s(C::U, 0.1, -1, nan, 0), "wind: spectral wind point inconsistent - mean velocity u must be finite and > 0 (got -1)");
+  const std::string point = "wind: spectral wind point inconsistent - ";
+  EXPECT_EQ(s(C::V, 0.0, 30, 3, 100), point + "frequency n must be finite and > 0 (got 0)");
+  EXPECT_EQ(s(C::U, 0.1, -1, nan, 0), point + "mean velocity u must be finite and > 0 (got -1)");
   EXPECT_EQ(s(C::U, 0.1, 30, -1, 0),
             "wind: spectral wind point inconsistent - turbulence std-dev sigma must be finite and >= 0 (got -1)");
   EXPECT_EQ(s(C::W, 0.1, 30, 3, inf),

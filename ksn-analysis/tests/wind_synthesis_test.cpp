@@ -71,7 +71,8 @@ TEST(WindSynthesis, CasesOfTheMethod) {
   for (std::size_t i = 0; i < 20; ++i) {
     const double t = static_cast<double>(i) * 0.3;
     EXPECT_NEAR(one.u[0][i],
-                std::sqrt(2.0 * 0.7) * std::sqrt(s_u) * std::cos(6.283185307179586 * 0.7 * t + synthesis_phase(5, 0, 0, 0)),
+                std::sqrt(2.0 * 0.7) * std::sqrt(s_u) *
+                    std::cos(6.283185307179586 * 0.7 * t + synthesis_phase(5, 0, 0, 0)),
                 1e-12);
   }
   // Coincident stations (coherence 1): the same histories.
@@ -121,7 +122,8 @@ TEST(WindSynthesis, RefusalsInOrder) {
             grid + "at least one wind station (point) is required");
   EXPECT_EQ(error_text(synthesize_wind_histories(bad, 0, 0.0, 0)),
             "wind: Davenport coherence coefficient invalid - C_y must be finite and >= 0 (got -0.5)");
-  EXPECT_EQ(error_text(synthesize_wind_histories(no_up, 0, 0.0, 0)), grid + "cutoff n_up must be finite and > 0 (got 0)");
+  EXPECT_EQ(error_text(synthesize_wind_histories(no_up, 0, 0.0, 0)),
+            grid + "cutoff n_up must be finite and > 0 (got 0)");
   EXPECT_EQ(error_text(synthesize_wind_histories(field({point()}, 1.0, 0), 0, 0.0, 0)),
             grid + "n_freq (number of frequency intervals) must be >= 1");
   for (double dt : {0.0, -1.0, nan}) {

@@ -76,7 +76,8 @@ def test_spectra_and_coherence_worked_values():
     (lambda: field(scales=((100, 0, 0), (0, 0, 0))), "expected a sequence of length 3 (got 2)"),
     (lambda: field(scales=((100, 0), (0, 0, 0), (50, 0, 0))), "expected a sequence of length 3 (got 2)"),
     (lambda: field(spectrum="vonkarmann"), "unknown spectrum 'vonkarmann' (use 'kaimal' or 'von_karman')"),
-    (lambda: kestrane.BuffetingStation(point(), (1, 0, 0), 2.0), "expected tuple of length 6, but got tuple of length 3"),
+    (lambda: kestrane.BuffetingStation(point(), (1, 0, 0), 2.0),
+     "expected tuple of length 6, but got tuple of length 3"),
     (lambda: field().wind_point(kestrane.wind_profile_log(1.0, 0.05), (0.0, 0.0, 0.01)),
      "wind: spectral wind point inconsistent - mean-velocity profile cannot be evaluated (or is <= 0) at z = 0.01"),
 ])

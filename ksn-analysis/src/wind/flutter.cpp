@@ -61,8 +61,8 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
     const std::optional<double> u = field.profile.mean_velocity(z);
     if (!u) return std::unexpected(WindError{WindError::HeightOutOfRange{bar.id, z, field.profile.min_height()}});
     if (!(std::isfinite(*u) && *u > 0.0)) {
-      return std::unexpected(WindError{
-          WindError::WindPointInconsistent{format("bar {} mean wind speed must be finite and > 0 (got {})", bar.id, *u)}});
+      return std::unexpected(WindError{WindError::WindPointInconsistent{
+          format("bar {} mean wind speed must be finite and > 0 (got {})", bar.id, *u)}});
     }
     const Vec3 n{(wz * frame->z.x + wy * frame->y.x) / cross_wind, (wz * frame->z.y + wy * frame->y.y) / cross_wind,
                  (wz * frame->z.z + wy * frame->y.z) / cross_wind};

@@ -10,7 +10,6 @@
 #include "ksn/analysis/wind_synthesis.hpp"
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/elements/bar_frame.hpp"
-#include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
 
@@ -28,10 +27,6 @@ struct TemporalStation {
   Vec3 axis{};
 };
 
-std::unexpected<WindError> grid_error(std::string reason) {
-  return std::unexpected(WindError{WindError::SynthesisGrid{std::move(reason)}});
-}
-
 }  // namespace
 
 std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model, const TurbulenceField& turbulence,
@@ -39,8 +34,7 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
                                                        std::uint64_t n_steps, const TemporalWindOptions& options) {
   if (auto ok = validate_wind_field(wind); !ok) return std::unexpected(ok.error());
   if (auto ok = validate_turbulence_field(turbulence); !ok) return std::unexpected(ok.error());
-  if (!(std::isfinite(dt) && dt > 0.0)) return grid_error(text::format("time step dt must be finite and > 0 (got {})", dt));
-  if (n_steps < 1) return grid_error("n_steps must be >= 1");
+  if (auto ok = validate_time_grid(dt, n_steps); !ok) return std::unexpected(ok.error());
   auto index = model.validate();
   if (!index) return std::unexpected(WindError{WindError::ModelInvalid{index.error().message()}});
   auto dofs = assembly::DofMap::build(model, *index);
@@ -67,7 +61,8 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
     if (!frame) return std::unexpected(WindError{WindError::ZeroLengthBar{bar.id}});
     const std::optional<WindFrame> wf = wind_frame(frame->x, frame->y, frame->z, *w);
     if (!wf) continue;
-    auto point = wind_point_at(turbulence, wind.profile, {(p1.x + p2.x) * 0.5, (p1.y + p2.y) * 0.5, (p1.z + p2.z) * 0.5});
+    const Vec3 mid{(p1.x + p2.x) * 0.5, (p1.y + p2.y) * 0.5, (p1.z + p2.z) * 0.5};
+    auto point = wind_point_at(turbulence, wind.profile, mid);
     if (!point) return std::unexpected(point.error());
     const BuffetingStation station{*point, aero_coeffs_at(*section, wf->alpha), section->b_ref, wind.rho};
     if (auto ok = validate_buffeting_station(station); !ok) return std::unexpected(ok.error());

@@ -123,12 +123,19 @@ double synthesis_phase(std::uint64_t seed, int component, std::uint64_t station,
   return static_cast<double>(splitmix64(counter) >> 11) * 0x1.0p-53 * two_pi;
 }
 
+std::expected<void, WindError> validate_time_grid(double dt, std::uint64_t n_steps) {
+  if (!(std::isfinite(dt) && dt > 0.0)) {
+    return grid_error(text::format("time step dt must be finite and > 0 (got {})", dt));
+  }
+  if (n_steps < 1) return grid_error("n_steps must be >= 1");
+  return {};
+}
+
 std::expected<WindHistories, WindError> synthesize_wind_histories(const StochasticWindField& field,
                                                                   std::uint64_t seed, double dt,
                                                                   std::uint64_t n_steps) {
   if (auto ok = validate_stochastic_wind_field(field); !ok) return std::unexpected(ok.error());
-  if (!(std::isfinite(dt) && dt > 0.0)) return grid_error(text::format("time step dt must be finite and > 0 (got {})", dt));
-  if (n_steps < 1) return grid_error("n_steps must be >= 1");
+  if (auto ok = validate_time_grid(dt, n_steps); !ok) return std::unexpected(ok.error());
 
   // Everything held at once must be addressable before any work starts: two factors of n x n
   // per frequency, two phase tables of n N, and two histories of n_steps per station.

@@ -21,7 +21,9 @@ PyFlutterSweep new_flutter_sweep(double u_min, double u_max, std::uint64_t n_int
 std::expected<PyAeroDerivatives, analysis::WindError> derivatives_tabulated(std::vector<RowTuple> rows) {
   analysis::TabulatedDerivatives table;
   table.rows.reserve(rows.size());
-  for (const auto& [k, h1, h2, h3, h4, a1, a2, a3, a4] : rows) table.rows.push_back({k, h1, h2, h3, h4, a1, a2, a3, a4});
+  for (const auto& [k, h1, h2, h3, h4, a1, a2, a3, a4] : rows) {
+    table.rows.push_back({k, h1, h2, h3, h4, a1, a2, a3, a4});
+  }
   analysis::AeroDerivatives derivs{std::move(table)};
   if (auto ok = analysis::tabulated_flutter_derivatives(derivs); !ok) return std::unexpected(ok.error());
   return PyAeroDerivatives{std::move(derivs)};
@@ -48,7 +50,8 @@ constexpr Member flutter_result_members[] = {
     property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω`."),
     property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz)."),
     property<"FlutterResult.mode", result_mode>("The critical mode index."),
-    property<"FlutterResult.damping_ratio", result_damping_ratio>("Damping ratio at the critical point (≈ 0 at onset)."),
+    property<"FlutterResult.damping_ratio", result_damping_ratio>(
+        "Damping ratio at the critical point (≈ 0 at onset)."),
 };
 
 }  // namespace

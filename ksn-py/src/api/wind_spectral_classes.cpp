@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/keywords.hpp"
+#include "api/wind_layout_access.hpp"
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
 
@@ -52,21 +53,6 @@ std::optional<std::vector<double>> result_psd_at(const PyWindSpectralResult& sel
   return analysis::response_psd_at(self.record, node, comp);
 }
 
-// The entry of one full-layout vector at (node, comp), none for an unknown node or comp.
-template <std::vector<double> analysis::WindSpectralResult::*Field>
-std::optional<double> result_entry(const PyWindSpectralResult& self, std::int64_t node, std::uint64_t comp) {
-  const std::optional<std::size_t> i = self.record.dof(node, comp);
-  if (!i) return std::nullopt;
-  return (self.record.*Field)[*i];
-}
-
-std::optional<std::tuple<double, double>> result_extremes_at(const PyWindSpectralResult& self, std::int64_t node,
-                                                             std::uint64_t comp) {
-  const std::optional<std::size_t> i = self.record.dof(node, comp);
-  if (!i) return std::nullopt;
-  return std::tuple{self.record.min[*i], self.record.max[*i]};
-}
-
 constexpr Member turbulence_field_members[] = {
     method<"TurbulenceField.wind_point(profile, pos)", field_wind_point>(
         "Build a `WindPoint` at `pos` from a mean-wind `profile` and this field."),
@@ -74,19 +60,23 @@ constexpr Member turbulence_field_members[] = {
         "Along-wind / vertical integral length scales `(L_u^x, L_w^x)`."),
 };
 
+using Spectral = analysis::WindSpectralResult;
+
 constexpr Member spectral_result_members[] = {
     property<"WindSpectralResult.frequencies", result_frequencies>("The analysis frequencies (Hz)."),
     method<"WindSpectralResult.psd_at(node, comp)", result_psd_at>(
         "The response PSD over all frequencies at `(node, comp)`."),
-    method<"WindSpectralResult.rms_at(node, comp)", result_entry<&analysis::WindSpectralResult::rms>>(
+    method<"WindSpectralResult.rms_at(node, comp)", layout_entry<&Spectral::rms, PyWindSpectralResult>>(
         "RMS of the fluctuating response at `(node, comp)`."),
-    method<"WindSpectralResult.mean_at(node, comp)", result_entry<&analysis::WindSpectralResult::mean>>(
+    method<"WindSpectralResult.mean_at(node, comp)", layout_entry<&Spectral::mean, PyWindSpectralResult>>(
         "Mean (static) response at `(node, comp)`."),
-    method<"WindSpectralResult.peak_at(node, comp)", result_entry<&analysis::WindSpectralResult::peak>>(
+    method<"WindSpectralResult.peak_at(node, comp)", layout_entry<&Spectral::peak, PyWindSpectralResult>>(
         "Peak fluctuation `g * sigma` about the mean at `(node, comp)`."),
     method<"WindSpectralResult.peak_factor_at(node, comp)",
-           result_entry<&analysis::WindSpectralResult::peak_factor>>("Gust peak factor `g` at `(node, comp)`."),
-    method<"WindSpectralResult.extremes_at(node, comp)", result_extremes_at>(
+           layout_entry<&Spectral::peak_factor, PyWindSpectralResult>>(
+        "Gust peak factor `g` at `(node, comp)`."),
+    method<"WindSpectralResult.extremes_at(node, comp)",
+           layout_pair<&Spectral::min, &Spectral::max, PyWindSpectralResult>>(
         "`(min, max)` extreme response at `(node, comp)`."),
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/keywords.hpp"
+#include "api/wind_layout_access.hpp"
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
@@ -100,21 +101,6 @@ double check_variance_ratio_w(const PyPsdCheck& self, std::uint64_t j) {
   return analysis::variance_ratio(self.record.target_w[s], self.record.estimate_w[s]);
 }
 
-template <std::vector<double> analysis::WindTimeResult::*Field>
-std::optional<double> time_entry(const PyWindTimeResult& self, std::int64_t node, std::uint64_t comp) {
-  const std::optional<std::size_t> i = self.record.dof(node, comp);
-  if (!i) return std::nullopt;
-  return (self.record.*Field)[*i];
-}
-
-template <std::vector<double> analysis::WindTimeResult::*Low, std::vector<double> analysis::WindTimeResult::*High>
-std::optional<std::tuple<double, double>> time_pair(const PyWindTimeResult& self, std::int64_t node,
-                                                    std::uint64_t comp) {
-  const std::optional<std::size_t> i = self.record.dof(node, comp);
-  if (!i) return std::nullopt;
-  return std::tuple{(self.record.*Low)[*i], (self.record.*High)[*i]};
-}
-
 double time_dt(const PyWindTimeResult& self) { return self.record.dt; }
 std::uint64_t time_n_steps(const PyWindTimeResult& self) { return self.record.n_steps; }
 
@@ -163,18 +149,20 @@ constexpr Member psd_check_members[] = {
         "Variance ratio of the vertical-wind component at station `j`."),
 };
 
+using TimeResult = analysis::WindTimeResult;
+
 constexpr Member time_result_members[] = {
     property<"WindTimeResult.dt", time_dt>("Time step of the run (s)."),
     property<"WindTimeResult.n_steps", time_n_steps>("The requested number of steps."),
-    method<"WindTimeResult.mean_at(node, comp)", time_entry<&analysis::WindTimeResult::mean>>(
+    method<"WindTimeResult.mean_at(node, comp)", layout_entry<&TimeResult::mean, PyWindTimeResult>>(
         "Mean response at `(node, comp)`."),
-    method<"WindTimeResult.rms_at(node, comp)", time_entry<&analysis::WindTimeResult::rms>>(
+    method<"WindTimeResult.rms_at(node, comp)", layout_entry<&TimeResult::rms, PyWindTimeResult>>(
         "RMS of the fluctuating response at `(node, comp)`."),
     method<"WindTimeResult.extremes_at(node, comp)",
-           time_pair<&analysis::WindTimeResult::extreme_min, &analysis::WindTimeResult::extreme_max>>(
+           layout_pair<&TimeResult::extreme_min, &TimeResult::extreme_max, PyWindTimeResult>>(
         "`(min, max)` extreme response at `(node, comp)`."),
     method<"WindTimeResult.fluct_range_at(node, comp)",
-           time_pair<&analysis::WindTimeResult::fluct_min, &analysis::WindTimeResult::fluct_max>>(
+           layout_pair<&TimeResult::fluct_min, &TimeResult::fluct_max, PyWindTimeResult>>(
         "`(fluct_min, fluct_max)` fluctuation range at `(node, comp)`."),
 };
 

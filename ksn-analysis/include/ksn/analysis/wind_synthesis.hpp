@@ -55,6 +55,9 @@ Eigen::MatrixXd psd_cholesky_factor(const Eigen::MatrixXd& a);
 /// The phase in [0, 2 pi) of (seed, component 0 = u or 1 = w, station, frequency index).
 double synthesis_phase(std::uint64_t seed, int component, std::uint64_t station, std::uint64_t frequency);
 
+/// dt finite and > 0, then n_steps >= 1 (`SynthesisGrid`).
+std::expected<void, WindError> validate_time_grid(double dt, std::uint64_t n_steps);
+
 /// Histories of every station of the field; the station loop runs on the worker pool and the
 /// result does not depend on the thread count. Throws std::bad_alloc, before any phase is
 /// drawn, when the factors, phases or histories cannot be held.
