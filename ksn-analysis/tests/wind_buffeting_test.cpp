@@ -81,7 +81,7 @@ TEST(SpectralBuffeting, OneModeMatchesBackgroundPlusResonant) {
   const std::vector<double> w = trapezoid_weights(f);
   for (std::size_t i = 0; i < 12; ++i) {
     double integral = 0.0;
-    for (std::size_t k = 0; k < f.size(); ++k) integral += w[k] * r->psd[k][i];
+    for (std::size_t k = 0; k < f.size(); ++k) integral += w[k] * r->psd[k * 12 + i];
     EXPECT_NEAR(integral, r->rms[i] * r->rms[i], 1e-12 * sigma2) << i;
   }
   // A single lightly damped mode crosses zero near its own frequency.
@@ -106,7 +106,7 @@ TEST(SpectralBuffeting, OneModeMatchesBackgroundPlusResonant) {
 
   EXPECT_EQ(*response_psd_at(*r, 2, 1), (std::vector<double>{[&] {
               std::vector<double> col;
-              for (const auto& row : r->psd) col.push_back(row[uy]);
+              for (std::size_t k = 0; k < f.size(); ++k) col.push_back(r->psd[k * 12 + uy]);
               return col;
             }()}));
   EXPECT_FALSE(response_psd_at(*r, 2, 6));
@@ -237,6 +237,9 @@ TEST(SpectralBuffeting, UnholdableTableIsRefusedBeforeAnyFrequency) {
   const model::Model m = testing::one_dof_deck(1);
   TurbulenceField huge = turbulence();
   huge.grid.n_points = std::uint64_t{1} << 62;  // times 12 DOFs overflows
+  EXPECT_THROW((void)spectral_buffeting(m, modes_of(m).modes, huge, wind(), 0.01, 600.0, false), std::bad_alloc);
+  // Countable but far beyond any memory: refused as one block, before any frequency.
+  huge.grid.n_points = std::uint64_t{1} << 42;
   EXPECT_THROW((void)spectral_buffeting(m, modes_of(m).modes, huge, wind(), 0.01, 600.0, false), std::bad_alloc);
 }
 

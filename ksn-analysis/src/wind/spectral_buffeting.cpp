@@ -1,6 +1,7 @@
 // Spectral buffeting: checks, stations with their modal projections, the frequency loop
 // (modal force spectra projected before any product with S_vv, never forming S_FF), the
 // statistics of every DOF and the mean-wind static response.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -190,8 +191,9 @@ std::optional<std::vector<double>> response_psd_at(const WindSpectralResult& res
   const std::optional<std::size_t> i = result.dof(node, comp);
   if (!i) return std::nullopt;
   std::vector<double> out;
-  out.reserve(result.psd.size());
-  for (const std::vector<double>& row : result.psd) out.push_back(row[*i]);
+  const std::size_t n_dofs = result.dofs_per_node * result.node_index.size();
+  out.reserve(result.frequencies.size());
+  for (std::size_t k = 0; k < result.frequencies.size(); ++k) out.push_back(result.psd[k * n_dofs + *i]);
   return out;
 }
 
@@ -288,6 +290,7 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   if (table > std::vector<double>().max_size()) throw std::bad_alloc();
 
   WindSpectralResult out;
+  out.psd.resize(table);
   out.frequencies = frequency_grid_values(turbulence.grid);
   const std::vector<double> weights = trapezoid_weights(out.frequencies);
   const std::vector<double> omega = mode_angular_frequencies(modes);
@@ -312,7 +315,6 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   Eigen::MatrixXd s_qq(em, em);
   std::vector<Admittance> h(n_modes);
   ModalForceProjector projector(*stations, n_modes);
-  out.psd.reserve(n_freq);
 
   for (std::size_t k = 0; k < out.frequencies.size(); ++k) {
     const double n = out.frequencies[k];
@@ -334,7 +336,7 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
       }
     }
     std::vector<double> row = response_psd_row(s_qq, shapes);
-    out.psd.push_back(std::move(row));
+    std::copy(row.begin(), row.end(), out.psd.begin() + static_cast<std::ptrdiff_t>(k * n_dofs));
   }
 
   out.rms.assign(n_dofs, 0.0);

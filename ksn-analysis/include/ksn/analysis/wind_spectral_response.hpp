@@ -68,8 +68,9 @@ std::vector<double> response_psd_row(const Eigen::MatrixXd& s_qq, std::span<cons
 /// The buffeting response. Vectors over the DOFs have 6 entries per node in node order.
 struct WindSpectralResult : NodeDofLayout {
   std::vector<double> frequencies;
-  /// psd[k][i]: one-sided response PSD of DOF i at frequencies[k].
-  std::vector<std::vector<double>> psd;
+  /// psd[k * 6 nodes + i]: one-sided response PSD of DOF i at frequencies[k]; one block, so a
+  /// table too large to hold is refused whole before any frequency is evaluated.
+  std::vector<double> psd;
   std::vector<double> rms;
   /// g sigma, the peak fluctuation.
   std::vector<double> peak;
