@@ -144,6 +144,9 @@ TEST(WindSynthesis, UnholdableStorageIsRefusedUpFront) {
                                                std::uint64_t{1} << 62),
                std::bad_alloc);
   EXPECT_THROW((void)synthesize_wind_histories(field({point()}, 1.0, ~std::uint64_t{0}), 0, 0.1, 10), std::bad_alloc);
+  // Countable but far beyond any memory.
+  EXPECT_THROW((void)synthesize_wind_histories(field({point(), point(1)}), 0, 0.1, std::uint64_t{1} << 42),
+               std::bad_alloc);
 }
 
 TEST(Periodogram, ValuesAndParseval) {

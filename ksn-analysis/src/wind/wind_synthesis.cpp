@@ -148,6 +148,15 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   const std::size_t histories = checked_product(checked_product(n, steps), 2);
   if (checked_sum(checked_sum(factors, phases), histories) > limit) throw std::bad_alloc();
 
+  // The histories are held before any factor or phase is made, so storage that cannot be had
+  // is refused before any work.
+  std::vector<std::vector<double>> u_store(n);
+  std::vector<std::vector<double>> w_store(n);
+  for (std::size_t m = 0; m < n; ++m) {
+    u_store[m].resize(steps);
+    w_store[m].resize(steps);
+  }
+
   const double dn = field.dn();
   std::vector<double> freqs = field.frequencies();
   const double amplitude = std::sqrt(dn + dn);
@@ -175,7 +184,7 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   std::vector<Pair> pairs = pool::par_map(n, 1, [&](std::size_t m) {
     const StationAmplitudes au = station_amplitudes(l_u, phi_u, m, n_freq, amplitude);
     const StationAmplitudes aw = station_amplitudes(l_w, phi_w, m, n_freq, amplitude);
-    Pair out{std::vector<double>(steps), std::vector<double>(steps)};
+    Pair out{std::move(u_store[m]), std::move(w_store[m])};
     for (std::size_t i = 0; i < steps; ++i) {
       const double t = static_cast<double>(i) * dt;
       double u = 0.0;
