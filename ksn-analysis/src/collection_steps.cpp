@@ -28,6 +28,14 @@ std::vector<double> elementwise_difference(std::size_t from, std::size_t to,
   return out;
 }
 
+std::vector<double> elementwise_sum(std::size_t from, std::size_t to, std::span<const double> a,
+                                   std::span<const double> b) {
+  if (from > to || to > a.size() || to > b.size()) throw std::logic_error("elementwise_sum: range beyond its lists");
+  std::vector<double> out(to - from);
+  for (std::size_t i = from; i < to; ++i) out[i - from] = a[i] + b[i];
+  return out;
+}
+
 std::vector<model::Id> model_node_ids(const model::Model& model) {
   std::vector<model::Id> ids;
   ids.reserve(model.nodes.size());

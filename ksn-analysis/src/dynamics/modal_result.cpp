@@ -8,6 +8,13 @@ namespace ksn::analysis {
 
 double angular_frequency(double lambda) { return lambda > 0.0 ? std::sqrt(lambda) : 0.0; }
 
+std::vector<double> mode_angular_frequencies(std::span<const ModalMode> modes) {
+  std::vector<double> out;
+  out.reserve(modes.size());
+  for (const ModalMode& m : modes) out.push_back(m.omega);
+  return out;
+}
+
 std::vector<double> angular_frequencies(std::span<const double> lambdas) {
   std::vector<double> out;
   out.reserve(lambdas.size());

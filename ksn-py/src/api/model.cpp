@@ -262,6 +262,26 @@ constexpr Member model_members[] = {
         "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of\n"
         "collinear bars sharing one section with warping constants — under the moments and axial forces of\n"
         "load case `ref_case`, fork-supported at its ends. Returns an `LtbResult` (`Mcr = Λ · M_ref`)."),
+    method<"Model.spectral_buffeting(modes, field, aero, zeta, gust_period=600.0)", spectral_buffeting>(
+        "**Wind W-B — spectral buffeting.** Frequency-domain gust response over the modes of `modes` (a\n"
+        "`ModalResult`) to the turbulence `field` (a `TurbulenceField`) on the sections of `aero` (a `WindField`),\n"
+        "with modal damping ratio `zeta` and gust reference period `gust_period` (s). Returns a\n"
+        "`WindSpectralResult`: response PSDs, RMS, peak factors, the mean-wind static response and extremes."),
+    method<"Model.spectral_buffeting_aeroelastic(modes, field, aero, zeta, gust_period=600.0, aeroelastic=True)",
+           spectral_buffeting_aeroelastic>(
+        "**Wind W-D — aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
+        "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`."),
+    method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
+        "**Wind W-D — flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
+        "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
+        "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
+        "a p-k iteration per mode with a polynomial stability test, swept then bisected. Returns a\n"
+        "`FlutterResult`."),
+    method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts)", temporal_wind>(
+        "**Wind W-C — temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
+        "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
+        "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
+        "`TemporalWindOptions`). Returns a `WindTimeResult` about the mean-wind static response."),
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "api/ambient_law.hpp"
 #include "api/buckling_results.hpp"
+#include "api/flutter_records.hpp"
 #include "api/influence_line.hpp"
 #include "api/influence_surface.hpp"
 #include "api/road_traffic.hpp"
@@ -78,6 +79,22 @@ std::expected<PyMaterialNlResults, MaterialNlFailure> solve_material_nl(
 // Mean wind (model_wind.cpp).
 std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> self, const PyWindField& field,
                                                              std::optional<std::string> name);
+std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(const PyModel& self,
+                                                                            const PyModalResult& modes,
+                                                                            const PyTurbulenceField& field,
+                                                                            const PyWindField& aero, double zeta,
+                                                                            Omittable<double> gust_period);
+std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
+    const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
+    double zeta, Omittable<double> gust_period, Omittable<bool> aeroelastic);
+std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
+                                                                  const PyWindField& aero,
+                                                                  const PyAeroDerivatives& derivs, double zeta,
+                                                                  const PyFlutterSweep& sweep);
+std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
+                                                                   const PyWindField& aero, std::uint64_t seed,
+                                                                   double dt, std::uint64_t n_steps,
+                                                                   const PyTemporalWindOptions& opts);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);

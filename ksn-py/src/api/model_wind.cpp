@@ -1,5 +1,7 @@
 // `Model.wind_loadcase`: the mean-wind load case of a field appended to the model under the
-// next load-case id; a refused field leaves the model and its id counter untouched.
+// next load-case id (a refused field leaves the model and its id counter untouched); the
+// spectral buffeting response, plain and with quasi-steady aerodynamic damping; the critical
+// flutter speed; the temporal wind response.
 #include "api/model_methods.hpp"
 #include "api/wind_records.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
@@ -17,6 +19,41 @@ std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> sel
   m->record.load_cases.push_back(std::move(*made));
   ++m->next_load_case_id;
   return PyLoadCase{std::move(self), m->record.load_cases.size() - 1};
+}
+
+std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
+    const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
+    double zeta, Omittable<double> gust_period, Omittable<bool> aeroelastic) {
+  auto result = analysis::spectral_buffeting(self.record, modes.record.modes, field.record, aero.record, zeta,
+                                             gust_period.value_or(600.0), aeroelastic.value_or(true));
+  if (!result) return std::unexpected(result.error());
+  return PyWindSpectralResult{std::move(*result)};
+}
+
+std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(const PyModel& self,
+                                                                            const PyModalResult& modes,
+                                                                            const PyTurbulenceField& field,
+                                                                            const PyWindField& aero, double zeta,
+                                                                            Omittable<double> gust_period) {
+  return spectral_buffeting_aeroelastic(self, modes, field, aero, zeta, gust_period, false);
+}
+
+std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
+                                                                  const PyWindField& aero,
+                                                                  const PyAeroDerivatives& derivs, double zeta,
+                                                                  const PyFlutterSweep& sweep) {
+  auto result = analysis::flutter_speed(self.record, modes.record, aero.record, derivs.record, zeta, sweep.record);
+  if (!result) return std::unexpected(result.error());
+  return PyFlutterResult{*result};
+}
+
+std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
+                                                                   const PyWindField& aero, std::uint64_t seed,
+                                                                   double dt, std::uint64_t n_steps,
+                                                                   const PyTemporalWindOptions& opts) {
+  auto result = analysis::temporal_wind(self.record, field.record, aero.record, seed, dt, n_steps, opts.record);
+  if (!result) return std::unexpected(result.error());
+  return PyWindTimeResult{std::move(*result)};
 }
 
 }  // namespace ksn::py::model_api

@@ -29,6 +29,11 @@ std::optional<NonFiniteValue> first_non_finite(std::span<const double> first,
 std::vector<double> elementwise_difference(std::size_t from, std::size_t to,
                                            std::span<const double> a, std::span<const double> b);
 
+/// @brief a[i] + b[i] for i in [from, to).
+/// @throws std::logic_error when the range exceeds either list
+std::vector<double> elementwise_sum(std::size_t from, std::size_t to, std::span<const double> a,
+                                   std::span<const double> b);
+
 /// @brief The ids of the model's nodes in node order.
 std::vector<model::Id> model_node_ids(const model::Model& model);
 

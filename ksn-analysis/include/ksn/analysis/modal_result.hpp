@@ -55,6 +55,9 @@ double angular_frequency(double lambda);
 /// @brief omega of each eigenvalue in order (`angular_frequency`).
 std::vector<double> angular_frequencies(std::span<const double> lambdas);
 
+/// @brief The `omega` of each mode in order.
+std::vector<double> mode_angular_frequencies(std::span<const ModalMode> modes);
+
 /// @brief Rigid-body influence vector of direction d over the free DOFs: unit translation
 /// for d < 3, rotation u = e_d x p about the global axis through the origin for d >= 3,
 /// in global components at every node (support frames are not applied).

@@ -1,12 +1,18 @@
 // Inputs of the spectral wind analyses: the turbulence spectrum models, the logarithmic
-// frequency grid and the spectral wind point.
+// frequency grid, the spectral wind point, the turbulence field, single-point auto-spectra,
+// Davenport coherence and the cross-spectral velocity matrix.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <vector>
 
+#include <Eigen/Dense>
+
 #include "ksn/analysis/wind_error.hpp"
+#include "ksn/analysis/wind_profile.hpp"
 #include "ksn/model/records.hpp"
 
 namespace ksn::analysis {
@@ -38,5 +44,67 @@ struct WindPoint {
   double l_u_x = 0.0;
   double l_w_x = 0.0;
 };
+
+/// Velocity fluctuation components, numbered as in every matrix layout.
+enum class VelocityComponent { U = 0, V = 1, W = 2 };
+
+/// One-sided auto-spectrum S(n) ((m/s)^2/Hz) of one component at n (Hz) for mean speed u,
+/// standard deviation sigma and along-wind length scale l_x; the v component is 0.
+std::expected<double, WindError> turbulence_auto_spectrum(SpectrumModel model, VelocityComponent component, double n,
+                                                          double u, double sigma, double l_x);
+
+/// c_y, then c_z, finite and >= 0 (`CoherenceCoefficient`).
+std::expected<void, WindError> validate_coherence(double c_y, double c_z);
+
+/// Davenport coherence exp(-2 n sqrt((c_z dz)^2 + (c_y dy)^2) / (u_j + u_k)); 1 at n = 0 or
+/// zero separation.
+std::expected<double, WindError> davenport_coherence_value(double n, double dy, double dz, double u_j, double u_k,
+                                                           double c_y, double c_z);
+
+/// Position finite, u > 0, sigma_u and sigma_w >= 0, l_u_x and l_w_x > 0; the first failure.
+std::expected<void, WindError> validate_wind_point(const WindPoint& point);
+
+/// The turbulence description of the spectral analyses. `length_scales[c][d]` is the integral
+/// length scale of component c (u, v, w) along direction d (x, y, z); only L_u^x and L_w^x
+/// enter the computations.
+struct TurbulenceField {
+  TurbulenceModel i_u;
+  TurbulenceModel i_w;
+  std::array<std::array<double, 3>, 3> length_scales{};
+  SpectrumModel spectrum = SpectrumModel::VonKarman;
+  double c_y = 0.0;
+  double c_z = 0.0;
+  FrequencyGrid grid;
+};
+
+/// Intensities, the nine length scales finite, L_u^x and L_w^x > 0, coherence, grid.
+std::expected<void, WindError> validate_turbulence_field(const TurbulenceField& field);
+
+/// The checked wind point at `pos`: the profile's mean speed there and the field's
+/// intensities and along-wind length scales.
+std::expected<WindPoint, WindError> wind_point_at(const TurbulenceField& field, const WindProfile& profile,
+                                                  const model::Vec3& pos);
+
+/// (S_u, 0, S_w) of every point at n, a failed spectrum counting as 0.
+std::vector<std::array<double, 3>> cross_spectral_pairs(std::span<const WindPoint> points, SpectrumModel model,
+                                                        double n);
+
+/// The non-zero part of a cross-spectral velocity matrix: the u and w cross-spectra between
+/// points (N x N each); v carries nothing and components do not correlate.
+struct ComponentCrossSpectra {
+  Eigen::MatrixXd u;
+  Eigen::MatrixXd w;
+};
+
+/// The u and w cross-spectra of the points at n, after the coherence, frequency and point
+/// checks.
+std::expected<ComponentCrossSpectra, WindError> component_cross_spectra(std::span<const WindPoint> points,
+                                                                        SpectrumModel model, double c_y, double c_z,
+                                                                        double n);
+
+/// S_vv(n), dense 3N x 3N: row and column 3p + c for point p, component c.
+std::expected<Eigen::MatrixXd, WindError> cross_spectral_velocity_matrix(std::span<const WindPoint> points,
+                                                                         SpectrumModel model, double c_y,
+                                                                         double c_z, double n);
 
 }  // namespace ksn::analysis

@@ -1,0 +1,82 @@
+// The critical flutter speed of a deck: Scanlan self-excited forces of every bar with an
+// aerodynamic section projected onto the elastic modes, a p-k frequency iteration per mode
+// with a polynomial stability verdict, a speed sweep and a bisection of the first
+// stable-to-unstable step.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "ksn/analysis/flutter_tools.hpp"
+#include "ksn/analysis/modal_result.hpp"
+#include "ksn/analysis/wind_error.hpp"
+#include "ksn/analysis/wind_field.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// The swept wind speeds: n_intervals equal steps from u_min to u_max (checked when used).
+struct FlutterSweep {
+  double u_min = 0.0;
+  double u_max = 0.0;
+  std::uint64_t n_intervals = 0;
+};
+
+struct FlutterResult {
+  /// Critical speed, m/s.
+  double u_cr = 0.0;
+  /// Circular frequency of the critical coupled mode, rad/s.
+  double omega = 0.0;
+  /// omega / 2 pi, Hz.
+  double freq = 0.0;
+  /// Index in the whole modal basis, rigid modes included.
+  std::uint64_t mode = 0;
+  double damping_ratio = 0.0;
+};
+
+/// One contributing bar: per elastic mode its vertical (h) and torsional (alpha) amplitude,
+/// the wind speed, section width, air density and bar length.
+struct AeroStrip {
+  std::vector<double> h;
+  std::vector<double> alpha;
+  double u = 0.0;
+  double b = 0.0;
+  double rho = 0.0;
+  double length = 0.0;
+};
+
+/// The verdict at one speed: the critical elastic mode, its converged root (normalised units)
+/// and whether the coupled system is stable.
+struct FlutterState {
+  std::size_t mode = 0;
+  double re = 0.0;
+  double im = 0.0;
+  double freq = 0.0;
+  bool stable = false;
+  /// Frequency passes run over all modes (the cost of the evaluation).
+  std::size_t passes = 0;
+};
+
+/// Normalised modal stiffness and damping (n x n) at the normalised trial frequency w.
+struct FlutterMatrices {
+  Eigen::MatrixXd k;
+  Eigen::MatrixXd c;
+};
+
+FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                       std::span<const double> omega_hat, double zeta, double q, double w);
+
+/// The state of the strips with every strip's speed set to `u`.
+FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                    std::span<const double> omega_hat, double zeta, double q, double u);
+
+/// The critical flutter speed over the sweep. Runs on the calling thread.
+std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
+                                                      const WindField& field, const AeroDerivatives& derivs,
+                                                      double zeta, const FlutterSweep& sweep);
+
+}  // namespace ksn::analysis

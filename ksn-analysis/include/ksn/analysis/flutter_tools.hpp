@@ -1,0 +1,55 @@
+// Tools of the flutter analysis: the Scanlan flutter-derivative source (a table or the
+// Theodorsen flat plate), the characteristic polynomial of a damped modal system, its complex
+// roots and Hermite's stability test through the Bezout matrix.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <expected>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "ksn/analysis/wind_error.hpp"
+
+namespace ksn::analysis {
+
+/// One table row: reduced frequency K = B omega / U on the full width, then H1..H4, A1..A4.
+using FlutterDerivativeRow = std::array<double, 9>;
+
+/// The thin flat plate from Theodorsen's function.
+struct FlatPlateDerivatives {};
+/// A user table, rows in ascending K, interpolated linearly and held constant outside.
+struct TabulatedDerivatives {
+  std::vector<FlutterDerivativeRow> rows;
+};
+
+struct AeroDerivatives {
+  std::variant<FlatPlateDerivatives, TabulatedDerivatives> source;
+};
+
+/// The table non-empty, finite, K > 0 and strictly ascending (`FlutterDerivatives`); the flat
+/// plate always passes.
+std::expected<void, WindError> tabulated_flutter_derivatives(const AeroDerivatives& derivs);
+
+/// H1, H2, H3, H4, A1, A2, A3, A4 at reduced frequency K (finite and > 0).
+std::array<double, 8> flutter_derivatives_at(const AeroDerivatives& derivs, double k);
+
+/// Theodorsen's function C(k) = F + iG at the half-chord reduced frequency k, from the
+/// Abramowitz and Stegun polynomial approximations of J0, J1, Y0, Y1.
+std::complex<double> theodorsen(double k);
+
+/// The 2n + 1 coefficients (highest power first, leading 1) of det(lambda^2 I + lambda C + K)
+/// by the Faddeev-LeVerrier recursion on the state matrix [[0, I], [-K, -C]].
+std::vector<double> characteristic_polynomial(const Eigen::MatrixXd& k, const Eigen::MatrixXd& c);
+
+/// The roots of a monic polynomial by Durand-Kerner (at most 200 sweeps), in a fixed order.
+std::vector<std::complex<double>> durand_kerner_roots(std::span<const double> p);
+
+/// Whether every root of p lies strictly in the left half-plane: -B (the Bezout matrix of the
+/// real and imaginary parts of p(i omega)) factorises by LDL^T with only positive pivots.
+bool bezout_stability_test(std::span<const double> p);
+
+}  // namespace ksn::analysis

@@ -1,0 +1,118 @@
+// Frequency-domain buffeting response of a frame to turbulent wind over a modal basis: one
+// station per bar with an aerodynamic section, modal force spectra, the mechanical
+// admittance, response spectra of every DOF, standard deviations, peak factors and the
+// extremes about the mean-wind static response.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "ksn/analysis/modal_result.hpp"
+#include "ksn/analysis/wind_buffeting.hpp"
+#include "ksn/analysis/wind_field.hpp"
+#include "ksn/analysis/wind_loadcase.hpp"
+#include "ksn/analysis/wind_spectra.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::analysis {
+
+/// One contributing bar: the modal projection (drag, lift, moment) of its station per mode,
+/// the station and the bar length (its tributary length).
+struct SpectralStation {
+  std::vector<std::array<double, 3>> projection;
+  BuffetingStation station;
+  double length = 0.0;
+};
+
+/// The per-frequency modal force spectrum S_Q = Phi^T B_A S_vv B_A^T Phi of fixed stations,
+/// formed as G = B_A^T Phi, H = S_vv^T G, S_Q = H^T G (S_FF is never formed), with its
+/// working matrices held between frequencies.
+class ModalForceProjector {
+ public:
+  ModalForceProjector(std::span<const SpectralStation> stations, std::size_t n_modes);
+  /// S_Q (modes x modes) for the stations' cross-spectra at one frequency.
+  const Eigen::MatrixXd& project(const ComponentCrossSpectra& s_vv);
+
+ private:
+  std::span<const SpectralStation> stations_;
+  Eigen::Index modes_;
+  Eigen::MatrixXd gu_, gw_, hu_, hw_, s_q_;
+};
+
+/// A complex mechanical admittance.
+struct Admittance {
+  double re = 0.0;
+  double im = 0.0;
+};
+
+/// H = 1 / (omega_m^2 - omega^2 + 2 i zeta_m omega_m omega) for unit modal mass; 0 for a mode
+/// with omega_m <= 1e-9.
+Admittance modal_admittance(double omega_m, double zeta_m, double omega);
+
+/// The mode shapes DOF-major: entry i * modes + m is mode m at DOF i. Throws std::bad_alloc
+/// when the table cannot be held.
+std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size_t n_dofs);
+
+/// The response PSD of every DOF from the modal response cross-spectrum S_qq and the
+/// DOF-major shapes, skipping modes whose shape is exactly 0 at the DOF.
+std::vector<double> response_psd_row(const Eigen::MatrixXd& s_qq, std::span<const double> shapes);
+
+/// The buffeting response. Vectors over the DOFs have 6 entries per node in node order.
+struct WindSpectralResult : NodeDofLayout {
+  std::vector<double> frequencies;
+  /// psd[k * 6 nodes + i]: one-sided response PSD of DOF i at frequencies[k]; one block, so a
+  /// table too large to hold is refused whole before any frequency is evaluated.
+  std::vector<double> psd;
+  std::vector<double> rms;
+  /// g sigma, the peak fluctuation.
+  std::vector<double> peak;
+  std::vector<double> peak_factor;
+  std::vector<double> upcrossing_rate;
+  /// The static response to the mean-wind load case.
+  std::vector<double> mean;
+  std::vector<double> max;
+  std::vector<double> min;
+};
+
+/// The buffeting response of `model` over `modes` (all used, in order); with `aeroelastic`
+/// the quasi-steady aerodynamic damping is added to `zeta`. The model is not changed.
+/// Throws std::bad_alloc, before any frequency is evaluated, when the response table cannot
+/// be held.
+std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Model& model,
+                                                                std::span<const ModalMode> modes,
+                                                                const TurbulenceField& turbulence,
+                                                                const WindField& wind, double zeta,
+                                                                double gust_period, bool aeroelastic);
+
+/// The PSD of (node, comp) over all frequencies; none for an unknown node or comp >= 6.
+std::optional<std::vector<double>> response_psd_at(const WindSpectralResult& result, std::int64_t node,
+                                                   std::uint64_t comp);
+
+/// Trapezoidal-rule weights of a non-uniform grid of at least two points.
+std::vector<double> trapezoid_weights(std::span<const double> n);
+
+/// Davenport's peak factor x + 0.5772156649015329 / x, x = sqrt(2 ln(nu T)); 0 when
+/// nu T <= 1.
+double gust_peak_factor(double nu, double gust_period);
+
+/// Quasi-steady aerodynamic damping ratio of each mode (0 where omega <= 1e-9).
+std::vector<double> aerodynamic_damping_ratios(std::span<const SpectralStation> stations,
+                                               std::span<const double> omega);
+
+/// r^T C r, summed with a outer and b inner in ascending order.
+double modal_quadratic_form(const Eigen::MatrixXd& c, std::span<const double> r);
+
+/// The buffeting stations of spectral stations, in order.
+std::vector<BuffetingStation> wind_point_spectral_records(std::span<const SpectralStation> stations);
+/// The wind points of buffeting stations, in order.
+std::vector<WindPoint> wind_point_turbulence_records(std::span<const BuffetingStation> stations);
+
+}  // namespace ksn::analysis

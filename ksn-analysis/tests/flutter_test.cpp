@@ -1,0 +1,219 @@
+// Flutter: flat-plate derivatives, table checks and interpolation, the polynomial tools, a
+// torsional deck against its closed-form onset, stable and unstable sweeps and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "wind_fixture.hpp"
+#include "ksn/analysis/flutter.hpp"
+#include "ksn/analysis/modal.hpp"
+#include "ksn/text/number.hpp"
+
+namespace ksn::analysis {
+namespace {
+
+using testing::add_bar;
+using testing::add_node;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+template <class T>
+std::string error_text(const std::expected<T, WindError>& r) {
+  return r ? std::string("(success)") : r.error().message();
+}
+
+void expect_4_digits(double got, double want) { EXPECT_NEAR(got, want, std::abs(want) * 6e-4) << want; }
+
+TEST(FlutterDerivatives, FlatPlateWorkedValues) {
+  const std::complex<double> c1 = theodorsen(0.5);
+  expect_4_digits(c1.real(), 0.5979);
+  expect_4_digits(c1.imag(), -0.1507);
+  const auto d1 = flutter_derivatives_at({FlatPlateDerivatives{}}, 1.0);
+  const double want1[8] = {-3.757, 1.563, 3.994, 0.6239, -0.9392, -0.3946, 1.048, -0.2367};
+  for (int i = 0; i < 8; ++i) expect_4_digits(d1[static_cast<std::size_t>(i)], want1[i]);
+  const std::complex<double> c2 = theodorsen(1.0);
+  expect_4_digits(c2.real(), 0.5394);
+  expect_4_digits(c2.imag(), -0.1003);
+  const auto d2 = flutter_derivatives_at({FlatPlateDerivatives{}}, 2.0);
+  expect_4_digits(d2[0], -1.695);
+  expect_4_digits(d2[3], 1.256);
+  expect_4_digits(d2[4], -0.4237);
+  expect_4_digits(d2[6], 0.2806);
+  // The large-argument branch of the Bessel approximations joins the small one at k = 3.
+  EXPECT_NEAR(theodorsen(2.9999999).real(), theodorsen(3.0).real(), 1e-6);
+}
+
+TEST(FlutterDerivatives, TableInterpolationAndChecks) {
+  const AeroDerivatives t{TabulatedDerivatives{{{0.5, 1, 2, 3, 4, 5, 6, 7, 8}, {1.5, 3, 4, 5, 6, 7, 8, 9, 10}}}};
+  EXPECT_EQ(flutter_derivatives_at(t, 0.1)[0], 1.0);
+  EXPECT_EQ(flutter_derivatives_at(t, 9.0)[7], 10.0);
+  EXPECT_EQ(flutter_derivatives_at(t, 1.0)[0], 2.0);
+  EXPECT_EQ(flutter_derivatives_at(t, 1.5)[3], 6.0);
+  const AeroDerivatives one{TabulatedDerivatives{{{2.0, 1, 2, 3, 4, 5, 6, 7, 8}}}};
+  EXPECT_EQ(flutter_derivatives_at(one, 7.0), flutter_derivatives_at(one, 0.01));
+
+  const auto check = [](std::vector<FlutterDerivativeRow> rows) {
+    return error_text(tabulated_flutter_derivatives({TabulatedDerivatives{std::move(rows)}}));
+  };
+  const std::string prefix = "wind: Scanlan flutter-derivative table invalid - ";
+  EXPECT_EQ(check({}), prefix + "flutter-derivative table is empty");
+  EXPECT_EQ(check({{0.5, 0, 0, 0, 0, 0, 0, 0, 0}, {0.5, 0, 0, 0, 0, 0, 0, 0, 0}}),
+            prefix + "reduced-frequency column must be strictly ascending (row 1 K = 0.5 <= previous 0.5)");
+  EXPECT_EQ(check({{0.5, 0, 0, 0, 0, 0, 0, 0, 0}, {1.0, 0, 0, 0, 0, 0, 0, 0, nan}}),
+            prefix + "row 1 has a non-finite value");
+  EXPECT_EQ(check({{0.0, 0, 0, 0, 0, 0, 0, 0, 0}}), prefix + "row 0 reduced frequency K = 0 must be > 0");
+  EXPECT_TRUE(tabulated_flutter_derivatives({FlatPlateDerivatives{}}));
+}
+
+TEST(StabilityPolynomial, CoefficientsRootsAndVerdict) {
+  EXPECT_EQ(characteristic_polynomial(Eigen::MatrixXd::Constant(1, 1, 7.0), Eigen::MatrixXd::Constant(1, 1, 3.0)),
+            (std::vector<double>{1.0, 3.0, 7.0}));
+  // det(l^2 I + l C + K) for 2 x 2 K, C expanded by hand.
+  Eigen::MatrixXd k(2, 2), c(2, 2);
+  k << 4, 1, 2, 9;
+  c << 1, 0.5, 0.25, 2;
+  const std::vector<double> p = characteristic_polynomial(k, c);
+  const double want[5] = {1.0, 3.0, 4 + 9 + 1 * 2 - 0.5 * 0.25, 1 * 9 + 4 * 2 - 0.5 * 2 - 1 * 0.25, 4 * 9 - 1 * 2};
+  ASSERT_EQ(p.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(p[static_cast<std::size_t>(i)], want[i], 1e-12);
+
+  EXPECT_TRUE(bezout_stability_test(std::vector{1.0, 3.0, 2.0}));
+  EXPECT_FALSE(bezout_stability_test(std::vector{1.0, 1.0, -2.0}));
+  EXPECT_FALSE(bezout_stability_test(std::vector{1.0, 0.0, 1.0}));
+  EXPECT_TRUE(bezout_stability_test(p));
+
+  const auto r = durand_kerner_roots(std::vector{1.0, 3.0, 2.0});
+  EXPECT_NEAR(r[0].real(), -1.0, 1e-12);
+  EXPECT_NEAR(r[1].real(), -2.0, 1e-12);
+  const auto i = durand_kerner_roots(std::vector{1.0, 0.0, 1.0});
+  EXPECT_NEAR(i[0].imag(), -1.0, 1e-12);
+  EXPECT_NEAR(i[1].imag(), 1.0, 1e-12);
+  EXPECT_NEAR(std::abs(i[0].real()) + std::abs(i[1].real()), 0.0, 1e-12);
+}
+
+constexpr double kB = 10.0;
+constexpr double kZeta = 0.01;
+
+
+WindField wind() {
+  WindField w{WindProfile{PowerProfile{30.0, 10.0, 0.1}}};
+  w.direction = {0.0, 1.0, 0.0};
+  w.default_aero = AeroSection{kB, {{0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0}}};
+  return w;
+}
+
+// Only A2, linear in K, A2(K) = a2_star (3 - 2K): the torsional damping vanishes at K* = 1.
+AeroDerivatives a2_table(double a2_star) {
+  return {TabulatedDerivatives{
+      {{0.25, 0, 0, 0, 0, 0, 2.5 * a2_star, 0, 0}, {1.75, 0, 0, 0, 0, 0, -0.5 * a2_star, 0, 0}}}};
+}
+
+TEST(Flutter, TorsionalOnsetMatchesClosedForm) {
+  const model::Model m = testing::one_dof_deck(3);
+  const ModalResult modes = *modal_analysis(m, {});
+  ASSERT_EQ(modes.modes.size(), 1u);
+  const double omega = modes.modes[0].omega;
+  const double a = modes.modes[0].shape[6 + 3] * 0.5;
+  const double a2_star = 4.0 * kZeta / (1.225 * 20.0 * std::pow(kB, 4) * a * a);
+  const double u_cr = kB * omega / 1.0;
+  for (std::uint64_t n : {1u, 10u, 100u}) {
+    const auto r = flutter_speed(m, modes, wind(), a2_table(a2_star), kZeta, {0.5 * u_cr, 2.0 * u_cr, n});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_NEAR(r->u_cr, u_cr, 1e-9 * u_cr) << n;
+    EXPECT_NEAR(r->omega, omega, 1e-6 * omega);
+    EXPECT_EQ(r->freq, r->omega / kTwoPi);
+    EXPECT_EQ(r->mode, 0u);
+    EXPECT_NEAR(r->damping_ratio, 0.0, 1e-9);
+  }
+  // Starting above the onset: unstable at the lower bound.
+  EXPECT_EQ(error_text(flutter_speed(m, modes, wind(), a2_table(a2_star), kZeta, {1.5 * u_cr, 2.0 * u_cr, 4})),
+            "wind: the structure is already aeroelastically unstable at the sweep lower bound u_min = " +
+                text::real(1.5 * u_cr) +
+                " m/s - no stable->unstable crossing can be bracketed from below; lower u_min so the sweep starts in "
+                "the stable regime");
+
+  // Rigid modes come first in the basis and are counted by `mode`.
+  ModalResult with_rigid = modes;
+  ModalMode rigid;
+  rigid.shape.assign(12, 0.0);
+  with_rigid.modes.insert(with_rigid.modes.begin(), 2, rigid);
+  const auto r = flutter_speed(m, with_rigid, wind(), a2_table(a2_star), kZeta, {0.5 * u_cr, 2.0 * u_cr, 10});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->mode, 2u);
+  EXPECT_EQ(r->u_cr, flutter_speed(m, modes, wind(), a2_table(a2_star), kZeta, {0.5 * u_cr, 2.0 * u_cr, 10})->u_cr);
+}
+
+TEST(Flutter, StableSweepsNameBothBounds) {
+  const std::string no_flutter =
+      "wind: no flutter (no modal-damping zero-crossing) in the swept range [5, 80] m/s - the structure is stable "
+      "across the whole sweep; widen the sweep / raise u_max to bracket a crossing if a flutter speed is expected";
+  const model::Model heave = testing::one_dof_deck(2);
+  const ModalResult modes = *modal_analysis(heave, {});
+  EXPECT_EQ(error_text(flutter_speed(heave, modes, wind(), {FlatPlateDerivatives{}}, kZeta, {5, 80, 15})), no_flutter);
+  const AeroDerivatives zeros{TabulatedDerivatives{{{1.0, 0, 0, 0, 0, 0, 0, 0, 0}}}};
+  const model::Model twist = testing::one_dof_deck(3);
+  EXPECT_EQ(error_text(flutter_speed(twist, *modal_analysis(twist, {}), wind(), zeros, kZeta, {5, 80, 15})),
+            no_flutter);
+}
+
+TEST(Flutter, RefusalsInOrder) {
+  const model::Model m = testing::one_dof_deck(3);
+  const ModalResult modes = *modal_analysis(m, {});
+  const AeroDerivatives plate{FlatPlateDerivatives{}};
+  const AeroDerivatives empty{TabulatedDerivatives{}};
+  WindField bad_rho = wind();
+  bad_rho.rho = 0.0;
+  WindField nowhere = wind();
+  nowhere.default_aero.reset();
+  WindField along = wind();
+  along.direction = {1.0, 0.0, 0.0};
+  WindField low = wind();
+  low.profile = WindProfile{LogProfile{2.0, 20.0, 0.4}};
+  ModalResult rigid_only = modes;
+  rigid_only.modes[0].omega = 1e-9;
+  model::Model three = m;
+  three.nodes.push_back({3, {0.0, 5.0, 10.0}});
+  three.supports.push_back({3, testing::kFixed, {}, std::nullopt});
+
+  struct Case {
+    const char* name;
+    std::expected<FlutterResult, WindError> got;
+    std::string text;
+  };
+  const std::string sweep = "wind: flutter wind-speed sweep invalid - ";
+  const std::string basis = "wind: modal basis does not match the model - ";
+  const std::string no_section =
+      "wind: no bar carries an aerodynamic section - there is no buffeting excitation to project onto the modes "
+      "(assign an AeroSection or set default_aero)";
+  const std::vector<Case> cases = {
+      {"table first", flutter_speed(m, modes, bad_rho, empty, 0.0, {-1, -2, 0}),
+       "wind: Scanlan flutter-derivative table invalid - flutter-derivative table is empty"},
+      {"u_min", flutter_speed(m, modes, bad_rho, plate, 0.0, {0, -2, 0}),
+       sweep + "u_min must be finite and > 0 (got 0)"},
+      {"u_max", flutter_speed(m, modes, bad_rho, plate, 0.0, {10, 10, 0}),
+       sweep + "u_max must be finite and > u_min (got u_max = 10, u_min = 10)"},
+      {"u_max below", flutter_speed(m, modes, bad_rho, plate, 0.0, {10, 5, 0}),
+       sweep + "u_max must be finite and > u_min (got u_max = 5, u_min = 10)"},
+      {"n_intervals", flutter_speed(m, modes, bad_rho, plate, 0.0, {5, 10, 0}), sweep + "n_intervals must be >= 1"},
+      {"zeta", flutter_speed(m, modes, bad_rho, plate, 0.0, {5, 10, 1}),
+       "wind: spectral-buffeting parameter invalid - modal damping zeta must be finite and > 0 (got 0)"},
+      {"wind field", flutter_speed(m, {}, bad_rho, plate, kZeta, {5, 10, 1}),
+       "wind: air density rho must be finite and > 0 (got 0); q = 1/2 rho v^2 is otherwise meaningless"},
+      {"empty basis", flutter_speed(m, {}, wind(), plate, kZeta, {5, 10, 1}),
+       basis + "the modal basis is empty (run modal_analysis first)"},
+      {"shape length", flutter_speed(three, modes, wind(), plate, kZeta, {5, 10, 1}),
+       basis + "mode 0 shape has 12 DOFs but the model has n_full = 18"},
+      {"rigid only", flutter_speed(m, rigid_only, wind(), plate, kZeta, {5, 10, 1}),
+       basis + "no elastic modes (all rigid-body / non-finite) - the flutter eigenproblem has no restoring stiffness"},
+      {"no section", flutter_speed(m, modes, nowhere, plate, kZeta, {5, 10, 1}), no_section},
+      {"wind along the bar", flutter_speed(m, modes, along, plate, kZeta, {5, 10, 1}), no_section},
+      {"below z0", flutter_speed(m, modes, low, plate, kZeta, {5, 10, 1}),
+       "wind: node 1 height z = 10 is out of the profile's valid range (must exceed 20); the mean-velocity profile "
+       "cannot be evaluated there"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_text(c.got), c.text) << c.name;
+}
+
+}  // namespace
+}  // namespace ksn::analysis

@@ -1,0 +1,77 @@
+// The Python flutter classes: `FlutterSweep` (stored unchecked), `AeroDerivatives` (a checked
+// table or the flat plate) and the read-only `FlutterResult`.
+#include <cstdint>
+#include <expected>
+#include <tuple>
+#include <vector>
+
+#include "api/flutter_records.hpp"
+#include "core/declare.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using RowTuple = std::tuple<double, double, double, double, double, double, double, double, double>;
+
+PyFlutterSweep new_flutter_sweep(double u_min, double u_max, std::uint64_t n_intervals) {
+  return PyFlutterSweep{{u_min, u_max, n_intervals}};
+}
+
+std::expected<PyAeroDerivatives, analysis::WindError> derivatives_tabulated(std::vector<RowTuple> rows) {
+  analysis::TabulatedDerivatives table;
+  table.rows.reserve(rows.size());
+  for (const auto& [k, h1, h2, h3, h4, a1, a2, a3, a4] : rows) {
+    table.rows.push_back({k, h1, h2, h3, h4, a1, a2, a3, a4});
+  }
+  analysis::AeroDerivatives derivs{std::move(table)};
+  if (auto ok = analysis::tabulated_flutter_derivatives(derivs); !ok) return std::unexpected(ok.error());
+  return PyAeroDerivatives{std::move(derivs)};
+}
+
+PyAeroDerivatives derivatives_flat_plate() { return PyAeroDerivatives{{analysis::FlatPlateDerivatives{}}}; }
+
+double result_u_cr(const PyFlutterResult& self) { return self.record.u_cr; }
+double result_omega(const PyFlutterResult& self) { return self.record.omega; }
+double result_freq(const PyFlutterResult& self) { return self.record.freq; }
+std::uint64_t result_mode(const PyFlutterResult& self) { return self.record.mode; }
+double result_damping_ratio(const PyFlutterResult& self) { return self.record.damping_ratio; }
+
+constexpr Member aero_derivatives_members[] = {
+    static_method<"AeroDerivatives.tabulated(rows)", derivatives_tabulated>(
+        "Scanlan derivatives from rows `(k, h1, h2, h3, h4, a1, a2, a3, a4)` in strictly ascending reduced\n"
+        "frequency `k = B omega / U`, interpolated linearly and held constant outside the table."),
+    static_method<"AeroDerivatives.flat_plate()", derivatives_flat_plate>(
+        "The thin flat plate's derivatives from Theodorsen's function."),
+};
+
+constexpr Member flutter_result_members[] = {
+    property<"FlutterResult.u_cr", result_u_cr>("Critical flutter wind speed `U_cr` (m/s)."),
+    property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω`."),
+    property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz)."),
+    property<"FlutterResult.mode", result_mode>("The critical mode index."),
+    property<"FlutterResult.damping_ratio", result_damping_ratio>(
+        "Damping ratio at the critical point (≈ 0 at onset)."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(AeroDerivatives) = ksn::py::class_def<ksn::py::PyAeroDerivatives>({
+    .name = "AeroDerivatives",
+    .doc = "The Scanlan flutter-derivative source (`kestrane.AeroDerivatives`): a table or the flat plate.",
+    .members = ksn::py::aero_derivatives_members,
+});
+
+KSN_PY_CLASS(FlutterSweep) = ksn::py::class_def<ksn::py::PyFlutterSweep>({
+    .name = "FlutterSweep",
+    .doc = "A flutter wind-speed sweep range (`kestrane.FlutterSweep`).",
+    .constructor = ksn::py::constructor<"FlutterSweep(u_min, u_max, n_intervals)", ksn::py::new_flutter_sweep>(),
+});
+
+KSN_PY_CLASS(FlutterResult) = ksn::py::class_def<ksn::py::PyFlutterResult>({
+    .name = "FlutterResult",
+    .doc = "The critical-flutter result (`kestrane.FlutterResult`).",
+    .members = ksn::py::flutter_result_members,
+});

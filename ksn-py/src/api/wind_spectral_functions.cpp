@@ -1,0 +1,102 @@
+// Module functions over the spectral wind building blocks: auto-spectrum, coherence, the
+// cross-spectral velocity matrix, the buffeting force map and the force cross-spectra.
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "api/keywords.hpp"
+#include "api/matrix_rows.hpp"
+#include "api/wind_records.hpp"
+#include "core/declare.hpp"
+#include "core/error.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+using analysis::WindError;
+
+// "u", "v" or "w" in any letter case.
+analysis::VelocityComponent parse_velocity_component(const std::string& text) {
+  const std::string word = ascii_lower(text);
+  if (word == "u") return analysis::VelocityComponent::U;
+  if (word == "v") return analysis::VelocityComponent::V;
+  if (word == "w") return analysis::VelocityComponent::W;
+  raise_value_error("unknown velocity component '" + word + "' (use 'u', 'v' or 'w')");
+}
+
+std::expected<double, WindError> auto_spectrum(std::string spectrum, std::string component, double n, double u,
+                                               double sigma, double l_x) {
+  const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
+  return analysis::turbulence_auto_spectrum(model, parse_velocity_component(component), n, u, sigma, l_x);
+}
+
+std::expected<double, WindError> davenport_coherence(double n, double dy, double dz, double u_j, double u_k,
+                                                     double c_y, double c_z) {
+  return analysis::davenport_coherence_value(n, dy, dz, u_j, u_k, c_y, c_z);
+}
+
+std::expected<MatrixRows, WindError> rows_of(std::expected<Eigen::MatrixXd, WindError> m) {
+  if (!m) return std::unexpected(m.error());
+  return matrix_to_rows(*m);
+}
+
+std::vector<analysis::WindPoint> point_records(const std::vector<PyWindPoint>& points) {
+  std::vector<analysis::WindPoint> out;
+  out.reserve(points.size());
+  for (const PyWindPoint& p : points) out.push_back(p.record);
+  return out;
+}
+
+std::vector<analysis::BuffetingStation> station_records(const std::vector<PyBuffetingStation>& stations) {
+  std::vector<analysis::BuffetingStation> out;
+  out.reserve(stations.size());
+  for (const PyBuffetingStation& s : stations) out.push_back(s.record);
+  return out;
+}
+
+std::expected<MatrixRows, WindError> cross_spectral_velocity(std::vector<PyWindPoint> points, std::string spectrum,
+                                                             double c_y, double c_z, double n) {
+  const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
+  return rows_of(analysis::cross_spectral_velocity_matrix(point_records(points), model, c_y, c_z, n));
+}
+
+std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, double n) {
+  return rows_of(analysis::buffeting_force_matrix(station_records(stations), n));
+}
+
+std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffetingStation> stations,
+                                                         std::string spectrum, double c_y, double c_z, double n) {
+  const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
+  return rows_of(analysis::buffeting_force_psd_at(station_records(stations), model, c_y, c_z, n));
+}
+
+std::expected<MatrixRows, WindError> force_cross_psd(MatrixRows b_a, MatrixRows s_vv) {
+  const Eigen::MatrixXd b = rows_to_matrix(b_a);
+  const Eigen::MatrixXd s = rows_to_matrix(s_vv);
+  return rows_of(analysis::buffeting_force_cross_psd(b, s));
+}
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_FUNCTION(auto_spectrum) = ksn::py::function<"auto_spectrum(spectrum, component, n, u, sigma, l_x)",
+                                                   ksn::py::auto_spectrum>(
+    "One-sided turbulence auto-spectrum `S(n)` ((m/s)^2/Hz) of `component` u, v or w (v is 0) for mean\n"
+    "speed `u`, standard deviation `sigma` and along-wind length scale `l_x` (\"kaimal\" or \"von_karman\").");
+KSN_PY_FUNCTION(davenport_coherence) = ksn::py::function<"davenport_coherence(n, dy, dz, u_j, u_k, c_y, c_z)",
+                                                         ksn::py::davenport_coherence>(
+    "Davenport coherence `exp(-2 n sqrt((c_y dy)^2 + (c_z dz)^2) / (u_j + u_k))` of two points.");
+KSN_PY_FUNCTION(cross_spectral_velocity) = ksn::py::function<"cross_spectral_velocity(points, spectrum, c_y, c_z, n)",
+                                                             ksn::py::cross_spectral_velocity>(
+    "Cross-spectral velocity matrix `S_vv(n)` of `WindPoint`s as rows (3P x 3P; index 3 p + c, c = u, v, w).");
+KSN_PY_FUNCTION(buffeting_force_map) = ksn::py::function<"buffeting_force_map(stations, n)",
+                                                         ksn::py::buffeting_force_map>(
+    "Quasi-steady force-coefficient matrix `B_A` of `BuffetingStation`s as rows (3S x 3S; rows drag, lift,\n"
+    "moment; columns u, v, w).");
+KSN_PY_FUNCTION(buffeting_force_psd) = ksn::py::function<"buffeting_force_psd(stations, spectrum, c_y, c_z, n)",
+                                                         ksn::py::buffeting_force_psd>(
+    "Buffeting force cross-spectrum `S_FF = B_A S_vv B_A^T` of `BuffetingStation`s at `n`, as rows.");
+KSN_PY_FUNCTION(force_cross_psd) = ksn::py::function<"force_cross_psd(b_a, s_vv)", ksn::py::force_cross_psd>(
+    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows.");

@@ -1,0 +1,198 @@
+"""Spectral wind from Python: turbulence spectra, coherence, cross-spectral matrices, the
+buffeting force functions, the spectral-buffeting classes and `Model.spectral_buffeting`."""
+
+import math
+import os
+import subprocess
+import sys
+
+import pytest
+
+import kestrane
+
+NAN = float("nan")
+
+
+def point(y=0.0, z=10.0, u=30.0):
+    return kestrane.WindPoint((0.0, y, z), u, 3.0, 1.5, 100.0, 50.0)
+
+
+def field(spectrum="von_karman", c_y=10.0, n_points=200, scales=((100, 0, 0), (0, 0, 0), (50, 0, 0))):
+    return kestrane.TurbulenceField(kestrane.turbulence_constant(0.1), kestrane.turbulence_constant(0.05),
+                                    scales, spectrum, c_y, 10.0, kestrane.FrequencyGrid(0.01, 10.0, n_points))
+
+
+def deck(free="dy"):
+    """A 20 m bar along X at z = 10, clamped at node 1, node 2 free in one DOF only (one mode)."""
+    m = kestrane.Model()
+    a = m.add_node(0.0, 0.0, 10.0)
+    b = m.add_node(20.0, 0.0, 10.0)
+    sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=3e-5)
+    mat = m.add_material(2.1e11, rho=7850.0)
+    m.add_bar(a, b, sec, mat)
+    m.support(a, "dx dy dz rx ry rz")
+    m.support(b, " ".join(d for d in ("dx", "dy", "dz", "rx", "ry", "rz") if d != free))
+    return m, b
+
+
+def aero(cl_slope=0.0):
+    sec = kestrane.aero_section_table(2.0, [(0.0, 1.5, 0.0, 0.0, 0.0, cl_slope, 0.0)])
+    return kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.0), (0.0, 1.0, 0.0), default_aero=sec)
+
+
+def test_spectra_and_coherence_worked_values():
+    assert kestrane.auto_spectrum("von_karman", "u", 0.1, 30, 3, 100) == 19.470671417619812
+    assert kestrane.auto_spectrum("Von-Karman", "U", 0.1, 30, 3, 100) == 19.470671417619812
+    assert kestrane.auto_spectrum("KAIMAL", "u", 0.1, 30, 3, 100) == 50.067997927404875
+    assert kestrane.auto_spectrum("kaimal", "w", 0.1, 30, 3, 100) == 38.73199557811999
+    assert kestrane.auto_spectrum("kaimal", "V", 0.1, -1, 3, 100) == 0.0
+    assert kestrane.davenport_coherence(0.5, 10, 0, 30, 30, 10, 10) == 0.18887560283756183
+    assert kestrane.davenport_coherence(0.0, 10, 3, 30, 20, 10, 10) == 1.0
+    assert kestrane.davenport_coherence(2.0, 0, 0, 30, 20, 10, 10) == 1.0
+    assert kestrane.FrequencyGrid(0.01, 1, 5).frequencies() == [
+        0.01, 0.0316227766016838, 0.10000000000000002, 0.31622776601683805, 1.0000000000000004]
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda: kestrane.auto_spectrum("kaimal", "uw", 0.1, 30, 3, 100),
+     "unknown velocity component 'uw' (use 'u', 'v' or 'w')"),
+    (lambda: kestrane.auto_spectrum("karman", "uw", 0.1, 30, 3, 100),
+     "unknown spectrum 'karman' (use 'kaimal' or 'von_karman')"),
+    (lambda: kestrane.auto_spectrum("kaimal", "v", 0.0, 30, 3, 100),
+     "wind: spectral wind point inconsistent - frequency n must be finite and > 0 (got 0)"),
+    (lambda: kestrane.davenport_coherence(1.0, 0, 0, 0, 30, 1, 1),
+     "wind: spectral wind point inconsistent - mean velocities must be finite and > 0 (got U_j=0, U_k=30)"),
+    (lambda: kestrane.cross_spectral_velocity([kestrane.WindPoint((0.0, NAN, 10.0), 30, 3, 1, 100, 50)],
+                                              "kaimal", 1, 1, 1),
+     "wind: spectral wind point inconsistent - position must be finite (got [0.0, NaN, 10.0])"),
+    (lambda: kestrane.buffeting_force_map([kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 0.0)], 1.0),
+     "wind: aerodynamic section invalid - b_ref must be finite and > 0 (got 0)"),
+    (lambda: kestrane.force_cross_psd([[1, 2, 3, 4]] * 3, [[1]]),
+     "wind: spectral matrix dimensions mismatched - B_a must be square (got 3x4)"),
+    (lambda: kestrane.force_cross_psd([[]], []),
+     "wind: spectral matrix dimensions mismatched - B_a must be square (got 1x0)"),
+    (lambda: kestrane.force_cross_psd([[1, 2], [3]], [[1], []]), "matrix rows must all have the same length"),
+    (lambda: kestrane.force_cross_psd([[1]], [[1, 2], [3]]), "matrix rows must all have the same length"),
+    (lambda: field(scales=((100, 0, 0), (0, 0, 0))), "expected a sequence of length 3 (got 2)"),
+    (lambda: field(scales=((100, 0), (0, 0, 0), (50, 0, 0))), "expected a sequence of length 3 (got 2)"),
+    (lambda: field(spectrum="vonkarmann"), "unknown spectrum 'vonkarmann' (use 'kaimal' or 'von_karman')"),
+    (lambda: kestrane.BuffetingStation(point(), (1, 0, 0), 2.0),
+     "expected tuple of length 6, but got tuple of length 3"),
+    (lambda: field().wind_point(kestrane.wind_profile_log(1.0, 0.05), (0.0, 0.0, 0.01)),
+     "wind: spectral wind point inconsistent - mean-velocity profile cannot be evaluated (or is <= 0) at z = 0.01"),
+])
+def test_refusals(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text
+
+
+def test_matrices_as_rows():
+    s = kestrane.cross_spectral_velocity([point(), point(y=10.0)], "kaimal", 10, 10, 0.5)
+    assert len(s) == 6 and all(len(row) == 6 for row in s)
+    su = kestrane.auto_spectrum("kaimal", "u", 0.5, 30, 3, 100)
+    assert s[0][0] == su and s[1] == [0.0] * 6 and s[0][3] == su * 0.18887560283756183
+    assert kestrane.cross_spectral_velocity([], "kaimal", 1, 1, 1) == []
+    st = kestrane.BuffetingStation(kestrane.WindPoint((0.0, 0.0, 10.0), 20, 2, 1, 100, 50),
+                                   (0.5, 0.1, 0.02, 0.0, 3.0, 0.5), 10.0)
+    b = kestrane.buffeting_force_map([st], 0.3)
+    assert b == [[122.5, 0.0, -12.25], [24.5, 0.0, 428.75], [49.0, 0.0, 612.5]]
+    assert kestrane.force_cross_psd(b, [[4, 0, 0], [0, 0, 0], [0, 0, 1]])[0][0] == 60175.0625
+    assert kestrane.force_cross_psd([], []) == []
+    assert kestrane.buffeting_force_psd([st], "kaimal", 1, 1, 0.3) == kestrane.force_cross_psd(
+        b, kestrane.cross_spectral_velocity([kestrane.WindPoint((0.0, 0.0, 10.0), 20, 2, 1, 100, 50)], "kaimal", 1,
+                                            1, 0.3))
+    with pytest.raises(TypeError):
+        kestrane.buffeting_force_map("abc", 1.0)
+
+
+def test_turbulence_field_and_station():
+    f = field(scales=[[100, 0, 0], [0, 0, 0], [50, 0, 0]])
+    assert f.length_scales_x() == (100.0, 50.0)
+    log = kestrane.wind_profile_log(2.0, 0.05)
+    p = f.wind_point(log, (1.0, 2.0, 10.0))
+    assert isinstance(p, kestrane.WindPoint)
+    u = log.mean_velocity(10.0)
+    row = kestrane.cross_spectral_velocity([p], "von_karman", 1, 1, 0.1)
+    assert row[0][0] == kestrane.auto_spectrum("von_karman", "u", 0.1, u, u * 0.1, 100.0)
+    with pytest.raises(TypeError):
+        f.wind_point(log, [1.0, 2.0, 10.0])
+    with pytest.raises(TypeError):
+        kestrane.BuffetingStation(point(), [1, 0, 0, 0, 0, 0], 2.0)
+    # Built unchecked; refused where used.
+    bad = kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 0.0)
+    with pytest.raises(ValueError):
+        kestrane.buffeting_force_map([bad], 1.0)
+
+
+def test_spectral_buffeting_result():
+    m, tip = deck()
+    modes = m.modal_analysis()
+    r = m.spectral_buffeting(modes, field(), aero(), 0.01)
+    assert len(r.frequencies) == 200 and r.frequencies[0] == 0.01
+    psd = r.psd_at(tip, 1)
+    assert len(psd) == 200 and max(psd) > 0.0
+    rms = r.rms_at(tip, 1)
+    # Trapezoid integral of the PSD is the variance.
+    f = r.frequencies
+    integral = sum((f[k + 1] - f[k]) * 0.5 * (psd[k] + psd[k + 1]) for k in range(len(f) - 1))
+    assert integral == pytest.approx(rms * rms, rel=1e-12)
+    mean, peak = r.mean_at(tip, 1), r.peak_at(tip, 1)
+    assert r.extremes_at(tip, 1) == (mean - peak, mean + peak)
+    assert peak == rms * r.peak_factor_at(tip, 1)
+    # The mean is the static solve of the mean-wind load case.
+    m2, _ = deck()
+    m2.wind_loadcase(aero())
+    assert mean == m2.solve().node_disp(tip, "dy")
+    for method in (r.psd_at, r.rms_at, r.mean_at, r.peak_at, r.peak_factor_at, r.extremes_at):
+        assert method(tip, 6) is None and method(99, 0) is None
+    assert r.rms_at(tip, 0) == 0.0 and r.extremes_at(tip, 0) == (r.mean_at(tip, 0), r.mean_at(tip, 0))
+    # A gust period too short for one upcrossing: g = 0 and extremes = mean.
+    short = m.spectral_buffeting(modes, field(), aero(), 0.01, gust_period=0.5)
+    assert short.peak_factor_at(tip, 1) == 0.0 and short.extremes_at(tip, 1) == (mean, mean)
+    same = m.spectral_buffeting_aeroelastic(modes, field(), aero(), 0.01, aeroelastic=False)
+    assert same.psd_at(tip, 1) == psd
+    assert m.spectral_buffeting_aeroelastic(modes, field(), aero(), 0.01).rms_at(tip, 1) == rms
+
+
+def test_spectral_buffeting_refusals():
+    m, _ = deck()
+    modes = m.modal_analysis()
+    with pytest.raises(ValueError) as e:
+        m.spectral_buffeting(modes, field(c_y=-1.0), aero(), 0.01)
+    assert str(e.value) == "wind: Davenport coherence coefficient invalid - C_y must be finite and >= 0 (got -1)"
+    with pytest.raises(ValueError) as e:
+        m.spectral_buffeting(modes, field(), aero(), 0.0)
+    assert str(e.value) == ("wind: spectral-buffeting parameter invalid - modal damping zeta must be finite and > 0 "
+                            "(got 0)")
+    with pytest.raises(TypeError):
+        m.spectral_buffeting(modes, aero(), aero(), 0.01)
+    with pytest.raises(TypeError):
+        m.spectral_buffeting(modes, field(), aero(), 0.01, None)
+    with pytest.raises(TypeError):
+        m.spectral_buffeting_aeroelastic(modes, field(), aero(), 0.01, 600.0, 1)
+
+
+def same_output_on_one_and_four_threads(statements):
+    """Runs `statements` (which print) in fresh interpreters on 1 and 4 worker threads."""
+    code = "import sys, kestrane; sys.path[:0] = [%r]; %s" % (os.path.dirname(__file__), statements)
+    outs = []
+    for threads in ("1", "4"):
+        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
+        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                                   check=True).stdout)
+    return outs[0] == outs[1] and outs[0] != ""
+
+
+def test_results_do_not_depend_on_the_thread_count():
+    assert same_output_on_one_and_four_threads(
+        "import test_wind_spectral as t; m, tip = t.deck(); "
+        "r = m.spectral_buffeting(m.modal_analysis(), t.field(), t.aero(), 0.01); "
+        "print(repr(r.psd_at(tip, 1)), repr(r.extremes_at(tip, 1)))")
+
+
+def test_an_unholdable_response_table_raises_memory_error():
+    m, _ = deck()
+    huge = field(n_points=2**62)
+    with pytest.raises(MemoryError):
+        m.spectral_buffeting(m.modal_analysis(), huge, aero(), 0.01)
