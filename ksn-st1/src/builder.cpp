@@ -2,6 +2,7 @@
 #include "ksn/st1/builder.hpp"
 
 #include "ksn/st1/lexer.hpp"
+#include "ksn/st1/supports.hpp"
 #include "ksn/util/overloaded.hpp"
 
 namespace ksn::st1 {
@@ -32,6 +33,10 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
             [](Interrupted i) -> std::variant<ParseError, Interrupted> { return i; },
         },
         run.error()));
+  }
+  // Blocks still open at the end of the deck.
+  if (auto incomplete = pending_el_at_end(state)) {
+    return std::unexpected(ParseError{state.line, std::move(*incomplete)});
   }
   return std::move(state.deck);
 }

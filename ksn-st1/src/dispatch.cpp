@@ -10,6 +10,9 @@
 #include "ksn/model/records.hpp"
 #include "ksn/st1/assign.hpp"
 #include "ksn/st1/deferred.hpp"
+#include "ksn/st1/geometry.hpp"
+#include "ksn/st1/materials.hpp"
+#include "ksn/st1/supports.hpp"
 #include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 
@@ -19,17 +22,27 @@ namespace {
 enum class Modes : std::uint8_t { Both, StrictOnly, LenientOnly };
 
 /// One row of the command table: the word, its handler, the modes it exists in, and the
-/// continuation context it opens (its later rows go to `handler` whole).
+/// continuation context it opens (its later rows go to `handler` whole), either always or
+/// only when the command has no argument.
 struct Command {
   std::string_view word;
   CommandHandler handler;
   Modes modes = Modes::Both;
   ContinuationContext context = ContinuationContext::None;
+  bool context_when_bare = false;
 };
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 7> kCommands = {{
+constexpr std::array<Command, 15> kCommands = {{
+    {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
+    {"gener", cmd_gener},
+    {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
+    {"beta", cmd_beta},
+    {"art", cmd_art},
+    {"exc", cmd_exc, Modes::Both, ContinuationContext::Exc},
+    {"appui", cmd_appui, Modes::Both, ContinuationContext::Appui, /*context_when_bare=*/true},
+    {"cons", cmd_cons, Modes::Both, ContinuationContext::Cons},
     {"ec", ecrire_statement},
     {"ecrire", ecrire_statement},
     {"dim", cmd_dim},
@@ -132,6 +145,7 @@ std::expected<void, ParseErrorKind> titre_command(BuilderState& state, Toks args
 
 std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks statement) {
   if (skipped(state, statement)) return {};
+  if (state.appui_el) return el_continuation(state, statement);
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.context != ContinuationContext::None) {
     if (continues_context(state, statement)) return state.context_rows(state, statement);
@@ -156,7 +170,8 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   }
   const Command* command = find_command(word, state.lenient);
   if (command == nullptr) return std::unexpected(UnknownCommand{word});
-  if (command->context != ContinuationContext::None) {
+  if (command->context != ContinuationContext::None &&
+      (!command->context_when_bare || statement.size() == 1)) {
     state.context = command->context;
     state.context_rows = command->handler;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "ksn/st1/deck.hpp"
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
+#include "ksn/st1/model_records.hpp"
 
 namespace ksn::st1 {
 
@@ -33,6 +35,17 @@ struct RunOptions {
   RunLimits limits;
   /// Polled every 65,536 steps; returning true stops the run as interrupted.
   std::function<bool()> interrupt;
+};
+
+/// An elastic support stiffness whose terms run over several lines.
+struct PendingEl {
+  std::optional<double> rot_alpha;
+  std::vector<model::Id> nodes;
+  std::vector<double> terms;
+  /// 6 for EL DI, 21 for EL.
+  std::size_t expected = 0;
+  std::array<bool, 6> blocked{};
+  bool diagonal = false;
 };
 
 /// The command that a continuation line continues.
@@ -66,6 +79,11 @@ struct BuilderState {
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
+
+  /// An APPUI ... EL stiffness still waiting for terms.
+  std::optional<PendingEl> appui_el;
+  /// Lookups of the model's records by id.
+  RecordIndex index;
 
   RunOptions options;
   std::uint64_t steps = 0;
