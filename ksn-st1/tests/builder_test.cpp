@@ -12,24 +12,18 @@
 #include "ksn/st1/deferred.hpp"
 #include "ksn/st1/dispatch.hpp"
 #include "ksn/text/number.hpp"
+#include "deck_fixture.hpp"
 #include "token_fixture.hpp"
 
 namespace {
 
 using namespace ksn::st1;
+using ksn::st1::testing::Outcome;
+using ksn::st1::testing::read_deck;
 using ksn::st1::testing::stream_of;
 
-/// The deck of `text`, or its error text ("interrupted" for a stopped run).
-struct Outcome {
-  std::optional<Deck> deck;
-  std::string error;
-};
-
 Outcome run(std::string_view text, bool lenient = false, const RunOptions& options = {}) {
-  auto r = transpile_st1(text, ".", St1Par{}, lenient, options);
-  if (r) return {std::move(*r), {}};
-  if (auto* e = std::get_if<St1Error>(&r.error())) return {std::nullopt, e->message()};
-  return {std::nullopt, "interrupted"};
+  return read_deck(text, std::nullopt, lenient, options);
 }
 
 std::string output(std::string_view text, bool lenient = false) {
