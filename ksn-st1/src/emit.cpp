@@ -26,8 +26,8 @@ void emit_notes(std::string& out, const Deck& deck) {
 }  // namespace
 
 std::optional<model::Model> single_case_model(const Deck& deck) {
-  if (deck.incendie_blocks.empty()) return std::nullopt;
-  const std::int64_t charg = deck.incendie_blocks.back().charg;
+  if (deck.incendie_defs.empty()) return std::nullopt;
+  const std::int64_t charg = deck.incendie_defs.back().charg;
   std::vector<model::LoadCase> cases;
   for (const model::LoadCase& c : deck.model.load_cases) {
     if (c.id == charg) cases.push_back(c);

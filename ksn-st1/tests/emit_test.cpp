@@ -84,7 +84,7 @@ TEST(Emit, IncendieSolvesTheCaseOfTheLastBlock) {
   Deck deck = frame_deck(3, model::AnalysisOption::Plane);
   deck.model.load_cases.push_back({.id = 2, .name = "again"});
   EXPECT_FALSE(single_case_model(deck).has_value());
-  deck.incendie_blocks = {{.number = 1, .feu = 1, .charg = 1}, {.number = 2, .feu = 1, .charg = 2}};
+  deck.incendie_defs = {{.number = 1, .feu = 1, .charg = 1}, {.number = 2, .feu = 1, .charg = 2}};
   const auto single = single_case_model(deck);
   ASSERT_TRUE(single.has_value());
   ASSERT_EQ(single->load_cases.size(), 2u);
@@ -93,7 +93,7 @@ TEST(Emit, IncendieSolvesTheCaseOfTheLastBlock) {
   EXPECT_EQ(single->nodes, deck.model.nodes);
   EXPECT_NE(emit_script(deck).find("solved 2 load case(s) over 10 node(s)"), std::string::npos);
 
-  deck.incendie_blocks.back().charg = 7;  // no such case: every case is solved
+  deck.incendie_defs.back().charg = 7;  // no such case: every case is solved
   EXPECT_FALSE(single_case_model(deck).has_value());
   EXPECT_NE(emit_script(deck).find("solved 4 load case(s)"), std::string::npos);
 }
