@@ -9,6 +9,8 @@
 
 #include "ksn/model/records.hpp"
 #include "ksn/st1/assign.hpp"
+#include "ksn/st1/charg.hpp"
+#include "ksn/st1/charg_comb.hpp"
 #include "ksn/st1/deferred.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
@@ -34,7 +36,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 15> kCommands = {{
+constexpr std::array<Command, 16> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -50,6 +52,7 @@ constexpr std::array<Command, 15> kCommands = {{
     {"titre", titre_command},
     {"option", option_command},
     {"fin", consume_fin, Modes::LenientOnly},
+    {"charg", cmd_charg},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -146,7 +149,9 @@ std::expected<void, ParseErrorKind> titre_command(BuilderState& state, Toks args
 std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks statement) {
   if (skipped(state, statement)) return {};
   if (state.appui_el) return el_continuation(state, statement);
+  if (state.comb_case) return process_comb_line(state, statement);
   if (auto assigned = assignment(state, statement)) return *assigned;
+  if (state.open_case) return charg_row(state, statement);
   if (state.context != ContinuationContext::None) {
     if (continues_context(state, statement)) return state.context_rows(state, statement);
     state.context = ContinuationContext::None;

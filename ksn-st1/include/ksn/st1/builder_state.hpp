@@ -48,6 +48,9 @@ struct PendingEl {
   bool diagonal = false;
 };
 
+/// The sub-block of an open load case that takes rows starting with no load word.
+enum class ChargSubBlock : std::uint8_t { None, Barre, Defor, Temp };
+
 /// The command that a continuation line continues.
 enum class ContinuationContext : std::uint8_t { Noeud, Barre, Appui, Cara, CaraPse, Cons, Exc, None };
 
@@ -79,6 +82,12 @@ struct BuilderState {
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
+
+  /// Position in the model's load cases of the open load case (CHARG ... FIN), its open
+  /// sub-block, and the position of an open combined case (CHARG n COMB ... FIN).
+  std::optional<std::size_t> open_case;
+  ChargSubBlock charg_sub_block = ChargSubBlock::None;
+  std::optional<std::size_t> comb_case;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;

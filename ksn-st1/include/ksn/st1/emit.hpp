@@ -17,6 +17,10 @@ std::string emit_script(const Deck& deck);
 /// script is written from the deck's model).
 std::optional<model::Model> single_case_model(const Deck& deck);
 
+/// The load-case section: per case of `emitted`, `lc{n} = m.load_case(name)`, one call per
+/// load, then an empty line.
+void emit_load_cases(std::string& out, const model::Model& emitted);
+
 /// The static-solve section: solve, register, summary and one displacement per node; or the
 /// no-load-case comment.
 void emit_static_solve(std::string& out, const model::Model& emitted);
