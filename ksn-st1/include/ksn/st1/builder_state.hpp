@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ksn/analysis/results.hpp"
@@ -46,6 +48,45 @@ struct PendingEl {
   std::size_t expected = 0;
   std::array<bool, 6> blocked{};
   bool diagonal = false;
+};
+
+/// An open constant CARA entity: its bars (list values) and the properties read so far.
+struct PendingCara {
+  std::vector<double> bars;
+  model::Props props;
+};
+
+/// An open CARA VAR block: the three stations, the bars, and the axis ('y' or 'z') of a
+/// VAR LIN block (none for VAR PARA).
+struct PendingCaraVar {
+  std::optional<model::Props> or_{};
+  std::optional<model::Props> mi{};
+  std::optional<model::Props> ex{};
+  std::vector<double> bars{};
+  std::optional<char32_t> axis{};
+};
+
+/// One soil zone of a CARA PSE entity: its moduli and, unless it is the open last one, the
+/// abscissa of its far edge.
+struct PseZone {
+  double kfx = 0.0;
+  double kfy = 0.0;
+  double kfz = 0.0;
+  double kmx = 0.0;
+  std::optional<double> xl{};
+};
+
+/// An open CARA PSE entity: section properties, bars and soil zones.
+struct PendingCaraPse {
+  model::Props props{};
+  std::vector<double> bars{};
+  std::vector<PseZone> zones{};
+};
+
+/// Hash of completed section properties, agreeing with `Props::operator==` (-0.0 hashes as
+/// 0.0; properties holding a NaN are never indexed).
+struct PropsHash {
+  std::size_t operator()(const model::Props& p) const;
 };
 
 /// The sub-block of an open load case that takes rows starting with no load word.
@@ -88,6 +129,16 @@ struct BuilderState {
   std::optional<std::size_t> open_case;
   ChargSubBlock charg_sub_block = ChargSubBlock::None;
   std::optional<std::size_t> comb_case;
+
+  /// The open CARA entities (at most one of each), and the (fire section, armature) pairs
+  /// of CARA ... SECTION ... ARMA, applied at the end of the deck.
+  std::optional<PendingCara> pending_cara;
+  std::optional<PendingCaraVar> pending_cara_var;
+  std::optional<PendingCaraPse> pending_cara_pse;
+  std::vector<std::pair<model::Id, model::Id>> fire_section_armatures;
+  /// The id of the first constant section of each property set, and the largest section id.
+  std::unordered_map<model::Props, model::Id, PropsHash> constant_sections;
+  std::optional<model::Id> max_section_id;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;
