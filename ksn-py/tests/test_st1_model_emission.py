@@ -1,14 +1,13 @@
 """Scripts from ST1 decks rebuild the whole model and solve it: the exact script of a small
 deck, and the example decks converted by both entries, run, against closed forms."""
 
-import contextlib
-import io
 import pathlib
 import re
 
 import pytest
 
 import kestrane
+from st1_scripts import run_script
 
 _EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "st1"
 
@@ -51,15 +50,6 @@ for nid in nodes:
 '''
 
 
-def _run(script):
-    """Runs a generated script; its printed text and its globals."""
-    out = io.StringIO()
-    scope = {}
-    with contextlib.redirect_stdout(out):
-        exec(compile(script, "<st1>", "exec"), scope)
-    return out.getvalue(), scope
-
-
 def _node_dy(printed, node):
     match = re.search(rf"node {node} dy=(\S+)", printed)
     assert match, printed
@@ -69,29 +59,29 @@ def _node_dy(printed, node):
 def test_small_deck_gives_exactly_this_script():
     script = kestrane.import_st1(_PORTIQUE)
     assert script == _PORTIQUE_SCRIPT
-    printed, _ = _run(script)
+    printed, _ = run_script(script)
     tip = -10 * 4**3 / (3 * 2.1e11 * 1e-4)
     assert _node_dy(printed, 2) == pytest.approx(tip, rel=1e-12)
     assert tip == pytest.approx(-1.015873015873e-5, rel=1e-12)
 
 
 @pytest.mark.parametrize("deck", sorted(p.name for p in _EXAMPLES.glob("*.st1")))
-def test_examples_convert_with_both_entries_and_run(deck):
+def test_examples_convert_with_both_entries_andrun_script(deck):
     path = _EXAMPLES / deck
     from_file = kestrane.import_st1_file(str(path))
     from_text = kestrane.import_st1(path.read_text())
     assert from_file == from_text
-    _, scope = _run(from_file)
+    _, scope = run_script(from_file)
     assert scope["__ksn_solves__"][0][0] == "static"
 
 
 def test_simply_supported_beam_midspan_matches_the_closed_form():
-    printed, _ = _run(kestrane.import_st1_file(str(_EXAMPLES / "beam.st1")))
+    printed, _ = run_script(kestrane.import_st1_file(str(_EXAMPLES / "beam.st1")))
     q, span, e, i = 1000.0, 10.0, 2.1e11, 1e-4
     assert _node_dy(printed, 6) == pytest.approx(-5 * q * span**4 / (384 * e * i), rel=1e-9)
 
 
 def test_thermal_gradient_bows_the_beam_by_its_curvature():
-    printed, _ = _run(kestrane.import_st1_file(str(_EXAMPLES / "thermal.st1")))
+    printed, _ = run_script(kestrane.import_st1_file(str(_EXAMPLES / "thermal.st1")))
     curvature = 1e-5 * 10
     assert abs(_node_dy(printed, 2)) == pytest.approx(curvature * 8.0**2 / 8, rel=1e-9)

@@ -2,6 +2,7 @@
 #include "ksn/st1/builder.hpp"
 
 #include "ksn/st1/cara.hpp"
+#include "ksn/st1/env_block.hpp"
 #include "ksn/st1/lexer.hpp"
 #include "ksn/st1/supports.hpp"
 #include "ksn/util/overloaded.hpp"
@@ -36,6 +37,7 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
         run.error()));
   }
   // Blocks still open at the end of the deck.
+  close_env_at_end(state);
   if (auto closed = finish_sections(state); !closed) {
     return std::unexpected(ParseError{state.line, std::move(closed.error())});
   }

@@ -13,6 +13,7 @@
 #include "ksn/st1/charg.hpp"
 #include "ksn/st1/charg_comb.hpp"
 #include "ksn/st1/deferred.hpp"
+#include "ksn/st1/env_block.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
 #include "ksn/st1/supports.hpp"
@@ -37,7 +38,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 17> kCommands = {{
+constexpr std::array<Command, 18> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -55,6 +56,7 @@ constexpr std::array<Command, 17> kCommands = {{
     {"fin", consume_fin, Modes::LenientOnly},
     {"charg", cmd_charg},
     {"cara", cmd_cara, Modes::Both, ContinuationContext::Cara},
+    {"env", env_header, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -156,6 +158,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
     if (auto ok = close_cara_var(state); !ok) return ok;
   }
   if (state.comb_case) return process_comb_line(state, statement);
+  if (state.env_block) return process_env_line(state, statement);
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   bool ended_context = false;

@@ -63,6 +63,7 @@ std::string emit_script(const Deck& deck) {
   emit_model(out, deck, emitted);
   emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
+  emit_env_section(out, deck);
   return out;
 }
 

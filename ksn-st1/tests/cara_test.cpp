@@ -68,7 +68,9 @@ TEST(Cara, SectionForm) {
   BuilderState state;
   state.deck.model.bars = {{.id = 5, .n1 = 1, .n2 = 2, .section = 1, .material = 1}};
   state.index.bars[5] = 0;
-  state.deck.fire_section_defs.push_back({.number = 3});
+  FireSection fire;
+  fire.number = 3;
+  state.deck.fire_section_defs.push_back(fire);
   ASSERT_TRUE(cmd_cara(state, Toks(s)).has_value());
   EXPECT_EQ(state.deck.model.bars[0].section, 3);
   EXPECT_EQ(state.deck.fire_section_links, (std::vector<std::pair<Id, Id>>{{5, 3}}));

@@ -83,6 +83,13 @@ struct PendingCaraPse {
   std::vector<PseZone> zones{};
 };
 
+/// An open ENV block: the definition being read and the source of the latest keyword line,
+/// which bare term lines inherit.
+struct EnvBlock {
+  EnvDef def;
+  std::optional<EnvSource> inherited{};
+};
+
 /// Hash of completed section properties, agreeing with `Props::operator==` (-0.0 hashes as
 /// 0.0; properties holding a NaN are never indexed).
 struct PropsHash {
@@ -139,6 +146,9 @@ struct BuilderState {
   /// The id of the first constant section of each property set, and the largest section id.
   std::unordered_map<model::Props, model::Id, PropsHash> constant_sections;
   std::optional<model::Id> max_section_id;
+
+  /// The open ENV block of the lenient converter.
+  std::optional<EnvBlock> env_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;

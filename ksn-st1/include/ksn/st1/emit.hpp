@@ -33,6 +33,10 @@ std::string blocked_dof_names(const std::array<bool, 6>& blocked);
 /// load, then an empty line.
 void emit_load_cases(std::string& out, const model::Model& emitted);
 
+/// The ENV / COMB section: each ENV definition of the deck as an envelope or combination of
+/// `res`, over the deck model's load cases; a NOTE where one cannot be built.
+void emit_env_section(std::string& out, const Deck& deck);
+
 /// The static-solve section: solve, register, summary and one displacement per node; or the
 /// no-load-case comment.
 void emit_static_solve(std::string& out, const model::Model& emitted);
