@@ -1,6 +1,7 @@
 // The builder run and the transpilers around it.
 #include "ksn/st1/builder.hpp"
 
+#include "ksn/st1/blocks.hpp"
 #include "ksn/st1/cara.hpp"
 #include "ksn/st1/env_block.hpp"
 #include "ksn/st1/lexer.hpp"
@@ -38,6 +39,7 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
   }
   // Blocks still open at the end of the deck.
   close_env_at_end(state);
+  close_blocks_at_end(state);
   if (auto closed = finish_sections(state); !closed) {
     return std::unexpected(ParseError{state.line, std::move(closed.error())});
   }

@@ -9,6 +9,7 @@
 
 #include "ksn/model/records.hpp"
 #include "ksn/st1/assign.hpp"
+#include "ksn/st1/blocks.hpp"
 #include "ksn/st1/cara.hpp"
 #include "ksn/st1/charg.hpp"
 #include "ksn/st1/charg_comb.hpp"
@@ -38,7 +39,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 18> kCommands = {{
+constexpr std::array<Command, 23> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -57,6 +58,11 @@ constexpr std::array<Command, 18> kCommands = {{
     {"charg", cmd_charg},
     {"cara", cmd_cara, Modes::Both, ContinuationContext::Cara},
     {"env", env_header, Modes::LenientOnly},
+    {"feu", feu_header, Modes::LenientOnly},
+    {"acier", acier_header, Modes::LenientOnly},
+    {"prec", prec_header, Modes::LenientOnly},
+    {"accelerogramme", accelerogramme_header, Modes::LenientOnly},
+    {"accelerogram", accelerogramme_header, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -159,6 +165,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   }
   if (state.comb_case) return process_comb_line(state, statement);
   if (state.env_block) return process_env_line(state, statement);
+  if (auto line = process_block_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   bool ended_context = false;

@@ -90,6 +90,12 @@ struct EnvBlock {
   std::optional<EnvSource> inherited{};
 };
 
+/// An open ACCELEROGRAMME block: the record and whether sample lines are accepted yet.
+struct AccelerogramBlock {
+  Accelerogram record;
+  bool acceleration = false;
+};
+
 /// Hash of completed section properties, agreeing with `Props::operator==` (-0.0 hashes as
 /// 0.0; properties holding a NaN are never indexed).
 struct PropsHash {
@@ -149,6 +155,11 @@ struct BuilderState {
 
   /// The open ENV block of the lenient converter.
   std::optional<EnvBlock> env_block;
+  /// The open FEU, ACIER, PREC and ACCELEROGRAMME blocks of the lenient converter.
+  std::optional<FeuBlock> feu_block;
+  std::optional<AcierBlock> acier_block;
+  std::optional<PrecRecord> prec_block;
+  std::optional<AccelerogramBlock> accelerogram_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;
