@@ -15,6 +15,8 @@
 #include "ksn/st1/charg_comb.hpp"
 #include "ksn/st1/deferred.hpp"
 #include "ksn/st1/env_block.hpp"
+#include "ksn/st1/exec.hpp"
+#include "ksn/st1/resu.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
 #include "ksn/st1/supports.hpp"
@@ -39,7 +41,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 23> kCommands = {{
+constexpr std::array<Command, 27> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -63,6 +65,10 @@ constexpr std::array<Command, 23> kCommands = {{
     {"prec", prec_header, Modes::LenientOnly},
     {"accelerogramme", accelerogramme_header, Modes::LenientOnly},
     {"accelerogram", accelerogramme_header, Modes::LenientOnly},
+    {"exec", cmd_exec},
+    {"resu", resu_header, Modes::StrictOnly},
+    {"etat", cmd_etat},
+    {"conv", cmd_conv},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -168,6 +174,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   if (auto line = process_block_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
+  if (state.pending_resu_eval) return process_resu_item(state, statement);
   bool ended_context = false;
   if (state.context != ContinuationContext::None) {
     if (continues_context(state, statement)) return state.context_rows(state, statement);

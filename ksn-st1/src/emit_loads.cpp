@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ksn/st1/emit.hpp"
+#include "ksn/st1/gravity.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
@@ -21,11 +22,10 @@ struct Gravity {
 };
 
 Gravity gravity_of(const model::Model& m) {
-  Gravity g;
+  Gravity g{reference_g_dyn(m), false};
   std::optional<double> previous;
   for (const model::Material& mat : m.materials) {
     if (!mat.rho) continue;
-    if (!g.g_ref) g.g_ref = mat.g_dyn;
     if (previous && std::fabs(*previous - mat.g_dyn) > std::max(std::fabs(*previous), 1.0) * 1e-12) g.disagree = true;
     previous = mat.g_dyn;
   }
@@ -54,14 +54,8 @@ std::string support_args(const model::SupportDisp& l) {
 }
 
 std::string self_weight_line(const std::string& lc, const model::SelfWeight& l, const Gravity& g) {
-  double gx = l.gx, gy = l.gy, gz = l.gz;
-  const double s = gx * gx + gy * gy + gz * gz;
-  if (g.g_ref && s > 0.0) {
-    const double norm = std::sqrt(s);
-    gx = gx / norm * *g.g_ref;
-    gy = gy / norm * *g.g_ref;
-    gz = gz / norm * *g.g_ref;
-  }
+  const model::SelfWeight w = scaled_self_weight(l, g.g_ref);
+  const double gx = w.gx, gy = w.gy, gz = w.gz;
   std::string out;
   if (g.disagree) {
     out += text::format(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ksn/analysis/results.hpp"
+#include "ksn/output/request.hpp"
 #include "ksn/st1/deck.hpp"
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
@@ -153,6 +154,10 @@ struct BuilderState {
   std::unordered_map<model::Props, model::Id, PropsHash> constant_sections;
   std::optional<model::Id> max_section_id;
 
+  /// The open strict RESU block, and the axial-force sign of its tables (CONV EFFORT).
+  std::optional<output::ResuRequest> pending_resu_eval;
+  bool n_compression_positive = false;
+
   /// The open ENV block of the lenient converter.
   std::optional<EnvBlock> env_block;
   /// The open FEU, ACIER, PREC and ACCELEROGRAMME blocks of the lenient converter.
@@ -170,6 +175,10 @@ struct BuilderState {
   std::uint64_t steps = 0;
   std::uint64_t model_records = 0;
 };
+
+/// The results GET and RESU read: the selected phase state, else the last EXEC CHARG; null
+/// when there are none.
+const analysis::Results* selected_results(const BuilderState& state);
 
 /// Records `note` in the deck's notes unless an equal text is already there.
 void push_note(BuilderState& state, std::string_view note);
