@@ -41,13 +41,19 @@ std::expected<void, ParseErrorKind> finish_resu(BuilderState& state) {
   const output::ResuRequest request = std::move(*state.pending_resu_eval);
   state.pending_resu_eval.reset();
   const analysis::Results* results = selected_results(state);
-  if (results == nullptr) return std::unexpected(resu_error("no EXEC before RESU"));
+  if (results == nullptr && !state.modal_result) return std::unexpected(resu_error("no EXEC before RESU"));
   std::vector<output::OutputTable> tables;
   if (std::any_of(request.items.begin(), request.items.end(), is_static)) {
+    if (results == nullptr) {
+      return std::unexpected(
+          resu_error("RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)"));
+    }
     const analysis::EnvelopeSources sources(*results);
     tables = output::evaluate_resu(request, state.deck.model, *results, sources, {}, {}, state.n_compression_positive);
   }
-  for (output::OutputTable& t : output::dynamic_result_tables(request, {})) tables.push_back(std::move(t));
+  output::DynamicResults dynamic;
+  if (state.modal_result) dynamic.modal = &*state.modal_result;
+  for (output::OutputTable& t : output::dynamic_result_tables(request, dynamic)) tables.push_back(std::move(t));
   for (const output::OutputTable& t : tables) {
     if (auto ok = append_output(state, "resu", output::render_table(t) + "\n"); !ok) return ok;
   }

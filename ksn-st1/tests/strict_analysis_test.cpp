@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,35 @@ TEST(StrictExec, SelfWeightUsesTheSpecificWeight) {
   const ksn::model::Model a = analysis_model(m);
   EXPECT_EQ(a.materials[0].rho, 25000.0 / 9.81);
   EXPECT_EQ(std::get<ksn::model::SelfWeight>(a.load_cases[0].loads[0]).gy, -9.81);
+}
+
+TEST(StrictExec, Modes) {
+  const std::string massive = "NOEUD 1 0 0\nNOEUD 2 2 0\nNOEUD 3 4 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+                              "CONS TOUT E 2.1E11 NU 0.3 RO 78500\nCARA TOUT SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\n";
+  struct Case {
+    std::string line;
+    std::optional<std::int64_t> count;
+  };
+  const std::vector<Case> counts = {{"EXEC MODE", std::nullopt}, {"EXEC MODE 0", 1}, {"EXEC MODE 4.5 METHODE 1", 5}};
+  for (const Case& c : counts) {
+    const Outcome o = read_deck(massive + c.line);
+    ASSERT_TRUE(o.deck) << o.error;
+    ASSERT_TRUE(o.deck->modal_request);
+    EXPECT_EQ(o.deck->modal_request->count, c.count) << c.line;
+  }
+  EXPECT_EQ(detail(error_of(massive + "EXEC MODE -3")),
+            "malformed exec mode: expected METHODE/FREQUENCE/RATIO/AVANCE, got Some(Minus)");
+  EXPECT_EQ(detail(error_of(massive + "EXEC MODE 2 FOO 1")), "malformed exec mode: unexpected token 'foo' in EXEC MODE");
+  EXPECT_EQ(detail(error_of(massive + "EXEC DYNAM MASSE 3")),
+            "malformed exec dynam: unexpected token Number(3.0, true) (only MASSE/PROPRE may follow)");
+  EXPECT_EQ(detail(error_of(massive + "EXEC MODE\nRESU CHARG 1\nNOEUD 1\nFIN")),
+            "malformed resu: RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
+  const std::string modes = output_of(massive + "EXEC DYNAM MASSE PROPRE\nRESU CHARG 1\nMODE 1\nFIN");
+  EXPECT_EQ(modes.substr(0, 72), "MODE\n  MODE        FREQ      PERIOD      MRAT_X      MRAT_Y      MRAT_Z\n");
+  // Lenient: the request is recorded, nothing is solved.
+  const Outcome lenient = read_deck(massive + "EXEC MODE 3", "plane", true);
+  ASSERT_TRUE(lenient.deck);
+  EXPECT_EQ(lenient.deck->modal_request->count, 3);
 }
 
 TEST(StrictResu, TablesGoToTheOutput) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/analysis/modal_result.hpp"
 #include "ksn/analysis/results.hpp"
 #include "ksn/output/request.hpp"
 #include "ksn/st1/deck.hpp"
@@ -134,6 +135,8 @@ struct BuilderState {
   bool skip_to_command = false;
   /// The results of the last strict EXEC CHARG.
   std::optional<analysis::Results> current_results;
+  /// The modes of the last EXEC MODE or DYNAM.
+  std::optional<analysis::ModalResult> modal_result;
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
