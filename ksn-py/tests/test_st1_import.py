@@ -19,6 +19,7 @@ _HEADER = (
     "__ksn_solves__ = []  # (analysis_type, result_object) per analysis run\n"
     "\n"
 )
+_EMPTY_MODEL = "mats = {}\n\nsecs = {}\n\nnodes = {}\n\nbars = {}\n\n"
 _NO_LOADS = "# No load cases in the deck \u2014 geometry/properties only; nothing to solve.\n"
 _LISTER = (
     "# NOTE: LISTER (per-mode damping / spectrum listing) deferred -- inspect the kestrane "
@@ -39,6 +40,7 @@ def test_frame_with_title_and_notes():
         + "\n"
         + 'm = kestrane.Model(option="plane")\n'
         + "\n"
+        + _EMPTY_MODEL
     )
     assert script.endswith(_NO_LOADS)
 
@@ -49,7 +51,7 @@ def test_frame_with_title_and_notes():
 )
 def test_titles_without_notes(deck, title):
     script = kestrane.import_st1(deck)
-    assert script == _HEADER.format(title) + 'm = kestrane.Model(option="plane")\n\n' + _NO_LOADS
+    assert script == _HEADER.format(title) + 'm = kestrane.Model(option="plane")\n\n' + _EMPTY_MODEL + _NO_LOADS
     assert _docstring(script) == (
         "Auto-generated from a legacy deck by ksn-st1::emit. Title: " + title
         + "\nRun: PYTHONPATH=<dir-with-kestrane.so> python3 model.py"

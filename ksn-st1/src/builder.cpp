@@ -1,6 +1,9 @@
 // The builder run and the transpilers around it.
 #include "ksn/st1/builder.hpp"
 
+#include "ksn/st1/blocks.hpp"
+#include "ksn/st1/cara.hpp"
+#include "ksn/st1/env_block.hpp"
 #include "ksn/st1/lexer.hpp"
 #include "ksn/st1/supports.hpp"
 #include "ksn/util/overloaded.hpp"
@@ -35,6 +38,11 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
         run.error()));
   }
   // Blocks still open at the end of the deck.
+  close_env_at_end(state);
+  close_blocks_at_end(state);
+  if (auto closed = finish_sections(state); !closed) {
+    return std::unexpected(ParseError{state.line, std::move(closed.error())});
+  }
   if (auto incomplete = pending_el_at_end(state)) {
     return std::unexpected(ParseError{state.line, std::move(*incomplete)});
   }

@@ -35,4 +35,11 @@ std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
   return {};
 }
 
+const analysis::Results* selected_results(const BuilderState& state) {
+  if (state.selected_phase) {
+    return *state.selected_phase < state.phase_states.size() ? &state.phase_states[*state.selected_phase] : nullptr;
+  }
+  return state.current_results ? &*state.current_results : nullptr;
+}
+
 }  // namespace ksn::st1

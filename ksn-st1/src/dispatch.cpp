@@ -9,7 +9,14 @@
 
 #include "ksn/model/records.hpp"
 #include "ksn/st1/assign.hpp"
+#include "ksn/st1/blocks.hpp"
+#include "ksn/st1/cara.hpp"
+#include "ksn/st1/charg.hpp"
+#include "ksn/st1/charg_comb.hpp"
 #include "ksn/st1/deferred.hpp"
+#include "ksn/st1/env_block.hpp"
+#include "ksn/st1/exec.hpp"
+#include "ksn/st1/resu.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
 #include "ksn/st1/supports.hpp"
@@ -34,7 +41,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 15> kCommands = {{
+constexpr std::array<Command, 27> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -50,6 +57,18 @@ constexpr std::array<Command, 15> kCommands = {{
     {"titre", titre_command},
     {"option", option_command},
     {"fin", consume_fin, Modes::LenientOnly},
+    {"charg", cmd_charg},
+    {"cara", cmd_cara, Modes::Both, ContinuationContext::Cara},
+    {"env", env_header, Modes::LenientOnly},
+    {"feu", feu_header, Modes::LenientOnly},
+    {"acier", acier_header, Modes::LenientOnly},
+    {"prec", prec_header, Modes::LenientOnly},
+    {"accelerogramme", accelerogramme_header, Modes::LenientOnly},
+    {"accelerogram", accelerogramme_header, Modes::LenientOnly},
+    {"exec", cmd_exec},
+    {"resu", resu_header, Modes::StrictOnly},
+    {"etat", cmd_etat},
+    {"conv", cmd_conv},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -146,13 +165,25 @@ std::expected<void, ParseErrorKind> titre_command(BuilderState& state, Toks args
 std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks statement) {
   if (skipped(state, statement)) return {};
   if (state.appui_el) return el_continuation(state, statement);
+  if (state.pending_cara_var) {
+    if (is_cara_var_station(statement)) return cara_var_station(state, statement);
+    if (auto ok = close_cara_var(state); !ok) return ok;
+  }
+  if (state.comb_case) return process_comb_line(state, statement);
+  if (state.env_block) return process_env_line(state, statement);
+  if (auto line = process_block_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
+  if (state.open_case) return charg_row(state, statement);
+  if (state.pending_resu_eval) return process_resu_item(state, statement);
+  bool ended_context = false;
   if (state.context != ContinuationContext::None) {
     if (continues_context(state, statement)) return state.context_rows(state, statement);
     state.context = ContinuationContext::None;
     state.context_rows = nullptr;
-    if (statement[0].is_word("fin")) return {};
+    ended_context = true;
   }
+  if (auto ok = flush_pending_sections(state); !ok) return ok;
+  if (ended_context && statement[0].is_word("fin")) return {};
   const Token& first = statement[0];
   if (!first.is(TokenKind::Ident)) {
     return std::unexpected(ParseErrorKind::malformed(

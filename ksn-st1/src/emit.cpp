@@ -60,7 +60,10 @@ std::string emit_script(const Deck& deck) {
   emit_header(out, deck);
   emit_notes(out, deck);
   out += text::format("m = kestrane.Model(option=\"{}\")\n\n", model::keyword(emitted.option));
+  emit_model(out, deck, emitted);
+  emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
+  emit_env_section(out, deck);
   return out;
 }
 

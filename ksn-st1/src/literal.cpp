@@ -2,6 +2,7 @@
 #include "ksn/st1/literal.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "ksn/model/text_escape.hpp"
 #include "ksn/text/format.hpp"
@@ -96,6 +97,15 @@ std::string id_name(std::int64_t id) {
   if (id >= 0) return int_literal(id);
   // The magnitude of the most negative id does not fit a signed integer.
   return text::format("m{}", std::uint64_t{0} - static_cast<std::uint64_t>(id));
+}
+
+std::string py_pair_list_literal(std::span<const std::pair<std::size_t, double>> pairs) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "(" + std::to_string(pairs[i].first) + ", " + float_literal(pairs[i].second) + ")";
+  }
+  return out + "]";
 }
 
 }  // namespace ksn::st1

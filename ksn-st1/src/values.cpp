@@ -23,14 +23,6 @@ void set_buffer(BuilderState& state, const char* name, double value) {
 
 void set_err(BuilderState& state, bool failed) { set_buffer(state, "$err", failed ? 1.0 : 0.0); }
 
-const analysis::Results* result_set(const BuilderState& state) {
-  if (state.selected_phase) {
-    return *state.selected_phase < state.phase_states.size()
-               ? &state.phase_states[*state.selected_phase]
-               : nullptr;
-  }
-  return state.current_results ? &*state.current_results : nullptr;
-}
 
 /// The six values of node `id` in state `pos` through `query`, or nothing if one is missing.
 template <class Query>
@@ -159,7 +151,7 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
     case_id = round_to_int64(c->first);
   }
 
-  const analysis::Results* set = result_set(state);
+  const analysis::Results* set = selected_results(state);
   if (set == nullptr) {
     if (state.lenient) {
       for (const char* name : kDispBuffers) set_buffer(state, name, 0.0);

@@ -112,6 +112,7 @@ TEST(Emit, Frame) {
             "# NOTE: first\n"
             "# NOTE: two lines\n\n"
             "m = kestrane.Model(option=\"grill\")\n\n"
+            "mats = {}\n\nsecs = {}\n\nnodes = {}\n\nbars = {}\n\n"
             "# No load cases in the deck \u2014 geometry/properties only; nothing to solve.\n");
 }
 

@@ -66,7 +66,9 @@ TEST(Appui, FullStiffnessOverSeveralLines) {
   EXPECT_EQ(block[0], (Support{1, Blocked{}, ElasticDiag{{1e5, 1e5, 1e5, 0.0, 0.0, 0.0}}}));
   EXPECT_EQ(block[1], (Support{2, Blocked{true}, Rigid{}}));
   // A command word ends the bare APPUI's context.
-  EXPECT_EQ(error_of("APPUI\n1 DX\nCHARG 1"), "parse error: line 3: unknown command `charg`");
+  const auto after = model_of("APPUI\n1 DX\nCHARG 1\nFIN");
+  EXPECT_EQ(after.supports.size(), 1u);
+  EXPECT_EQ(after.load_cases.size(), 1u);
 }
 
 TEST(Appui, Refusals) {

@@ -8,9 +8,13 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "ksn/analysis/modal_result.hpp"
 #include "ksn/analysis/results.hpp"
+#include "ksn/output/request.hpp"
 #include "ksn/st1/deck.hpp"
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
@@ -48,6 +52,61 @@ struct PendingEl {
   bool diagonal = false;
 };
 
+/// An open constant CARA entity: its bars (list values) and the properties read so far.
+struct PendingCara {
+  std::vector<double> bars;
+  model::Props props;
+};
+
+/// An open CARA VAR block: the three stations, the bars, and the axis ('y' or 'z') of a
+/// VAR LIN block (none for VAR PARA).
+struct PendingCaraVar {
+  std::optional<model::Props> or_{};
+  std::optional<model::Props> mi{};
+  std::optional<model::Props> ex{};
+  std::vector<double> bars{};
+  std::optional<char32_t> axis{};
+};
+
+/// One soil zone of a CARA PSE entity: its moduli and, unless it is the open last one, the
+/// abscissa of its far edge.
+struct PseZone {
+  double kfx = 0.0;
+  double kfy = 0.0;
+  double kfz = 0.0;
+  double kmx = 0.0;
+  std::optional<double> xl{};
+};
+
+/// An open CARA PSE entity: section properties, bars and soil zones.
+struct PendingCaraPse {
+  model::Props props{};
+  std::vector<double> bars{};
+  std::vector<PseZone> zones{};
+};
+
+/// An open ENV block: the definition being read and the source of the latest keyword line,
+/// which bare term lines inherit.
+struct EnvBlock {
+  EnvDef def;
+  std::optional<EnvSource> inherited{};
+};
+
+/// An open ACCELEROGRAMME block: the record and whether sample lines are accepted yet.
+struct AccelerogramBlock {
+  Accelerogram record;
+  bool acceleration = false;
+};
+
+/// Hash of completed section properties, agreeing with `Props::operator==` (-0.0 hashes as
+/// 0.0; properties holding a NaN are never indexed).
+struct PropsHash {
+  std::size_t operator()(const model::Props& p) const;
+};
+
+/// The sub-block of an open load case that takes rows starting with no load word.
+enum class ChargSubBlock : std::uint8_t { None, Barre, Defor, Temp };
+
 /// The command that a continuation line continues.
 enum class ContinuationContext : std::uint8_t { Noeud, Barre, Appui, Cara, CaraPse, Cons, Exc, None };
 
@@ -76,9 +135,39 @@ struct BuilderState {
   bool skip_to_command = false;
   /// The results of the last strict EXEC CHARG.
   std::optional<analysis::Results> current_results;
+  /// The modes of the last EXEC MODE or DYNAM.
+  std::optional<analysis::ModalResult> modal_result;
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
+
+  /// Position in the model's load cases of the open load case (CHARG ... FIN), its open
+  /// sub-block, and the position of an open combined case (CHARG n COMB ... FIN).
+  std::optional<std::size_t> open_case;
+  ChargSubBlock charg_sub_block = ChargSubBlock::None;
+  std::optional<std::size_t> comb_case;
+
+  /// The open CARA entities (at most one of each), and the (fire section, armature) pairs
+  /// of CARA ... SECTION ... ARMA, applied at the end of the deck.
+  std::optional<PendingCara> pending_cara;
+  std::optional<PendingCaraVar> pending_cara_var;
+  std::optional<PendingCaraPse> pending_cara_pse;
+  std::vector<std::pair<model::Id, model::Id>> fire_section_armatures;
+  /// The id of the first constant section of each property set, and the largest section id.
+  std::unordered_map<model::Props, model::Id, PropsHash> constant_sections;
+  std::optional<model::Id> max_section_id;
+
+  /// The open strict RESU block, and the axial-force sign of its tables (CONV EFFORT).
+  std::optional<output::ResuRequest> pending_resu_eval;
+  bool n_compression_positive = false;
+
+  /// The open ENV block of the lenient converter.
+  std::optional<EnvBlock> env_block;
+  /// The open FEU, ACIER, PREC and ACCELEROGRAMME blocks of the lenient converter.
+  std::optional<FeuBlock> feu_block;
+  std::optional<AcierBlock> acier_block;
+  std::optional<PrecRecord> prec_block;
+  std::optional<AccelerogramBlock> accelerogram_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;
@@ -89,6 +178,10 @@ struct BuilderState {
   std::uint64_t steps = 0;
   std::uint64_t model_records = 0;
 };
+
+/// The results GET and RESU read: the selected phase state, else the last EXEC CHARG; null
+/// when there are none.
+const analysis::Results* selected_results(const BuilderState& state);
 
 /// Records `note` in the deck's notes unless an equal text is already there.
 void push_note(BuilderState& state, std::string_view note);

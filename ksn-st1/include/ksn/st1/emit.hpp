@@ -1,6 +1,7 @@
 // The Python script equivalent to an interpreted ST1 deck.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,25 @@ std::string emit_script(const Deck& deck);
 /// the script is written from, holding only the cases of that id; otherwise nothing (the
 /// script is written from the deck's model).
 std::optional<model::Model> single_case_model(const Deck& deck);
+
+/// The model section: concretes, materials, sections, nodes, bars, tendons, soil springs and
+/// supports of `emitted`, with the concretes, cables and prestressing steels of `deck`.
+void emit_model(std::string& out, const Deck& deck, const model::Model& emitted);
+
+/// One station of a varying section: {"sx": .., "ix": .., "iy": .., "iz": ..} and then "sy",
+/// "sz", "ipol" when present.
+std::string props_dict_literal(const model::Props& props);
+
+/// The names of the blocked DOFs ("dx dy rz"), empty when none is blocked.
+std::string blocked_dof_names(const std::array<bool, 6>& blocked);
+
+/// The load-case section: per case of `emitted`, `lc{n} = m.load_case(name)`, one call per
+/// load, then an empty line.
+void emit_load_cases(std::string& out, const model::Model& emitted);
+
+/// The ENV / COMB section: each ENV definition of the deck as an envelope or combination of
+/// `res`, over the deck model's load cases; a NOTE where one cannot be built.
+void emit_env_section(std::string& out, const Deck& deck);
 
 /// The static-solve section: solve, register, summary and one displacement per node; or the
 /// no-load-case comment.

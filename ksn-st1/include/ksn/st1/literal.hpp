@@ -2,6 +2,7 @@
 // forms, so no text can end a literal or a comment early and run as code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +20,9 @@ std::string int_literal(std::int64_t value);
 
 /// A list of reals: "[1, 2.5]".
 std::string float_list_literal(std::span<const double> values);
+
+/// (case index, coefficient) pairs as a list of tuples: "[(0, 1.35), (2, 1)]", "[]".
+std::string py_pair_list_literal(std::span<const std::pair<std::size_t, double>> pairs);
 
 /// One entry of a dict literal: the key text and the value already written as a literal.
 struct DictEntry {

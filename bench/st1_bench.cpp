@@ -1,0 +1,137 @@
+// ST1 deck reader: reading and converting generated decks of N and 4N lines of each shape,
+// beside the time to read the same bytes alone. Target: 4N/N conversion time at most 5.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "clock.hpp"
+#include "ksn/st1/builder.hpp"
+#include "ksn/st1/driver.hpp"
+#include "ksn/st1/emit.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ksn::bench::Clock;
+using ksn::bench::seconds_since;
+
+constexpr int kLines = 20000;
+constexpr int kGenerLines = 1;
+constexpr int kNestingLevels = 105000;
+constexpr int kBlocksPerLine = 15;
+
+std::string nodes(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "NOEUD " + std::to_string(i) + " " + std::to_string(i) + " 0\n";
+  return s;
+}
+
+std::string bars(int n) {
+  std::string s = nodes(n + 1);
+  for (int i = 1; i <= n; ++i) s += "BARRE " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  return s;
+}
+
+/// The deck of one shape with `n` lines of that shape (and the records they need).
+std::string deck(const std::string& shape, int n) {
+  std::string s;
+  if (shape == "NOEUD") return nodes(n);
+  if (shape == "BARRE") return bars(n);
+  if (shape == "APPUI") {
+    s = nodes(n);
+    for (int i = 1; i <= n; ++i) s += "APPUI " + std::to_string(i) + " DX DY\n";
+  } else if (shape == "CONS") {
+    s = bars(n);
+    for (int i = 1; i <= n; ++i) s += "CONS " + std::to_string(i) + " E " + std::to_string(1000000 + i) + " NU 0.2\n";
+  } else if (shape == "CARA") {
+    s = bars(n);
+    for (int i = 1; i <= n; ++i) s += "CARA " + std::to_string(i) + " SX " + std::to_string(i) + " IZ 1E-4\n";
+  } else if (shape == "CHARG NOEUD") {
+    s = nodes(n) + "CHARG 1\n";
+    for (int i = 1; i <= n; ++i) s += "NOEUD " + std::to_string(i) + " FY -1\n";
+    s += "FIN\n";
+  } else if (shape == "GENER") {
+    for (int i = 0; i < n; ++i) {
+      s += "GENER 1000000 NOEUD ID " + std::to_string(1 + i * 1000000) + " 1 X " + std::to_string(i) + " 1E-6\n";
+    }
+  } else if (shape == "SI <<") {
+    std::string open, close;
+    for (int k = 0; k < kBlocksPerLine; ++k) {
+      open += "SI 1 << ";
+      close += ">> ";
+    }
+    const int lines = n / kBlocksPerLine;
+    for (int i = 0; i < lines; ++i) s += open + "\n";
+    s += "NOEUD 1 0 0\n";
+    for (int i = 0; i < lines; ++i) s += close + "\n";
+  }
+  return s;
+}
+
+struct Timing {
+  double read = 0.0;
+  double convert = 0.0;
+};
+
+/// Best of three: the bytes read alone, then read, converted and written as a script.
+Timing time_deck(const fs::path& dir, const std::string& name, const std::string& text) {
+  fs::create_directories(dir / name);
+  std::ofstream(dir / name / "st1.par") << "option = plane\n";
+  const fs::path file = dir / name / "deck.st1";
+  std::ofstream(file, std::ios::binary) << text;
+  Timing best{1e300, 1e300};
+  for (int rep = 0; rep < 3; ++rep) {
+    auto t0 = Clock::now();
+    auto bytes = ksn::st1::read_deck_text(file);
+    const double read = seconds_since(t0);
+    if (!bytes) std::printf("  read failed\n");
+    t0 = Clock::now();
+    auto parsed = ksn::st1::transpile_st1_file(file.string());
+    std::string script = parsed ? ksn::st1::emit_script(*parsed) : std::string();
+    const double convert = seconds_since(t0);
+    if (!parsed) std::printf("  %s failed to convert\n", name.c_str());
+    best.read = std::min(best.read, read);
+    best.convert = std::min(best.convert, convert);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  std::string pattern = (fs::temp_directory_path() / "ksn_st1_bench_XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  struct Shape {
+    const char* name;
+    int n;
+  };
+  const Shape shapes[] = {{"NOEUD", kLines}, {"BARRE", kLines}, {"APPUI", kLines}, {"CONS", kLines},
+                          {"CARA", kLines},  {"CHARG NOEUD", kLines}, {"GENER", kGenerLines},
+                          {"SI <<", kNestingLevels}};
+  std::printf("%-12s %6s %10s %12s %14s %8s\n", "deck", "size", "MiB", "read s", "convert s", "ratio");
+  bool linear = true;
+  for (const Shape& s : shapes) {
+    double convert_n = 0.0;
+    for (const int scale : {1, 4}) {
+      const std::string text = deck(s.name, s.n * scale);
+      const std::string name = std::string(s.name) + "_" + std::to_string(scale);
+      const Timing t = time_deck(dir, name, text);
+      std::printf("%-12s %5dN %10.2f %12.6f %14.6f %8.1f\n", s.name, scale, text.size() / 1048576.0, t.read,
+                  t.convert, t.convert / t.read);
+      if (scale == 1) convert_n = t.convert;
+      else {
+        const double growth = t.convert / convert_n;
+        linear = linear && growth <= 5.0;
+        std::printf("%-12s 4N/N conversion %.2f (target <= 5)\n", s.name, growth);
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  std::printf("%s\n", linear ? "every deck within the 4N/N target" : "some deck above the 4N/N target");
+  return 0;
+}

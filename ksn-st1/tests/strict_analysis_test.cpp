@@ -1,0 +1,138 @@
+// The strict interpreter's EXEC CHARG, RESU blocks, ETAT and CONV EFFORT.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "deck_fixture.hpp"
+#include "ksn/st1/gravity.hpp"
+
+namespace {
+
+using namespace ksn::st1;
+using namespace ksn::st1::testing;
+
+const std::string kPortique =
+    "TITRE 'Portique'\nNOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3\nCARA 1 SX 0.01 IZ 1E-4\n"
+    "APPUI 1 DX DY RZ\nCHARG 1 'G'\nNOEUD 2 FY -10\nFIN\n";
+
+std::string output_of(const std::string& text) {
+  Outcome o = read_deck(text);
+  EXPECT_TRUE(o.deck) << o.error;
+  return o.deck ? o.deck->output : std::string();
+}
+
+std::string detail(const std::string& error) {
+  const auto p = error.find(": ", error.find("line "));
+  return p == std::string::npos ? error : error.substr(p + 2);
+}
+
+TEST(StrictExec, GetReadsTheSolve) {
+  EXPECT_EQ(output_of(kPortique + "EXEC CHARG\nGET DEPLA NOEUD 2\nECRIRE 'dy' $dy\n"), "dy -1.015873e-5\n");
+  EXPECT_EQ(output_of(kPortique + "EXEC\nGET DEPLA NOEUD 2\nECRIRE 'dy' $dy\n"), "dy -1.015873e-5\n");
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"EXEC FOO", "malformed exec: unknown EXEC verb 'foo' (expected CHARG, FLAMBEMENT, DYNAM/MASSE or SPECTRE)"},
+      {"EXEC INCENDIE", "malformed exec: unknown EXEC verb 'incendie' (expected CHARG, FLAMBEMENT, DYNAM/MASSE or SPECTRE)"},
+      {"EXEC 3", "malformed exec: expected an analysis verb keyword, got Number(3.0, true)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail(error_of(kPortique + c.line)), c.message) << c.line;
+  const Outcome lenient = read_deck(kPortique + "EXEC FOO\nEXEC CHARG", "plane", true);
+  ASSERT_TRUE(lenient.deck) << lenient.error;
+  EXPECT_EQ(lenient.deck->notes, (std::vector<std::string>{"EXEC FOO deferred -- unrecognized analysis verb in the converter."}));
+  // A model the solve refuses: the analysis error's text.
+  EXPECT_EQ(detail(error_of("NOEUD 1 0 0\nEXEC CHARG")).substr(0, 15), "malformed exec:");
+}
+
+TEST(StrictExec, SelfWeightUsesTheSpecificWeight) {
+  // RO 25000 N/m3 on SX 0.01: q = 250 N/m on a 4 m cantilever.
+  const std::string deck =
+      "NOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3 RO 25000\nCARA 1 SX 0.01 IZ 1E-4\n"
+      "APPUI 1 DX DY RZ\nCHARG 1\nPOIDS PROPRE\nFIN\nEXEC CHARG\nGET DEPLA NOEUD 2\nECRIRE 'dy' $dy\n";
+  const double tip = -250.0 * std::pow(4.0, 4) / (8 * 2.1e11 * 1e-4);
+  EXPECT_EQ(output_of(deck), "dy " + std::string("-3.809524e-4") + "\n");
+  EXPECT_NEAR(tip, -3.809524e-4, 1e-10);
+  // The deck's model keeps its stated values; the analysis copy carries the mass density.
+  const ksn::model::Model m = model_of(deck);
+  EXPECT_EQ(m.materials[0].rho, 25000.0);
+  const ksn::model::Model a = analysis_model(m);
+  EXPECT_EQ(a.materials[0].rho, 25000.0 / 9.81);
+  EXPECT_EQ(std::get<ksn::model::SelfWeight>(a.load_cases[0].loads[0]).gy, -9.81);
+}
+
+TEST(StrictExec, Modes) {
+  const std::string massive = "NOEUD 1 0 0\nNOEUD 2 2 0\nNOEUD 3 4 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+                              "CONS TOUT E 2.1E11 NU 0.3 RO 78500\nCARA TOUT SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\n";
+  struct Case {
+    std::string line;
+    std::optional<std::int64_t> count;
+  };
+  const std::vector<Case> counts = {{"EXEC MODE", std::nullopt}, {"EXEC MODE 0", 1}, {"EXEC MODE 4.5 METHODE 1", 5}};
+  for (const Case& c : counts) {
+    const Outcome o = read_deck(massive + c.line);
+    ASSERT_TRUE(o.deck) << o.error;
+    ASSERT_TRUE(o.deck->modal_request);
+    EXPECT_EQ(o.deck->modal_request->count, c.count) << c.line;
+  }
+  EXPECT_EQ(detail(error_of(massive + "EXEC MODE -3")),
+            "malformed exec mode: expected METHODE/FREQUENCE/RATIO/AVANCE, got Some(Minus)");
+  EXPECT_EQ(detail(error_of(massive + "EXEC MODE 2 FOO 1")), "malformed exec mode: unexpected token 'foo' in EXEC MODE");
+  EXPECT_EQ(detail(error_of(massive + "EXEC DYNAM MASSE 3")),
+            "malformed exec dynam: unexpected token Number(3.0, true) (only MASSE/PROPRE may follow)");
+  EXPECT_EQ(detail(error_of(massive + "EXEC MODE\nRESU CHARG 1\nNOEUD 1\nFIN")),
+            "malformed resu: RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
+  const std::string modes = output_of(massive + "EXEC DYNAM MASSE PROPRE\nRESU CHARG 1\nMODE 1\nFIN");
+  EXPECT_EQ(modes.substr(0, 72), "MODE\n  MODE        FREQ      PERIOD      MRAT_X      MRAT_Y      MRAT_Z\n");
+  // Lenient: the request is recorded, nothing is solved.
+  const Outcome lenient = read_deck(massive + "EXEC MODE 3", "plane", true);
+  ASSERT_TRUE(lenient.deck);
+  EXPECT_EQ(lenient.deck->modal_request->count, 3);
+}
+
+TEST(StrictResu, TablesGoToTheOutput) {
+  const std::string out = output_of(kPortique + "EXEC CHARG\nRESU CHARG 1\nNOEUD 1,2\nBARRE TOUT CONTR\nFIN\n");
+  EXPECT_EQ(out.substr(0, out.find("EFFORT")),
+            "NOEUD CHARG 1\n"
+            " NOEUD          DX          DY          RZ\n"
+            "     1    0.0000e0    0.0000e0    0.0000e0\n"
+            "     2    0.0000e0  -1.0159e-5  -3.8095e-6\n\n");
+  EXPECT_NE(out.find("EFFORT CHARG 1 (N+ = tension)\n"), std::string::npos);
+  EXPECT_NE(out.find("CONTR CHARG 1 (N+ = tension)\n"), std::string::npos);
+  EXPECT_EQ(out.back(), '\n');
+  const std::string comp = output_of(kPortique + "CONV EFFORT COMP\nEXEC CHARG\nRESU CHARG 1\nBARRE 1\nFIN\n");
+  EXPECT_NE(comp.find("EFFORT CHARG 1 (N+ = compression)\n"), std::string::npos);
+  EXPECT_NE(output_of(kPortique + "EXEC CHARG\nRESU COMB 2\nNOEUD TOUT\nFIN\n").find("RESU COMB 2\n"), std::string::npos);
+
+  struct Case {
+    std::string lines;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"RESU CHARG 1\nNOEUD 1\nFIN", "malformed resu: no EXEC before RESU"},
+      {"RESU", "malformed resu: expected a source keyword"},
+      {"RESU SURCH 1", "malformed resu: surch"},
+      {"RESU ENV", "malformed value: expected a numeric value but the command ended early"},
+      {"EXEC CHARG\nRESU CHARG 1\nAPPUI 3 GLO", "malformed resu appui: unexpected token Ident(\"GLO\") (expected LOC)"},
+      {"EXEC CHARG\nRESU CHARG 1\nHISTORIQUE 1",
+       "malformed resu historique: RESU HISTORIQUE (direct time integration) has no accelerogram input syntax yet "
+       "(EXEC HISTORIQUE is rejected); refusing to accept an item that can never render"},
+      {"EXEC CHARG\nRESU CHARG 1\nDEPLA 1", "malformed resu: depla"},
+      {"EXEC CHARG\nRESU CHARG 1\n3", "malformed resu: Some(Number(3.0, true))"},
+      {"CONV EFFORT", "malformed conv: expected TRAC or COMP after CONV EFFORT, got None"},
+      {"CONV EFFORT COMP X", "malformed conv: unexpected trailing tokens after CONV EFFORT: Some(Ident(\"X\"))"},
+      {"CONV FORCE TRAC", "malformed conv: expected EFFORT, got Some(Ident(\"FORCE\"))"},
+      {"ETAT 0", "malformed etat: phase 0 out of range (1..=0)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail(error_of(kPortique + c.lines)), c.message) << c.lines;
+  EXPECT_EQ(output_of(kPortique + "conv effort trac"), "");
+  const Outcome lenient = read_deck(kPortique + "ETAT 2", "plane", true);
+  ASSERT_TRUE(lenient.deck);
+  EXPECT_EQ(lenient.deck->notes.size(), 1u);
+}
+
+}  // namespace
