@@ -134,6 +134,25 @@ TEST(MovingLoad, ExtremesBitIdenticalAcrossThreadCounts) {
   for (double v : values) whole.add(v);
   a.merge(b);
   EXPECT_EQ(std::memcmp(&a, &whole, sizeof a), 0);
+  RunningExtremes seen, nothing;
+  seen.add(4.0);
+  seen.add(-1.0);
+  nothing.add(std::nan(""));
+  seen.merge(nothing);
+  EXPECT_EQ(seen.pair(), Extreme(4.0, -1.0));
+  nothing.merge(RunningExtremes{});
+  EXPECT_EQ(nothing.pair(), RunningExtremes{}.pair());
+}
+
+TEST(MovingLoad, ChunksOfNanPositionsLeaveTheOtherExtremes) {
+  // A NaN ordinate spoils every position with the axle on [0, 2]: the first chunks of the
+  // slide see no number at all, the rest climb from 0 to 3.
+  const InfluenceLine l = line_of({0.0, 1.0, 2.0, 1000.0}, {0.0, std::nan(""), 0.0, 3.0});
+  const PatternAxle one[] = {{0.0, 1.0}};
+  const Extreme e = il_axles_extreme(l, one, steps(1000000));
+  EXPECT_EQ(e.first, 3.0);
+  EXPECT_GT(e.second, 0.0);
+  EXPECT_LT(e.second, 1e-5);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <numbers>
 
 #include "frame_fixture.hpp"
@@ -160,6 +163,10 @@ TEST(ForceHistories, Harmonic) {
             prefix + "comp 6 must be a DOF in 0..6 (full_dof would alias the next node)");
   EXPECT_EQ(harmonic_force_history(m, 12, 0, 1, 1, 1, 1).error().message(), prefix + "missing node 12");
   EXPECT_EQ(harmonic_force_history(m, 1, 2, 1, 1, 1, 1).error().message(), prefix + "DOF (node 1, comp 2) is blocked");
+  // nsteps + 1 samples cannot be held: the last count wraps to zero, the other exceeds memory.
+  for (std::uint64_t n : {std::numeric_limits<std::uint64_t>::max(), std::uint64_t{1} << 62}) {
+    EXPECT_THROW((void)harmonic_force_history(m, 1101, 1, 1, 1, 1, n), std::bad_alloc) << n;
+  }
 }
 
 /// Stations along a plane beam: nodes 1..5 at x = 0, 10, 20, 30, 40; node 3 blocked in dy.
@@ -231,6 +238,9 @@ TEST(ForceHistories, ConvoyLumping) {
             prefix + "missing node 77");
   EXPECT_EQ(moving_convoy_force_history(d.model, path, {}, {}, 1, 6, 0, 1, 1).error().message(),
             prefix + "comp 6 must be a DOF in 0..6");
+  EXPECT_THROW((void)moving_convoy_force_history(d.model, path, {}, {}, 1, 1, 0, 1,
+                                                 std::numeric_limits<std::uint64_t>::max()),
+               std::bad_alloc);
 }
 
 std::vector<double> full_layout(const std::vector<double>& free, const assembly::DofMap& dofs) {

@@ -96,6 +96,9 @@ def test_force_histories():
         with pytest.raises(ValueError) as e:
             call()
         assert str(e.value) == text
+    for nsteps in (2**64 - 1, 2**62):
+        with pytest.raises(MemoryError):
+            m.harmonic_force(5, 1, 3.0, 2.0, 0.1, nsteps)
 
 
 def full_layout(free_rows, n_nodes, blocked_nodes):

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -13,6 +15,21 @@
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
+namespace {
+
+/// Room for the nsteps + 1 samples of n_free entries. A count no address space holds (nsteps + 1
+/// wrapping to 0 among them) is an allocation failure, never a history that runs on until memory
+/// is exhausted.
+ForceHistory room_for_samples(std::uint64_t nsteps, std::size_t n_free) {
+  ForceHistory out;
+  const std::size_t row_bytes = sizeof(std::vector<double>) + n_free * sizeof(double);
+  const auto most = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / row_bytes;
+  if (nsteps >= out.max_size() || nsteps >= most) throw std::bad_alloc();
+  out.reserve(static_cast<std::size_t>(nsteps) + 1);
+  return out;
+}
+
+}  // namespace
 
 std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Model& model, std::uint64_t dir,
                                                                  std::span<const double> accel) {
@@ -55,8 +72,7 @@ std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::M
         text::format("harmonic_force_history: DOF (node {}, comp {}) is blocked", node, comp)));
   }
   const double step = omega * dt;
-  ForceHistory out;
-  out.reserve(static_cast<std::size_t>(nsteps) + 1);
+  ForceHistory out = room_for_samples(nsteps, dofs.n_free);
   for (std::uint64_t k = 0; k <= nsteps; ++k) {
     std::vector<double> f(dofs.n_free, 0.0);
     f[*eq] = std::sin(static_cast<double>(k) * step) * amplitude;
@@ -151,8 +167,7 @@ std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
     }
   }
   const double advance = speed * dt;
-  ForceHistory out;
-  out.reserve(static_cast<std::size_t>(nsteps) + 1);
+  ForceHistory out = room_for_samples(nsteps, dofs.n_free);
   for (std::uint64_t k = 0; k <= nsteps; ++k) {
     out.push_back(convoy_step_force_vector(stations, axles, blocks, static_cast<double>(k) * advance + r0, dofs.n_free));
   }

@@ -26,7 +26,7 @@ std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Mo
 
 /// @brief nsteps + 1 samples holding amplitude sin(k (omega dt)) at the equation of (node, comp).
 /// Refuses comp >= 6 first, then validation and numbering failures, an unknown node and a
-/// blocked DOF.
+/// blocked DOF. Throws std::bad_alloc when nsteps + 1 samples cannot be held.
 std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::Model& model, model::Id node,
                                                                   std::uint64_t comp, double amplitude, double omega,
                                                                   double dt, std::uint64_t nsteps);
@@ -43,7 +43,7 @@ using ConvoyBlock = std::array<double, 3>;
 ///
 /// Refuses, in order: comp >= 6, cable elements, validation and numbering failures, a path node
 /// the model lacks ("moving_convoy_force_history: missing node {}"), stations not strictly
-/// ascending in s.
+/// ascending in s. Throws std::bad_alloc when nsteps + 1 samples cannot be held.
 /// @param[in] path (node id, arc length s) stations in path order
 std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path,

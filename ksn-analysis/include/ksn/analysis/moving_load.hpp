@@ -49,10 +49,12 @@ struct RunningExtremes {
     if (v > max) max = v;
     if (v < min) min = v;
   }
-  /// Folds the extremes of values that come after the ones already seen.
+  /// Folds the extremes of values that come after the ones already seen. A part that saw
+  /// no number (all NaN) still holds its -inf / +inf starting values, which must not be
+  /// taken as extremes of the other side.
   void merge(const RunningExtremes& later) {
-    add(later.max);
-    add(later.min);
+    if (later.max > max) max = later.max;
+    if (later.min < min) min = later.min;
   }
   Extreme pair() const { return {max, min}; }
 };
