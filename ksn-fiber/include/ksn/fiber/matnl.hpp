@@ -1,4 +1,4 @@
-// The material-nonlinear frame solve: bars with a fibre specification become force-based
+// The material-nonlinear frame solve: bars declared with a `FiberSpec` become force-based
 // fibre elements, the others stay linear; the single load case is applied in substeps, each
 // solved by small-displacement Newton iterations with a backtracking line search on the
 // sparse LDLT of the tangent (one symbolic analysis, a numeric refactorisation per
