@@ -154,6 +154,33 @@ TEST(FireNewton, LoadedColumnConvergesWithDefaultOptions) {
   }
 }
 
+TEST(FireNewton, FibresStretchedPastEpsDeadAreDead) {
+  Heated h(500);
+  const auto steel = ksn::fiber::SteelFireMaterial{200e9, 500e6, 0.15, 0.20,
+                                                   ksn::fiber::SteelFireKind::Reinforcing, 0, false, false};
+  for (const double y : {-0.1, 0.1}) {
+    for (const double z : {-0.1, 0.1}) h.rebar.push_back({y, z, 5e-4, 500, steel});
+  }
+  const double squash = kB * kB * 0.6 * 30e6;
+  model::Model m = bar_model(true);
+  m.load_cases[0].loads.push_back(model::Nodal{2, 0.03 * squash, -0.2 * squash, 0, 0, 0, 0});
+  NewtonOptions secant;
+  secant.periode = 1;
+  const auto r = solve(m, {h.bar()}, secant);
+  ASSERT_TRUE(r) << r.error().message();
+  const FireBarState& s = r->bar_states[0];
+  const double eps_th = ksn::fiber::concrete_thermal_strain(kConcrete.aggregate, 500);
+  std::size_t dead = 0;
+  for (std::size_t j = 0; j < s.fiber_strain.size(); ++j) {
+    if (s.fiber_strain[j] - eps_th > secant.eps_dead) {
+      ++dead;
+      EXPECT_EQ(s.fiber_stress[j], 0.0);
+      EXPECT_EQ(s.fiber_modulus[j], 0.0);
+    }
+  }
+  EXPECT_GT(dead, 0u);
+}
+
 TEST(FireNewton, SmallTensionBelowEpsDeadKeepsTheInitialModulus) {
   const Heated h(500);
   model::Model m = bar_model(false);
