@@ -130,3 +130,19 @@ def test_empty_fire_set_is_the_linear_solution():
     m = bar_model()
     r = kestrane.fire_solve(m, [], None)
     assert r.iterations == 1 and r.num_bars == 0
+
+
+def test_bar_state_getters():
+    r = kestrane.fire_solve(bar_model(), [heated(500)], kestrane.newton_options(recovery_xi=1.0))
+    s = r.bar_state(1)
+    # The loop's first moduli are the hot initial tangents 1.5·fc/εc1 of every fibre.
+    mesh = kestrane.fire_section_mesh(SQUARE, 0.05)
+    e0 = 1.5 * concrete().fck(500) / concrete().eps_c1(500)
+    eps_th = concrete().thermal_strain(500)
+    section = kestrane.composite_section([(y, z, a, e0, eps_th) for (y, z), a in zip(mesh.germs(), mesh.areas())])
+    assert s.bar == 1
+    assert (s.es, s.n_th, s.yc, s.zc, s.ei_zz, s.ei_yz, s.ei_yy, s.m_th_z, s.m_th_y, s.beta) == section.as_tuple()
+    assert s.n == pytest.approx(0, abs=1e-3) and s.mz == pytest.approx(0, abs=1e-3) and s.my == pytest.approx(0, abs=1e-3)
+    assert s.theta_z == pytest.approx(0, abs=1e-15) and s.theta_y == pytest.approx(0, abs=1e-15)
+    assert len(s.fiber_strain()) == len(s.fiber_stress()) == 36
+    assert kestrane.newton_options(recovery_xi=1.0).recovery_xi == 1.0
