@@ -1,0 +1,151 @@
+// Structural fire analysis: a frame whose heated bars carry fibre sections at the temperatures
+// of one fire instant, solved to mechanical equilibrium by re-solving the linear static kernel
+// with hot equivalent sections until moduli and forces settle.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/results.hpp"
+#include "ksn/fiber/composite.hpp"
+#include "ksn/fiber/hot_material.hpp"
+#include "ksn/fiber/mesh.hpp"
+#include "ksn/model/model.hpp"
+
+namespace ksn::fire {
+
+/// Options of the fire Newton loop.
+struct NewtonOptions {
+  /// Iteration 1 and every multiple of `periode` run on secant moduli, the others on tangents.
+  std::uint64_t periode = 5;
+  std::uint64_t max_iterations = 200;
+  /// Modulus tolerance, relative to the bar's largest initial modulus.
+  double tol_modulus = 1e-10;
+  double tol_force = 1e-9;
+  /// Relative abscissa at which each heated bar's forces are read.
+  double recovery_xi = 0.5;
+  /// Tensile mechanical strain above which a concrete fibre is dead.
+  double eps_dead = 1e-14;
+};
+
+/// A steel point fibre with its own hot law and temperature.
+struct RebarFiber {
+  double y = 0.0;
+  double z = 0.0;
+  double area = 0.0;
+  double temp_c = 0.0;
+  fiber::SteelFireMaterial material;
+};
+
+/// One heated bar, read through references to the caller's data for the call.
+struct FireBar {
+  std::int64_t bar = 0;
+  const fiber::FiberMesh* mesh = nullptr;
+  const fiber::FireMaterial* material = nullptr;
+  /// One temperature (°C) per mesh fibre.
+  std::span<const double> temps_c;
+  std::span<const RebarFiber> rebar;
+};
+
+/// A heated bar at convergence: its hot composite section, strain plane and fibre states.
+struct FireBarState {
+  std::int64_t bar = 0;
+  fiber::CompositeSection section;
+  double eps_xx = 0.0;
+  /// d eps / dy.
+  double theta_z = 0.0;
+  /// d eps / dz.
+  double theta_y = 0.0;
+  /// Σ σ·A, Σ σ·A·(y − yc), Σ σ·A·(z − zc) over all fibres.
+  double n = 0.0;
+  double mz = 0.0;
+  double my = 0.0;
+  std::vector<double> fiber_strain;
+  std::vector<double> fiber_stress;
+  std::vector<double> fiber_modulus;
+  std::vector<double> steel_strain;
+  std::vector<double> steel_stress;
+  std::vector<double> steel_modulus;
+};
+
+struct FireResult {
+  /// The converged iteration's solve of the single load case, flagged non-superposable.
+  analysis::CaseResults case_results;
+  std::vector<FireBarState> bar_states;
+  std::uint64_t iterations = 0;
+};
+
+/// Why a fire analysis failed (variants in this order).
+struct FireError {
+  struct LoadCaseCount {
+    std::size_t count = 0;
+  };
+  struct CablesPresent {
+    std::size_t count = 0;
+  };
+  struct MissingBar {
+    std::int64_t bar = 0;
+  };
+  struct DuplicateBar {
+    std::int64_t bar = 0;
+  };
+  struct NonConstantSection {
+    std::int64_t bar = 0;
+  };
+  struct TemperatureFieldLength {
+    std::int64_t bar = 0;
+    std::size_t fibers = 0;
+    std::size_t length = 0;
+  };
+  struct FiberTemperature {
+    std::int64_t bar = 0;
+    std::size_t fiber = 0;
+  };
+  struct RebarTemperature {
+    std::int64_t bar = 0;
+    std::size_t rebar = 0;
+  };
+  struct ThermalLoadOnFireBar {
+    std::int64_t bar = 0;
+  };
+  struct BadOptions {
+    std::string reason;
+  };
+  struct SectionIntegration {
+    std::int64_t bar = 0;
+    fiber::CompositeSectionError error;
+  };
+  struct SingularHotRigidity {
+    std::int64_t bar = 0;
+  };
+  struct Kernel {
+    analysis::AnalysisError error;
+  };
+  struct NotConverged {
+    std::uint64_t max_iterations = 0;
+  };
+  struct NoForces {
+    std::int64_t bar = 0;
+  };
+
+  using Variant = std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection,
+                               TemperatureFieldLength, FiberTemperature, RebarTemperature, ThermalLoadOnFireBar,
+                               BadOptions, SectionIntegration, SingularHotRigidity, Kernel, NotConverged, NoForces>;
+  Variant value;
+
+  /// The text the user sees.
+  std::string message() const;
+};
+
+/// Solves the model's single load case with its heated bars at their fibre temperatures. The
+/// model and the bars are only read; every iteration runs the whole linear static pipeline on
+/// a private working copy.
+std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
+                                                const NewtonOptions& options);
+
+}  // namespace ksn::fire

@@ -1,0 +1,58 @@
+// Display texts of the fire analysis errors.
+#include <type_traits>
+
+#include "ksn/fire/newton.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::fire {
+
+std::string FireError::message() const {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, LoadCaseCount>) {
+          return text::format("fire analysis is nonlinear: exactly one combined load case is required (got {})",
+                              e.count);
+        } else if constexpr (std::is_same_v<E, CablesPresent>) {
+          return text::format(
+              "model carries {} cable element(s): fire with active cables is rejected until a steel-cable hot "
+              "constitutive law exists (docs/21 s.5.4 rule 6)",
+              e.count);
+        } else if constexpr (std::is_same_v<E, MissingBar>) {
+          return text::format("fire bar {} does not exist in the model", e.bar);
+        } else if constexpr (std::is_same_v<E, DuplicateBar>) {
+          return text::format("bar {} appears twice in the fire set", e.bar);
+        } else if constexpr (std::is_same_v<E, NonConstantSection>) {
+          return text::format("fire bar {} must have a constant cold section", e.bar);
+        } else if constexpr (std::is_same_v<E, TemperatureFieldLength>) {
+          return text::format("fire bar {}: temperature field has {} entries for a mesh of {} fibers", e.bar, e.length,
+                              e.fibers);
+        } else if constexpr (std::is_same_v<E, FiberTemperature>) {
+          return text::format("fire bar {}: fiber {} temperature is non-finite or below absolute zero", e.bar, e.fiber);
+        } else if constexpr (std::is_same_v<E, RebarTemperature>) {
+          return text::format("fire bar {}: reinforcement fibre {} temperature is non-finite or below absolute zero",
+                              e.bar, e.rebar);
+        } else if constexpr (std::is_same_v<E, ThermalLoadOnFireBar>) {
+          return text::format(
+              "fire bar {}: a Load::Thermal in the combined case targets this fire bar; the fire loop replaces its "
+              "material (alpha_temp: None) so the cold thermal load would be silently zeroed — declare the combined "
+              "mechanical loads only and let the fiber temperature field carry the thermal action",
+              e.bar);
+        } else if constexpr (std::is_same_v<E, BadOptions>) {
+          return text::format("bad Newton options: {}", e.reason);
+        } else if constexpr (std::is_same_v<E, SectionIntegration>) {
+          return text::format("fire bar {}: section integration failed: {}", e.bar, e.error.message());
+        } else if constexpr (std::is_same_v<E, SingularHotRigidity>) {
+          return text::format("fire bar {}: hot bending rigidity is singular", e.bar);
+        } else if constexpr (std::is_same_v<E, Kernel>) {
+          return text::format("linear kernel failed: {}", e.error.message());
+        } else if constexpr (std::is_same_v<E, NotConverged>) {
+          return text::format("fire Newton loop: no convergence in {} iterations", e.max_iterations);
+        } else {
+          return text::format("kernel returned no forces for fire bar {} (internal)", e.bar);
+        }
+      },
+      value);
+}
+
+}  // namespace ksn::fire

@@ -1,0 +1,277 @@
+// The fire Newton loop: hot composite sections at the current fibre moduli, the working model's
+// equivalent sections and imposed strains, one linear static solve per iteration, the strain
+// plane of each heated bar and the hot laws of every fibre, until moduli and forces settle.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "fire_prepare.hpp"
+#include "ksn/analysis/static_solve.hpp"
+
+namespace ksn::fire {
+
+namespace {
+
+using detail::PreparedFireBar;
+
+// The free-strain resultants a bar's imposed strain and recovery work with: the thermal ones of
+// its section in a secant iteration; in a tangent iteration those of (T·ε_k − σ_k)·A, which turn
+// the linear solve into a Newton step from the previous state.
+struct FreeResultants {
+  double n = 0.0;
+  double mz = 0.0;
+  double my = 0.0;
+};
+
+// Per heated bar, what the loop carries from one iteration to the next.
+struct BarLoop {
+  std::vector<fiber::CompositeFiber> fibers;
+  std::vector<double> current;
+  std::vector<double> next;
+  /// Total strain, stress and secant of every fibre at the last recovery (concrete, then steel).
+  std::vector<double> strain;
+  std::vector<double> stress;
+  std::vector<double> secant;
+  fiber::CompositeSection section;
+  FreeResultants free;
+  /// In a tangent iteration, the secant-weighted centroid of the last state minus the tangent
+  /// section's centroid (y, z); 0 in a secant iteration.
+  double shift_y = 0.0;
+  double shift_z = 0.0;
+  /// The strain gradients of the last recovered plane.
+  double last_theta_z = 0.0;
+  double last_theta_y = 0.0;
+  /// Σ σ·A of the last state.
+  double last_n = 0.0;
+  double det = 0.0;
+};
+
+struct FibreState {
+  double stress = 0.0;
+  double secant = 0.0;
+  double tangent = 0.0;
+};
+
+FibreState concrete_state(const PreparedFireBar& p, std::size_t j, double mechanical, double eps_dead) {
+  // A mechanical strain up to eps_dead counts as none: the fibre keeps its initial modulus.
+  const double e = mechanical > eps_dead ? mechanical : std::min(mechanical, 0.0);
+  if (e > 0.0) return {};
+  const double fc = p.fiber_fc[j];
+  const double e1 = p.fiber_eps_c1[j];
+  const double eu = p.fiber_eps_cu1[j];
+  const double s = -e;
+  if (s <= e1) {
+    const double u3 = (s / e1) * (s / e1) * (s / e1);
+    const double secant = 3.0 * fc / (e1 * (2.0 + u3));
+    return {secant * e, secant, 6.0 * fc * (1.0 - u3) / (e1 * (2.0 + u3) * (2.0 + u3))};
+  }
+  if (s <= eu) {
+    const double stress = -fc * (eu - s) / (eu - e1);
+    return {stress, stress / e, 0.0};
+  }
+  return {};
+}
+
+// The tangent section's centroid moved to the secant-weighted centroid of the last state: the
+// point a secant iteration takes moments about, so that tangent steps head for the state the
+// secant iterations confirm.
+void secant_centroid_shift(BarLoop& b) {
+  double w = 0.0, wy = 0.0, wz = 0.0;
+  for (std::size_t f = 0; f < b.fibers.size(); ++f) {
+    const double ea = b.secant[f] * b.fibers[f].area;
+    w += ea;
+    wy += ea * b.fibers[f].y;
+    wz += ea * b.fibers[f].z;
+  }
+  b.shift_y = w > 0.0 ? wy / w - b.section.yc : 0.0;
+  b.shift_z = w > 0.0 ? wz / w - b.section.zc : 0.0;
+}
+
+FreeResultants tangent_resultants(const BarLoop& b) {
+  FreeResultants r;
+  for (std::size_t f = 0; f < b.fibers.size(); ++f) {
+    const double w = (b.current[f] * b.strain[f] - b.stress[f]) * b.fibers[f].area;
+    r.n += w;
+    r.mz += w * (b.fibers[f].y - b.section.yc);
+    r.my += w * (b.fibers[f].z - b.section.zc);
+  }
+  return r;
+}
+
+struct Recovery {
+  FireBarState state;
+  bool converged = false;
+};
+
+Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 6>& forces, bool next_tangent,
+                 const NewtonOptions& o) {
+  const fiber::CompositeSection& c = b.section;
+  const double n = forces[0];
+  const double my = forces[4];
+  const double mz = forces[5];
+  Recovery out;
+  FireBarState& st = out.state;
+  st.bar = p.bar;
+  st.section = c;
+  st.eps_xx = (n + b.free.n) / c.es;
+  // Moments about the secant centroid: N times the shift moves them to the tangent centroid.
+  const double a = b.free.mz + n * b.shift_y - mz;
+  const double bb = b.free.my + n * b.shift_z + my;
+  st.theta_z = (c.ei_yy * a - c.ei_yz * bb) / b.det;
+  st.theta_y = (c.ei_zz * bb - c.ei_yz * a) / b.det;
+
+  double delta_e = 0.0, s_eps = 0.0, ly = 0.0, lz = 0.0;
+  const std::size_t nc = p.concrete_count();
+  for (std::size_t f = 0; f < b.fibers.size(); ++f) {
+    const fiber::CompositeFiber& fib = b.fibers[f];
+    const double dy = fib.y - c.yc;
+    const double dz = fib.z - c.zc;
+    const double eps = st.eps_xx + st.theta_z * dy + st.theta_y * dz;
+    const double mech = eps - fib.eps_th;
+    FibreState s;
+    if (f < nc) {
+      s = concrete_state(p, f, mech, o.eps_dead);
+    } else {
+      const fiber::SteelFireLaw& law = p.rebar_laws[f - nc];
+      s = {law.stress(mech), law.secant(mech), std::max(law.tangent(mech), 0.0)};
+    }
+    b.next[f] = next_tangent ? s.tangent : s.secant;
+    b.strain[f] = eps;
+    b.stress[f] = s.stress;
+    b.secant[f] = s.secant;
+    const double force = s.stress * fib.area;
+    st.n += force;
+    st.mz += force * dy;
+    st.my += force * dz;
+    delta_e = std::max(delta_e, std::abs(s.secant - b.current[f]));
+    s_eps = std::max({s_eps, std::abs(eps), std::abs(fib.eps_th)});
+    ly = std::max(ly, std::abs(dy));
+    lz = std::max(lz, std::abs(dz));
+    auto& strains = f < nc ? st.fiber_strain : st.steel_strain;
+    auto& stresses = f < nc ? st.fiber_stress : st.steel_stress;
+    auto& moduli = f < nc ? st.fiber_modulus : st.steel_modulus;
+    strains.push_back(eps);
+    stresses.push_back(s.stress);
+    moduli.push_back(s.secant);
+  }
+  b.last_theta_z = st.theta_z;
+  b.last_theta_y = st.theta_y;
+  b.last_n = st.n;
+  const double tol_f = o.tol_force * (std::max(s_eps, 1e-12) * c.es + std::abs(n) + std::abs(st.n));
+  out.converged = delta_e <= o.tol_modulus * p.reference_modulus && std::abs(st.n - n) <= tol_f &&
+                  std::abs(st.mz + mz) <= tol_f * std::max(ly, 1e-12) &&
+                  std::abs(st.my - my) <= tol_f * std::max(lz, 1e-12);
+  return out;
+}
+
+}  // namespace
+
+std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
+                                                const NewtonOptions& options) {
+  if (auto ok = detail::check_options(options); !ok) return std::unexpected(ok.error());
+  auto prepared = detail::prepare_fire_bars(model, bars);
+  if (!prepared) return std::unexpected(prepared.error());
+  const std::vector<PreparedFireBar>& heated = *prepared;
+  detail::WorkingModel work = detail::working_model(model, heated);
+
+  std::vector<BarLoop> loops(heated.size());
+  for (std::size_t k = 0; k < heated.size(); ++k) {
+    const PreparedFireBar& p = heated[k];
+    BarLoop& b = loops[k];
+    for (std::size_t j = 0; j < p.concrete_count(); ++j) {
+      b.fibers.push_back({p.fiber_y[j], p.fiber_z[j], p.fiber_area[j], 0.0, p.fiber_eps_th[j]});
+      b.current.push_back(1.5 * p.fiber_fc[j] / p.fiber_eps_c1[j]);
+    }
+    for (std::size_t r = 0; r < p.rebar_y.size(); ++r) {
+      b.fibers.push_back({p.rebar_y[r], p.rebar_z[r], p.rebar_area[r], 0.0, p.rebar_eps_th[r]});
+      b.current.push_back(p.rebar_laws[r].e);
+    }
+    b.next.resize(b.fibers.size());
+    b.strain.resize(b.fibers.size());
+    b.stress.resize(b.fibers.size());
+    b.secant.resize(b.fibers.size());
+  }
+
+  for (std::uint64_t it = 1; it <= options.max_iterations; ++it) {
+    const bool tangent = it > 1 && it % options.periode != 0;
+    // A. Hot sections at the moduli this iteration runs on.
+    for (std::size_t k = 0; k < heated.size(); ++k) {
+      BarLoop& b = loops[k];
+      for (std::size_t f = 0; f < b.fibers.size(); ++f) b.fibers[f].e = b.current[f];
+      auto section = fiber::integrate_composite_section(b.fibers);
+      if (!section) return std::unexpected(FireError{FireError::SectionIntegration{heated[k].bar, section.error()}});
+      b.section = *section;
+    }
+    // B. Equivalent sections and imposed strains of the working model.
+    for (std::size_t k = 0; k < heated.size(); ++k) {
+      const PreparedFireBar& p = heated[k];
+      BarLoop& b = loops[k];
+      const fiber::CompositeSection& c = b.section;
+      const model::Props& cold = p.cold_props;
+      const double ec = p.cold_material.e;
+      const double eeq = c.es / cold.sx;
+      const double iy = c.ei_yy / eeq;
+      const double iz = c.ei_zz / eeq;
+      if (!(iz > 0.0) || !(iy > 0.0)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
+      model::Props props = cold;
+      props.iy = iy;
+      props.iz = iz;
+      props.ix = cold.ix * ec / eeq;
+      if (cold.sy) props.sy = *cold.sy * ec / eeq;
+      if (cold.sz) props.sz = *cold.sz * ec / eeq;
+      std::get<model::Constant>(work.model.sections[work.first_section + k].kind).props = props;
+      work.model.materials[work.first_material + k].e = eeq;
+      b.det = c.ei_zz * c.ei_yy - c.ei_yz * c.ei_yz;
+      if (c.ei_zz <= 0.0 || c.ei_yy <= 0.0 || !std::isfinite(b.det) || b.det <= 1e-14 * c.ei_zz * c.ei_yy) {
+        return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
+      }
+      if (tangent) {
+        b.free = tangent_resultants(b);
+        secant_centroid_shift(b);
+      } else {
+        b.free = FreeResultants{c.n_th, c.m_th_z, c.m_th_y};
+        b.shift_y = 0.0;
+        b.shift_z = 0.0;
+      }
+      auto& strain = std::get<model::ImposedStrain>(work.model.load_cases.front().loads[work.first_strain + k]);
+      // In a tangent iteration the bar's strain and moments refer to the secant centroid, as in
+      // the secant iterations, so that both kinds share one equilibrium state of the frame.
+      strain.eps_x = b.free.n / c.es + b.last_theta_z * b.shift_y + b.last_theta_y * b.shift_z;
+      strain.kappa_x = 0.0;
+      const double free_mz = b.free.mz + b.last_n * b.shift_y;
+      const double free_my = b.free.my + b.last_n * b.shift_z;
+      strain.kappa_y = -(c.ei_zz * free_my - c.ei_yz * free_mz) / b.det;
+      strain.kappa_z = -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
+    }
+    // C. The whole linear pipeline on the working model.
+    auto solved = analysis::solve_static(work.model);
+    if (!solved) return std::unexpected(FireError{FireError::Kernel{solved.error()}});
+    analysis::CaseResults& case_results = solved->cases.front();
+    // D. The kind of the moduli the next iteration runs on.
+    const bool next_tangent = (it + 1) % options.periode != 0;
+    // E. Strain planes and fibre states.
+    FireResult result;
+    bool converged = true;
+    for (std::size_t k = 0; k < heated.size(); ++k) {
+      const PreparedFireBar& p = heated[k];
+      if (p.bar_index >= case_results.bar_forces.size() || case_results.bar_forces[p.bar_index].bar != p.bar) {
+        return std::unexpected(FireError{FireError::NoForces{p.bar}});
+      }
+      const auto forces = case_results.bar_forces[p.bar_index].forces_at(options.recovery_xi);
+      Recovery r = recover(p, loops[k], forces, next_tangent, options);
+      converged = converged && r.converged;
+      result.bar_states.push_back(std::move(r.state));
+    }
+    // F. Converged, or the next moduli become current.
+    if (converged) {
+      case_results.non_superposable = true;
+      result.case_results = std::move(case_results);
+      result.iterations = it;
+      return result;
+    }
+    for (BarLoop& b : loops) b.current.swap(b.next);
+  }
+  return std::unexpected(FireError{FireError::NotConverged{options.max_iterations}});
+}
+
+}  // namespace ksn::fire

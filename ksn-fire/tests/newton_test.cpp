@@ -1,0 +1,296 @@
+// The fire Newton loop: closed forms of free and restrained heated bars, a loaded column with
+// and without bending, dead fibres, the refusals in their order and thread independence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ksn/fire/newton.hpp"
+#include "ksn/scheduler/pool.hpp"
+
+namespace {
+
+using namespace ksn::fire;
+using ksn::fiber::FiberMesh;
+using ksn::fiber::FireMaterial;
+using ksn::fiber::MeshPoint;
+namespace model = ksn::model;
+
+constexpr double kB = 0.3;
+constexpr double kL = 3.0;
+const FireMaterial kConcrete{1.5, 2400, 30e9, 30e6, ksn::fiber::Aggregate::Siliceous,
+                             ksn::fiber::ConductivityLimit::Lower};
+
+FiberMesh section_mesh() {
+  const std::vector<MeshPoint> square{{-kB / 2, -kB / 2}, {kB / 2, -kB / 2}, {kB / 2, kB / 2}, {-kB / 2, kB / 2}};
+  return *ksn::fiber::mesh_simple_polygon(square, 0.05, 0.0);
+}
+
+// Plane model: bar 1 from node 1 at the origin to node 2 at (0, kL) (vertical) or (kL, 0).
+model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
+  model::Model m;
+  m.option = model::AnalysisOption::Plane;
+  m.nodes.push_back({1, {0, 0, 0}});
+  m.nodes.push_back({2, vertical ? model::Vec3{0, kL, 0} : model::Vec3{kL, 0, 0}});
+  model::Props p;
+  p.sx = kB * kB;
+  p.ix = 0.141 * kB * kB * kB * kB;
+  p.iy = kB * kB * kB * kB / 12;
+  p.iz = p.iy;
+  m.sections.push_back({1, std::nullopt, model::Constant{p}});
+  m.materials.push_back({1, std::nullopt, 30e9, 0.2, std::nullopt, 9.81, 1e-5});
+  model::Bar b;
+  b.id = 1;
+  b.n1 = 1;
+  b.n2 = 2;
+  b.section = 1;
+  b.material = 1;
+  m.bars.push_back(b);
+  m.supports.push_back({1, {true, true, true, true, true, true}, model::Rigid{}, std::nullopt});
+  if (top_blocked != std::array<bool, 6>{}) m.supports.push_back({2, top_blocked, model::Rigid{}, std::nullopt});
+  m.load_cases.push_back({1, std::nullopt, {}});
+  return m;
+}
+
+struct Heated {
+  FiberMesh mesh = section_mesh();
+  std::vector<double> temps;
+  std::vector<RebarFiber> rebar;
+  explicit Heated(double theta) : temps(mesh.germs.size(), theta) {}
+  FireBar bar(std::int64_t id = 1) const { return FireBar{id, &mesh, &kConcrete, temps, rebar}; }
+};
+
+std::expected<FireResult, FireError> solve(const model::Model& m, const std::vector<FireBar>& bars,
+                                           NewtonOptions o = {}) {
+  return solve_fire(m, bars, o);
+}
+
+// σ of the hot concrete law on its ascending branch.
+double ascending(double eps, double fc, double e1) {
+  const double u = std::abs(eps) / e1;
+  return 3 * eps * fc / (e1 * (2 + u * u * u));
+}
+
+TEST(FireNewton, FreeBarConvergesAtOnce) {
+  const Heated h(500);
+  const auto r = solve(bar_model(false), {h.bar()});
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->iterations, 1u);
+  const FireBarState& s = r->bar_states[0];
+  const double eps_th = ksn::fiber::concrete_thermal_strain(kConcrete.aggregate, 500);
+  EXPECT_NEAR(s.eps_xx, eps_th, 1e-15);
+  const double e0 = 1.5 * 0.6 * 30e6 / 0.015;
+  for (std::size_t j = 0; j < s.fiber_stress.size(); ++j) {
+    EXPECT_NEAR(s.fiber_stress[j], 0.0, 1e-3);
+    EXPECT_DOUBLE_EQ(s.fiber_modulus[j], e0);
+  }
+  EXPECT_TRUE(r->case_results.non_superposable);
+}
+
+TEST(FireNewton, AxiallyRestrainedBar) {
+  const double theta = 300;
+  Heated h(theta);
+  const model::Model m = bar_model(false, {true, false, false, false, false, false});
+  const double eps_th = ksn::fiber::concrete_thermal_strain(kConcrete.aggregate, theta);
+  const double fc = 0.85 * 30e6, e1 = 0.007;
+  const double n_expected = kB * kB * ascending(-eps_th, fc, e1);
+  NewtonOptions secant;
+  secant.periode = 1;
+  for (const auto& [options, iterations] : {std::pair{secant, 2u}, std::pair{NewtonOptions{}, 5u}}) {
+    const auto r = solve(m, {h.bar()}, options);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->iterations, iterations);
+    const double n = r->case_results.bar_forces[0].forces_at(0.5)[0];
+    EXPECT_NEAR(n, n_expected, 1e-9 * std::abs(n_expected) * 10);
+    EXPECT_NEAR(r->bar_states[0].n, n_expected, 1e-9 * std::abs(n_expected) * 10);
+  }
+  // With four corner bars of steel at their own temperature the steel adds A_s·σ_s(−ε_th,s).
+  const auto steel = ksn::fiber::SteelFireMaterial{200e9, 500e6, 0.15, 0.20,
+                                                   ksn::fiber::SteelFireKind::Reinforcing, 0, false, false};
+  for (const double y : {-0.1, 0.1}) {
+    for (const double z : {-0.1, 0.1}) h.rebar.push_back({y, z, 3e-4, 250, steel});
+  }
+  const auto r = solve(m, {h.bar()}, secant);
+  ASSERT_TRUE(r) << r.error().message();
+  const double eps_s = ksn::fiber::steel_thermal_strain(steel, 250);
+  const double with_steel = n_expected + 4 * 3e-4 * ksn::fiber::steel_fire_law_at(steel, 250).stress(-eps_s);
+  EXPECT_NEAR(r->case_results.bar_forces[0].forces_at(0.5)[0], with_steel, 1e-8 * std::abs(with_steel));
+  EXPECT_EQ(r->bar_states[0].steel_stress.size(), 4u);
+}
+
+// The column under half its hot squash load, and again with a lateral tip load: the default
+// (residual-corrected) loop converges on a secant iteration and agrees with the pure secant one.
+TEST(FireNewton, LoadedColumnConvergesWithDefaultOptions) {
+  const Heated h(500);
+  const double squash = kB * kB * 0.6 * 30e6;
+  for (const double lateral : {0.0, 0.005 * squash}) {
+    SCOPED_TRACE(lateral);
+    model::Model m = bar_model(true);
+    m.load_cases[0].loads.push_back(model::Nodal{2, lateral, -0.5 * squash, 0, 0, 0, 0});
+    const auto def = solve(m, {h.bar()});
+    ASSERT_TRUE(def) << def.error().message();
+    EXPECT_TRUE(def->iterations == 5 || def->iterations == 10) << def->iterations;
+    NewtonOptions secant;
+    secant.periode = 1;
+    const auto ref = solve(m, {h.bar()}, secant);
+    ASSERT_TRUE(ref) << ref.error().message();
+    const FireBarState& a = def->bar_states[0];
+    const FireBarState& b = ref->bar_states[0];
+    const auto f = def->case_results.bar_forces[0].forces_at(0.5);
+    EXPECT_NEAR(f[0], -0.5 * squash, 1e-9 * squash);
+    EXPECT_NEAR(a.n, f[0], 1e-8 * squash);
+    EXPECT_NEAR(a.mz, -f[5], 1e-8 * squash * kB);
+    EXPECT_NEAR(a.eps_xx, b.eps_xx, 1e-7 * std::abs(b.eps_xx));
+    EXPECT_NEAR(a.theta_z, b.theta_z, 1e-7 * std::abs(b.eps_xx) / kB + 1e-12);
+    EXPECT_NEAR(a.n, b.n, 1e-8 * squash);
+    // Fibres stretched past eps_dead are dead.
+    for (std::size_t j = 0; j < a.fiber_strain.size(); ++j) {
+      const double mech = a.fiber_strain[j] - ksn::fiber::concrete_thermal_strain(kConcrete.aggregate, 500);
+      if (mech > 1e-14) {
+        EXPECT_EQ(a.fiber_stress[j], 0.0);
+        EXPECT_EQ(a.fiber_modulus[j], 0.0);
+      }
+    }
+  }
+}
+
+TEST(FireNewton, FibresStretchedPastEpsDeadAreDead) {
+  Heated h(500);
+  const auto steel = ksn::fiber::SteelFireMaterial{200e9, 500e6, 0.15, 0.20,
+                                                   ksn::fiber::SteelFireKind::Reinforcing, 0, false, false};
+  for (const double y : {-0.1, 0.1}) {
+    for (const double z : {-0.1, 0.1}) h.rebar.push_back({y, z, 5e-4, 500, steel});
+  }
+  const double squash = kB * kB * 0.6 * 30e6;
+  model::Model m = bar_model(true);
+  m.load_cases[0].loads.push_back(model::Nodal{2, 0.03 * squash, -0.2 * squash, 0, 0, 0, 0});
+  NewtonOptions secant;
+  secant.periode = 1;
+  const auto r = solve(m, {h.bar()}, secant);
+  ASSERT_TRUE(r) << r.error().message();
+  const FireBarState& s = r->bar_states[0];
+  const double eps_th = ksn::fiber::concrete_thermal_strain(kConcrete.aggregate, 500);
+  std::size_t dead = 0;
+  for (std::size_t j = 0; j < s.fiber_strain.size(); ++j) {
+    if (s.fiber_strain[j] - eps_th > secant.eps_dead) {
+      ++dead;
+      EXPECT_EQ(s.fiber_stress[j], 0.0);
+      EXPECT_EQ(s.fiber_modulus[j], 0.0);
+    }
+  }
+  EXPECT_GT(dead, 0u);
+}
+
+TEST(FireNewton, SmallTensionBelowEpsDeadKeepsTheInitialModulus) {
+  const Heated h(500);
+  model::Model m = bar_model(false);
+  const double e0 = 1.5 * 0.6 * 30e6 / 0.015;
+  m.load_cases[0].loads.push_back(model::Nodal{2, 5e-15 * e0 * kB * kB, 0, 0, 0, 0, 0});
+  const auto r = solve(m, {h.bar()});
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->iterations, 1u);
+  for (std::size_t j = 0; j < r->bar_states[0].fiber_stress.size(); ++j) {
+    EXPECT_EQ(r->bar_states[0].fiber_stress[j], 0.0);
+    EXPECT_DOUBLE_EQ(r->bar_states[0].fiber_modulus[j], e0);
+  }
+}
+
+TEST(FireNewton, FailuresInsideTheLoop) {
+  const Heated burnt(1200);
+  EXPECT_EQ(solve(bar_model(false), {burnt.bar()}).error().message(),
+            "fire bar 1: section integration failed: ES <= 0: every fiber is dead, the neutral fiber is undefined");
+  const Heated h(300);
+  NewtonOptions once;
+  once.max_iterations = 1;
+  EXPECT_EQ(solve(bar_model(false, {true, false, false, false, false, false}), {h.bar()}, once).error().message(),
+            "fire Newton loop: no convergence in 1 iterations");
+  // No fire bar: the linear solution, flagged.
+  model::Model m = bar_model(false);
+  m.load_cases[0].loads.push_back(model::Nodal{2, 0, -1e3, 0, 0, 0, 0});
+  const auto linear = solve(m, {});
+  ASSERT_TRUE(linear);
+  EXPECT_EQ(linear->iterations, 1u);
+  EXPECT_TRUE(linear->case_results.non_superposable);
+  EXPECT_TRUE(linear->bar_states.empty());
+}
+
+TEST(FireNewton, RefusalsInOrder) {
+  const Heated h(300);
+  const auto text = [](const model::Model& m, const std::vector<FireBar>& bars, NewtonOptions o = {}) {
+    const auto r = solve_fire(m, bars, o);
+    return r ? std::string("solved") : r.error().message();
+  };
+  const model::Model m = bar_model(false);
+  const auto opt = [](auto set) {
+    NewtonOptions o;
+    set(o);
+    return o;
+  };
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.periode = 0; })), "bad Newton options: periode must be >= 1");
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.max_iterations = 0; })),
+            "bad Newton options: max_iterations must be >= 1");
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.recovery_xi = std::nextafter(1.0, 2.0); })),
+            "bad Newton options: recovery_xi must lie in [0, 1]");
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.tol_modulus = 0; })),
+            "bad Newton options: tol_modulus must be finite and > 0");
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.tol_force = HUGE_VAL; })),
+            "bad Newton options: tol_force must be finite and > 0");
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.eps_dead = -1e-20; })),
+            "bad Newton options: eps_dead must be finite and >= 0");
+  for (const double xi : {0.0, 1.0}) EXPECT_EQ(text(m, {}, opt([xi](NewtonOptions& o) { o.recovery_xi = xi; })), "solved");
+  EXPECT_EQ(text(m, {}, opt([](NewtonOptions& o) { o.eps_dead = -0.0; })), "solved");
+
+  model::Model two = m;
+  two.load_cases.push_back({2, std::nullopt, {}});
+  model::Model cables = two;
+  cables.cables.push_back({1, 1, 2, 3.0, 1e8, 0.0});
+  EXPECT_EQ(text(cables, {}),
+            "model carries 1 cable element(s): fire with active cables is rejected until a steel-cable hot constitutive "
+            "law exists (docs/21 s.5.4 rule 6)");
+  EXPECT_EQ(text(two, {}), "fire analysis is nonlinear: exactly one combined load case is required (got 2)");
+  model::Model none = m;
+  none.load_cases.clear();
+  EXPECT_EQ(text(none, {}), "fire analysis is nonlinear: exactly one combined load case is required (got 0)");
+
+  Heated short_field(300);
+  short_field.temps.resize(10);
+  EXPECT_EQ(text(m, {short_field.bar(7)}), "fire bar 7: temperature field has 10 entries for a mesh of 36 fibers");
+  Heated frozen(300);
+  frozen.temps[4] = -273.0;
+  EXPECT_EQ(text(m, {frozen.bar(9)}), "fire bar 9: fiber 4 temperature is non-finite or below absolute zero");
+  frozen.temps[4] = -272.9;
+  EXPECT_EQ(text(m, {frozen.bar(9)}), "fire bar 9 does not exist in the model");
+  EXPECT_EQ(text(m, {h.bar(), h.bar()}), "bar 1 appears twice in the fire set");
+  model::Model no_section = m;
+  no_section.bars[0].section = 5;
+  EXPECT_EQ(text(no_section, {h.bar()}), "fire bar 1 does not exist in the model");
+  model::Model varying = m;
+  varying.sections[0].kind = model::VarLin{};
+  EXPECT_EQ(text(varying, {h.bar()}), "fire bar 1 must have a constant cold section");
+  model::Model no_material = m;
+  no_material.bars[0].material = 5;
+  EXPECT_EQ(text(no_material, {h.bar()}), "fire bar 1 does not exist in the model");
+  Heated rebar(300);
+  rebar.rebar.push_back({0, 0, 1e-4, 20, {}});
+  rebar.rebar.push_back({0, 0, 1e-4, NAN, {}});
+  EXPECT_EQ(text(m, {rebar.bar()}),
+            "fire bar 1: reinforcement fibre 1 temperature is non-finite or below absolute zero");
+  model::Model thermal = m;
+  thermal.load_cases[0].loads.push_back(model::Thermal{1, 50, 0, 0});
+  EXPECT_EQ(text(thermal, {h.bar()}).substr(0, 58), "fire bar 1: a Load::Thermal in the combined case targets t");
+}
+
+TEST(FireNewton, SameResultOnOneAndAllThreads) {
+  Heated h(300);
+  for (std::size_t j = 0; j < h.temps.size(); ++j) h.temps[j] = 100 + 2000 * (h.mesh.germs[j].y + kB / 2);
+  model::Model m = bar_model(true);
+  m.load_cases[0].loads.push_back(model::Nodal{2, 5e3, -5e5, 0, 0, 0, 0});
+  const auto one = ksn::pool::with_threads(1, [&] { return solve(m, {h.bar()}); });
+  const auto all = ksn::pool::with_threads(8, [&] { return solve(m, {h.bar()}); });
+  ASSERT_TRUE(one) << one.error().message();
+  EXPECT_EQ(one->iterations, all->iterations);
+  EXPECT_EQ(one->case_results.u_full, all->case_results.u_full);
+  EXPECT_EQ(one->bar_states[0].fiber_stress, all->bar_states[0].fiber_stress);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The structural fire analysis from Python: `fire_bar`, `newton_options`, `fire_solve` and the
+// read-only `FireBar`, `NewtonOptions` and `FireBarState` classes.
+#include "api/fire_solve.hpp"
+
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "api/fiber_mesh.hpp"
+#include "api/model.hpp"
+#include "core/declare.hpp"
+
+namespace ksn::py {
+
+namespace {
+
+PyFireBar fire_bar(std::int64_t bar, const PyFiberMesh& mesh, const PyFireMaterial& material,
+                   std::vector<double> temps_c, std::optional<std::vector<PyRebarFiber>> rebar) {
+  PyFireBar out{bar, mesh.mesh, material.record, std::move(temps_c), {}};
+  if (rebar) {
+    for (const PyRebarFiber& r : *rebar) out.rebar.push_back({r.y, r.z, r.area, r.temp_c, r.material});
+  }
+  return out;
+}
+
+PyNewtonOptions newton_options(Omittable<std::uint64_t> periode, Omittable<std::uint64_t> max_iterations,
+                               Omittable<double> tol_modulus, Omittable<double> tol_force,
+                               Omittable<double> recovery_xi, Omittable<double> eps_dead) {
+  const fire::NewtonOptions d;
+  return {{periode.value_or(d.periode), max_iterations.value_or(d.max_iterations), tol_modulus.value_or(d.tol_modulus),
+           tol_force.value_or(d.tol_force), recovery_xi.value_or(d.recovery_xi), eps_dead.value_or(d.eps_dead)}};
+}
+
+std::expected<PyFireResult, fire::FireError> fire_solve(const PyModel& model, std::vector<Shared<PyFireBar>> bars,
+                                                        std::optional<PyNewtonOptions> opts) {
+  std::vector<fire::FireBar> views;
+  views.reserve(bars.size());
+  for (const Shared<PyFireBar>& b : bars) views.push_back({b->bar, &b->mesh, &b->material, b->temps_c, b->rebar});
+  auto solved = fire::solve_fire(model.record, views, opts ? opts->options : fire::NewtonOptions{});
+  if (!solved) return std::unexpected(solved.error());
+  std::vector<analysis::CaseResults> cases;
+  cases.push_back(std::move(solved->case_results));
+  return PyFireResult{analysis::Results(std::move(cases), model.record.nodes), std::move(solved->bar_states),
+                      solved->iterations};
+}
+
+std::uint64_t periode(const PyNewtonOptions& self) { return self.options.periode; }
+std::uint64_t max_iterations(const PyNewtonOptions& self) { return self.options.max_iterations; }
+double recovery_xi(const PyNewtonOptions& self) { return self.options.recovery_xi; }
+
+constexpr Member options_members[] = {
+    property<"NewtonOptions.periode", periode>("Every periode-th iteration runs on secant moduli."),
+    property<"NewtonOptions.max_iterations", max_iterations>("Cap on global iterations."),
+    property<"NewtonOptions.recovery_xi", recovery_xi>("Relative abscissa at which fire bars are evaluated."),
+};
+
+const fire::FireBarState& state(const PyFireBarState& self) { return self.state; }
+std::int64_t bar(const PyFireBarState& self) { return self.state.bar; }
+double es(const PyFireBarState& self) { return state(self).section.es; }
+double ei_zz(const PyFireBarState& self) { return state(self).section.ei_zz; }
+double ei_yz(const PyFireBarState& self) { return state(self).section.ei_yz; }
+double ei_yy(const PyFireBarState& self) { return state(self).section.ei_yy; }
+double n_th(const PyFireBarState& self) { return state(self).section.n_th; }
+double m_th_z(const PyFireBarState& self) { return state(self).section.m_th_z; }
+double m_th_y(const PyFireBarState& self) { return state(self).section.m_th_y; }
+double yc(const PyFireBarState& self) { return state(self).section.yc; }
+double zc(const PyFireBarState& self) { return state(self).section.zc; }
+double beta(const PyFireBarState& self) { return state(self).section.beta; }
+double eps_xx(const PyFireBarState& self) { return state(self).eps_xx; }
+double theta_z(const PyFireBarState& self) { return state(self).theta_z; }
+double theta_y(const PyFireBarState& self) { return state(self).theta_y; }
+double n(const PyFireBarState& self) { return state(self).n; }
+double mz(const PyFireBarState& self) { return state(self).mz; }
+double my(const PyFireBarState& self) { return state(self).my; }
+std::vector<double> fiber_strain(const PyFireBarState& self) { return state(self).fiber_strain; }
+std::vector<double> fiber_stress(const PyFireBarState& self) { return state(self).fiber_stress; }
+std::vector<double> fiber_modulus(const PyFireBarState& self) { return state(self).fiber_modulus; }
+std::vector<double> steel_strain(const PyFireBarState& self) { return state(self).steel_strain; }
+std::vector<double> steel_stress(const PyFireBarState& self) { return state(self).steel_stress; }
+std::vector<double> steel_modulus(const PyFireBarState& self) { return state(self).steel_modulus; }
+
+constexpr Member state_members[] = {
+    method<"FireBarState.fiber_strain()", fiber_strain>("Total strain of each concrete fibre, in mesh order."),
+    method<"FireBarState.fiber_stress()", fiber_stress>("Stress of each concrete fibre (≤ 0; 0 when dead)."),
+    method<"FireBarState.fiber_modulus()", fiber_modulus>("Secant modulus of each concrete fibre (0 when dead)."),
+    method<"FireBarState.steel_strain()", steel_strain>("Total strain of each steel fibre, in rebar order."),
+    method<"FireBarState.steel_stress()", steel_stress>("Stress of each steel fibre, tension positive."),
+    method<"FireBarState.steel_modulus()", steel_modulus>("Secant modulus of each steel fibre."),
+    property<"FireBarState.bar", bar>("Bar id."),
+    property<"FireBarState.es", es>("Hot axial rigidity ES."),
+    property<"FireBarState.ei_zz", ei_zz>("Hot bending rigidity about local z."),
+    property<"FireBarState.ei_yz", ei_yz>("Hot product rigidity."),
+    property<"FireBarState.ei_yy", ei_yy>("Hot bending rigidity about local y."),
+    property<"FireBarState.n_th", n_th>("Thermal axial force."),
+    property<"FireBarState.m_th_z", m_th_z>("Thermal moment about local z."),
+    property<"FireBarState.m_th_y", m_th_y>("Thermal moment about local y."),
+    property<"FireBarState.yc", yc>("Local y of the neutral fibre."),
+    property<"FireBarState.zc", zc>("Local z of the neutral fibre."),
+    property<"FireBarState.beta", beta>("Principal-axis angle (rad)."),
+    property<"FireBarState.eps_xx", eps_xx>("Total axial strain at the neutral fibre."),
+    property<"FireBarState.theta_z", theta_z>("Strain gradient along local y."),
+    property<"FireBarState.theta_y", theta_y>("Strain gradient along local z."),
+    property<"FireBarState.n", n>("Σ σ·A over all fibres."),
+    property<"FireBarState.mz", mz>("Σ σ·A·(y − yc): minus the frame's Mz at convergence."),
+    property<"FireBarState.my", my>("Σ σ·A·(z − zc): the frame's My at convergence."),
+};
+
+}  // namespace
+
+}  // namespace ksn::py
+
+KSN_PY_CLASS(FireBar) = ksn::py::class_def<ksn::py::PyFireBar>({
+    .name = "FireBar",
+    .doc = "One heated bar of a fire analysis: its id, fibre mesh, hot concrete, fibre temperatures and\n"
+           "steel fibres (copies, checked by `fire_solve`).",
+});
+
+KSN_PY_CLASS(NewtonOptions) = ksn::py::class_def<ksn::py::PyNewtonOptions>({
+    .name = "NewtonOptions",
+    .doc = "Options of the fire Newton loop (checked by `fire_solve`).",
+    .members = ksn::py::options_members,
+});
+
+KSN_PY_CLASS(FireBarState) = ksn::py::class_def<ksn::py::PyFireBarState>({
+    .name = "FireBarState",
+    .doc = "A heated bar at convergence (read-only): hot section constants, strain plane, resultants and\n"
+           "per-fibre strains, stresses and secant moduli.",
+    .members = ksn::py::state_members,
+});
+
+KSN_PY_FUNCTION(fire_bar) =
+    ksn::py::function<"fire_bar(bar, mesh, material, temps_c, rebar=None)", ksn::py::fire_bar>(
+        "A heated bar: model bar id, `FiberMesh` of its section, `FireMaterial`, one temperature (°C) per\n"
+        "fibre and a list of `RebarFiber` (None for none).");
+
+KSN_PY_FUNCTION(newton_options) = ksn::py::function<
+    "newton_options(periode=5, max_iterations=200, tol_modulus=1e-10, tol_force=1e-9, recovery_xi=0.5, "
+    "eps_dead=1e-14)",
+    ksn::py::newton_options>("Options of the fire Newton loop.");
+
+KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=None)", ksn::py::fire_solve>(
+    "Solves the model's single load case with its heated bars (`FireBar`s) to mechanical equilibrium\n"
+    "with hot secant and tangent moduli: a `FireResult`.");
