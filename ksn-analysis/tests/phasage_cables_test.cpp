@@ -78,6 +78,7 @@ TEST(PhasageCables, ActivationOfATautCableMatchesTheBarAndCableInSeries) {
   EXPECT_NEAR(s.force_anchor2[0], -s.h, 1e-9 * s.h);
   ASSERT_EQ(r->first.regime_stamps.size(), 1u);
   EXPECT_EQ(r->first.regime_stamps[0].first, "cable-activate");
+  EXPECT_EQ(r->first.ledger_g.u_full, r->first.final_state.u_full);
 }
 
 TEST(PhasageCables, HTargetBetweenBlockedAnchorsIsMetExactly) {
@@ -113,6 +114,13 @@ TEST(PhasageCables, OrdersOfOneEventReadThePreEventAnchors) {
   EXPECT_NEAR(r.run.active_cables.at(2), kEaCable * lc2 / (kEaCable + 3e5), 1e-14);
   EXPECT_EQ(r.run.regime_stamps.back().first, "cable-tension");
   EXPECT_EQ(r.run.regime_stamps.size(), 2u);
+  EXPECT_FALSE(r.run.ledger_invalidated_by.has_value());
+  // Node 2 now carries a prestress share: a target resolved against it cannot be split by origin.
+  ASSERT_EQ(refusal(r, {tension({{2, TensionOrderKind::H, 2e5}})}), "accepted");
+  ASSERT_TRUE(r.run.ledger_invalidated_by.has_value());
+  EXPECT_EQ(r.run.ledger_invalidated_by->rfind("TensionCables (tension-target order) at date 28 (the L0 resolution", 0),
+            0u)
+      << *r.run.ledger_invalidated_by;
 }
 
 TEST(PhasageCables, LengthOrdersAndThermalChanges) {
