@@ -4,6 +4,7 @@
 
 #include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/phasing_cables.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
@@ -31,6 +32,9 @@ constexpr Route kRoutes[] = {
     {"prestress", &PhasingAccumulation::ledger_po, true},
     {"detension", &PhasingAccumulation::ledger_po, true},
     {"bench_release", &PhasingAccumulation::ledger_po, true},
+    {"cable-activate", &PhasingAccumulation::ledger_g, true},
+    {"cable-tension", &PhasingAccumulation::ledger_po, true},
+    {"cable-thermal", &PhasingAccumulation::ledger_g, true},
 };
 
 const Route& route(std::string_view label) {
@@ -160,6 +164,17 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
           [&](const PhaseEvent::ReplaceHinge& e) { return replace_hinge(run, e); },
           [&](const PhaseEvent::ModifySection& e) { return modify_section(run, e); },
           [&](const PhaseEvent::ActivatePlaced& e) { return activate_placed(run, e); },
+          [&](const PhaseEvent::ActivateCables& e) { return activate_cables(run, e); },
+          [&](const PhaseEvent::TensionCables& e) { return tension_cables(run, e); },
+          [&](const PhaseEvent::CableThermal& e) { return cable_thermal(run, e); },
+          [&](const PhaseEvent::Date& e) -> std::expected<void, AnalysisError> {
+            // The clock cannot move while cables are active: the cable-creep coupling is not modelled.
+            if (!run.active_cables.empty()) {
+              return std::unexpected(AnalysisError(
+                  AnalysisError::CableEventRejected{CableEventError{CableEventError::DateWithCables{e.t}}}));
+            }
+            return std::unexpected(unsupported("phasage Date events are not available in this build"));
+          },
           [&](const auto&) -> std::expected<void, AnalysisError> {
             return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
                 text::format("phasage {} events are not available in this build", event.kind_name())}}));

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ksn/analysis/phasing_cables.hpp"
 #include "ksn/analysis/phasing_state.hpp"
 #include "ksn/analysis/static_solve.hpp"
 
@@ -56,17 +57,16 @@ StageModel stage_model(const model::Model& model, const StageView& view) {
 }
 
 std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
-    const StageView& view, std::span<const double> /*u_full*/, std::span<const model::Load> loads) {
+    const StageView& view, std::span<const double> u_full, std::span<const model::Load> loads) {
   for (const model::Load& load : loads) {
     const auto bar = loaded_bar(load);
     if (bar && !view.active_bars.contains(*bar)) {
       return std::unexpected(AnalysisError(AnalysisError::LoadOnInactiveBar{*bar}));
     }
   }
-  if (!view.active_cables.empty()) {
-    // Cables can only become active on a run built for them; this run refused them.
-    throw std::logic_error("phasage increment with active cables on a cable-free run");
-  }
+  // While a cable is active every increment is the coupled one, every active cable at its
+  // current length.
+  if (!view.active_cables.empty()) return cable_increment(*this, view, u_full, loads, cable_slots(*this, {}, {}));
   const std::size_t n = 6 * model->nodes.size();
   std::vector<double> u(n, 0.0);
   std::vector<double> r(n, 0.0);

@@ -34,7 +34,8 @@ std::expected<Phasage, AnalysisError> solve_phasage(const model::Model& model,
 /// the current regime and, where `label` asks for it, runs the K = 1 redistribution over
 /// every live tendon.
 /// @param[in] label one of "charg", "deactivate-release", "jack", "replace-support",
-/// "date-creep", "date-losses", "loss-ratio", "prestress", "detension", "bench_release"
+/// "date-creep", "date-losses", "loss-ratio", "prestress", "detension", "bench_release",
+/// "cable-activate", "cable-tension", "cable-thermal"
 std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
                                                   std::span<const model::Load> loads);
 
