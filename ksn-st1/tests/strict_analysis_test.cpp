@@ -135,4 +135,34 @@ TEST(StrictResu, TablesGoToTheOutput) {
   EXPECT_EQ(lenient.deck->notes.size(), 1u);
 }
 
+TEST(LenientResu, Requests) {
+  const Outcome o = read_deck(kPortique +
+                                  "RESU CHARG 3\nNOEUD 7\nBARRE TOUT CONTRG\nCOMB 2 APPUI 4 LOC\nDEPLA 1\n"
+                                  "PHASAGE ETAT 2 NOEUD 1\nFIN\nRESU\nMODE\nFIN\nRESU CHARG TOUT\nRESU CHARG 2.5\nNOEUD 1 A 2",
+                              "plane", true);
+  ASSERT_TRUE(o.deck) << o.error;
+  const auto& r = o.deck->resu_requests;
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].source, ResuSource::Comb);
+  EXPECT_EQ(r[0].id, 2);
+  ASSERT_EQ(r[0].items.size(), 3u);
+  EXPECT_EQ(r[0].items[0].kind, ResuItem::Kind::Noeud);
+  EXPECT_EQ(r[0].items[0].selection.ids, (std::vector<DeckId>{7}));
+  EXPECT_TRUE(r[0].items[1].selection.all);
+  EXPECT_TRUE(r[0].items[1].effort && r[0].items[1].contrg && !r[0].items[1].depla);
+  EXPECT_TRUE(r[0].items[2].loc);
+  EXPECT_EQ(r[0].items[2].selection.ids, (std::vector<DeckId>{4}));
+  EXPECT_EQ(r[1].source, ResuSource::Dynamic);
+  EXPECT_EQ(r[1].items[0].kind, ResuItem::Kind::Mode);
+  // A RESU row inside a block names no item; a block open at the end of the deck is recorded.
+  EXPECT_EQ(r[2].source, ResuSource::Dynamic);
+  ASSERT_EQ(r[2].items.size(), 1u);
+  EXPECT_EQ(r[2].items[0].selection.ids, (std::vector<DeckId>{1, 2}));
+  const Outcome tout = read_deck("RESU CHARG TOUT\nFIN", "plane", true);
+  ASSERT_TRUE(tout.deck);
+  EXPECT_EQ(tout.deck->resu_requests.at(0).source, ResuSource::Dynamic);
+  ASSERT_EQ(o.deck->notes.size(), 1u);
+  EXPECT_EQ(o.deck->notes[0].substr(0, 24), "RESU item not lowered --");
+}
+
 }  // namespace

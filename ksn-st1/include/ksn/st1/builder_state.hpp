@@ -157,6 +157,8 @@ struct BuilderState {
   std::unordered_map<model::Props, model::Id, PropsHash> constant_sections;
   std::optional<model::Id> max_section_id;
 
+  /// The open RESU block of the lenient converter.
+  std::optional<ResuRequest> pending_resu;
   /// The open strict RESU block, and the axial-force sign of its tables (CONV EFFORT).
   std::optional<output::ResuRequest> pending_resu_eval;
   bool n_compression_positive = false;
