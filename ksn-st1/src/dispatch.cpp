@@ -17,6 +17,7 @@
 #include "ksn/st1/env_block.hpp"
 #include "ksn/st1/exec.hpp"
 #include "ksn/st1/resu.hpp"
+#include "ksn/st1/staging.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
 #include "ksn/st1/supports.hpp"
@@ -45,7 +46,7 @@ std::expected<void, ParseErrorKind> resu_command(BuilderState& state, Toks args)
   return state.lenient ? resu_header_lenient(state, args) : resu_header(state, args);
 }
 
-constexpr std::array<Command, 27> kCommands = {{
+constexpr std::array<Command, 30> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -73,6 +74,9 @@ constexpr std::array<Command, 27> kCommands = {{
     {"resu", resu_command},
     {"etat", cmd_etat},
     {"conv", cmd_conv},
+    {"activer", cmd_activer},
+    {"desactiver", cmd_desactiver},
+    {"phasage", cmd_phasage},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {

@@ -8,6 +8,7 @@
 #include "ksn/output/dynamic.hpp"
 #include "ksn/output/evaluator.hpp"
 #include "ksn/st1/list.hpp"
+#include "ksn/st1/staging.hpp"
 #include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/round_id.hpp"
@@ -18,10 +19,6 @@ namespace {
 using Item = output::ResuItem;
 using output::ResuSelection;
 
-constexpr std::string_view kEtatNote =
-    "PHASAGE / ETAT / ACTIVER (construction phasing) deferred -- the converter emits the FULL static model (all "
-    "elements active); rebuild the staging with the kestrane phasing/Timeline API (solve_phasage / run_variants), "
-    "which the engine fully supports.";
 
 ParseErrorKind resu_error(std::string detail) { return ParseErrorKind::malformed("resu", std::move(detail)); }
 
@@ -224,7 +221,7 @@ std::expected<void, ParseErrorKind> process_resu_item(BuilderState& state, Toks 
 
 std::expected<void, ParseErrorKind> cmd_etat(BuilderState& state, Toks args) {
   if (state.lenient) {
-    push_note(state, kEtatNote);
+    push_note(state, kPhasingNote);
     return {};
   }
   auto v = read_value(state, args, 0);

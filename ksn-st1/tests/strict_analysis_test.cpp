@@ -165,4 +165,33 @@ TEST(LenientResu, Requests) {
   EXPECT_EQ(o.deck->notes[0].substr(0, 24), "RESU item not lowered --");
 }
 
+TEST(StrictStaging, SpansAddedOneByOne) {
+  // Two 5 m spans under q = 1000 N/m: one span alone carries qL/2 at each end, both together
+  // 3qL/8, 5qL/4, 3qL/8.
+  const std::string beam =
+      "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nCONS TOUT E 3E10 NU 0.2\n"
+      "CARA TOUT SX 0.1 IZ 1E-3\nAPPUI 1 DX DY\nAPPUI 2 DY\nAPPUI 3 DY\nCHARG 1\nBARRE TOUT UNI FY -1000\nFIN\n";
+  const std::string reactions = "GET REAC APPUI 1\nECRIRE $dy\nGET REAC APPUI 2\nECRIRE $dy\n";
+  const std::string out = output_of(beam + "ACTIVER BARRE 1\nPHASAGE\n" + reactions + "ACTIVER BARRE 2\nPHASAGE 2 'two'\n" +
+                                    reactions + "GET REAC APPUI 3\nECRIRE $dy\nETAT 1\n" + reactions);
+  EXPECT_EQ(out, "2.500000e3\n2.500000e3\n1.875000e3\n6.250000e3\n1.875000e3\n2.500000e3\n2.500000e3\n");
+  struct Case {
+    std::string lines;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"ACTIVER BARRE 1\nPHASAGE\nETAT 3", "malformed etat: phase 3 out of range (1..=1)"},
+      {"ACTIVER", "malformed activer: expected BARRE or APPUI"},
+      {"DESACTIVER 3", "malformed activer: expected BARRE or APPUI"},
+      {"ACTIVER NOEUD 1", "malformed activer: unknown entity noeud (expected BARRE/APPUI)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail(error_of(beam + c.lines)), c.message) << c.lines;
+  EXPECT_EQ(detail(error_of(beam + "DESACTIVER BARRE 5\nPHASAGE")).substr(0, 19), "malformed phasage: ");
+  // Lenient: one note, nothing solved.
+  const Outcome lenient = read_deck(beam + "ACTIVER BARRE 1\nPHASAGE\nDESACTIVER BARRE 1\nPHASAGE\nETAT 1", "plane", true);
+  ASSERT_TRUE(lenient.deck) << lenient.error;
+  EXPECT_EQ(lenient.deck->notes.size(), 1u);
+  EXPECT_TRUE(lenient.deck->active_bars.empty());
+}
+
 }  // namespace
