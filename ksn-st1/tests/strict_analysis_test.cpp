@@ -194,4 +194,55 @@ TEST(StrictStaging, SpansAddedOneByOne) {
   EXPECT_TRUE(lenient.deck->active_bars.empty());
 }
 
+TEST(ExecRequests, MessagesAndRecords) {
+  struct Case {
+    std::string line;
+    bool lenient;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"EXEC FLAMBEMENT CHARG 7", false, "malformed exec flambement: unknown reference load case 7"},
+      {"EXEC FLAMBEMENT COMB 4", true, "malformed exec flambement: unexpected token 'comb' in EXEC FLAMBEMENT"},
+      {"EXEC FLAMBEMENT VAR COMB 4", false,
+       "malformed exec flambement: EXEC FLAMBEMENT COMB reference (id 4) deferred -- only a CHARG buckling reference "
+       "is converted today; supply the component via the kestrane buckling API."},
+      {"EXEC FLAMBEMENT VAR FOO 4", true, "malformed exec flambement: unknown FLAMBEMENT source 'foo'"},
+      {"EXEC FLAMBEMENT VAR", true, "malformed exec flambement: expected a CHARG/COMB/ETAT/PHASAGE source, got None"},
+      {"EXEC FLAMBEMENT 2 3", true, "malformed exec flambement: expected METHODE/CTE/VAR/CHARG, got Some(Number(3.0, true))"},
+      {"EXEC SPECTRE DIR X AG 3 TB 0.1 TC 0.5", true, "malformed exec spectre: missing TD <value>"},
+      {"EXEC SPECTRE AG 3", true, "malformed exec spectre: missing DIR <X|Y|Z>"},
+      {"EXEC SPECTRE DIR W", true, "malformed exec spectre: DIR must be X, Y or Z, got 'w'"},
+      {"EXEC SPECTRE DIR", true, "malformed exec spectre: DIR needs X, Y or Z"},
+      {"EXEC SPECTRE DIR X FOO 1", true, "malformed exec spectre: unknown keyword 'foo'"},
+      {"EXEC SPECTRE REPONSE 1", false,
+       "malformed exec spectre: EXEC SPECTRE REPONSE references SPECTRE/AMORTISSEMENT block definitions not parsed on "
+       "the strict interpreter path; only EXEC SPECTRE DIR ... (EC8 design) is wired"},
+      {"EXEC HISTORIQUE 1", false,
+       "malformed exec: EXEC HISTORIQUE (direct time integration) is not wired on the strict interpreter path; reach "
+       "it via the legacy-deck converter"},
+      {"EXEC DECOL", false,
+       "malformed exec: EXEC DECOL (uplift / compression-only supports) is not wired: the builder cannot emit "
+       "Unilateral supports yet; refusing to fall back to a static solve"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail(error_of(kPortique + c.line, "plane", c.lenient)), c.message) << c.line;
+
+  const Outcome o = read_deck(kPortique +
+                                  "CHARG 5\nFIN\nEXEC FLAMBEMENT 3.5 METHODE 1 VAR CHARG 5 CTE CHARG 1\n"
+                                  "EXEC FLAMBEMENT VAR ETAT 2\nEXEC HISTORIQUE TEMPS TOUT\nEXEC SURCH\nEXEC SURCH\n"
+                                  "EXEC PHASAGE\nACCELEROGRAMME 8\nFIN\nEXEC HISTORIQUE 2.9, 8",
+                              "plane", true);
+  ASSERT_TRUE(o.deck) << o.error;
+  ASSERT_TRUE(o.deck->buckling_request);
+  EXPECT_EQ(o.deck->buckling_request->var_case, 0u);  // the ETAT reference is deferred
+  EXPECT_EQ(o.deck->buckling_request->count, 2);
+  EXPECT_EQ(o.deck->history_request, (std::vector<DeckId>{2, 8}));
+  EXPECT_EQ(o.deck->notes.size(), 2u);  // the ETAT reference and EXEC SURCH, once each
+  const Outcome first = read_deck(kPortique + "CHARG 5\nFIN\nEXEC FLAMBEMENT 3.5 VAR CHARG 5 CTE CHARG 1", "plane", true);
+  ASSERT_TRUE(first.deck);
+  EXPECT_EQ(first.deck->buckling_request, (BucklingRequest{0u, 1u, 4}));
+  const Outcome none = read_deck("EXEC HISTORIQUE TEMPS TOUT", "plane", true);
+  ASSERT_TRUE(none.deck);
+  EXPECT_EQ(none.deck->history_request, std::vector<DeckId>{});
+}
+
 }  // namespace
