@@ -17,6 +17,7 @@
 #include "ksn/st1/env_block.hpp"
 #include "ksn/st1/exec.hpp"
 #include "ksn/st1/resu.hpp"
+#include "ksn/st1/staging.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
 #include "ksn/st1/supports.hpp"
@@ -41,7 +42,11 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 27> kCommands = {{
+std::expected<void, ParseErrorKind> resu_command(BuilderState& state, Toks args) {
+  return state.lenient ? resu_header_lenient(state, args) : resu_header(state, args);
+}
+
+constexpr std::array<Command, 30> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -66,9 +71,12 @@ constexpr std::array<Command, 27> kCommands = {{
     {"accelerogramme", accelerogramme_header, Modes::LenientOnly},
     {"accelerogram", accelerogramme_header, Modes::LenientOnly},
     {"exec", cmd_exec},
-    {"resu", resu_header, Modes::StrictOnly},
+    {"resu", resu_command},
     {"etat", cmd_etat},
     {"conv", cmd_conv},
+    {"activer", cmd_activer},
+    {"desactiver", cmd_desactiver},
+    {"phasage", cmd_phasage},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -172,6 +180,10 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   if (state.comb_case) return process_comb_line(state, statement);
   if (state.env_block) return process_env_line(state, statement);
   if (auto line = process_block_line(state, statement)) return *line;
+  if (state.pending_resu) {
+    process_resu_line(state, statement);
+    return {};
+  }
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   if (state.pending_resu_eval) return process_resu_item(state, statement);

@@ -2,10 +2,15 @@
 #include "ksn/st1/exec.hpp"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/static_solve.hpp"
+#include "ksn/st1/list.hpp"
 #include "ksn/st1/values.hpp"
 #include "ksn/util/round_id.hpp"
 #include "ksn/st1/gravity.hpp"
@@ -51,15 +56,21 @@ std::expected<void, ParseErrorKind> exec_dynam(BuilderState& state, Toks clauses
   return run_modal(state, "exec dynam");
 }
 
+/// A count written first (rounded, at least 1) into `count`; the index of the first clause.
+std::expected<std::size_t, ParseErrorKind> leading_count(const BuilderState& state, Toks clauses,
+                                                         std::optional<std::int64_t>& count) {
+  if (clauses.empty() || !clauses[0].is(TokenKind::Number)) return 0;
+  auto v = read_value(state, clauses, 0);
+  if (!v) return std::unexpected(v.error());
+  count = std::max<std::int64_t>(round_to_int64(v->first), 1);
+  return v->second;
+}
+
 std::expected<void, ParseErrorKind> exec_mode(BuilderState& state, Toks clauses) {
   ModalRequest request;
-  std::size_t i = 0;
-  if (!clauses.empty() && clauses[0].is(TokenKind::Number)) {
-    auto v = read_value(state, clauses, 0);
-    if (!v) return std::unexpected(v.error());
-    request.count = std::max<std::int64_t>(round_to_int64(v->first), 1);
-    i = v->second;
-  }
+  auto start = leading_count(state, clauses, request.count);
+  if (!start) return std::unexpected(start.error());
+  std::size_t i = *start;
   while (i < clauses.size()) {
     if (!clauses[i].is(TokenKind::Ident)) {
       return std::unexpected(ParseErrorKind::malformed(
@@ -79,6 +90,177 @@ std::expected<void, ParseErrorKind> exec_mode(BuilderState& state, Toks clauses)
   return run_modal(state, "exec mode");
 }
 
+ParseErrorKind flambement_error(std::string detail) {
+  return ParseErrorKind::malformed("exec flambement", std::move(detail));
+}
+
+/// The position of the first load case with `id`.
+std::expected<std::size_t, ParseErrorKind> reference_case(const BuilderState& state, DeckId id) {
+  const auto& cases = state.deck.model.load_cases;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    if (cases[k].id == id) return k;
+  }
+  return std::unexpected(flambement_error(text::format("unknown reference load case {}", id)));
+}
+
+/// A VAR or CTE source at `i`: the CHARG case's position (none for a deferred source) and
+/// the index after the id.
+std::expected<std::pair<std::optional<std::size_t>, std::size_t>, ParseErrorKind> flambement_source(
+    BuilderState& state, Toks toks, std::size_t i) {
+  const Token* word = toks.get(i);
+  if (word == nullptr || !word->is(TokenKind::Ident)) {
+    return std::unexpected(flambement_error("expected a CHARG/COMB/ETAT/PHASAGE source, got " + optional_debug_text(word)));
+  }
+  auto v = read_value(state, toks, i + 1);
+  if (!v) return std::unexpected(v.error());
+  const DeckId id = round_to_int64(v->first);
+  const std::string lowered = ascii_lower(word->text);
+  if (lowered == "charg") {
+    auto pos = reference_case(state, id);
+    if (!pos) return std::unexpected(pos.error());
+    return std::pair{std::optional<std::size_t>{*pos}, v->second};
+  }
+  if (lowered == "comb" || lowered == "etat" || lowered == "phasage") {
+    const std::string note = text::format(
+        "EXEC FLAMBEMENT {} reference (id {}) deferred -- only a CHARG buckling reference is converted today; "
+        "supply the component via the kestrane buckling API.",
+        ascii_upper(lowered), id);
+    if (!state.lenient) return std::unexpected(flambement_error(note));
+    push_note(state, note);
+    return std::pair{std::optional<std::size_t>{}, v->second};
+  }
+  return std::unexpected(flambement_error(text::format("unknown FLAMBEMENT source '{}'", lowered)));
+}
+
+std::expected<void, ParseErrorKind> exec_flambement(BuilderState& state, Toks clauses) {
+  BucklingRequest request;
+  std::optional<std::size_t> reference;
+  std::optional<std::int64_t> count;
+  auto start = leading_count(state, clauses, count);
+  if (!start) return std::unexpected(start.error());
+  request.count = count.value_or(request.count);
+  std::size_t i = *start;
+  while (i < clauses.size()) {
+    if (!clauses[i].is(TokenKind::Ident)) {
+      return std::unexpected(flambement_error("expected METHODE/CTE/VAR/CHARG, got " + optional_debug_text(clauses.get(i))));
+    }
+    const std::string word = ascii_lower(clauses[i].text);
+    if (word == "methode" || word == "charg") {
+      auto v = read_value(state, clauses, i + 1);
+      if (!v) return std::unexpected(v.error());
+      if (word == "charg") {
+        auto pos = reference_case(state, round_to_int64(v->first));
+        if (!pos) return std::unexpected(pos.error());
+        reference = *pos;
+      }
+      i = v->second;
+    } else if (word == "var" || word == "cte") {
+      auto source = flambement_source(state, clauses, i + 1);
+      if (!source) return std::unexpected(source.error());
+      (word == "var" ? reference : request.cte_case) = source->first;
+      i = source->second;
+    } else {
+      return std::unexpected(flambement_error(text::format("unexpected token '{}' in EXEC FLAMBEMENT", word)));
+    }
+  }
+  request.var_case = reference.value_or(0);
+  state.deck.buckling_request = request;
+  if (state.lenient) return {};
+  return std::unexpected(flambement_error("linear buckling analysis is not available in this reader"));
+}
+
+std::expected<void, ParseErrorKind> exec_historique(BuilderState& state, Toks args) {
+  if (!state.lenient) {
+    return std::unexpected(exec_error(
+        "EXEC HISTORIQUE (direct time integration) is not wired on the strict interpreter path; reach it via the "
+        "legacy-deck converter"));
+  }
+  if (!args.empty() && (args[0].is_word("convoi") || args[0].is_word("charge"))) {
+    push_note(state,
+              "EXEC HISTORIQUE CONVOI/CHARGE (moving-load / forced-load time history) deferred -- only the "
+              "ACCELEROGRAMME ground-motion form is converted.");
+    return {};
+  }
+  std::size_t i = 0;
+  if (!args.empty() && args[0].is_word("temps")) {
+    i = 1;
+    if (const Token* t = args.get(1); t != nullptr && t->is(TokenKind::Ident)) i = 2;
+  }
+  std::vector<DeckId> ids;
+  if (i < args.size()) {
+    auto list = read_id_list(args.from(i), state.env);
+    if (!list) return std::unexpected(list.error());
+    std::vector<std::int64_t> all;
+    for (const Accelerogram& a : state.deck.accelerogram_defs) all.push_back(a.id);
+    for (const double v : resolve_id_list(list->first, all)) ids.push_back(truncate_to_int64(v));
+  }
+  state.deck.history_request = std::move(ids);
+  return {};
+}
+
+std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args) {
+  if (!args.empty() && args[0].is_word("reponse")) {
+    if (!state.lenient) {
+      return std::unexpected(ParseErrorKind::malformed(
+          "exec spectre",
+          "EXEC SPECTRE REPONSE references SPECTRE/AMORTISSEMENT block definitions not parsed on the strict "
+          "interpreter path; only EXEC SPECTRE DIR ... (EC8 design) is wired"));
+    }
+    auto list = read_id_list(args.from(1), state.env);
+    if (!list) return std::unexpected(list.error());
+    std::vector<std::int64_t> all;
+    for (const SpectrumResponse& r : state.deck.spectrum_response_defs) all.push_back(r.id);
+    for (const double v : resolve_id_list(list->first, all)) state.deck.spectrum_requests.push_back(truncate_to_int64(v));
+    return {};
+  }
+  const auto spectre_error = [](std::string detail) { return ParseErrorKind::malformed("exec spectre", std::move(detail)); };
+  bool dir = false;
+  std::array<bool, 4> given{};  // AG, TB, TC, TD
+  for (std::size_t i = 0; i < args.size();) {
+    if (!args[i].is(TokenKind::Ident)) return std::unexpected(spectre_error("expected a keyword, got " + optional_debug_text(args.get(i))));
+    const std::string word = ascii_lower(args[i].text);
+    if (word == "dir") {
+      const Token* axis = args.get(i + 1);
+      if (axis == nullptr || !axis->is(TokenKind::Ident)) return std::unexpected(spectre_error("DIR needs X, Y or Z"));
+      const std::string a = ascii_lower(axis->text);
+      if (a != "x" && a != "y" && a != "z") {
+        return std::unexpected(spectre_error(text::format("DIR must be X, Y or Z, got '{}'", a)));
+      }
+      dir = true;
+      i += 2;
+      continue;
+    }
+    auto v = read_value(state, args, i + 1);
+    if (!v) return std::unexpected(v.error());
+    static constexpr std::string_view kRequired[] = {"ag", "tb", "tc", "td"};
+    bool known = word == "s" || word == "q" || word == "beta";
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (word == kRequired[k]) given[k] = known = true;
+    }
+    if (!known) return std::unexpected(spectre_error(text::format("unknown keyword '{}'", word)));
+    i = v->second;
+  }
+  if (!dir) return std::unexpected(spectre_error("missing DIR <X|Y|Z>"));
+  static constexpr const char* kNames[] = {"AG", "TB", "TC", "TD"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!given[k]) return std::unexpected(spectre_error(text::format("missing {} <value>", kNames[k])));
+  }
+  return std::unexpected(spectre_error("response-spectrum analysis is not available in this reader"));
+}
+
+std::expected<void, ParseErrorKind> exec_uplift(BuilderState& state, const std::string& verb) {
+  if (state.lenient) {
+    push_note(state, text::format(
+                         "EXEC {} deferred -- uplift / compression-only-support analysis is not wired in the converter.",
+                         ascii_upper(verb)));
+    return {};
+  }
+  return std::unexpected(exec_error(text::format(
+      "EXEC {} (uplift / compression-only supports) is not wired: the builder cannot emit Unilateral supports yet; "
+      "refusing to fall back to a static solve",
+      ascii_upper(verb))));
+}
+
 }  // namespace
 
 std::expected<void, ParseErrorKind> cmd_exec(BuilderState& state, Toks args) {
@@ -90,12 +272,18 @@ std::expected<void, ParseErrorKind> cmd_exec(BuilderState& state, Toks args) {
   if (verb == "charg") return exec_charg(state);
   if (verb == "dynam" || verb == "masse") return exec_dynam(state, args.from(1));
   if (verb == "mode") return exec_mode(state, args.from(1));
-  const bool known = verb == "flambement" ||
-                     verb == "spectre" || verb == "historique" || verb == "surch" || verb == "decol" ||
-                     (state.lenient && (verb == "incendie" || verb == "phasage"));
-  if (known) {
-    return std::unexpected(exec_error(text::format("EXEC {} is not available in this reader", ascii_upper(verb))));
+  if (verb == "flambement") return exec_flambement(state, args.from(1));
+  if (verb == "spectre") return exec_spectre(state, args.from(1));
+  if (verb == "historique") return exec_historique(state, args.from(1));
+  if (verb == "surch" || verb == "decol") return exec_uplift(state, verb);
+  if (state.lenient && verb == "incendie") {
+    push_note(state,
+              "EXEC INCENDIE deferred -- the EXPOSITION fire boundary conditions are lowered onto the ksn-fire "
+              "ExposureCurve/EdgeBc surface (Deck::fire_defs); drive the thermal-then-structural fire solve with the "
+              "ksn-fire fire_solve facade (ThermalSolver + solve_fire).");
+    return {};
   }
+  if (state.lenient && verb == "phasage") return {};
   if (state.lenient) {
     push_note(state, text::format("EXEC {} deferred -- unrecognized analysis verb in the converter.", ascii_upper(verb)));
     return {};

@@ -8,6 +8,7 @@
 #include "ksn/output/dynamic.hpp"
 #include "ksn/output/evaluator.hpp"
 #include "ksn/st1/list.hpp"
+#include "ksn/st1/staging.hpp"
 #include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/round_id.hpp"
@@ -18,10 +19,6 @@ namespace {
 using Item = output::ResuItem;
 using output::ResuSelection;
 
-constexpr std::string_view kEtatNote =
-    "PHASAGE / ETAT / ACTIVER (construction phasing) deferred -- the converter emits the FULL static model (all "
-    "elements active); rebuild the staging with the kestrane phasing/Timeline API (solve_phasage / run_variants), "
-    "which the engine fully supports.";
 
 ParseErrorKind resu_error(std::string detail) { return ParseErrorKind::malformed("resu", std::move(detail)); }
 
@@ -60,7 +57,106 @@ std::expected<void, ParseErrorKind> finish_resu(BuilderState& state) {
   return {};
 }
 
+constexpr std::string_view kResuItemNote =
+    "RESU item not lowered -- an ETAT/PHASAGE/CABLE result table (prestress / phasing snapshot output) is not "
+    "emitted by the converter; read the PHASAGE etat prints, or the tendon/loss helpers for per-cable forces.";
+
+/// A source word, its id and the index after its list; `Dynamic` and 0 without one.
+struct SourceRead {
+  ResuSource source = ResuSource::Dynamic;
+  DeckId id = 0;
+  std::size_t next = 0;
+};
+
+std::expected<SourceRead, ParseErrorKind> read_resu_source(const BuilderState& state, Toks toks) {
+  static constexpr std::pair<std::string_view, ResuSource> kWords[] = {
+      {"charg", ResuSource::Charg}, {"comb", ResuSource::Comb}, {"env", ResuSource::Env},
+      {"surch", ResuSource::Surch}, {"etat", ResuSource::Etat}, {"phasage", ResuSource::Phasage}};
+  const Token* first = toks.get(0);
+  if (first == nullptr || !first->is(TokenKind::Ident)) return SourceRead{};
+  const std::string word = ascii_lower(first->text);
+  for (const auto& [w, source] : kWords) {
+    if (w != word) continue;
+    auto list = read_id_list(toks.from(1), state.env);
+    if (!list) return std::unexpected(list.error());
+    if (list->first.all || list->first.values.empty()) return SourceRead{};
+    return SourceRead{source, round_to_int64(list->first.values[0]), 1 + list->second};
+  }
+  return SourceRead{};
+}
+
+EntitySelection entity_selection(const IdList& list) {
+  EntitySelection s;
+  s.all = list.all;
+  if (!list.all) {
+    for (const double v : list.values) s.ids.push_back(round_to_int64(v));
+  }
+  return s;
+}
+
 }  // namespace
+
+std::expected<void, ParseErrorKind> resu_header_lenient(BuilderState& state, Toks args) {
+  auto source = read_resu_source(state, args);
+  if (!source) return std::unexpected(source.error());
+  state.pending_resu = ResuRequest{source->source, source->id, {}};
+  return {};
+}
+
+void process_resu_line(BuilderState& state, Toks row) {
+  if (!row.empty() && row[0].is_word("fin")) {
+    close_resu_at_end(state);
+    return;
+  }
+  auto source = read_resu_source(state, row);
+  if (!source) {
+    push_note(state, kResuItemNote);
+    return;
+  }
+  ResuRequest& block = *state.pending_resu;
+  if (source->source != ResuSource::Dynamic) {
+    block.source = source->source;
+    block.id = source->id;
+  }
+  const Token* word = row.get(source->next);
+  if (word == nullptr || !word->is(TokenKind::Ident)) return;
+  ResuItem item;
+  item.selection.all = true;
+  if (const Token* t = row.get(source->next + 1); t != nullptr && t->is(TokenKind::Number)) {
+    auto list = read_id_list(row.from(source->next + 1), state.env);
+    if (!list) {
+      push_note(state, kResuItemNote);
+      return;
+    }
+    item.selection = entity_selection(list->first);
+  }
+  static constexpr std::pair<std::string_view, ResuItem::Kind> kItems[] = {
+      {"noeud", ResuItem::Kind::Noeud},       {"appui", ResuItem::Kind::Appui},
+      {"barre", ResuItem::Kind::Barre},       {"cable", ResuItem::Kind::Cable},
+      {"mode", ResuItem::Kind::Mode},         {"spectre", ResuItem::Kind::Spectre},
+      {"historique", ResuItem::Kind::Historique}, {"flambement", ResuItem::Kind::Flambement}};
+  const std::string lowered = ascii_lower(word->text);
+  const auto kind = std::find_if(std::begin(kItems), std::end(kItems), [&](const auto& e) { return e.first == lowered; });
+  if (kind == std::end(kItems)) return;
+  item.kind = kind->second;
+  item.effort = item.kind == ResuItem::Kind::Barre;
+  for (std::size_t i = source->next + 1; i < row.size(); ++i) {
+    const Token& t = row[i];
+    if (item.kind == ResuItem::Kind::Appui) item.loc = item.loc || t.is_word("loc");
+    if (item.kind != ResuItem::Kind::Barre) continue;
+    item.depla = item.depla || t.is_word("depla");
+    item.contr = item.contr || t.is_word("contr");
+    item.contrg = item.contrg || t.is_word("contrg");
+    item.press = item.press || t.is_word("press");
+  }
+  block.items.push_back(std::move(item));
+}
+
+void close_resu_at_end(BuilderState& state) {
+  if (!state.pending_resu) return;
+  state.deck.resu_requests.push_back(std::move(*state.pending_resu));
+  state.pending_resu.reset();
+}
 
 std::expected<void, ParseErrorKind> resu_header(BuilderState& state, Toks args) {
   if (args.empty() || !args[0].is(TokenKind::Ident)) return std::unexpected(resu_error("expected a source keyword"));
@@ -125,7 +221,7 @@ std::expected<void, ParseErrorKind> process_resu_item(BuilderState& state, Toks 
 
 std::expected<void, ParseErrorKind> cmd_etat(BuilderState& state, Toks args) {
   if (state.lenient) {
-    push_note(state, kEtatNote);
+    push_note(state, kPhasingNote);
     return {};
   }
   auto v = read_value(state, args, 0);

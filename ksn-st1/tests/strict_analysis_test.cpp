@@ -135,4 +135,114 @@ TEST(StrictResu, TablesGoToTheOutput) {
   EXPECT_EQ(lenient.deck->notes.size(), 1u);
 }
 
+TEST(LenientResu, Requests) {
+  const Outcome o = read_deck(kPortique +
+                                  "RESU CHARG 3\nNOEUD 7\nBARRE TOUT CONTRG\nCOMB 2 APPUI 4 LOC\nDEPLA 1\n"
+                                  "PHASAGE ETAT 2 NOEUD 1\nFIN\nRESU\nMODE\nFIN\nRESU CHARG TOUT\nRESU CHARG 2.5\nNOEUD 1 A 2",
+                              "plane", true);
+  ASSERT_TRUE(o.deck) << o.error;
+  const auto& r = o.deck->resu_requests;
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].source, ResuSource::Comb);
+  EXPECT_EQ(r[0].id, 2);
+  ASSERT_EQ(r[0].items.size(), 3u);
+  EXPECT_EQ(r[0].items[0].kind, ResuItem::Kind::Noeud);
+  EXPECT_EQ(r[0].items[0].selection.ids, (std::vector<DeckId>{7}));
+  EXPECT_TRUE(r[0].items[1].selection.all);
+  EXPECT_TRUE(r[0].items[1].effort && r[0].items[1].contrg && !r[0].items[1].depla);
+  EXPECT_TRUE(r[0].items[2].loc);
+  EXPECT_EQ(r[0].items[2].selection.ids, (std::vector<DeckId>{4}));
+  EXPECT_EQ(r[1].source, ResuSource::Dynamic);
+  EXPECT_EQ(r[1].items[0].kind, ResuItem::Kind::Mode);
+  // A RESU row inside a block names no item; a block open at the end of the deck is recorded.
+  EXPECT_EQ(r[2].source, ResuSource::Dynamic);
+  ASSERT_EQ(r[2].items.size(), 1u);
+  EXPECT_EQ(r[2].items[0].selection.ids, (std::vector<DeckId>{1, 2}));
+  const Outcome tout = read_deck("RESU CHARG TOUT\nFIN", "plane", true);
+  ASSERT_TRUE(tout.deck);
+  EXPECT_EQ(tout.deck->resu_requests.at(0).source, ResuSource::Dynamic);
+  ASSERT_EQ(o.deck->notes.size(), 1u);
+  EXPECT_EQ(o.deck->notes[0].substr(0, 24), "RESU item not lowered --");
+}
+
+TEST(StrictStaging, SpansAddedOneByOne) {
+  // Two 5 m spans under q = 1000 N/m: one span alone carries qL/2 at each end, both together
+  // 3qL/8, 5qL/4, 3qL/8.
+  const std::string beam =
+      "NOEUD 1 0 0\nNOEUD 2 5 0\nNOEUD 3 10 0\nBARRE 1 1 2\nBARRE 2 2 3\nCONS TOUT E 3E10 NU 0.2\n"
+      "CARA TOUT SX 0.1 IZ 1E-3\nAPPUI 1 DX DY\nAPPUI 2 DY\nAPPUI 3 DY\nCHARG 1\nBARRE TOUT UNI FY -1000\nFIN\n";
+  const std::string reactions = "GET REAC APPUI 1\nECRIRE $dy\nGET REAC APPUI 2\nECRIRE $dy\n";
+  const std::string out = output_of(beam + "ACTIVER BARRE 1\nPHASAGE\n" + reactions + "ACTIVER BARRE 2\nPHASAGE 2 'two'\n" +
+                                    reactions + "GET REAC APPUI 3\nECRIRE $dy\nETAT 1\n" + reactions);
+  EXPECT_EQ(out, "2.500000e3\n2.500000e3\n1.875000e3\n6.250000e3\n1.875000e3\n2.500000e3\n2.500000e3\n");
+  struct Case {
+    std::string lines;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"ACTIVER BARRE 1\nPHASAGE\nETAT 3", "malformed etat: phase 3 out of range (1..=1)"},
+      {"ACTIVER", "malformed activer: expected BARRE or APPUI"},
+      {"DESACTIVER 3", "malformed activer: expected BARRE or APPUI"},
+      {"ACTIVER NOEUD 1", "malformed activer: unknown entity noeud (expected BARRE/APPUI)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail(error_of(beam + c.lines)), c.message) << c.lines;
+  EXPECT_EQ(detail(error_of(beam + "DESACTIVER BARRE 5\nPHASAGE")).substr(0, 19), "malformed phasage: ");
+  // Lenient: one note, nothing solved.
+  const Outcome lenient = read_deck(beam + "ACTIVER BARRE 1\nPHASAGE\nDESACTIVER BARRE 1\nPHASAGE\nETAT 1", "plane", true);
+  ASSERT_TRUE(lenient.deck) << lenient.error;
+  EXPECT_EQ(lenient.deck->notes.size(), 1u);
+  EXPECT_TRUE(lenient.deck->active_bars.empty());
+}
+
+TEST(ExecRequests, MessagesAndRecords) {
+  struct Case {
+    std::string line;
+    bool lenient;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"EXEC FLAMBEMENT CHARG 7", false, "malformed exec flambement: unknown reference load case 7"},
+      {"EXEC FLAMBEMENT COMB 4", true, "malformed exec flambement: unexpected token 'comb' in EXEC FLAMBEMENT"},
+      {"EXEC FLAMBEMENT VAR COMB 4", false,
+       "malformed exec flambement: EXEC FLAMBEMENT COMB reference (id 4) deferred -- only a CHARG buckling reference "
+       "is converted today; supply the component via the kestrane buckling API."},
+      {"EXEC FLAMBEMENT VAR FOO 4", true, "malformed exec flambement: unknown FLAMBEMENT source 'foo'"},
+      {"EXEC FLAMBEMENT VAR", true, "malformed exec flambement: expected a CHARG/COMB/ETAT/PHASAGE source, got None"},
+      {"EXEC FLAMBEMENT 2 3", true, "malformed exec flambement: expected METHODE/CTE/VAR/CHARG, got Some(Number(3.0, true))"},
+      {"EXEC SPECTRE DIR X AG 3 TB 0.1 TC 0.5", true, "malformed exec spectre: missing TD <value>"},
+      {"EXEC SPECTRE AG 3", true, "malformed exec spectre: missing DIR <X|Y|Z>"},
+      {"EXEC SPECTRE DIR W", true, "malformed exec spectre: DIR must be X, Y or Z, got 'w'"},
+      {"EXEC SPECTRE DIR", true, "malformed exec spectre: DIR needs X, Y or Z"},
+      {"EXEC SPECTRE DIR X FOO 1", true, "malformed exec spectre: unknown keyword 'foo'"},
+      {"EXEC SPECTRE REPONSE 1", false,
+       "malformed exec spectre: EXEC SPECTRE REPONSE references SPECTRE/AMORTISSEMENT block definitions not parsed on "
+       "the strict interpreter path; only EXEC SPECTRE DIR ... (EC8 design) is wired"},
+      {"EXEC HISTORIQUE 1", false,
+       "malformed exec: EXEC HISTORIQUE (direct time integration) is not wired on the strict interpreter path; reach "
+       "it via the legacy-deck converter"},
+      {"EXEC DECOL", false,
+       "malformed exec: EXEC DECOL (uplift / compression-only supports) is not wired: the builder cannot emit "
+       "Unilateral supports yet; refusing to fall back to a static solve"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail(error_of(kPortique + c.line, "plane", c.lenient)), c.message) << c.line;
+
+  const Outcome o = read_deck(kPortique +
+                                  "CHARG 5\nFIN\nEXEC FLAMBEMENT 3.5 METHODE 1 VAR CHARG 5 CTE CHARG 1\n"
+                                  "EXEC FLAMBEMENT VAR ETAT 2\nEXEC HISTORIQUE TEMPS TOUT\nEXEC SURCH\nEXEC SURCH\n"
+                                  "EXEC PHASAGE\nACCELEROGRAMME 8\nFIN\nEXEC HISTORIQUE 2.9, 8",
+                              "plane", true);
+  ASSERT_TRUE(o.deck) << o.error;
+  ASSERT_TRUE(o.deck->buckling_request);
+  EXPECT_EQ(o.deck->buckling_request->var_case, 0u);  // the ETAT reference is deferred
+  EXPECT_EQ(o.deck->buckling_request->count, 2);
+  EXPECT_EQ(o.deck->history_request, (std::vector<DeckId>{2, 8}));
+  EXPECT_EQ(o.deck->notes.size(), 2u);  // the ETAT reference and EXEC SURCH, once each
+  const Outcome first = read_deck(kPortique + "CHARG 5\nFIN\nEXEC FLAMBEMENT 3.5 VAR CHARG 5 CTE CHARG 1", "plane", true);
+  ASSERT_TRUE(first.deck);
+  EXPECT_EQ(first.deck->buckling_request, (BucklingRequest{0u, 1u, 4}));
+  const Outcome none = read_deck("EXEC HISTORIQUE TEMPS TOUT", "plane", true);
+  ASSERT_TRUE(none.deck);
+  EXPECT_EQ(none.deck->history_request, std::vector<DeckId>{});
+}
+
 }  // namespace

@@ -135,6 +135,9 @@ struct BuilderState {
   bool skip_to_command = false;
   /// The results of the last strict EXEC CHARG.
   std::optional<analysis::Results> current_results;
+  /// Set by the first strict ACTIVER or DESACTIVER: PHASAGE then solves the staged
+  /// substructure (the deck's active bars and supports) instead of the whole model.
+  bool staging = false;
   /// The modes of the last EXEC MODE or DYNAM.
   std::optional<analysis::ModalResult> modal_result;
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
@@ -157,6 +160,8 @@ struct BuilderState {
   std::unordered_map<model::Props, model::Id, PropsHash> constant_sections;
   std::optional<model::Id> max_section_id;
 
+  /// The open RESU block of the lenient converter.
+  std::optional<ResuRequest> pending_resu;
   /// The open strict RESU block, and the axial-force sign of its tables (CONV EFFORT).
   std::optional<output::ResuRequest> pending_resu_eval;
   bool n_compression_positive = false;

@@ -13,6 +13,15 @@ namespace ksn::st1 {
 /// RESU source-word id: opens the strict block. `args` are the tokens after RESU.
 std::expected<void, ParseErrorKind> resu_header(BuilderState& state, Toks args);
 
+/// RESU in the lenient converter: [source-word id-list]; opens the request block.
+std::expected<void, ParseErrorKind> resu_header_lenient(BuilderState& state, Toks args);
+
+/// One row of the lenient block; FIN records the request. Never fails.
+void process_resu_line(BuilderState& state, Toks row);
+
+/// Records a lenient block still open at the end of the deck.
+void close_resu_at_end(BuilderState& state);
+
 /// One row of the open strict block; FIN prints its tables into the deck's output.
 std::expected<void, ParseErrorKind> process_resu_item(BuilderState& state, Toks row);
 
