@@ -40,4 +40,13 @@ std::expected<void, AnalysisError> modify_section(PhasageRun& run, const PhaseEv
 /// structure.
 std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e);
 
+/// @brief Advances the clock to `t`: the creep and shrinkage increment of the run's kernel,
+/// then the deferred tendon losses.
+std::expected<void, AnalysisError> date_event(PhasageRun& run, double t);
+/// @brief The deferred losses of every loss-bearing live tendon over [clock, t] on the master
+/// state as it stands, solved and booked as one "date-losses" increment.
+/// @param[in] delta_shrinkage free shrinkage of the interval; @param[in] ratio creep strain ratio
+std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, double t,
+                                                          double delta_shrinkage, double ratio);
+
 }  // namespace ksn::analysis

@@ -117,11 +117,15 @@ void invalidate_ledgers(PhasageRun& run, std::string note) {
   if (!run.ledger_invalidated_by) run.ledger_invalidated_by = std::move(note);
 }
 
+void add_increment(PhasageRun& run, std::string_view label, const CaseState& inc) {
+  accumulate(run.acc, inc);
+  accumulate(run.*route(label).ledger, inc);
+}
+
 std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string_view label,
                                                     const CaseState& inc) {
   const Route& r = route(label);
-  accumulate(run.acc, inc);
-  accumulate(run.*r.ledger, inc);
+  add_increment(run, label, inc);
   run.regime_stamps.emplace_back(std::string(label), run.regime);
   if (!r.redistribute) return {};
   return redistribute_tendon_forces(run, &PhasingAccumulation::ledger_po, run.live_tendons, inc.bar_forces);
@@ -161,6 +165,7 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
           [&](const PhaseEvent::ReplaceHinge& e) { return replace_hinge(run, e); },
           [&](const PhaseEvent::ModifySection& e) { return modify_section(run, e); },
           [&](const PhaseEvent::ActivatePlaced& e) { return activate_placed(run, e); },
+          [&](const PhaseEvent::Date& e) { return date_event(run, e.t); },
           [&](const auto&) -> std::expected<void, AnalysisError> {
             return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
                 text::format("phasage {} events are not available in this build", event.kind_name())}}));
