@@ -166,6 +166,16 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
           [&](const PhaseEvent::ModifySection& e) { return modify_section(run, e); },
           [&](const PhaseEvent::ActivatePlaced& e) { return activate_placed(run, e); },
           [&](const PhaseEvent::Date& e) { return date_event(run, e.t); },
+          [&](const PhaseEvent::Prestress& e) {
+            std::vector<std::pair<model::Tendon, TendonLosses>> tendons;
+            for (const model::Tendon& t : e.tendons) tendons.emplace_back(t, TendonLosses{});
+            return tension_tendons(run, tendons);
+          },
+          [&](const PhaseEvent::PrestressLosses& e) { return tension_tendons(run, e.tendons); },
+          [&](const PhaseEvent::PrestressLossRatio& e) { return prestress_loss_ratio(run, e.bars, e.ratio); },
+          [&](const PhaseEvent::Detension& e) { return detension(run, e.bars); },
+          [&](const PhaseEvent::Grout& e) { return grout(run, e.bars); },
+          [&](const PhaseEvent::ReleaseBench& e) { return release_bench(run, e.bars); },
           [&](const auto&) -> std::expected<void, AnalysisError> {
             return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
                 text::format("phasage {} events are not available in this build", event.kind_name())}}));
