@@ -168,6 +168,12 @@ std::string AnalysisError::message() const {
           [](const ClockStartNotFinite& e) {
             return format("phasage clock start t0 = {} is not finite", e.t0);
           },
+          [](const DateNotFinite& e) {
+            return format(
+                "phasage timeline date {} is not finite (creep/shrinkage dates must be finite "
+                "and non-decreasing)",
+                e.date);
+          },
       },
       value);
 }

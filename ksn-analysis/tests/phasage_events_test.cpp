@@ -165,10 +165,15 @@ TEST(PhasageRegimeGuard, SetRegimeRefusalsInOrder) {
   kelvin.live_tendons.back().losses.ap = 0.0;
   ASSERT_TRUE(apply_event(kelvin, E{E::SetRegime{AnalysisRegime::SecondOrder}}).has_value());
   EXPECT_EQ(kelvin.regime, AnalysisRegime::SecondOrder);
-  // The Date exception: second_order on a kelvin_chain run passes the guard.
-  const auto date = apply_event(kelvin, E{E::Date{30.0}});
+  // The Date exception: second_order on a kelvin_chain run passes the guard, so a backward
+  // date is reported as such; its rate-type arm needs the geometric-nonlinear stage
+  // increment, which this engine does not have, and refuses with the guard's text.
+  auto date = apply_event(kelvin, E{E::Date{20.0}});
   ASSERT_FALSE(date.has_value());
-  EXPECT_EQ(date.error().message().find("guard"), std::string::npos) << date.error().message();
+  EXPECT_EQ(date.error().message(), AnalysisError(AnalysisError::DateBackward{20.0, 28.0}).message());
+  date = apply_event(kelvin, E{E::Date{30.0}});
+  ASSERT_FALSE(date.has_value());
+  EXPECT_EQ(date.error().message(), text(RegimeError::EventUnderRegime{"Date", "second_order"}));
 }
 
 TEST(PhasageRegimeGuard, SauverRefusalsInOrder) {

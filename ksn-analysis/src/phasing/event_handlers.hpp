@@ -2,6 +2,7 @@
 // support definitions and jacks, and the phase hinges.
 #pragma once
 
+#include <algorithm>
 #include <expected>
 #include <span>
 #include <string>
@@ -15,6 +16,11 @@ namespace ksn::analysis {
 /// An assembly "unsupported" refusal carrying `text`.
 inline AnalysisError unsupported(std::string text) {
   return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
+}
+
+/// Whether `bar` is one of `bars`.
+inline bool names_bar(std::span<const model::Id> bars, model::Id bar) {
+  return std::find(bars.begin(), bars.end(), bar) != bars.end();
 }
 
 /// @brief Removes bars and supports; what they carried springs back onto the remaining
@@ -39,5 +45,29 @@ std::expected<void, AnalysisError> modify_section(PhasageRun& run, const PhaseEv
 /// Activation that records where each fresh node was placed relative to the deformed
 /// structure.
 std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e);
+
+/// @brief Advances the clock to `t`: the creep and shrinkage increment of the run's kernel,
+/// then the deferred tendon losses.
+std::expected<void, AnalysisError> date_event(PhasageRun& run, double t);
+/// @brief The deferred losses of every loss-bearing live tendon over [clock, t] on the master
+/// state as it stands, solved and booked as one "date-losses" increment.
+/// @param[in] delta_shrinkage free shrinkage of the interval; @param[in] ratio creep strain ratio
+std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, double t,
+                                                          double delta_shrinkage, double ratio);
+
+/// @brief Applies `ratio` of the design-life deferred loss of the named bars' loss-bearing
+/// tendons now, crediting it against later Dates.
+std::expected<void, AnalysisError> prestress_loss_ratio(PhasageRun& run,
+                                                        std::span<const model::Id> bars, double ratio);
+/// @brief Tensions the tendons after friction and anchorage set-back as one "prestress"
+/// increment; the tendons live before it shorten elastically.
+std::expected<void, AnalysisError> tension_tendons(
+    PhasageRun& run, std::span<const std::pair<model::Tendon, TendonLosses>> tendons);
+/// Releases and drops every live tendon of the named bars in one "detension" increment.
+std::expected<void, AnalysisError> detension(PhasageRun& run, std::span<const model::Id> bars);
+/// Bonds every live tendon of the named bars; solves nothing.
+std::expected<void, AnalysisError> grout(PhasageRun& run, std::span<const model::Id> bars);
+/// Transfers the named bars' on-bench pretensioned strands to the member.
+std::expected<void, AnalysisError> release_bench(PhasageRun& run, std::span<const model::Id> bars);
 
 }  // namespace ksn::analysis

@@ -118,11 +118,15 @@ void invalidate_ledgers(PhasageRun& run, std::string note) {
   if (!run.ledger_invalidated_by) run.ledger_invalidated_by = std::move(note);
 }
 
+void add_increment(PhasageRun& run, std::string_view label, const CaseState& inc) {
+  accumulate(run.acc, inc);
+  accumulate(run.*route(label).ledger, inc);
+}
+
 std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string_view label,
                                                     const CaseState& inc) {
   const Route& r = route(label);
-  accumulate(run.acc, inc);
-  accumulate(run.*r.ledger, inc);
+  add_increment(run, label, inc);
   run.regime_stamps.emplace_back(std::string(label), run.regime);
   if (!r.redistribute) return {};
   return redistribute_tendon_forces(run, &PhasingAccumulation::ledger_po, run.live_tendons, inc.bar_forces);
@@ -175,6 +179,17 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
             }
             return std::unexpected(unsupported("phasage Date events are not available in this build"));
           },
+          [&](const PhaseEvent::Date& e) { return date_event(run, e.t); },
+          [&](const PhaseEvent::Prestress& e) {
+            std::vector<std::pair<model::Tendon, TendonLosses>> tendons;
+            for (const model::Tendon& t : e.tendons) tendons.emplace_back(t, TendonLosses{});
+            return tension_tendons(run, tendons);
+          },
+          [&](const PhaseEvent::PrestressLosses& e) { return tension_tendons(run, e.tendons); },
+          [&](const PhaseEvent::PrestressLossRatio& e) { return prestress_loss_ratio(run, e.bars, e.ratio); },
+          [&](const PhaseEvent::Detension& e) { return detension(run, e.bars); },
+          [&](const PhaseEvent::Grout& e) { return grout(run, e.bars); },
+          [&](const PhaseEvent::ReleaseBench& e) { return release_bench(run, e.bars); },
           [&](const auto&) -> std::expected<void, AnalysisError> {
             return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
                 text::format("phasage {} events are not available in this build", event.kind_name())}}));

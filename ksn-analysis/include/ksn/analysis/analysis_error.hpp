@@ -74,6 +74,8 @@ struct AnalysisError {
   struct PrestressLossRatioRejected { PrestressLossRatioReason reason; };
   /// `t0` is the refused phasage clock start, days.
   struct ClockStartNotFinite { double t0 = 0.0; };
+  /// `date` is the refused Date, days (+inf; NaN and -inf go backward).
+  struct DateNotFinite { double date = 0.0; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -84,7 +86,7 @@ struct AnalysisError {
                    ModifySectionRejected, CableEventRejected, GroutRejected, CoupledCable,
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
-                   PrestressLossRatioRejected, ClockStartNotFinite>;
+                   PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

@@ -43,6 +43,10 @@ std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_v
 std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string_view label,
                                                     const CaseState& increment);
 
+/// Adds a solved increment into `acc` and the origin ledger of `label`; no stamp, no
+/// redistribution (the Date's creep sub-steps stamp once for the whole step).
+void add_increment(PhasageRun& run, std::string_view label, const CaseState& increment);
+
 /// Activates bars (stress-free, creep clock restarted) and supports; solves nothing.
 void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const model::Id> supports);
 

@@ -60,6 +60,13 @@ struct HereditaryState {
     std::vector<std::vector<std::array<double, 12>>> unit_targets;
     /// Per bar, the number of history entries already absorbed.
     std::vector<std::size_t> absorbed;
+
+    /// @brief Absorbs the new history entries, then steps every unit from `t_prev` to `t`
+    /// exactly (stresses constant in between).
+    /// @return per model bar, the change of its 12 creep pseudo end forces
+    std::vector<std::array<double, 12>> advance(const model::KelvinChain& chain,
+                                                const std::vector<std::vector<ForceStep>>& histories,
+                                                double t_prev, double t);
   };
 
   std::vector<std::vector<ForceStep>> bar_histories;
@@ -72,6 +79,12 @@ struct HereditaryState {
   static HereditaryState create(std::size_t bar_count, std::optional<std::size_t> units);
   /// Clears bar `pos`'s history, its last forces and its rate-bank records.
   void reset_bar(std::size_t pos);
+  /// Appends a step at day `d` for every bar whose end forces differ from the last
+  /// recording (NaN counts as different).
+  void record_forces(std::span<const BarForces> bars, double d);
+  /// @brief Records the concrete stress `sigma` at live tendon `pos`: the full stress at the
+  /// tendon's `t0` on its first recording, then each change at `t_prev`.
+  void record_tendon_stress(std::size_t pos, double sigma, double t0, double t_prev);
 };
 
 /// The structural frame of a run, built once. The model and the concrete law are

@@ -1,0 +1,35 @@
+// The creep function of the hereditary kernels and the creep each produces over one Date
+// step: the imposed strain of a bar from its force history and the creep stress sum of a
+// tendon from its stress history.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "ksn/analysis/phasing_bar_mechanics.hpp"
+#include "ksn/analysis/phasing_state.hpp"
+
+namespace ksn::analysis {
+
+/// @brief The creep function φ(t, ta) of a hereditary kernel: the law's creep coefficient
+/// (volterra) or the fitted chain's compliance (kelvin_chain).
+/// @note Calling it for one_shot is a broken invariant (`std::logic_error`).
+double kernel_phi(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
+                  double t, double ta);
+
+/// @brief The creep and shrinkage strain of one bar over [t_prev, t]: each recorded force
+/// step creeps by its own Δφ = φ(t, ta) − φ(t_prev, ta); Δεcs shortens εx at ξ = 0, 0.5, 1.
+/// @param[in] bar the master bar state (its id and length are used)
+/// @param[in] history the bar's force steps, oldest first
+/// @return none when all twelve strain values are exactly 0
+std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
+    const BarState& bar, std::span<const HereditaryState::ForceStep> history, const Rigidities& rig,
+    const CreepKernel& kernel, const model::TimeDependentConcrete& concrete, double t_prev, double t,
+    double ratio, double delta_shrinkage);
+
+/// Σ_j Δσ_j (φ(t, date_j) − φ(t_prev, date_j)) over a tendon's stress history.
+double hereditary_tendon_creep(const HereditaryState::TendonHistory& history,
+                               const CreepKernel& kernel,
+                               const model::TimeDependentConcrete& concrete, double t_prev, double t);
+
+}  // namespace ksn::analysis

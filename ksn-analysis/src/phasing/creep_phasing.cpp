@@ -1,0 +1,93 @@
+// Creep phasing of one held load case over a list of dates.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ksn/analysis/creep_phasing.hpp"
+#include "ksn/analysis/phasing_bar_mechanics.hpp"
+#include "ksn/analysis/phasing_state.hpp"
+#include "ksn/analysis/recovery.hpp"
+#include "ksn/analysis/static_solve.hpp"
+#include "ksn/model/hereditary.hpp"
+#include "ksn/model/validate.hpp"
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+AnalysisError unsupported(std::string text) {
+  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
+}
+
+}  // namespace
+
+std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
+    const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
+    std::span<const double> dates, std::size_t case_pos) {
+  if (!model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
+        "creep phasing (phasing v1)",
+        "the cable-creep coupling item (docs/21 s.5.4 rule 4: even the E6 cable-aware timeline "
+        "driver rejects a Date advance while cables are active)"}));
+  }
+  auto index = model.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  auto rigidities = phasing_bar_rigidities(model, *index);
+  if (!rigidities) return std::unexpected(std::move(rigidities.error()));
+  auto sys = prepare_linear_system(model, *index);
+  if (!sys) return std::unexpected(std::move(sys.error()));
+  auto elastic = solve_all_cases(*sys, model, model.load_cases);
+  if (!elastic) return std::unexpected(std::move(elastic.error()));
+  CreepPhasing out{{}, {dates.begin(), dates.end()}, node_index_map(model.nodes)};
+  if (case_pos >= elastic->size()) {
+    return std::unexpected(unsupported(text::format("phasing: load case {} out of range", case_pos)));
+  }
+  CaseState held = std::move((*elastic)[case_pos]);
+  const double ratio = concrete.creep_strain_ratio().first;
+  double phi_prev = concrete.creep_coefficient(t0, t0);
+  double shr_prev = concrete.shrinkage(t0);
+  for (const double d : dates) {
+    const double phi = concrete.creep_coefficient(d, t0);
+    const double dphi = phi - phi_prev;
+    const double shr = concrete.shrinkage(d);
+    const double dshr = shr - shr_prev;
+    phi_prev = phi;
+    shr_prev = shr;
+    const std::vector<model::Load> loads = pool::par_filter_map(
+        held.bar_forces.size(), 64, [&](std::size_t p) -> std::optional<model::Load> {
+          if (concrete.material && *concrete.material != model.bars[p].material) return std::nullopt;
+          auto load = creep_strain_load(held.bar_forces[p], (*rigidities)[p], ratio, dphi, dshr);
+          if (!load) return std::nullopt;
+          return model::Load{*load};
+        });
+    if (!loads.empty()) {
+      const model::LoadCase increment{-1, "creep+shrinkage increment", loads};
+      if (auto ok = model::validate_load_case(model, sys->index, increment); !ok) {
+        return std::unexpected(AnalysisError(std::move(ok.error())));
+      }
+      auto inc = solve_all_cases(*sys, model, std::span(&increment, 1));
+      if (!inc) return std::unexpected(std::move(inc.error()));
+      accumulate(held, inc->front());
+    }
+    out.cases.push_back(held);
+  }
+  return out;
+}
+
+std::expected<CreepPhasing, AnalysisError> solve_creep_phasing_auto(
+    const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
+    double t_end, DateScheme scheme, double d0, std::size_t case_pos) {
+  auto dates = scheme == DateScheme::Aging ? model::aging_date_sequence(t0, t_end, d0)
+                                           : model::construction_date_sequence(t0, t_end);
+  if (!dates) {
+    if (std::holds_alternative<model::HereditaryError::DateSpanBackward>(dates.error().kind)) {
+      return std::unexpected(AnalysisError(AnalysisError::DateBackward{t_end, t0}));
+    }
+    return std::unexpected(unsupported("auto date-refinement: " + dates.error().message()));
+  }
+  return solve_creep_phasing(model, concrete, t0, *dates, case_pos);
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,167 @@
+// Tendons entering and leaving a run: tensioning with friction and anchorage set-back,
+// de-tensioning, grouting and the release of pretensioned strands from the bench.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/text/format.hpp"
+#include "event_handlers.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+/// The anchorage set-back loss ΔPs at abscissa s of a tendon jacked at `p0` on a bar of
+/// length `l`; 0 for a tendon that tracks no losses.
+double setback_loss(const TendonLosses& l, double p0, double length) {
+  if (!(l.ap > 0.0)) return 0.0;
+  const double p = l.s > 0.0 ? (l.mu * std::abs(l.alpha) + l.k * l.s) * (p0 / l.ap) / l.s : 0.0;
+  double dsigma = 0.0;
+  if (l.ep <= 0.0 || l.delta <= 0.0) {
+    dsigma = -2.0 * p * l.s;
+  } else {
+    if (!(length > 0.0)) {
+      throw std::logic_error(text::format(
+          "anchorage_setback_bounded: draw-in delta = {} requested on a tendon of non-positive "
+          "length l = {} (no geometry to absorb the slip)",
+          l.delta, length));
+    }
+    const double lambda = p > 0.0 ? std::sqrt(l.ep * l.delta / p) : 0.0;
+    if (p > 0.0 && length > lambda) {
+      dsigma = 2.0 * p * (lambda - l.s);
+    } else {
+      dsigma = std::max(p, 0.0) * length + l.ep * l.delta / length - 2.0 * p * l.s;
+    }
+  }
+  return std::max(dsigma, 0.0) * l.ap;
+}
+
+/// The equivalent loads of a live tendon at `force` on its bar's master length.
+std::expected<std::vector<model::Load>, AnalysisError> loads_at(const PhasageRun& run,
+                                                                const LiveTendon& t, double force) {
+  const std::size_t pos = *run.index.bar(t.bar);
+  return tendon_equivalent_loads(run, model::Tendon{t.bar, t.e_start, t.e_mid, t.e_end, force},
+                                 run.acc.bar_forces[pos].length, t.losses.pretension);
+}
+
+/// Solves `loads` as one increment booked under `label` (when any), then lets the first
+/// `live` live tendons follow it.
+std::expected<void, AnalysisError> book_po(PhasageRun& run, std::string_view label,
+                                           std::span<const model::Load> loads, std::size_t live) {
+  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
+  if (!inc) return std::unexpected(std::move(inc.error()));
+  add_increment(run, label, *inc);
+  if (!loads.empty()) run.regime_stamps.emplace_back(std::string(label), run.regime);
+  return redistribute_tendon_forces(run, &PhasingAccumulation::ledger_po,
+                                    std::span(run.live_tendons).first(live), inc->bar_forces);
+}
+
+}  // namespace
+
+std::expected<void, AnalysisError> tension_tendons(
+    PhasageRun& run, std::span<const std::pair<model::Tendon, TendonLosses>> tendons) {
+  const std::size_t before = run.live_tendons.size();
+  std::vector<model::Load> loads;
+  for (const auto& [tendon, losses] : tendons) {
+    const auto pos = run.index.bar(tendon.bar);
+    if (!pos || !run.active_bars.contains(tendon.bar)) {
+      return std::unexpected(AnalysisError(AnalysisError::LoadOnInactiveBar{tendon.bar}));
+    }
+    const double p0 = losses.p0 > 0.0 ? losses.p0 : tendon.force;
+    const double friction = std::exp(-(losses.k * std::max(losses.s, 0.0) + losses.mu * std::abs(losses.alpha)));
+    const double length = run.acc.bar_forces[*pos].length;
+    LiveTendon live{tendon.bar, tendon.e_start, tendon.e_mid, tendon.e_end,
+                    p0 * friction - setback_loss(losses, p0, length), losses, run.date, 0.0};
+    if (live.losses.ap > 0.0 && live.losses.sigma_pi <= 0.0) live.losses.sigma_pi = live.force / live.losses.ap;
+    auto more = loads_at(run, live, live.force);
+    if (!more) return std::unexpected(std::move(more.error()));
+    loads.insert(loads.end(), more->begin(), more->end());
+    run.live_tendons.push_back(std::move(live));
+  }
+  // The new tendons do not lose force to their own increment.
+  return book_po(run, "prestress", loads, before);
+}
+
+std::expected<void, AnalysisError> detension(PhasageRun& run, std::span<const model::Id> bars) {
+  const auto refuse = [](DetensionReason::Variant v) {
+    return std::unexpected(AnalysisError(AnalysisError::DetensionRejected{DetensionReason{std::move(v)}}));
+  };
+  if (bars.empty()) return refuse(DetensionReason::NoBar{});
+  for (const model::Id bar : bars) {
+    if (std::none_of(run.live_tendons.begin(), run.live_tendons.end(), [&](const LiveTendon& t) { return t.bar == bar; })) {
+      return refuse(DetensionReason::NoLiveTendon{bar});
+    }
+  }
+  std::vector<model::Load> loads;
+  std::vector<std::size_t> removed;
+  for (std::size_t i = 0; i < run.live_tendons.size(); ++i) {
+    const LiveTendon& t = run.live_tendons[i];
+    if (!names_bar(bars, t.bar)) continue;
+    auto more = loads_at(run, t, -t.force);
+    if (!more) return std::unexpected(std::move(more.error()));
+    loads.insert(loads.end(), more->begin(), more->end());
+    removed.push_back(i);
+  }
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+    run.live_tendons.erase(run.live_tendons.begin() + static_cast<std::ptrdiff_t>(*it));
+    if (run.hereditary && *it < run.hereditary->tendon_histories.size()) {
+      auto& h = run.hereditary->tendon_histories;
+      h.erase(h.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+  }
+  return book_po(run, "detension", loads, run.live_tendons.size());
+}
+
+std::expected<void, AnalysisError> grout(PhasageRun& run, std::span<const model::Id> bars) {
+  const auto refuse = [](GroutReason::Variant v) {
+    return std::unexpected(AnalysisError(AnalysisError::GroutRejected{GroutReason{std::move(v)}}));
+  };
+  if (bars.empty()) return refuse(GroutReason::NoBar{});
+  // Bar by bar: a refusal leaves the bars before it grouted.
+  for (const model::Id bar : bars) {
+    bool any = false;
+    bool unbonded = false;
+    for (const LiveTendon& t : run.live_tendons) {
+      if (t.bar != bar) continue;
+      any = true;
+      unbonded = unbonded || !t.losses.bonded;
+    }
+    if (!any) return refuse(GroutReason::NoLiveTendon{bar});
+    if (!unbonded) return refuse(GroutReason::AlreadyBonded{bar});
+    for (LiveTendon& t : run.live_tendons) {
+      if (t.bar == bar) t.losses.bonded = true;
+    }
+  }
+  return {};
+}
+
+std::expected<void, AnalysisError> release_bench(PhasageRun& run, std::span<const model::Id> bars) {
+  const auto refuse = [](ReleaseBenchReason::Variant v) {
+    return std::unexpected(AnalysisError(AnalysisError::ReleaseBenchRejected{ReleaseBenchReason{std::move(v)}}));
+  };
+  const auto on_bench = [](const LiveTendon& t) {
+    return t.losses.pretension && t.losses.pretension->state == model::BenchState::OnBench;
+  };
+  if (bars.empty()) return refuse(ReleaseBenchReason::NoBar{});
+  for (const model::Id bar : bars) {
+    if (std::none_of(run.live_tendons.begin(), run.live_tendons.end(),
+                     [&](const LiveTendon& t) { return t.bar == bar && on_bench(t); })) {
+      return refuse(ReleaseBenchReason::NoStrand{bar});
+    }
+  }
+  std::vector<model::Load> loads;
+  for (LiveTendon& t : run.live_tendons) {
+    if (!names_bar(bars, t.bar) || !on_bench(t)) continue;
+    t.losses.pretension->state = model::BenchState::Transferred;
+    auto more = loads_at(run, t, t.force);
+    if (!more) return std::unexpected(std::move(more.error()));
+    loads.insert(loads.end(), more->begin(), more->end());
+  }
+  // The released strands follow their own release: the simultaneous-release loss.
+  return book_po(run, "bench_release", loads, run.live_tendons.size());
+}
+
+}  // namespace ksn::analysis
