@@ -171,14 +171,6 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
           [&](const PhaseEvent::ActivateCables& e) { return activate_cables(run, e); },
           [&](const PhaseEvent::TensionCables& e) { return tension_cables(run, e); },
           [&](const PhaseEvent::CableThermal& e) { return cable_thermal(run, e); },
-          [&](const PhaseEvent::Date& e) -> std::expected<void, AnalysisError> {
-            // The clock cannot move while cables are active: the cable-creep coupling is not modelled.
-            if (!run.active_cables.empty()) {
-              return std::unexpected(AnalysisError(
-                  AnalysisError::CableEventRejected{CableEventError{CableEventError::DateWithCables{e.t}}}));
-            }
-            return std::unexpected(unsupported("phasage Date events are not available in this build"));
-          },
           [&](const PhaseEvent::Date& e) { return date_event(run, e.t); },
           [&](const PhaseEvent::Prestress& e) {
             std::vector<std::pair<model::Tendon, TendonLosses>> tendons;
