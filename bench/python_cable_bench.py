@@ -1,67 +1,60 @@
 """Cost of driving the cable statics from Python, beside the solve.
 
-Builds a generated cable-stayed frame of about 1e4 nodes through the `kestrane` Python API: a
-deck grillage of 500 x 20 nodes carried at its ends and by two pylons, each pylon top holding 100
-stays fanned out to the two deck edges (200 cables, shortened by 0.1 % so they are taut), under
-one load case of vertical nodal forces. Then it runs `Model.solve_cable_static`. The time of that
-call is the engine's (its argument conversion and the wrapping of the result are microseconds);
-beside it, the time of every Python read of the result: `cable_forces()`, `u_full()`,
-`results()` and the `node_disp` of every node and component. Target: the Python reads cost under
-10 % of the engine's solve time.
+Builds a generated 3-D frame of about 1e4 nodes through the `kestrane` Python API (50 x 20
+column lines, 10 levels, beams both ways at every level, columns clamped at their bases) with
+200 catenary cables hung between neighbouring roof nodes (1 % longer than their 6 m chords,
+weighing 50 N/m) and one load case of nodal forces (a floor load on every upper node and wind
+along X on the west facade). Then it runs `Model.solve_cable_static`. The time of that call is
+the engine's (its argument conversion and the wrapping of the result are microseconds); beside
+it, the time of every Python read of the result: every `cable_forces()` row, `u_full()`,
+`results()` and the `node_disp` of every node and component. Target: the Python reads cost
+under 10 % of the engine's solve time.
 
 Usage: PYTHONPATH=build/python python3 bench/python_cable_bench.py
 """
 
-import math
 import time
 
 import kestrane
 
 DOFS = ("dx", "dy", "dz", "rx", "ry", "rz")
-NX, NY, DX, DY = 500, 20, 2.0, 1.0
-PYLON_H, STAYS_PER_SIDE = 60.0, 50
+NX, NY, LEVELS, CABLES = 50, 20, 10, 200
+SPACING_X, SPACING_Y, STOREY = 6.0, 5.0, 3.5
 
 
 def build():
     m = kestrane.Model("spatiale")
-    m.add_material(210e9, nu=0.3)
-    deck = m.add_section(sx=0.05, ix=1e-3, iy=2e-3, iz=5e-3)
-    pylon = m.add_section(sx=2.0, ix=2.0, iy=1.5, iz=1.5)
+    m.add_material(30e9, nu=0.2)
+    column = m.add_section(sx=0.16, ix=3.6e-3, iy=2.1e-3, iz=2.1e-3)
+    beam = m.add_section(sx=0.15, ix=2.0e-3, iy=3.1e-3, iz=1.1e-3)
     ids = {}
-    for i in range(NX):
+    for k in range(LEVELS):
         for j in range(NY):
-            ids[i, j] = m.add_node(DX * i, DY * j, 0.0)
-    for i in range(NX):
+            for i in range(NX):
+                ids[i, j, k] = m.add_node(SPACING_X * i, SPACING_Y * j, STOREY * k)
+    for k in range(1, LEVELS):
         for j in range(NY):
-            if i + 1 < NX:
-                m.add_bar(ids[i, j], ids[i + 1, j], deck, 1)
-            if j + 1 < NY:
-                m.add_bar(ids[i, j], ids[i, j + 1], deck, 1)
+            for i in range(NX):
+                m.add_bar(ids[i, j, k - 1], ids[i, j, k], column, 1)
+                if i + 1 < NX:
+                    m.add_bar(ids[i, j, k], ids[i + 1, j, k], beam, 1)
+                if j + 1 < NY:
+                    m.add_bar(ids[i, j, k], ids[i, j + 1, k], beam, 1)
     for j in range(NY):
-        m.support(ids[0, j], "dx dy dz rx")
-        m.support(ids[NX - 1, j], "dy dz")
-    case = m.load_case("deck load")
-    for node in ids.values():
-        case.nodal_force(node, fz=-5e3)
-    cables = 0
-    for i_pylon in (NX // 3, 2 * NX // 3):
-        x = DX * i_pylon
-        base = m.add_node(x, -2.0, 0.0)
-        top = m.add_node(x, -2.0, PYLON_H)
-        m.support(base, "dx dy dz rx ry rz")
-        m.add_bar(base, top, pylon, 1)
-        m.support(ids[i_pylon, 0], "dz")
-        for k in range(1, STAYS_PER_SIDE + 1):
-            for side in (-1, 1):
-                i = i_pylon + side * 3 * k
-                for j in (0, NY - 1):
-                    if cables >= 200:
-                        continue
-                    p = (DX * i, DY * j, 0.0)
-                    chord = math.dist(p, (x, -2.0, PYLON_H))
-                    m.add_cable_element(ids[i, j], top, 0.999 * chord, 1e9, 100.0)
-                    cables += 1
-    return m, list(ids.values()), cables
+        for i in range(NX):
+            m.support(ids[i, j, 0], "dx dy dz rx ry rz")
+    roof = LEVELS - 1
+    placed = 0
+    for j in range(NY):
+        for i in range(NX - 1):
+            if placed < CABLES:
+                m.add_cable_element(ids[i, j, roof], ids[i + 1, j, roof], 1.01 * SPACING_X, 1e8, 50.0)
+                placed += 1
+    case = m.load_case("gravity and wind")
+    for (i, j, k), node in ids.items():
+        if k > 0:
+            case.nodal_force(node, fx=8e3 if i == 0 else 0.0, fz=-60e3)
+    return m, list(ids.values())
 
 
 def timed(fn):
@@ -83,9 +76,9 @@ def read(r, nodes):
 
 
 def main():
-    model, nodes, cables = build()
-    print(f"{len(nodes) + 4} nodes, {cables} cables")
-    result, t_engine = timed(lambda: model.solve_cable_static(substeps=2))
+    model, nodes = build()
+    print(f"{len(nodes)} nodes, {CABLES} cables, {6 * len(nodes)} DOFs")
+    result, t_engine = timed(lambda: model.solve_cable_static())
     _, t_python = timed(lambda: read(result, nodes))
     ratio = t_python / t_engine
     print(f"  cable statics  engine solve {t_engine:8.3f} s ({result.iterations} iterations)   Python reads "
