@@ -98,5 +98,44 @@ TEST(ModalOnState, CableModelNeedsACableStateTangent) {
       "model carries cable elements, which the staged buckling pencil (K_T, KG) cannot represent"));
 }
 
+TEST(OnState, GatesInOrder) {
+  const model::Model m = beam_column(-0.3 * kEuler);
+  const TangentState t = tangent_of(m);
+  model::Model grown = m;
+  add_node(grown, 99, 20.0, 0.0, 0.0);
+  TangentState doubtful = t;
+  doubtful.converged = false;
+  doubtful.regularized = true;
+  // Another structure is refused first, even for an unconverged tangent.
+  EXPECT_TRUE(modal_frequencies_on_state(grown, doubtful).error().message().starts_with(
+      "phasing snapshot / tangent belongs to a model with structural fingerprint 0x"));
+  const std::string refused = "saved tangent refused (docs/21 s.5.4 reject charter): ";
+  EXPECT_EQ(modal_frequencies_on_state(m, doubtful).error().message(),
+            refused + "the linearization state is not a converged equilibrium — an influence line about it would "
+                      "linearize a non-state");
+  doubtful.converged = true;
+  EXPECT_EQ(buckling_modes_on_state(m, doubtful, axial(-1.0)).error().message(),
+            refused + "a numerical regularization was still active in the saved tangent — reset it and re-save (the "
+                      "polluted-SAUVER trap)");
+
+  // A tangent presented with more supports than it was saved with: 60 free DOFs against 58.
+  model::Model held = m;
+  add_support(held, 6, kRoller);
+  TangentState other = t;
+  other.fingerprint = model::model_fingerprint(held);
+  EXPECT_EQ(modal_frequencies_on_state(held, other).error().message(),
+            "assembly error: unsupported: on-state analysis: the saved tangent has 60 free DOFs but the rebuilt "
+            "working model has 58 — the tangent does not belong to this provenance");
+  EXPECT_EQ(buckling_modes_on_state(held, other, axial(-1.0)).error().message(),
+            "assembly error: unsupported: buckling-on-state: the saved tangent has 60 free DOFs but the rebuilt "
+            "working model has 58 — the tangent does not belong to this provenance");
+
+  TangentState short_state = t;
+  short_state.state.bar_forces.pop_back();
+  EXPECT_EQ(modal_frequencies_on_state(m, short_state).error().message(),
+            "phasing snapshot field tangent.state.bar_forces has length 9 but the model layout requires 10 — the "
+            "snapshot does not fit this model");
+}
+
 }  // namespace
 }  // namespace ksn::analysis
