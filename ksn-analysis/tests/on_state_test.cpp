@@ -12,6 +12,7 @@
 #include "ksn/analysis/on_state.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/model/canonical.hpp"
+#include "ksn/scheduler/pool.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -96,6 +97,20 @@ TEST(ModalOnState, CableModelNeedsACableStateTangent) {
             "tangent (E11; docs/21 s.5.4 rule 1 amendment)");
   EXPECT_TRUE(buckling_modes_on_state(m, unchecked, axial(-1.0)).error().message().starts_with(
       "model carries cable elements, which the staged buckling pencil (K_T, KG) cannot represent"));
+}
+
+TEST(OnState, BitIdenticalAcrossThreadCounts) {
+  const model::Model m = beam_column(-0.3 * kEuler);
+  const TangentState t = tangent_of(m);
+  const auto omegas_one = pool::with_threads(1, [&] { return modal_frequencies_on_state(m, t); });
+  EXPECT_EQ(omegas_one.value(), modal_frequencies_on_state(m, t).value());
+  const auto modes_one = pool::with_threads(1, [&] { return buckling_modes_on_state(m, t, axial(-1.0)); });
+  const auto modes_all = buckling_modes_on_state(m, t, axial(-1.0));
+  ASSERT_EQ(modes_one->size(), modes_all->size());
+  for (std::size_t i = 0; i < modes_all->size(); ++i) {
+    EXPECT_EQ((*modes_one)[i].factor, (*modes_all)[i].factor);
+    EXPECT_EQ((*modes_one)[i].shape, (*modes_all)[i].shape);
+  }
 }
 
 TEST(OnState, GatesInOrder) {

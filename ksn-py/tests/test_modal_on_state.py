@@ -79,3 +79,22 @@ def test_gates_and_refusals():
     with pytest.raises(TypeError) as e:
         fresh.modal_frequencies_on_state(fresh.solve())
     assert e.value.__notes__ == ["while processing 'tangent'"]
+
+
+def test_a_cable_state_tangent_passes_the_modal_gate():
+    m = kestrane.Model()
+    for x in (0.0, 2.0, 4.0):
+        m.add_node(x, 0.0, 0.0)
+    m.add_node(14.0, 0.0, 1.0)
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    m.add_material(E, rho=RHO)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(4, "dx dy dz rx ry rz")
+    m.add_cable_element(3, 4, 9.99, 1e8, 50.0)
+    m.load_case().nodal_force(3, fz=-1e3)
+    t = m.tangent_of_cable_state(m.solve_cable_static())
+    w = m.modal_frequencies_on_state(t)
+    assert len(w) == t.n_free == 12 and all(v > 0.0 for v in w)
+    assert m.modal_analysis_on_state(t).omegas() == w
