@@ -227,3 +227,15 @@ def test_second_order_beyond_the_critical_load_says_so():
     with pytest.raises(ValueError) as e:
         column(1.0, 1.5 * pcr).solve_second_order()
     assert str(e.value).startswith(SO_PREFIX + "second-order: tangent K_e − KG(N) went indefinite at iteration")
+
+
+def test_second_order_reports_cables_before_the_case_index():
+    m = column(1.0, 1.0)
+    m.add_cable_element(1, 11, 2.5, 1e6)
+    with pytest.raises(ValueError) as e:
+        m.solve_second_order(case=5)
+    assert str(e.value) == SO_PREFIX + (
+        "analysis layer failed: model carries cable elements, which the second-order (P-Delta) machinery cannot "
+        "represent (an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, "
+        "E2). Lifted by: a cable-aware geometric tangent on a converged solve_cable_static state (docs/21 s.5.4 "
+        "rule 11)")

@@ -4,10 +4,13 @@
 
 #include <Eigen/Dense>
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/modal.hpp"
+#include "ksn/analysis/modal_result.hpp"
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/assembly/support_frames.hpp"
@@ -41,5 +44,17 @@ struct DenseSystem {
 };
 
 std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model);
+
+/// Adds each lumped nodal mass on the diagonal of `m` at its node's free DOFs, in list order;
+/// a node that `index` lacks is refused.
+std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& index, const assembly::DofMap& dofs,
+                                                    Eigen::MatrixXd& m, std::span<const NodalMass> nodal_masses);
+
+/// Every eigenpair of K phi = omega^2 M phi as a modal result over `nodes`.
+std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
+                                                      const Eigen::MatrixXd& k, const Eigen::MatrixXd& m);
+
+/// The angular frequencies of K phi = omega^2 M phi, ascending.
+std::expected<std::vector<double>, AnalysisError> modal_omegas(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m);
 
 }  // namespace ksn::analysis::detail

@@ -33,27 +33,45 @@ std::expected<std::size_t, AnalysisError> node_position(const model::ModelIndex&
   return it->second;
 }
 
-std::expected<ModalResult, AnalysisError> solve_modes(const model::Model& model, const detail::DenseSystem& sys) {
-  std::optional<EigenPairs> pairs = generalized_eigenpairs(sys.k, sys.m);
-  if (!pairs) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ or nodal mass)"));
-  return assemble_modal_result(model.nodes, sys.base.dofs, sys.m, *pairs);
+}  // namespace
+
+namespace detail {
+
+std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& index, const assembly::DofMap& dofs,
+                                                    Eigen::MatrixXd& m, std::span<const NodalMass> nodal_masses) {
+  for (const NodalMass& mass : nodal_masses) {
+    auto p = node_position(index, mass.node);
+    if (!p) return std::unexpected(std::move(p.error()));
+    for (std::size_t k = 0; k < 6; ++k) {
+      const auto& e = dofs.eq[dofs.dofs_per_node * *p + k];
+      if (e) m(static_cast<Eigen::Index>(*e), static_cast<Eigen::Index>(*e)) += mass.masses[k];
+    }
+  }
+  return {};
 }
 
-}  // namespace
+std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
+                                                      const Eigen::MatrixXd& k, const Eigen::MatrixXd& m) {
+  std::optional<EigenPairs> pairs = generalized_eigenpairs(k, m);
+  if (!pairs) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ or nodal mass)"));
+  return assemble_modal_result(nodes, dofs, m, *pairs);
+}
+
+std::expected<std::vector<double>, AnalysisError> modal_omegas(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m) {
+  std::optional<std::vector<double>> lambdas = generalized_eigenvalues(k, m);
+  if (!lambdas) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ on materials)"));
+  return angular_frequencies(*lambdas);
+}
+
+}  // namespace detail
 
 std::expected<ModalResult, AnalysisError> modal_analysis(const model::Model& model,
                                                          std::span<const NodalMass> nodal_masses) {
   auto sys = modal_system(model, kModalWhat);
   if (!sys) return std::unexpected(std::move(sys.error()));
-  for (const NodalMass& mass : nodal_masses) {
-    auto p = node_position(sys->base.index, mass.node);
-    if (!p) return std::unexpected(std::move(p.error()));
-    for (std::size_t k = 0; k < 6; ++k) {
-      const auto& e = sys->base.dofs.eq[sys->base.dofs.dofs_per_node * *p + k];
-      if (e) sys->m(static_cast<Eigen::Index>(*e), static_cast<Eigen::Index>(*e)) += mass.masses[k];
-    }
-  }
-  return solve_modes(model, *sys);
+  auto added = detail::add_nodal_masses(sys->base.index, sys->base.dofs, sys->m, nodal_masses);
+  if (!added) return std::unexpected(std::move(added.error()));
+  return detail::modal_modes(model.nodes, sys->base.dofs, sys->k, sys->m);
 }
 
 std::expected<ModalResult, AnalysisError> modal_analysis_full(const model::Model& model,
@@ -73,15 +91,13 @@ std::expected<ModalResult, AnalysisError> modal_analysis_full(const model::Model
       }
     }
   }
-  return solve_modes(model, *sys);
+  return detail::modal_modes(model.nodes, sys->base.dofs, sys->k, sys->m);
 }
 
 std::expected<std::vector<double>, AnalysisError> modal_frequencies(const model::Model& model) {
   auto sys = modal_system(model, kModalWhat);
   if (!sys) return std::unexpected(std::move(sys.error()));
-  std::optional<std::vector<double>> lambdas = generalized_eigenvalues(sys->k, sys->m);
-  if (!lambdas) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ on materials)"));
-  return angular_frequencies(*lambdas);
+  return detail::modal_omegas(sys->k, sys->m);
 }
 
 }  // namespace ksn::analysis

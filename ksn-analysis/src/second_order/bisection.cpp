@@ -38,20 +38,20 @@ std::expected<std::vector<double>, SecondOrderError> case_axial_forces(
   return axial_of(cases[position]);
 }
 
-std::expected<ProbeOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
+std::expected<PencilOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
                                                                HeldLdlt& factor) {
   for (std::size_t i = 0; i < pencil.kg_var.size(); ++i) pencil.slots[i] = -pencil.kg_var[i].value * lambda;
   pencil.matrix.refill(pencil.slots);
   if (auto fact = factor.factorize(pencil.matrix.matrix()); !fact) {
     if (std::holds_alternative<solver::SolverError::Singular>(fact.error().value)) {
-      return ProbeOutcome::Unstable;
+      return PencilOutcome::Unstable;
     }
     return std::unexpected(analysis_error(AnalysisError(std::move(fact.error()))));
   }
   for (double d : factor.factor().diagonal()) {
-    if (d < 0.0) return ProbeOutcome::Unstable;
+    if (d < 0.0) return PencilOutcome::Unstable;
   }
-  return ProbeOutcome::Stable;
+  return PencilOutcome::Stable;
 }
 
 std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
@@ -107,7 +107,7 @@ std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
 
   auto at_zero = probe(0.0);
   if (!at_zero) return std::unexpected(std::move(at_zero.error()));
-  if (*at_zero == ProbeOutcome::Unstable) {
+  if (*at_zero == PencilOutcome::Unstable) {
     return std::unexpected(SecondOrderError{SecondOrderError::NotPositiveDefinite{cte_case}});
   }
   double lo = 0.0;
@@ -115,7 +115,7 @@ std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
   while (true) {
     auto outcome = probe(hi);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (*outcome == ProbeOutcome::Unstable) break;
+    if (*outcome == PencilOutcome::Unstable) break;
     lo = hi;
     hi = 2.0 * hi;
     if (hi > options.lambda_max) {
@@ -128,7 +128,7 @@ std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
     if (hi - lo <= options.lambda_tol_rel * hi || mid <= lo || mid >= hi) break;
     auto outcome = probe(mid);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    (*outcome == ProbeOutcome::Unstable ? hi : lo) = mid;
+    (*outcome == PencilOutcome::Unstable ? hi : lo) = mid;
   }
   out.analyses = factor.analyses();
   return out;

@@ -282,6 +282,59 @@ constexpr Member model_members[] = {
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
         "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
         "`TemporalWindOptions`). Returns a `WindTimeResult` about the mean-wind static response."),
+    method<"Model.arc_length_trace(arc_length, max_steps=100, max_iterations=20, tol_rel=1e-10, tol_abs=0.0, "
+           "max_cuts=8, desired_iterations=0, stop_lambda=..., stop_disp_inf=...)",
+           arc_length_trace>(
+        "**Arc-length** (cylindrical, Crisfield) continuation of the single load case of nodal forces on the\n"
+        "co-rotational frame, through limit points: steps of free-DOF increment norm `arc_length`, each\n"
+        "corrected by at most `max_iterations` iterations and cut at most `max_cuts` times; `desired_iterations`\n"
+        "> 0 adapts the arc length. The trace ends after `max_steps` steps or at the first point whose |lambda|\n"
+        "reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both default +inf).\n"
+        "Returns an `ArcTrace`."),
+    method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
+           "max_iterations=30, tol_rel=1e-10, max_backtracks=40)",
+           ruin_load>(
+        "**Ruin load**: a certified bracket of the first limit or failure multiplier of the single load case,\n"
+        "probing co-rotational equilibria from `lambda_init` growing by `growth` up to `lambda_max`, then\n"
+        "bisecting to the relative width `lambda_tol_rel`; each probe ramps in `substeps` Newton substeps and is\n"
+        "judged by the inertia of its tangent. Returns a `RuinLoad`."),
+    method<"Model.add_cable_element(n1, n2, l0, ea, w=0.0)", add_cable_element>(
+        "Add an elastic-catenary cable element between nodes `n1` and `n2`: unstrained length `l0`, axial\n"
+        "rigidity `ea`, weight `w` per unstrained length along -Z (element data, always active). Returns its id\n"
+        "(own id space). Checked when an analysis runs."),
+    method<"Model.solve_cable_static(max_iterations=60, tol_rel=1e-10, substeps=1)", solve_cable_static>(
+        "**Cable statics**: equilibrium of the frame with its exact elastic-catenary cables under the single load\n"
+        "case, by Newton with `substeps` load increments. Returns a `CableStaticResults`."),
+    method<"Model.solve_cable_static_about(u0, max_iterations=60, tol_rel=1e-10, substeps=1)",
+           solve_cable_static_about>(
+        "The cable statics with Newton started from the full-layout displacements `u0` (six per node, e.g. an\n"
+        "earlier result's `u_full()`): the same equilibrium, another iteration path."),
+    method<"Model.solve_deck_camber(targets, max_iterations=30, tol_dev_rel=1e-9, inner_max_iterations=60, "
+           "inner_tol_rel=1e-10, inner_substeps=1)",
+           solve_deck_camber>(
+        "**Deck camber**: the fabrication offsets of the target nodes (`[(node, z), …]`) that bring the dead-load\n"
+        "profile of the single load case onto the target z, by fixed point (cable statics with the inner options\n"
+        "when the model has cables, the linear solve otherwise). Returns a `CamberResults`."),
+    method<"Model.tangent_of_case(results, case)", tangent_of_case>(
+        "Saved tangent of case index `case` of `results` (from `Model.solve` of this model): the elastic stiffness\n"
+        "of the whole model. Returns a `TangentState`."),
+    method<"Model.tangent_of_cable_state(results)", tangent_of_cable_state>(
+        "Cable-aware saved tangent of a converged `CableStaticResults`: the frame stiffness plus every cable's\n"
+        "tangent at the converged geometry. Returns a `TangentState`."),
+    method<"Model.cable_influence_about(tangent, node, comp, load_nodes, load_comp=2)", cable_influence_about>(
+        "Displacement influence line of translation `comp` (0..2) of `node` for unit global forces of component\n"
+        "`load_comp` at each of `load_nodes`, about the cable state of `tangent` (one solve, by reciprocity)."),
+    method<"Model.linearized_increment_about(tangent, case)", linearized_increment_about>(
+        "First-order full-layout displacement increment of load case index `case` about the cable state of\n"
+        "`tangent`: one solve of its saved operator."),
+    method<"Model.modal_analysis_on_state(tangent, nodal_masses=...)", modal_analysis_on_state>(
+        "**E9 — full modal analysis about a saved state**: `modal_analysis` (participation, effective masses,\n"
+        "lumped `nodal_masses`) with the stiffness `K_T − KG(N_state)` of the structure `tangent` was linearised\n"
+        "on: tension stiffens, compression softens; past buckling the lowest ω are 0."),
+    method<"Model.modal_frequencies_on_state(tangent)", modal_frequencies_on_state>(
+        "**E9 — natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
+        "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass). About an unloaded static-case tangent it equals\n"
+        "`modal_frequencies()` bitwise."),
 };
 
 }  // namespace

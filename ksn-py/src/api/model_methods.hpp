@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "api/arc_trace.hpp"
 #include "api/buckling_results.hpp"
 #include "api/flutter_records.hpp"
+#include "api/cable_static_results.hpp"
 #include "api/influence_line.hpp"
 #include "api/influence_surface.hpp"
 #include "api/road_traffic.hpp"
@@ -212,5 +214,45 @@ double buckling_lambda_bisection(const PyModel& self, Omittable<std::uint64_t> v
                                  Omittable<double> lambda_max);
 PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int64_t> member_bars,
                                        Omittable<std::uint64_t> ref_case);
+
+// Arc-length trace and ruin-load bracket (arc_trace.cpp).
+PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<std::uint64_t> max_steps,
+                            Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
+                            Omittable<double> tol_abs, Omittable<std::uint64_t> max_cuts,
+                            Omittable<std::uint64_t> desired_iterations, Omittable<double> stop_lambda,
+                            Omittable<double> stop_disp_inf);
+PyRuinLoad ruin_load(const PyModel& self, Omittable<double> lambda_init, Omittable<double> growth,
+                     Omittable<double> lambda_max, Omittable<double> lambda_tol_rel, Omittable<std::uint64_t> substeps,
+                     Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
+                     Omittable<std::uint64_t> max_backtracks);
+
+// Cable elements, cable statics and deck camber (cable_statics.cpp).
+/// A camber target as the script gives it: (node, target z).
+using CamberTargetArg = std::tuple<std::int64_t, double>;
+std::int64_t add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, double l0, double ea,
+                               Omittable<double> w);
+PyCableStaticResults solve_cable_static(const PyModel& self, Omittable<std::uint64_t> max_iterations,
+                                        Omittable<double> tol_rel, Omittable<std::uint64_t> substeps);
+PyCableStaticResults solve_cable_static_about(const PyModel& self, std::vector<double> u0,
+                                              Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
+                                              Omittable<std::uint64_t> substeps);
+PyCamberResults solve_deck_camber(const PyModel& self, std::vector<CamberTargetArg> targets,
+                                  Omittable<std::uint64_t> max_iterations, Omittable<double> tol_dev_rel,
+                                  Omittable<std::uint64_t> inner_max_iterations, Omittable<double> inner_tol_rel,
+                                  Omittable<std::uint64_t> inner_substeps);
+
+// Saved tangents and the operations about a cable state (tangent_states.cpp).
+PyTangentState tangent_of_case(const PyModel& self, const PyResults& results, std::uint64_t case_pos);
+PyTangentState tangent_of_cable_state(const PyModel& self, const PyCableStaticResults& results);
+PyInfluenceLine cable_influence_about(const PyModel& self, const PyTangentState& tangent, std::int64_t node,
+                                      std::uint64_t comp, std::vector<std::int64_t> load_nodes,
+                                      Omittable<std::uint64_t> load_comp);
+std::vector<double> linearized_increment_about(const PyModel& self, const PyTangentState& tangent,
+                                               std::uint64_t case_pos);
+
+// Modal analyses about a saved tangent (model_modal.cpp).
+PyModalResult modal_analysis_on_state(const PyModel& self, const PyTangentState& tangent,
+                                      Omittable<std::vector<NodalMassArg>> nodal_masses);
+std::vector<double> modal_frequencies_on_state(const PyModel& self, const PyTangentState& tangent);
 
 }  // namespace ksn::py::model_api

@@ -7,12 +7,22 @@
 #include "api/modal_result.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/modal.hpp"
+#include "ksn/analysis/on_state.hpp"
 
 namespace ksn::py::model_api {
 
 namespace {
 
 constexpr const char* kModalPrefix = "modal analysis failed: ";
+constexpr const char* kOnStatePrefix = "on-state modal analysis failed: ";
+
+std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<NodalMassArg>>& nodal_masses) {
+  std::vector<analysis::NodalMass> masses;
+  for (const auto& [node, values] : nodal_masses.value_or(std::vector<NodalMassArg>{})) {
+    masses.push_back(analysis::NodalMass{node, values});
+  }
+  return masses;
+}
 
 }  // namespace
 
@@ -21,11 +31,8 @@ std::vector<double> modal_frequencies(const PyModel& self) {
 }
 
 PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses) {
-  std::vector<analysis::NodalMass> masses;
-  for (const auto& [node, values] : nodal_masses.value_or(std::vector<NodalMassArg>{})) {
-    masses.push_back(analysis::NodalMass{node, values});
-  }
-  return PyModalResult{take_or_raise(analysis::modal_analysis(self.record, masses), kModalPrefix)};
+  return PyModalResult{
+      take_or_raise(analysis::modal_analysis(self.record, nodal_mass_records(nodal_masses)), kModalPrefix)};
 }
 
 PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks) {
@@ -34,6 +41,17 @@ PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<Nod
     blocks.push_back(analysis::NodalMassBlock{node, rows});
   }
   return PyModalResult{take_or_raise(analysis::modal_analysis_full(self.record, blocks), kModalPrefix)};
+}
+
+PyModalResult modal_analysis_on_state(const PyModel& self, const PyTangentState& tangent,
+                                      Omittable<std::vector<NodalMassArg>> nodal_masses) {
+  return PyModalResult{take_or_raise(
+      analysis::modal_analysis_on_state(self.record, tangent.record, nodal_mass_records(nodal_masses)),
+      kOnStatePrefix)};
+}
+
+std::vector<double> modal_frequencies_on_state(const PyModel& self, const PyTangentState& tangent) {
+  return take_or_raise(analysis::modal_frequencies_on_state(self.record, tangent.record), kOnStatePrefix);
 }
 
 }  // namespace ksn::py::model_api

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/results.hpp"
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/model/model.hpp"
 
@@ -40,6 +41,10 @@ std::expected<std::vector<double>, AnalysisError> buckling_loads(const model::Mo
 std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes(const model::Model& model,
                                                                        std::optional<std::size_t> cte_case,
                                                                        std::size_t var_case);
+
+/// @brief Tension-positive origin axial force of every bar of a solved case: the origin end
+/// force reversed, in bar order.
+std::vector<double> origin_axial_forces(const CaseResults& c);
 
 /// @brief 1/mu for every eigenvalue mu > 1e-9 (NaN dropped), in the order given.
 std::vector<double> buckling_factors(std::span<const double> values);

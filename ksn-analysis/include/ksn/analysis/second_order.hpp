@@ -102,7 +102,7 @@ std::vector<double> bar_axial_forces(const PreparedSystem& sys, std::span<const 
                                      std::span<const double> u_full);
 
 /// The outcome of one pencil factorisation.
-enum class ProbeOutcome : std::uint8_t { Stable, Unstable };
+enum class PencilOutcome : std::uint8_t { Stable, Unstable };
 
 /// The pencil K_e − KG(N_cte) − λ·KG(N_var) on one pattern, the λ slots at the end.
 struct FlambementPencil {
@@ -115,7 +115,7 @@ struct FlambementPencil {
 
 /// @brief Factorises the pencil at λ (refactorising after the first call) and classifies it:
 /// unstable when a pivot is negative or exactly zero / non-finite.
-std::expected<ProbeOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
+std::expected<PencilOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
                                                                HeldLdlt& factor);
 
 /// @brief The tension-positive axial forces −f_local[0] of the case at `position`.
