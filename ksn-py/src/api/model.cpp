@@ -282,6 +282,13 @@ constexpr Member model_members[] = {
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
         "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
         "`TemporalWindOptions`). Returns a `WindTimeResult` about the mean-wind static response."),
+    method<"Model.solve_phasage(concrete, t0, timeline, kernel=\"one_shot\")", solve_phasage>(
+        "**Staged construction.** Run `timeline` from a fresh state, the clock starting at `t0` days, with\n"
+        "the `Concrete` law and the creep kernel \"one_shot\", \"volterra\" or \"kelvin_chain\" behind its\n"
+        "dates. Returns a `Phasage`."),
+    method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
+        "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
+        "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),
 };
 
 }  // namespace

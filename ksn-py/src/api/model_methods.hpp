@@ -23,6 +23,9 @@
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/nonlinear_results.hpp"
+#include "api/concrete.hpp"
+#include "api/phasage.hpp"
+#include "api/timeline.hpp"
 #include "api/support_yield_cap.hpp"
 #include "api/tangent_state.hpp"
 #include "api/wind_records.hpp"
@@ -212,5 +215,10 @@ double buckling_lambda_bisection(const PyModel& self, Omittable<std::uint64_t> v
                                  Omittable<double> lambda_max);
 PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int64_t> member_bars,
                                        Omittable<std::uint64_t> ref_case);
+
+// Staged-construction solves (model_phasage.cpp).
+PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline,
+                        Omittable<std::string> kernel);
+void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline);
 
 }  // namespace ksn::py::model_api
