@@ -269,3 +269,35 @@ def test_the_plastic_soil_staged_run_is_refused_after_its_arguments():
     assert str(e.value).startswith("EXEC PHASAGE PSE (staged construction on a PLASTIC/yielding soil bed) is not "
                                    "implemented: ")
     assert str(e.value).endswith("runs correctly through the plain EXEC PHASAGE (solve_phasage)")
+
+
+def test_a_spliced_group_runs_as_the_same_calls_inline():
+    group = kestrane.Timeline()
+    group.charg(uniform())
+    group.etat("loaded")
+    spliced = kestrane.Timeline()
+    spliced.activate(bars=[1, 2], supports=[1, 2, 3])
+    spliced.splice(group)
+    spliced.splice(group)
+    inline = kestrane.Timeline()
+    inline.activate(bars=[1, 2], supports=[1, 2, 3])
+    for _ in range(2):
+        inline.charg(uniform())
+        inline.etat("loaded")
+    a = two_span().solve_phasage(concrete(), T0, spliced)
+    b = two_span().solve_phasage(concrete(), T0, inline)
+    assert a.etat_labels() == b.etat_labels() == ["loaded", "loaded"]
+    for case in range(3):
+        assert a.results().bar_force_at(1, "My", 0.5, case) == b.results().bar_force_at(1, "My", 0.5, case)
+    assert a.results().reaction(2, "dz", 1) == pytest.approx(2 * 5 * Q * L / 4)
+
+
+@pytest.mark.parametrize("dofs, middle", [("", 0.0), (" dz  DY\tdz ", 5 * Q * L / 4), ("dz\u3000rx dy", 5 * Q * L / 4)])
+def test_replace_support_blocks_the_listed_dofs(dofs, middle):
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 2, 3])
+    tl.replace_support(2, dofs)
+    tl.charg(uniform())
+    r = two_span().solve_phasage(concrete(), T0, tl).results()
+    assert r.reaction(2, "dz", 0) == pytest.approx(middle, abs=1e-6)
+    assert r.reaction(1, "dz", 0) + r.reaction(3, "dz", 0) + r.reaction(2, "dz", 0) == pytest.approx(2 * Q * L)

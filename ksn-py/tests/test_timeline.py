@@ -159,3 +159,10 @@ def test_builders_accept_what_only_a_run_can_judge():
     tl.cable_thermal([3], -20.0, 1.2e-5)
     assert tl.event_count() == 23
 
+
+
+@pytest.mark.parametrize("cls", ["Timeline", "PhaseLoads", "Stage"])
+def test_constructors_take_no_argument(cls):
+    assert getattr(kestrane, cls).__text_signature__ == "()"
+    with pytest.raises(TypeError):
+        getattr(kestrane, cls)(1)
