@@ -1,6 +1,8 @@
 // Keyword words shared by the model and results methods.
 #include "api/keywords.hpp"
 
+#include <algorithm>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -15,6 +17,25 @@ namespace {
 
 constexpr std::array<std::string_view, 6> dof_words{"dx", "dy", "dz", "rx", "ry", "rz"};
 constexpr std::array<std::string_view, 6> component_words{"n", "ty", "tz", "mx", "my", "mz"};
+
+// True for the code points with the Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Decodes the code point starting at `text[i]` of well-formed UTF-8 and returns its
+// byte length through `len`.
+char32_t decode_at(std::string_view text, std::size_t i, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  len = std::min(len, text.size() - i);
+  if (len == 1) return b0;
+  char32_t c = b0 & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return c;
+}
 
 template <std::size_t N>
 std::size_t find_word(const std::array<std::string_view, N>& words, std::string_view text, std::string_view what) {
@@ -150,11 +171,80 @@ model::AnchorageEnds parse_anchorage_ends(std::string_view word) {
   raise_value_error("unknown tensioning ends " + quoted(word) + " (expected one of \"or\", \"ex\", \"or_ex\", \"ex_or\")");
 }
 
+std::array<bool, 6> parse_dof_list(std::string_view text) {
+  std::array<bool, 6> blocked{};
+  std::size_t start = 0;
+  std::size_t i = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start) blocked[parse_dof(text.substr(start, end - start))] = true;
+  };
+  while (i < text.size()) {
+    std::size_t len = 1;
+    const char32_t c = decode_at(text, i, len);
+    if (is_white_space(c)) {
+      flush(i);
+      start = i + len;
+    }
+    i += len;
+  }
+  flush(text.size());
+  return blocked;
+}
+
 analysis::BarEnd parse_bar_end(std::string_view text) {
   const std::string lowered = ascii_lower(text);
   if (lowered == "o" || lowered == "or" || lowered == "origin") return analysis::BarEnd::Origin;
   if (lowered == "e" || lowered == "ex" || lowered == "extremity") return analysis::BarEnd::Extremity;
   raise_value_error("end must be 'origin' or 'extremity' (got '" + lowered + "')");
+}
+
+analysis::BarEnd parse_hinge_end(std::string_view text) {
+  if (text == "origin") return analysis::BarEnd::Origin;
+  if (text == "extremity") return analysis::BarEnd::Extremity;
+  raise_value_error(text::format("unknown bar end '{}' (expected 'origin' or 'extremity')", text));
+}
+
+analysis::JackMode parse_jack_mode(std::string_view text) {
+  if (text == "absolu") return analysis::JackMode::Absolu;
+  if (text == "relatif") return analysis::JackMode::Relatif;
+  if (text == "fois") return analysis::JackMode::Fois;
+  raise_value_error(text::format("unknown jack mode '{}' (expected absolu / relatif / fois)", text));
+}
+
+analysis::PlacementMode parse_placement_mode(std::string_view text) {
+  if (text == "rel") return analysis::PlacementMode::Rel;
+  if (text == "abs") return analysis::PlacementMode::Abs;
+  raise_value_error(text::format("unknown placement mode '{}' (expected 'rel' or 'abs')", text));
+}
+
+analysis::RepercussionRule parse_repercussion_rule(std::string_view text) {
+  if (text == "rigid_lever") return analysis::RepercussionRule::RigidLever;
+  if (text == "pcp_compat") return analysis::RepercussionRule::PcpCompat;
+  raise_value_error(text::format("unknown repercussion rule '{}' (expected 'rigid_lever' or 'pcp_compat')", text));
+}
+
+analysis::AnalysisRegime parse_analysis_regime(std::string_view text) {
+  if (text == "linear") return analysis::AnalysisRegime::Linear;
+  if (text == "second_order") return analysis::AnalysisRegime::SecondOrder;
+  if (text == "corotational") return analysis::AnalysisRegime::Corotational;
+  raise_value_error(text::format(
+      "unknown analysis regime '{}' (expected 'linear', 'second_order' or 'corotational')", text));
+}
+
+analysis::TensionOrderKind parse_tension_order_kind(std::string_view text) {
+  if (text == "h") return analysis::TensionOrderKind::H;
+  if (text == "t1") return analysis::TensionOrderKind::T1;
+  if (text == "t2") return analysis::TensionOrderKind::T2;
+  if (text == "l0") return analysis::TensionOrderKind::L0;
+  raise_value_error(text::format("unknown tension order kind '{}' (expected 'l0', 'h', 't1' or 't2')", text));
+}
+
+model::BondShape parse_bond_shape(std::string_view text) {
+  const std::string w = ascii_lower(text);
+  if (w == "lin" || w == "linear" || w == "lineaire") return model::BondShape::Lineaire;
+  if (w == "parabol" || w == "parabole" || w == "parabolic") return model::BondShape::Parabol;
+  if (w == "bilin" || w == "bilinear" || w == "bilineaire") return model::BondShape::Bilineaire;
+  raise_value_error(text::format("unknown pretension bond law '{}' (expected lineaire / parabol / bilineaire)", w));
 }
 
 analysis::SpectrumModel parse_turbulence_spectrum_model(std::string_view text) {

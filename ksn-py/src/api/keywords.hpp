@@ -1,9 +1,10 @@
-// Keyword words shared by the model and results methods: degrees of freedom, internal
-// force components and bar ends, matched whole after lowering ASCII letters only; the
+// Keyword words shared by the model, results and timeline methods: degrees of freedom,
+// internal force components and bar ends, matched whole after lowering ASCII letters only; the
 // bridge class number; and the tuple lists of the form-finding and reglage solvers, whose
 // kind words are matched exactly as given.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ksn/analysis/bridge_class.hpp"
 #include "ksn/analysis/form_finding_unknown.hpp"
 #include "ksn/analysis/norm_objective.hpp"
+#include "ksn/analysis/phase_event.hpp"
 #include "ksn/analysis/placement.hpp"
 #include "ksn/analysis/reglage_problem.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
@@ -50,6 +52,40 @@ model::AnchorageEnds parse_anchorage_ends(std::string_view word);
 /// letter case; anything else raises ValueError "end must be 'origin' or 'extremity'
 /// (got '{}')" with the lowered text.
 analysis::BarEnd parse_bar_end(std::string_view text);
+
+/// The blocked flags dx..rz of a DOF list: words separated by runs of Unicode white
+/// space, each parsed by `parse_dof`; a text without a word blocks nothing.
+std::array<bool, 6> parse_dof_list(std::string_view text);
+
+/// "origin" or "extremity", byte for byte; anything else raises ValueError "unknown bar end
+/// '{}' (expected 'origin' or 'extremity')" with the given text.
+analysis::BarEnd parse_hinge_end(std::string_view text);
+
+/// "absolu", "relatif", "fois", byte for byte; else ValueError "unknown jack mode '{}'
+/// (expected absolu / relatif / fois)".
+analysis::JackMode parse_jack_mode(std::string_view text);
+
+/// "rel" or "abs", byte for byte; else ValueError "unknown placement mode '{}' (expected
+/// 'rel' or 'abs')".
+analysis::PlacementMode parse_placement_mode(std::string_view text);
+
+/// "rigid_lever" or "pcp_compat", byte for byte; else ValueError "unknown repercussion rule
+/// '{}' (expected 'rigid_lever' or 'pcp_compat')".
+analysis::RepercussionRule parse_repercussion_rule(std::string_view text);
+
+/// "linear", "second_order" or "corotational", byte for byte; else ValueError "unknown
+/// analysis regime '{}' (expected 'linear', 'second_order' or 'corotational')".
+analysis::AnalysisRegime parse_analysis_regime(std::string_view text);
+
+/// "h", "t1", "t2", "l0", byte for byte; else ValueError "unknown tension order kind '{}'
+/// (expected 'l0', 'h', 't1' or 't2')".
+analysis::TensionOrderKind parse_tension_order_kind(std::string_view text);
+
+/// A pretension bond-law word after lowering ASCII letters: "lin", "linear", "lineaire";
+/// "parabol", "parabole", "parabolic"; "bilin", "bilinear", "bilineaire". Anything else
+/// raises ValueError "unknown pretension bond law '{}' (expected lineaire / parabol /
+/// bilineaire)" with the lowered word.
+model::BondShape parse_bond_shape(std::string_view text);
 
 /// 1, 2 and 3 give the bridge classes 1, 2 and 3; any other number raises ValueError
 /// "bridge class must be 1, 2 or 3 (got {})".

@@ -8,108 +8,36 @@
 #include <vector>
 
 #include "api/cable_trace.hpp"
+#include "api/load_bodies.hpp"
 #include "api/model.hpp"
 #include "api/tendon.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
 
+// Appends one load at the end of the handle's case.
+static void add_load(const PyLoadCase& self, model::Load load) {
+  auto m = self.model.exclusive();
+  m->record.load_cases.at(self.position).loads.push_back(std::move(load));
+}
+
 namespace {
 
-using model::LoadFrame;
-using Strain = std::array<double, 4>;
+using loads::Strain;
+using R = const PyLoadCase&;
 
 std::int64_t load_case_id(const PyLoadCase& self) {
   auto m = self.model.shared();
   return m->record.load_cases.at(self.position).id;
 }
 
-// Appends one load at the end of the handle's case.
-void append(const PyLoadCase& self, model::Load load) {
-  auto m = self.model.exclusive();
-  m->record.load_cases.at(self.position).loads.push_back(std::move(load));
-}
-
-// Projected wins over local; neither gives the global frame.
-LoadFrame frame_of(Omittable<bool> local, Omittable<bool> projected) {
-  if (projected.value_or(false)) return LoadFrame::Projected;
-  if (local.value_or(false)) return LoadFrame::Local;
-  return LoadFrame::Global;
-}
-
-double or0(const Omittable<double>& v) { return v.value_or(0.0); }
-
-void nodal_force(const PyLoadCase& self, std::int64_t node, Omittable<double> fx, Omittable<double> fy,
-                 Omittable<double> fz, Omittable<double> mx, Omittable<double> my, Omittable<double> mz) {
-  append(self, model::Nodal{node, or0(fx), or0(fy), or0(fz), or0(mx), or0(my), or0(mz)});
-}
-
-void bar_uniform(const PyLoadCase& self, std::int64_t bar, Omittable<double> wx, Omittable<double> wy,
-                 Omittable<double> wz, Omittable<bool> local, Omittable<bool> projected) {
-  append(self, model::BarUniform{frame_of(local, projected), bar, or0(wx), or0(wy), or0(wz)});
-}
-
-void bar_linear(const PyLoadCase& self, std::int64_t bar, Omittable<double> wx1, Omittable<double> wy1,
-                Omittable<double> wz1, Omittable<double> wx2, Omittable<double> wy2, Omittable<double> wz2,
-                Omittable<bool> local, Omittable<bool> projected, Omittable<double> x1, Omittable<double> x2) {
-  append(self, model::BarLinear{frame_of(local, projected), bar, or0(wx1), or0(wy1), or0(wz1), or0(wx2), or0(wy2),
-                                or0(wz2), or0(x1), x2.value_or(1.0)});
-}
-
-void bar_parabolic(const PyLoadCase& self, std::int64_t bar, Omittable<double> wx0, Omittable<double> wy0,
-                   Omittable<double> wz0, Omittable<double> wxm, Omittable<double> wym, Omittable<double> wzm,
-                   Omittable<double> wx1, Omittable<double> wy1, Omittable<double> wz1, Omittable<bool> local,
-                   Omittable<bool> projected) {
-  append(self, model::BarParabolic{frame_of(local, projected), bar, or0(wx0), or0(wy0), or0(wz0), or0(wxm),
-                                   or0(wym), or0(wzm), or0(wx1), or0(wy1), or0(wz1)});
-}
-
-void bar_concentrated(const PyLoadCase& self, std::int64_t bar, double at, Omittable<double> fx,
-                      Omittable<double> fy, Omittable<double> fz, Omittable<bool> local,
-                      Omittable<bool> projected) {
-  append(self, model::BarConcentrated{frame_of(local, projected), bar, at, or0(fx), or0(fy), or0(fz)});
-}
-
-void thermal(const PyLoadCase& self, std::int64_t bar, Omittable<double> dt, Omittable<double> gy,
-             Omittable<double> gz) {
-  append(self, model::Thermal{bar, or0(dt), or0(gy), or0(gz)});
-}
-
-void self_weight(const PyLoadCase& self, Omittable<double> gx, Omittable<double> gy, Omittable<double> gz) {
-  append(self, model::SelfWeight{or0(gx), or0(gy), gz.value_or(-9.81)});
-}
-
-void support_disp(const PyLoadCase& self, std::int64_t node, std::optional<double> dx, std::optional<double> dy,
-                  std::optional<double> dz, std::optional<double> rx, std::optional<double> ry,
-                  std::optional<double> rz) {
-  append(self, model::SupportDisp{node, dx, dy, dz, rx, ry, rz});
-}
-
-void imposed_strain(const PyLoadCase& self, std::int64_t bar, Omittable<double> eps_x, Omittable<double> kappa_x,
-                    Omittable<double> kappa_y, Omittable<double> kappa_z) {
-  append(self, model::ImposedStrain{bar, or0(eps_x), or0(kappa_x), or0(kappa_y), or0(kappa_z)});
-}
-
-void imposed_strain_linear(const PyLoadCase& self, std::int64_t bar, double x1, double x2, Strain e1, Strain e2) {
-  append(self, model::ImposedStrainLinear{bar, x1, x2, e1, e2});
-}
-
 void imposed_strain_parabolic(const PyLoadCase& self, std::int64_t bar, Strain e0, Strain emid, Strain e1) {
-  append(self, model::ImposedStrainParabolic{bar, e0, emid, e1});
-}
-
-void dislocation(const PyLoadCase& self, std::int64_t bar, double at, Strain jump) {
-  append(self, model::Dislocation{bar, at, jump});
-}
-
-void shear_dislocation(const PyLoadCase& self, std::int64_t bar, double at, Omittable<double> vy,
-                       Omittable<double> vz) {
-  append(self, model::ShearDislocation{bar, at, or0(vy), or0(vz)});
+  add_load(self, model::ImposedStrainParabolic{bar, e0, emid, e1});
 }
 
 // The tendon is held shared for the call; the model is taken after it.
 void add_tendon_loads(const PyLoadCase& self, const PyTendon& tendon, double length) {
-  append(self, tendon.record.equivalent_bar_load(length));
+  add_load(self, tendon.record.equivalent_bar_load(length));
 }
 
 void add_cable_trace_loads(const PyLoadCase& self, const PyCableTrace& trace, double length) {
@@ -122,48 +50,48 @@ void add_cable_trace_loads(const PyLoadCase& self, const PyCableTrace& trace, do
 constexpr Member load_case_members[] = {
     property<"LoadCase.id", load_case_id>(
         "User id of this case (referenced by reglage `(\"case\", id, ...)` unknowns, combinations and envelopes)."),
-    method<"LoadCase.nodal_force(node, fx=0.0, fy=0.0, fz=0.0, mx=0.0, my=0.0, mz=0.0)", nodal_force>(
+    method<"LoadCase.nodal_force(node, fx=0.0, fy=0.0, fz=0.0, mx=0.0, my=0.0, mz=0.0)", loads::nodal_force<R>>(
         "Add a nodal force/moment (global frame) to this case."),
-    method<"LoadCase.bar_uniform(bar, wx=0.0, wy=0.0, wz=0.0, local=False, projected=False)", bar_uniform>(
+    method<"LoadCase.bar_uniform(bar, wx=0.0, wy=0.0, wz=0.0, local=False, projected=False)", loads::bar_uniform<R>>(
         "Add a uniformly-distributed load (force per unit length) on a bar. `local` ⇒ local bar frame;\n"
         "`projected` ⇒ `PRO` global density per projected length (resultant = density × projected length)."),
     method<"LoadCase.bar_linear(bar, wx1=0.0, wy1=0.0, wz1=0.0, wx2=0.0, wy2=0.0, wz2=0.0, local=False, "
            "projected=False, x1=0.0, x2=1.0)",
-           bar_linear>(
+           loads::bar_linear<R>>(
         "Add a linearly-varying distributed load on a bar, value `(wx1,wy1,wz1)` at `x1` → `(wx2,wy2,wz2)` at\n"
         "`x2`. The optional loaded sub-range `[x1, x2]` (default the whole bar) clips the load, which is zero\n"
         "outside it."),
     method<"LoadCase.bar_parabolic(bar, wx0=0.0, wy0=0.0, wz0=0.0, wxm=0.0, wym=0.0, wzm=0.0, wx1=0.0, "
            "wy1=0.0, wz1=0.0, local=False, projected=False)",
-           bar_parabolic>(
+           loads::bar_parabolic<R>>(
         "Add a parabolically-varying distributed load on a bar: origin `(wx0,wy0,wz0)` at ξ=0, midspan\n"
         "`(wxm,wym,wzm)` at ξ=0.5, extremity `(wx1,wy1,wz1)` at ξ=1. The consistent nodal load is formed by\n"
         "exact Gauss quadrature and reduces to a linear or uniform load when the values are collinear or equal."),
     method<"LoadCase.bar_concentrated(bar, at, fx=0.0, fy=0.0, fz=0.0, local=False, projected=False)",
-           bar_concentrated>(
+           loads::bar_concentrated<R>>(
         "Add a concentrated force on a bar at relative position `at∈[0,1]` (global frame unless `local`/\n"
         "`projected`)."),
-    method<"LoadCase.thermal(bar, dt=0.0, gy=0.0, gz=0.0)", thermal>(
+    method<"LoadCase.thermal(bar, dt=0.0, gy=0.0, gz=0.0)", loads::thermal<R>>(
         "Add a thermal load on a bar: uniform `dt` and through-section gradients `gy=dT/dy`, `gz=dT/dz`."),
-    method<"LoadCase.self_weight(gx=0.0, gy=0.0, gz=...)", self_weight>(
+    method<"LoadCase.self_weight(gx=0.0, gy=0.0, gz=...)", loads::self_weight<R>>(
         "Add self-weight over all bars with gravity vector `(gx, gy, gz)` (default `(0,0,-9.81)`)."),
-    method<"LoadCase.support_disp(node, dx=None, dy=None, dz=None, rx=None, ry=None, rz=None)", support_disp>(
+    method<"LoadCase.support_disp(node, dx=None, dy=None, dz=None, rx=None, ry=None, rz=None)", loads::support_disp<R>>(
         "Add an imposed support displacement (settlement) at a node; `None`/omit ⇒ DOF not prescribed."),
-    method<"LoadCase.imposed_strain(bar, eps_x=0.0, kappa_x=0.0, kappa_y=0.0, kappa_z=0.0)", imposed_strain>(
+    method<"LoadCase.imposed_strain(bar, eps_x=0.0, kappa_x=0.0, kappa_y=0.0, kappa_z=0.0)", loads::imposed_strain<R>>(
         "Add a uniform imposed strain (DEFOR UNI) on a bar: axial `eps_x`, twist `kappa_x`, curvatures\n"
         "`kappa_y`, `kappa_z` (local frame, per unit length)."),
-    method<"LoadCase.imposed_strain_linear(bar, x1, x2, e1, e2)", imposed_strain_linear>(
+    method<"LoadCase.imposed_strain_linear(bar, x1, x2, e1, e2)", loads::imposed_strain_linear<R>>(
         "Add a linearly-varying imposed strain (DEFOR LIN) on a bar over the relative segment `[x1,x2]`,\n"
         "from the generalized strain `e1 = [eps_x, kappa_x, kappa_y, kappa_z]` at `x1` to `e2` at `x2`."),
     method<"LoadCase.imposed_strain_parabolic(bar, e0, emid, e1)", imposed_strain_parabolic>(
         "Add a parabolically-varying imposed strain on a bar over the whole span: generalized strain\n"
         "`e0` at ξ=0, `emid` at ξ=0.5, `e1` at ξ=1 (Lagrange quadratic; a linear imposed strain when\n"
         "`emid = (e0 + e1)/2`)."),
-    method<"LoadCase.dislocation(bar, at, jump)", dislocation>(
+    method<"LoadCase.dislocation(bar, at, jump)", loads::dislocation<R>>(
         "Add a concentrated dislocation (DEFOR CON) at relative abscissa `at` on a bar: relative jump\n"
         "`[axial gap, twist, rotation about y, rotation about z]` (local frame). A unit rotation jump is the\n"
         "Müller–Breslau generator of the bending-moment influence line at that section."),
-    method<"LoadCase.shear_dislocation(bar, at, vy=0.0, vz=0.0)", shear_dislocation>(
+    method<"LoadCase.shear_dislocation(bar, at, vy=0.0, vz=0.0)", loads::shear_dislocation<R>>(
         "Add a transverse (shear) dislocation (DEFOR DY/DZ, REF-4) on a bar: a relative transverse slip `vy`\n"
         "(local y) and `vz` (local z) at `at`; rotations stay continuous. A unit slip generates the\n"
         "shear-force influence line."),

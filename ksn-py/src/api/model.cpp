@@ -335,6 +335,13 @@ constexpr Member model_members[] = {
         "**E9 — natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
         "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass). About an unloaded static-case tangent it equals\n"
         "`modal_frequencies()` bitwise."),
+    method<"Model.solve_phasage(concrete, t0, timeline, kernel=\"one_shot\")", solve_phasage>(
+        "**Staged construction.** Run `timeline` from a fresh state, the clock starting at `t0` days, with\n"
+        "the `Concrete` law and the creep kernel \"one_shot\", \"volterra\" or \"kelvin_chain\" behind its\n"
+        "dates. Returns a `Phasage`."),
+    method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
+        "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
+        "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),
 };
 
 }  // namespace

@@ -25,6 +25,9 @@
 #include "api/model.hpp"
 #include "api/results.hpp"
 #include "api/nonlinear_results.hpp"
+#include "api/concrete.hpp"
+#include "api/phasage.hpp"
+#include "api/timeline.hpp"
 #include "api/support_yield_cap.hpp"
 #include "api/tangent_state.hpp"
 #include "api/wind_records.hpp"
@@ -254,5 +257,9 @@ std::vector<double> linearized_increment_about(const PyModel& self, const PyTang
 PyModalResult modal_analysis_on_state(const PyModel& self, const PyTangentState& tangent,
                                       Omittable<std::vector<NodalMassArg>> nodal_masses);
 std::vector<double> modal_frequencies_on_state(const PyModel& self, const PyTangentState& tangent);
+// Staged-construction solves (model_phasage.cpp).
+PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline,
+                        Omittable<std::string> kernel);
+void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline);
 
 }  // namespace ksn::py::model_api

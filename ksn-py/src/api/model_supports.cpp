@@ -1,7 +1,6 @@
 // `Model` support, soil-spring and bar-soil methods. One rule is enforced across
 // supports, a single support frame per node; everything else is stored as given and
 // validated when an analysis runs.
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -16,47 +15,6 @@
 namespace ksn::py::model_api {
 
 namespace {
-
-// True for the code points with the Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes the code point starting at `text[i]` of well-formed UTF-8 and returns its
-// byte length through `len`.
-char32_t decode_at(std::string_view text, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  len = std::min(len, text.size() - i);
-  if (len == 1) return b0;
-  char32_t c = b0 & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  return c;
-}
-
-// The blocked flags of a DOF list: names separated by runs of white space, each parsed
-// as a DOF word; an empty list blocks nothing.
-std::array<bool, 6> parse_dof_list(std::string_view text) {
-  std::array<bool, 6> blocked{};
-  std::size_t start = 0;
-  std::size_t i = 0;
-  auto flush = [&](std::size_t end) {
-    if (end > start) blocked[parse_dof(text.substr(start, end - start))] = true;
-  };
-  while (i < text.size()) {
-    std::size_t len = 1;
-    const char32_t c = decode_at(text, i, len);
-    if (is_white_space(c)) {
-      flush(i);
-      start = i + len;
-    }
-    i += len;
-  }
-  flush(text.size());
-  return blocked;
-}
 
 // A node has a single support frame: a non-zero angle conflicts with an earlier support
 // on the node carrying another non-zero angle (exact comparison; NaN equals nothing).

@@ -5,27 +5,16 @@
 
 #include "api/keywords.hpp"
 #include "api/pretension_bond.hpp"
+#include "api/tendon_losses.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
 
-/// What a Python `TendonLosses` holds; never changed once the instance exists.
-struct PyTendonLosses {
-  model::TendonLosses record;
-};
-
-}  // namespace ksn::py
-
-KSN_PY_PAYLOAD(ksn::py::PyTendonLosses, TendonLosses)
-
-namespace ksn::py {
-
-namespace {
-
-PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha, Omittable<double> k,
-                          Omittable<double> s, Omittable<double> delta, Omittable<double> ep, Omittable<double> ap,
-                          std::optional<std::string> relaxation, Omittable<double> sigma_pi, Omittable<double> fpk,
-                          Omittable<bool> bonded, std::optional<PyPretensionBond> pretension) {
+model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha,
+                                          Omittable<double> k, Omittable<double> s, Omittable<double> delta,
+                                          Omittable<double> ep, Omittable<double> ap,
+                                          const std::optional<std::string>& relaxation, Omittable<double> sigma_pi,
+                                          Omittable<double> fpk, Omittable<bool> bonded) {
   model::TendonLosses r;
   r.p0 = p0.value_or(0.0);
   r.mu = mu.value_or(0.0);
@@ -38,9 +27,18 @@ PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<
   r.sigma_pi = sigma_pi.value_or(0.0);
   r.fpk = fpk.value_or(0.0);
   r.bonded = bonded.value_or(true);
-  if (pretension) r.pretension = pretension->record;
-  // The class word is read once every argument has converted.
   if (relaxation) r.relaxation = parse_relaxation_class(*relaxation);
+  return r;
+}
+
+namespace {
+
+PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha, Omittable<double> k,
+                          Omittable<double> s, Omittable<double> delta, Omittable<double> ep, Omittable<double> ap,
+                          std::optional<std::string> relaxation, Omittable<double> sigma_pi, Omittable<double> fpk,
+                          Omittable<bool> bonded, std::optional<PyPretensionBond> pretension) {
+  model::TendonLosses r = losses_from_arguments(p0, mu, alpha, k, s, delta, ep, ap, relaxation, sigma_pi, fpk, bonded);
+  if (pretension) r.pretension = pretension->record;
   return PyTendonLosses{r};
 }
 

@@ -1,0 +1,29 @@
+// Payload of the Python `Phasage` class: everything a finished staged-construction run
+// reports, owned outright, and how a solve builds it from the engine's result.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/instance.hpp"
+#include "ksn/analysis/phasage_result.hpp"
+#include "ksn/analysis/results.hpp"
+#include "ksn/model/records.hpp"
+
+namespace ksn::py {
+
+/// What a Python `Phasage` holds; never changed once the instance exists.
+struct PyPhasage {
+  /// One case per Etat in timeline order, then the final state.
+  analysis::Results results;
+  analysis::Phasage run;
+  /// The nodes of the model the run solved, the index of every `Results` built later.
+  std::vector<model::Node> nodes;
+};
+
+/// The result of a finished run on a model with `nodes`.
+PyPhasage phasage_from_run(analysis::Phasage run, const std::vector<model::Node>& nodes);
+
+}  // namespace ksn::py
+
+KSN_PY_PAYLOAD(ksn::py::PyPhasage, Phasage)
