@@ -71,3 +71,30 @@ def test_a_conversion_failure_comes_before_a_bad_kind():
     with pytest.raises(TypeError) as e:
         frame().solve_initial_state([("Cable", 1)], [(2, 0, 4.0)], "x")
     assert e.value.__notes__ == ["while processing 'init'"]
+
+
+@pytest.mark.skipif(not hasattr(kestrane.Model, "add_cable_element"), reason="cable elements are not in the module yet")
+def test_cable_length_that_pulls_a_cantilever_tip_to_its_target():
+    # A weightless cable from the tip of an axial cantilever to a fixed anchor: the tip moves
+    # by u = T L_b / (E_b A_b) and the cable's chord is Lc0 - u = L0 (1 + T / EA_c).
+    lb, lc0, eb_ab, ea_c, u = 4.0, 10.0, 210e9 * 1e-2, 1e8, 2e-3
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(lb, 0.0, 0.0)
+    m.add_node(lb + lc0, 0.0, 0.0)
+    m.add_section(sx=1e-2, ix=2e-4, iy=1e-4, iz=1e-4)
+    m.add_material(210e9)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.add_cable_element(2, 3, 0.999 * lc0, ea_c)
+    m.load_case("none")
+    before = m.model_fingerprint()
+    out = m.solve_initial_state([("cable", 1)], [(2, 0, lb + u)], [0.999 * lc0])
+    expected = ea_c * (lc0 - u) / (ea_c + eb_ab * u / lb)
+    assert out.values == pytest.approx([expected], rel=1e-9)
+    assert abs(out.deviations[0]) <= 1e-9 * out.span_scale
+    assert out.max_deviation == max(abs(d) for d in out.deviations)
+    assert len(out.deviation_trace) == out.iterations + 1
+    assert out.iterations >= 1
+    assert m.model_fingerprint() == before

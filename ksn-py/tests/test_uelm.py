@@ -115,3 +115,51 @@ def test_solve_uelm_conversions_name_the_parameter():
         with pytest.raises(error) as e:
             solve_uelm(span_model(), **over)
         assert e.value.__notes__ == [f"while processing '{name}'"]
+
+
+needs_cables = pytest.mark.skipif(not hasattr(kestrane.Model, "add_cable_element"),
+                                  reason="cable elements are not in the module yet")
+
+
+def cable_span(y=0.0):
+    """The one-hanger span as two weightless cable elements, the hanger node already on the
+    funicular profile, held against rotation and out-of-plane motion, carrying P."""
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L / 2, y, -S)
+    m.add_node(L, 0.0, 0.0)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.support(2, "dy rx ry rz")
+    chord = math.hypot(L / 2, S)
+    m.add_cable_element(1, 2, 0.999 * chord, EA)
+    m.add_cable_element(2, 3, 0.999 * chord, EA)
+    m.load_case("hanger").nodal_force(2, fz=-P)
+    return m
+
+
+@needs_cables
+def test_solve_uelm_on_the_funicular_span_needs_no_correction():
+    m = cable_span()
+    before = m.model_fingerprint()
+    out = solve_uelm(m)
+    h, node_z, segment_l0 = stage1()
+    assert out.passes == 0
+    assert len(out.deviation_trace) == 1
+    assert len(out.deviations) == 2
+    assert out.max_deviation == max(abs(d) for d in out.deviations)
+    assert out.max_deviation <= 1e-9 * out.span_scale
+    assert out.span_scale == pytest.approx(math.hypot(L, S), rel=1e-14)
+    assert out.h == pytest.approx(h, rel=1e-12)
+    assert out.target_z == pytest.approx(node_z, rel=1e-12)
+    assert out.segment_l0 == pytest.approx(segment_l0, rel=1e-12)
+    assert m.model_fingerprint() == before
+
+
+@needs_cables
+def test_solve_uelm_refuses_a_cable_node_off_the_plane():
+    with pytest.raises(ValueError) as e:
+        solve_uelm(cable_span(y=0.5))
+    assert str(e.value) == (
+        "UELM form finding failed: bad UELM layout: UELM span must lie in the global X-Z plane (y = 0); "
+        "use solve_initial_state for spatial problems")
