@@ -342,6 +342,30 @@ constexpr Member model_members[] = {
     method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
         "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
         "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),
+    method<"Model.solve_uelm(x_left, z_left, x_right, z_right, hanger_x, hanger_load, sag_node, sag, ea, w, "
+           "segment_cables, cable_nodes, max_passes=30, tol_dev_rel=1e-9, inner_tol_rel=1e-12, "
+           "inner_newton_tol_rel=1e-13)",
+           solve_uelm>(
+        "**UELM form finding** of one earth-anchored span in the global X-Z plane whose segments are the cable\n"
+        "elements `segment_cables` (left to right) through the nodes `cable_nodes` (hanger order): stage 1 gives\n"
+        "the unstrained lengths, stage 2 the cable equilibrium with them, and at most `max_passes` correction\n"
+        "passes bring the nodes onto the pass-1 funicular profile within `tol_dev_rel` times the span scale.\n"
+        "Works on a copy of the model. Returns a `UelmResults`."),
+    method<"Model.solve_initial_state(unknowns, targets, init, max_iterations=30, tol_dev_rel=1e-9, "
+           "least_squares=False, inner_tol_rel=1e-12, inner_newton_tol_rel=1e-13)",
+           solve_initial_state>(
+        "**Initial-state form finding**: the unstrained lengths of cable elements and the shortenings of bars\n"
+        "(`unknowns`, tuples `(\"cable\" or \"bar\", id)`, starting at `init`) for which the cable equilibrium\n"
+        "puts the nodes of `targets` (tuples `(node, comp, value)`, comp 0..2 for x, y, z) at the given\n"
+        "coordinates, by Gauss-Newton on a copy of the model. Returns a `FormFindingResults`."),
+    method<"Model.solve_reglage(unknowns, targets, objective=\"l2\", max_outer=30, tol_drift_rel=1e-10, "
+           "tol_feas_rel=1e-9, inner_tol_rel=1e-10, inner_newton_tol_rel=1e-12)",
+           solve_reglage>(
+        "**Reglage**: the factors of `unknowns` (tuples `(kind, id, weight, lower, upper)`, kind \"case\" or\n"
+        "\"cable_l0\") of least weighted norm (`objective` \"l1\", \"l2\" or \"linf\") that bring the observables\n"
+        "of `targets` (tuples `(kind, a, b, c, lower, upper)`, kind \"disp\", \"reaction\", \"bar_force\" or\n"
+        "\"cable_tension\"; an equality when lower == upper) into their goals, re-analysing the structure until\n"
+        "the factors settle. The model is only read. Returns a `ReglageResults`."),
 };
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include "api/buckling_results.hpp"
 #include "api/flutter_records.hpp"
 #include "api/cable_static_results.hpp"
+#include "api/form_finding_results.hpp"
 #include "api/influence_line.hpp"
 #include "api/influence_surface.hpp"
+#include "api/keywords.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
 #include "api/material_nl_results.hpp"
 #include "api/model.hpp"
+#include "api/reglage_results.hpp"
 #include "api/results.hpp"
 #include "api/nonlinear_results.hpp"
 #include "api/concrete.hpp"
@@ -30,6 +33,7 @@
 #include "api/timeline.hpp"
 #include "api/support_yield_cap.hpp"
 #include "api/tangent_state.hpp"
+#include "api/uelm_results.hpp"
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
@@ -261,5 +265,29 @@ std::vector<double> modal_frequencies_on_state(const PyModel& self, const PyTang
 PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline,
                         Omittable<std::string> kernel);
 void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline);
+
+// UELM form finding (uelm.cpp).
+PyUelmResults solve_uelm(const PyModel& self, double x_left, double z_left, double x_right, double z_right,
+                         std::vector<double> hanger_x, std::vector<double> hanger_load, std::uint64_t sag_node,
+                         double sag, double ea, double w, std::vector<std::int64_t> segment_cables,
+                         std::vector<std::int64_t> cable_nodes, Omittable<std::uint64_t> max_passes,
+                         Omittable<double> tol_dev_rel, Omittable<double> inner_tol_rel,
+                         Omittable<double> inner_newton_tol_rel);
+
+// Initial-state form finding (initial_state.cpp).
+/// A form-finding target as the script gives it: (node, comp, value).
+using FormFindingTargetEntry = std::tuple<std::int64_t, std::uint64_t, double>;
+PyFormFindingResults solve_initial_state(const PyModel& self, std::vector<FormFindingUnknownEntry> unknowns,
+                                         std::vector<FormFindingTargetEntry> targets, std::vector<double> init,
+                                         Omittable<std::uint64_t> max_iterations, Omittable<double> tol_dev_rel,
+                                         Omittable<bool> least_squares, Omittable<double> inner_tol_rel,
+                                         Omittable<double> inner_newton_tol_rel);
+
+// Reglage (reglage.cpp).
+PyReglageResults solve_reglage(const PyModel& self, std::vector<ReglageUnknownEntry> unknowns,
+                               std::vector<ReglageTargetEntry> targets, Omittable<std::string> objective,
+                               Omittable<std::uint64_t> max_outer, Omittable<double> tol_drift_rel,
+                               Omittable<double> tol_feas_rel, Omittable<double> inner_tol_rel,
+                               Omittable<double> inner_newton_tol_rel);
 
 }  // namespace ksn::py::model_api

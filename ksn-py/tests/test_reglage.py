@@ -1,0 +1,156 @@
+"""Reglage from Python on the linear path: template-case factors against the superposed
+static solves, the reported norm of each objective, and the words, conversions and engine
+refusals of the call."""
+
+import math
+
+import pytest
+
+import kestrane
+
+E, I, A, L, P = 210e9, 1e-4, 1e-2, 8.0, 1e4
+INF = math.inf
+
+
+def beam(templates):
+    """A simply supported beam along X with nodes at quarter points, a dead-load case of P at
+    midspan, then one template case per node in `templates` (a downward unit kN there)."""
+    m = kestrane.Model()
+    nodes = [m.add_node(L * k / 4, 0.0, 0.0) for k in range(5)]
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    m.add_material(E)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, 1, 1)
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[-1], "dy dz")
+    m.load_case("G").nodal_force(3, fz=-P)
+    ids = []
+    for node in templates:
+        case = m.load_case(f"T{node}")
+        case.nodal_force(node, fz=-1e3)
+        ids.append(case.id)
+    return m, ids
+
+
+def midspan_uz(results, case):
+    return results.node_disp(3, "dz", case)
+
+
+def test_one_case_factor_meets_an_equality_at_midspan():
+    m, (t,) = beam([3])
+    r = m.solve()
+    u_g, u_unit = midspan_uz(r, 0), midspan_uz(r, 1)
+    target = 0.25 * u_g
+    out = m.solve_reglage([("case", t, 1.0, -INF, INF)], [("disp", 3, 2, 99, target, target)])
+    assert out.factors == pytest.approx([(target - u_g) / u_unit], rel=1e-9)
+    assert out.observables == pytest.approx([target], rel=1e-9)
+    assert out.max_violation <= 1e-9
+    assert out.violation_trace[-1] == out.max_violation
+    assert len(out.violation_trace) == out.iterations >= 1
+    assert len(out.target_multipliers) == 1 and len(out.bound_multipliers) == 1
+    kkt = out.kkt
+    assert isinstance(kkt, tuple) and len(kkt) == 4
+    assert all(abs(v) <= 1e-9 for v in kkt)
+    factors = out.factors
+    factors[0] = 0.0
+    assert out.factors != factors
+
+
+def two_case_solve(objective, w1, w2):
+    m, ids = beam([2, 3])
+    r = m.solve()
+    a = [midspan_uz(r, 1), midspan_uz(r, 2)]
+    c = 0.5 * midspan_uz(r, 0) - midspan_uz(r, 0)
+    out = m.solve_reglage([("case", ids[0], w1, -INF, INF), ("case", ids[1], w2, -INF, INF)],
+                          [("disp", 3, 2, 0, c + midspan_uz(r, 0), c + midspan_uz(r, 0))], objective)
+    return out, a, c
+
+
+W1, W2 = 1.0, 3.0
+
+
+def test_l2_reports_the_norm_of_the_minimum_norm_factors():
+    out, a, c = two_case_solve("l2", W1, W2)
+    w = [W1, W2]
+    scale = sum(ai * ai / (wi * wi) for ai, wi in zip(a, w))
+    expected = [c * ai / (wi * wi) / scale for ai, wi in zip(a, w)]
+    assert out.factors == pytest.approx(expected, rel=1e-8)
+    f1, f2 = out.factors
+    assert out.objective == pytest.approx(math.hypot(W1 * f1, W2 * f2), rel=1e-12)
+    assert out.objective == pytest.approx(abs(c) / math.sqrt(scale), rel=1e-8)
+
+
+def test_l1_puts_everything_on_the_cheapest_case_and_reports_the_sum():
+    out, a, c = two_case_solve("L1", W1, W2)
+    best = max(range(2), key=lambda i: abs(a[i]) / [W1, W2][i])
+    expected = [0.0, 0.0]
+    expected[best] = c / a[best]
+    assert out.factors == pytest.approx(expected, rel=1e-8, abs=1e-12)
+    f1, f2 = out.factors
+    assert out.objective == pytest.approx(abs(W1 * f1) + abs(W2 * f2), rel=1e-12)
+
+
+def test_linf_balances_the_weighted_factors_and_reports_the_largest():
+    out, a, c = two_case_solve("LINF", W1, W2)
+    level = abs(c) / (abs(a[0]) / W1 + abs(a[1]) / W2)
+    f1, f2 = out.factors
+    assert abs(W1 * f1) == pytest.approx(level, rel=1e-8)
+    assert abs(W2 * f2) == pytest.approx(level, rel=1e-8)
+    assert out.objective == pytest.approx(max(abs(W1 * f1), abs(W2 * f2)), rel=1e-12)
+
+
+def refusal(unknowns=None, targets=None, **options):
+    m, (t,) = beam([3])
+    if unknowns is None:
+        unknowns = [("case", t, 1.0, -INF, INF)]
+    if targets is None:
+        targets = [("disp", 3, 2, 0, -1e-3, -1e-3)]
+    with pytest.raises(ValueError) as e:
+        m.solve_reglage(unknowns, targets, **options)
+    return str(e.value)
+
+
+@pytest.mark.parametrize(
+    "unknowns, targets, options, text",
+    [
+        (None, None, {"objective": "l3"}, 'unknown objective "l3": use "l1", "l2" or "linf"'),
+        (None, None, {"objective": "L3"}, 'unknown objective "l3": use "l1", "l2" or "linf"'),
+        ([("Case", 2, 1.0, -INF, INF)], None, {}, 'unknown kind "Case": use "case" or "cable_l0"'),
+        ([("Case", 2, 1.0, -INF, INF)], [("Disp", 3, 2, 0, 0.0, 0.0)], {"objective": "l3"},
+         'unknown kind "Case": use "case" or "cable_l0"'),
+        (None, [("Disp", 3, 2, 0, 0.0, 0.0)], {"objective": "l3"},
+         'unknown target kind "Disp": use "disp", "reaction", "bar_force" or "cable_tension"'),
+        (None, [("disp", 3, 2, 0, INF, INF)], {}, "reglage failed: target 0: equality value must be finite"),
+        (None, [("disp", 3, 2, 0, math.nan, 1.0)], {},
+         "reglage failed: target 0: range needs lower <= upper (NaN rejected)"),
+        (None, [("disp", 3, 2, 0, -1.0, math.nan)], {},
+         "reglage failed: target 0: range needs lower <= upper (NaN rejected)"),
+        (None, None, {"max_outer": 0}, "reglage failed: bad reglage options: max_outer must be >= 1"),
+        ([], None, {}, "reglage failed: reglage needs at least one unknown"),
+        ([("case", 9, 1.0, -INF, INF)], None, {}, "reglage failed: unknown references missing load case 9"),
+    ],
+)
+def test_refusals(unknowns, targets, options, text):
+    assert refusal(unknowns, targets, **options) == text
+
+
+@pytest.mark.parametrize(
+    "arg, value, error, text",
+    [
+        ("unknowns", [["case", 2, 1.0, -INF, INF]], TypeError, None),
+        ("unknowns", [("case", 2, 1.0, 0.0)], ValueError, "expected tuple of length 5, but got tuple of length 4"),
+        ("targets", [("disp", 3, 2, 0, 0.0)], ValueError, "expected tuple of length 6, but got tuple of length 5"),
+        ("targets", "disp", TypeError, "Can't extract `str` to `Vec`"),
+        ("max_outer", -1, OverflowError, None),
+        ("objective", 2, TypeError, None),
+    ],
+)
+def test_conversion_failures_name_the_argument(arg, value, error, text):
+    m, (t,) = beam([3])
+    args = dict(unknowns=[("case", t, 1.0, -INF, INF)], targets=[("disp", 3, 2, 0, 0.0, 0.0)])
+    args[arg] = value
+    with pytest.raises(error) as e:
+        m.solve_reglage(**args)
+    if text is not None:
+        assert str(e.value) == text
+    assert e.value.__notes__ == [f"while processing '{arg}'"]
