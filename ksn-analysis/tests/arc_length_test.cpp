@@ -245,8 +245,8 @@ TEST(ArcLength, SetUpRefusalsInOrder) {
             "load direction to scale");
   // A NaN load is a direction: it passes the zero-load test (and fails later).
   const auto nan_trace = arc_length_trace(snap_truss(nan), arc(1.0, 1));
-  EXPECT_FALSE(nan_trace.has_value() &&
-               std::holds_alternative<ArcLengthError::ZeroLoad>(nan_trace.error().value));
+  EXPECT_TRUE(nan_trace.has_value() ||
+              !std::holds_alternative<ArcLengthError::ZeroLoad>(nan_trace.error().value));
   // The apex free along Y meets only released bending: an exactly zero pivot.
   model::Model loose = snap_truss();
   loose.supports[2].blocked[1] = false;

@@ -188,6 +188,8 @@ def test_fascicule_61():
     assert [kestrane.coef_bt(k) for k in (1, 2, 3)] == [1.0, 0.9, None]
     assert kestrane.al_magnitude(0) == 3.23 and kestrane.al_magnitude(24) == 1.23
     assert kestrane.system_a_intensity(1, 2, 0, 3.5) == 3.23
+    assert kestrane.system_a_intensity(**{"class": 1, "loaded_lanes": 2, "loaded_length": 0, "lane_width": 3.5}) == 3.23
+    assert kestrane.coef_bt(**{"class": 3}) is None
     assert kestrane.system_a_intensity(2, 2, 0, 3.0) == 0.9 * 3.23
     assert kestrane.system_a_intensity(2, 2, 0, 0.0) == 0.0
     assert kestrane.system_a_intensity(1, 5, 200, 3.5) == 0.4 - 0.0002 * 200
@@ -201,5 +203,33 @@ def test_fascicule_61():
     assert kestrane.bc_truck() == ([(0.0, 6.0), (4.5, 12.0), (6.0, 12.0)], [])
     assert sum(w for _, _, w in kestrane.bc_truck_wheels()) == 30.0
     assert sum(w for _, _, w in kestrane.bt_tandem_wheels()) == 32.0
-    assert kestrane.convoi_e() == ([], [(0.0, 15.0, 200.0), (33.0, 15.0, 200.0)])
-    assert kestrane.mc120() == ([], [(0.0, 6.1, 110.0)])
+
+
+@pytest.mark.parametrize(
+    "name, value, doc",
+    [
+        ("bc_truck", ([(0.0, 6.0), (4.5, 12.0), (6.0, 12.0)], []),
+         "One Bc truck (art. 5.21): 6 t + 4.5 m + 12 t + 1.5 m + 12 t."),
+        ("bt_tandem", ([(0.0, 16.0), (1.35, 16.0)], []), "One Bt tandem (art. 5.41): two 16 t axles 1.35 m apart."),
+        ("br_wheel", ([(0.0, 10.0)], []), "The isolated 10 t Br wheel (art. 5.3)."),
+        ("mc80", ([], [(0.0, 4.9, 72.0)]), "Mc 80 tracked vehicle (art. 9.21): 72 t over 4.90 m."),
+        ("me80", ([(0.0, 22.0), (1.5, 22.0)], []), "Me 80 axle group (art. 9.22): two 22 t axles 1.50 m apart."),
+        ("mc120", ([], [(0.0, 6.1, 110.0)]), "Mc 120 tracked vehicle (art. 9.31): 110 t over 6.10 m."),
+        ("me120", ([(0.0, 33.0), (1.8, 33.0)], []), "Me 120 axle group (art. 9.32): two 33 t axles 1.80 m apart."),
+        ("convoi_d", ([], [(0.0, 11.0, 140.0), (19.0, 11.0, 140.0)]),
+         "Convoi-type D (art. 10.2): two 140 t / 11 m trailers, axes 19 m apart. δ = 1 (art. 10.5)."),
+        ("convoi_e", ([], [(0.0, 15.0, 200.0), (33.0, 15.0, 200.0)]),
+         "Convoi-type E (art. 10.3): two 200 t / 15 m trailers, axes 33 m apart. δ = 1 (art. 10.5)."),
+        ("bc_truck_wheels", [(0.0, -1.0, 3.0), (0.0, 1.0, 3.0), (4.5, -1.0, 6.0), (4.5, 1.0, 6.0), (6.0, -1.0, 6.0),
+                             (6.0, 1.0, 6.0)], "InfluenceSurface.convoy"),
+        ("bt_tandem_wheels", [(0.0, -1.0, 8.0), (0.0, 1.0, 8.0), (1.35, -1.0, 8.0), (1.35, 1.0, 8.0)],
+         "One Bt tandem as `(dx, dy, load)` wheels (8 t per wheel)."),
+    ],
+)
+def test_fascicule_61_vehicles(name, value, doc):
+    f = getattr(kestrane, name)
+    assert f() == value and name in kestrane.__all__
+    assert f.__text_signature__ == "()" and doc in f.__doc__
+    fresh = f()
+    (fresh[0] if isinstance(fresh, tuple) else fresh).append(None)
+    assert f() == value
