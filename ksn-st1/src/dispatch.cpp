@@ -17,6 +17,7 @@
 #include "ksn/st1/env_block.hpp"
 #include "ksn/st1/exec.hpp"
 #include "ksn/st1/resu.hpp"
+#include "ksn/st1/staging_blocks.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
 #include "ksn/st1/supports.hpp"
@@ -41,7 +42,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 27> kCommands = {{
+constexpr std::array<Command, 30> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -69,6 +70,9 @@ constexpr std::array<Command, 27> kCommands = {{
     {"resu", resu_header, Modes::StrictOnly},
     {"etat", cmd_etat},
     {"conv", cmd_conv},
+    {"materiau", materiau_header, Modes::LenientOnly},
+    {"cable", cable_header, Modes::LenientOnly},
+    {"phasage", phasage_header, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -172,6 +176,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   if (state.comb_case) return process_comb_line(state, statement);
   if (state.env_block) return process_env_line(state, statement);
   if (auto line = process_block_line(state, statement)) return *line;
+  if (auto line = process_staging_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   if (state.pending_resu_eval) return process_resu_item(state, statement);

@@ -64,6 +64,7 @@ std::string emit_script(const Deck& deck) {
   emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
   emit_env_section(out, deck);
+  emit_phasages(out, deck);
   return out;
 }
 

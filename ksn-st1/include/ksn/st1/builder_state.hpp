@@ -98,6 +98,18 @@ struct AccelerogramBlock {
   bool acceleration = false;
 };
 
+/// An open CABLE block: the cable and whether X rows are trace points yet.
+struct PendingCable {
+  DeckCable cable;
+  bool trace_open = false;
+};
+
+/// An open PHASAGE block: the block and the load rows of an open inner CHARG.
+struct PendingPhasage {
+  PhasageBlock block;
+  std::optional<std::vector<PhasageLoadRow>> inner_charg{};
+};
+
 /// Hash of completed section properties, agreeing with `Props::operator==` (-0.0 hashes as
 /// 0.0; properties holding a NaN are never indexed).
 struct PropsHash {
@@ -168,6 +180,10 @@ struct BuilderState {
   std::optional<AcierBlock> acier_block;
   std::optional<PrecRecord> prec_block;
   std::optional<AccelerogramBlock> accelerogram_block;
+  /// The open MATERIAU, CABLE and PHASAGE blocks of the lenient converter.
+  std::optional<ConcreteDef> materiau_block;
+  std::optional<PendingCable> cable_block;
+  std::optional<PendingPhasage> phasage_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;

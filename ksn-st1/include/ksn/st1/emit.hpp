@@ -37,6 +37,10 @@ void emit_load_cases(std::string& out, const model::Model& emitted);
 /// `res`, over the deck model's load cases; a NOTE where one cannot be built.
 void emit_env_section(std::string& out, const Deck& deck);
 
+/// The PHASAGE section: per PHASAGE block of `deck`, a `kestrane.Timeline` built row by row
+/// and its solve against the first MATERIAU concrete; nothing without PHASAGE blocks.
+void emit_phasages(std::string& out, const Deck& deck);
+
 /// The static-solve section: solve, register, summary and one displacement per node; or the
 /// no-load-case comment.
 void emit_static_solve(std::string& out, const model::Model& emitted);
