@@ -4,6 +4,7 @@
 #include "ksn/st1/blocks.hpp"
 #include "ksn/st1/cara.hpp"
 #include "ksn/st1/env_block.hpp"
+#include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/lexer.hpp"
 #include "ksn/st1/staging_blocks.hpp"
 #include "ksn/st1/supports.hpp"
@@ -41,6 +42,7 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
   // Blocks still open at the end of the deck.
   close_env_at_end(state);
   close_blocks_at_end(state);
+  close_fire_at_end(state);
   if (auto closed = close_staging_at_end(state); !closed) {
     return std::unexpected(ParseError{state.line, std::move(closed.error())});
   }

@@ -16,6 +16,7 @@
 #include "ksn/st1/deferred.hpp"
 #include "ksn/st1/env_block.hpp"
 #include "ksn/st1/exec.hpp"
+#include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/resu.hpp"
 #include "ksn/st1/staging_blocks.hpp"
 #include "ksn/st1/geometry.hpp"
@@ -42,7 +43,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 30> kCommands = {{
+constexpr std::array<Command, 34> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -73,6 +74,10 @@ constexpr std::array<Command, 30> kCommands = {{
     {"materiau", materiau_header, Modes::LenientOnly},
     {"cable", cable_header, Modes::LenientOnly},
     {"phasage", phasage_header, Modes::LenientOnly},
+    {"exposition", exposition_header, Modes::LenientOnly},
+    {"section", section_header, Modes::LenientOnly},
+    {"armature", armature_header, Modes::LenientOnly},
+    {"incendie", incendie_header, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -177,6 +182,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   if (state.env_block) return process_env_line(state, statement);
   if (auto line = process_block_line(state, statement)) return *line;
   if (auto line = process_staging_line(state, statement)) return *line;
+  if (auto line = process_fire_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   if (state.pending_resu_eval) return process_resu_item(state, statement);

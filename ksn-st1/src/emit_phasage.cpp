@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emit_lookup.hpp"
 #include "ksn/st1/emit.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
@@ -46,13 +47,6 @@ std::string nonzero_keywords(const std::array<double, N>& values, const std::arr
     if (values[k] != 0.0) out += text::format(", {}={}", names[k], f(values[k]));
   }
   return out;
-}
-
-/// The first record of `list` whose `field` is `id`, or null.
-template <class T>
-const T* first_with(const std::vector<T>& list, DeckId T::*field, DeckId id) {
-  const auto it = std::find_if(list.begin(), list.end(), [&](const T& r) { return r.*field == id; });
-  return it == list.end() ? nullptr : &*it;
 }
 
 /// The relaxation class that a 1000-hour loss in percent stands for.

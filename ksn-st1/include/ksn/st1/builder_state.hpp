@@ -18,6 +18,7 @@
 #include "ksn/st1/deck.hpp"
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
+#include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/model_records.hpp"
 
 namespace ksn::st1 {
@@ -184,6 +185,11 @@ struct BuilderState {
   std::optional<ConcreteDef> materiau_block;
   std::optional<PendingCable> cable_block;
   std::optional<PendingPhasage> phasage_block;
+  /// The open EXPOSITION, SECTION, ARMATURE and INCENDIE blocks of the lenient converter.
+  std::optional<ExpositionBlock> exposition_block;
+  std::optional<FireSectionBlock> fire_section_block;
+  std::optional<DeckArmature> armature_block;
+  std::optional<IncendieOpen> incendie_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;
