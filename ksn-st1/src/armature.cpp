@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ksn/st1/blocks.hpp"
 #include "ksn/st1/builder_state.hpp"
 #include "fire_rows.hpp"
 #include "ksn/st1/fire_blocks.hpp"
@@ -12,11 +13,11 @@
 namespace ksn::st1 {
 
 std::expected<void, ParseErrorKind> armature_header(BuilderState& state, Toks args) {
-  auto id = read_value(state, args, 0);
-  if (!id) return std::unexpected(id.error());
+  auto h = read_block_header(state, args);
+  if (!h) return std::unexpected(h.error());
   DeckArmature a;
-  a.number = round_to_int64(id->first);
-  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) a.name = t->text;
+  a.number = h->id;
+  a.name = std::move(h->title);
   state.armature_block = std::move(a);
   return {};
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "ksn/st1/blocks.hpp"
 #include "ksn/st1/builder_state.hpp"
 #include "ksn/st1/cara.hpp"
 #include "fire_rows.hpp"
@@ -140,11 +141,11 @@ void finish_section(BuilderState& state, FireSectionBlock b) {
 }  // namespace
 
 std::expected<void, ParseErrorKind> section_header(BuilderState& state, Toks args) {
-  auto id = read_value(state, args, 0);
-  if (!id) return std::unexpected(id.error());
+  auto h = read_block_header(state, args);
+  if (!h) return std::unexpected(h.error());
   FireSectionBlock b;
-  b.number = round_to_int64(id->first);
-  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) b.name = t->text;
+  b.number = h->id;
+  b.name = std::move(h->title);
   state.fire_section_block = std::move(b);
   return {};
 }

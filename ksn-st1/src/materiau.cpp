@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ksn/model/concrete.hpp"
+#include "ksn/st1/blocks.hpp"
 #include "ksn/st1/staging_blocks.hpp"
 #include "staging_common.hpp"
 
@@ -110,11 +111,11 @@ void remove_materials(BuilderState& state, model::Id id) {
 }  // namespace
 
 std::expected<void, ParseErrorKind> materiau_header(BuilderState& state, Toks args) {
-  auto id = read_value(state, args, 0);
-  if (!id) return std::unexpected(id.error());
+  auto h = read_block_header(state, args);
+  if (!h) return std::unexpected(h.error());
   ConcreteDef c;
-  c.material = round_to_int64(id->first);
-  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) c.name = t->text;
+  c.material = h->id;
+  c.name = std::move(h->title);
   state.materiau_block = std::move(c);
   return {};
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "ksn/st1/blocks.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/st1/staging_blocks.hpp"
 #include "ksn/text/format.hpp"
@@ -149,13 +150,11 @@ std::expected<void, ParseErrorKind> verb_row(BuilderState& state, Toks s, const 
 }  // namespace
 
 std::expected<void, ParseErrorKind> phasage_header(BuilderState& state, Toks args) {
-  auto id = read_value(state, args, 0);
-  if (!id) return std::unexpected(id.error());
+  auto h = read_block_header(state, args);
+  if (!h) return std::unexpected(h.error());
   PendingPhasage pending;
-  pending.block.number = round_to_int64(id->first);
-  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) {
-    pending.block.name = t->text;
-  }
+  pending.block.number = h->id;
+  pending.block.name = std::move(h->title);
   state.phasage_block = std::move(pending);
   return {};
 }
