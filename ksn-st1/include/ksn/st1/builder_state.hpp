@@ -19,6 +19,7 @@
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
 #include "ksn/st1/fire_blocks.hpp"
+#include "ksn/st1/tablier.hpp"
 #include "ksn/st1/model_records.hpp"
 
 namespace ksn::st1 {
@@ -190,6 +191,8 @@ struct BuilderState {
   std::optional<FireSectionBlock> fire_section_block;
   std::optional<DeckArmature> armature_block;
   std::optional<IncendieOpen> incendie_block;
+  /// The open TABLIER block of the lenient converter.
+  std::optional<PendingTablier> tablier_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;
