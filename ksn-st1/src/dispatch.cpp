@@ -21,6 +21,7 @@
 #include "ksn/st1/staging_blocks.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
+#include "ksn/st1/spectre.hpp"
 #include "ksn/st1/supports.hpp"
 #include "ksn/st1/tablier.hpp"
 #include "ksn/st1/values.hpp"
@@ -44,7 +45,7 @@ struct Command {
 
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
-constexpr std::array<Command, 35> kCommands = {{
+constexpr std::array<Command, 37> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -80,6 +81,8 @@ constexpr std::array<Command, 35> kCommands = {{
     {"armature", armature_header, Modes::LenientOnly},
     {"incendie", incendie_header, Modes::LenientOnly},
     {"tablier", tablier_header, Modes::LenientOnly},
+    {"spectre", spectre_header, Modes::LenientOnly},
+    {"amortissement", amortissement_header, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -186,6 +189,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   if (auto line = process_staging_line(state, statement)) return *line;
   if (auto line = process_fire_line(state, statement)) return *line;
   if (state.tablier_block) return tablier_line(state, statement);
+  if (auto line = process_dynamics_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   if (state.pending_resu_eval) return process_resu_item(state, statement);

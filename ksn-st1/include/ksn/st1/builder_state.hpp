@@ -19,6 +19,7 @@
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
 #include "ksn/st1/fire_blocks.hpp"
+#include "ksn/st1/spectre.hpp"
 #include "ksn/st1/tablier.hpp"
 #include "ksn/st1/model_records.hpp"
 
@@ -193,6 +194,9 @@ struct BuilderState {
   std::optional<IncendieOpen> incendie_block;
   /// The open TABLIER block of the lenient converter.
   std::optional<PendingTablier> tablier_block;
+  /// The open SPECTRE and AMORTISSEMENT blocks.
+  std::optional<PendingSpectre> spectre_block;
+  std::optional<PendingDamping> amortissement_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;
