@@ -1,10 +1,7 @@
 """ENV blocks read by import_st1_file: the ENV / COMB section of the script, the envelopes it
 computes, and ENV names that cannot break out of the script."""
 
-import ast
-
-import kestrane
-from st1_scripts import run_script
+from st1_scripts import convert_file, import_calls, run_script
 
 _PORTIQUE = (
     "TITRE 'Portique'\nNOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3\n"
@@ -12,15 +9,8 @@ _PORTIQUE = (
 )
 
 
-def _convert(tmp_path, deck):
-    (tmp_path / "st1.par").write_text("option = plane\n")
-    path = tmp_path / "deck.st1"
-    path.write_text(deck)
-    return kestrane.import_st1_file(str(path))
-
-
 def test_factored_combination_section_and_its_values(tmp_path):
-    script = _convert(
+    script = convert_file(
         tmp_path,
         _PORTIQUE + "LISTER\nCHARG 2 'Q'\nNOEUD 2 FY -5\nFIN\nENV 3 COMB 'ELU'\nCHARG 1 1.35 1\nCHARG 2 1.5\nFIN\n",
     )
@@ -44,16 +34,11 @@ def test_factored_combination_section_and_its_values(tmp_path):
 
 def test_env_names_stay_text(tmp_path):
     hostile = 'x") ; __import__("os").system("echo pwned") ; print("'
-    script = _convert(
+    script = convert_file(
         tmp_path,
         _PORTIQUE + "ENV 3 COMB '" + hostile + "'\nCHARG 1 1.35 1\nFIN\nENV 4 'two\nlines'\nCHARG 1\nFIN\n",
     )
-    tree = ast.parse(script)
-    calls = [
-        node for node in ast.walk(tree)
-        if isinstance(node, ast.Call) and isinstance(node.func, ast.Name) and node.func.id == "__import__"
-    ]
-    assert calls == []
+    assert import_calls(script) == []
     printed, _ = run_script(script)
     assert "pwned" not in printed.replace(hostile, "")
     assert "ENV COMB 3 ('" + hostile + "') defined (min,max over 2 corners)" in printed

@@ -18,25 +18,11 @@ ParseErrorKind accel_error(std::string detail) {
   return ParseErrorKind::malformed("accelerogramme", std::move(detail));
 }
 
-/// The id of a header and its title when a quoted string follows it.
-struct Header {
-  DeckId id = 0;
-  std::optional<std::string> title;
-};
-
-std::expected<Header, ParseErrorKind> read_header(const BuilderState& state, Toks args) {
-  auto id = read_value(state, args, 0);
-  if (!id) return std::unexpected(id.error());
-  Header h{round_to_int64(id->first), std::nullopt};
-  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) h.title = t->text;
-  return h;
-}
-
 /// Opens `slot` with the header's id in `id` and its title as the block's name.
 template <class Block>
 std::expected<void, ParseErrorKind> open_titled(const BuilderState& state, Toks args, std::optional<Block>& slot,
                                                 DeckId Block::*id) {
-  auto h = read_header(state, args);
+  auto h = read_block_header(state, args);
   if (!h) return std::unexpected(h.error());
   Block b;
   b.*id = h->id;
@@ -254,6 +240,14 @@ std::expected<void, ParseErrorKind> accelerogramme_line(BuilderState& state, Tok
 }
 
 }  // namespace
+
+std::expected<BlockHeader, ParseErrorKind> read_block_header(const BuilderState& state, Toks args) {
+  auto id = read_value(state, args, 0);
+  if (!id) return std::unexpected(id.error());
+  BlockHeader h{round_to_int64(id->first), std::nullopt};
+  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) h.title = t->text;
+  return h;
+}
 
 std::expected<void, ParseErrorKind> feu_header(BuilderState& state, Toks args) {
   return open_titled(state, args, state.feu_block, &FeuBlock::number);

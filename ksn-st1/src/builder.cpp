@@ -4,9 +4,13 @@
 #include "ksn/st1/blocks.hpp"
 #include "ksn/st1/cara.hpp"
 #include "ksn/st1/env_block.hpp"
+#include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/lexer.hpp"
 #include "ksn/st1/resu.hpp"
+#include "ksn/st1/staging_blocks.hpp"
+#include "ksn/st1/spectre.hpp"
 #include "ksn/st1/supports.hpp"
+#include "ksn/st1/tablier.hpp"
 #include "ksn/util/overloaded.hpp"
 
 namespace ksn::st1 {
@@ -42,6 +46,12 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
   close_env_at_end(state);
   close_blocks_at_end(state);
   close_resu_at_end(state);
+  close_fire_at_end(state);
+  close_tablier(state);
+  close_dynamics_at_end(state);
+  if (auto closed = close_staging_at_end(state); !closed) {
+    return std::unexpected(ParseError{state.line, std::move(closed.error())});
+  }
   if (auto closed = finish_sections(state); !closed) {
     return std::unexpected(ParseError{state.line, std::move(closed.error())});
   }

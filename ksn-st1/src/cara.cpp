@@ -109,8 +109,8 @@ std::expected<void, ParseErrorKind> read_section_props(const BuilderState& state
   return {};
 }
 
-std::expected<model::Id, ParseErrorKind> intern_constant_section(BuilderState& state, model::Props p) {
-  switch (state.deck.model.option) {
+void complete_section_props(model::AnalysisOption option, model::Props& p) {
+  switch (option) {
     case model::AnalysisOption::Plane:
       if (p.iy == 0.0) p.iy = p.iz;
       if (p.ix == 0.0) p.ix = 1e-6;
@@ -121,6 +121,10 @@ std::expected<model::Id, ParseErrorKind> intern_constant_section(BuilderState& s
     case model::AnalysisOption::Spatiale:
       break;
   }
+}
+
+std::expected<model::Id, ParseErrorKind> intern_constant_section(BuilderState& state, model::Props p) {
+  complete_section_props(state.deck.model.option, p);
   const bool indexable = !has_nan(p);
   if (indexable) {
     if (const auto it = state.constant_sections.find(p); it != state.constant_sections.end()) return it->second;

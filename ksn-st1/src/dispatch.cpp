@@ -16,11 +16,15 @@
 #include "ksn/st1/deferred.hpp"
 #include "ksn/st1/env_block.hpp"
 #include "ksn/st1/exec.hpp"
+#include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/resu.hpp"
 #include "ksn/st1/staging.hpp"
+#include "ksn/st1/staging_blocks.hpp"
 #include "ksn/st1/geometry.hpp"
 #include "ksn/st1/materials.hpp"
+#include "ksn/st1/spectre.hpp"
 #include "ksn/st1/supports.hpp"
+#include "ksn/st1/tablier.hpp"
 #include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 
@@ -46,7 +50,12 @@ std::expected<void, ParseErrorKind> resu_command(BuilderState& state, Toks args)
   return state.lenient ? resu_header_lenient(state, args) : resu_header(state, args);
 }
 
-constexpr std::array<Command, 30> kCommands = {{
+// PHASAGE runs the staged solve in a strict deck and opens the timeline block in the converter.
+std::expected<void, ParseErrorKind> phasage_command(BuilderState& state, Toks args) {
+  return state.lenient ? phasage_header(state, args) : cmd_phasage(state, args);
+}
+
+constexpr std::array<Command, 39> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -76,7 +85,16 @@ constexpr std::array<Command, 30> kCommands = {{
     {"conv", cmd_conv},
     {"activer", cmd_activer},
     {"desactiver", cmd_desactiver},
-    {"phasage", cmd_phasage},
+    {"phasage", phasage_command},
+    {"materiau", materiau_header, Modes::LenientOnly},
+    {"cable", cable_header, Modes::LenientOnly},
+    {"exposition", exposition_header, Modes::LenientOnly},
+    {"section", section_header, Modes::LenientOnly},
+    {"armature", armature_header, Modes::LenientOnly},
+    {"incendie", incendie_header, Modes::LenientOnly},
+    {"tablier", tablier_header, Modes::LenientOnly},
+    {"spectre", spectre_header, Modes::LenientOnly},
+    {"amortissement", amortissement_header, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {
@@ -184,6 +202,10 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
     process_resu_line(state, statement);
     return {};
   }
+  if (auto line = process_staging_line(state, statement)) return *line;
+  if (auto line = process_fire_line(state, statement)) return *line;
+  if (state.tablier_block) return tablier_line(state, statement);
+  if (auto line = process_dynamics_line(state, statement)) return *line;
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
   if (state.pending_resu_eval) return process_resu_item(state, statement);

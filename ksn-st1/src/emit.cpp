@@ -64,6 +64,8 @@ std::string emit_script(const Deck& deck) {
   emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
   emit_env_section(out, deck);
+  emit_phasages(out, deck);
+  emit_fire_study(out, deck);
   return out;
 }
 

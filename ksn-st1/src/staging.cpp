@@ -68,10 +68,6 @@ model::Model staged_model(const model::Model& m, const std::vector<DeckId>& acti
 }
 
 std::expected<void, ParseErrorKind> activer_command(BuilderState& state, Toks args, bool activate) {
-  if (state.lenient) {
-    push_note(state, kPhasingNote);
-    return {};
-  }
   state.staging = true;
   if (args.empty() || !args[0].is(TokenKind::Ident)) {
     return std::unexpected(ParseErrorKind::malformed("activer", "expected BARRE or APPUI"));
@@ -106,10 +102,6 @@ std::expected<void, ParseErrorKind> cmd_desactiver(BuilderState& state, Toks arg
 }
 
 std::expected<void, ParseErrorKind> cmd_phasage(BuilderState& state, Toks) {
-  if (state.lenient) {
-    push_note(state, kPhasingNote);
-    return {};
-  }
   const model::Model& whole = state.deck.model;
   const model::Model solved = state.staging
                                   ? staged_model(whole, state.deck.active_bars, state.deck.active_supports)

@@ -11,11 +11,7 @@ namespace {
 using namespace ksn::st1;
 using namespace ksn::st1::testing;
 
-Deck lenient(const std::string& text) {
-  Outcome o = read_deck(text, "plane", /*lenient=*/true);
-  EXPECT_TRUE(o.deck) << text << ": " << o.error;
-  return o.deck ? std::move(*o.deck) : Deck{};
-}
+Deck lenient(const std::string& text) { return lenient_deck(text); }
 
 std::string lenient_error(const std::string& text) { return error_of(text, "plane", /*lenient=*/true); }
 

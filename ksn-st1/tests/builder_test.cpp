@@ -156,7 +156,9 @@ TEST(Builder, DeferredCommandsAndModes) {
                                                        std::string(deferred_note("masse")),
                                                        std::string(deferred_note("lister"))}));
     EXPECT_EQ(o.deck->output, "z\n");
-    EXPECT_EQ(error("DESS\nSPECTRE 1", lenient), "parse error: line 2: unknown command `spectre`");
+    // SPECTRE ends the skipped region: an unknown command, or the converter's spectrum block.
+    if (lenient) EXPECT_EQ(run("DESS\nSPECTRE 1", lenient).deck->spectrum_defs.size(), 1u);
+    else EXPECT_EQ(error("DESS\nSPECTRE 1", lenient), "parse error: line 2: unknown command `spectre`");
     EXPECT_EQ(output("DESS\nCOUL 3\n4 5\nECRIRE 'end'", lenient), "end\n");
     EXPECT_EQ(output("ETUDE\nCOUL 3\nFIN\nECRIRE 'end'", lenient), "end\n");
     EXPECT_EQ(output("SURCH\nECRIRE 'dropped'\nFIN\nECRIRE 'kept'", lenient), "kept\n");

@@ -34,6 +34,13 @@ inline model::Model model_of(std::string_view text, std::string option = "plane"
   return o.deck ? o.deck->model : model::Model{};
 }
 
+/// The deck of `text` read by the lenient converter, which must read it.
+inline Deck lenient_deck(std::string_view text, std::string option = "plane") {
+  Outcome o = read_deck(text, std::move(option), /*lenient=*/true);
+  EXPECT_TRUE(o.deck.has_value()) << text << ": " << o.error;
+  return o.deck ? std::move(*o.deck) : Deck{};
+}
+
 /// The error text of a deck that must fail.
 inline std::string error_of(std::string_view text, std::string option = "plane", bool lenient = false) {
   Outcome o = read_deck(text, std::move(option), lenient);

@@ -11,6 +11,14 @@ std::string ascii_lower(std::string_view word) {
   return out;
 }
 
+std::string ascii_upper(std::string_view word) {
+  std::string out(word);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
 std::string squeeze_keyword(std::string_view word) {
   std::string out;
   out.reserve(word.size());

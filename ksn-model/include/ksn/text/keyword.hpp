@@ -11,6 +11,9 @@ namespace ksn::text {
 /// A copy of `word` with A-Z lowered.
 std::string ascii_lower(std::string_view word);
 
+/// A copy of `word` with a-z raised.
+std::string ascii_upper(std::string_view word);
+
 /// `ascii_lower` of `word` without any ' ', '-' or '_'.
 std::string squeeze_keyword(std::string_view word);
 

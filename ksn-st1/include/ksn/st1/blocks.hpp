@@ -4,12 +4,22 @@
 
 #include <expected>
 #include <optional>
+#include <string>
 
 #include "ksn/st1/builder_state.hpp"
 #include "ksn/st1/error.hpp"
 #include "ksn/st1/toks.hpp"
 
 namespace ksn::st1 {
+
+/// The number of a block header, rounded, and its title when a quoted string follows it.
+struct BlockHeader {
+  DeckId id = 0;
+  std::optional<std::string> title;
+};
+
+/// Reads the header at the start of `args` (the tokens after the block word).
+std::expected<BlockHeader, ParseErrorKind> read_block_header(const BuilderState& state, Toks args);
 
 /// Headers: the tokens after the block word.
 std::expected<void, ParseErrorKind> feu_header(BuilderState& state, Toks args);

@@ -18,6 +18,9 @@
 #include "ksn/st1/deck.hpp"
 #include "ksn/st1/env.hpp"
 #include "ksn/st1/error.hpp"
+#include "ksn/st1/fire_blocks.hpp"
+#include "ksn/st1/spectre.hpp"
+#include "ksn/st1/tablier.hpp"
 #include "ksn/st1/model_records.hpp"
 
 namespace ksn::st1 {
@@ -98,6 +101,18 @@ struct AccelerogramBlock {
   bool acceleration = false;
 };
 
+/// An open CABLE block: the cable and whether X rows are trace points yet.
+struct PendingCable {
+  DeckCable cable;
+  bool trace_open = false;
+};
+
+/// An open PHASAGE block: the block and the load rows of an open inner CHARG.
+struct PendingPhasage {
+  PhasageBlock block;
+  std::optional<std::vector<PhasageLoadRow>> inner_charg{};
+};
+
 /// Hash of completed section properties, agreeing with `Props::operator==` (-0.0 hashes as
 /// 0.0; properties holding a NaN are never indexed).
 struct PropsHash {
@@ -173,6 +188,20 @@ struct BuilderState {
   std::optional<AcierBlock> acier_block;
   std::optional<PrecRecord> prec_block;
   std::optional<AccelerogramBlock> accelerogram_block;
+  /// The open MATERIAU, CABLE and PHASAGE blocks of the lenient converter.
+  std::optional<ConcreteDef> materiau_block;
+  std::optional<PendingCable> cable_block;
+  std::optional<PendingPhasage> phasage_block;
+  /// The open EXPOSITION, SECTION, ARMATURE and INCENDIE blocks of the lenient converter.
+  std::optional<ExpositionBlock> exposition_block;
+  std::optional<FireSectionBlock> fire_section_block;
+  std::optional<DeckArmature> armature_block;
+  std::optional<IncendieOpen> incendie_block;
+  /// The open TABLIER block of the lenient converter.
+  std::optional<PendingTablier> tablier_block;
+  /// The open SPECTRE and AMORTISSEMENT blocks.
+  std::optional<PendingSpectre> spectre_block;
+  std::optional<PendingDamping> amortissement_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;

@@ -23,6 +23,10 @@ bool store_section_prop(model::Props& props, std::string_view word, double v);
 std::expected<void, ParseErrorKind> read_section_props(const BuilderState& state, Toks toks, std::size_t start,
                                                        model::Props& props);
 
+/// Completes section properties for the analysis option: under PLANE a zero iy is iz and a
+/// zero ix 1e-6; under GRILL a zero iz is iy, or 1e-6 when iy is zero too.
+void complete_section_props(model::AnalysisOption option, model::Props& props);
+
 /// The id of the first constant section equal to `props` completed for the model option, or
 /// of a new one with the next free id.
 std::expected<model::Id, ParseErrorKind> intern_constant_section(BuilderState& state, model::Props props);

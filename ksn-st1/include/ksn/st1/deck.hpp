@@ -47,6 +47,8 @@ struct Deck {
   std::vector<DeckCable> cable_defs;
   std::vector<PhasageBlock> phasage_defs;
   std::vector<FireSection> fire_section_defs;
+  /// The lowered EXPOSITION blocks.
+  std::vector<FireDef> fire_defs;
   std::vector<AcierBlock> acier_defs;
   std::vector<DeckArmature> armature_defs;
   std::vector<FeuBlock> feu_defs;

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "ksn/fire/curves.hpp"
+
 namespace ksn::st1 {
 
 using DeckId = std::int64_t;
@@ -251,6 +253,20 @@ struct PhasageBlock {
   std::vector<PhasageRow> rows;
   bool operator==(const PhasageBlock&) const = default;
 };
+
+/// An EXPOSITION block lowered: the gas curve heating a face and the surface resistance of
+/// its protection, or a face that exchanges no heat.
+struct Exposure {
+  fire::ExposureCurve curve;
+  double protection = 0.0;
+  DeckId number = 0;
+  bool operator==(const Exposure&) const = default;
+};
+struct Adiabatic {
+  DeckId number = 0;
+  bool operator==(const Adiabatic&) const = default;
+};
+using FireDef = std::variant<Exposure, Adiabatic>;
 
 /// The geometry of a fire section: a slab, or a polygon of perimeter points (y, z).
 struct DalleGeometry {

@@ -37,6 +37,15 @@ void emit_load_cases(std::string& out, const model::Model& emitted);
 /// `res`, over the deck model's load cases; a NOTE where one cannot be built.
 void emit_env_section(std::string& out, const Deck& deck);
 
+/// The PHASAGE section: per PHASAGE block of `deck`, a `kestrane.Timeline` built row by row
+/// and its solve against the first MATERIAU concrete; nothing without PHASAGE blocks.
+void emit_phasages(std::string& out, const Deck& deck);
+
+/// The fire section: per fire section carrying bars of the last INCENDIE study, its thermal
+/// history and rebars, then the heated bars and the fire solve; nothing without a study or
+/// without bars on fire sections.
+void emit_fire_study(std::string& out, const Deck& deck);
+
 /// The static-solve section: solve, register, summary and one displacement per node; or the
 /// no-load-case comment.
 void emit_static_solve(std::string& out, const model::Model& emitted);

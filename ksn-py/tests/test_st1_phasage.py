@@ -1,0 +1,49 @@
+"""MATERIAU, PREC, CABLE and PHASAGE blocks read by import_st1_file: the timeline section of
+the script, and PHASAGE names that cannot break out of it."""
+
+from st1_scripts import convert_file, import_calls, run_script
+
+_DECK = (
+    "TITRE 'Staged beam'\nNOEUD 1 0 0\nNOEUD 2 10 0\nNOEUD 3 20 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+    "CONS 1 E 3E10 NU 0.2\nCARA TOUT SX 0.5 IZ 0.05\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
+    "MATERIAU 1 'C35'\nE EC2\nFCK 35 CIMENT R\nRH 70 H 300\nFIN\n"
+    "PREC 1\nSECTION 1.5E-4 E 1.95E11 R1000 2.5 TENSION 1.4E9\nFIN\n"
+    "CABLE 1\nPREC 1\nBARRE 1, 2\nTRACE\nX 0 Z 0\nX 10 Z -0.2\nX 20 Z 0\nFIN\n"
+    "PHASAGE 1 'erection'\nACTIVER BARRE TOUT\nDATE 7\nTENDRE CABLE 1\nETAT tension\n"
+    "DATE 28\nCHARG\nBARRE 1, 2 UNI FZ -5\nFIN\nETAT final\nFIN\n"
+)
+
+
+def test_staged_deck_timeline_section(tmp_path):
+    script = convert_file(tmp_path, _DECK)
+    compile(script, "<st1>", "exec")
+    expected = [
+        'concretes[1] = kestrane.Concrete("ec2", 35, cement="rapid", rh=70, h0=300, material=1)\n',
+        "tendons[1] = [",
+        "# ===== PHASAGE 1 (erection) construction staging (manual ch.9) =====\n",
+        "tl.activate(bars=[bars[1], bars[2]], supports=[nodes[1], nodes[3]])\n",
+        "tl.prestress_losses(tendons[1][0], ep=195000000000, ap=0.00015, relaxation=\"2\", sigma_pi=1400000000)\n",
+        'tl.etat("tension")\n',
+        "tl.date(28)\n",
+        "ld_0.bar_uniform(bars[1], wz=-5)\n",
+        "tl.charg(ld_0)\n",
+        'tl.etat("final")\n',
+        "phs = m.solve_phasage(concretes[1], 7, tl)\n",
+        'print("PHASAGE 1 solved; etats:", phs_labels)\n',
+    ]
+    positions = [script.index(line) for line in expected]
+    assert positions == sorted(positions)
+    # The model, concretes and tendons ahead of the timeline build.
+    _, scope = run_script(script[: script.index("# ===== PHASAGE")])
+    assert scope["concretes"][1].modulus(28) > 0
+    assert len(scope["tendons"][1]) == 2
+
+
+def test_phasage_names_stay_in_their_comment(tmp_path):
+    deck = (
+        "NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 1 1 2\nCONS 1 E 3E10 NU 0.2\nCARA 1 SX 0.1 IZ 0.001\nAPPUI 1 DX DY RZ\n"
+        "PHASAGE 1 'a\n__import__(\"os\").system(\"echo pwned\")'\nFIN\n"
+    )
+    script = convert_file(tmp_path, deck)
+    assert import_calls(script) == []
+    assert "pwned" not in run_script(script[: script.index("tl = kestrane.Timeline()")])[0]

@@ -1,0 +1,293 @@
+// The PHASAGE section of the script: one staged-construction timeline per PHASAGE block, with
+// its dates, loads, snapshots and the tensioning of its cables (constant force or with the
+// loss chain), then the solve against the deck's first time-dependent concrete.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emit_lookup.hpp"
+#include "ksn/st1/emit.hpp"
+#include "ksn/st1/literal.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/overloaded.hpp"
+
+namespace ksn::st1 {
+namespace {
+
+std::string f(double x) { return float_literal(x); }
+
+/// "prefix[a], prefix[b]" over the sorted distinct ids.
+std::string dict_items(std::vector<DeckId> ids, std::string_view prefix) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::string out;
+  for (const DeckId id : ids) {
+    if (!out.empty()) out += ", ";
+    out += text::format("{}[{}]", prefix, id);
+  }
+  return out;
+}
+
+std::string id_list_literal(const std::vector<DeckId>& ids) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += int_literal(ids[i]);
+  }
+  return out + "]";
+}
+
+/// ", name=value" for each non-zero value (NaN included).
+template <std::size_t N>
+std::string nonzero_keywords(const std::array<double, N>& values, const std::array<std::string_view, N>& names) {
+  std::string out;
+  for (std::size_t k = 0; k < N; ++k) {
+    if (values[k] != 0.0) out += text::format(", {}={}", names[k], f(values[k]));
+  }
+  return out;
+}
+
+/// The relaxation class that a 1000-hour loss in percent stands for.
+std::optional<std::string_view> relaxation_class(double r1000) {
+  if (std::fabs(r1000 - 2.5) < 0.25) return "2";
+  if (std::fabs(r1000 - 4.0) < 0.25) return "3";
+  if (std::fabs(r1000 - 8.0) < 0.5) return "1";
+  return std::nullopt;
+}
+
+/// A pretensioned strand anchored by bond over a transmission length.
+bool bond_ramp(const PrecRecord& p) {
+  const bool law = p.pretension && (*p.pretension == "lineaire" || *p.pretension == "parabol" ||
+                                    *p.pretension == "bilineaire");
+  return law && p.lg_scel && *p.lg_scel > 0.0;
+}
+
+/// The X-length of bar `id` of the deck's model (a missing node at x = 0, a missing bar 0).
+double x_length(const model::Model& m, DeckId id) {
+  const model::Bar* bar = first_with(m.bars, &model::Bar::id, id);
+  if (bar == nullptr) return 0.0;
+  const model::Node* a = first_with(m.nodes, &model::Node::id, bar->n1);
+  const model::Node* b = first_with(m.nodes, &model::Node::id, bar->n2);
+  return std::fabs((b != nullptr ? b->pos.x : 0.0) - (a != nullptr ? a->pos.x : 0.0));
+}
+
+class PhasageWriter {
+ public:
+  PhasageWriter(std::string& out, const Deck& deck) : out_(out), deck_(deck) {}
+
+  void block(const PhasageBlock& b, const std::string& supports);
+
+ private:
+  void stage_loads(const StageLoads& loads);
+  void tension(const TendonTension& row);
+  void loss_chain(const DeckCable& cable, const PrecRecord& p, std::optional<std::string_view> cls, bool bench);
+  void release(const BenchRelease& row);
+
+  std::string& out_;
+  const Deck& deck_;
+  double clock_ = 28.0;
+  std::size_t loads_ = 0;
+};
+
+void PhasageWriter::block(const PhasageBlock& b, const std::string& supports) {
+  out_ += text::format("# ===== PHASAGE {} ({}) construction staging (manual ch.9) =====\n", b.number,
+                       comment_text(b.name.value_or("")));
+  if (deck_.materiau_defs.size() > 1) {
+    out_ += text::format(
+        "# NOTE: multiple MATERIAU concretes; solve_phasage uses the first (concretes[{}]) as the time law -- "
+        "scope per-material creep via each Concrete's material= id.\n",
+        deck_.materiau_defs.front().material);
+  }
+  std::vector<DeckId> active;
+  bool any_activation = false;
+  std::optional<double> first_date;
+  for (const PhasageRow& row : b.rows) {
+    if (const auto* a = std::get_if<ActivateBars>(&row)) {
+      any_activation = true;
+      active.insert(active.end(), a->bars.begin(), a->bars.end());
+    } else if (const auto* d = std::get_if<ClockDate>(&row); d != nullptr && !first_date) {
+      first_date = d->t;
+    }
+  }
+  if (!any_activation) {
+    for (const model::Bar& bar : deck_.model.bars) active.push_back(bar.id);
+  }
+  out_ += "tl = kestrane.Timeline()\n";
+  out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(active), "bars"), supports);
+  // The clock starts at the first date, never before day 1 (NaN counts as before).
+  const double t0 = first_date ? (*first_date >= 1.0 ? *first_date : 1.0) : 28.0;
+  clock_ = t0;
+  loads_ = 0;
+  for (const PhasageRow& row : b.rows) {
+    std::visit(Overloaded{
+                   [](const ActivateBars&) {},
+                   [](const ActivateSupports&) {},
+                   [&](const ClockDate& d) {
+                     if (d.t > clock_) {
+                       out_ += text::format("tl.date({})\n", f(d.t));
+                       clock_ = d.t;
+                     }
+                   },
+                   [&](const EtatSnapshot& e) { out_ += text::format("tl.etat({})\n", string_literal(e.label)); },
+                   [&](const StageLoads& l) { stage_loads(l); },
+                   [&](const TendonTension& t) { tension(t); },
+                   [&](const BenchRelease& r) { release(r); },
+               },
+               row);
+  }
+  if (!deck_.materiau_defs.empty()) {
+    out_ += text::format("phs = m.solve_phasage(concretes[{}], {}, tl)\n", deck_.materiau_defs.front().material,
+                         f(t0));
+    out_ += "phs_res = phs.results()\n";
+    out_ += "phs_labels = phs.etat_labels()\n";
+    out_ += text::format("print(\"PHASAGE {} solved; etats:\", phs_labels)\n", b.number);
+  } else {
+    out_ += text::format(
+        "# NOTE: PHASAGE {} has no MATERIAU concrete to drive solve_phasage -- define a time-dependent material "
+        "(MATERIAU block) to supply the creep/shrinkage law.\n",
+        b.number);
+  }
+  out_ += '\n';
+}
+
+void PhasageWriter::stage_loads(const StageLoads& loads) {
+  const std::string name = text::format("ld_{}", loads_++);
+  out_ += name + " = kestrane.PhaseLoads()\n";
+  for (const PhasageLoadRow& row : loads.rows) {
+    if (const auto* bar_row = std::get_if<PhasageBarRow>(&row)) {
+      const std::string kw = nonzero_keywords<3>(bar_row->forces, {"wx", "wy", "wz"});
+      for (const DeckId id : bar_row->bars) out_ += text::format("{}.bar_uniform(bars[{}]{})\n", name, id, kw);
+    } else {
+      const auto& node_row = std::get<PhasageNodeRow>(row);
+      out_ += text::format("{}.nodal_force(nodes[{}]{})\n", name, node_row.node,
+                           nonzero_keywords<6>(node_row.forces, {"fx", "fy", "fz", "mx", "my", "mz"}));
+    }
+  }
+  out_ += text::format("tl.charg({})\n", name);
+}
+
+void PhasageWriter::tension(const TendonTension& row) {
+  for (const DeckId c : row.cables) {
+    const DeckCable* cable = first_with(deck_.cable_defs, &DeckCable::id, c);
+    const std::int64_t simul = cable != nullptr ? std::max<std::int64_t>(cable->simul, 1) : 1;
+    const PrecRecord* p = cable != nullptr ? first_with(deck_.prec_defs, &PrecRecord::id, cable->prec) : nullptr;
+    const std::optional<std::string_view> cls = p != nullptr && p->r1000 ? relaxation_class(*p->r1000) : std::nullopt;
+    const bool constant =
+        p == nullptr || (!p->pretension && !cls && (!p->e || !p->section));
+    if (!constant) {
+      loss_chain(*cable, *p, cls, row.bench);
+      continue;
+    }
+    std::string indent;
+    if (simul >= 2) {
+      out_ += text::format("for _i in range({}):\n", simul);
+      indent = "    ";
+    }
+    out_ += text::format("{}for _t in tendons[{}]:\n{}    tl.prestress(_t)\n", indent, c, indent);
+  }
+}
+
+void PhasageWriter::loss_chain(const DeckCable& cable, const PrecRecord& p, std::optional<std::string_view> cls,
+                               bool bench) {
+  const bool ramp = bond_ramp(p);
+  const std::int64_t simul = std::max<std::int64_t>(cable.simul, 1);
+  if (p.r1000 && !cls) {
+    out_ += text::format(
+        "# NOTE: PREC {} R1000 {} is not a recognized EC2 relaxation class (2.5/4.0/8.0 -> class 2/3/1) -- "
+        "relaxation not lowered for this tendon.\n",
+        p.id, f(*p.r1000));
+  }
+  if (p.pretension && !ramp) {
+    const bool no_length = !p.lg_scel || !(*p.lg_scel > 0.0);
+    out_ += text::format(
+        "# NOTE: PREC {} PRETENSION '{}'{} not lowered as a bond ramp -- tensioned as a constant-section "
+        "(post-tension) strand with losses.\n",
+        p.id, comment_text(*p.pretension), no_length ? " (no LG_SCEL transmission length)" : "");
+  }
+  std::string common;
+  if (p.e) common += ", ep=" + f(*p.e);
+  if (p.section) common += ", ap=" + f(*p.section);
+  if (cls) common += text::format(", relaxation=\"{}\"", *cls);
+  if (p.tension) common += ", sigma_pi=" + f(*p.tension);
+  if (p.rg) common += ", fpk=" + f(*p.rg);
+  out_ += text::format("# CABLE {} (PREC {}): {} loss-chain prestress{}{}\n", cable.id, p.id,
+                       ramp ? "PRETENSION bond-ramp" : "post-tension",
+                       ramp ? text::format(", {} l_bt={}", comment_text(*p.pretension), f(*p.lg_scel)) : "",
+                       simul >= 2 ? text::format(", SIMUL x{}", simul) : "");
+  std::string indent;
+  if (simul >= 2) {
+    out_ += text::format("for _i in range({}):\n", simul);
+    indent = "    ";
+  }
+  const std::size_t n = cable.bars.size();
+  std::vector<double> lengths(n);
+  for (std::size_t i = 0; i < n; ++i) lengths[i] = x_length(deck_.model, cable.bars[i]);
+  // afters[i]: the length of the bars after bar i.
+  std::vector<double> afters(n, 0.0);
+  for (std::size_t i = n; i-- > 1;) afters[i - 1] = afters[i] + lengths[i];
+  double before = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string kw = common;
+    if (ramp) {
+      const double l_bt = *p.lg_scel;
+      const double after = afters[i];
+      kw += text::format(", pretension={}, l_bt={}", string_literal(*p.pretension), f(l_bt));
+      if (*p.pretension == "bilineaire") {
+        if (p.lg1) kw += ", bond_lg1=" + f(*p.lg1);
+        if (p.coef) kw += ", bond_alpha=" + f(*p.coef);
+      }
+      if (bench) kw += ", on_bench=True";
+      if (l_bt > before) {
+        kw += ", origin_transfer=True";
+        if (before != 0.0) kw += ", origin_offset=" + f(before);
+      }
+      if (l_bt > after) {
+        kw += ", extremity_transfer=True";
+        if (after != 0.0) kw += ", extremity_offset=" + f(after);
+      }
+    }
+    out_ += text::format("{}tl.prestress_losses(tendons[{}][{}]{})\n", indent, cable.id, i, kw);
+    before += lengths[i];
+  }
+}
+
+void PhasageWriter::release(const BenchRelease& row) {
+  std::vector<DeckId> off_bench;
+  std::vector<DeckId> bars;
+  for (const DeckId c : row.cables) {
+    const DeckCable* cable = first_with(deck_.cable_defs, &DeckCable::id, c);
+    const PrecRecord* p = cable != nullptr ? first_with(deck_.prec_defs, &PrecRecord::id, cable->prec) : nullptr;
+    if (p == nullptr || !bond_ramp(*p)) {
+      off_bench.push_back(c);
+      continue;
+    }
+    bars.insert(bars.end(), cable->bars.begin(), cable->bars.end());
+  }
+  if (!off_bench.empty()) {
+    out_ += text::format(
+        "# NOTE: RELACHER_BANC cables {} -- not PRE-tensioned on a bench (no PRETENSION/LG_SCEL bond); nothing to "
+        "release for these.\n",
+        id_list_literal(off_bench));
+  }
+  if (bars.empty()) {
+    out_ += text::format("# NOTE: RELACHER_BANC cables {} -- no on-bench bars resolved; nothing to release.\n",
+                         id_list_literal(row.cables));
+  } else {
+    out_ += text::format("tl.release_bench([{}])\n", dict_items(std::move(bars), "bars"));
+  }
+}
+
+}  // namespace
+
+void emit_phasages(std::string& out, const Deck& deck) {
+  if (deck.phasage_defs.empty()) return;
+  std::vector<DeckId> support_nodes;
+  for (const model::Support& s : deck.model.supports) support_nodes.push_back(s.node);
+  const std::string supports = dict_items(std::move(support_nodes), "nodes");
+  PhasageWriter writer(out, deck);
+  for (const PhasageBlock& b : deck.phasage_defs) writer.block(b, supports);
+}
+
+}  // namespace ksn::st1
