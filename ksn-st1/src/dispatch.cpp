@@ -50,9 +50,15 @@ std::expected<void, ParseErrorKind> resu_command(BuilderState& state, Toks args)
   return state.lenient ? resu_header_lenient(state, args) : resu_header(state, args);
 }
 
-// PHASAGE runs the staged solve in a strict deck and opens the timeline block in the converter.
+// PHASAGE runs the staged solve in a strict deck. In the converter a numbered PHASAGE opens a
+// timeline block, while a bare one (a staged solve request) is only noted.
 std::expected<void, ParseErrorKind> phasage_command(BuilderState& state, Toks args) {
-  return state.lenient ? phasage_header(state, args) : cmd_phasage(state, args);
+  if (!state.lenient) return cmd_phasage(state, args);
+  if (args.empty()) {
+    push_note(state, kPhasingNote);
+    return {};
+  }
+  return phasage_header(state, args);
 }
 
 constexpr std::array<Command, 39> kCommands = {{
