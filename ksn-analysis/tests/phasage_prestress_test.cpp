@@ -248,6 +248,23 @@ TEST(PhasagePrestress, PretensionedStrandOnTheBenchAndReleased) {
             "already released)");
 }
 
+TEST(PhasagePrestress, StrandWithFreeEndsLoadsThroughItsBond) {
+  SimpleBar t;
+  TendonLosses l = tracked();
+  model::PretensionBond bond;
+  bond.l_bt = 0.5;
+  bond.state = model::BenchState::OnBench;
+  bond.origin_transfer = true;
+  bond.extremity_transfer = true;
+  l.pretension = bond;
+  apply_all(t.run, {E{E::PrestressLosses{{{straight(1, 0.1), l}}}}, E{E::ReleaseBench{{1}}}});
+  // The developed bond is a self-equilibrated load set: the supports carry nothing.
+  for (double r : t.run.acc.reactions) EXPECT_NEAR(r, 0.0, 1e-6);
+  // The strand shortens the member, less than an end-anchored tendon would.
+  EXPECT_LT(t.run.acc.u_full[6], 0.0);
+  EXPECT_GT(t.run.acc.u_full[6], -kForce * kSpan / (kE * kA));
+}
+
 TEST(PhasagePrestress, Refusals) {
   SimpleBar t(2);
   TendonLosses unbonded = tracked();

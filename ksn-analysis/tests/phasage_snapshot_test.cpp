@@ -13,18 +13,6 @@ namespace {
 using namespace testing;
 using E = PhaseEvent;
 
-void expect_same_state(const CaseState& a, const CaseState& b) {
-  EXPECT_EQ(a.u_full, b.u_full);
-  EXPECT_EQ(a.reactions, b.reactions);
-  ASSERT_EQ(a.bar_forces.size(), b.bar_forces.size());
-  for (std::size_t i = 0; i < a.bar_forces.size(); ++i) {
-    EXPECT_EQ(a.bar_forces[i].f_local, b.bar_forces[i].f_local);
-    EXPECT_EQ(a.bar_forces[i].d_local, b.bar_forces[i].d_local);
-    EXPECT_EQ(a.bar_forces[i].bar, b.bar_forces[i].bar);
-    EXPECT_EQ(a.bar_forces[i].length, b.bar_forces[i].length);
-  }
-}
-
 /// Two-span beam on three supports, loaded, with a save point before the middle support
 /// is removed.
 struct Timeline {

@@ -49,6 +49,19 @@ inline void apply_all(PhasageRun& run, const std::vector<PhaseEvent>& events) {
   ASSERT_TRUE(ok.has_value()) << ok.error().message();
 }
 
+/// Two states equal bit for bit: vectors, bar ids, lengths and end records.
+inline void expect_same_state(const CaseState& a, const CaseState& b) {
+  EXPECT_EQ(a.u_full, b.u_full);
+  EXPECT_EQ(a.reactions, b.reactions);
+  ASSERT_EQ(a.bar_forces.size(), b.bar_forces.size());
+  for (std::size_t i = 0; i < a.bar_forces.size(); ++i) {
+    EXPECT_EQ(a.bar_forces[i].f_local, b.bar_forces[i].f_local);
+    EXPECT_EQ(a.bar_forces[i].d_local, b.bar_forces[i].d_local);
+    EXPECT_EQ(a.bar_forces[i].bar, b.bar_forces[i].bar);
+    EXPECT_EQ(a.bar_forces[i].length, b.bar_forces[i].length);
+  }
+}
+
 inline double tip_deflection(double p, double l) { return -p * l * l * l / (3.0 * kE * kIy); }
 
 }  // namespace ksn::analysis::testing

@@ -16,6 +16,8 @@ AnalysisError bad_reference(model::Id bar, std::string_view what) {
       assembly::AssemblyError::BadReference{text::format("phasing: bar {} {}", bar, what)}});
 }
 
+}  // namespace
+
 double chord_length(const model::Model& model, const model::ModelIndex& index, const model::Bar& bar) {
   const model::Vec3& a = model.nodes[*index.node(bar.n1)].pos;
   const model::Vec3& b = model.nodes[*index.node(bar.n2)].pos;
@@ -24,8 +26,6 @@ double chord_length(const model::Model& model, const model::ModelIndex& index, c
   const double dz = b.z - a.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-}  // namespace
 
 std::string_view CreepKernel::word() const {
   switch (kind) {

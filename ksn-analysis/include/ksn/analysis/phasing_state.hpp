@@ -225,6 +225,17 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   /// A run of a state and an accumulation (a fresh or a restored one), with no save
   /// points, no resume link and an empty stage cache.
   static PhasageRun assemble(PhasingState state, PhasingAccumulation accumulation);
+  /// @brief A run continued from a save point: the model and concrete fingerprints must
+  /// match the snapshot's, then a cable-carrying model is refused; the kernel is one_shot,
+  /// the regime linear, the stamps empty and `resumed_from` set.
+  static std::expected<PhasageRun, AnalysisError> resume(const model::Model& model,
+                                                         const model::TimeDependentConcrete& concrete,
+                                                         const PhasingSnapshot& snapshot);
+  /// @brief `resume` for a model with cable elements: a cable-free model is refused first,
+  /// then the fingerprints; the active cables and their lengths come back verbatim.
+  static std::expected<PhasageRun, AnalysisError> resume_with_cables(
+      const model::Model& model, const model::TimeDependentConcrete& concrete,
+      const PhasingSnapshot& snapshot);
 
   /// The hinge map as records, ascending by (bar, end).
   std::vector<HingeRecord> hinge_records() const;
@@ -267,6 +278,8 @@ std::expected<std::vector<double>, AnalysisError> phasing_bar_materials(
 /// section is "bad reference: phasing: bar {} material" (or "... section").
 std::expected<std::vector<std::array<double, 3>>, AnalysisError> phasing_bar_rigidities(
     const model::Model& model, const model::ModelIndex& index);
+/// The undeformed chord length of a bar of a validated model.
+double chord_length(const model::Model& model, const model::ModelIndex& index, const model::Bar& bar);
 /// The ids of a set, ascending.
 std::vector<model::Id> hash_set_ids(const std::set<model::Id>& ids);
 

@@ -1,0 +1,76 @@
+// The stage-list driver: linear increments on the active substructure, accumulated stage
+// after stage.
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "ksn/analysis/phasing_state.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/analysis/staged_construction.hpp"
+#include "ksn/analysis/static_solve.hpp"
+#include "ksn/model/validate.hpp"
+
+namespace ksn::analysis {
+
+std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
+    const model::Model& model, std::span<const Stage> stages) {
+  if (!model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
+        "staged construction (phasing v1)",
+        "E6 (landed): the legacy Stage surface stays cable-free by design - use the PhasageRun "
+        "timeline driver (solve_phasage_cables) with ActivateCables"}));
+  }
+  auto index = model.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  CaseState acc;
+  acc.u_full.assign(6 * model.nodes.size(), 0.0);
+  acc.reactions = acc.u_full;
+  acc.bar_forces.resize(model.bars.size());
+  for (std::size_t i = 0; i < model.bars.size(); ++i) {
+    acc.bar_forces[i].bar = model.bars[i].id;
+    acc.bar_forces[i].length = chord_length(model, *index, model.bars[i]);
+  }
+  acc.case_id = kSynthesizedCaseId;
+  acc.non_superposable = true;
+
+  std::set<model::Id> bars;
+  std::set<model::Id> supports;
+  std::vector<CaseState> out;
+  for (const Stage& stage : stages) {
+    bars.insert(stage.activate_bars.begin(), stage.activate_bars.end());
+    for (const model::Id b : stage.deactivate_bars) bars.erase(b);
+    supports.insert(stage.activate_supports.begin(), stage.activate_supports.end());
+    SupportRelease release = release_support_loads(stage.deactivate_supports, supports, *index, acc.reactions);
+    model::Model work = stage_working_model(model, bars, supports, {});
+    model::LoadCase increment{-1, std::nullopt, stage.loads};
+    increment.loads.insert(increment.loads.end(), release.loads.begin(), release.loads.end());
+    if (!work.bars.empty()) {
+      auto work_index = model::ModelIndex::build(work);
+      if (!work_index) return std::unexpected(AnalysisError(std::move(work_index.error())));
+      if (auto ok = model::check_translation_restraint(work); !ok) return std::unexpected(AnalysisError(std::move(ok.error())));
+      if (auto ok = model::validate_load_case(work, *work_index, increment); !ok) {
+        return std::unexpected(AnalysisError(std::move(ok.error())));
+      }
+      work.load_cases = {increment};
+      auto sys = prepare_linear_system(work, std::move(*work_index));
+      if (!sys) return std::unexpected(std::move(sys.error()));
+      auto solved = solve_all_cases(*sys, work, work.load_cases);
+      if (!solved) return std::unexpected(std::move(solved.error()));
+      const CaseResults& inc = solved->front();
+      for (std::size_t k = 0; k < acc.u_full.size(); ++k) acc.u_full[k] += inc.u_full[k];
+      for (std::size_t k = 0; k < acc.reactions.size(); ++k) acc.reactions[k] += inc.reactions[k];
+      for (const BarForces& b : inc.bar_forces) {
+        BarForces& target = acc.bar_forces[*index->bar(b.bar)];
+        for (std::size_t k = 0; k < 12; ++k) {
+          target.f_local[k] += b.f_local[k];
+          target.d_local[k] += b.d_local[k];
+        }
+      }
+    }
+    for (const std::size_t off : release.offsets) std::fill_n(acc.reactions.begin() + static_cast<std::ptrdiff_t>(off), 6, 0.0);
+    out.push_back(acc);
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis
