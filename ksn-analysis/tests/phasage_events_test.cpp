@@ -166,14 +166,15 @@ TEST(PhasageRegimeGuard, SetRegimeRefusalsInOrder) {
   ASSERT_TRUE(apply_event(kelvin, E{E::SetRegime{AnalysisRegime::SecondOrder}}).has_value());
   EXPECT_EQ(kelvin.regime, AnalysisRegime::SecondOrder);
   // The Date exception: second_order on a kelvin_chain run passes the guard, so a backward
-  // date is reported as such; its rate-type arm needs the geometric-nonlinear stage
-  // increment, which this engine does not have, and refuses with the guard's text.
+  // date is reported as such and a forward one runs its rate-type arm (nothing is active
+  // here, so only the clock moves).
   auto date = apply_event(kelvin, E{E::Date{20.0}});
   ASSERT_FALSE(date.has_value());
   EXPECT_EQ(date.error().message(), AnalysisError(AnalysisError::DateBackward{20.0, 28.0}).message());
   date = apply_event(kelvin, E{E::Date{30.0}});
-  ASSERT_FALSE(date.has_value());
-  EXPECT_EQ(date.error().message(), text(RegimeError::EventUnderRegime{"Date", "second_order"}));
+  ASSERT_TRUE(date.has_value()) << date.error().message();
+  EXPECT_EQ(kelvin.date, 30.0);
+  EXPECT_TRUE(kelvin.regime_stamps.empty());
 }
 
 TEST(PhasageRegimeGuard, SauverRefusalsInOrder) {
