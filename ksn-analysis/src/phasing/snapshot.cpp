@@ -221,4 +221,49 @@ std::expected<PhasingAccumulation, AnalysisError> restore_snapshot(const Phasing
   return a;
 }
 
+namespace {
+
+/// The fingerprint gates, a fresh one_shot state and the restore, shared by both resumes.
+std::expected<PhasageRun, AnalysisError> resume_checked(const model::Model& model,
+                                                        const model::TimeDependentConcrete& concrete,
+                                                        const PhasingSnapshot& snap, bool cables_allowed) {
+  const std::uint64_t presented = model::model_fingerprint(model);
+  if (presented != snap.model_fingerprint) {
+    return std::unexpected(AnalysisError(AnalysisError::ModelFingerprintMismatch{snap.model_fingerprint, presented}));
+  }
+  const std::uint64_t law = model::concrete_fingerprint(concrete);
+  if (law != snap.concrete_fingerprint) {
+    return std::unexpected(AnalysisError(AnalysisError::ConcreteFingerprintMismatch{snap.concrete_fingerprint, law}));
+  }
+  if (!cables_allowed && !model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
+        "the phasage timeline driver (phasing v1, SUITE resume)",
+        "E6 (landed): resume the cable-aware driver - PhasageRun::resume_with_cables"}));
+  }
+  auto state = PhasingState::create(model, concrete, snap.t0_start);
+  if (!state) return std::unexpected(std::move(state.error()));
+  state->kernel = CreepKernel{};
+  auto acc = restore_snapshot(*state, snap);
+  if (!acc) return std::unexpected(std::move(acc.error()));
+  PhasageRun run = PhasageRun::assemble(std::move(*state), std::move(*acc));
+  run.resumed_from = ResumedFrom{snap.label, snap.date, presented};
+  return run;
+}
+
+}  // namespace
+
+std::expected<PhasageRun, AnalysisError> PhasageRun::resume(const model::Model& model,
+                                                             const model::TimeDependentConcrete& concrete,
+                                                             const PhasingSnapshot& snapshot) {
+  return resume_checked(model, concrete, snapshot, false);
+}
+
+std::expected<PhasageRun, AnalysisError> PhasageRun::resume_with_cables(
+    const model::Model& model, const model::TimeDependentConcrete& concrete, const PhasingSnapshot& snapshot) {
+  if (model.cables.empty()) {
+    return std::unexpected(AnalysisError(AnalysisError::CableEventRejected{CableEventError{CableEventError::NoCables{}}}));
+  }
+  return resume_checked(model, concrete, snapshot, true);
+}
+
 }  // namespace ksn::analysis

@@ -225,6 +225,16 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   /// A run of a state and an accumulation (a fresh or a restored one), with no save
   /// points, no resume link and an empty stage cache.
   static PhasageRun assemble(PhasingState state, PhasingAccumulation accumulation);
+  /// @brief A run continued from a save point: the model fingerprint, then the concrete
+  /// fingerprint, then a cable-free model are checked before a fresh one_shot state takes
+  /// the restored accumulation; no save points, and the resume link to the snapshot.
+  static std::expected<PhasageRun, AnalysisError> resume(const model::Model& model,
+                                                         const model::TimeDependentConcrete& concrete,
+                                                         const PhasingSnapshot& snapshot);
+  /// @brief `resume` for a cable model: a cable-free model is refused first, then both
+  /// fingerprints; the active cables and their unstrained lengths come back verbatim.
+  static std::expected<PhasageRun, AnalysisError> resume_with_cables(
+      const model::Model& model, const model::TimeDependentConcrete& concrete, const PhasingSnapshot& snapshot);
 
   /// The hinge map as records, ascending by (bar, end).
   std::vector<HingeRecord> hinge_records() const;
