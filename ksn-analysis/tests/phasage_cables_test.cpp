@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
+#include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_cables.hpp"
+#include "ksn/model/canonical.hpp"
 #include "phasing_fixture.hpp"
 
 namespace ksn::analysis {
@@ -248,6 +251,99 @@ TEST(PhasageCables, DriverRefusalsAndStateOrder) {
   ASSERT_EQ(both->second.size(), 2u);
   EXPECT_EQ(both->second[0].cable, 3);
   EXPECT_EQ(both->second[1].cable, 7);
+}
+
+void expect_same_bits(const CaseState& a, const CaseState& b) {
+  EXPECT_EQ(a.u_full, b.u_full);
+  EXPECT_EQ(a.reactions, b.reactions);
+  ASSERT_EQ(a.bar_forces.size(), b.bar_forces.size());
+  for (std::size_t i = 0; i < a.bar_forces.size(); ++i) {
+    EXPECT_EQ(a.bar_forces[i].f_local, b.bar_forces[i].f_local);
+    EXPECT_EQ(a.bar_forces[i].d_local, b.bar_forces[i].d_local);
+  }
+}
+
+TEST(PhasageCables, ResumedRunContinuesWithCableEventsBitForBit) {
+  const model::Model m = cable_cantilever();
+  const auto c = c40();
+  const std::vector<PhaseEvent> head{activate_all(), activate_cables({1}), tension({{1, TensionOrderKind::L0, 4.995}}),
+                                     PhaseEvent{PhaseEvent::Etat{"tensioned"}}, PhaseEvent{PhaseEvent::Sauver{"S"}}};
+  const std::vector<PhaseEvent> tail{thermal({1}, -20.0, 1.2e-5), PhaseEvent{PhaseEvent::Charg{{model::Nodal{2, 0, 0, -2e3}}}},
+                                     tension({{1, TensionOrderKind::L0, 4.993}}), activate_cables({2}),
+                                     PhaseEvent{PhaseEvent::Etat{"end"}}};
+  std::vector<PhaseEvent> all = head;
+  all.insert(all.end(), tail.begin(), tail.end());
+  auto whole = solve_phasage_cables(m, c, 28.0, all);
+  ASSERT_TRUE(whole.has_value()) << whole.error().message();
+  ASSERT_EQ(whole->first.save_points.size(), 1u);
+  const PhasingSnapshot& snap = whole->first.save_points[0].second;
+
+  auto resumed = PhasageRun::resume_with_cables(m, c, snap);
+  ASSERT_TRUE(resumed.has_value()) << resumed.error().message();
+  EXPECT_EQ(resumed->active_cables, (std::map<model::Id, double>{{1, 4.995}}));
+  ASSERT_TRUE(resumed->resumed_from.has_value());
+  EXPECT_EQ(resumed->resumed_from->label, "S");
+  EXPECT_EQ(resumed->resumed_from->date, 28.0);
+  ASSERT_TRUE(run_events(*resumed, tail).has_value());
+  EXPECT_EQ(resumed->active_cables, (std::map<model::Id, double>{{1, 4.993}, {2, 5.3}}));
+  auto states = cable_phase_states(*resumed);
+  ASSERT_TRUE(states.has_value());
+  const Phasage rest = finish(std::move(*resumed));
+  ASSERT_EQ(rest.etats.size(), whole->first.etats.size());
+  for (std::size_t i = 0; i < rest.etats.size(); ++i) {
+    EXPECT_EQ(rest.etats[i].first, whole->first.etats[i].first);
+    expect_same_bits(rest.etats[i].second, whole->first.etats[i].second);
+  }
+  expect_same_bits(rest.final_state, whole->first.final_state);
+  expect_same_bits(rest.ledger_g, whole->first.ledger_g);
+  expect_same_bits(rest.ledger_po, whole->first.ledger_po);
+  EXPECT_TRUE(rest.save_points.empty());
+  const auto& all_stamps = whole->first.regime_stamps;
+  const std::size_t head_stamps = all_stamps.size() - rest.regime_stamps.size();
+  EXPECT_EQ(rest.regime_stamps, std::vector(all_stamps.begin() + head_stamps, all_stamps.end()));
+  EXPECT_EQ(rest.regime_stamps.front().first, "cable-thermal");
+  ASSERT_EQ(states->size(), whole->second.size());
+  for (std::size_t i = 0; i < states->size(); ++i) {
+    EXPECT_EQ((*states)[i].cable, whole->second[i].cable);
+    EXPECT_EQ((*states)[i].l0, whole->second[i].l0);
+    EXPECT_EQ((*states)[i].h, whole->second[i].h);
+    EXPECT_EQ((*states)[i].force_anchor1, whole->second[i].force_anchor1);
+  }
+}
+
+TEST(PhasageCables, ResumeGatesInTheirOrder) {
+  const model::Model m = cable_cantilever();
+  const auto c = c40();
+  auto whole = solve_phasage_cables(m, c, 28.0, std::vector{activate_all(), activate_cables({1}), PhaseEvent{PhaseEvent::Sauver{"S"}}});
+  ASSERT_TRUE(whole.has_value()) << whole.error().message();
+  const PhasingSnapshot& snap = whole->first.save_points.at(0).second;
+  const auto message = [](const std::expected<PhasageRun, AnalysisError>& r) {
+    return r.has_value() ? std::string("accepted") : r.error().message();
+  };
+  model::Model moved = m;
+  moved.nodes[1].pos.x += 1e-12;
+  auto law = c;
+  law.rh = c.rh + 1.0;
+  model::Model plain = m;
+  plain.cables.clear();
+  const std::string model_gate =
+      AnalysisError(AnalysisError::ModelFingerprintMismatch{snap.model_fingerprint, model::model_fingerprint(moved)}).message();
+  const std::string concrete_gate =
+      AnalysisError(AnalysisError::ConcreteFingerprintMismatch{snap.concrete_fingerprint, model::concrete_fingerprint(law)}).message();
+  const std::string no_cables =
+      AnalysisError(AnalysisError::CableEventRejected{CableEventError{CableEventError::NoCables{}}}).message();
+  EXPECT_EQ(message(PhasageRun::resume_with_cables(moved, c, snap)), model_gate);
+  EXPECT_EQ(message(PhasageRun::resume_with_cables(m, law, snap)), concrete_gate);
+  EXPECT_EQ(message(PhasageRun::resume_with_cables(moved, law, snap)), model_gate);
+  // The cable check comes first here, even with both fingerprints wrong ...
+  EXPECT_EQ(message(PhasageRun::resume_with_cables(plain, law, snap)), no_cables);
+  // ... and last in the cable-free resume.
+  EXPECT_EQ(message(PhasageRun::resume(moved, c, snap)), model_gate);
+  EXPECT_EQ(message(PhasageRun::resume(m, c, snap)),
+            AnalysisError(AnalysisError::CablesRejected{
+                              "the phasage timeline driver (phasing v1, SUITE resume)",
+                              "E6 (landed): resume the cable-aware driver - PhasageRun::resume_with_cables"})
+                .message());
 }
 
 }  // namespace

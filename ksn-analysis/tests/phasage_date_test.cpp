@@ -231,7 +231,7 @@ TEST(PhasageDate, NonlinearRegimesRefuseTheDate) {
   };
   for (const auto& [kernel, regime, word] :
        {std::tuple{CreepKernel{}, AnalysisRegime::SecondOrder, "second_order"},
-        std::tuple{CreepKernel{CreepKernel::Kind::KelvinChain, fitted(c)}, AnalysisRegime::SecondOrder, "second_order"},
+        std::tuple{CreepKernel{CreepKernel::Kind::KelvinChain, fitted(c)}, AnalysisRegime::Corotational, "corotational"},
         std::tuple{CreepKernel{}, AnalysisRegime::Corotational, "corotational"}}) {
     PhasageRun run = run_on(m, c, kernel);
     run.regime = regime;
@@ -240,6 +240,44 @@ TEST(PhasageDate, NonlinearRegimesRefuseTheDate) {
     EXPECT_EQ(r.error().message(), guard(word));
     EXPECT_EQ(run.date, 28.0);
   }
+}
+
+TEST(PhasageDate, SecondOrderKelvinDateEqualsTheLinearOne) {
+  // A member under an axial load and a lateral tip load: the rate-type arm's creep strains
+  // equal the linear kernel's, and on a pure axial member the second-order increment adds
+  // nothing to the axial shortening, so both tips agree to rounding.
+  const model::Model m = axial_member();
+  const auto c = law();
+  const CreepKernel kelvin{CreepKernel::Kind::KelvinChain, fitted(c)};
+  const auto timeline = [&](bool second_order, std::vector<double> dates) {
+    PhasageRun run = run_on(m, c, kelvin);
+    apply_all(run, {E{E::Activate{{1}, {1}}}, E{E::Charg{{kTipLoad}}}, E{E::Date{60.0}}});
+    if (second_order) apply_all(run, {E{E::SetRegime{AnalysisRegime::SecondOrder}}});
+    for (double d : dates) apply_all(run, {E{E::Date{d}}});
+    return run;
+  };
+  const PhasageRun linear = timeline(false, {1000.0});
+  const PhasageRun nonlinear = timeline(true, {1000.0});
+  const PhasageRun split = timeline(true, {100.0, 365.0, 1000.0});
+  const double want = linear.acc.u_full[6];
+  EXPECT_NEAR(nonlinear.acc.u_full[6], want, 1e-12 * std::abs(want));
+  EXPECT_NEAR(split.acc.u_full[6], want, 1e-12 * std::abs(want));
+  const double elastic = -kP * kL / (kEc * kAc);
+  EXPECT_NEAR(want, elastic * (1.0 + ratio(c) * kelvin.chain->compliance(1000.0, 28.0)) + shrink_disp(c, 1000.0),
+              1e-12 * std::abs(want));
+  EXPECT_NEAR(nonlinear.acc.bar_forces[0].force_at(ForceComponent::N, 0.5), -kP, 1e-6);
+  using Stamps = std::vector<std::pair<std::string, AnalysisRegime>>;
+  EXPECT_EQ(nonlinear.regime_stamps, (Stamps{{"charg", AnalysisRegime::Linear},
+                                             {"date-creep", AnalysisRegime::Linear},
+                                             {"date-creep", AnalysisRegime::SecondOrder}}));
+  EXPECT_EQ(nonlinear.date, 1000.0);
+  EXPECT_EQ(nonlinear.shr_prev, c.shrinkage(1000.0));
+  EXPECT_FALSE(linear.ledger_invalidated_by.has_value());
+  ASSERT_TRUE(nonlinear.ledger_invalidated_by.has_value());
+  EXPECT_EQ(*nonlinear.ledger_invalidated_by,
+            "Date creep solved under the second_order regime at date 1000 (ledger weighting is a "
+            "superposition construct — linear-regime timelines only, docs/21 s.5.4; the raw ledgers "
+            "stay readable and their sum still reproduces the master state)");
 }
 
 /// A live loss-bearing tendon along the member's axis carrying `p0`, tensioned at 28 d.

@@ -1,8 +1,11 @@
 // The phasage event step end to end: activation, loading, removal of supports and bars,
 // the origin ledgers and the analysis-regime guard.
+#include <numbers>
+
 #include <gtest/gtest.h>
 
 #include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/second_order.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "phasing_fixture.hpp"
 
@@ -166,14 +169,53 @@ TEST(PhasageRegimeGuard, SetRegimeRefusalsInOrder) {
   ASSERT_TRUE(apply_event(kelvin, E{E::SetRegime{AnalysisRegime::SecondOrder}}).has_value());
   EXPECT_EQ(kelvin.regime, AnalysisRegime::SecondOrder);
   // The Date exception: second_order on a kelvin_chain run passes the guard, so a backward
-  // date is reported as such; its rate-type arm needs the geometric-nonlinear stage
-  // increment, which this engine does not have, and refuses with the guard's text.
+  // date is reported as such and a forward one runs its rate-type arm (nothing is active
+  // here, so only the clock moves).
   auto date = apply_event(kelvin, E{E::Date{20.0}});
   ASSERT_FALSE(date.has_value());
   EXPECT_EQ(date.error().message(), AnalysisError(AnalysisError::DateBackward{20.0, 28.0}).message());
   date = apply_event(kelvin, E{E::Date{30.0}});
-  ASSERT_FALSE(date.has_value());
-  EXPECT_EQ(date.error().message(), text(RegimeError::EventUnderRegime{"Date", "second_order"}));
+  ASSERT_TRUE(date.has_value()) << date.error().message();
+  EXPECT_EQ(kelvin.date, 30.0);
+  EXPECT_TRUE(kelvin.regime_stamps.empty());
+}
+
+TEST(PhasageRegimeGuard, SecondOrderChargIsTheSecondOrderAnalysis) {
+  // A cantilever column under a compressive and a lateral tip load: the Charg solved under
+  // the second_order regime is the second-order analysis of the same stage and load.
+  constexpr double kSpan = 6.0;
+  constexpr int kBars = 8;
+  CantileverRun t(kSpan, kBars);
+  std::vector<model::Id> bars;
+  for (int b = 1; b <= kBars; ++b) bars.push_back(b);
+  // The weaker plane (Iz) governs buckling; the lateral load bends the column about y.
+  const double pcr = std::numbers::pi * std::numbers::pi * kE * kIz / (4.0 * kSpan * kSpan);
+  const model::Load tip = model::Nodal{kBars + 1, -0.4 * pcr, 0.0, -1e3};
+  apply_all(t.run, {E{E::Activate{bars, {1}}}, E{E::SetRegime{AnalysisRegime::SecondOrder}}, E{E::Charg{{tip}}}});
+
+  model::Model m = t.m;
+  add_case(m, 1, {tip});
+  const auto reference = solve_second_order(m, 0, SecondOrderOptions{});
+  ASSERT_TRUE(reference.has_value()) << reference.error().message();
+  const CaseResults& want = reference->results.cases.at(0);
+  ASSERT_EQ(t.run.acc.u_full.size(), want.u_full.size());
+  double scale = 0.0;
+  for (double u : want.u_full) scale = std::max(scale, std::abs(u));
+  for (std::size_t i = 0; i < want.u_full.size(); ++i) EXPECT_NEAR(t.run.acc.u_full[i], want.u_full[i], 1e-10 * scale) << i;
+  // The lateral tip deflection is amplified well beyond the linear one.
+  EXPECT_LT(t.run.acc.u_full[6 * kBars + 2], 1.1 * tip_deflection(1e3, kSpan));
+  for (std::size_t b = 0; b < want.bar_forces.size(); ++b) {
+    for (std::size_t k = 0; k < 12; ++k) {
+      EXPECT_NEAR(t.run.acc.bar_forces[b].f_local[k], want.bar_forces[b].f_local[k], 1e-10 * pcr) << b << k;
+    }
+  }
+  using Stamps = std::vector<std::pair<std::string, AnalysisRegime>>;
+  EXPECT_EQ(t.run.regime_stamps, (Stamps{{"charg", AnalysisRegime::SecondOrder}}));
+  ASSERT_TRUE(t.run.ledger_invalidated_by.has_value());
+  EXPECT_EQ(*t.run.ledger_invalidated_by,
+            "Charg solved under the second_order regime at date 28 (ledger weighting is a superposition "
+            "construct — linear-regime timelines only, docs/21 s.5.4; the raw ledgers stay readable and "
+            "their sum still reproduces the master state)");
 }
 
 TEST(PhasageRegimeGuard, SauverRefusalsInOrder) {

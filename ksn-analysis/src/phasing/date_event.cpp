@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
 #include "ksn/analysis/phasing_hereditary.hpp"
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/text/format.hpp"
 #include "event_handlers.hpp"
 
 namespace ksn::analysis {
@@ -124,6 +126,38 @@ std::expected<bool, AnalysisError> hereditary_creep(PhasageRun& run, double t, d
   return add_creep(run, loads);
 }
 
+/// @brief The kelvin_chain creep of [t_prev, t] under the second_order regime: the rate bank
+/// steps every bar's chain units and their pseudo end forces become imposed strains, solved
+/// as one geometric-nonlinear increment about the accumulated state.
+std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio, double dshr) {
+  if (!run.hereditary) throw std::logic_error("hereditary kernel implies HereditaryState (PhasingState::new invariant)");
+  HereditaryState& h = *run.hereditary;
+  if (!h.rate_bank || !run.kernel.chain) throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
+  h.record_forces(run.acc.bar_forces, run.date);
+  const auto pseudo = h.rate_bank->advance(*run.kernel.chain, h.bar_histories, run.date, t);
+  const std::size_t n = run.acc.bar_forces.size();
+  const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
+    if (!creeps(run, p)) return std::nullopt;
+    BarState bar;
+    bar.bar = run.acc.bar_forces[p].bar;
+    bar.length = run.acc.bar_forces[p].length;
+    bar.f_local = pseudo[p];
+    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
+    if (!load) return std::nullopt;
+    return model::Load{*load};
+  });
+  if (loads.empty()) return false;
+  auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+  if (!inc) return std::unexpected(std::move(inc.error()));
+  add_increment(run, "date-creep", *inc);
+  invalidate_ledgers(run, text::format("Date creep solved under the {} regime at date {} (ledger weighting is a "
+                                       "superposition construct — linear-regime timelines only, docs/21 s.5.4; "
+                                       "the raw ledgers stay readable and their sum still reproduces the master "
+                                       "state)",
+                                       word(run.regime), t));
+  return true;
+}
+
 }  // namespace
 
 std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
@@ -132,14 +166,18 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
   if (!run.active_cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CableEventRejected{CableEventError{CableEventError::DateWithCables{t}}}));
   }
-  if (run.regime != AnalysisRegime::Linear) {
-    // The rate-type arm solves its creep as a geometric-nonlinear stage increment, which
-    // this engine does not have yet.
-    return std::unexpected(AnalysisError(AnalysisError::RegimeGuard{
-        RegimeError{RegimeError::EventUnderRegime{"Date", std::string(word(run.regime))}}}));
-  }
   const double dshr = run.concrete->shrinkage(t) - run.shr_prev;
   const double ratio = run.concrete->creep_strain_ratio().first;
+  if (run.regime != AnalysisRegime::Linear) {
+    // Only kelvin_chain under second_order passes the event step's guard; its arm takes no
+    // tendon losses (loss-tracked tendons cannot enter that regime).
+    auto solved = rate_type_creep(run, t, ratio, dshr);
+    if (!solved) return std::unexpected(std::move(solved.error()));
+    if (*solved) run.regime_stamps.emplace_back("date-creep", run.regime);
+    run.date = t;
+    run.shr_prev = run.concrete->shrinkage(t);
+    return {};
+  }
   auto solved = run.kernel.kind == CreepKernel::Kind::OneShot ? one_shot_creep(run, t, ratio)
                                                               : hereditary_creep(run, t, ratio, dshr);
   if (!solved) return std::unexpected(std::move(solved.error()));

@@ -67,7 +67,15 @@ bool linear_only(const PhaseEvent& event, const PhasageRun& run) {
 }
 
 std::expected<void, AnalysisError> charg(PhasageRun& run, const PhaseEvent::Charg& e) {
-  return book_increment(run, "charg", e.loads);
+  if (auto ok = book_increment(run, "charg", e.loads); !ok) return ok;
+  if (run.regime != AnalysisRegime::Linear) {
+    invalidate_ledgers(run, text::format("Charg solved under the {} regime at date {} (ledger weighting is a "
+                                         "superposition construct — linear-regime timelines only, docs/21 s.5.4; "
+                                         "the raw ledgers stay readable and their sum still reproduces the master "
+                                         "state)",
+                                         word(run.regime), run.date));
+  }
+  return {};
 }
 
 std::expected<void, AnalysisError> sauver(PhasageRun& run, const PhaseEvent::Sauver& e) {
