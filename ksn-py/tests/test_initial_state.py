@@ -73,7 +73,6 @@ def test_a_conversion_failure_comes_before_a_bad_kind():
     assert e.value.__notes__ == ["while processing 'init'"]
 
 
-@pytest.mark.skipif(not hasattr(kestrane.Model, "add_cable_element"), reason="cable elements are not in the module yet")
 def test_cable_length_that_pulls_a_cantilever_tip_to_its_target():
     # A weightless cable from the tip of an axial cantilever to a fixed anchor: the tip moves
     # by u = T L_b / (E_b A_b) and the cable's chord is Lc0 - u = L0 (1 + T / EA_c).
@@ -98,3 +97,8 @@ def test_cable_length_that_pulls_a_cantilever_tip_to_its_target():
     assert len(out.deviation_trace) == out.iterations + 1
     assert out.iterations >= 1
     assert m.model_fingerprint() == before
+    # Each call hands out its own copy of the converged equilibrium, whose tip moved by u.
+    first, second = out.state(), out.state()
+    assert isinstance(first, kestrane.CableStaticResults) and first is not second
+    assert first.u_full() == second.u_full()
+    assert first.u_full()[6] == pytest.approx(u, rel=1e-6)

@@ -54,6 +54,30 @@ def test_one_case_factor_meets_an_equality_at_midspan():
     factors = out.factors
     factors[0] = 0.0
     assert out.factors != factors
+    assert out.state() is None
+
+
+def test_cable_path_hands_out_a_new_cable_state_each_call():
+    # An axial cantilever tied to a fixed anchor by a weightless cable: the cable's length
+    # change is adjusted until the tip moves by u.
+    lb, lc, u = 4.0, 10.0, 2e-3
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(lb, 0.0, 0.0)
+    m.add_node(lb + lc, 0.0, 0.0)
+    m.add_section(sx=1e-2, ix=2e-4, iy=1e-4, iz=1e-4)
+    m.add_material(210e9)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.add_cable_element(2, 3, 0.999 * lc, 1e8)
+    m.load_case("none")
+    out = m.solve_reglage([("cable_l0", 1, 1.0, -INF, INF)], [("disp", 2, 0, 0, u, u)])
+    assert out.observables == pytest.approx([u], rel=1e-6)
+    first, second = out.state(), out.state()
+    assert isinstance(first, kestrane.CableStaticResults) and first is not second
+    assert first.u_full() == second.u_full()
+    assert first.u_full()[6] == pytest.approx(u, rel=1e-6)
 
 
 def two_case_solve(objective, w1, w2):

@@ -117,10 +117,6 @@ def test_solve_uelm_conversions_name_the_parameter():
         assert e.value.__notes__ == [f"while processing '{name}'"]
 
 
-needs_cables = pytest.mark.skipif(not hasattr(kestrane.Model, "add_cable_element"),
-                                  reason="cable elements are not in the module yet")
-
-
 def cable_span(y=0.0):
     """The one-hanger span as two weightless cable elements, the hanger node already on the
     funicular profile, held against rotation and out-of-plane motion, carrying P."""
@@ -138,7 +134,6 @@ def cable_span(y=0.0):
     return m
 
 
-@needs_cables
 def test_solve_uelm_on_the_funicular_span_needs_no_correction():
     m = cable_span()
     before = m.model_fingerprint()
@@ -154,9 +149,12 @@ def test_solve_uelm_on_the_funicular_span_needs_no_correction():
     assert out.target_z == pytest.approx(node_z, rel=1e-12)
     assert out.segment_l0 == pytest.approx(segment_l0, rel=1e-12)
     assert m.model_fingerprint() == before
+    # The hanger node's z deviation is its vertical displacement in the handed-out equilibrium.
+    state = out.state()
+    assert isinstance(state, kestrane.CableStaticResults) and state is not out.state()
+    assert state.u_full()[8] == pytest.approx(out.deviations[0], abs=1e-12)
 
 
-@needs_cables
 def test_solve_uelm_refuses_a_cable_node_off_the_plane():
     with pytest.raises(ValueError) as e:
         solve_uelm(cable_span(y=0.5))

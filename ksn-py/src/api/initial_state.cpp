@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/cable_static_results.hpp"
 #include "api/form_finding_options.hpp"
 #include "api/form_finding_results.hpp"
 #include "api/keywords.hpp"
@@ -42,6 +43,7 @@ double ff_span_scale(const PyFormFindingResults& self) { return self.record.span
 std::uint64_t ff_iterations(const PyFormFindingResults& self) { return self.record.iterations; }
 std::vector<double> ff_deviation_trace(const PyFormFindingResults& self) { return self.record.deviation_trace; }
 double ff_sigma_ratio(const PyFormFindingResults& self) { return self.record.sigma_ratio; }
+PyCableStaticResults ff_state(const PyFormFindingResults& self) { return PyCableStaticResults{self.record.state}; }
 
 constexpr Member form_finding_results_members[] = {
     property<"FormFindingResults.values", ff_values>(
@@ -56,6 +58,8 @@ constexpr Member form_finding_results_members[] = {
         "Largest absolute deviation after each equilibrium solve (`iterations` + 1 entries)."),
     property<"FormFindingResults.sigma_ratio", ff_sigma_ratio>(
         "Smallest over largest singular value of the last deviation Jacobian."),
+    method<"FormFindingResults.state()", ff_state>(
+        "A new `CableStaticResults` built from a copy of the converged equilibrium."),
 };
 
 }  // namespace

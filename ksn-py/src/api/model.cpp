@@ -366,6 +366,18 @@ constexpr Member model_members[] = {
         "of `targets` (tuples `(kind, a, b, c, lower, upper)`, kind \"disp\", \"reaction\", \"bar_force\" or\n"
         "\"cable_tension\"; an equality when lower == upper) into their goals, re-analysing the structure until\n"
         "the factors settle. The model is only read. Returns a `ReglageResults`."),
+    method<"Model.solve_creep_phasing(concrete, t0, dates, case=0)", solve_creep_phasing>(
+        "**Creep phasing**: hold load case index `case` (loading age `t0` days) while the `Concrete` creeps\n"
+        "and shrinks over `dates` (days, taken in the given order). Returns a `Results` with one case per date,\n"
+        "the accumulated state at that date."),
+    method<"Model.solve_creep_phasing_auto(concrete, t0, t_end, scheme=\"construction\", d0=1.0, case=0)",
+           solve_creep_phasing_auto>(
+        "As `solve_creep_phasing`, over the dates the scheme \"construction\" or \"aging\" (seed increment\n"
+        "`d0`) generates over [`t0`, `t_end`]."),
+    method<"Model.solve_phasage_cables(concrete, t0, timeline)", solve_phasage_cables>(
+        "**Cable-aware staged construction** on a model carrying cable elements: every increment solved while\n"
+        "cables are active is the coupled cable-and-frame solve. Returns `(Phasage, [CablePhaseState, ...])`,\n"
+        "the cables active at the end ascending by id."),
 };
 
 }  // namespace

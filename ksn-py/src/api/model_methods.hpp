@@ -16,6 +16,7 @@
 #include "api/arc_trace.hpp"
 #include "api/buckling_results.hpp"
 #include "api/flutter_records.hpp"
+#include "api/cable_phase_state.hpp"
 #include "api/cable_static_results.hpp"
 #include "api/form_finding_results.hpp"
 #include "api/influence_line.hpp"
@@ -289,5 +290,18 @@ PyReglageResults solve_reglage(const PyModel& self, std::vector<ReglageUnknownEn
                                Omittable<std::uint64_t> max_outer, Omittable<double> tol_drift_rel,
                                Omittable<double> tol_feas_rel, Omittable<double> inner_tol_rel,
                                Omittable<double> inner_newton_tol_rel);
+
+// Cable-aware staged construction (model_phasage.cpp).
+/// The run's result, then one state per cable active at its end, ascending by id.
+using CablePhasageResult = std::tuple<PyPhasage, std::vector<PyCablePhaseState>>;
+CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, double t0,
+                                        const PyTimeline& timeline);
+
+// Creep phasing of one held load case (model_creep_phasing.cpp).
+PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, double t0, std::vector<double> dates,
+                              Omittable<std::uint64_t> case_pos);
+PyResults solve_creep_phasing_auto(const PyModel& self, const PyConcrete& concrete, double t0, double t_end,
+                                   Omittable<std::string> scheme, Omittable<double> d0,
+                                   Omittable<std::uint64_t> case_pos);
 
 }  // namespace ksn::py::model_api

@@ -1,11 +1,14 @@
-// `Model` staged-construction solves: the timeline run under a chosen creep kernel, and the
-// refusal of the staged run on a plastic soil bed once its arguments have converted.
+// `Model` staged-construction solves: the timeline run under a chosen creep kernel, the
+// cable-aware run, and the refusal of the staged run on a plastic soil bed once its arguments
+// have converted.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/keywords.hpp"
 #include "api/model_methods.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/phasing_cables.hpp"
 #include "ksn/analysis/staged_event_errors.hpp"
 #include "ksn/model/hereditary.hpp"
 #include "ksn/text/format.hpp"
@@ -36,6 +39,16 @@ PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double 
   auto run = take_or_raise(analysis::solve_phasage(self.record, concrete.law, t0, std::move(k), timeline.events),
                            "phasage failed: ");
   return phasage_from_run(std::move(run), self.record.nodes);
+}
+
+CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, double t0,
+                                        const PyTimeline& timeline) {
+  auto [run, cables] = take_or_raise(analysis::solve_phasage_cables(self.record, concrete.law, t0, timeline.events),
+                                     "cable phasage failed: ");
+  std::vector<PyCablePhaseState> states;
+  states.reserve(cables.size());
+  for (analysis::CablePhaseState& c : cables) states.push_back(PyCablePhaseState{std::move(c)});
+  return {phasage_from_run(std::move(run), self.record.nodes), std::move(states)};
 }
 
 void solve_phasage_pse(const PyModel&, const PyConcrete&, double, const PyTimeline&) {

@@ -1,11 +1,13 @@
 // Reglage (tension and load adjustment): `Model.solve_reglage` on the linear or cable path,
 // and its `ReglageResults` class.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "api/cable_static_results.hpp"
 #include "api/form_finding_options.hpp"
 #include "api/keywords.hpp"
 #include "api/model_methods.hpp"
@@ -47,6 +49,12 @@ std::vector<double> rg_violation_trace(const PyReglageResults& self) { return se
 std::vector<double> rg_target_multipliers(const PyReglageResults& self) { return self.record.target_multipliers; }
 std::vector<double> rg_bound_multipliers(const PyReglageResults& self) { return self.record.bound_multipliers; }
 
+// Only the cable path re-analyses through cable statics; the linear path has no such state.
+std::optional<PyCableStaticResults> rg_state(const PyReglageResults& self) {
+  if (!self.record.state) return std::nullopt;
+  return PyCableStaticResults{*self.record.state};
+}
+
 std::tuple<double, double, double, double> rg_kkt(const PyReglageResults& self) {
   const analysis::KktResiduals& k = self.record.kkt;
   return {k.stationarity, k.primal, k.dual, k.complementarity};
@@ -71,6 +79,9 @@ constexpr Member reglage_results_members[] = {
         "Per unknown: the net bound multiplier, positive when the upper bound is active."),
     property<"ReglageResults.kkt", rg_kkt>(
         "`(stationarity, primal, dual, complementarity)` residuals of the last optimisation."),
+    method<"ReglageResults.state()", rg_state>(
+        "A new `CableStaticResults` built from a copy of the final cable-path equilibrium; `None` on the linear\n"
+        "path."),
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/cable_static_results.hpp"
 #include "api/form_finding_options.hpp"
 #include "api/model_methods.hpp"
 #include "api/uelm_results.hpp"
@@ -78,6 +79,7 @@ double uelm_max_deviation(const PyUelmResults& self) { return self.record.max_de
 double uelm_span_scale(const PyUelmResults& self) { return self.record.span_scale; }
 std::uint64_t uelm_passes(const PyUelmResults& self) { return self.record.passes; }
 std::vector<double> uelm_deviation_trace(const PyUelmResults& self) { return self.record.deviation_trace; }
+PyCableStaticResults uelm_state(const PyUelmResults& self) { return PyCableStaticResults{self.record.state}; }
 
 constexpr Member uelm_results_members[] = {
     property<"UelmResults.h", uelm_h>("Stage-1 horizontal force of the last pass."),
@@ -94,6 +96,8 @@ constexpr Member uelm_results_members[] = {
         "Outer correction passes performed (0 when the first equilibrium already met the tolerance)."),
     property<"UelmResults.deviation_trace", uelm_deviation_trace>(
         "Largest absolute deviation after each equilibrium solve (`passes` + 1 entries)."),
+    method<"UelmResults.state()", uelm_state>(
+        "A new `CableStaticResults` built from a copy of the converged equilibrium."),
 };
 
 }  // namespace

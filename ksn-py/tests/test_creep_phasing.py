@@ -1,0 +1,97 @@
+"""Creep phasing from Python: a held load case against the creep law's closed form, the
+generated date lists, and the words and refusals of the two calls."""
+
+import pytest
+
+import kestrane
+
+E, I, A, L, P = 3e10, 2e-3, 0.1, 6.0, 1e3
+T0 = 28.0
+
+
+def concrete():
+    return kestrane.Concrete("ec2", 40.0)
+
+
+def cantilever():
+    """A cantilever along X in two bars, fixed at node 1, one load case: a tip load P down."""
+    m = kestrane.Model()
+    for k in range(3):
+        m.add_node(L * k / 2, 0.0, 0.0)
+    m.add_section(sx=A, ix=2 * I, iy=I, iz=I)
+    m.add_material(E)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case("tip").nodal_force(3, fz=-P)
+    return m
+
+
+def test_tip_deflection_grows_by_one_plus_k_phi_and_the_cantilever_shrinks():
+    c = concrete()
+    dates = [60.0, 365.0, 10000.0]
+    r = cantilever().solve_creep_phasing(c, T0, dates)
+    elastic = -P * L**3 / (3 * E * I)
+    k = c.creep_strain_ratio()
+    for i, t in enumerate(dates):
+        assert r.node_disp(3, "dz", i) == pytest.approx(elastic * (1 + k * c.creep_coefficient(t, T0)), rel=1e-9)
+        assert r.reaction(1, "dz", i) == pytest.approx(P, rel=1e-9)
+        assert r.node_disp(3, "dx", i) == pytest.approx(-L * (c.shrinkage(t) - c.shrinkage(T0)), abs=1e-15)
+
+
+def test_no_date_gives_no_case():
+    r = cantilever().solve_creep_phasing(concrete(), T0, [])
+    with pytest.raises(ValueError, match="no result for node 3 case 0"):
+        r.node_disp(3, "dz", 0)
+
+
+@pytest.mark.parametrize("scheme, t_end, dates", [
+    ("construction", 48.0, [T0 + 20.0 / 3.0, T0 + 2.0 * (20.0 / 3.0), 48.0]),
+    ("CONSTRUCTION", 31.0, [31.0]),
+    ("Aging", 44.0, [29, 30, 31, 32, 34, 36, 38, 40, 44]),
+])
+def test_generated_dates_equal_the_same_dates_given(scheme, t_end, dates):
+    m, c = cantilever(), concrete()
+    auto = m.solve_creep_phasing_auto(c, T0, t_end, scheme)
+    given = m.solve_creep_phasing(c, T0, dates)
+    for i in range(len(dates)):
+        assert auto.node_disp(3, "dz", i) == given.node_disp(3, "dz", i)
+    with pytest.raises(ValueError):
+        auto.node_disp(3, "dz", len(dates))
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda m, c: m.solve_creep_phasing(c, T0, [100.0], case=1),
+     "creep phasing failed: assembly error: unsupported: phasing: load case 1 out of range"),
+    (lambda m, c: m.solve_creep_phasing_auto(c, 100.0, 40.0, "aging"),
+     "creep phasing failed: phasage timeline date 40 goes backward from the current clock 100 "
+     "(creep/shrinkage dates must be non-decreasing)"),
+    (lambda m, c: m.solve_creep_phasing_auto(c, T0, 40.0, "aging", d0=0.0),
+     "creep phasing failed: assembly error: unsupported: auto date-refinement: aging seed increment d0 "
+     "must be strictly positive, got 0"),
+    # The scheme word is read before the engine runs, even on a span it would refuse.
+    (lambda m, c: m.solve_creep_phasing_auto(c, 100.0, 40.0, "Weekly"),
+     "date scheme must be 'construction' or 'aging', got 'weekly'"),
+])
+def test_refusals(call, text):
+    with pytest.raises(ValueError) as e:
+        call(cantilever(), concrete())
+    assert str(e.value) == text
+
+
+def test_a_non_positive_seed_is_ignored_by_the_construction_scheme():
+    r = cantilever().solve_creep_phasing_auto(concrete(), T0, 31.0, d0=0.0)
+    assert r.node_disp(3, "dz", 0) == cantilever().solve_creep_phasing(concrete(), T0, [31.0]).node_disp(3, "dz", 0)
+
+
+@pytest.mark.parametrize("call, error, name", [
+    (lambda m, c: m.solve_creep_phasing(c, T0, [100.0], case=-1), OverflowError, "case"),
+    (lambda m, c: m.solve_creep_phasing(c, T0, "100"), TypeError, "dates"),
+    (lambda m, c: m.solve_creep_phasing_auto(c, T0, 40.0, scheme=None), TypeError, "scheme"),
+    (lambda m, c: m.solve_creep_phasing_auto(c, T0, 40.0, d0=None), TypeError, "d0"),
+    (lambda m, c: m.solve_creep_phasing_auto(7, T0, 40.0), TypeError, "concrete"),
+])
+def test_argument_failures_name_the_parameter(call, error, name):
+    with pytest.raises(error) as e:
+        call(cantilever(), concrete())
+    assert e.value.__notes__ == [f"while processing '{name}'"]
