@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "ksn/analysis/phasing_records.hpp"
 #include "ksn/io/io_error.hpp"
@@ -26,5 +27,18 @@ std::expected<std::string, IoError> snapshot_to_json(const analysis::PhasingSnap
 std::expected<void, IoError> write_snapshot(const std::string& path,
                                             const analysis::PhasingSnapshot& snapshot,
                                             const Provenance& provenance);
+
+/// A save point read back, with the provenance of its document exactly as written.
+struct ReadSnapshot {
+  analysis::PhasingSnapshot snapshot;
+  Provenance provenance;
+};
+
+/// Reads and validates a document: JSON-kind errors with their position for what the
+/// reading refuses, model-kind errors for what the validation refuses.
+std::expected<ReadSnapshot, IoError> snapshot_from_json(std::string_view text);
+/// `snapshot_from_json` of the whole file at `path` (read-kind errors when it cannot be read
+/// or is not UTF-8).
+std::expected<ReadSnapshot, IoError> read_snapshot(const std::string& path);
 
 }  // namespace ksn::io
