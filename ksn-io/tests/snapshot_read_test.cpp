@@ -135,6 +135,50 @@ TEST(SnapshotReader, RefusesWithPositionedJsonErrors) {
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text.substr(0, 80);
 }
 
+/// The array form of a document with its first `n` members; a 25th is one too many.
+std::string array_form(std::size_t n, const std::string& tendon = "", const std::string& placement = "") {
+  const std::string acc = "[-1, [], [], [], true]";
+  const std::string members[] = {"2", "[\"g\", \"\"]", "\"L\"", "1", "2", "0", "0", "0", "[]", "[]",
+                                 "[]", "[" + tendon + "]", "[]", acc, "[]", "[]", acc, acc, acc,
+                                 "null", "[" + placement + "]", "[]", "[]", "[]", "1"};
+  std::string text = "[";
+  for (std::size_t i = 0; i < n; ++i) text += (i ? ", " : "") + members[i];
+  return text + "]";
+}
+
+/// The message without its position.
+std::string message_of(const std::string& text) {
+  const std::string e = error_of(text);
+  return e.substr(0, e.find(" at line "));
+}
+
+TEST(SnapshotReader, ArrayFormsReportTheFirstMissingRequiredPosition) {
+  const std::string losses = "[0, 0, 0, 0, 0, 0, 0, 0, null, 0, 0";
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {array_form(12), "JSON error: invalid length 13, expected struct PhasingSnapshotDto with 24 elements"},
+      {array_form(14), "JSON error: invalid length 14, expected struct PhasingSnapshotDto with 24 elements"},
+      {array_form(15),
+       "model error: snapshot declares schema version 2 but carries no ledger_g ledger (D11) — the "
+       "file is corrupted or hand-mangled"},
+      {array_form(24), "accepted"},
+      {array_form(25), "JSON error: trailing characters"},
+      {array_form(24, "", "[1, \"rel\", \"rigid_lever\", [0, 0, 0, 0, 0, 0]]"),
+       "JSON error: invalid length 4, expected struct PlacementDto with 5 elements"},
+      {array_form(24, "", "[1, \"rel\", \"rigid_lever\", [0, 0, 0, 0, 0, 0], null]"), "accepted"},
+      {array_form(24, "[1, 0, 0, 0, 0, " + losses + ", true, [\"on_bench\", \"lineaire\"]], 0]"),
+       "JSON error: invalid length 4, expected struct PretensionBondDto with 9 elements"},
+      {array_form(24, "[1, 0, 0, 0, 0, " + losses + "]]"),
+       "JSON error: invalid length 6, expected struct LiveTendonDto with 8 elements"},
+      {array_form(24, "[1, 0, 0, 0, 0, " + losses + "], 0]"), "accepted"},
+      {array_form(24, "[1, 0, 0, 0, 0, [0, 0, 0, 0, 0, 0, 0, 0]]"),
+       "JSON error: invalid length 8, expected struct TendonLossesDto with 13 elements"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_of(c.text), c.error) << c.text;
+}
+
 TEST(SnapshotValidation, RefusesInStepOrder) {
   const std::string text = canonical();
   const struct {

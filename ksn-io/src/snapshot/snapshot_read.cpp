@@ -139,7 +139,7 @@ Status take(JsonReader& in, PretensionBondDto& b) {
 Status take(JsonReader& in, TendonLossesDto& l) {
   static constexpr JsonField fields[] = {
       {"p0"}, {"mu"},         {"alpha"},           {"k"},   {"s"},
-      {"delta"}, {"ep"},      {"ap"},              {"relaxation"},
+      {"delta"}, {"ep"},      {"ap"},              {"relaxation", false, true},
       {"sigma_pi"}, {"fpk"},  {"bonded", false},   {"pretension", false}};
   static constexpr JsonRecord shape{"TendonLossesDto", fields};
   return record(in, shape, l.p0, l.mu, l.alpha, l.k, l.s, l.delta, l.ep, l.ap, l.relaxation,
@@ -174,7 +174,7 @@ Status take(JsonReader& in, SupportOverrideDto& o) {
 }
 
 Status take(JsonReader& in, PlacementDto& p) {
-  static constexpr JsonField fields[] = {{"node"}, {"mode"}, {"rule"}, {"offset"}, {"from", false}};
+  static constexpr JsonField fields[] = {{"node"}, {"mode"}, {"rule"}, {"offset"}, {"from", false, true}};
   static constexpr JsonRecord shape{"PlacementDto", fields};
   return in.read_record(shape, [&](JsonReader& r, std::size_t i) -> Status {
     switch (i) {

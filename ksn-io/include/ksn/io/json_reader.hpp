@@ -23,6 +23,8 @@ struct JsonField {
   /// A required field must be given; an optional one keeps the value the caller put in
   /// place before reading.
   bool required = true;
+  /// An optional field that the array form must still give (null at most).
+  bool required_in_array = false;
 };
 
 /// A record's name (its expected texts are "struct {name}" and
