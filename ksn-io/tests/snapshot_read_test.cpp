@@ -98,7 +98,7 @@ TEST(SnapshotReader, KeepsEveryDoubleBitForBit) {
   std::mt19937_64 rng(46);
   PhasingSnapshot s = snapshot();
   s.acc.u_full.clear();
-  while (s.acc.u_full.size() < 20000) {
+  while (s.acc.u_full.size() < 1000000) {
     const double x = std::bit_cast<double>(rng());
     if (std::isfinite(x)) s.acc.u_full.push_back(x);
   }
