@@ -94,6 +94,30 @@ TEST(SnapshotReader, OtherAcceptedFormsRewriteToTheCanonicalText) {
   for (const auto& form : other_forms) EXPECT_EQ(rewrite(form), text);
 }
 
+TEST(SnapshotReader, OmittedOptionalMembersReadAsTheirDefaults) {
+  PhasingSnapshot bare = snapshot();
+  bare.hinges.clear();
+  bare.support_overrides.clear();
+  bare.placements.clear();
+  bare.section_overrides.clear();
+  bare.section_stages.clear();
+  bare.active_cables.clear();
+  bare.ledger_invalidated_by.reset();
+  bare.live_tendons[0].losses.relaxation.reset();
+  bare.live_tendons[0].losses.pretension->law.shape = ksn::model::BondShape::Lineaire;
+  bare.live_tendons[0].manual_loss_credit = 0.0;
+  const std::string text = *ksn::io::snapshot_to_json(bare, {"g", "n"});
+  std::string omitted = text;
+  for (const char* member :
+       {"  \"hinges\": [],\n", "  \"support_overrides\": [],\n", "  \"ledger_invalidated_by\": null,\n",
+        "  \"placements\": [],\n", "  \"section_overrides\": [],\n", "  \"section_stages\": [],\n",
+        "          \"lg1\": 0.0,\n", "          \"alpha\": 0.0,\n", "        \"relaxation\": null,\n",
+        "        \"bonded\": true,\n", ",\n      \"manual_loss_credit\": 0.0"})
+    omitted = replaced(omitted, member, "");
+  omitted = replaced(omitted, ",\n  \"active_cables\": []", "");
+  EXPECT_EQ(rewrite(omitted), text);
+}
+
 TEST(SnapshotReader, KeepsEveryDoubleBitForBit) {
   std::mt19937_64 rng(46);
   PhasingSnapshot s = snapshot();
