@@ -402,6 +402,30 @@ JsonReader::Result<std::uint32_t> JsonReader::read_u32() {
   return std::unexpected(error(text::format("invalid value: integer `{}`, expected u32", n->text)));
 }
 
+JsonReader::Result<std::uint64_t> JsonReader::read_u64() {
+  const auto c = peek_value_start();
+  if (!c) return std::unexpected(c.error());
+  if (*c != '-' && !is_digit(*c)) return std::unexpected(invalid_type("u64"));
+  const auto n = number();
+  if (!n) return std::unexpected(n.error());
+  // Beyond 64 bits the literal is a floating-point value, refused by its type.
+  if (!n->integer || !n->fits_u64)
+    return std::unexpected(error(text::format("invalid type: floating point `{}`, expected u64",
+                                              text::json_number(n->value))));
+  if (n->negative && n->magnitude != 0)
+    return std::unexpected(error(text::format("invalid value: integer `{}`, expected u64", n->text)));
+  return n->magnitude;
+}
+
+JsonReader::Result<bool> JsonReader::read_null() {
+  const auto c = peek_value_start();
+  if (!c) return std::unexpected(c.error());
+  if (*c != 'n') return false;
+  ++pos_;
+  if (auto r = ident("ull"); !r) return std::unexpected(r.error());
+  return true;
+}
+
 JsonReader::Result<std::string> JsonReader::read_string() {
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
@@ -450,6 +474,8 @@ JsonReader::Result<void> JsonReader::skip_value() {
         break;
       case '[':
       case '{':
+        if (count_skipped_depth_ && depth_ + open.size() + 1 > kJsonDepthLimit)
+          return std::unexpected(peek_error("recursion limit exceeded"));
         ++pos_;
         open.push_back(*c);
         opened = true;

@@ -98,7 +98,7 @@ JsonReader::Result<void> JsonReader::array_form(const JsonRecord& record, Callba
     const auto more = has_next_element(first);
     if (!more) return std::unexpected(more.error());
     if (!*more) {
-      if (!record.fields[i].required) continue;
+      if (!record.fields[i].required && !record.fields[i].required_in_array) continue;
       if (auto r = end_array(); !r) return r;
       return std::unexpected(
           error(text::format("invalid length {}, expected struct {} with {} elements", i,

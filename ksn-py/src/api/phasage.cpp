@@ -15,6 +15,7 @@
 #include "api/results.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/etat_envelope.hpp"
+#include "ksn/io/snapshot.hpp"
 
 namespace ksn::py {
 
@@ -117,6 +118,22 @@ std::vector<SectionStageRow> section_stages(const PyPhasage& self) {
   return out;
 }
 
+// The save points are serialised on request; the text is a pure function of the save point
+// and its provenance ("ksn-py 1.2.1", the label), so repeated calls give the same bytes.
+std::string snapshot_json(const PyPhasage& self, std::string label) {
+  auto it = std::ranges::find_if(self.run.save_points, [&](const auto& p) { return p.first == label; });
+  if (it == self.run.save_points.end()) raise_value_error("no SAUVER snapshot labelled '" + label + "'");
+  return model_api::take_or_raise(io::snapshot_to_json(it->second, {"ksn-py 1.2.1", label}),
+                                  "snapshot serialization failed: ");
+}
+
+void write_snapshot(const PyPhasage& self, std::string label, std::string path) {
+  auto read = model_api::take_or_raise(io::snapshot_from_json(snapshot_json(self, std::move(label))),
+                                       "snapshot deserialization failed: ");
+  auto written = io::write_snapshot(path, read.snapshot, read.provenance);
+  if (!written) raise_value_error("write_snapshot failed for " + path + ": " + written.error().message());
+}
+
 constexpr Member phasage_members[] = {
     method<"Phasage.results()", results>(
         "The accumulated states: case i is the i-th `etat`, the last case the final state."),
@@ -139,6 +156,12 @@ constexpr Member phasage_members[] = {
         "one-case `Results`; (1.0, 1.02, 0.8) gives a BPEL P1-class state."),
     method<"Phasage.section_stages()", section_stages>(
         "One (bar, old_section, new_section, date, locked_f_local[12], locked_d_local[12]) per swap."),
+    method<"Phasage.snapshot_json(label)", snapshot_json>(
+        "The JSON text of the first SAUVER save point taken under `label`, the input of\n"
+        "`Model.resume_phasage`."),
+    method<"Phasage.write_snapshot(label, path)", write_snapshot>(
+        "Writes exactly the bytes of `snapshot_json(label)` to the file at `path`, replacing it\n"
+        "atomically."),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/convert.hpp"
 #include "ksn/analysis/rail_loads.hpp"
+#include "ksn/io/snapshot.hpp"
 
 namespace ksn::py::constants {
 
@@ -25,7 +26,7 @@ Ref EXCEPTIONAL_CONVOY_FACTOR() { return real(1.1); }
 Ref DELTA_CAP_THIRD_CLASS_DECK() { return real(1.4); }
 Ref version() { return text("1.2.1"); }
 Ref RESULTS_SCHEMA_VERSION() { return integer(1); }
-Ref SNAPSHOT_SCHEMA_VERSION() { return integer(2); }
+Ref SNAPSHOT_SCHEMA_VERSION() { return integer(io::kSnapshotSchemaVersion); }
 Ref BAR_FORCE_SIGN_CONVENTION() {
   return text("N tension-positive (internal FE); legacy RESU/LISTER output flips N to compression-positive");
 }

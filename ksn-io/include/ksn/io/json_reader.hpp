@@ -23,6 +23,8 @@ struct JsonField {
   /// A required field must be given; an optional one keeps the value the caller put in
   /// place before reading.
   bool required = true;
+  /// An optional field that the array form must still give (null at most).
+  bool required_in_array = false;
 };
 
 /// A record's name (its expected texts are "struct {name}" and
@@ -52,6 +54,10 @@ class JsonReader {
   Result<std::int64_t> read_i64();
   /// An integer number within 0..4294967295; "u32" elsewhere.
   Result<std::uint32_t> read_u32();
+  /// An integer number within 0..18446744073709551615, exact; "u64" elsewhere.
+  Result<std::uint64_t> read_u64();
+  /// Consumes a null and answers true; any other value is left in place (false).
+  Result<bool> read_null();
   /// A string, escapes decoded; "a string" elsewhere.
   Result<std::string> read_string();
   /// "true" or "false"; "a boolean" elsewhere.
@@ -60,6 +66,10 @@ class JsonReader {
   /// heap, so arbitrarily deep values are skipped without deep recursion and without the
   /// depth limit.
   Result<void> skip_value();
+  /// From now on skipped values count toward the depth limit from where they stand, so
+  /// the limit holds for the whole document (the snapshot reader's rule; the results
+  /// store skips at any depth).
+  void count_skipped_depth() { count_skipped_depth_ = true; }
   /// Succeeds when only whitespace is left; "trailing characters" otherwise.
   Result<void> finish();
 
@@ -146,6 +156,7 @@ class JsonReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
+  bool count_skipped_depth_ = false;
   std::string scratch_;
 };
 

@@ -1,0 +1,22 @@
+// libFuzzer entry point: any byte string given to the snapshot reader must end in a save
+// point or a message, never in a crash, a hang or unbounded memory; what it accepts must
+// write back to a text it reads again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "ksn/io/snapshot.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto read = ksn::io::snapshot_from_json(text);
+  if (!read) {
+    static_cast<void>(read.error().message());
+    return 0;
+  }
+  // A 1e999 never gets this far, so the writer may refuse nothing it was given here.
+  auto written = ksn::io::snapshot_to_json(read->snapshot, read->provenance);
+  if (!written || !ksn::io::snapshot_from_json(*written)) std::abort();
+  return 0;
+}
