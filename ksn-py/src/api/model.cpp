@@ -378,6 +378,29 @@ constexpr Member model_members[] = {
         "**Cable-aware staged construction** on a model carrying cable elements: every increment solved while\n"
         "cables are active is the coupled cable-and-frame solve. Returns `(Phasage, [CablePhaseState, ...])`,\n"
         "the cables active at the end ascending by id."),
+    method<"Model.solve_staged_construction(stages)", solve_staged_construction>(
+        "Solve the `Stage` list in order, each stage's loads as one increment on the then-active\n"
+        "substructure; case i of the returned `Results` is the accumulated state after stage i."),
+    method<"Model.solve_phasage_chain(concrete, t0, stages)", solve_phasage_chain>(
+        "Run the `Timeline` stages one after the other as one run, states and records accumulating across\n"
+        "stages; returns a `Phasage`."),
+    method<"Model.solve_phasage_variants(concrete, t0, prefix, branches)", solve_phasage_variants>(
+        "Run the `prefix` timeline once, then each branch's events from the prefix state, independently and\n"
+        "in parallel; returns one `Phasage` per branch, in branch order."),
+    method<"Model.resume_phasage(concrete, snapshot_json, timeline)", resume_phasage>(
+        "Restore a SAUVER snapshot (its JSON text, from `Phasage.snapshot_json` or a file written by\n"
+        "`Phasage.write_snapshot`) on this model and law, checked by fingerprint, and run the suffix\n"
+        "`timeline` on it; returns a `Phasage`."),
+    method<"Model.resume_phasage_cables(concrete, snapshot_json, timeline)", resume_phasage_cables>(
+        "The cable-aware resume: returns `(Phasage, [CablePhaseState, ...])`."),
+    method<"Model.tangent_of_snapshot_json(snapshot_json)", tangent_of_snapshot_json>(
+        "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
+        "working model (active bars and supports, section rebindings applied) about the snapshot's state."),
+    method<"Model.buckling_modes_on_state(tangent, add_loads)", buckling_modes_on_state>(
+        "Buckling modes about a saved state: the multipliers of the additional loads `add_loads` (a\n"
+        "`PhaseLoads`) on the tangent's working model, ascending; a list of `BucklingMode`."),
+    method<"Model.buckling_on_state(tangent, add_loads)", buckling_on_state>(
+        "The critical multipliers of `buckling_modes_on_state`, ascending, as floats."),
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "api/buckling_results.hpp"
 #include "api/model_methods.hpp"
+#include "ksn/analysis/on_state.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/buckling.hpp"
 #include "ksn/analysis/ltb.hpp"
@@ -61,6 +62,20 @@ PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int
                                        Omittable<std::uint64_t> ref_case) {
   return PyLtbResult{take_or_raise(analysis::lateral_torsional_buckling(self.record, member_bars, ref_case.value_or(0)),
                                    "LTB analysis failed: ")};
+}
+
+std::vector<PyBucklingMode> buckling_modes_on_state(const PyModel& self, const PyTangentState& tangent,
+                                                    const PyPhaseLoads& add_loads) {
+  return wrapped(analysis::buckling_modes_on_state(self.record, tangent.record, add_loads.loads));
+}
+
+std::vector<double> buckling_on_state(const PyModel& self, const PyTangentState& tangent, const PyPhaseLoads& add_loads) {
+  auto modes = take_or_raise(analysis::buckling_modes_on_state(self.record, tangent.record, add_loads.loads),
+                             "on-state buckling failed: ");
+  std::vector<double> factors;
+  factors.reserve(modes.size());
+  for (const analysis::BucklingMode& m : modes) factors.push_back(m.factor);
+  return factors;
 }
 
 }  // namespace ksn::py::model_api

@@ -33,6 +33,8 @@
 #include "api/phasage.hpp"
 #include "api/timeline.hpp"
 #include "api/support_yield_cap.hpp"
+#include "api/phase_loads.hpp"
+#include "api/stage.hpp"
 #include "api/tangent_state.hpp"
 #include "api/uelm_results.hpp"
 #include "api/wind_records.hpp"
@@ -303,5 +305,22 @@ PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, d
 PyResults solve_creep_phasing_auto(const PyModel& self, const PyConcrete& concrete, double t0, double t_end,
                                    Omittable<std::string> scheme, Omittable<double> d0,
                                    Omittable<std::uint64_t> case_pos);
+
+// Stage lists, chains, variants, resumption and snapshot tangents (model_phasage_runs.cpp).
+PyResults solve_staged_construction(const PyModel& self, std::vector<PyStage> stages);
+PyPhasage solve_phasage_chain(const PyModel& self, const PyConcrete& concrete, double t0,
+                              std::vector<PyTimeline> stages);
+std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcrete& concrete, double t0,
+                                              const PyTimeline& prefix, std::vector<PyTimeline> branches);
+PyPhasage resume_phasage(const PyModel& self, const PyConcrete& concrete, std::string snapshot_json,
+                         const PyTimeline& timeline);
+CablePhasageResult resume_phasage_cables(const PyModel& self, const PyConcrete& concrete, std::string snapshot_json,
+                                         const PyTimeline& timeline);
+PyTangentState tangent_of_snapshot_json(const PyModel& self, std::string snapshot_json);
+
+// Buckling about a saved state (model_buckling.cpp).
+std::vector<PyBucklingMode> buckling_modes_on_state(const PyModel& self, const PyTangentState& tangent,
+                                                    const PyPhaseLoads& add_loads);
+std::vector<double> buckling_on_state(const PyModel& self, const PyTangentState& tangent, const PyPhaseLoads& add_loads);
 
 }  // namespace ksn::py::model_api

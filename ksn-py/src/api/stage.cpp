@@ -6,22 +6,7 @@
 #include <vector>
 
 #include "api/load_bodies.hpp"
-#include "core/instance.hpp"
-
-namespace ksn::py {
-
-/// What a Python `Stage` holds; every list is only appended to.
-struct PyStage {
-  std::vector<std::int64_t> activate_bars;
-  std::vector<std::int64_t> deactivate_bars;
-  std::vector<std::int64_t> activate_supports;
-  std::vector<std::int64_t> deactivate_supports;
-  std::vector<model::Load> loads;
-};
-
-}  // namespace ksn::py
-
-KSN_PY_PAYLOAD(ksn::py::PyStage, Stage)
+#include "api/stage.hpp"
 
 namespace ksn::py {
 
