@@ -13,36 +13,14 @@ under 10 % of the engine's solve time.
 Usage: PYTHONPATH=build/python python3 bench/python_cable_bench.py
 """
 
-import time
 
-import kestrane
+from python_frame import DOFS, SPACING_X, build, timed
 
-DOFS = ("dx", "dy", "dz", "rx", "ry", "rz")
 NX, NY, LEVELS, CABLES = 50, 20, 10, 200
-SPACING_X, SPACING_Y, STOREY = 6.0, 5.0, 3.5
 
 
-def build():
-    m = kestrane.Model("spatiale")
-    m.add_material(30e9, nu=0.2)
-    column = m.add_section(sx=0.16, ix=3.6e-3, iy=2.1e-3, iz=2.1e-3)
-    beam = m.add_section(sx=0.15, ix=2.0e-3, iy=3.1e-3, iz=1.1e-3)
-    ids = {}
-    for k in range(LEVELS):
-        for j in range(NY):
-            for i in range(NX):
-                ids[i, j, k] = m.add_node(SPACING_X * i, SPACING_Y * j, STOREY * k)
-    for k in range(1, LEVELS):
-        for j in range(NY):
-            for i in range(NX):
-                m.add_bar(ids[i, j, k - 1], ids[i, j, k], column, 1)
-                if i + 1 < NX:
-                    m.add_bar(ids[i, j, k], ids[i + 1, j, k], beam, 1)
-                if j + 1 < NY:
-                    m.add_bar(ids[i, j, k], ids[i, j + 1, k], beam, 1)
-    for j in range(NY):
-        for i in range(NX):
-            m.support(ids[i, j, 0], "dx dy dz rx ry rz")
+def hang_cables(m, ids):
+    """Cables between neighbouring roof nodes along X, 1 % longer than their chords."""
     roof = LEVELS - 1
     placed = 0
     for j in range(NY):
@@ -50,17 +28,6 @@ def build():
             if placed < CABLES:
                 m.add_cable_element(ids[i, j, roof], ids[i + 1, j, roof], 1.01 * SPACING_X, 1e8, 50.0)
                 placed += 1
-    case = m.load_case("gravity and wind")
-    for (i, j, k), node in ids.items():
-        if k > 0:
-            case.nodal_force(node, fx=8e3 if i == 0 else 0.0, fz=-60e3)
-    return m, list(ids.values())
-
-
-def timed(fn):
-    t0 = time.perf_counter()
-    value = fn()
-    return value, time.perf_counter() - t0
 
 
 def read(r, nodes):
@@ -76,7 +43,7 @@ def read(r, nodes):
 
 
 def main():
-    model, nodes = build()
+    model, nodes = build(NX, NY, LEVELS, hang_cables)
     print(f"{len(nodes)} nodes, {CABLES} cables, {6 * len(nodes)} DOFs")
     result, t_engine = timed(lambda: model.solve_cable_static())
     _, t_python = timed(lambda: read(result, nodes))

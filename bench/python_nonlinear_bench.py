@@ -13,48 +13,10 @@ Usage: PYTHONPATH=build/python python3 bench/python_nonlinear_bench.py [--nodes 
 """
 
 import argparse
-import time
 
-import kestrane
+from python_frame import DOFS, build, timed
 
-DOFS = ("dx", "dy", "dz", "rx", "ry", "rz")
-SPACING_X, SPACING_Y, STOREY = 6.0, 5.0, 3.5
 SHAPES = {10_000: (50, 20, 10)}
-
-
-def build(shape):
-    nx, ny, levels = shape
-    m = kestrane.Model("spatiale")
-    m.add_material(30e9, nu=0.2)
-    column = m.add_section(sx=0.16, ix=3.6e-3, iy=2.1e-3, iz=2.1e-3)
-    beam = m.add_section(sx=0.15, ix=2.0e-3, iy=3.1e-3, iz=1.1e-3)
-    ids = {}
-    for k in range(levels):
-        for j in range(ny):
-            for i in range(nx):
-                ids[i, j, k] = m.add_node(SPACING_X * i, SPACING_Y * j, STOREY * k)
-    for k in range(1, levels):
-        for j in range(ny):
-            for i in range(nx):
-                m.add_bar(ids[i, j, k - 1], ids[i, j, k], column, 1)
-                if i + 1 < nx:
-                    m.add_bar(ids[i, j, k], ids[i + 1, j, k], beam, 1)
-                if j + 1 < ny:
-                    m.add_bar(ids[i, j, k], ids[i, j + 1, k], beam, 1)
-    for j in range(ny):
-        for i in range(nx):
-            m.support(ids[i, j, 0], "dx dy dz rx ry rz")
-    case = m.load_case("gravity and wind")
-    for (i, j, k), node in ids.items():
-        if k > 0:
-            case.nodal_force(node, fx=8e3 if i == 0 else 0.0, fz=-60e3)
-    return m, list(ids.values())
-
-
-def timed(fn):
-    t0 = time.perf_counter()
-    value = fn()
-    return value, time.perf_counter() - t0
 
 
 def read_nonlinear(r, nodes):
@@ -83,7 +45,7 @@ def main():
     parser.add_argument("--nodes", default="1e4", help="target node count")
     target = int(float(parser.parse_args().nodes))
     shape = SHAPES.get(target) or (round(target ** (1 / 3)),) * 3
-    model, nodes = build(shape)
+    model, nodes = build(*shape)
     print(f"{len(nodes)} nodes ({shape[0]} x {shape[1]} columns, {shape[2]} levels), {6 * len(nodes)} DOFs")
     met = True
     for name, solve, read in (
