@@ -75,3 +75,26 @@ def test_tangent_of_a_snapshot_belongs_to_its_model():
     other.add_node(99.0, 0.0, 0.0)
     with pytest.raises(ValueError, match="^staged tangent failed: phasing snapshot / tangent belongs to a model"):
         other.tangent_of_snapshot_json(text)
+
+
+def test_snapshot_tangent_reports_its_stage():
+    propped, _ = halves()
+    text = two_span().solve_phasage(concrete(), T0, propped).snapshot_json("S")
+    t = two_span().tangent_of_snapshot_json(text)
+    assert t.source == "etat:S"
+    assert (t.active_bars, t.active_supports) == ([1, 2], [1, 2, 3])
+    assert t.converged and not t.regularized and t.section_overrides == []
+
+
+def test_snapshot_tangent_refuses_a_support_override_before_an_open_hinge():
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 2, 3])
+    tl.place_hinge(1, "extremity", ry=True)
+    tl.replace_support(2, "dz")
+    tl.sauver("S")
+    text = two_span().solve_phasage(concrete(), T0, tl).snapshot_json("S")
+    with pytest.raises(ValueError) as e:
+        two_span().tangent_of_snapshot_json(text)
+    assert str(e.value).startswith(
+        "staged tangent failed: saved tangent refused (docs/21 s.5.4 reject charter): the snapshot carries "
+        "ReplaceSupport support overrides")
