@@ -161,15 +161,22 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   std::vector<double> freqs = field.frequencies();
   const double amplitude = std::sqrt(dn + dn);
   const auto en = static_cast<Eigen::Index>(n);
+  // The factors of each frequency are independent: one pool item each, collected in order.
+  using Factors = std::pair<Eigen::MatrixXd, Eigen::MatrixXd>;
+  auto factored = pool::par_try_map(n_freq, 1, [&](std::size_t k) -> std::expected<Factors, WindError> {
+    auto s = cross_spectral_velocity_matrix(field.points, field.spectrum, field.c_y, field.c_z, freqs[k]);
+    if (!s) return std::unexpected(s.error());
+    return Factors{psd_cholesky_factor(component_sub_block(*s, 0, en)),
+                   psd_cholesky_factor(component_sub_block(*s, 2, en))};
+  });
+  if (!factored) return std::unexpected(factored.error());
   std::vector<Eigen::MatrixXd> l_u;
   std::vector<Eigen::MatrixXd> l_w;
   l_u.reserve(n_freq);
   l_w.reserve(n_freq);
-  for (double f : freqs) {
-    auto s = cross_spectral_velocity_matrix(field.points, field.spectrum, field.c_y, field.c_z, f);
-    if (!s) return std::unexpected(s.error());
-    l_u.push_back(psd_cholesky_factor(component_sub_block(*s, 0, en)));
-    l_w.push_back(psd_cholesky_factor(component_sub_block(*s, 2, en)));
+  for (Factors& f : *factored) {
+    l_u.push_back(std::move(f.first));
+    l_w.push_back(std::move(f.second));
   }
   std::vector<double> phi_u(n * n_freq);
   std::vector<double> phi_w(n * n_freq);
