@@ -2,6 +2,7 @@
 // static-solve section, written in one pass into one buffer.
 #include "ksn/st1/emit.hpp"
 
+#include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
 
@@ -65,6 +66,7 @@ std::string emit_script(const Deck& deck) {
   emit_static_solve(out, emitted);
   emit_env_section(out, deck);
   emit_phasages(out, deck);
+  emit_dynamics(out, deck);
   emit_fire_study(out, deck);
   return out;
 }

@@ -154,9 +154,10 @@ std::expected<void, ParseErrorKind> spectre_line(BuilderState& state, Toks s) {
 std::expected<void, ParseErrorKind> spectre_header(BuilderState& state, Toks args) {
   auto id = read_value(state, args, 0);
   if (!id) return std::unexpected(id.error());
-  // SPECTRE n REPONSE opens a response definition, which the converter does not read yet.
+  // SPECTRE n REPONSE opens a response request instead; the rest of its line is ignored.
   if (const Token* t = args.get(id->second); t != nullptr && t->is_word("reponse")) {
-    return std::unexpected(UnknownCommand{"spectre"});
+    state.response_block.emplace().id = round_to_int64(id->first);
+    return {};
   }
   PendingSpectre p;
   p.id = round_to_int64(id->first);

@@ -20,6 +20,7 @@
 #include "ksn/st1/error.hpp"
 #include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/spectre.hpp"
+#include "ksn/st1/spectre_reponse.hpp"
 #include "ksn/st1/tablier.hpp"
 #include "ksn/st1/model_records.hpp"
 
@@ -202,6 +203,8 @@ struct BuilderState {
   /// The open SPECTRE and AMORTISSEMENT blocks.
   std::optional<PendingSpectre> spectre_block;
   std::optional<PendingDamping> amortissement_block;
+  /// The open SPECTRE n REPONSE block.
+  std::optional<PendingResponse> response_block;
 
   /// An APPUI ... EL stiffness still waiting for terms.
   std::optional<PendingEl> appui_el;

@@ -1,0 +1,27 @@
+// The dynamics section of the script: buckling, modal, response-spectrum and time-history
+// analyses of the deck's EXEC requests, with the result variables the output section prints
+// (`lam` or `lam1`, `modal`, `xi_resp`, `resp_base`, `th_results`).
+#pragma once
+
+#include <string>
+
+#include "ksn/st1/deck.hpp"
+
+namespace ksn::st1 {
+
+/// EXEC FLAMBEMENT, EXEC MODE, EXEC SPECTRE REPONSE and EXEC HISTORIQUE, in this order, each
+/// only when the deck asked for it.
+void emit_dynamics(std::string& out, const Deck& deck);
+
+/// EXEC FLAMBEMENT and EXEC MODE.
+void emit_buckling_and_modes(std::string& out, const Deck& deck);
+
+/// EXEC SPECTRE REPONSE: one spectrum per (SPECTRE, direction) used, one response-spectrum run
+/// per active direction of each requested response, and their combination into `resp_base`.
+void emit_spectrum_responses(std::string& out, const Deck& deck);
+
+/// EXEC HISTORIQUE: per selected accelerogram, its seismic forces and a direct time history
+/// with the deck's Rayleigh damping, its peak displacement in `th_results`.
+void emit_time_histories(std::string& out, const Deck& deck);
+
+}  // namespace ksn::st1
