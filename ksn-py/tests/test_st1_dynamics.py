@@ -61,3 +61,29 @@ def test_negative_ids_give_names_that_compile_and_run(tmp_path):
     _, scope = run_script(script)
     assert scope["resp_base"][-3] > 0
     assert scope["th_results"][-2] > 0
+
+
+_COLUMN = (
+    "NOEUD 1 0 0\nNOEUD 2 0 1\nNOEUD 3 0 2\nNOEUD 4 0 3\nNOEUD 5 0 4\n"
+    "BARRE 1 1 2\nBARRE 2 2 3\nBARRE 3 3 4\nBARRE 4 4 5\n"
+    "CONS TOUT E 2.1E11 NU 0.3 RO 78500\nCARA TOUT SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\n"
+    "CHARG 1 'P'\nNOEUD 5 FY -1000\nFIN\nCHARG 2 'P0'\nNOEUD 5 FY -2000\nFIN\n"
+)
+_EULER = math.pi**2 * 2.1e11 * 1e-4 / (4 * 4.0**2)
+
+
+def test_buckling_and_modes_of_a_cantilever_match_euler_and_the_beam_frequency(tmp_path):
+    printed, scope = run_script(convert_file(tmp_path, _COLUMN + "EXEC FLAMBEMENT CHARG 1\nEXEC MODE 2\n"))
+    assert scope["lam"][0] * 1000 == pytest.approx(_EULER, rel=1e-3)
+    mass_per_length = 78500 / 9.81 * 0.01
+    f1 = 1.875104**2 / (2 * math.pi) * math.sqrt(2.1e11 * 1e-4 / (mass_per_length * 4.0**4))
+    # Euler-Bernoulli, less a little for the rotary inertia of a pier with r/L = 1/40.
+    assert scope["modal"].frequencies()[0] == pytest.approx(f1, rel=3e-3)
+    assert [kind for kind, _ in scope["__ksn_solves__"]] == ["static", "modal"]
+    assert "modal periods (s):" in printed
+
+
+def test_buckling_over_a_constant_preload_bisects_the_remaining_margin(tmp_path):
+    _, scope = run_script(convert_file(tmp_path, _COLUMN + "EXEC FLAMBEMENT VAR CHARG 1 CTE CHARG 2\n"))
+    assert "lam" not in scope
+    assert scope["lam1"] == pytest.approx((_EULER - 2000) / 1000, rel=1e-3)
