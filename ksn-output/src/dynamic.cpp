@@ -33,7 +33,7 @@ OutputTable mode_table(const ResuSelection& sel, const analysis::ModalResult& mo
   return t;
 }
 
-OutputTable spectre_table(const ResuSelection& sel, const SpectralShears& spectral) {
+OutputTable spectre_table(const ResuSelection& sel, const analysis::ResponseSpectrumResult& spectral) {
   OutputTable t{"SPECTRE", {id_column("MODE"), value_column("VBASE")}, {}};
   for (const std::int64_t k : build_selection_set(sel, numbers(spectral.modal_base_shears.size(), 1))) {
     t.rows.push_back({num(static_cast<double>(k)), num(spectral.modal_base_shears[static_cast<std::size_t>(k - 1)])});
@@ -51,7 +51,7 @@ OutputTable history_table(const ResuSelection& sel, const analysis::TimeHistoryR
   return t;
 }
 
-OutputTable buckling_table(const ResuSelection& sel, std::span<const double> factors) {
+OutputTable buckling_table(const ResuSelection& sel, const std::vector<double>& factors) {
   OutputTable t{"FLAMBEMENT", {id_column("MODE"), value_column("LAMBDA")}, {}};
   for (const std::int64_t k : build_selection_set(sel, numbers(factors.size(), 1))) {
     t.rows.push_back({num(static_cast<double>(k)), num(factors[static_cast<std::size_t>(k - 1)])});
@@ -69,13 +69,13 @@ std::vector<OutputTable> dynamic_result_tables(const ResuRequest& request, const
         if (results.modal != nullptr) out.push_back(mode_table(item.selection, *results.modal));
         break;
       case ResuItem::Kind::Spectre:
-        if (results.spectral) out.push_back(spectre_table(item.selection, *results.spectral));
+        if (results.spectral != nullptr) out.push_back(spectre_table(item.selection, *results.spectral));
         break;
       case ResuItem::Kind::Historique:
         if (results.history != nullptr) out.push_back(history_table(item.selection, *results.history));
         break;
       case ResuItem::Kind::Flambement:
-        if (results.buckling_factors) out.push_back(buckling_table(item.selection, *results.buckling_factors));
+        if (results.buckling_factors != nullptr) out.push_back(buckling_table(item.selection, *results.buckling_factors));
         break;
       default:
         break;

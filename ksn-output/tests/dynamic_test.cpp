@@ -36,13 +36,24 @@ DynamicResults with_modal(const analysis::ModalResult& modal) {
 
 DynamicResults with_buckling(const std::vector<double>& factors) {
   DynamicResults r;
-  r.buckling_factors = factors;
+  r.buckling_factors = &factors;
   return r;
 }
 
-DynamicResults with_spectral_history(const std::vector<double>& shears, const analysis::TimeHistoryResult& history) {
+/// Three modes with base shears 10, 20, 30 (combined 40), and their displacements.
+analysis::ResponseSpectrumResult three_mode_response() {
+  analysis::ResponseSpectrumResult r;
+  r.base_shear = 40.0;
+  r.modal_base_shears = {10.0, 20.0, 30.0};
+  r.displacements = {0.0, 1e-3, 0.0};
+  r.modal_displacements = {{0.0, 1e-3, 0.0}, {0.0, 2e-4, 0.0}, {0.0, 1e-5, 0.0}};
+  return r;
+}
+
+DynamicResults with_spectral_history(const analysis::ResponseSpectrumResult& spectral,
+                                     const analysis::TimeHistoryResult& history) {
   DynamicResults r;
-  r.spectral = SpectralShears{shears, 40.0};
+  r.spectral = &spectral;
   r.history = &history;
   return r;
 }
@@ -67,6 +78,11 @@ TEST(DynamicTables, ModesInSelectionOrder) {
             "MODE\n"
             "  MODE        FREQ      PERIOD      MRAT_X      MRAT_Y      MRAT_Z\n"
             "     3    3.0000e0   3.3333e-1   3.0000e-1   3.0000e-2   3.0000e-3\n");
+  // The source names no dynamic result: any other source prints the same tables.
+  const ResuRequest other{ResuSourceKind::Phasage, -4, req.items};
+  const auto same = dynamic_result_tables(other, with_modal(modal));
+  ASSERT_EQ(same.size(), tables.size());
+  for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(render_table(same[i]), render_table(tables[i]));
 }
 
 TEST(DynamicTables, AbsentResultsAreSkipped) {
@@ -87,16 +103,17 @@ TEST(DynamicTables, AbsentResultsAreSkipped) {
 }
 
 TEST(DynamicTables, SpectreAndHistory) {
-  const std::vector<double> shears{10.0, 20.0, 30.0};
+  const analysis::ResponseSpectrumResult spectral = three_mode_response();
   analysis::TimeHistoryResult history;
   history.dt = 0.5;
   history.energy = {0.0, 1.0, 2.0};
   const ResuRequest req{ResuSourceKind::Charg, 1,
                         {item(ResuItem::Kind::Spectre, ResuSelection::of_ids({})),
                          item(ResuItem::Kind::Spectre, ResuSelection::of_ranges({{3, 2}})),
+                         item(ResuItem::Kind::Spectre, ResuSelection::of_ids({4, 2, 0})),
                          item(ResuItem::Kind::Historique, ResuSelection::of_ids({2, 0, 3}))}};
-  const auto tables = dynamic_result_tables(req, with_spectral_history(shears, history));
-  ASSERT_EQ(tables.size(), 3u);
+  const auto tables = dynamic_result_tables(req, with_spectral_history(spectral, history));
+  ASSERT_EQ(tables.size(), 4u);
   EXPECT_EQ(render_table(tables[0]),
             "SPECTRE\n"
             "  MODE       VBASE\n"
@@ -104,6 +121,11 @@ TEST(DynamicTables, SpectreAndHistory) {
   EXPECT_EQ(tables[1].rows.size(), 3u);
   EXPECT_EQ(tables[1].rows[0][1].number, 20.0);
   EXPECT_EQ(render_table(tables[2]),
+            "SPECTRE\n"
+            "  MODE       VBASE\n"
+            "     2    2.0000e1\n"
+            "   ALL    4.0000e1\n");
+  EXPECT_EQ(render_table(tables[3]),
             "HISTORIQUE\n"
             "  STEP        TIME      ENERGY\n"
             "     2    1.0000e0    2.0000e0\n"

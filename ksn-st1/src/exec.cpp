@@ -1,4 +1,5 @@
-// EXEC: verb selection and the static solve of EXEC CHARG.
+// EXEC: verb selection and the strict analyses: the static solve, modes, buckling and the
+// response spectrum.
 #include "ksn/st1/exec.hpp"
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/analysis/buckling.hpp"
 #include "ksn/analysis/modal.hpp"
+#include "ksn/analysis/response_spectrum.hpp"
+#include "ksn/analysis/spectrum.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/st1/values.hpp"
@@ -38,10 +42,17 @@ std::expected<void, ParseErrorKind> exec_charg(BuilderState& state) {
   return {};
 }
 
-/// The modes of the analysis copy, into the modal slot.
-std::expected<void, ParseErrorKind> run_modal(BuilderState& state, const char* subject) {
-  auto modes = analysis::modal_analysis(analysis_model(state.deck.model), {});
+/// The modes of the mass model, or the analysis error as `subject`'s.
+std::expected<analysis::ModalResult, ParseErrorKind> modes_of(const BuilderState& state, const char* subject) {
+  auto modes = analysis::modal_analysis(modal_model(state), {});
   if (!modes) return std::unexpected(ParseErrorKind::malformed(subject, modes.error().message()));
+  return std::move(*modes);
+}
+
+/// The modes of the mass model, into the modal slot.
+std::expected<void, ParseErrorKind> run_modal(BuilderState& state, const char* subject) {
+  auto modes = modes_of(state, subject);
+  if (!modes) return std::unexpected(modes.error());
   state.modal_result = std::move(*modes);
   return {};
 }
@@ -166,7 +177,12 @@ std::expected<void, ParseErrorKind> exec_flambement(BuilderState& state, Toks cl
   request.var_case = reference.value_or(0);
   state.deck.buckling_request = request;
   if (state.lenient) return {};
-  return std::unexpected(flambement_error("linear buckling analysis is not available in this reader"));
+  // The same analysis copy as the static solves, so that a self-weight reference weighs
+  // what EXEC CHARG and the script weigh.
+  auto factors = analysis::buckling_loads(analysis_model(state.deck.model), request.var_case);
+  if (!factors) return std::unexpected(flambement_error(factors.error().message()));
+  state.buckling_factors = std::move(*factors);
+  return {};
 }
 
 std::expected<void, ParseErrorKind> exec_historique(BuilderState& state, Toks args) {
@@ -214,8 +230,12 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
     return {};
   }
   const auto spectre_error = [](std::string detail) { return ParseErrorKind::malformed("exec spectre", std::move(detail)); };
-  bool dir = false;
-  std::array<bool, 4> given{};  // AG, TB, TC, TD
+  std::optional<std::size_t> direction;
+  static constexpr std::string_view kRequired[] = {"ag", "tb", "tc", "td"};
+  std::array<std::optional<double>, 4> required;
+  double s = 1.0;
+  double q = 1.0;
+  double beta = 0.2;
   for (std::size_t i = 0; i < args.size();) {
     if (!args[i].is(TokenKind::Ident)) return std::unexpected(spectre_error("expected a keyword, got " + optional_debug_text(args.get(i))));
     const std::string word = ascii_lower(args[i].text);
@@ -226,26 +246,34 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
       if (a != "x" && a != "y" && a != "z") {
         return std::unexpected(spectre_error(text::format("DIR must be X, Y or Z, got '{}'", a)));
       }
-      dir = true;
+      direction = static_cast<std::size_t>(a[0] - 'x');
       i += 2;
       continue;
     }
     auto v = read_value(state, args, i + 1);
     if (!v) return std::unexpected(v.error());
-    static constexpr std::string_view kRequired[] = {"ag", "tb", "tc", "td"};
-    bool known = word == "s" || word == "q" || word == "beta";
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (word == kRequired[k]) given[k] = known = true;
-    }
-    if (!known) return std::unexpected(spectre_error(text::format("unknown keyword '{}'", word)));
+    const double value = v->first;
+    const auto req = std::find(std::begin(kRequired), std::end(kRequired), word);
+    if (req != std::end(kRequired)) required[static_cast<std::size_t>(req - std::begin(kRequired))] = value;
+    else if (word == "s") s = value;
+    else if (word == "q") q = value;
+    else if (word == "beta") beta = value;
+    else return std::unexpected(spectre_error(text::format("unknown keyword '{}'", word)));
     i = v->second;
   }
-  if (!dir) return std::unexpected(spectre_error("missing DIR <X|Y|Z>"));
+  if (!direction) return std::unexpected(spectre_error("missing DIR <X|Y|Z>"));
   static constexpr const char* kNames[] = {"AG", "TB", "TC", "TD"};
   for (std::size_t k = 0; k < 4; ++k) {
-    if (!given[k]) return std::unexpected(spectre_error(text::format("missing {} <value>", kNames[k])));
+    if (!required[k]) return std::unexpected(spectre_error(text::format("missing {} <value>", kNames[k])));
   }
-  return std::unexpected(spectre_error("response-spectrum analysis is not available in this reader"));
+  const analysis::Spectrum spectrum{
+      analysis::Spectrum::Ec8Design{*required[0], s, *required[1], *required[2], *required[3], q, beta}};
+  auto modes = modes_of(state, "exec spectre");
+  if (!modes) return std::unexpected(modes.error());
+  state.spectrum_result =
+      analysis::response_spectrum(*modes, *direction, spectrum, /*xi=*/0.05, analysis::CombinationRule::Srss);
+  state.modal_result = std::move(*modes);
+  return {};
 }
 
 std::expected<void, ParseErrorKind> exec_uplift(BuilderState& state, const std::string& verb) {
@@ -262,6 +290,8 @@ std::expected<void, ParseErrorKind> exec_uplift(BuilderState& state, const std::
 }
 
 }  // namespace
+
+model::Model modal_model(const BuilderState& state) { return analysis_model(state.deck.model); }
 
 std::expected<void, ParseErrorKind> cmd_exec(BuilderState& state, Toks args) {
   if (args.empty()) return exec_charg(state);

@@ -38,7 +38,9 @@ std::expected<void, ParseErrorKind> finish_resu(BuilderState& state) {
   const output::ResuRequest request = std::move(*state.pending_resu_eval);
   state.pending_resu_eval.reset();
   const analysis::Results* results = selected_results(state);
-  if (results == nullptr && !state.modal_result) return std::unexpected(resu_error("no EXEC before RESU"));
+  if (results == nullptr && !state.modal_result && !state.spectrum_result && !state.buckling_factors) {
+    return std::unexpected(resu_error("no EXEC before RESU"));
+  }
   std::vector<output::OutputTable> tables;
   if (std::any_of(request.items.begin(), request.items.end(), is_static)) {
     if (results == nullptr) {
@@ -50,6 +52,8 @@ std::expected<void, ParseErrorKind> finish_resu(BuilderState& state) {
   }
   output::DynamicResults dynamic;
   if (state.modal_result) dynamic.modal = &*state.modal_result;
+  if (state.spectrum_result) dynamic.spectral = &*state.spectrum_result;
+  if (state.buckling_factors) dynamic.buckling_factors = &*state.buckling_factors;
   for (output::OutputTable& t : output::dynamic_result_tables(request, dynamic)) tables.push_back(std::move(t));
   for (const output::OutputTable& t : tables) {
     if (auto ok = append_output(state, "resu", output::render_table(t) + "\n"); !ok) return ok;

@@ -1,4 +1,5 @@
-// The strict interpreter's EXEC CHARG, RESU blocks, ETAT and CONV EFFORT.
+// The strict interpreter's EXEC analyses (static, modal, buckling, response spectrum), RESU
+// blocks, ETAT and CONV EFFORT.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "deck_fixture.hpp"
+#include "ksn/st1/exec.hpp"
 #include "ksn/st1/gravity.hpp"
 
 namespace {
@@ -243,6 +245,123 @@ TEST(ExecRequests, MessagesAndRecords) {
   const Outcome none = read_deck("EXEC HISTORIQUE TEMPS TOUT", "plane", true);
   ASSERT_TRUE(none.deck);
   EXPECT_EQ(none.deck->history_request, std::vector<DeckId>{});
+}
+
+/// A column of `bars` equal bars from (0, 0) up to (0, length), RO 78500 N/m3.
+std::string column(int bars, double length) {
+  std::string deck;
+  for (int i = 0; i <= bars; ++i) {
+    deck += "NOEUD " + std::to_string(i + 1) + " 0 " + std::to_string(length * i / bars) + "\n";
+  }
+  for (int i = 1; i <= bars; ++i) {
+    deck += "BARRE " + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+  }
+  return deck + "CONS TOUT E 2.1E11 NU 0.3 RO 78500\nCARA TOUT SX 0.01 IZ 1E-4\n";
+}
+
+/// The number in the last cell of the table row that starts with `label`.
+double last_cell(const std::string& out, const std::string& label) {
+  const auto row = out.find("\n" + label + " ");
+  EXPECT_NE(row, std::string::npos) << label << " in " << out;
+  if (row == std::string::npos) return NAN;
+  const auto end = out.find('\n', row + 1);
+  const std::string line = out.substr(row + 1, end - row - 1);
+  return std::stod(line.substr(line.find_last_of(' ') + 1));
+}
+
+TEST(StrictExec, EulerColumnBuckles) {
+  // Pinned-pinned, 10 m, EI = 2.1e7 N m2 under P = 1e6 N at the top: lambda P = pi^2 EI / L^2.
+  const double euler = M_PI * M_PI * 2.1e7 / 100.0;
+  const std::string deck = column(20, 10.0) + "APPUI 1 DX DY\nAPPUI 21 DX\nCHARG 1\nNOEUD 21 FY -1E6\nFIN\n";
+  for (const std::string exec : {"EXEC FLAMBEMENT CHARG 1", "EXEC FLAMBEMENT", "EXEC FLAMBEMENT 1 VAR CHARG 1"}) {
+    const std::string out = output_of(deck + exec + "\nRESU CHARG 1\nFLAMBEMENT 2, 1\nFIN\n");
+    EXPECT_EQ(out.substr(0, 29), "FLAMBEMENT\n  MODE      LAMBDA") << exec;
+    EXPECT_NEAR(last_cell(out, "     1") * 1e6 / euler, 1.0, 1e-3) << exec;
+    // Rows in selection order: the second mode first, 4 pi^2 EI / L^2 for a pinned column.
+    EXPECT_LT(out.find("\n     2 "), out.find("\n     1 ")) << exec;
+    EXPECT_NEAR(last_cell(out, "     2") * 1e6 / (4 * euler), 1.0, 1e-2) << exec;
+  }
+  // Static items still need EXEC CHARG.
+  EXPECT_EQ(detail(error_of(deck + "EXEC FLAMBEMENT\nRESU CHARG 1\nNOEUD 1\nFIN")),
+            "malformed resu: RESU has static items (NOEUD/APPUI/BARRE/CABLE) but no static solve ran (EXEC CHARG)");
+  // Lenient: the request is recorded and nothing is analysed, not even a model without loads.
+  EXPECT_EQ(lenient_deck("NOEUD 1 0 0\nEXEC FLAMBEMENT").buckling_request, (BucklingRequest{std::nullopt, 0u, 2}));
+  EXPECT_EQ(detail(error_of("NOEUD 1 0 0\nEXEC FLAMBEMENT")).substr(0, 27), "malformed exec flambement: ");
+  const Deck recorded = lenient_deck(deck + "EXEC FLAMBEMENT 4 CHARG 1\nRESU CHARG 1\nFLAMBEMENT TOUT\nFIN\n");
+  EXPECT_EQ(recorded.buckling_request, (BucklingRequest{std::nullopt, 0u, 4}));
+  EXPECT_EQ(recorded.output, "");
+}
+
+TEST(StrictExec, HeavyColumnBucklesUnderItsSpecificWeight) {
+  // A cantilever column under its own weight q = RO SX: Greenhill's q_cr L^3 = 7.837 EI.
+  // POIDS PROPRE weighs what the deck's specific weight says, not g_dyn times more. Each bar
+  // buckles under the axial force at its lower end, so the weight counts about 1.5 % heavy
+  // with 100 bars.
+  const double q = 78500 * 0.01;
+  const std::string out = output_of(column(100, 10.0) + "APPUI 1 DX DY RZ\nCHARG 1\nPOIDS PROPRE\nFIN\n"
+                                    "EXEC FLAMBEMENT\nRESU CHARG 1\nFLAMBEMENT 1\nFIN\n");
+  EXPECT_NEAR(last_cell(out, "     1") * q * 1000.0 / (7.837 * 2.1e7), 1.0, 0.02);
+}
+
+TEST(StrictExec, SpectreDirRunsTheResponseSpectrum) {
+  // One free DOF (uy at the guided end of a 4 m bar): k = 12 EI / L^3, consistent mass
+  // m = 156/420 (RO/g) SX L, mass ratio 1 in Y; on the plateau Sd = ag S 2.5 / q.
+  const std::string guided = "NOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3 RO 78500\n"
+                             "CARA 1 SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\nAPPUI 2 DX RZ\n";
+  const double m = 156.0 / 420.0 * (78500 / 9.81) * 0.01 * 4.0;
+  const double k = 12 * 2.1e11 * 1e-4 / 64.0;
+  const double sd = 3 * 1.2 * 2.5 / 1.5;
+  const std::string out = output_of(guided +
+                                    "EXEC SPECTRE DIR Y AG 3 TB 0.01 TC 0.5 TD 2 S 1.2 Q 1.5\n"
+                                    "RESU CHARG 1\nSPECTRE TOUT\nMODE 1\nFIN\n");
+  EXPECT_EQ(out.substr(0, 26), "SPECTRE\n  MODE       VBASE");
+  EXPECT_NEAR(last_cell(out, "     1") / (m * sd), 1.0, 1e-4);
+  EXPECT_NEAR(last_cell(out, "   ALL") / (m * sd), 1.0, 1e-4);
+  const auto mode = out.find("\nMODE\n");
+  ASSERT_NE(mode, std::string::npos);
+  const double f = std::stod(out.substr(out.find("     1 ", mode) + 6, 12));
+  EXPECT_NEAR(f / (std::sqrt(k / m) / (2 * M_PI)), 1.0, 1e-4);
+  // The same line runs in the converter too, and records nothing.
+  const Deck lenient = lenient_deck(guided + "EXEC SPECTRE DIR Y AG 3 TB 0.01 TC 0.5 TD 2");
+  EXPECT_TRUE(lenient.spectrum_requests.empty());
+  EXPECT_TRUE(lenient.notes.empty());
+  // A model without mass fails in both modes with the analysis error's text.
+  const std::string massless = kPortique + "EXEC SPECTRE DIR Y AG 3 TB 0.1 TC 0.5 TD 2";
+  EXPECT_EQ(detail(error_of(massless)).substr(0, 23), "malformed exec spectre:");
+  EXPECT_EQ(detail(error_of(massless, "plane", true)), detail(error_of(massless)));
+}
+
+TEST(StrictExec, SpectreClausesInOrder) {
+  // Clauses are read in line order; then DIR, AG, TB, TC and TD are required in that order.
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"EXEC SPECTRE TD 2 TC 1 TB 0.1 AG 3", "malformed exec spectre: missing DIR <X|Y|Z>"},
+      {"EXEC SPECTRE DIR X", "malformed exec spectre: missing AG <value>"},
+      {"EXEC SPECTRE TD 2 TC 1 DIR Z", "malformed exec spectre: missing AG <value>"},
+      {"EXEC SPECTRE DIR X AG 3 TD 2", "malformed exec spectre: missing TB <value>"},
+      {"EXEC SPECTRE DIR X AG 3 TB 0.1 TD 2", "malformed exec spectre: missing TC <value>"},
+      {"EXEC SPECTRE DIR X AG 3 TB 0.1 TC 0.5", "malformed exec spectre: missing TD <value>"},
+      {"EXEC SPECTRE DIR W AG 3", "malformed exec spectre: DIR must be X, Y or Z, got 'w'"},
+      {"EXEC SPECTRE FOO 1 DIR", "malformed exec spectre: unknown keyword 'foo'"},
+      {"EXEC SPECTRE DIR X 3", "malformed exec spectre: expected a keyword, got Some(Number(3.0, true))"},
+      {"EXEC SPECTRE DIR X AG", "malformed value: expected a numeric value but the command ended early"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail(error_of(kPortique + c.line)), c.message) << c.line;
+    EXPECT_EQ(detail(error_of(kPortique + c.line, "plane", true)), c.message) << c.line;
+  }
+}
+
+TEST(StrictExec, ModalModelCarriesMassDensities) {
+  BuilderState state;
+  state.deck.model = model_of("NOEUD 1 0 0\nCONS 1 E 2E11 NU 0.3 RO 25000 G_DYN 10\nCONS 2 E 2E11 NU 0.3\n");
+  const ksn::model::Model copy = modal_model(state);
+  EXPECT_EQ(copy.materials[0].rho, 2500.0);
+  EXPECT_EQ(copy.materials[1].rho, std::nullopt);
+  EXPECT_EQ(state.deck.model.materials[0].rho, 25000.0);
 }
 
 }  // namespace

@@ -2,31 +2,24 @@
 // modal, spectral, time-history and buckling results at hand.
 #pragma once
 
-#include <optional>
-#include <span>
 #include <vector>
 
 #include "ksn/analysis/modal_result.hpp"
+#include "ksn/analysis/response_spectrum.hpp"
 #include "ksn/analysis/time_integration.hpp"
 #include "ksn/output/request.hpp"
 #include "ksn/output/table.hpp"
 
 namespace ksn::output {
 
-/// @brief What the SPECTRE table reads of a response-spectrum analysis: the base shear of
-/// each mode in mode order and the combined base shear.
-struct SpectralShears {
-  std::span<const double> modal_base_shears;
-  double base_shear = 0.0;
-};
-
-/// @brief The dynamic results a request may print; each one may be absent. Views: the
-/// results they refer to outlive the call.
+/// @brief The dynamic results a request may print, each absent when null; the results they
+/// point to outlive the call.
 struct DynamicResults {
-  /// Critical load multipliers, ascending.
-  std::optional<std::span<const double>> buckling_factors;
+  /// Critical load multipliers as `buckling_loads` returns them (ascending).
+  const std::vector<double>* buckling_factors = nullptr;
   const analysis::ModalResult* modal = nullptr;
-  std::optional<SpectralShears> spectral;
+  /// SPECTRE prints its per-mode base shears and the combined base shear.
+  const analysis::ResponseSpectrumResult* spectral = nullptr;
   const analysis::TimeHistoryResult* history = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ksn/analysis/modal_result.hpp"
+#include "ksn/analysis/response_spectrum.hpp"
 #include "ksn/analysis/results.hpp"
 #include "ksn/output/request.hpp"
 #include "ksn/st1/deck.hpp"
@@ -154,8 +155,12 @@ struct BuilderState {
   /// Set by the first strict ACTIVER or DESACTIVER: PHASAGE then solves the staged
   /// substructure (the deck's active bars and supports) instead of the whole model.
   bool staging = false;
-  /// The modes of the last EXEC MODE or DYNAM.
+  /// The modes of the last EXEC MODE, DYNAM or SPECTRE DIR.
   std::optional<analysis::ModalResult> modal_result;
+  /// The response of the last EXEC SPECTRE DIR.
+  std::optional<analysis::ResponseSpectrumResult> spectrum_result;
+  /// The critical multipliers of the last strict EXEC FLAMBEMENT, ascending.
+  std::optional<std::vector<double>> buckling_factors;
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
