@@ -18,9 +18,6 @@ _PORTIQUE = (
     "CARA 1 SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\nCHARG 1 'G'\nNOEUD 2 FY -10\nFIN\n"
 )
 
-_NUMBER = re.compile(r"-?\d+(?:\.\d+)?(?:e-?\d+)?")
-
-
 def _agrees(printed, value):
     """True when `value` rounds to the number text `printed` at its printed precision."""
     mantissa, _, exponent = printed.partition("e")
