@@ -18,6 +18,7 @@
 #include "ksn/st1/exec.hpp"
 #include "ksn/st1/fire_blocks.hpp"
 #include "ksn/st1/resu.hpp"
+#include "ksn/st1/sortie.hpp"
 #include "ksn/st1/staging.hpp"
 #include "ksn/st1/staging_blocks.hpp"
 #include "ksn/st1/geometry.hpp"
@@ -61,7 +62,7 @@ std::expected<void, ParseErrorKind> phasage_command(BuilderState& state, Toks ar
   return phasage_header(state, args);
 }
 
-constexpr std::array<Command, 39> kCommands = {{
+constexpr std::array<Command, 40> kCommands = {{
     {"noeud", cmd_noeud, Modes::Both, ContinuationContext::Noeud},
     {"gener", cmd_gener},
     {"barre", cmd_barre, Modes::Both, ContinuationContext::Barre},
@@ -101,6 +102,7 @@ constexpr std::array<Command, 39> kCommands = {{
     {"tablier", tablier_header, Modes::LenientOnly},
     {"spectre", spectre_header, Modes::LenientOnly},
     {"amortissement", amortissement_header, Modes::LenientOnly},
+    {"sortie", sortie_command, Modes::LenientOnly},
 }};
 
 const Command* find_command(std::string_view word, bool lenient) {

@@ -15,6 +15,7 @@
 #include "ksn/st1/limits.hpp"
 #include "ksn/st1/toks.hpp"
 #include "ksn/text/format.hpp"
+#include "white_space.hpp"
 
 namespace ksn::st1 {
 namespace fs = std::filesystem;
@@ -27,12 +28,6 @@ struct Descriptor {
     if (fd >= 0) ::close(fd);
   }
 };
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
-         c == 0x205f || c == 0x3000;
-}
 
 /// The byte length of the leading white space of `s`.
 std::size_t leading_space(std::string_view s) {
@@ -47,16 +42,7 @@ std::size_t leading_space(std::string_view s) {
 
 std::string_view trim(std::string_view s) {
   s.remove_prefix(leading_space(s));
-  // Trailing white space: walk back over whole characters.
-  std::size_t end = s.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xc0) == 0x80) --start;
-    std::size_t probe = start;
-    if (!is_unicode_space(model::decode_utf8(s, probe)) || probe != end) break;
-    end = start;
-  }
-  return s.substr(0, end);
+  return trim_end(s);
 }
 
 /// The first word of `s` (no leading white space): up to the first white space or the end.

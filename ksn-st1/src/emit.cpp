@@ -64,10 +64,13 @@ std::string emit_script(const Deck& deck) {
   emit_model(out, deck, emitted);
   emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
+  emit_traffic(out, deck);
   emit_env_section(out, deck);
   emit_phasages(out, deck);
   emit_dynamics(out, deck);
   emit_fire_study(out, deck);
+  emit_output(out, deck, emitted);
+  emit_ecrire(out, deck);
   return out;
 }
 

@@ -15,8 +15,15 @@ bool needs_escape(char32_t c) {
   return c < 0x20 || c == 0x7f || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+/// "\x" and two hex digits, or "\u" and four digits above U+00FF.
+void append_hex_escape(std::string& out, char32_t c) {
   static constexpr char hex[] = "0123456789abcdef";
+  const bool wide = c > 0xff;
+  out += wide ? "\\u" : "\\x";
+  for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xf];
+}
+
+void append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = model::decode_utf8(text, i);
     if (c == '\\' || c == '"') {
@@ -29,9 +36,7 @@ void append_escaped(std::string& out, std::string_view text) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (needs_escape(c)) {
-      const bool wide = c > 0xff;
-      out += wide ? "\\u" : "\\x";
-      for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xf];
+      append_hex_escape(out, c);
     } else {
       model::append_utf8(out, c);
     }
@@ -77,6 +82,35 @@ std::string docstring_text(std::string_view text) {
   std::string out;
   append_escaped(out, text);
   return out;
+}
+
+std::string triple_quoted_literal(std::string_view text) {
+  std::string out = "\"\"\"";
+  int quotes_in_row = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = model::decode_utf8(text, i);
+    if (c == '"') {
+      // A third quote in a row, or a quote just before the closing ones, would end the literal.
+      if (++quotes_in_row == 3 || i == text.size()) {
+        out += "\\\"";
+        quotes_in_row = 0;
+      } else {
+        out += '"';
+      }
+      continue;
+    }
+    quotes_in_row = 0;
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c != '\n' && c != '\t' && (c < 0x20 || (c >= 0x7f && c <= 0x9f))) {
+      append_hex_escape(out, c);
+    } else {
+      model::append_utf8(out, c);
+    }
+  }
+  return out + "\"\"\"";
 }
 
 std::string comment_text(std::string_view text) {

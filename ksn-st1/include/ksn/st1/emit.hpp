@@ -46,6 +46,17 @@ void emit_phasages(std::string& out, const Deck& deck);
 /// without bars on fire sections.
 void emit_fire_study(std::string& out, const Deck& deck);
 
+/// The EXEC SURCH section: the TABLIER carriageway and the LM1 worst placement on the reaction
+/// influence line of each supported node; nothing without a TABLIER block.
+void emit_traffic(std::string& out, const Deck& deck);
+
+/// The SORTIE / RESU section: SORTIE banners, then per RESU request the prints of the CHARG
+/// case it names among the cases of `emitted` (the ones `res` holds) or of the dynamic results.
+void emit_output(std::string& out, const Deck& deck, const model::Model& emitted);
+
+/// The ECRIRE section: the deck's printed text, printed by the script; nothing when blank.
+void emit_ecrire(std::string& out, const Deck& deck);
+
 /// The static-solve section: solve, register, summary and one displacement per node; or the
 /// no-load-case comment.
 void emit_static_solve(std::string& out, const model::Model& emitted);

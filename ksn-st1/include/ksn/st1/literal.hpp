@@ -41,6 +41,12 @@ std::string string_literal(std::string_view text);
 /// `string_literal`, so the docstring's value is exactly `text`.
 std::string docstring_text(std::string_view text);
 
+/// A triple-double-quoted Python literal whose value is exactly `text`, line feeds and tabs
+/// kept as they are: backslashes doubled, the third of three quotes in a row and a final quote
+/// escaped, other control characters (C0, DEL, C1) written as "\x" escapes. Text without
+/// any of these appears unchanged between the quotes.
+std::string triple_quoted_literal(std::string_view text);
+
 /// `text` made inert inside a "#" comment: every character Python or an editor could take
 /// for a line break (CR, LF, VT, FF, U+001C-U+001E, U+0085, U+2028, U+2029) and NUL become
 /// spaces.

@@ -1,0 +1,159 @@
+"""Output of ST1 scripts: what the strict interpreter printed is printed again by the script and
+agrees with the script's own solve; SORTIE names and ECRIRE texts stay inside their literals;
+a TABLIER carriageway becomes a traffic study that runs."""
+
+import ast
+import pathlib
+import re
+
+import pytest
+
+import kestrane
+from st1_scripts import convert_file, import_calls, run_script
+
+_EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "st1"
+
+_PORTIQUE = (
+    "TITRE 'Portique'\nNOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3\n"
+    "CARA 1 SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\nCHARG 1 'G'\nNOEUD 2 FY -10\nFIN\n"
+)
+
+def _agrees(printed, value):
+    """True when `value` rounds to the number text `printed` at its printed precision."""
+    mantissa, _, exponent = printed.partition("e")
+    decimals = len(mantissa.partition(".")[2])
+    half_unit = 0.5 * 10.0 ** (int(exponent or 0) - decimals)
+    return abs(float(printed) - value) <= half_unit * (1 + 1e-9)
+
+
+def test_portique_get_and_ecrire_end_the_script():
+    script = kestrane.import_st1(_PORTIQUE + "EXEC CHARG\nGET DEPLA NOEUD 2\nECRIRE 'dy' $dy\n")
+    assert script.endswith('\n# ECRIRE output\nprint("""dy -1.015873e-5""")\n')
+    printed, scope = run_script(script)
+    assert printed.endswith("dy -1.015873e-5\n")
+    assert _agrees("-1.015873e-5", scope["res"].node_disp(2, "dy", 0))
+
+
+def _queries(deck_text):
+    """Strict GET/ECRIRE lines for every node and bar of a plane example deck."""
+    nodes = dict.fromkeys(re.findall(r"^NOEUD (\d+) ", deck_text, re.M))
+    bars = dict.fromkeys(re.findall(r"^BARRE (\d+) ", deck_text, re.M))
+    lines = ["EXEC CHARG"]
+    for n in nodes:
+        lines += [f"GET DEPLA NOEUD {n}", f"ECRIRE 'node {n}' $dx $dy $rz"]
+    for b in bars:
+        lines += [f"GET EFFORT BARRE {b}", f"ECRIRE 'bar {b}' $n $ty $mz"]
+    return "\n".join(lines) + "\nRESU CHARG 1\nNOEUD TOUT\nFIN\n"
+
+
+def _node_table(printed):
+    """Rows (node, [dx, dy, rz] texts) of the interpreter's NOEUD CHARG 1 table."""
+    lines = printed.splitlines()
+    start = lines.index("NOEUD CHARG 1") + 2
+    rows = []
+    for line in lines[start:]:
+        if not line.strip():
+            break
+        node, *values = line.split()
+        rows.append((int(node), values))
+    return rows
+
+
+@pytest.mark.parametrize("deck", sorted(p.name for p in _EXAMPLES.glob("*.st1")))
+def test_example_scripts_print_what_the_strict_interpreter_printed(deck):
+    text = (_EXAMPLES / deck).read_text()
+    script = kestrane.import_st1(text + _queries(text))
+    printed, scope = run_script(script)
+    res, nodes, bars = scope["res"], scope["nodes"], scope["bars"]
+    ecrire = printed[printed.index("node "):]
+    queried = 0
+    for line in ecrire.splitlines():
+        words = line.split()
+        if len(words) == 5 and words[0] == "node":
+            values = [res.node_disp(nodes[int(words[1])], d, 0) for d in ("dx", "dy", "rz")]
+        elif len(words) == 5 and words[0] == "bar":
+            # GET EFFORT gives the internal forces at the origin.
+            values = [res.bar_force_at(bars[int(words[1])], c, 0.0, 0) for c in ("n", "ty", "mz")]
+        else:
+            continue
+        for printed_value, value in zip(words[2:], values):
+            assert _agrees(printed_value, value), (line, value)
+        queried += 1
+    assert queried == len(nodes) + len(bars)
+    table = _node_table(ecrire)
+    assert [node for node, _ in table] == list(nodes)
+    for node, texts in table:
+        for printed_value, dof in zip(texts, ("dx", "dy", "rz")):
+            assert _agrees(printed_value, res.node_disp(nodes[node], dof, 0)), (node, dof, printed_value)
+
+
+def test_hostile_sortie_names_stay_in_their_literal(tmp_path):
+    hostile = 'x") ; __import__("os").system("echo pwned") ; print("'
+    script = convert_file(tmp_path, _PORTIQUE + f"SORTIE '{hostile}'\nSORTIE 'two\nlines'\nSORTIE\n")
+    ast.parse(script)
+    assert import_calls(script) == []
+    printed, _ = run_script(script)
+    assert f"=== SORTIE: {hostile} ===\n=== SORTIE: two\nlines ===\n=== SORTIE ===\n" in printed
+    assert "pwned" not in printed.replace(hostile, "")
+
+
+@pytest.mark.parametrize("text", ['ends "', "a\\", "\\N{x}", "\\x4", 'in """ between', "  lead"])
+def test_ecrire_texts_are_printed_exactly(text):
+    script = kestrane.import_st1(f"ECRIRE '{text}'\n")
+    compile(script, "<st1>", "exec")
+    printed, _ = run_script(script)
+    assert printed == text + "\n"
+
+
+def _resu_lines(printed):
+    """{title: {component: value}} of the RESU lines the script printed."""
+    out = {}
+    for line in printed.splitlines():
+        if line.startswith("RESU "):
+            title, _, rest = line.partition(": ")
+            words = rest.split()
+            out[title] = {words[k]: float(words[k + 1]) for k in range(0, len(words), 2)}
+    return out
+
+
+def test_resu_of_a_converted_deck_prints_the_solved_case(tmp_path):
+    deck = (
+        _PORTIQUE + "CHARG 2 'Q'\nNOEUD 2 FX 7\nFIN\n"
+        "RESU CHARG 2\nNOEUD 2\nAPPUI 1\nBARRE 1\nFIN\nRESU COMB 1\nNOEUD TOUT\nFIN\n"
+    )
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: RESU COMB 1 for NOEUD displacements needs a result" in script
+    printed, _ = run_script(script)
+    lines = _resu_lines(printed)
+    assert list(lines) == [
+        "RESU CHARG 2 NOEUD 2 disp",
+        "RESU CHARG 2 APPUI 1 reaction",
+        "RESU CHARG 2 BARRE 1 effort @origin",
+        "RESU CHARG 2 BARRE 1 effort @end",
+    ]
+    stretch = 7 * 4 / (2.1e11 * 0.01)
+    assert lines["RESU CHARG 2 NOEUD 2 disp"] == {"dx": pytest.approx(stretch, rel=1e-12), "dy": 0, "rz": 0}
+    assert lines["RESU CHARG 2 APPUI 1 reaction"]["dx"] == pytest.approx(-7, rel=1e-12)
+    for end in ("origin", "end"):
+        forces = lines[f"RESU CHARG 2 BARRE 1 effort @{end}"]
+        assert list(forces) == ["n", "ty", "mz"]
+        assert abs(forces["n"]) == pytest.approx(7, rel=1e-12)
+
+
+def test_a_converted_tablier_deck_runs_its_traffic_study(tmp_path):
+    deck = (
+        "NOEUD 1 0 0\nNOEUD 2 10 0\nNOEUD 3 20 0\nNOEUD -1 30 0\nBARRE 1 1 2\nBARRE 2 2 3\nBARRE 3 3 -1\n"
+        "CONS TOUT E 3E10 NU 0.2\nCARA TOUT SX 5 IZ 2\nAPPUI 1 DX DY\nAPPUI 3 DY\nAPPUI -1 DY\nAPPUI 1 DX DY\n"
+        "CHARG 1 'G'\nNOEUD 2 FY -10\nFIN\n"
+        "TABLIER\nBARRE TOUT\nZONE_TRANS\n1 LARG 3.5\n2 LARG 3.5\nCLASSE 2\nCLASSE TRAFIC 3\nFIN\n"
+    )
+    script = convert_file(tmp_path, deck)
+    assert "il_rm1 = " in script and "gp_rm1 = " in script
+    printed, scope = run_script(script)
+    kinds = [kind for kind, _ in scope["__ksn_solves__"]]
+    assert kinds == ["static", "traffic", "traffic", "traffic"]
+    assert list(scope["traffic_results"]) == [1, 3, -1]
+    assert len(re.findall(r"SURCH LM1 reaction worst-placement at node (1|3|-1): max=\S+ min=\S+", printed)) == 3
+    # The unit load of the influence lines acts along +dy, so the traffic bearing on every support
+    # shows as its most negative reaction.
+    assert all(placement.min < 0 for placement in scope["traffic_results"].values())

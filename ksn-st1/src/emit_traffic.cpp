@@ -1,0 +1,103 @@
+// The EXEC SURCH section of the script: the TABLIER carriageway studied as the EN LM1 worst
+// placement on the reaction influence line of every supported node.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ksn/st1/emit.hpp"
+#include "ksn/st1/literal.hpp"
+#include "ksn/text/format.hpp"
+
+namespace ksn::st1 {
+namespace {
+
+/// The nodes of the supports, each once, in the order of its first support.
+std::vector<DeckId> observed_nodes(const model::Model& model) {
+  std::vector<DeckId> out;
+  for (const model::Support& s : model.supports) {
+    if (std::find(out.begin(), out.end(), s.node) == out.end()) out.push_back(s.node);
+  }
+  return out;
+}
+
+std::vector<DeckId> carried_bars(const TablierRecord& tablier, const model::Model& model) {
+  if (!tablier.bars.empty()) return tablier.bars;
+  std::vector<DeckId> out;
+  for (const model::Bar& b : model.bars) out.push_back(b.id);
+  return out;
+}
+
+/// "name[id], name[id], ..." over `ids`.
+std::string indexed_list(const char* name, const std::vector<DeckId>& ids) {
+  std::string out;
+  for (const DeckId id : ids) {
+    if (!out.empty()) out += ", ";
+    out += text::format("{}[{}]", name, id);
+  }
+  return out;
+}
+
+bool has_lm1_alphas(std::uint32_t traffic_class) {
+  return traffic_class == 1 || traffic_class == 2 || traffic_class == 4 || traffic_class == 5 ||
+         traffic_class == 6;
+}
+
+}  // namespace
+
+void emit_traffic(std::string& out, const Deck& deck) {
+  if (!deck.carriageway) return;
+  const TablierRecord& tablier = *deck.carriageway;
+  const model::Model& model = deck.model;
+  out += "\n# ===== EXEC SURCH -- traffic moving-load influence-line analysis (manual ch.7) =====\n";
+  const std::vector<DeckId> bars = carried_bars(tablier, model);
+  const std::vector<DeckId> observed = observed_nodes(model);
+  if (bars.empty() || observed.empty()) {
+    out += "# NOTE: TABLIER carriageway present but the deck has no carried bars / no support to observe a "
+           "reaction influence line -- no traffic placement emitted.\n";
+    return;
+  }
+  if (!(std::isfinite(tablier.width) && tablier.width > 0.0)) {
+    out += "# NOTE: TABLIER carriageway width is not determinable from the block (no ZONE_TRANS strips) -- "
+           "traffic surcharge not lowered; build the carriageway explicitly with m.add_carriageway(bars, width, "
+           "class) + InfluenceLine.lm1_worst_placement(...).\n";
+    return;
+  }
+  out += "# NOTE: the deck's LM1/Bc/Bt/Mc120/AL/LM3 surcharge cases are represented by the EN 1991-2 LM1 "
+         "governing worst-placement on each support's reaction influence line; reproduce a specific model with "
+         "Carriageway.lm3(...) / InfluenceLine.worst_placement(...) as needed.\n";
+  std::uint32_t bridge_class = tablier.bridge_class;
+  if (bridge_class < 1 || bridge_class > 3) {
+    out += text::format("# NOTE: TABLIER bridge class {} is out of the Fasc.61 1..3 range -- using class 1.\n",
+                        bridge_class);
+    bridge_class = 1;
+  }
+  std::uint32_t traffic_class = tablier.traffic_class;
+  if (!has_lm1_alphas(traffic_class)) {
+    out += text::format("# NOTE: TABLIER traffic class {} has no built-in EN LM1 alphas -- using class 2.\n",
+                        traffic_class);
+    traffic_class = 2;
+  }
+  // The unit load and the reaction both act across the deck: dy in a plane frame, dz otherwise.
+  const int comp = model.option == model::AnalysisOption::Plane ? 1 : 2;
+  out += "traffic_results = {}\n";
+  out += text::format("_cw = m.add_carriageway([{}], {}, {})\n", indexed_list("bars", bars),
+                      float_literal(tablier.width), bridge_class);
+  std::vector<DeckId> all_nodes;
+  for (const model::Node& n : model.nodes) all_nodes.push_back(n.id);
+  out += text::format("_tload_nodes = [{}]\n", indexed_list("nodes", all_nodes));
+  for (const DeckId n : observed) {
+    const std::string name = id_name(n);
+    out += text::format(
+        "il_r{} = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp={}, node=nodes[{}], comp={})\n",
+        name, comp, n, comp);
+    out += text::format("gp_r{0} = il_r{0}.lm1_worst_placement(_cw, {1})\n", name, traffic_class);
+    out += text::format("traffic_results[{}] = gp_r{}\n", n, name);
+    out += text::format("__ksn_solves__.append((\"traffic\", gp_r{}))\n", name);
+    out += text::format(
+        "print(\"SURCH LM1 reaction worst-placement at node {}: max=%g min=%g\" % (gp_r{1}.max, gp_r{1}.min))\n", n,
+        name);
+  }
+}
+
+}  // namespace ksn::st1
