@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -146,11 +147,19 @@ struct Pattern {
     std::array<std::size_t, 144> slot{};  // slot[a * 12 + b] for free a and b
   };
   std::vector<MemberSlots> members;
+  // Per fibre member, the basic tangent last rotated and its global form: a member whose basic
+  // tangent has not changed by a bit (an elastic one) keeps its global tangent.
+  struct Rotated {
+    std::optional<Mat6> basic;
+    Mat12x12 global{};
+  };
+  std::vector<Rotated> rotated;
 };
 
 std::expected<Pattern, MaterialNlError> build_pattern(const Frame& frame) {
   Pattern p;
   p.members.resize(frame.members.size());
+  p.rotated.resize(frame.members.size());
   std::vector<solver::Triplet> triplets;
   for (std::size_t i = 0; i < frame.members.size(); ++i) {
     const Member& m = frame.members[i];
@@ -203,7 +212,13 @@ void assemble(Pattern& p, const Frame& frame, const States& states) {
     };
     const Member& m = frame.members[i];
     if (m.fiber) {
-      add(basic_to_global_stiffness(states[i]->k_basic, m.gt));
+      Pattern::Rotated& r = p.rotated[i];
+      const Mat6& k = states[i]->k_basic;
+      if (!r.basic || std::memcmp(r.basic->data(), k.data(), sizeof(Mat6)) != 0) {
+        r.basic = k;
+        r.global = basic_to_global_stiffness(k, m.gt);
+      }
+      add(r.global);
     } else {
       add(m.k_global);
     }
