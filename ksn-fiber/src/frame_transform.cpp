@@ -1,5 +1,6 @@
 // The compatibility Γ between local end displacements and basic deformations, and the
 // rotation of element matrices to global axes.
+#include <cmath>
 #include <span>
 
 #include "ksn/fiber/frame.hpp"
@@ -107,18 +108,32 @@ BasicToGlobal basic_to_global(const std::array<double, 9>& r, double length) {
 }
 
 Mat12x12 basic_to_global_stiffness(const Mat6& k_basic, const BasicToGlobal& gt) {
+  // Γ·T is mostly zeros, so only its nonzeros are multiplied. A skipped product is ±0 and
+  // leaves its sum unchanged (a sum begun at +0 never becomes −0), except when the other factor
+  // is infinite or NaN: such a factor of k_basic takes the full row, as every product counts.
+  std::array<std::array<int, 12>, 6> nonzero{};
+  std::array<int, 6> count{};
+  for (int k = 0; k < 6; ++k) {
+    for (int j = 0; j < 12; ++j) {
+      if (gt[k * 12 + j] != 0.0) nonzero[k][count[k]++] = j;
+    }
+  }
   std::array<double, 72> kg{};  // k_basic·(Γ·T)
   for (int i = 0; i < 6; ++i) {
     for (int k = 0; k < 6; ++k) {
       const double kik = k_basic[i * 6 + k];
-      for (int j = 0; j < 12; ++j) kg[i * 12 + j] += kik * gt[k * 12 + j];
+      if (std::isfinite(kik)) {
+        for (int n = 0; n < count[k]; ++n) kg[i * 12 + nonzero[k][n]] += kik * gt[k * 12 + nonzero[k][n]];
+      } else {
+        for (int j = 0; j < 12; ++j) kg[i * 12 + j] += kik * gt[k * 12 + j];
+      }
     }
   }
   Mat12x12 out{};
   for (int i = 0; i < 6; ++i) {
-    for (int a = 0; a < 12; ++a) {
+    for (int n = 0; n < count[i]; ++n) {
+      const int a = nonzero[i][n];
       const double ga = gt[i * 12 + a];
-      if (ga == 0.0) continue;
       for (int b = 0; b < 12; ++b) out[a * 12 + b] += ga * kg[i * 12 + b];
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -135,30 +136,39 @@ Residual residual_and_tolerance(const std::vector<double>& load, const std::vect
   return out;
 }
 
-// The tangent's fixed pattern: one contribution per (member, a, b) with both equations,
-// mapped once to its slot in the compressed matrix.
+// The tangent's fixed pattern. Each member keeps its free local DOFs in ascending order and,
+// for every pair of them, the slot of that entry in the compressed matrix; a slot receives at
+// most one contribution per member, so the members' contributions add in member order.
 struct Pattern {
   solver::CscMatrix matrix;
-  struct Entry {
-    std::size_t member;
-    int a;
-    int b;
-    std::size_t slot;
+  struct MemberSlots {
+    std::array<int, 12> free{};
+    int n_free = 0;
+    std::array<std::size_t, 144> slot{};  // slot[a * 12 + b] for free a and b
   };
-  std::vector<Entry> entries;
+  std::vector<MemberSlots> members;
+  // Per fibre member, the basic tangent last rotated and its global form: a member whose basic
+  // tangent has not changed by a bit (an elastic one) keeps its global tangent.
+  struct Rotated {
+    std::optional<Mat6> basic;
+    Mat12x12 global{};
+  };
+  std::vector<Rotated> rotated;
 };
 
 std::expected<Pattern, MaterialNlError> build_pattern(const Frame& frame) {
   Pattern p;
+  p.members.resize(frame.members.size());
+  p.rotated.resize(frame.members.size());
   std::vector<solver::Triplet> triplets;
   for (std::size_t i = 0; i < frame.members.size(); ++i) {
     const Member& m = frame.members[i];
+    Pattern::MemberSlots& ms = p.members[i];
     for (int a = 0; a < 12; ++a) {
-      for (int b = 0; b < 12; ++b) {
-        if (!m.eq[a] || !m.eq[b]) continue;
-        triplets.push_back({*m.eq[a], *m.eq[b], 0.0});
-        p.entries.push_back({i, a, b, 0});
-      }
+      if (m.eq[a]) ms.free[ms.n_free++] = a;
+    }
+    for (int ia = 0; ia < ms.n_free; ++ia) {
+      for (int ib = 0; ib < ms.n_free; ++ib) triplets.push_back({*m.eq[ms.free[ia]], *m.eq[ms.free[ib]], 0.0});
     }
   }
   auto csc = solver::CscMatrix::from_triplets(frame.n_free, frame.n_free, triplets);
@@ -168,28 +178,50 @@ std::expected<Pattern, MaterialNlError> build_pattern(const Frame& frame) {
   p.matrix = std::move(*csc);
   const auto cols = p.matrix.col_ptrs();
   const auto rows = p.matrix.row_indices();
-  for (std::size_t t = 0; t < triplets.size(); ++t) {
-    const auto first = rows.begin() + static_cast<std::ptrdiff_t>(cols[triplets[t].col]);
-    const auto last = rows.begin() + static_cast<std::ptrdiff_t>(cols[triplets[t].col + 1]);
-    p.entries[t].slot = static_cast<std::size_t>(std::lower_bound(first, last, triplets[t].row) - rows.begin());
+  std::size_t t = 0;
+  for (Pattern::MemberSlots& ms : p.members) {
+    for (int ia = 0; ia < ms.n_free; ++ia) {
+      for (int ib = 0; ib < ms.n_free; ++ib, ++t) {
+        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(cols[triplets[t].col]);
+        const auto last = rows.begin() + static_cast<std::ptrdiff_t>(cols[triplets[t].col + 1]);
+        ms.slot[ms.free[ia] * 12 + ms.free[ib]] =
+            static_cast<std::size_t>(std::lower_bound(first, last, triplets[t].row) - rows.begin());
+      }
+    }
   }
   return p;
 }
 
-// Rewrites the pattern's values from the members' current tangents, symmetrised. The
-// entries are in member order, so each member's matrix is formed once, just before use.
+// Rewrites the pattern's values from the members' current tangents, symmetrised; each
+// symmetrised value is formed once for its pair and written to both of its slots.
 void assemble(Pattern& p, const Frame& frame, const States& states) {
   std::span<double> values = p.matrix.values_mut();
   std::fill(values.begin(), values.end(), 0.0);
-  std::size_t current = static_cast<std::size_t>(-1);
-  Mat12x12 km{};
-  for (const Pattern::Entry& e : p.entries) {
-    if (e.member != current) {
-      current = e.member;
-      const Member& m = frame.members[current];
-      km = m.fiber ? basic_to_global_stiffness(states[current]->k_basic, m.gt) : m.k_global;
+  for (std::size_t i = 0; i < frame.members.size(); ++i) {
+    const Pattern::MemberSlots& ms = p.members[i];
+    const auto add = [&](const Mat12x12& km) {
+      for (int ia = 0; ia < ms.n_free; ++ia) {
+        const int a = ms.free[ia];
+        for (int ib = ia; ib < ms.n_free; ++ib) {
+          const int b = ms.free[ib];
+          const double v = (km[a * 12 + b] + km[b * 12 + a]) / 2.0;
+          values[ms.slot[a * 12 + b]] += v;
+          if (b != a) values[ms.slot[b * 12 + a]] += v;
+        }
+      }
+    };
+    const Member& m = frame.members[i];
+    if (m.fiber) {
+      Pattern::Rotated& r = p.rotated[i];
+      const Mat6& k = states[i]->k_basic;
+      if (!r.basic || std::memcmp(r.basic->data(), k.data(), sizeof(Mat6)) != 0) {
+        r.basic = k;
+        r.global = basic_to_global_stiffness(k, m.gt);
+      }
+      add(r.global);
+    } else {
+      add(m.k_global);
     }
-    values[e.slot] += (km[e.a * 12 + e.b] + km[e.b * 12 + e.a]) / 2.0;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -179,6 +181,43 @@ TEST(FiberElement, GlobalStiffnessThroughBasicToGlobal) {
   const Mat12x12 a = element_to_global(r, basic_to_local_stiffness(k, kL));
   const Mat12x12 b = basic_to_global_stiffness(k, basic_to_global(r, kL));
   for (int i = 0; i < 144; ++i) EXPECT_NEAR(a[i], b[i], 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Γ·T's zeros are skipped when forming the global tangent; the sums must come out bit for bit
+// as the full product's, also when k_basic holds an infinity (0·∞ is NaN and must count).
+TEST(FiberElement, GlobalStiffnessSkippingZerosIsExact) {
+  const double c = std::cos(0.4), s = std::sin(0.4);
+  const std::array<std::array<double, 9>, 2> rotations{{
+      {c, s, 0.0, -s * 0.6, c * 0.6, 0.8, s * 0.8, -c * 0.8, 0.6},  // skew: few zeros
+      {0.0, 0.0, 1.0, 0.0, 1.0, 0.0, -1.0, 0.0, 0.0},               // vertical column: mostly zeros
+  }};
+  for (const bool infinite : {false, true}) {
+    for (const std::array<double, 9>& r : rotations) {
+      Mat6 k{};
+      for (int i = 0; i < 36; ++i) k[i] = std::sin(1.0 + i) * 1e6;
+      if (infinite) k[2 * 6 + 4] = std::numeric_limits<double>::infinity();
+      const BasicToGlobal gt = basic_to_global(r, kL);
+      std::array<double, 72> kg{};
+      for (int i = 0; i < 6; ++i) {
+        for (int kk = 0; kk < 6; ++kk) {
+          for (int j = 0; j < 12; ++j) kg[i * 12 + j] += k[i * 6 + kk] * gt[kk * 12 + j];
+        }
+      }
+      Mat12x12 full{};
+      for (int i = 0; i < 6; ++i) {
+        for (int a = 0; a < 12; ++a) {
+          if (gt[i * 12 + a] == 0.0) continue;  // a zero on the left adds nothing, whatever kg holds
+          for (int b = 0; b < 12; ++b) full[a * 12 + b] += gt[i * 12 + a] * kg[i * 12 + b];
+        }
+      }
+      const Mat12x12 got = basic_to_global_stiffness(k, gt);
+      EXPECT_EQ(std::memcmp(got.data(), full.data(), sizeof(Mat12x12)), 0) << "infinite " << infinite;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The material-nonlinear frame solve: linear reproduction, elastic fibre cantilever,
-// collapse loads of a cantilever and a fixed-ended beam, substeps and the refusals.
+// collapse loads of a cantilever and a fixed-ended beam, the tangent after yielding, substeps
+// and the refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frames.hpp"
@@ -82,6 +84,28 @@ TEST(MaterialNl, CantileverCollapse) {
   const std::string text = above.error().message();
   EXPECT_EQ(text.rfind("material-NL Newton: no convergence in substep 4/4 after ", 0), 0u) << text;
   EXPECT_NE(text.find("the load may exceed the collapse mechanism \u2014 try more substeps"), std::string::npos);
+}
+
+// The tangent is reassembled from the members' current states: the tip's vertical stiffness
+// starts at the elastic 12EI/L³ and drops once the root yields.
+TEST(MaterialNl, TangentFollowsYielding) {
+  const double mp = plastic_moment();
+  const std::vector<FiberSpec> specs{fibre_bar(1)};
+  const auto tip_stiffness = [&](double p) {
+    MaterialNlProfile profile;
+    const auto solved = material_nl_solve(cantilever(p), specs, quick(4), profile);
+    EXPECT_TRUE(solved.has_value()) << solved.error().message();
+    if (!solved) return std::numeric_limits<double>::quiet_NaN();
+    const solver::CscMatrix& k = profile.last_tangent;
+    const std::size_t uz = 2;  // the free tip's DOFs are the only equations
+    for (std::size_t e = k.col_ptrs()[uz]; e < k.col_ptrs()[uz + 1]; ++e) {
+      if (k.row_indices()[e] == uz) return k.values()[e];
+    }
+    return 0.0;
+  };
+  const double elastic = 12 * fibre_ei() / (kSpan * kSpan * kSpan);
+  EXPECT_NEAR(tip_stiffness(0.1 * mp / kSpan), elastic, 1e-9 * elastic);
+  EXPECT_LT(tip_stiffness(0.99 * mp / kSpan), 0.5 * elastic);
 }
 
 TEST(MaterialNl, FixedEndedBeamCollapse) {
