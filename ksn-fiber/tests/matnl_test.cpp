@@ -71,7 +71,9 @@ TEST(MaterialNl, CantileverCollapse) {
   const double mp = plastic_moment();
   const std::vector<FiberSpec> specs{fibre_bar(1)};
   const MaterialNlOptions options = quick(4);
-  const MaterialNlResults below = *material_nl_solve(cantilever(0.99 * mp / kSpan), specs, options);
+  const auto solved = material_nl_solve(cantilever(0.99 * mp / kSpan), specs, options);
+  ASSERT_TRUE(solved.has_value()) << solved.error().message();
+  const MaterialNlResults& below = *solved;
   // The root moment is P·L, reached through the basic forces of the element.
   const Vec6& q = below.bar_forces[0].second;
   EXPECT_NEAR(std::abs(q[4]), 0.99 * mp, 1e-6 * mp);
