@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,7 +147,15 @@ class JsonReader {
   Result<void> colon();
 
   Result<void> ident(std::string_view rest);
-  Result<void> scan_number();
+  /// Scans a number's text; true when it has neither fraction nor exponent.
+  Result<bool> scan_number();
+  /// The error at byte `at` (one past it when `peeking`), with the position moved there.
+  std::unexpected<JsonError> fail_at(std::size_t at, bool peeking, const char* text);
+  /// The double of a number text that `from_chars` reads exactly as JSON delimits it and
+  /// within the double range, consumed; nothing else (the caller scans it then).
+  std::optional<double> plain_number();
+  /// The double of the number text scanned from `start` to the current position.
+  Result<double> number_value(std::size_t start);
   Result<Number> number();
   Result<std::string_view> string_body(bool keep);
   Result<void> escape(bool keep);
