@@ -149,7 +149,7 @@ JsonError JsonReader::peek_error(std::string text) const {
   return error_after(pos_ + 1, std::move(text));
 }
 
-char JsonReader::skip_ws() {
+char JsonReader::skip_ws_run() {
   // The loops work on locals: a store to `pos_` could alias the text's length, so member
   // access would reload it at every byte.
   const char* s = text_.data();

@@ -138,7 +138,13 @@ class JsonReader {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
   /// Skips whitespace; the next byte, or '\0' at the end (check `at_end`).
-  char skip_ws();
+  char skip_ws() {
+    // Most values and separators follow without whitespace: settled here, without a call.
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return text_[pos_];
+    return skip_ws_run();
+  }
+  /// `skip_ws` from a byte that may be whitespace.
+  char skip_ws_run();
   Result<char> peek_value_start();
   Result<void> enter();
   void leave() { --depth_; }
