@@ -75,11 +75,13 @@ int main(int argc, char** argv) {
   std::string text;
   double write_s = 1e30;
   double read_s = 1e30;
+  // Every run writes the same text; the previous one is freed first, so that only one of
+  // these large texts exists at a time.
   for (int run = 0; run < kRuns; ++run) {
-    auto t0 = Clock::now();
-    std::string written = ksn::io::snapshot_to_json(s, {"bench", ""}).value();
+    text = std::string();
+    const auto t0 = Clock::now();
+    text = ksn::io::snapshot_to_json(s, {"bench", ""}).value();
     write_s = std::min(write_s, seconds_since(t0));
-    if (run == 0) text = std::move(written);
   }
   for (int run = 0; run < kRuns; ++run) {
     const auto t0 = Clock::now();
@@ -92,14 +94,13 @@ int main(int argc, char** argv) {
   std::string bare;
   double format_s = 1e30;
   for (int run = 0; run < kRuns; ++run) {
+    bare = std::string();
     const auto t0 = Clock::now();
-    std::string formatted;
     for (double v : values) {
-      ksn::text::append_json_number(formatted, v);
-      formatted += '\n';
+      ksn::text::append_json_number(bare, v);
+      bare += '\n';
     }
     format_s = std::min(format_s, seconds_since(t0));
-    if (run == 0) bare = std::move(formatted);
   }
   double parse_s = 1e30;
   double sum = 0.0;

@@ -173,12 +173,6 @@ char JsonReader::skip_ws_run() {
   return '\0';
 }
 
-JsonReader::Result<char> JsonReader::peek_value_start() {
-  const char c = skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  return c;
-}
-
 JsonReader::Result<void> JsonReader::ident(std::string_view rest) {
   for (const char expected : rest) {
     if (at_end()) return std::unexpected(error("EOF while parsing a value"));

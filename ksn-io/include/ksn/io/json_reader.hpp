@@ -145,7 +145,12 @@ class JsonReader {
   }
   /// `skip_ws` from a byte that may be whitespace.
   char skip_ws_run();
-  Result<char> peek_value_start();
+  /// The first byte of the value due here; "EOF while parsing a value" at the end.
+  Result<char> peek_value_start() {
+    const char c = skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+    return c;
+  }
   Result<void> enter();
   void leave() { --depth_; }
   Result<bool> has_next_element(bool& first);
