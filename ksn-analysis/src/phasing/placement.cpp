@@ -73,6 +73,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   // An event touches a handful of nodes: a small list of them with whether each is placed,
   // asked of the structure once per node, so an event never visits the whole structure.
   std::pmr::vector<std::pair<model::Id, bool>> known(&memory);
+  known.reserve(e.supports.size() + 2 * fresh_bars.size());
   for (const model::Id n : e.supports) known.emplace_back(n, true);
   const auto entry = [&](model::Id n) -> bool& {
     for (auto& [node, is_placed] : known) {
@@ -87,6 +88,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     return std::array<model::Id, 2>{bar.n1, bar.n2};
   };
   Records records(&memory);
+  records.reserve(2 * fresh_bars.size());
 
   if (e.carrier) {
     if (!run.index.node(*e.carrier)) return refuse(PlacementError::CarrierNotNode{*e.carrier});
