@@ -2,6 +2,7 @@
 // event (a column and the beam leaving its head), with ActivatePlaced beside the same
 // timeline with plain Activate, in the same run.
 // Target: within 1.2x (the placement waves visit the event's nodes and their carriers only).
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -47,18 +48,20 @@ int main() {
     }
     return events;
   };
-  // Both timelines run on 50 fresh runs each, alternately; only the events are timed.
+  // Both timelines run on 50 fresh runs each, alternately; only the events are timed, and
+  // each keeps its fastest run: on a shared machine, the one least disturbed.
   const auto plain = timeline(false);
   const auto with_placement = timeline(true);
-  double t_plain = 0.0;
-  double t_placed = 0.0;
+  double t_plain = 1e30;
+  double t_placed = 1e30;
   std::size_t placements = 0;
   for (int rep = 0; rep < 50; ++rep) {
     for (const bool placed : {false, true}) {
       auto run = or_exit(analysis::PhasageRun::create(m, concrete, 28.0, {}));
       const auto t0 = Clock::now();
       or_exit(analysis::run_events(run, placed ? with_placement : plain));
-      (placed ? t_placed : t_plain) += seconds_since(t0) / 50.0;
+      double& best = placed ? t_placed : t_plain;
+      best = std::min(best, seconds_since(t0));
       placements = run.placements.size();
     }
   }

@@ -1,7 +1,8 @@
 // Snapshot document time: writing and reading the save point of a run of N bars (1e5 by
 // default, first argument) with 10 Etat states, beside formatting and parsing the same
-// doubles alone (shortest text, then std::from_chars). Target: the document within 2x of
-// the bare numbers each way.
+// doubles alone (shortest text, then std::from_chars), each the fastest of three runs.
+// Target: the document within 2x of the bare numbers each way.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -68,30 +69,51 @@ int main(int argc, char** argv) {
   s.acc = s.ledger_g = s.ledger_po = s.ledger_dp = state(bars, 1.0);
   for (int e = 0; e < 10; ++e) s.etats.emplace_back("E" + std::to_string(e), state(bars, 2.0 + e));
 
-  auto t0 = Clock::now();
-  const std::string text = ksn::io::snapshot_to_json(s, {"bench", ""}).value();
-  const double write_s = seconds_since(t0);
-  t0 = Clock::now();
-  const auto read = ksn::io::snapshot_from_json(text);
-  const double read_s = seconds_since(t0);
-  if (!read) return 1;
+  // Each side runs three times and keeps its fastest run: on a shared machine, the one
+  // least disturbed.
+  constexpr int kRuns = 3;
+  std::string text;
+  double write_s = 1e30;
+  double read_s = 1e30;
+  // Every run writes the same text; the previous one is freed first, so that only one of
+  // these large texts exists at a time.
+  for (int run = 0; run < kRuns; ++run) {
+    text = std::string();
+    const auto t0 = Clock::now();
+    text = ksn::io::snapshot_to_json(s, {"bench", ""}).value();
+    write_s = std::min(write_s, seconds_since(t0));
+  }
+  for (int run = 0; run < kRuns; ++run) {
+    const auto t0 = Clock::now();
+    const auto read = ksn::io::snapshot_from_json(text);
+    read_s = std::min(read_s, seconds_since(t0));
+    if (!read) return 1;
+  }
 
   const std::vector<double> values = numbers_of(s);
-  t0 = Clock::now();
   std::string bare;
-  for (double v : values) {
-    ksn::text::append_json_number(bare, v);
-    bare += '\n';
+  double format_s = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    bare = std::string();
+    const auto t0 = Clock::now();
+    for (double v : values) {
+      ksn::text::append_json_number(bare, v);
+      bare += '\n';
+    }
+    format_s = std::min(format_s, seconds_since(t0));
   }
-  const double format_s = seconds_since(t0);
-  t0 = Clock::now();
+  double parse_s = 1e30;
   double sum = 0.0;
-  for (const char *p = bare.data(), *end = p + bare.size(); p < end;) {
-    double v = 0.0;
-    p = std::from_chars(p, end, v).ptr + 1;
-    sum += v;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto t0 = Clock::now();
+    sum = 0.0;
+    for (const char *p = bare.data(), *end = p + bare.size(); p < end;) {
+      double v = 0.0;
+      p = std::from_chars(p, end, v).ptr + 1;
+      sum += v;
+    }
+    parse_s = std::min(parse_s, seconds_since(t0));
   }
-  const double parse_s = seconds_since(t0);
 
   std::printf("snapshot of %zu bars, 10 Etats: %zu bytes, %zu numbers (checksum %g)\n", bars,
               text.size(), values.size(), sum);

@@ -95,6 +95,39 @@ TEST(PhasagePlacement, WavesChainAndTies) {
   EXPECT_EQ(u.run.placements.at(4).from, 3);
 }
 
+// A long chain placed in one event (beyond the event's stack-held lists) equals the same
+// chain placed bar by bar.
+TEST(PhasagePlacement, OneLongEventEqualsBarByBarEvents) {
+  constexpr int kBars = 60;
+  const model::Model m = cantilever(30.0, kBars);
+  const auto c = c40();
+  const auto run_with = [&](bool one_event) {
+    PhasageRun run = make_run(m, c);
+    apply_all(run, {E{E::Activate{{1}, {1}}}, E{E::Charg{{model::Nodal{2, 0, 1e3, -1e4, 0, 0, 5e2}}}}});
+    std::vector<model::Id> rest;
+    for (model::Id b = 2; b <= kBars; ++b) rest.push_back(b);
+    if (one_event) {
+      apply_all(run, {E{E::ActivatePlaced{rest, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}});
+    } else {
+      for (const model::Id b : rest) {
+        apply_all(run, {E{E::ActivatePlaced{{b}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}});
+      }
+    }
+    return run.placements;
+  };
+  const auto whole = run_with(true);
+  const auto by_bar = run_with(false);
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(kBars - 1));
+  ASSERT_EQ(by_bar.size(), whole.size());
+  for (const auto& [node, p] : whole) {
+    const Placement& q = by_bar.at(node);
+    EXPECT_EQ(p.from, q.from) << node;
+    EXPECT_EQ(p.offset, q.offset) << node;
+  }
+  EXPECT_EQ(whole.at(kBars + 1).from, kBars);
+  EXPECT_NE(whole.at(kBars + 1).offset[2], 0.0);
+}
+
 TEST(PhasagePlacement, RefusalsAndNoPlacements) {
   Chain t;
   EXPECT_EQ(refusal(t.run, E{E::ActivatePlaced{{2, 42}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}),

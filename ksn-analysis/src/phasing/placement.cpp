@@ -2,7 +2,10 @@
 // through the event's bars, its as-built offset from the theoretical geometry — levered
 // from a carrier node of the deformed structure, wave by wave outward from it.
 #include <algorithm>
-#include <map>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
+#include <vector>
 
 #include "event_handlers.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
@@ -11,7 +14,13 @@ namespace ksn::analysis {
 
 namespace {
 
-using Records = std::map<model::Id, Placement>;
+/// This event's placements, one per node, in the order they were made.
+using Records = std::pmr::vector<Placement>;
+
+const Placement* find_record(const Records& records, model::Id node) {
+  const auto it = std::find_if(records.begin(), records.end(), [&](const Placement& p) { return p.node == node; });
+  return it == records.end() ? nullptr : &*it;
+}
 
 std::unexpected<AnalysisError> refuse(PlacementError::Variant v) {
   return std::unexpected(AnalysisError(AnalysisError::ActivatePlacedRejected{PlacementError{std::move(v)}}));
@@ -27,11 +36,9 @@ Placement placement_for(const PhasageRun& run, model::Id node, model::Id carrier
   const std::size_t pc = *run.index.node(carrier);
   std::array<double, 6> u{};
   std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * pc), 6, u.begin());
-  const Placement* own = nullptr;
-  if (const auto it = records.find(carrier); it != records.end()) {
-    own = &it->second;
-  } else if (const auto jt = run.placements.find(carrier); jt != run.placements.end()) {
-    own = &jt->second;
+  const Placement* own = find_record(records, carrier);
+  if (!own) {
+    if (const auto jt = run.placements.find(carrier); jt != run.placements.end()) own = &jt->second;
   }
   if (own) {
     for (std::size_t k = 0; k < 6; ++k) u[k] += own->offset[k];
@@ -53,37 +60,48 @@ Placement placement_for(const PhasageRun& run, model::Id node, model::Id carrier
 }  // namespace
 
 std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e) {
-  std::vector<std::size_t> fresh_bars;
+  // The event's working lists live on the stack unless the event is unusually large.
+  std::array<std::byte, 2048> stack;
+  std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+  std::pmr::vector<std::size_t> fresh_bars(&memory);
   for (const model::Id id : e.bars) {
     const auto pos = run.index.bar(id);
     if (!pos) return refuse(PlacementError::UnknownBar{id});
     if (run.active_bars.contains(id)) continue;
     if (std::find(fresh_bars.begin(), fresh_bars.end(), *pos) == fresh_bars.end()) fresh_bars.push_back(*pos);
   }
-  // An event touches a handful of nodes: small lists, and membership of the placed set
-  // tested per node, so an event never visits the whole structure.
-  std::vector<model::Id> placed_now(e.supports.begin(), e.supports.end());
-  const auto placed = [&](model::Id n) {
-    return std::find(placed_now.begin(), placed_now.end(), n) != placed_now.end() || run.in_structure(n);
+  // An event touches a handful of nodes: a small list of them with whether each is placed,
+  // asked of the structure once per node, so an event never visits the whole structure.
+  std::pmr::vector<std::pair<model::Id, bool>> known(&memory);
+  known.reserve(e.supports.size() + 2 * fresh_bars.size());
+  for (const model::Id n : e.supports) known.emplace_back(n, true);
+  const auto entry = [&](model::Id n) -> bool& {
+    for (auto& [node, is_placed] : known) {
+      if (node == n) return is_placed;
+    }
+    return known.emplace_back(n, run.in_structure(n)).second;
   };
+  const auto placed = [&](model::Id n) { return entry(n); };
+  const auto place = [&](model::Id n) { entry(n) = true; };
   const auto ends = [&](std::size_t b) {
     const model::Bar& bar = run.model->bars[b];
     return std::array<model::Id, 2>{bar.n1, bar.n2};
   };
-  Records records;
+  Records records(&memory);
+  records.reserve(2 * fresh_bars.size());
 
   if (e.carrier) {
     if (!run.index.node(*e.carrier)) return refuse(PlacementError::CarrierNotNode{*e.carrier});
     if (!placed(*e.carrier)) return refuse(PlacementError::CarrierNotPlaced{*e.carrier});
     for (const std::size_t b : fresh_bars) {
       for (const model::Id n : ends(b)) {
-        if (placed(n) || records.contains(n)) continue;
-        records.emplace(n, placement_for(run, n, *e.carrier, records, e.mode, e.rule));
+        if (placed(n) || find_record(records, n)) continue;
+        records.push_back(placement_for(run, n, *e.carrier, records, e.mode, e.rule));
       }
     }
   } else {
     // (fresh node, placed neighbour) pairs of one wave, sorted and deduplicated.
-    std::vector<std::pair<model::Id, model::Id>> reach;
+    std::pmr::vector<std::pair<model::Id, model::Id>> reach(&memory);
     for (;;) {
       reach.clear();
       for (const std::size_t b : fresh_bars) {
@@ -101,21 +119,21 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
         if (i + 1 < reach.size() && reach[i + 1].first == node) {
           return refuse(PlacementError::AmbiguousCarriers{node, from, reach[i + 1].second});
         }
-        records.insert_or_assign(node, placement_for(run, node, from, records, e.mode, e.rule));
-        placed_now.push_back(node);
+        records.push_back(placement_for(run, node, from, records, e.mode, e.rule));
+        place(node);
       }
     }
     for (const std::size_t b : fresh_bars) {
       for (const model::Id n : ends(b)) {
         if (placed(n)) continue;
-        records.insert_or_assign(n, Placement{n, e.mode, e.rule, {}, std::nullopt});
-        placed_now.push_back(n);
+        records.push_back(Placement{n, e.mode, e.rule, {}, std::nullopt});
+        place(n);
       }
     }
   }
 
   activate(run, e.bars, e.supports);
-  for (auto& [node, p] : records) run.placements.insert_or_assign(node, std::move(p));
+  for (Placement& p : records) run.placements.insert_or_assign(p.node, std::move(p));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include "ksn/io/json_reader.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -148,19 +149,28 @@ JsonError JsonReader::peek_error(std::string text) const {
   return error_after(pos_ + 1, std::move(text));
 }
 
-char JsonReader::skip_ws() {
-  while (pos_ < text_.size()) {
-    const char c = text_[pos_];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c;
-    ++pos_;
+char JsonReader::skip_ws_run() {
+  // The loops work on locals: a store to `pos_` could alias the text's length, so member
+  // access would reload it at every byte.
+  const char* s = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t i = pos_;
+  for (;;) {
+    // Layout comes in line breaks and runs of spaces: eight bytes at a time.
+    while (n - i >= 8 &&
+           (std::memcmp(s + i, "        ", 8) == 0 || std::memcmp(s + i, "\n       ", 8) == 0))
+      i += 8;
+    if (i >= n) break;
+    const char c = s[i];
+    // Every whitespace byte is at most a space: one comparison settles most bytes.
+    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) {
+      pos_ = i;
+      return c;
+    }
+    ++i;
   }
+  pos_ = i;
   return '\0';
-}
-
-JsonReader::Result<char> JsonReader::peek_value_start() {
-  const char c = skip_ws();
-  if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-  return c;
 }
 
 JsonReader::Result<void> JsonReader::ident(std::string_view rest) {
@@ -171,50 +181,92 @@ JsonReader::Result<void> JsonReader::ident(std::string_view rest) {
   return {};
 }
 
-JsonReader::Result<void> JsonReader::scan_number() {
-  if (peek() == '-') ++pos_;
-  if (at_end()) return std::unexpected(error("EOF while parsing a value"));
-  const char first = text_[pos_++];
+JsonReader::Result<bool> JsonReader::scan_number() {
+  // On locals, as in `skip_ws`; `pos_` is set before each error, which it positions.
+  const char* s = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t i = pos_;
+  if (s[i] == '-') ++i;
+  if (i >= n) return fail_at(i, false, "EOF while parsing a value");
+  const char first = s[i++];
   if (first == '0') {
-    if (!at_end() && is_digit(peek())) return std::unexpected(peek_error("invalid number"));
+    if (i < n && is_digit(s[i])) return fail_at(i, true, "invalid number");
   } else if (is_digit(first)) {
-    while (!at_end() && is_digit(peek())) ++pos_;
+    while (i < n && is_digit(s[i])) ++i;
   } else {
-    return std::unexpected(error("invalid number"));
+    return fail_at(i, false, "invalid number");
   }
-  if (!at_end() && peek() == '.') {
-    ++pos_;
-    if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
-    if (!is_digit(peek())) return std::unexpected(peek_error("invalid number"));
-    while (!at_end() && is_digit(peek())) ++pos_;
+  bool integer = true;
+  if (i < n && s[i] == '.') {
+    integer = false;
+    ++i;
+    if (i >= n) return fail_at(i, true, "EOF while parsing a value");
+    if (!is_digit(s[i])) return fail_at(i, true, "invalid number");
+    while (i < n && is_digit(s[i])) ++i;
   }
-  if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-    ++pos_;
-    if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-    if (at_end()) return std::unexpected(error("EOF while parsing a value"));
-    if (!is_digit(text_[pos_++])) return std::unexpected(error("invalid number"));
-    while (!at_end() && is_digit(peek())) ++pos_;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    integer = false;
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i >= n) return fail_at(i, false, "EOF while parsing a value");
+    if (!is_digit(s[i++])) return fail_at(i, false, "invalid number");
+    while (i < n && is_digit(s[i])) ++i;
   }
-  return {};
+  pos_ = i;
+  return integer;
+}
+
+std::unexpected<JsonError> JsonReader::fail_at(std::size_t at, bool peeking, const char* text) {
+  pos_ = at;
+  return std::unexpected(peeking ? peek_error(text) : error(text));
+}
+
+std::optional<double> JsonReader::plain_number() {
+  const char* const begin = text_.data() + pos_;
+  const char* const end = text_.data() + text_.size();
+  const char* const digits = begin + (*begin == '-' ? 1 : 0);
+  // A JSON number starts with a digit, and with a zero only before a non-digit.
+  if (digits == end || !is_digit(*digits)) return std::nullopt;
+  if (*digits == '0' && digits + 1 < end && is_digit(digits[1])) return std::nullopt;
+  double value = 0.0;
+  const auto [stop, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc{}) return std::nullopt;
+  // Where JSON reads further, or would refuse a point without digits after it.
+  if (stop != end && (*stop == '.' || *stop == 'e' || *stop == 'E')) return std::nullopt;
+  const char* point = digits;
+  while (point != stop && *point != '.') ++point;
+  if (point != stop && (point + 1 == stop || !is_digit(point[1]))) return std::nullopt;
+  pos_ = static_cast<std::size_t>(stop - text_.data());
+  return value;
+}
+
+JsonReader::Result<double> JsonReader::number_value(std::size_t start) {
+  const std::string_view text = text_.substr(start, pos_ - start);
+  double value = 0.0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (leading_exponent(text) >= 0) return std::unexpected(error("number out of range"));
+    value = text.front() == '-' ? -0.0 : 0.0;
+  }
+  return value;
 }
 
 JsonReader::Result<JsonReader::Number> JsonReader::number() {
   const std::size_t start = pos_;
-  if (auto r = scan_number(); !r) return std::unexpected(r.error());
+  const auto integer = scan_number();
+  if (!integer) return std::unexpected(integer.error());
   Number n;
   n.text = text_.substr(start, pos_ - start);
   n.negative = n.text.front() == '-';
-  n.integer = n.text.find_first_of(".eE") == std::string_view::npos;
+  n.integer = *integer;
   if (n.integer) {
     const auto digits = n.text.substr(n.negative ? 1 : 0);
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n.magnitude);
     n.fits_u64 = r.ec == std::errc{};
   }
-  const auto r = std::from_chars(n.text.data(), n.text.data() + n.text.size(), n.value);
-  if (r.ec == std::errc::result_out_of_range) {
-    if (leading_exponent(n.text) >= 0) return std::unexpected(error("number out of range"));
-    n.value = n.negative ? -0.0 : 0.0;
-  }
+  const auto value = number_value(start);
+  if (!value) return std::unexpected(value.error());
+  n.value = *value;
   return n;
 }
 
@@ -297,6 +349,18 @@ JsonReader::Result<std::string_view> JsonReader::string_body(bool keep) {
   const std::size_t start = pos_;
   bool escaped = false;
   for (;;) {
+    // A run of plain bytes up to a quote, a backslash or a control character, on locals
+    // as in `skip_ws`.
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = pos_;
+    while (i < n) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++i;
+    }
+    if (escaped && keep) scratch_.append(s + pos_, i - pos_);
+    pos_ = i;
     if (at_end()) return std::unexpected(error("EOF while parsing a string"));
     const auto c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
@@ -312,10 +376,7 @@ JsonReader::Result<std::string_view> JsonReader::string_body(bool keep) {
       continue;
     }
     ++pos_;
-    if (c < 0x20)
-      return std::unexpected(
-          error("control character (\\u0000-\\u001F) found while parsing a string"));
-    if (escaped && keep) scratch_ += static_cast<char>(c);
+    return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
   }
 }
 
@@ -364,9 +425,11 @@ JsonReader::Result<double> JsonReader::read_f64() {
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
   if (*c != '-' && !is_digit(*c)) return std::unexpected(invalid_type("f64"));
-  const auto n = number();
-  if (!n) return std::unexpected(n.error());
-  return n->value;
+  if (const auto v = plain_number(); v) return *v;
+  // The value alone: an integer text needs no exact reading here.
+  const std::size_t start = pos_;
+  if (auto r = scan_number(); !r) return std::unexpected(r.error());
+  return number_value(start);
 }
 
 JsonReader::Result<std::int64_t> JsonReader::read_i64() {

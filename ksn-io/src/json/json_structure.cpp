@@ -112,6 +112,7 @@ JsonReader::Result<void> JsonReader::array_form(const JsonRecord& record, Callba
 JsonReader::Result<void> JsonReader::object_form(const JsonRecord& record, Callback<Field> field) {
   if (auto r = enter(); !r) return r;
   std::uint64_t seen = 0;
+  std::size_t next = 0;
   bool first = true;
   for (;;) {
     const char c = skip_ws();
@@ -130,10 +131,13 @@ JsonReader::Result<void> JsonReader::object_form(const JsonRecord& record, Callb
     }
     const auto key = string_body(true);
     if (!key) return std::unexpected(key.error());
+    // Members mostly come in record order: the search starts after the last one found.
     std::size_t index = record.fields.size();
-    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    for (std::size_t k = 0; k < record.fields.size(); ++k) {
+      const std::size_t i = (next + k) % record.fields.size();
       if (record.fields[i].key == *key) {
         index = i;
+        next = i + 1;
         break;
       }
     }

@@ -48,19 +48,31 @@ Status take(JsonReader& in, std::string& x) {
   x = std::move(*v);
   return {};
 }
+/// "an array of length {N}", spelled at compile time: the arrays are read once per bar.
+template <std::size_t N>
+struct ArrayOfLength {
+  static constexpr std::string_view prefix = "an array of length ";
+  static constexpr std::size_t digits = N < 10 ? 1 : N < 100 ? 2 : N < 1000 ? 3 : 4;
+  static constexpr auto chars = [] {
+    std::array<char, prefix.size() + digits> t{};
+    std::size_t i = 0;
+    for (const char c : prefix) t[i++] = c;
+    for (std::size_t k = 0, n = N; k < digits; ++k, n /= 10) t[t.size() - 1 - k] = static_cast<char>('0' + n % 10);
+    return t;
+  }();
+  static constexpr std::string_view text{chars.data(), chars.size()};
+};
+
 template <std::size_t N>
 Status take(JsonReader& in, std::array<double, N>& x) {
-  const std::string expected = "an array of length " + std::to_string(N);
-  return in.read_fixed_array(N, expected, [&](JsonReader& r, std::size_t i) { return take(r, x[i]); });
+  static_assert(N < 10000);
+  return in.read_fixed_array(N, ArrayOfLength<N>::text,
+                             [&](JsonReader& r, std::size_t i) { return take(r, x[i]); });
 }
+/// Each element is read in place: a refused one ends the whole read anyway.
 template <class T>
 Status take(JsonReader& in, std::vector<T>& list) {
-  return in.read_list([&](JsonReader& r) -> Status {
-    T item{};
-    if (auto s = take(r, item); !s) return s;
-    list.push_back(std::move(item));
-    return {};
-  });
+  return in.read_list([&](JsonReader& r) -> Status { return take(r, list.emplace_back()); });
 }
 /// Null, or a value read by `take`.
 template <class T>
@@ -304,7 +316,7 @@ std::expected<ReadSnapshot, IoError> snapshot_from_json(std::string_view text) {
   JsonReader in(text);
   auto dto = read_snapshot_dto(in);
   if (!dto) return std::unexpected(to_io_error(dto.error()));
-  auto snapshot = dto->into_snapshot();
+  auto snapshot = std::move(*dto).into_snapshot();
   if (!snapshot) return std::unexpected(IoError::model(snapshot.error()));
   return ReadSnapshot{std::move(*snapshot), std::move(dto->provenance)};
 }

@@ -2,6 +2,7 @@
 // enumeration words and the origin ledgers, in that order; the first refusal ends it.
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "ksn/io/snapshot.hpp"
 #include "ksn/io/snapshot_dto.hpp"
@@ -87,15 +88,15 @@ std::expected<analysis::LiveTendon, std::string> tendon(const LiveTendonDto& d) 
 
 std::expected<analysis::CaseState, std::string> require_snapshot_ledger(
     const PhasingSnapshotDto& dto, std::string_view member,
-    const std::optional<analysis::CaseState>& ledger) {
-  if (ledger) return *ledger;
+    std::optional<analysis::CaseState>&& ledger) {
+  if (ledger) return std::move(*ledger);
   return Refusal(text::format(
       "snapshot declares schema version {} but carries no {} ledger (D11) — the file is corrupted "
       "or hand-mangled",
       dto.schema_version, member));
 }
 
-std::expected<analysis::PhasingSnapshot, std::string> PhasingSnapshotDto::into_snapshot() const {
+std::expected<analysis::PhasingSnapshot, std::string> PhasingSnapshotDto::into_snapshot() && {
   constexpr auto v = kSnapshotSchemaVersion;
   if (schema_version < v)
     return Refusal(text::format(
@@ -152,28 +153,29 @@ std::expected<analysis::PhasingSnapshot, std::string> PhasingSnapshotDto::into_s
   if (!ascending(active_cables, first))
     return Refusal(order_refusal("active_cables", " by cable id"));
 
-  s.label = label;
-  s.active_bars = active_bars;
-  s.active_supports = active_supports;
-  s.bar_t0 = bar_t0;
-  s.acc = acc;
-  for (const auto& e : etats) s.etats.emplace_back(e.label, e.state);
+  s.label = std::move(label);
+  s.active_bars = std::move(active_bars);
+  s.active_supports = std::move(active_supports);
+  s.bar_t0 = std::move(bar_t0);
+  s.acc = std::move(acc);
+  s.etats.reserve(etats.size());
+  for (auto& e : etats) s.etats.emplace_back(std::move(e.label), std::move(e.state));
   for (const SupportOverrideDto& o : support_overrides)
     s.support_overrides.push_back({.node = o.node, .blocked = o.blocked, .kind = model::Rigid{}});
 
-  const std::pair<std::string_view, const std::optional<analysis::CaseState>*> ledgers[] = {
+  const std::pair<std::string_view, std::optional<analysis::CaseState>*> ledgers[] = {
       {"ledger_g", &ledger_g}, {"ledger_po", &ledger_po}, {"ledger_dp", &ledger_dp}};
   analysis::CaseState* targets[] = {&s.ledger_g, &s.ledger_po, &s.ledger_dp};
   for (std::size_t i = 0; i < 3; ++i) {
-    auto ledger = require_snapshot_ledger(*this, ledgers[i].first, *ledgers[i].second);
+    auto ledger = require_snapshot_ledger(*this, ledgers[i].first, std::move(*ledgers[i].second));
     if (!ledger) return Refusal(ledger.error());
     *targets[i] = std::move(*ledger);
   }
 
-  s.ledger_invalidated_by = ledger_invalidated_by;
-  s.section_overrides = section_overrides;
-  s.section_stages = section_stages;
-  s.active_cables = active_cables;
+  s.ledger_invalidated_by = std::move(ledger_invalidated_by);
+  s.section_overrides = std::move(section_overrides);
+  s.section_stages = std::move(section_stages);
+  s.active_cables = std::move(active_cables);
   s.model_fingerprint = model_fingerprint;
   s.concrete_fingerprint = concrete_fingerprint;
   s.t0_start = t0_start;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -137,8 +138,19 @@ class JsonReader {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
   /// Skips whitespace; the next byte, or '\0' at the end (check `at_end`).
-  char skip_ws();
-  Result<char> peek_value_start();
+  char skip_ws() {
+    // Most values and separators follow without whitespace: settled here, without a call.
+    if (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') return text_[pos_];
+    return skip_ws_run();
+  }
+  /// `skip_ws` from a byte that may be whitespace.
+  char skip_ws_run();
+  /// The first byte of the value due here; "EOF while parsing a value" at the end.
+  Result<char> peek_value_start() {
+    const char c = skip_ws();
+    if (at_end()) return std::unexpected(peek_error("EOF while parsing a value"));
+    return c;
+  }
   Result<void> enter();
   void leave() { --depth_; }
   Result<bool> has_next_element(bool& first);
@@ -146,7 +158,15 @@ class JsonReader {
   Result<void> colon();
 
   Result<void> ident(std::string_view rest);
-  Result<void> scan_number();
+  /// Scans a number's text; true when it has neither fraction nor exponent.
+  Result<bool> scan_number();
+  /// The error at byte `at` (one past it when `peeking`), with the position moved there.
+  std::unexpected<JsonError> fail_at(std::size_t at, bool peeking, const char* text);
+  /// The double of a number text that `from_chars` reads exactly as JSON delimits it and
+  /// within the double range, consumed; nothing else (the caller scans it then).
+  std::optional<double> plain_number();
+  /// The double of the number text scanned from `start` to the current position.
+  Result<double> number_value(std::size_t start);
   Result<Number> number();
   Result<std::string_view> string_body(bool keep);
   Result<void> escape(bool keep);

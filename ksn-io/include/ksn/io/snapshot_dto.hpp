@@ -87,14 +87,15 @@ struct PhasingSnapshotDto {
   std::vector<std::pair<std::int64_t, double>> active_cables;
 
   /// The save point, or the first refusal of the validation (version, canonical order,
-  /// words, ledgers), as its message.
-  std::expected<analysis::PhasingSnapshot, std::string> into_snapshot() const;
+  /// words, ledgers), as its message. The case states move into the save point, so the
+  /// document is spent either way (its provenance stays readable).
+  std::expected<analysis::PhasingSnapshot, std::string> into_snapshot() &&;
 };
 
-/// A copy of `ledger`, or the refusal naming `member` and the document's schema version.
+/// `ledger`, moved out, or the refusal naming `member` and the document's schema version.
 std::expected<analysis::CaseState, std::string> require_snapshot_ledger(
     const PhasingSnapshotDto& dto, std::string_view member,
-    const std::optional<analysis::CaseState>& ledger);
+    std::optional<analysis::CaseState>&& ledger);
 
 /// Reads the document record (object or array form) without validating it.
 std::expected<PhasingSnapshotDto, JsonError> read_snapshot_dto(JsonReader& in);
