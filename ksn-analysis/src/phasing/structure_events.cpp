@@ -81,6 +81,7 @@ void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const 
     run.bar_t0[id] = run.date;
     const auto p = run.index.bar(id);
     if (!p) continue;
+    run.count_active_bar(*p, 1);
     for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
       s->bar_forces[*p].f_local = {};
       s->bar_forces[*p].d_local = {};
@@ -94,7 +95,9 @@ std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const m
                                               std::span<const model::Id> supports) {
   std::vector<model::Id> removed;
   for (const model::Id id : bars) {
-    if (run.active_bars.erase(id) > 0) removed.push_back(id);
+    if (run.active_bars.erase(id) == 0) continue;
+    removed.push_back(id);
+    if (const auto p = run.index.bar(id)) run.count_active_bar(*p, -1);
   }
   const auto was_removed = [&](model::Id id) {
     return std::find(removed.begin(), removed.end(), id) != removed.end();
