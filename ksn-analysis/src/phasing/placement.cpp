@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <memory_resource>
+#include <set>
 #include <vector>
 
 #include "event_handlers.hpp"
@@ -70,12 +71,21 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   // The event's working lists live on the stack unless the event is unusually large.
   std::array<std::byte, 2048> stack;
   std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
-  std::pmr::vector<std::size_t> fresh_bars(&memory);
+  // The event's bars not active yet, each with where it goes in the set of active bars.
+  struct FreshBar {
+    model::Id id = 0;
+    std::size_t pos = 0;
+    std::set<model::Id>::const_iterator hint;
+  };
+  std::pmr::vector<FreshBar> fresh(&memory);
   for (const model::Id id : e.bars) {
     const auto pos = run.index.bar(id);
     if (!pos) return refuse(PlacementError::UnknownBar{id});
-    if (run.active_bars.contains(id)) continue;
-    if (std::find(fresh_bars.begin(), fresh_bars.end(), *pos) == fresh_bars.end()) fresh_bars.push_back(*pos);
+    const auto at = run.active_bars.lower_bound(id);
+    if (at != run.active_bars.end() && *at == id) continue;
+    if (std::none_of(fresh.begin(), fresh.end(), [&](const FreshBar& f) { return f.pos == *pos; })) {
+      fresh.push_back({id, *pos, at});
+    }
   }
   // An event touches a handful of nodes: a small list of them with whether each is placed,
   // asked of the structure once per node, so an event never visits the whole structure.
@@ -85,7 +95,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     bool placed = false;
   };
   std::pmr::vector<Known> known(&memory);
-  known.reserve(e.supports.size() + 2 * fresh_bars.size());
+  known.reserve(e.supports.size() + 2 * fresh.size());
   for (const model::Id n : e.supports) {
     if (const auto pos = run.index.node(n)) known.push_back({{*pos, n}, true});
   }
@@ -101,15 +111,15 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   const auto place = [&](std::size_t pos) { entry(pos).placed = true; };
   const auto ends = [&](std::size_t b) -> const std::array<std::size_t, 2>& { return run.bar_nodes[b]; };
   Records records(&memory);
-  records.reserve(2 * fresh_bars.size());
+  records.reserve(2 * fresh.size());
 
   if (e.carrier) {
     const auto carrier_pos = run.index.node(*e.carrier);
     if (!carrier_pos) return refuse(PlacementError::CarrierNotNode{*e.carrier});
     if (!placed(*carrier_pos)) return refuse(PlacementError::CarrierNotPlaced{*e.carrier});
     const NodeRef carrier{*carrier_pos, *e.carrier};
-    for (const std::size_t b : fresh_bars) {
-      for (const std::size_t n : ends(b)) {
+    for (const FreshBar& f : fresh) {
+      for (const std::size_t n : ends(f.pos)) {
         Known& k = entry(n);
         if (k.placed || find_record(records, k.node.id)) continue;
         records.push_back(placement_for(run, k.node, carrier, records, e.mode, e.rule));
@@ -120,8 +130,8 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     std::pmr::vector<std::pair<NodeRef, NodeRef>> reach(&memory);
     for (;;) {
       reach.clear();
-      for (const std::size_t b : fresh_bars) {
-        const auto [n1, n2] = ends(b);
+      for (const FreshBar& f : fresh) {
+        const auto [n1, n2] = ends(f.pos);
         const Known k1 = entry(n1);
         const Known k2 = entry(n2);
         if (!k1.placed && k2.placed) reach.emplace_back(k1.node, k2.node);
@@ -139,8 +149,8 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
         place(node.pos);
       }
     }
-    for (const std::size_t b : fresh_bars) {
-      for (const std::size_t n : ends(b)) {
+    for (const FreshBar& f : fresh) {
+      for (const std::size_t n : ends(f.pos)) {
         Known& k = entry(n);
         if (k.placed) continue;
         records.push_back(Placement{k.node.id, e.mode, e.rule, {}, std::nullopt});
@@ -149,7 +159,8 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     }
   }
 
-  activate(run, e.bars, e.supports);
+  for (const FreshBar& f : fresh) activate_bar(run, f.id, f.pos, f.hint);
+  run.active_supports.insert(e.supports.begin(), e.supports.end());
   // Nodes mostly enter in increasing id order: the end of the map is the usual place.
   for (Placement& p : records) run.placements.insert_or_assign(run.placements.end(), p.node, std::move(p));
   return {};
