@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <expected>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,6 +24,11 @@ inline AnalysisError unsupported(std::string text) {
 inline bool names_bar(std::span<const model::Id> bars, model::Id bar) {
   return std::find(bars.begin(), bars.end(), bar) != bars.end();
 }
+
+/// @brief Activates the model bar `id` at position `pos`, not active yet: it joins
+/// stress-free with its creep clock restarted. `hint` is where `id` goes in the set of
+/// active bars (its lower bound there, or any position: a wrong hint only costs a search).
+void activate_bar(PhasageRun& run, model::Id id, std::size_t pos, std::set<model::Id>::const_iterator hint);
 
 /// @brief Removes bars and supports; what they carried springs back onto the remaining
 /// structure as one "deactivate-release" increment.

@@ -111,9 +111,12 @@ std::expected<PhasingState, AnalysisError> PhasingState::create(
   st.bar_lengths.reserve(model.bars.size());
   for (const model::Bar& bar : model.bars) st.bar_lengths.push_back(chord_length(model, *index, bar));
   st.node_bars.resize(model.nodes.size());
+  st.bar_nodes.reserve(model.bars.size());
   for (std::size_t i = 0; i < model.bars.size(); ++i) {
-    st.node_bars[*index->node(model.bars[i].n1)].push_back(i);
-    st.node_bars[*index->node(model.bars[i].n2)].push_back(i);
+    const std::array<std::size_t, 2> ends{*index->node(model.bars[i].n1), *index->node(model.bars[i].n2)};
+    st.node_bars[ends[0]].push_back(i);
+    st.node_bars[ends[1]].push_back(i);
+    st.bar_nodes.push_back(ends);
   }
   st.index = std::move(*index);
   st.t0_start = t0;
@@ -159,6 +162,10 @@ PhasageRun PhasageRun::assemble(PhasingState state, PhasingAccumulation accumula
   PhasageRun run;
   static_cast<PhasingState&>(run) = std::move(state);
   static_cast<PhasingAccumulation&>(run) = std::move(accumulation);
+  run.node_active_bars.assign(run.model->nodes.size(), 0);
+  for (const model::Id id : run.active_bars) {
+    if (const auto p = run.index.bar(id)) run.count_active_bar(*p, 1);
+  }
   return run;
 }
 
@@ -187,13 +194,16 @@ std::set<model::Id> PhasageRun::structure_nodes() const {
 }
 
 bool PhasageRun::in_structure(model::Id node) const {
-  if (active_supports.contains(node)) return true;
   const auto p = index.node(node);
-  if (!p) return false;
-  for (const std::size_t b : node_bars[*p]) {
-    if (active_bars.contains(model->bars[b].id)) return true;
-  }
-  return false;
+  return p ? in_structure_at(*p, node) : active_supports.contains(node);
+}
+
+bool PhasageRun::in_structure_at(std::size_t pos, model::Id node) const {
+  return node_active_bars[pos] > 0 || active_supports.contains(node);
+}
+
+void PhasageRun::count_active_bar(std::size_t bar_pos, int delta) {
+  for (const std::size_t n : bar_nodes[bar_pos]) node_active_bars[n] += static_cast<std::uint32_t>(delta);
 }
 
 }  // namespace ksn::analysis

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <memory_resource>
+#include <set>
 #include <vector>
 
 #include "event_handlers.hpp"
@@ -26,19 +27,26 @@ std::unexpected<AnalysisError> refuse(PlacementError::Variant v) {
   return std::unexpected(AnalysisError(AnalysisError::ActivatePlacedRejected{PlacementError{std::move(v)}}));
 }
 
+/// A node by its position in the model and its id.
+struct NodeRef {
+  std::size_t pos = 0;
+  model::Id id = 0;
+  auto operator<=>(const NodeRef& o) const { return id <=> o.id; }
+  bool operator==(const NodeRef& o) const { return id == o.id; }
+};
+
 /// The placement of `node` levered from `carrier`: the carrier's accumulated displacement
 /// plus its own offset (this event's record first, else the run's), carried over.
-Placement placement_for(const PhasageRun& run, model::Id node, model::Id carrier, const Records& records,
+Placement placement_for(const PhasageRun& run, NodeRef node, NodeRef carrier, const Records& records,
                         PlacementMode mode, RepercussionRule rule) {
-  Placement p{node, mode, rule, {}, std::nullopt};
+  Placement p{node.id, mode, rule, {}, std::nullopt};
   if (mode == PlacementMode::Abs) return p;
-  p.from = carrier;
-  const std::size_t pc = *run.index.node(carrier);
+  p.from = carrier.id;
   std::array<double, 6> u{};
-  std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * pc), 6, u.begin());
-  const Placement* own = find_record(records, carrier);
+  std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * carrier.pos), 6, u.begin());
+  const Placement* own = find_record(records, carrier.id);
   if (!own) {
-    if (const auto jt = run.placements.find(carrier); jt != run.placements.end()) own = &jt->second;
+    if (const auto jt = run.placements.find(carrier.id); jt != run.placements.end()) own = &jt->second;
   }
   if (own) {
     for (std::size_t k = 0; k < 6; ++k) u[k] += own->offset[k];
@@ -47,8 +55,8 @@ Placement placement_for(const PhasageRun& run, model::Id node, model::Id carrier
     p.offset = u;
     return p;
   }
-  const model::Vec3& a = run.model->nodes[*run.index.node(node)].pos;
-  const model::Vec3& c = run.model->nodes[pc].pos;
+  const model::Vec3& a = run.model->nodes[node.pos].pos;
+  const model::Vec3& c = run.model->nodes[carrier.pos].pos;
   const double dx = a.x - c.x;
   const double dy = a.y - c.y;
   const double dz = a.z - c.z;
@@ -63,53 +71,71 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   // The event's working lists live on the stack unless the event is unusually large.
   std::array<std::byte, 2048> stack;
   std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
-  std::pmr::vector<std::size_t> fresh_bars(&memory);
+  // The event's bars not active yet, each with where it goes in the set of active bars.
+  struct FreshBar {
+    model::Id id = 0;
+    std::size_t pos = 0;
+    std::set<model::Id>::const_iterator hint;
+  };
+  std::pmr::vector<FreshBar> fresh(&memory);
   for (const model::Id id : e.bars) {
     const auto pos = run.index.bar(id);
     if (!pos) return refuse(PlacementError::UnknownBar{id});
-    if (run.active_bars.contains(id)) continue;
-    if (std::find(fresh_bars.begin(), fresh_bars.end(), *pos) == fresh_bars.end()) fresh_bars.push_back(*pos);
+    const auto at = run.active_bars.lower_bound(id);
+    if (at != run.active_bars.end() && *at == id) continue;
+    if (std::none_of(fresh.begin(), fresh.end(), [&](const FreshBar& f) { return f.pos == *pos; })) {
+      fresh.push_back({id, *pos, at});
+    }
   }
   // An event touches a handful of nodes: a small list of them with whether each is placed,
   // asked of the structure once per node, so an event never visits the whole structure.
-  std::pmr::vector<std::pair<model::Id, bool>> known(&memory);
-  known.reserve(e.supports.size() + 2 * fresh_bars.size());
-  for (const model::Id n : e.supports) known.emplace_back(n, true);
-  const auto entry = [&](model::Id n) -> bool& {
-    for (auto& [node, is_placed] : known) {
-      if (node == n) return is_placed;
+  // Nodes go by model position, so the bars' ends need no id lookups.
+  struct Known {
+    NodeRef node;
+    bool placed = false;
+  };
+  std::pmr::vector<Known> known(&memory);
+  known.reserve(e.supports.size() + 2 * fresh.size());
+  for (const model::Id n : e.supports) {
+    if (const auto pos = run.index.node(n)) known.push_back({{*pos, n}, true});
+  }
+  const auto entry = [&](std::size_t pos) -> Known& {
+    for (Known& k : known) {
+      if (k.node.pos == pos) return k;
     }
-    return known.emplace_back(n, run.in_structure(n)).second;
+    const model::Id id = run.model->nodes[pos].id;
+    known.push_back({{pos, id}, run.in_structure_at(pos, id)});
+    return known.back();
   };
-  const auto placed = [&](model::Id n) { return entry(n); };
-  const auto place = [&](model::Id n) { entry(n) = true; };
-  const auto ends = [&](std::size_t b) {
-    const model::Bar& bar = run.model->bars[b];
-    return std::array<model::Id, 2>{bar.n1, bar.n2};
-  };
+  const auto placed = [&](std::size_t pos) { return entry(pos).placed; };
+  const auto place = [&](std::size_t pos) { entry(pos).placed = true; };
+  const auto ends = [&](std::size_t b) -> const std::array<std::size_t, 2>& { return run.bar_nodes[b]; };
   Records records(&memory);
-  records.reserve(2 * fresh_bars.size());
+  records.reserve(2 * fresh.size());
 
   if (e.carrier) {
-    if (!run.index.node(*e.carrier)) return refuse(PlacementError::CarrierNotNode{*e.carrier});
-    if (!placed(*e.carrier)) return refuse(PlacementError::CarrierNotPlaced{*e.carrier});
-    for (const std::size_t b : fresh_bars) {
-      for (const model::Id n : ends(b)) {
-        if (placed(n) || find_record(records, n)) continue;
-        records.push_back(placement_for(run, n, *e.carrier, records, e.mode, e.rule));
+    const auto carrier_pos = run.index.node(*e.carrier);
+    if (!carrier_pos) return refuse(PlacementError::CarrierNotNode{*e.carrier});
+    if (!placed(*carrier_pos)) return refuse(PlacementError::CarrierNotPlaced{*e.carrier});
+    const NodeRef carrier{*carrier_pos, *e.carrier};
+    for (const FreshBar& f : fresh) {
+      for (const std::size_t n : ends(f.pos)) {
+        Known& k = entry(n);
+        if (k.placed || find_record(records, k.node.id)) continue;
+        records.push_back(placement_for(run, k.node, carrier, records, e.mode, e.rule));
       }
     }
   } else {
-    // (fresh node, placed neighbour) pairs of one wave, sorted and deduplicated.
-    std::pmr::vector<std::pair<model::Id, model::Id>> reach(&memory);
+    // (fresh node, placed neighbour) pairs of one wave, sorted by id and deduplicated.
+    std::pmr::vector<std::pair<NodeRef, NodeRef>> reach(&memory);
     for (;;) {
       reach.clear();
-      for (const std::size_t b : fresh_bars) {
-        const auto [n1, n2] = ends(b);
-        const bool p1 = placed(n1);
-        const bool p2 = placed(n2);
-        if (!p1 && p2) reach.emplace_back(n1, n2);
-        if (!p2 && p1) reach.emplace_back(n2, n1);
+      for (const FreshBar& f : fresh) {
+        const auto [n1, n2] = ends(f.pos);
+        const Known k1 = entry(n1);
+        const Known k2 = entry(n2);
+        if (!k1.placed && k2.placed) reach.emplace_back(k1.node, k2.node);
+        if (!k2.placed && k1.placed) reach.emplace_back(k2.node, k1.node);
       }
       if (reach.empty()) break;
       std::sort(reach.begin(), reach.end());
@@ -117,23 +143,26 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
       for (std::size_t i = 0; i < reach.size(); ++i) {
         const auto [node, from] = reach[i];
         if (i + 1 < reach.size() && reach[i + 1].first == node) {
-          return refuse(PlacementError::AmbiguousCarriers{node, from, reach[i + 1].second});
+          return refuse(PlacementError::AmbiguousCarriers{node.id, from.id, reach[i + 1].second.id});
         }
         records.push_back(placement_for(run, node, from, records, e.mode, e.rule));
-        place(node);
+        place(node.pos);
       }
     }
-    for (const std::size_t b : fresh_bars) {
-      for (const model::Id n : ends(b)) {
-        if (placed(n)) continue;
-        records.push_back(Placement{n, e.mode, e.rule, {}, std::nullopt});
-        place(n);
+    for (const FreshBar& f : fresh) {
+      for (const std::size_t n : ends(f.pos)) {
+        Known& k = entry(n);
+        if (k.placed) continue;
+        records.push_back(Placement{k.node.id, e.mode, e.rule, {}, std::nullopt});
+        k.placed = true;
       }
     }
   }
 
-  activate(run, e.bars, e.supports);
-  for (Placement& p : records) run.placements.insert_or_assign(p.node, std::move(p));
+  for (const FreshBar& f : fresh) activate_bar(run, f.id, f.pos, f.hint);
+  run.active_supports.insert(e.supports.begin(), e.supports.end());
+  // Nodes mostly enter in increasing id order: the end of the map is the usual place.
+  for (Placement& p : records) run.placements.insert_or_assign(run.placements.end(), p.node, std::move(p));
   return {};
 }
 

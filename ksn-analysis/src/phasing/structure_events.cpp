@@ -75,17 +75,27 @@ std::vector<model::Id> any_bar_end_force_nonzero(std::span<const model::Id> bars
   return out;
 }
 
+void activate_bar(PhasageRun& run, model::Id id, std::size_t pos, std::set<model::Id>::const_iterator hint) {
+  run.active_bars.insert(hint, id);
+  run.bar_t0[id] = run.date;
+  run.count_active_bar(pos, 1);
+  for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
+    s->bar_forces[pos].f_local = {};
+    s->bar_forces[pos].d_local = {};
+  }
+  if (run.hereditary) run.hereditary->reset_bar(pos);
+}
+
 void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const model::Id> supports) {
   for (const model::Id id : bars) {
-    if (!run.active_bars.insert(id).second) continue;
-    run.bar_t0[id] = run.date;
-    const auto p = run.index.bar(id);
-    if (!p) continue;
-    for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
-      s->bar_forces[*p].f_local = {};
-      s->bar_forces[*p].d_local = {};
+    const auto at = run.active_bars.lower_bound(id);
+    if (at != run.active_bars.end() && *at == id) continue;
+    if (const auto p = run.index.bar(id)) {
+      activate_bar(run, id, *p, at);
+    } else {
+      run.active_bars.insert(at, id);
+      run.bar_t0[id] = run.date;
     }
-    if (run.hereditary) run.hereditary->reset_bar(*p);
   }
   run.active_supports.insert(supports.begin(), supports.end());
 }
@@ -94,7 +104,9 @@ std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const m
                                               std::span<const model::Id> supports) {
   std::vector<model::Id> removed;
   for (const model::Id id : bars) {
-    if (run.active_bars.erase(id) > 0) removed.push_back(id);
+    if (run.active_bars.erase(id) == 0) continue;
+    removed.push_back(id);
+    if (const auto p = run.index.bar(id)) run.count_active_bar(*p, -1);
   }
   const auto was_removed = [&](model::Id id) {
     return std::find(removed.begin(), removed.end(), id) != removed.end();

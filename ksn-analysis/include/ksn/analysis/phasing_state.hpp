@@ -104,6 +104,8 @@ struct PhasingState {
   std::vector<double> bar_lengths;
   /// Per model node, the positions of the bars that end at it.
   std::vector<std::vector<std::size_t>> node_bars;
+  /// Per model bar, the positions of its two nodes.
+  std::vector<std::array<std::size_t, 2>> bar_nodes;
   CreepKernel kernel{};
   /// Clock start, days.
   double t0_start = 0.0;
@@ -214,6 +216,10 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   std::vector<std::pair<std::string, PhasingSnapshot>> save_points;
   std::optional<ResumedFrom> resumed_from;
   StageCache stage_cache;
+  /// Per model node, how many active bars end at it: set by `assemble` from `active_bars`
+  /// and kept by `activate` and `deactivate`, so code that edits `active_bars` directly
+  /// must not rely on `in_structure`.
+  std::vector<std::uint32_t> node_active_bars;
 
   /// @brief A fresh run: refuses a model with cable elements before any validation, then
   /// builds the state, stores `kernel` and the zero accumulation.
@@ -243,8 +249,13 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   StageView stage_view() const;
   /// Both nodes of every active model bar, and every active support node.
   std::set<model::Id> structure_nodes() const;
-  /// Whether `node` is one of `structure_nodes()`, from the bars at that node only.
+  /// Whether `node` is one of `structure_nodes()`: an active bar ends there or it is an
+  /// active support.
   bool in_structure(model::Id node) const;
+  /// `in_structure` of the model node at `pos` whose id is `node`.
+  bool in_structure_at(std::size_t pos, model::Id node) const;
+  /// Counts `bar_pos`'s two nodes in (`delta` = +1) or out of (−1) `node_active_bars`.
+  void count_active_bar(std::size_t bar_pos, int delta);
 
   /// @brief The linear increment of `loads` on the current stage, in the full model layout.
   ///
