@@ -102,8 +102,10 @@ void axpy_columns(double* y, const double* a, std::size_t lda, const double* v, 
   for (; j + 4 <= m; j += 4) update4<1>(y, a + j * lda, lda, v + j, n);
   for (; j < m; ++j) {
     const double* aj = a + j * lda;
-    const double vj = v[j];
-    for (std::size_t i = 0; i < n; ++i) y[i] += aj[i] * vj;
+    const Pair vj = {v[j], v[j]};
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) store(y + i, load(y + i) + load(aj + i) * vj);
+    if (i < n) y[i] += aj[i] * v[j];
   }
 }
 
