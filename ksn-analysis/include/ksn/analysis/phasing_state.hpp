@@ -305,4 +305,9 @@ struct StageModel {
 /// overrides (each listed bar takes the mapped section).
 StageModel stage_model(const model::Model& model, const StageView& view);
 
+/// @brief The stage system of the view: its `stage_model`, validated (in full when an override
+/// changed it), and its prepared, factored system; none when the stage has no bar.
+std::expected<std::optional<StageSystem>, AnalysisError> prepare_stage_system(const model::Model& model,
+                                                                              const StageView& view);
+
 }  // namespace ksn::analysis
