@@ -193,7 +193,8 @@ struct StageSystem {
   PreparedSystem system;
 };
 
-/// The one cached stage of a run. Owned by the run; never shared.
+/// The one cached stage of a run. Owned by the run; variant branches start theirs with copies
+/// of one entry, whose immutable factor they then read at once.
 struct StageCache {
   std::optional<StageSystem> entry;
   /// Stage systems prepared (and so factored) by this run so far.
