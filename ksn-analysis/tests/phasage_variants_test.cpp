@@ -2,6 +2,9 @@
 // branches, each bit for bit the uninterrupted timeline.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasage_variants.hpp"
 #include "ksn/model/canonical.hpp"
@@ -209,6 +212,45 @@ TEST(PhasageVariants, BranchesEqualTheirOneTimeline) {
     expect_same((*all)[i], reference);
     EXPECT_EQ((*all)[i].regime_stamps, reference.regime_stamps);
     EXPECT_EQ((*all)[i].save_points.size(), 1u);
+  }
+}
+
+// Branches start on the stage the prefix ends on, whether the prefix solved on it, changed it
+// last, or left it unable to be factored; a branch may leave that stage before loading.
+TEST(PhasageVariants, BranchesOnThePrefixStageEqualTheirOneTimeline) {
+  const Timeline t;
+  const auto load = E{E::Charg{{model::Nodal{2, 0, 0, -1e4}}}};
+  std::vector<PhaseEvent> solved_last = t.head;
+  solved_last.push_back(load);
+  const std::vector<PhaseEvent> unsupported = {E{E::Activate{{1, 2}, {}}}};
+  const std::vector<PhaseEvent> supports = {E{E::Activate{{}, {1, 3}}}, load};
+  struct Case {
+    std::vector<PhaseEvent> prefix;
+    std::vector<std::vector<PhaseEvent>> branches;
+  };
+  const Case cases[] = {{solved_last, {{load}, t.tail}},
+                        {unsupported, {supports, supports}},
+                        {unsupported, {supports, {load}}}};
+  for (const Case& c : cases) {
+    const auto variants = solve_phasage_variants(t.m, t.c, 28.0, c.prefix, c.branches);
+    // The first failing branch, in branch order, is the tree's failure.
+    std::optional<std::string> first_failure;
+    for (std::size_t i = 0; i < c.branches.size() && !first_failure; ++i) {
+      std::vector<PhaseEvent> events = c.prefix;
+      events.insert(events.end(), c.branches[i].begin(), c.branches[i].end());
+      const auto reference = solve_phasage(t.m, t.c, 28.0, CreepKernel{}, events);
+      if (!reference) {
+        first_failure = reference.error().message();
+      } else if (variants) {
+        expect_same((*variants)[i], *reference);
+      }
+    }
+    if (first_failure) {
+      ASSERT_FALSE(variants.has_value());
+      EXPECT_EQ(variants.error().message(), *first_failure);
+    } else {
+      EXPECT_TRUE(variants.has_value()) << variants.error().message();
+    }
   }
 }
 

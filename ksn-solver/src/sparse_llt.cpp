@@ -15,6 +15,7 @@
 #include "cholmod_session.hpp"
 #include "ksn/text/format.hpp"
 #include "simplicial.hpp"
+#include "supernodal_sweep.hpp"
 
 namespace ksn::solver {
 
@@ -82,6 +83,35 @@ std::optional<std::size_t> locate_failed_pivot(const CscMatrix& k, std::vector<s
   return simplicial::factor(pattern, k, values, simplicial::PivotRule::Positive);
 }
 
+/// The supernodes of a supernodal factor. size_t and the library's signed 64-bit index type may
+/// alias each other.
+sweep::Supernodes supernodes_of(const cholmod_factor& l) {
+  return {l.n,
+          l.nsuper,
+          static_cast<const std::size_t*>(l.super),
+          static_cast<const std::size_t*>(l.pi),
+          static_cast<const std::size_t*>(l.s),
+          static_cast<const std::size_t*>(l.px),
+          static_cast<const double*>(l.x)};
+}
+
+/// Solves the `ncols` columns of `block` against the supernodal factor `l` by the BLAS-free
+/// sweeps.
+void sweep_solve(const cholmod_factor& l, double* block, std::size_t ncols) {
+  const std::size_t n = l.n;
+  const auto* perm = static_cast<const std::size_t*>(l.Perm);
+  const sweep::Supernodes s = supernodes_of(l);
+  std::vector<double> y(n * ncols);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t k = 0; k < n; ++k) y[c * n + k] = block[c * n + perm[k]];
+  }
+  sweep::forward(s, sweep::Diagonal::Stored, y.data(), ncols);
+  sweep::backward(s, sweep::Diagonal::Stored, y.data(), ncols);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t k = 0; k < n; ++k) block[c * n + perm[k]] = y[c * n + k];
+  }
+}
+
 }  // namespace
 
 std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k) {
@@ -141,12 +171,19 @@ void SparseLlt::solve(double* block, std::size_t nrows, std::size_t ncols) const
   const std::size_t n = this->n();
   if (nrows != n) throw std::logic_error("Cholesky solve: block row count differs from the factor");
   if (ncols == 0 || n == 0) return;
+  const cholmod_factor& l = *storage_->factor;
+  // A narrow last batch of a supernodal factor is swept without BLAS, so it never waits on the
+  // BLAS lock; the batches before it stay whole library calls.
+  const std::size_t tail = ncols - (ncols - 1) / kSolveColumns * kSolveColumns;
+  const std::size_t library_cols = l.is_super && tail <= sweep::kSweepColumns ? ncols - tail : ncols;
+  if (library_cols < ncols) sweep_solve(l, block + library_cols * n, ncols - library_cols);
+  if (library_cols == 0) return;
   CholmodSession session;
   cholmod_dense* x = nullptr;
   cholmod_dense* y = nullptr;
   cholmod_dense* e = nullptr;
-  for (std::size_t first = 0; first < ncols; first += kSolveColumns) {
-    const std::size_t width = std::min(kSolveColumns, ncols - first);
+  for (std::size_t first = 0; first < library_cols; first += kSolveColumns) {
+    const std::size_t width = std::min(kSolveColumns, library_cols - first);
     cholmod_dense b = dense_view(block + first * n, n, width);
     const auto blas = blas_lock_for(*storage_->factor);
     if (!cholmod_l_solve2(CHOLMOD_A, storage_->factor, &b, nullptr, &x, nullptr, &y, &e, session.get())) {

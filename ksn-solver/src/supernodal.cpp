@@ -10,6 +10,7 @@
 
 #include "blas.hpp"
 #include "cholmod_session.hpp"
+#include "supernodal_sweep.hpp"
 
 namespace ksn::solver::supernodal {
 namespace {
@@ -190,45 +191,71 @@ std::vector<double> diagonal(const Layout& s, std::span<const double> values) {
   return d;
 }
 
-void solve(const Layout& s, std::span<const double> values, double* block, std::size_t ncols) {
+namespace {
+
+/// Divides each permuted column of `y` by the pivots.
+void divide_by_pivots(const Layout& s, std::span<const double> values, double* y, std::size_t ncols) {
+  const std::vector<double> d = diagonal(s, values);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t j = 0; j < s.n; ++j) y[c * s.n + j] /= d[j];
+  }
+}
+
+/// Solves the permuted block `y` without BLAS, column by column.
+void swept_solve(const Layout& s, std::span<const double> values, double* y, std::size_t ncols) {
+  const sweep::Supernodes view{s.n,          s.supernodes(),        s.first_col.data(), s.row_start.data(),
+                               s.rows.data(), s.value_start.data(), values.data()};
+  sweep::forward(view, sweep::Diagonal::Unit, y, ncols);
+  divide_by_pivots(s, values, y, ncols);
+  sweep::backward(view, sweep::Diagonal::Unit, y, ncols);
+}
+
+/// Solves the permuted block `y` by blocked triangular solves and products on BLAS.
+void blas_solve(const Layout& s, std::span<const double> values, double* y, std::size_t ncols) {
   const std::size_t n = s.n;
   const std::size_t ns = s.supernodes();
+  std::vector<double> work;
+  const auto lock = blas_lock();
+  for (std::size_t k = 0; k < ns; ++k) {
+    const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
+    const std::size_t psi = s.row_start[k], nsrow = s.row_start[k + 1] - psi, below = nsrow - nscol;
+    const double* l = values.data() + s.value_start[k];
+    blas::unit_lower_solve(false, nscol, ncols, l, nsrow, y + k1, n);
+    if (below == 0) continue;
+    work.resize(below * ncols);
+    blas::gemm_nn(below, ncols, nscol, 1.0, l + nscol, nsrow, y + k1, n, 0.0, work.data(), below);
+    for (std::size_t c = 0; c < ncols; ++c) {
+      for (std::size_t r = 0; r < below; ++r) y[c * n + s.rows[psi + nscol + r]] -= work[c * below + r];
+    }
+  }
+  divide_by_pivots(s, values, y, ncols);
+  for (std::size_t k = ns; k-- > 0;) {
+    const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
+    const std::size_t psi = s.row_start[k], nsrow = s.row_start[k + 1] - psi, below = nsrow - nscol;
+    const double* l = values.data() + s.value_start[k];
+    if (below > 0) {
+      work.resize(below * ncols);
+      for (std::size_t c = 0; c < ncols; ++c) {
+        for (std::size_t r = 0; r < below; ++r) work[c * below + r] = y[c * n + s.rows[psi + nscol + r]];
+      }
+      blas::gemm_tn(nscol, ncols, below, -1.0, l + nscol, nsrow, work.data(), below, 1.0, y + k1, n);
+    }
+    blas::unit_lower_solve(true, nscol, ncols, l, nsrow, y + k1, n);
+  }
+}
+
+}  // namespace
+
+void solve(const Layout& s, std::span<const double> values, double* block, std::size_t ncols) {
+  const std::size_t n = s.n;
   std::vector<double> y(n * ncols);
   for (std::size_t c = 0; c < ncols; ++c) {
     for (std::size_t k = 0; k < n; ++k) y[c * n + k] = block[c * n + s.perm[k]];
   }
-  std::vector<double> work;
-  {
-    const auto lock = blas_lock();
-    for (std::size_t k = 0; k < ns; ++k) {
-      const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
-      const std::size_t psi = s.row_start[k], nsrow = s.row_start[k + 1] - psi, below = nsrow - nscol;
-      const double* l = values.data() + s.value_start[k];
-      blas::unit_lower_solve(false, nscol, ncols, l, nsrow, y.data() + k1, n);
-      if (below == 0) continue;
-      work.resize(below * ncols);
-      blas::gemm_nn(below, ncols, nscol, 1.0, l + nscol, nsrow, y.data() + k1, n, 0.0, work.data(), below);
-      for (std::size_t c = 0; c < ncols; ++c) {
-        for (std::size_t r = 0; r < below; ++r) y[c * n + s.rows[psi + nscol + r]] -= work[c * below + r];
-      }
-    }
-    const std::vector<double> d = diagonal(s, values);
-    for (std::size_t c = 0; c < ncols; ++c) {
-      for (std::size_t j = 0; j < n; ++j) y[c * n + j] /= d[j];
-    }
-    for (std::size_t k = ns; k-- > 0;) {
-      const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
-      const std::size_t psi = s.row_start[k], nsrow = s.row_start[k + 1] - psi, below = nsrow - nscol;
-      const double* l = values.data() + s.value_start[k];
-      if (below > 0) {
-        work.resize(below * ncols);
-        for (std::size_t c = 0; c < ncols; ++c) {
-          for (std::size_t r = 0; r < below; ++r) work[c * below + r] = y[c * n + s.rows[psi + nscol + r]];
-        }
-        blas::gemm_tn(nscol, ncols, below, -1.0, l + nscol, nsrow, work.data(), below, 1.0, y.data() + k1, n);
-      }
-      blas::unit_lower_solve(true, nscol, ncols, l, nsrow, y.data() + k1, n);
-    }
+  if (ncols <= sweep::kSweepColumns) {
+    swept_solve(s, values, y.data(), ncols);
+  } else {
+    blas_solve(s, values, y.data(), ncols);
   }
   for (std::size_t c = 0; c < ncols; ++c) {
     for (std::size_t k = 0; k < n; ++k) block[c * n + s.perm[k]] = y[c * n + k];

@@ -48,7 +48,7 @@ std::optional<std::size_t> factor(const Layout& s, const CscMatrix& a, std::span
 std::vector<double> diagonal(const Layout& s, std::span<const double> values);
 
 /// Overwrites each of the `ncols` columns of the column-major block (n rows) by the solution
-/// of P^T L D L^T P x = b.
+/// of P^T L D L^T P x = b: blocks of at most 4 columns without BLAS, wider ones on BLAS level 3.
 void solve(const Layout& s, std::span<const double> values, double* block, std::size_t ncols);
 
 }  // namespace ksn::solver::supernodal

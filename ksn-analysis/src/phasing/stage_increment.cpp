@@ -56,6 +56,25 @@ StageModel stage_model(const model::Model& model, const StageView& view) {
   return out;
 }
 
+std::expected<std::optional<StageSystem>, AnalysisError> prepare_stage_system(const model::Model& model,
+                                                                              const StageView& view) {
+  auto [w, changed] = stage_model(model, view);
+  if (w.bars.empty()) return std::nullopt;
+  std::expected<model::ModelIndex, model::ModelError> windex;
+  if (changed) {
+    windex = w.validate();
+  } else {
+    windex = model::ModelIndex::build(w);
+    if (windex) {
+      if (auto held = model::check_translation_restraint(w); !held) windex = std::unexpected(held.error());
+    }
+  }
+  if (!windex) return std::unexpected(AnalysisError(std::move(windex.error())));
+  auto sys = prepare_linear_system(w, std::move(*windex));
+  if (!sys) return std::unexpected(std::move(sys.error()));
+  return StageSystem{StageKey::of(view), std::move(w), std::move(*sys)};
+}
+
 std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
     const StageView& view, std::span<const double> u_full, std::span<const model::Load> loads) {
   for (const model::Load& load : loads) {
@@ -74,26 +93,14 @@ std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
   std::vector<std::array<double, 12>> d(model->bars.size());
   if (loads.empty()) return state_from_vectors(*this, std::move(u), std::move(r), f, d);
 
-  StageKey key = StageKey::of(view);
   CacheLease lease(stage_cache);
   std::optional<StageSystem>& entry = stage_cache.entry;
-  if (!entry || !(entry->key == key)) {
-    auto [w, changed] = stage_model(*model, view);
-    if (w.bars.empty()) return state_from_vectors(*this, std::move(u), std::move(r), f, d);
-    std::expected<model::ModelIndex, model::ModelError> windex;
-    if (changed) {
-      windex = w.validate();
-    } else {
-      windex = model::ModelIndex::build(w);
-      if (windex) {
-        if (auto held = model::check_translation_restraint(w); !held) windex = std::unexpected(held.error());
-      }
-    }
-    if (!windex) return std::unexpected(AnalysisError(std::move(windex.error())));
-    auto sys = prepare_linear_system(w, std::move(*windex));
-    if (!sys) return std::unexpected(std::move(sys.error()));
+  if (!entry || !(entry->key == StageKey::of(view))) {
+    auto prepared = prepare_stage_system(*model, view);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (!*prepared) return state_from_vectors(*this, std::move(u), std::move(r), f, d);
     ++stage_cache.factorisations;
-    entry = StageSystem{std::move(key), std::move(w), std::move(*sys)};
+    entry = std::move(*prepared);
   }
 
   const model::LoadCase one{-1, std::nullopt, std::vector<model::Load>(loads.begin(), loads.end())};

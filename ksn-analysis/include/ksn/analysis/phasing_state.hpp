@@ -195,7 +195,8 @@ struct StageSystem {
   PreparedSystem system;
 };
 
-/// The one cached stage of a run. Owned by the run; never shared.
+/// The one cached stage of a run. Owned by the run; variant branches start theirs with copies
+/// of one entry, whose immutable factor they then read at once.
 struct StageCache {
   std::optional<StageSystem> entry;
   /// Stage systems prepared (and so factored) by this run so far.
@@ -315,5 +316,10 @@ struct StageModel {
 /// @brief `stage_working_model` of the view, then its support overrides, then its section
 /// overrides (each listed bar takes the mapped section).
 StageModel stage_model(const model::Model& model, const StageView& view);
+
+/// @brief The stage system of the view: its `stage_model`, validated (in full when an override
+/// changed it), and its prepared, factored system; none when the stage has no bar.
+std::expected<std::optional<StageSystem>, AnalysisError> prepare_stage_system(const model::Model& model,
+                                                                              const StageView& view);
 
 }  // namespace ksn::analysis

@@ -47,7 +47,9 @@ class SparseLlt {
 
   /// Overwrites the column-major block (`nrows` rows, `ncols` columns) by the solution X of
   /// K X = B, all columns in one call. `nrows` other than `n()` is a broken precondition and
-  /// throws std::logic_error. No finiteness or residual test is made here.
+  /// throws std::logic_error. No finiteness or residual test is made here. A last batch of at
+  /// most 4 columns against a supernodal factor is solved without BLAS, one column at a time,
+  /// so concurrent narrow solves run side by side.
   void solve(double* block, std::size_t nrows, std::size_t ncols) const;
 
  private:
