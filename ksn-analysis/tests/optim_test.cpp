@@ -189,6 +189,28 @@ TEST(Simplex, RedundancyDegeneracyCapsAndEncoding) {
   EXPECT_EQ(linf.origins[4], (RowOrigin{Kind::UnknownLower, 0}));
 }
 
+TEST(Simplex, RowsThatHoldAtZeroStartOnTheirSlacks) {
+  const std::vector<ConstraintRow> eq{row(Kind::TargetEquality, 0, {1.0, 1.0}, 1.0)};
+  const std::vector<ConstraintRow> ineq{row(Kind::UnknownUpper, 0, {1.0, 0.0}, 3.0),
+                                        row(Kind::TargetLower, 1, {-1.0, 0.5}, -0.5),
+                                        row(Kind::UnknownLower, 1, {0.0, -1.0}, -0.0)};
+  // Columns x+ 0-1, x− 2-3, slacks 4-6: the equality and the negated row keep their artificials.
+  const Tableau t = Tableau::of(encode_norm_lp(2, eq, ineq, {LpObjective::Kind::L1, {1.0, 1.0}}));
+  EXPECT_EQ(t.basis, (std::vector<std::size_t>{7, 4, 9, 6}));
+
+  // Every row holds at x = 0, so phase 1 has nothing to do, also for the Linf rows w x <= t.
+  const std::vector<ConstraintRow> slack_only{row(Kind::TargetUpper, 0, {1.0, -2.0}, 1.0),
+                                              row(Kind::TargetLower, 0, {-1.0, 2.0}, 0.0),
+                                              row(Kind::UnknownUpper, 1, {0.0, 1.0}, 4.0)};
+  for (LpObjective::Kind kind : {LpObjective::Kind::Zero, LpObjective::Kind::L1, LpObjective::Kind::Linf}) {
+    auto r = solve_lp_two_phase(encode_norm_lp(2, {}, slack_only, {kind, {1.0, 0.5}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->phase1_pivots, 0u);
+    EXPECT_EQ(r->phase2_pivots, 0u);
+    EXPECT_EQ(r->objective, 0.0);
+  }
+}
+
 TEST(OptimError, Texts) {
   const auto text = [](OptimError::Variant v) { return OptimError{std::move(v)}.message(); };
   EXPECT_EQ(text(OptimError::KktViolated{1.234e-8, 1e-9, "dual feasibility"}),

@@ -34,6 +34,9 @@ struct StandardLp {
   std::vector<double> rhs;
   std::vector<double> cost;
   std::vector<RowOrigin> origins;
+  /// Per row, the slack column that is +1 in it (a less-or-equal row whose sign was kept):
+  /// the row starts feasible on it. None for equality rows and negated rows.
+  std::vector<std::optional<std::size_t>> slack;
 };
 
 /// The optimum of a programme.
@@ -62,7 +65,7 @@ struct Tableau {
   std::vector<std::vector<double>> rows;
   std::vector<std::size_t> basis;
 
-  /// The programme's rows with every artificial basic.
+  /// The programme's rows, each with its +1 slack basic where it has one, else its artificial.
   static Tableau of(const StandardLp& lp);
   std::size_t m() const { return rows.size(); }
   std::size_t rhs_index() const { return ncol + rows.size(); }

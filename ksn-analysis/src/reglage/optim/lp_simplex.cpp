@@ -25,7 +25,7 @@ Tableau Tableau::of(const StandardLp& lp) {
     std::copy(lp.rows[r].begin(), lp.rows[r].end(), row.begin());
     row[lp.ncol + r] = 1.0;
     row[lp.ncol + m] = lp.rhs[r];
-    t.basis[r] = lp.ncol + r;
+    t.basis[r] = r < lp.slack.size() && lp.slack[r] ? *lp.slack[r] : lp.ncol + r;
   }
   return t;
 }
