@@ -177,6 +177,10 @@ TEST(Simplex, RedundancyDegeneracyCapsAndEncoding) {
   EXPECT_FALSE(simplex_leaving_row(t, 1));
 
   EXPECT_EQ(simplex_pivot_cap(10, 3), 1800u);
+  Tableau capped = Tableau::of(lp);
+  const std::vector<double> phase1_cost{0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
+  EXPECT_EQ(simplex_phase(capped, phase1_cost, 6, false, "simplex phase 1", 1).error().message(),
+            "simplex phase 1: pivot cap hit after 1 iterations");
   const std::vector<ConstraintRow> eq{row(Kind::TargetEquality, 0, {1.0, 0.0, 2.0}, 1.0)};
   const std::vector<ConstraintRow> ineq{row(Kind::TargetUpper, 0, {1.0, 1.0, 0.0}, -1.0),
                                         row(Kind::UnknownUpper, 2, {0.0, 0.0, 1.0}, 5.0)};

@@ -85,10 +85,11 @@ void simplex_pivot(Tableau& t, std::size_t row, std::size_t j);
 
 /// @brief One simplex phase on the first `n_candidates` columns with `cost` over them.
 /// @param[in] structural_only only columns below `ncol` may enter
+/// @param[in] cap the pivots allowed (a solve gives each phase `simplex_pivot_cap`)
 /// @return the pivot count, or `PivotCap` named `name` when the cap is reached
 std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const double> cost,
                                                      std::size_t n_candidates, bool structural_only,
-                                                     std::string_view name);
+                                                     std::string_view name, std::size_t cap);
 
 /// @brief Phase 1 on the artificial columns, drive-out, phase 2 on the programme's cost.
 /// @return the optimum, `Infeasible` with the rows left with a positive artificial, or
