@@ -120,6 +120,8 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
 
   LpSolution out;
   std::vector<double> cost1(n_all, 0.0);
+  // The artificial of a row that starts on its slack never enters: its column is the slack's
+  // column at a higher cost and a higher index, so the slack is always taken first.
   for (std::size_t k = 0; k < m; ++k) cost1[ncol + k] = 1.0;
   auto phase1 = simplex_phase(t, cost1, n_all, false, "simplex phase 1", simplex_pivot_cap(ncol, m));
   if (!phase1) return std::unexpected(std::move(phase1.error()));
