@@ -93,13 +93,16 @@ bool whole_solves(std::size_t n, std::size_t targets) {
   const OptimProblem p = problem(n, targets);
   for (const Run& run : kRuns) {
     const StandardLp lp = encode_norm_lp(n, {}, p.inequalities, {run.lp, p.weights});
-    const double t_pass = tableau_pass(lp);
+    const double t_pass_before = tableau_pass(lp);
     auto t0 = Clock::now();
     const auto solution = minimize_norm(p, run.objective);
     const double t_all = seconds_since(t0);
     t0 = Clock::now();
     const auto lp_solution = solve_lp_two_phase(lp);
     const double t_lp = seconds_since(t0);
+    // Passes on both sides of the solves, so that a burst of load on a shared machine does not
+    // set the reference.
+    const double t_pass = std::min(t_pass_before, tableau_pass(lp));
     if (!lp_solution || !solution) {
       std::printf("%s failed: %s\n", run.name,
                   (!lp_solution ? lp_solution.error() : solution.error()).message().c_str());
@@ -123,13 +126,14 @@ void pivot_sample(std::size_t sample) {
   const OptimProblem p = problem(kCapUnknowns, kCapTargets);
   for (const Run& run : kRuns) {
     const StandardLp lp = encode_norm_lp(kCapUnknowns, {}, p.inequalities, {run.lp, p.weights});
-    const double t_pass = tableau_pass(lp);
+    const double t_pass_before = tableau_pass(lp);
     Tableau t = Tableau::of(lp);
     std::vector<double> cost(t.ncol + t.m(), 0.0);
     std::fill(cost.begin() + static_cast<std::ptrdiff_t>(t.ncol), cost.end(), 1.0);
     const auto t0 = Clock::now();
     const auto phase = simplex_phase(t, cost, cost.size(), false, "simplex phase 1", sample);
     const double per_pivot = seconds_since(t0) / static_cast<double>(sample);
+    const double t_pass = std::min(t_pass_before, tableau_pass(lp));
     std::size_t artificial = 0;
     for (std::size_t b : t.basis) artificial += b >= t.ncol ? 1 : 0;
     std::printf("caps %-4s tableau %zu x %zu | first %zu pivots of phase 1: %.3f ms per pivot (%s, %zu artificial "
