@@ -177,6 +177,10 @@ TEST(Simplex, RedundancyDegeneracyCapsAndEncoding) {
   EXPECT_FALSE(simplex_leaving_row(t, 1));
 
   EXPECT_EQ(simplex_pivot_cap(10, 3), 1800u);
+  Tableau capped = Tableau::of(lp);
+  const std::vector<double> phase1_cost{0.0, 0.0, 0.0, 0.0, 1.0, 1.0};
+  EXPECT_EQ(simplex_phase(capped, phase1_cost, 6, false, "simplex phase 1", 1).error().message(),
+            "simplex phase 1: pivot cap hit after 1 iterations");
   const std::vector<ConstraintRow> eq{row(Kind::TargetEquality, 0, {1.0, 0.0, 2.0}, 1.0)};
   const std::vector<ConstraintRow> ineq{row(Kind::TargetUpper, 0, {1.0, 1.0, 0.0}, -1.0),
                                         row(Kind::UnknownUpper, 2, {0.0, 0.0, 1.0}, 5.0)};
@@ -187,6 +191,28 @@ TEST(Simplex, RedundancyDegeneracyCapsAndEncoding) {
   EXPECT_EQ(linf.rows[1][0], -1.0);
   EXPECT_EQ(linf.origins[3], (RowOrigin{Kind::UnknownUpper, 0}));
   EXPECT_EQ(linf.origins[4], (RowOrigin{Kind::UnknownLower, 0}));
+}
+
+TEST(Simplex, RowsThatHoldAtZeroStartOnTheirSlacks) {
+  const std::vector<ConstraintRow> eq{row(Kind::TargetEquality, 0, {1.0, 1.0}, 1.0)};
+  const std::vector<ConstraintRow> ineq{row(Kind::UnknownUpper, 0, {1.0, 0.0}, 3.0),
+                                        row(Kind::TargetLower, 1, {-1.0, 0.5}, -0.5),
+                                        row(Kind::UnknownLower, 1, {0.0, -1.0}, -0.0)};
+  // Columns x+ 0-1, x− 2-3, slacks 4-6: the equality and the negated row keep their artificials.
+  const Tableau t = Tableau::of(encode_norm_lp(2, eq, ineq, {LpObjective::Kind::L1, {1.0, 1.0}}));
+  EXPECT_EQ(t.basis, (std::vector<std::size_t>{7, 4, 9, 6}));
+
+  // Every row holds at x = 0, so phase 1 has nothing to do, also for the Linf rows w x <= t.
+  const std::vector<ConstraintRow> slack_only{row(Kind::TargetUpper, 0, {1.0, -2.0}, 1.0),
+                                              row(Kind::TargetLower, 0, {-1.0, 2.0}, 0.0),
+                                              row(Kind::UnknownUpper, 1, {0.0, 1.0}, 4.0)};
+  for (LpObjective::Kind kind : {LpObjective::Kind::Zero, LpObjective::Kind::L1, LpObjective::Kind::Linf}) {
+    auto r = solve_lp_two_phase(encode_norm_lp(2, {}, slack_only, {kind, {1.0, 0.5}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->phase1_pivots, 0u);
+    EXPECT_EQ(r->phase2_pivots, 0u);
+    EXPECT_EQ(r->objective, 0.0);
+  }
 }
 
 TEST(OptimError, Texts) {

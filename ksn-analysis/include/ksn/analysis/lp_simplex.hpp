@@ -34,6 +34,9 @@ struct StandardLp {
   std::vector<double> rhs;
   std::vector<double> cost;
   std::vector<RowOrigin> origins;
+  /// Per row, the slack column that is +1 in it (a less-or-equal row whose sign was kept):
+  /// the row starts feasible on it. None for equality rows and negated rows.
+  std::vector<std::optional<std::size_t>> slack;
 };
 
 /// The optimum of a programme.
@@ -62,7 +65,7 @@ struct Tableau {
   std::vector<std::vector<double>> rows;
   std::vector<std::size_t> basis;
 
-  /// The programme's rows with every artificial basic.
+  /// The programme's rows, each with its +1 slack basic where it has one, else its artificial.
   static Tableau of(const StandardLp& lp);
   std::size_t m() const { return rows.size(); }
   std::size_t rhs_index() const { return ncol + rows.size(); }
@@ -82,10 +85,11 @@ void simplex_pivot(Tableau& t, std::size_t row, std::size_t j);
 
 /// @brief One simplex phase on the first `n_candidates` columns with `cost` over them.
 /// @param[in] structural_only only columns below `ncol` may enter
+/// @param[in] cap the pivots allowed (a solve gives each phase `simplex_pivot_cap`)
 /// @return the pivot count, or `PivotCap` named `name` when the cap is reached
 std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const double> cost,
                                                      std::size_t n_candidates, bool structural_only,
-                                                     std::string_view name);
+                                                     std::string_view name, std::size_t cap);
 
 /// @brief Phase 1 on the artificial columns, drive-out, phase 2 on the programme's cost.
 /// @return the optimum, `Infeasible` with the rows left with a positive artificial, or

@@ -16,10 +16,12 @@ void push_lp_row(StandardLp& lp, std::size_t n, std::span<const double> coeffici
   }
   if (t_column) row[*t_column] = t_coefficient;
   if (slack) row[*slack] = 1.0;
-  if (rhs < 0.0) {
+  const bool negated = rhs < 0.0;
+  if (negated) {
     for (double& v : row) v = -v;
     rhs = -rhs;
   }
+  lp.slack.push_back(negated ? std::nullopt : slack);
   lp.rows.push_back(std::move(row));
   lp.rhs.push_back(rhs);
   lp.origins.push_back(origin);

@@ -25,7 +25,7 @@ Tableau Tableau::of(const StandardLp& lp) {
     std::copy(lp.rows[r].begin(), lp.rows[r].end(), row.begin());
     row[lp.ncol + r] = 1.0;
     row[lp.ncol + m] = lp.rhs[r];
-    t.basis[r] = lp.ncol + r;
+    t.basis[r] = r < lp.slack.size() && lp.slack[r] ? *lp.slack[r] : lp.ncol + r;
   }
   return t;
 }
@@ -70,8 +70,7 @@ void simplex_pivot(Tableau& t, std::size_t row, std::size_t j) {
 
 std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const double> cost,
                                                      std::size_t n_candidates, bool structural_only,
-                                                     std::string_view name) {
-  const std::size_t cap = simplex_pivot_cap(t.ncol, t.m());
+                                                     std::string_view name, std::size_t cap) {
   std::vector<unsigned char> basic(n_candidates, 0);
   std::vector<double> reduced(n_candidates);
   std::size_t pivots = 0;
@@ -121,8 +120,10 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
 
   LpSolution out;
   std::vector<double> cost1(n_all, 0.0);
+  // The artificial of a row that starts on its slack never enters: its column is the slack's
+  // column at a higher cost and a higher index, so the slack is always taken first.
   for (std::size_t k = 0; k < m; ++k) cost1[ncol + k] = 1.0;
-  auto phase1 = simplex_phase(t, cost1, n_all, false, "simplex phase 1");
+  auto phase1 = simplex_phase(t, cost1, n_all, false, "simplex phase 1", simplex_pivot_cap(ncol, m));
   if (!phase1) return std::unexpected(std::move(phase1.error()));
   out.phase1_pivots = *phase1;
 
@@ -156,7 +157,7 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
 
   std::vector<double> cost2(n_all, 0.0);
   std::copy(lp.cost.begin(), lp.cost.end(), cost2.begin());
-  auto phase2 = simplex_phase(t, cost2, n_all, true, "simplex phase 2");
+  auto phase2 = simplex_phase(t, cost2, n_all, true, "simplex phase 2", simplex_pivot_cap(ncol, m));
   if (!phase2) return std::unexpected(std::move(phase2.error()));
   out.phase2_pivots = *phase2;
 
