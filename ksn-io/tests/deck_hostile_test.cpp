@@ -72,6 +72,10 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
       {"nested flow sequences after a quoted ampersand",
        head + "units: [\"&\", " + repeat("[", kDeep) + repeat("]", kDeep) + "]\n",
        "recursion limit exceeded at line 2 column 140"},
+      // libyaml stops at the control character after the events its look-ahead has given.
+      {"a control character soon after nested flow sequences",
+       head + "units: [" + repeat("[", 1400) + repeat("]", 300) + "\x07" + repeat("]", 1101) + "\n",
+       "recursion limit exceeded at line 2 column 135"},
       {"a long flat sequence",
        head + "units: [" + repeat("123456.5, ", kDeep) + "0]\n", "read"},
   };

@@ -58,6 +58,10 @@ constexpr std::size_t kThinDepth = 136;
 /// parsed and the rest of the text can still be thinned.
 constexpr std::size_t kChunk = 64;
 
+/// Characters libyaml's scanner may ask its reader for beyond the one it stands on
+/// (a generous bound).
+constexpr std::size_t kLookAhead = 16;
+
 /// A place in a UTF-8 text, counted in characters and in bytes.
 struct CharCursor {
   std::size_t chars = 0;
@@ -70,10 +74,6 @@ struct CharCursor {
   }
 };
 
-/// Tokens looked back over for the opening bracket of the innermost flow collection that
-/// libyaml's scanner is in.
-constexpr int kTokenWindow = 64;
-
 /// Owns one libyaml parser over a copy of a text, which it hands over in small chunks.
 ///
 /// libyaml's scanner runs ahead of the events: a flow collection start stays a possible
@@ -81,7 +81,8 @@ constexpr int kTokenWindow = 64;
 /// settled. On one line of nested brackets the scanner is thus about a thousand levels
 /// deeper than the last event, and each of its tokens walks all those levels. So thinning
 /// is started from the scanner's side as well: before each chunk is handed over, from the
-/// scanner's flow depth and its queue of tokens not yet parsed.
+/// scanner's flow depth and its queue of tokens not yet parsed (both in libyaml's public
+/// parser structure).
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {
@@ -113,15 +114,22 @@ class Parser {
     if (open < thinned_until_) return;
     // A collection still open where an earlier scan met content that is not plain would
     // be refused at that same place.
-    if (open < fault_ && std::binary_search(open_at_fault_.begin(), open_at_fault_.end(), open)) return;
+    if (open < fault_ && std::binary_search(open_at_fault_.begin(), open_at_fault_.end(), open)) {
+      return;
+    }
     FlowScan scan = scan_plain_flow(text_, open);
     if (!scan.plain) {
       fault_ = scan.end;
       open_at_fault_ = std::move(scan.open_at_end);
       return;
     }
+    if (served_ > scan.end) {
+      thinned_until_ = scan.end + 1;
+      return;
+    }
+    // Left whole; the collections nested in it come up in turn.
+    if (reader_may_stop_near(scan.end)) return;
     thinned_until_ = scan.end + 1;
-    if (served_ > scan.end) return;
     const std::size_t from = next_node_start(text_, served_, scan.end);
     if (from == scan.end) return;
     const std::size_t taken = blanked_events(text_, open, from, scan.end);
@@ -152,44 +160,73 @@ class Parser {
     return 1;
   }
 
-  /// Thins the innermost flow collection the scanner is in when it lies past the thinning
-  /// depth and libyaml has tokenised its opening bracket but not yet parsed it.
+  /// Thins the innermost flow collection the scanner is in when libyaml has tokenised its
+  /// opening bracket but not yet parsed it, and it lies past the thinning depth below the
+  /// root and below every anchored collection around it.
   void thin_ahead() {
+    if (parser_.flow_level < 0) return;
+    const auto scanner_level = static_cast<std::size_t>(parser_.flow_level);
     // The innermost collection lies at least as deep as the scanner's flow level.
-    if (parser_.flow_level < 0 ||
-        static_cast<std::size_t>(parser_.flow_level) < kThinDepth + anchor_depth_) {
-      return;
-    }
-    std::size_t closed = 0;
+    if (scanner_level < kThinDepth + anchor_depth_) return;
+    const yaml_token_t* const head = parser_.tokens.head;
     const yaml_token_t* token = parser_.tokens.tail;
-    for (int k = 0; k < kTokenWindow && token != parser_.tokens.head; ++k) {
+    if (token == head) return;
+    const yaml_token_t* innermost = nullptr;
+    // Walking back over the tokens ahead of the parser: the flow level after each token,
+    // after the next one that is not a tag, and the greatest level just inside a node
+    // that carries an anchor.
+    std::size_t level = scanner_level;
+    std::size_t after_next = level;
+    std::size_t anchored_level = 0;
+    while (token != head) {
       --token;
+      const std::size_t after = level;
       switch (token->type) {
-        case YAML_FLOW_SEQUENCE_END_TOKEN:
-        case YAML_FLOW_MAPPING_END_TOKEN: ++closed; break;
         case YAML_FLOW_SEQUENCE_START_TOKEN:
         case YAML_FLOW_MAPPING_START_TOKEN:
-          if (closed == 0) {
-            if (!anchored_around(token->start_mark.index)) thin(token->start_mark.index);
-            return;
-          }
-          --closed;
+          if (innermost == nullptr && after == scanner_level) innermost = token;
+          --level;
           break;
+        case YAML_FLOW_SEQUENCE_END_TOKEN:
+        case YAML_FLOW_MAPPING_END_TOKEN: ++level; break;
+        case YAML_ANCHOR_TOKEN: anchored_level = std::max(anchored_level, after_next); break;
         default: break;
       }
+      if (token->type != YAML_TAG_TOKEN) after_next = after;
     }
+    if (innermost == nullptr) return;
+    // An anchor the parser has taken but whose node it has not yet given is on the node
+    // of the first token ahead; an `&` after the last event may be that anchor.
+    if (amp_between(parsed_end_, head->start_mark.index)) {
+      anchored_level = std::max(anchored_level, after_next);
+    }
+    if (scanner_level < kThinDepth + anchored_level) return;
+    thin(innermost->start_mark.index);
   }
 
-  /// Whether a collection opening at character `index`, not yet parsed, may lie inside an
-  /// anchored collection that is not yet parsed either: an `&` after the last event (an
-  /// anchor being parsed or among the tokens ahead; in a scalar or a comment it only makes
-  /// this answer cautious).
-  bool anchored_around(std::size_t index) {
-    while (amp_.chars < index && amp_.bytes < text_.size()) {
+  /// Whether libyaml's reader may refuse a character (a control character or a byte of a
+  /// bad UTF-8 sequence; any byte that is not printable ASCII is taken as such) in the chunk
+  /// it decodes while its scanner is still before the closing bracket at `close`. The
+  /// reading stops at such a refusal with the events given so far, and the scanner's
+  /// look-ahead decides which those are: blanking the collection would change them, while
+  /// once past its closing bracket the scanner is where it would be without blanking.
+  bool reader_may_stop_near(std::size_t close) const {
+    const std::size_t until = std::min(text_.size(), ((close + kLookAhead) / kChunk + 1) * kChunk);
+    for (std::size_t i = close + 1; i < until; ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (!(c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E))) return true;
+    }
+    return false;
+  }
+
+  /// Whether an `&` stands between characters `from` and `to` (calls come with `to` never
+  /// decreasing).
+  bool amp_between(std::size_t from, std::size_t to) {
+    while (amp_.chars < to && amp_.bytes < text_.size()) {
       if (text_[amp_.bytes] == '&') last_amp_ = amp_.chars;
       amp_.step(text_);
     }
-    return last_amp_.has_value() && *last_amp_ >= parsed_end_;
+    return last_amp_.has_value() && *last_amp_ >= from;
   }
 
   /// Byte offset of a character index of the (UTF-8) text; libyaml counts characters.
