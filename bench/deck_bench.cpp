@@ -1,8 +1,8 @@
 // Deck reading time per megabyte: decks holding 1e4, 1e5 and 1e6 bytes of nesting far past
 // the reading limit (flow sequences on one line, flow mappings in a free value, nesting in
-// an array tail that is passed over) beside decks of as many bytes of flat content (a long
-// flow sequence of numbers, many nodes). Target: every deep deck within 2x of the flat
-// decks' seconds per megabyte at the same size.
+// an array tail that is passed over, flow sequences under an anchor) beside decks of as
+// many bytes of flat content (a long flow sequence of numbers, many nodes). Target: every
+// deep deck within 2x of the flat decks' seconds per megabyte at the same size.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +57,7 @@ int main() {
       {"deep flow sequences", [&](std::size_t b) { return nested(head + "units: ", "[", "", "]", "\n", b); }},
       {"deep flow mappings", [&](std::size_t b) { return nested(head + "units: ", "{a: ", "x", "}", "\n", b); }},
       {"deep skipped tail", [&](std::size_t b) { return nested(head + bar, "[", "", "]", ", x]}]\n", b); }},
+      {"deep under an anchor", [&](std::size_t b) { return nested(head + "units: &a ", "[", "", "]", "\n", b); }},
   };
   const std::vector<Shape> flat = {
       {"flat number sequence", [&](std::size_t b) { return head + "units: [" + repeat("123456.5, ", b) + "0]\n"; }},

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../src/deck/flow_thinning.hpp"
+#include "../src/deck/yaml_events.hpp"
+#define OLDCODE
 #include "ksn/io/deck_reader.hpp"
 
 namespace {
@@ -24,6 +26,13 @@ std::string repeat(const std::string& s, int n) {
 }
 
 constexpr int kDeep = 100000;
+
+/// ", &name [*previous, ... `times` times]"
+std::string text_of_aliases(char name, int times) {
+  std::string out = ", &" + std::string(1, name) + " [";
+  for (int k = 0; k < times; ++k) out += std::string(k == 0 ? "*" : ", *") + static_cast<char>(name - 1);
+  return out + "]";
+}
 
 struct Hostile {
   const char* name;
@@ -54,6 +63,19 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
        head + "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, " +
            repeat("[", kDeep) + repeat("]", kDeep) + ", ,]}]\n",
        "did not find expected node content at line 2 column 200075, while parsing a flow node"},
+      {"nested flow sequences under an anchor",
+       head + "units: &a " + repeat("[", kDeep) + repeat("]", kDeep) + "\n",
+       "recursion limit exceeded at line 2 column 138"},
+      {"nested flow sequences in an anchored mapping, then an alias",
+       head + "units: &m {w: " + repeat("[", kDeep) + repeat("]", kDeep) + "}\nnodes: *m\n",
+       "recursion limit exceeded at line 2 column 141"},
+      {"nested flow sequences after a quoted ampersand",
+       head + "units: [\"&\", " + repeat("[", kDeep) + repeat("]", kDeep) + "]\n",
+       "recursion limit exceeded at line 2 column 140"},
+      // libyaml stops at the control character after the events its look-ahead has given.
+      {"a control character soon after nested flow sequences",
+       head + "units: [" + repeat("[", 1400) + repeat("]", 300) + "\x07" + repeat("]", 1101) + "\n",
+       "recursion limit exceeded at line 2 column 135"},
       {"a long flat sequence",
        head + "units: [" + repeat("123456.5, ", kDeep) + "0]\n", "read"},
   };
@@ -61,6 +83,32 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
     SCOPED_TRACE(h.name);
     EXPECT_EQ(outcome(h.deck), h.expected);
   }
+}
+
+// Aliases that repeat 548,076 events, then nesting: within 100 times the deck's own events
+// only when those of the nesting count, thinned or not.
+TEST(DeckHostile, ThinnedEventsStillCountTowardTheRepetitionBound) {
+  std::string deck = "option: plane\nunits: [&a [" + repeat("x, ", 9) + "x]";
+  for (const char name : {'b', 'c', 'd', 'e'}) deck += text_of_aliases(name, 10);
+  deck += text_of_aliases('f', 3);
+  deck += ", " + repeat("[", 20000) + repeat("]", 20000) + "]\n";
+  EXPECT_EQ(outcome(deck), "recursion limit exceeded at line 2 column 367");
+}
+
+// Whatever thinning takes away, each collection's events and the document's still add up
+// to what the text holds: 2 per collection level here.
+TEST(DeckHostile, ThinningKeepsTheEventCountsOfTheText) {
+  constexpr std::size_t kLevels = 3000;
+  const std::string text = "a: &x " + repeat("[", kLevels) + repeat("]", kLevels) + "\nb: " +
+                           repeat("{k: ", kLevels) + "v" + repeat("}", kLevels) + "\n";
+  const auto list = ksn::io::deck::collect_events(text);
+  ASSERT_FALSE(list.document_error.has_value());
+  ASSERT_GT(list.blanked_events, 0u);
+  // Mapping, a, the anchored levels, b, the mapping levels with a key each, the innermost
+  // value, end of the mapping.
+  EXPECT_EQ(list.events.size() + list.blanked_events, 1 + 1 + 2 * kLevels + 1 + 3 * kLevels + 1 + 1);
+  const auto& anchored = list.events[2];
+  EXPECT_EQ(anchored.end - 2 + anchored.blanked, 2 * kLevels);
 }
 
 TEST(DeckHostile, PlainFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault) {
@@ -91,6 +139,28 @@ TEST(DeckHostile, PlainFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
     const auto scan = scan_plain_flow(r.text, 0);
     EXPECT_EQ(scan.plain, r.plain);
     EXPECT_EQ(scan.end, r.end);
+  }
+}
+
+// Blanking from each node start of a collection takes away exactly the events it says.
+TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
+  for (const std::string flow :
+       {"[a, [b, c], {d: [e], f: g}, h: i, [j: {k: l}]]", "{a: [b, {c: d}], e: f, g: {h: i}}",
+        "[[a,\n b], {c: d,\n e: [f]}, g]"}) {
+    const std::string text = "u: " + flow + "\n";
+    const std::size_t open = 3;
+    const auto scan = ksn::io::deck::scan_plain_flow(text, open);
+    ASSERT_TRUE(scan.plain);
+    const std::size_t whole = ksn::io::deck::collect_events(text).events.size();
+    for (std::size_t from = open + 1; from < scan.end; ++from) {
+      if (ksn::io::deck::next_node_start(text, from, scan.end) != from) continue;
+      SCOPED_TRACE(text.substr(0, from));
+      std::string thinned = text;
+      ksn::io::deck::blank_flow_rest(thinned, open, from, scan.end);
+      const auto list = ksn::io::deck::collect_events(thinned);
+      ASSERT_FALSE(list.document_error.has_value());
+      EXPECT_EQ(list.events.size() + ksn::io::deck::blanked_events(text, open, from, scan.end), whole);
+    }
   }
 }
 

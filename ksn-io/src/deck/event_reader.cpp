@@ -46,7 +46,7 @@ bool is_empty_value(const Event& e) {
 }
 
 Reader::Reader(const EventList& list)
-    : list_(list), repeat_limit_(100 * static_cast<std::uint64_t>(list.events.size())) {}
+    : list_(list), repeat_limit_(100 * static_cast<std::uint64_t>(list.events.size() + list.blanked_events)) {}
 
 Result<const Event*> Reader::event(std::size_t i) const {
   if (i < list_.events.size()) return &list_.events[i];

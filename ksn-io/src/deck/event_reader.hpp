@@ -55,15 +55,16 @@ class Reader {
   ///
   /// Every alias read is charged the number of events of the node it repeats (at least
   /// one), before that node is read: the charges, nested aliases included, bound the
-  /// events read through aliases to 100 times the list, so that no deck can make the
-  /// reading build more than a bounded multiple of its own size.
+  /// events read through aliases to 100 times the document's events (those that thinning
+  /// took away included), so that no deck can make the reading build more than a bounded
+  /// multiple of its own size.
   template <class F>
   Result<std::size_t> at_node(std::size_t i, F&& f) {
     auto e = event(i);
     if (!e) return std::unexpected(e.error());
     if ((*e)->kind != EventKind::Alias) return f(i, **e);
     const std::size_t target = (*e)->target;
-    repeated_ += list_.events[target].end - target;
+    repeated_ += list_.events[target].end - target + list_.events[target].blanked;
     if (repeated_ > repeat_limit_) return std::unexpected(Fault("repetition limit exceeded"));
     auto done = f(target, list_.events[target]);
     if (!done) return done;

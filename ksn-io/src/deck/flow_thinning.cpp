@@ -14,6 +14,10 @@ bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 bool is_blank(char c) { return c == ' ' || c == '\n'; }
+bool is_opener(char c) { return c == '[' || c == '{'; }
+bool starts_word(std::string_view text, std::size_t i) {
+  return is_word_char(text[i]) && (i == 0 || !is_word_char(text[i - 1]));
+}
 
 /// Where a collection stands between its tokens.
 enum class State {
@@ -28,13 +32,20 @@ enum class State {
 struct Frame {
   bool mapping;
   State state;
+  std::size_t open;
 };
 
 }  // namespace
 
 FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
-  if (open >= text.size() || (text[open] != '[' && text[open] != '{')) return {false, open};
-  std::vector<Frame> stack{{text[open] == '{', State::Start}};
+  if (open >= text.size() || (text[open] != '[' && text[open] != '{')) return {false, open, {}};
+  std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
+  const auto fail = [&stack](std::size_t at) {
+    FlowScan out{false, at, {}};
+    out.open_at_end.reserve(stack.size());
+    for (const Frame& f : stack) out.open_at_end.push_back(f.open);
+    return out;
+  };
   std::size_t i = open + 1;
   while (i < text.size()) {
     const char c = text[i];
@@ -42,49 +53,49 @@ FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
     if (is_blank(c)) {
       // A word is a key only when its colon follows at once.
       if (top.state == State::AfterWord) top.state = State::AfterItem;
-      if (top.state == State::AfterKey) return {false, i};
+      if (top.state == State::AfterKey) return fail(i);
       ++i;
       continue;
     }
     const bool wants_node = top.state == State::Start || top.state == State::Next ||
                             top.state == State::AfterColon;
     if (c == '[' || c == '{') {
-      if (!wants_node || (top.mapping && top.state != State::AfterColon)) return {false, i};
+      if (!wants_node || (top.mapping && top.state != State::AfterColon)) return fail(i);
       top.state = State::AfterItem;
-      stack.push_back({c == '{', State::Start});
+      stack.push_back({c == '{', State::Start, i});
       ++i;
     } else if (c == ']' || c == '}') {
-      if ((c == '}') != top.mapping) return {false, i};
+      if ((c == '}') != top.mapping) return fail(i);
       if (top.state != State::Start && top.state != State::AfterItem && top.state != State::AfterWord) {
-        return {false, i};
+        return fail(i);
       }
       stack.pop_back();
-      if (stack.empty()) return {true, i};
+      if (stack.empty()) return {true, i, {}};
       ++i;
     } else if (c == ',') {
-      if (top.state != State::AfterItem && top.state != State::AfterWord) return {false, i};
+      if (top.state != State::AfterItem && top.state != State::AfterWord) return fail(i);
       top.state = State::Next;
       ++i;
     } else if (c == ':') {
-      if (top.state != State::AfterWord && top.state != State::AfterKey) return {false, i};
-      if (i + 1 >= text.size() || text[i + 1] != ' ') return {false, i};
+      if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(i);
+      if (i + 1 >= text.size() || text[i + 1] != ' ') return fail(i);
       top.state = State::AfterColon;
       i += 2;
     } else if (is_word_char(c)) {
-      if (!wants_node) return {false, i};
+      if (!wants_node) return fail(i);
       const std::size_t start = i;
       while (i < text.size() && is_word_char(text[i])) ++i;
-      if (i - start > kLongestWord) return {false, start};
+      if (i - start > kLongestWord) return fail(start);
       if (top.state == State::AfterColon) {
         top.state = State::AfterItem;
       } else {
         top.state = top.mapping ? State::AfterKey : State::AfterWord;
       }
     } else {
-      return {false, i};
+      return fail(i);
     }
   }
-  return {false, text.size()};
+  return fail(text.size());
 }
 
 void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close) {
@@ -110,6 +121,38 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
     }
     if (c != '\n') text[i] = ' ';
   }
+}
+
+std::size_t next_node_start(std::string_view text, std::size_t from, std::size_t close) {
+  // In plain flow content every opening bracket and every word start begins a node or a key.
+  for (std::size_t i = from; i < close; ++i) {
+    if (is_opener(text[i]) || starts_word(text, i)) return i;
+  }
+  return close;
+}
+
+std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t from, std::size_t close) {
+  std::vector<bool> mapping;  // the kind of each collection open at the place
+  std::size_t events = 0;
+  for (std::size_t i = open; i <= close; ++i) {
+    const char c = text[i];
+    if (is_opener(c)) {
+      mapping.push_back(c == '{');
+      if (i >= from) events += 2;  // its start and its end
+    } else if (c == ']' || c == '}') {
+      mapping.pop_back();
+    } else if (i >= from && starts_word(text, i)) {
+      std::size_t end = i;
+      while (is_word_char(text[end])) ++end;
+      // A key in a sequence opens a one-pair mapping of its own.
+      events += (!mapping.back() && text[end] == ':') ? 3 : 1;
+      i = end - 1;
+    }
+  }
+  std::size_t before = from;
+  while (before > open && is_blank(text[before - 1])) --before;
+  if (text[before - 1] == ':') --events;
+  return events;
 }
 
 }  // namespace ksn::io::deck

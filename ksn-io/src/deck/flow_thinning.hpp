@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ksn::io::deck {
 
@@ -20,6 +21,8 @@ struct FlowScan {
   /// The index of that closing bracket when plain; else of the first character that is not
   /// plain flow content (the text's size when it ends first).
   std::size_t end = 0;
+  /// When not plain: the opening brackets of the collections still open at `end`, in order.
+  std::vector<std::size_t> open_at_end{};
 };
 
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Plain flow content is
@@ -33,5 +36,15 @@ FlowScan scan_plain_flow(std::string_view text, std::size_t open);
 /// collections still open at `from`: what remains is an equally long text whose parsed
 /// prefix up to `from` continues into valid, shallow flow content.
 void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close);
+
+/// @brief The first place at or after `from` (and before `close`) in the plain flow
+/// collection opening at `open` where a node or a key begins; `close` when there is none.
+/// Blanking from there never cuts a scalar in two.
+std::size_t next_node_start(std::string_view text, std::size_t from, std::size_t close);
+
+/// @brief How many events libyaml yields for the plain flow content that `blank_flow_rest`
+/// takes away from `from` (a `next_node_start`) to `close`, less the empty value a key whose
+/// value went keeps in its place.
+std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t from, std::size_t close);
 
 }  // namespace ksn::io::deck

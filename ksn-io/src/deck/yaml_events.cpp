@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <unordered_map>
+#include <utility>
 
 #include "flow_thinning.hpp"
 #include "ksn/text/format.hpp"
@@ -56,7 +58,31 @@ constexpr std::size_t kThinDepth = 136;
 /// parsed and the rest of the text can still be thinned.
 constexpr std::size_t kChunk = 64;
 
+/// Characters libyaml's scanner may ask its reader for beyond the one it stands on
+/// (a generous bound).
+constexpr std::size_t kLookAhead = 16;
+
+/// A place in a UTF-8 text, counted in characters and in bytes.
+struct CharCursor {
+  std::size_t chars = 0;
+  std::size_t bytes = 0;
+
+  void step(std::string_view text) {
+    ++bytes;
+    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
+    ++chars;
+  }
+};
+
 /// Owns one libyaml parser over a copy of a text, which it hands over in small chunks.
+///
+/// libyaml's scanner runs ahead of the events: a flow collection start stays a possible
+/// simple key for up to 1024 characters of its line, and no event is given before that is
+/// settled. On one line of nested brackets the scanner is thus about a thousand levels
+/// deeper than the last event, and each of its tokens walks all those levels. So thinning
+/// is started from the scanner's side as well: before each chunk is handed over, from the
+/// scanner's flow depth and its queue of tokens not yet parsed (both in libyaml's public
+/// parser structure).
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {
@@ -71,20 +97,62 @@ class Parser {
   bool next(yaml_event_t& event) { return yaml_parser_parse(&parser_, &event) != 0; }
   std::string error() const { return syntax_message(parser_); }
 
+  /// Records the event just parsed: where it ends, and the depth of the deepest open
+  /// collection of the event list that carries an anchor (0 when none does).
+  void parsed(const yaml_event_t& event, std::size_t anchor_depth) {
+    parsed_end_ = event.end_mark.index;
+    anchor_depth_ = anchor_depth;
+  }
+
   /// Thins the flow collection that starts at character `index` when its text allows it
-  /// (see flow_thinning.hpp). Calls come in document order.
+  /// (see flow_thinning.hpp); a collection at or before one already considered is passed.
   void thin(std::size_t index) {
+    if (utf16_ || (considered_ && index <= last_considered_)) return;
+    considered_ = true;
+    last_considered_ = index;
     const std::size_t open = byte_of(index);
-    if (open < thinned_until_ || utf16_) return;
-    const FlowScan scan = scan_plain_flow(text_, open);
-    // Past a refusal, a collection nested inside would be refused at the same place.
+    if (open < thinned_until_) return;
+    // A collection still open where an earlier scan met content that is not plain would
+    // be refused at that same place.
+    if (open < fault_ && std::binary_search(open_at_fault_.begin(), open_at_fault_.end(), open)) {
+      return;
+    }
+    FlowScan scan = scan_plain_flow(text_, open);
+    if (!scan.plain) {
+      fault_ = scan.end;
+      open_at_fault_ = std::move(scan.open_at_end);
+      return;
+    }
+    if (served_ > scan.end) {
+      thinned_until_ = scan.end + 1;
+      return;
+    }
+    // Left whole; the collections nested in it come up in turn.
+    if (reader_may_stop_near(scan.end)) return;
     thinned_until_ = scan.end + 1;
-    if (scan.plain && served_ <= scan.end) blank_flow_rest(text_, open, served_, scan.end);
+    const std::size_t from = next_node_start(text_, served_, scan.end);
+    if (from == scan.end) return;
+    const std::size_t taken = blanked_events(text_, open, from, scan.end);
+    blank_flow_rest(text_, open, from, scan.end);
+    blanked_events_ += taken;
+    taken_.push_back({index, taken});
+  }
+
+  /// Events that thinning took away.
+  std::size_t blanked() const { return blanked_events_; }
+
+  /// Events that thinning took away inside the collection starting at character `index`,
+  /// whose start event is being listed (collections come in document order).
+  std::size_t take_blanked(std::size_t index) {
+    while (next_taken_ < taken_.size() && taken_[next_taken_].first < index) ++next_taken_;
+    if (next_taken_ == taken_.size() || taken_[next_taken_].first != index) return 0;
+    return taken_[next_taken_++].second;
   }
 
  private:
   static int read(void* data, unsigned char* buffer, std::size_t size, std::size_t* size_read) {
     auto& self = *static_cast<Parser*>(data);
+    self.thin_ahead();
     const std::size_t n = std::min({size, kChunk, self.text_.size() - self.served_});
     std::memcpy(buffer, self.text_.data() + self.served_, n);
     self.served_ += n;
@@ -92,31 +160,103 @@ class Parser {
     return 1;
   }
 
+  /// Thins the innermost flow collection the scanner is in when libyaml has tokenised its
+  /// opening bracket but not yet parsed it, and it lies past the thinning depth below the
+  /// root and below every anchored collection around it.
+  void thin_ahead() {
+    if (parser_.flow_level < 0) return;
+    const auto scanner_level = static_cast<std::size_t>(parser_.flow_level);
+    // The innermost collection lies at least as deep as the scanner's flow level.
+    if (scanner_level < kThinDepth + anchor_depth_) return;
+    const yaml_token_t* const head = parser_.tokens.head;
+    const yaml_token_t* token = parser_.tokens.tail;
+    if (token == head) return;
+    const yaml_token_t* innermost = nullptr;
+    // Walking back over the tokens ahead of the parser: the flow level after each token,
+    // after the next one that is not a tag, and the greatest level just inside a node
+    // that carries an anchor.
+    std::size_t level = scanner_level;
+    std::size_t after_next = level;
+    std::size_t anchored_level = 0;
+    while (token != head) {
+      --token;
+      const std::size_t after = level;
+      switch (token->type) {
+        case YAML_FLOW_SEQUENCE_START_TOKEN:
+        case YAML_FLOW_MAPPING_START_TOKEN:
+          if (innermost == nullptr && after == scanner_level) innermost = token;
+          --level;
+          break;
+        case YAML_FLOW_SEQUENCE_END_TOKEN:
+        case YAML_FLOW_MAPPING_END_TOKEN: ++level; break;
+        case YAML_ANCHOR_TOKEN: anchored_level = std::max(anchored_level, after_next); break;
+        default: break;
+      }
+      if (token->type != YAML_TAG_TOKEN) after_next = after;
+    }
+    if (innermost == nullptr) return;
+    // An anchor the parser has taken but whose node it has not yet given is on the node
+    // of the first token ahead; an `&` after the last event may be that anchor.
+    if (amp_between(parsed_end_, head->start_mark.index)) {
+      anchored_level = std::max(anchored_level, after_next);
+    }
+    if (scanner_level < kThinDepth + anchored_level) return;
+    thin(innermost->start_mark.index);
+  }
+
+  /// Whether libyaml's reader may refuse a character (a control character or a byte of a
+  /// bad UTF-8 sequence; any byte that is not printable ASCII is taken as such) in the chunk
+  /// it decodes while its scanner is still before the closing bracket at `close`. The
+  /// reading stops at such a refusal with the events given so far, and the scanner's
+  /// look-ahead decides which those are: blanking the collection would change them, while
+  /// once past its closing bracket the scanner is where it would be without blanking.
+  bool reader_may_stop_near(std::size_t close) const {
+    const std::size_t until = std::min(text_.size(), ((close + kLookAhead) / kChunk + 1) * kChunk);
+    for (std::size_t i = close + 1; i < until; ++i) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (!(c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E))) return true;
+    }
+    return false;
+  }
+
+  /// Whether an `&` stands between characters `from` and `to` (calls come with `to` never
+  /// decreasing).
+  bool amp_between(std::size_t from, std::size_t to) {
+    while (amp_.chars < to && amp_.bytes < text_.size()) {
+      if (text_[amp_.bytes] == '&') last_amp_ = amp_.chars;
+      amp_.step(text_);
+    }
+    return last_amp_.has_value() && *last_amp_ >= from;
+  }
+
   /// Byte offset of a character index of the (UTF-8) text; libyaml counts characters.
   std::size_t byte_of(std::size_t index) {
-    if (index < chars_) {
-      chars_ = 0;
-      bytes_ = 0;
-    }
-    while (chars_ < index && bytes_ < text_.size()) {
-      ++bytes_;
-      while (bytes_ < text_.size() && (static_cast<unsigned char>(text_[bytes_]) & 0xC0) == 0x80) {
-        ++bytes_;
-      }
-      ++chars_;
-    }
-    return bytes_;
+    if (index < at_.chars) at_ = start_;
+    while (at_.chars < index && at_.bytes < text_.size()) at_.step(text_);
+    return at_.bytes;
   }
 
   yaml_parser_t parser_{};
   std::string text_;
   std::size_t served_ = 0;
   std::size_t thinned_until_ = 0;
-  std::size_t chars_ = 0;
-  std::size_t bytes_ = 0;
+  std::size_t fault_ = 0;
+  std::vector<std::size_t> open_at_fault_{};
+  bool considered_ = false;
+  std::size_t last_considered_ = 0;
+  std::size_t blanked_events_ = 0;
   /// libyaml reads a text with a UTF-16 byte order mark as UTF-16: its characters are then
   /// not those counted here.
   bool utf16_ = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF");
+  /// libyaml's character 0 follows a UTF-8 byte order mark.
+  CharCursor start_{0, text_.starts_with("\xEF\xBB\xBF") ? std::size_t{3} : std::size_t{0}};
+  CharCursor at_ = start_;
+  std::size_t parsed_end_ = 0;
+  std::size_t anchor_depth_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> taken_{};  // (character index, events)
+  std::size_t next_taken_ = 0;
+  CharCursor amp_ = start_;
+  std::optional<std::size_t> last_amp_{};
 };
 
 /// Frees a libyaml event at scope exit.
@@ -140,27 +280,35 @@ EventList collect_events(std::string_view text) {
   bool document_done = false;
   std::vector<std::size_t> open;  // collections not yet closed
   std::vector<bool> anchored;      // whether each of them carries an anchor
-  std::size_t open_anchors = 0;    // how many of them do
-  // A collection past the reading limit is only ever passed over, unless an alias can reach
-  // it: through an anchor on it or on one of the collections around it.
-  const auto thin_if_deep = [&]() {
-    if (open.size() >= kThinDepth && open_anchors == 0) {
-      parser.thin(out.events[open.back()].mark.offset);
-    }
+  std::vector<std::size_t> anchored_depths;  // the depths of those that do
+  // A collection past the reading limit is only ever passed over, unless an alias repeats
+  // it where it lies less deep: so it is thinned only that far below the deepest anchored
+  // collection around it.
+  const auto anchor_depth = [&]() -> std::size_t {
+    return anchored_depths.empty() ? 0 : anchored_depths.back();
   };
   const auto push_open = [&](const yaml_char_t* anchor) {
     open.push_back(out.events.size());
     anchored.push_back(anchor != nullptr);
-    if (anchor != nullptr) ++open_anchors;
+    if (anchor != nullptr) anchored_depths.push_back(open.size());
+  };
+  // Called once the collection's start event is listed.
+  const auto opened = [&](bool flow) {
+    Event& start = out.events.back();
+    if (flow && open.size() >= kThinDepth + anchor_depth()) parser.thin(start.mark.offset);
+    start.blanked = parser.take_blanked(start.mark.offset);
   };
   const auto pop_open = [&]() {
-    out.events[open.back()].end = out.events.size() + 1;
+    const std::size_t closed = open.back();
+    out.events[closed].end = out.events.size() + 1;
     open.pop_back();
-    if (anchored.back()) --open_anchors;
+    if (anchored.back()) anchored_depths.pop_back();
     anchored.pop_back();
+    if (!open.empty()) out.events[open.back()].blanked += out.events[closed].blanked;
   };
   // Every node's `end`: one past the node, or the end of a list cut short inside it.
   const auto finish = [&]() {
+    out.blanked_events = parser.blanked();
     for (std::size_t i = 0; i < out.events.size(); ++i) {
       if (out.events[i].end == 0) out.events[i].end = out.events.size();
     }
@@ -181,6 +329,7 @@ EventList collect_events(std::string_view text) {
     switch (event.type) {
       case YAML_STREAM_END_EVENT:
         if (!in_document) out.events.push_back({.kind = EventKind::Nothing, .mark = mark, .end = 1});
+        out.blanked_events = parser.blanked();
         return out;
       case YAML_DOCUMENT_START_EVENT: in_document = true; break;
       case YAML_DOCUMENT_END_EVENT: document_done = true; break;
@@ -211,7 +360,7 @@ EventList collect_events(std::string_view text) {
         push_open(event.data.sequence_start.anchor);
         out.events.push_back({.kind = EventKind::SequenceStart, .mark = mark,
                               .tag = text_of(event.data.sequence_start.tag)});
-        if (event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE) thin_if_deep();
+        opened(event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE);
         break;
       case YAML_SEQUENCE_END_EVENT:
         pop_open();
@@ -222,7 +371,7 @@ EventList collect_events(std::string_view text) {
         push_open(event.data.mapping_start.anchor);
         out.events.push_back({.kind = EventKind::MappingStart, .mark = mark,
                               .tag = text_of(event.data.mapping_start.tag)});
-        if (event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE) thin_if_deep();
+        opened(event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE);
         break;
       case YAML_MAPPING_END_EVENT:
         pop_open();
@@ -230,7 +379,9 @@ EventList collect_events(std::string_view text) {
         break;
       default: break;
     }
+    parser.parsed(event, anchor_depth());
   }
+  out.blanked_events = parser.blanked();
 
   // Anything after the first document, even an empty document or a syntax error there,
   // is a further document.

@@ -35,6 +35,9 @@ struct Event {
   std::string tag{};
   /// Alias: position of the anchored node's first event.
   std::size_t target = 0;
+  /// Collection: the events its text held inside it that thinning took away (counted in
+  /// what an alias repeating it is charged).
+  std::size_t blanked = 0;
   /// Position after the node that starts here (after its matching end for a collection;
   /// the end of the list when the document was cut short inside it).
   std::size_t end = 0;
@@ -45,6 +48,9 @@ struct EventList {
   std::vector<Event> events{};
   /// A syntax error or an unknown anchor that cut the list short, as its final message.
   std::optional<std::string> document_error{};
+  /// Events of the text's first document that its thinning took away (flow content nested
+  /// past the reading limit): they still count toward the reading's bounds.
+  std::size_t blanked_events = 0;
   /// Whether libyaml yields anything after the first document (another document or an
   /// error there).
   bool more_documents = false;
