@@ -2,6 +2,7 @@
 // texts of invalid-type errors, and the skipping of unknown values.
 #include "ksn/io/json_reader.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
@@ -155,11 +156,27 @@ char JsonReader::skip_ws_run() {
   const char* s = text_.data();
   const std::size_t n = text_.size();
   std::size_t i = pos_;
+  constexpr std::uint64_t kSpaces = 0x2020202020202020;
   for (;;) {
-    // Layout comes in line breaks and runs of spaces: eight bytes at a time.
-    while (n - i >= 8 &&
-           (std::memcmp(s + i, "        ", 8) == 0 || std::memcmp(s + i, "\n       ", 8) == 0))
-      i += 8;
+    // Layout comes in line breaks and runs of spaces: a line break, then the spaces eight
+    // bytes at a time, the run's end found within its last word at once.
+    if (i < n && s[i] == '\n') ++i;
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      const std::uint64_t differs = word ^ kSpaces;
+      if (differs == 0) {
+        i += 8;
+        continue;
+      }
+      // The first byte in text order that is not a space: the lowest one when the words are
+      // little-endian, the highest otherwise.
+      if constexpr (std::endian::native == std::endian::little)
+        i += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
+      else
+        i += static_cast<std::size_t>(std::countl_zero(differs)) / 8;
+      break;
+    }
     if (i >= n) break;
     const char c = s[i];
     // Every whitespace byte is at most a space: one comparison settles most bytes.
