@@ -439,10 +439,13 @@ JsonError JsonReader::invalid_type(std::string_view expected) {
 }
 
 JsonReader::Result<double> JsonReader::read_f64() {
+  // The common case first: a plain number, read without the checks of other values.
+  const char first = skip_ws();
+  if (is_digit(first) || first == '-')
+    if (const auto v = plain_number(); v) return *v;
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
   if (*c != '-' && !is_digit(*c)) return std::unexpected(invalid_type("f64"));
-  if (const auto v = plain_number(); v) return *v;
   // The value alone: an integer text needs no exact reading here.
   const std::size_t start = pos_;
   if (auto r = scan_number(); !r) return std::unexpected(r.error());

@@ -41,13 +41,7 @@ std::expected<Provenance, JsonError> read_provenance(JsonReader& in) {
 
 std::expected<std::array<double, 6>, JsonError> read_six_values(JsonReader& in) {
   std::array<double, 6> v{};
-  auto read = in.read_fixed_array(
-      6, kArrayOfSix, [&](JsonReader& r, std::size_t i) -> std::expected<void, JsonError> {
-        auto x = r.read_f64();
-        if (!x) return std::unexpected(x.error());
-        v[i] = *x;
-        return {};
-      });
+  auto read = in.read_f64_array(v, kArrayOfSix);
   if (!read) return std::unexpected(read.error());
   return v;
 }

@@ -48,7 +48,8 @@ JsonReader::Result<void> JsonReader::end_array() {
   return std::unexpected(peek_error("trailing characters"));
 }
 
-JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
+template <class F>
+JsonReader::Result<void> JsonReader::list_of(F&& element) {
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
   if (*c != '[') return std::unexpected(invalid_type("a sequence"));
@@ -58,13 +59,14 @@ JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
     const auto more = has_next_element(first);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    if (auto r = element.call(element.target, *this); !r) return r;
+    if (auto r = element(); !r) return r;
   }
   return end_array();
 }
 
-JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_view expected,
-                                                Callback<Field> element) {
+template <class F>
+JsonReader::Result<void> JsonReader::array_of(std::size_t count, std::string_view expected,
+                                              F&& element) {
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
   if (*c != '[') return std::unexpected(invalid_type(expected));
@@ -77,9 +79,38 @@ JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_v
       if (auto r = end_array(); !r) return r;
       return std::unexpected(error(text::format("invalid length {}, expected {}", i, expected)));
     }
-    if (auto r = element.call(element.target, *this, i); !r) return r;
+    if (auto r = element(i); !r) return r;
   }
   return end_array();
+}
+
+JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
+  return list_of([&] { return element.call(element.target, *this); });
+}
+
+JsonReader::Result<void> JsonReader::read_f64_list(std::vector<double>& out) {
+  return list_of([&]() -> Result<void> {
+    const auto v = read_f64();
+    if (!v) return std::unexpected(v.error());
+    out.push_back(*v);
+    return {};
+  });
+}
+
+JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_view expected,
+                                                Callback<Field> element) {
+  return array_of(count, expected,
+                  [&](std::size_t i) { return element.call(element.target, *this, i); });
+}
+
+JsonReader::Result<void> JsonReader::read_f64_array(std::span<double> values,
+                                                    std::string_view expected) {
+  return array_of(values.size(), expected, [&](std::size_t i) -> Result<void> {
+    const auto v = read_f64();
+    if (!v) return std::unexpected(v.error());
+    values[i] = *v;
+    return {};
+  });
 }
 
 JsonReader::Result<void> JsonReader::record_impl(const JsonRecord& record, Callback<Field> field) {

@@ -66,9 +66,9 @@ struct ArrayOfLength {
 template <std::size_t N>
 Status take(JsonReader& in, std::array<double, N>& x) {
   static_assert(N < 10000);
-  return in.read_fixed_array(N, ArrayOfLength<N>::text,
-                             [&](JsonReader& r, std::size_t i) { return take(r, x[i]); });
+  return in.read_f64_array(x, ArrayOfLength<N>::text);
 }
+Status take(JsonReader& in, std::vector<double>& list) { return in.read_f64_list(list); }
 /// Each element is read in place: a refused one ends the whole read anyway.
 template <class T>
 Status take(JsonReader& in, std::vector<T>& list) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "ksn/io/json_error.hpp"
 
@@ -80,6 +81,12 @@ class JsonReader {
     return list_impl(erase<Element>(element));
   }
 
+  /// A list of numbers as `read_f64` reads them, appended to `out`: `read_list` without a
+  /// call per element, for the long lists of the data files.
+  Result<void> read_f64_list(std::vector<double>& out);
+  /// `read_fixed_array` of `values.size()` numbers read as by `read_f64`.
+  Result<void> read_f64_array(std::span<double> values, std::string_view expected);
+
   /// Reads a record in object or array form, calling `field(reader, index)` to read the
   /// value of field `index` of `record`. Unknown members are skipped; repeated members,
   /// missing required fields, short and long arrays are refused.
@@ -126,6 +133,11 @@ class JsonReader {
 
   struct Number;
 
+  // The loops of lists and fixed-length arrays, with the element read inline.
+  template <class F>
+  Result<void> list_of(F&& element);
+  template <class F>
+  Result<void> array_of(std::size_t count, std::string_view expected, F&& element);
   Result<void> list_impl(Callback<Element> element);
   Result<void> record_impl(const JsonRecord& record, Callback<Field> field);
   Result<void> fixed_impl(std::size_t count, std::string_view expected, Callback<Field> element);
