@@ -1,5 +1,7 @@
 // The snapshot reader: one pass from the text into the document record, its sub-records in
 // object or array form, then the validation into a save point.
+#include <algorithm>
+
 #include "ksn/io/json.hpp"
 #include "ksn/io/snapshot.hpp"
 #include "ksn/io/snapshot_dto.hpp"
@@ -128,12 +130,32 @@ Status take(JsonReader& in, analysis::BarState& b) {
   });
 }
 
+// The shortest texts of a list element: a digit and its comma; a bar state in array form,
+// `[0,0,[0,...],[0,...],0,0,0,0,[[0,0,0],[0,0,0],[0,0,0]]],`.
+constexpr std::size_t kMinNumberBytes = 2;
+constexpr std::size_t kMinBarStateBytes = 92;
+
 Status take(JsonReader& in, CaseState& s) {
   static constexpr JsonField fields[] = {
       {"case_id"}, {"u_full"}, {"reactions"}, {"bar_forces"}, {"non_superposable"}};
   static constexpr JsonRecord shape{"CaseStateDto", fields};
   std::int64_t id = 0;
-  auto read = record(in, shape, id, s.u_full, s.reactions, s.bar_forces, s.non_superposable);
+  auto read = in.read_record(shape, [&](JsonReader& r, std::size_t i) -> Status {
+    switch (i) {
+      case 0: return take(r, id);
+      case 1: return take(r, s.u_full);
+      // Read after the displacements, the lists sized by them get their room at once: one
+      // reaction per displacement, about one bar per node. The room never exceeds what the
+      // displacements hold, nor what the text left can fill.
+      case 2:
+        s.reactions.reserve(std::min(s.u_full.size(), r.remaining() / kMinNumberBytes));
+        return take(r, s.reactions);
+      case 3:
+        s.bar_forces.reserve(std::min(s.u_full.size() / 6, r.remaining() / kMinBarStateBytes));
+        return take(r, s.bar_forces);
+      default: return take(r, s.non_superposable);
+    }
+  });
   // The 64 bits are kept: -1 is the synthesised all-ones case id.
   s.case_id = static_cast<std::uint64_t>(id);
   return read;

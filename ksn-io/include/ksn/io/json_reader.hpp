@@ -74,6 +74,8 @@ class JsonReader {
   void count_skipped_depth() { count_skipped_depth_ = true; }
   /// Succeeds when only whitespace is left; "trailing characters" otherwise.
   Result<void> finish();
+  /// The bytes not read yet: a bound on how many values can still come.
+  std::size_t remaining() const { return text_.size() - pos_; }
 
   /// Reads a list ("a sequence") of any length, calling `element(reader)` once per element.
   template <class F>
