@@ -101,15 +101,10 @@ void sweep_solve(const cholmod_factor& l, double* block, std::size_t ncols) {
   const std::size_t n = l.n;
   const auto* perm = static_cast<const std::size_t*>(l.Perm);
   const sweep::Supernodes s = supernodes_of(l);
-  std::vector<double> y(n * ncols);
-  for (std::size_t c = 0; c < ncols; ++c) {
-    for (std::size_t k = 0; k < n; ++k) y[c * n + k] = block[c * n + perm[k]];
-  }
+  std::vector<double> y = sweep::gather_permuted(perm, block, n, ncols);
   sweep::forward(s, sweep::Diagonal::Stored, y.data(), ncols);
   sweep::backward(s, sweep::Diagonal::Stored, y.data(), ncols);
-  for (std::size_t c = 0; c < ncols; ++c) {
-    for (std::size_t k = 0; k < n; ++k) block[c * n + perm[k]] = y[c * n + k];
-  }
+  sweep::scatter_permuted(perm, y.data(), block, n, ncols);
 }
 
 }  // namespace

@@ -247,19 +247,13 @@ void blas_solve(const Layout& s, std::span<const double> values, double* y, std:
 }  // namespace
 
 void solve(const Layout& s, std::span<const double> values, double* block, std::size_t ncols) {
-  const std::size_t n = s.n;
-  std::vector<double> y(n * ncols);
-  for (std::size_t c = 0; c < ncols; ++c) {
-    for (std::size_t k = 0; k < n; ++k) y[c * n + k] = block[c * n + s.perm[k]];
-  }
+  std::vector<double> y = sweep::gather_permuted(s.perm.data(), block, s.n, ncols);
   if (ncols <= sweep::kSweepColumns) {
     swept_solve(s, values, y.data(), ncols);
   } else {
     blas_solve(s, values, y.data(), ncols);
   }
-  for (std::size_t c = 0; c < ncols; ++c) {
-    for (std::size_t k = 0; k < n; ++k) block[c * n + s.perm[k]] = y[c * n + k];
-  }
+  sweep::scatter_permuted(s.perm.data(), y.data(), block, s.n, ncols);
 }
 
 }  // namespace ksn::solver::supernodal

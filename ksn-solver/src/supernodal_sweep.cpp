@@ -188,4 +188,18 @@ void backward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t nco
   }
 }
 
+std::vector<double> gather_permuted(const std::size_t* perm, const double* block, std::size_t n, std::size_t ncols) {
+  std::vector<double> y(n * ncols);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t k = 0; k < n; ++k) y[c * n + k] = block[c * n + perm[k]];
+  }
+  return y;
+}
+
+void scatter_permuted(const std::size_t* perm, const double* y, double* block, std::size_t n, std::size_t ncols) {
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t k = 0; k < n; ++k) block[c * n + perm[k]] = y[c * n + k];
+  }
+}
+
 }  // namespace ksn::solver::sweep

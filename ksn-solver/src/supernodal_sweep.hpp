@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace ksn::solver::sweep {
 
@@ -35,5 +36,12 @@ void forward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncol
 /// Y = L^-T Y for each of the `ncols` columns of the column-major block `y` (n rows, permuted
 /// order).
 void backward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols);
+
+/// The `ncols` columns of the column-major block `block` (n rows) in the factor's permuted order:
+/// row k of the result is row `perm[k]` of the block.
+std::vector<double> gather_permuted(const std::size_t* perm, const double* block, std::size_t n, std::size_t ncols);
+
+/// Writes the permuted block `y` back into `block` in the original row order.
+void scatter_permuted(const std::size_t* perm, const double* y, double* block, std::size_t n, std::size_t ncols);
 
 }  // namespace ksn::solver::sweep
