@@ -1,6 +1,8 @@
 // Snapshot document time: writing and reading the save point of a run of N bars (1e5 by
 // default, first argument) with 10 Etat states, beside formatting and parsing the same
-// doubles alone (shortest text, then std::from_chars), each the fastest of three runs.
+// doubles alone (shortest text into a buffer sized once, then std::from_chars into a vector
+// sized once, as the reader keeps every value), each the fastest of three runs. The parse
+// that only sums its values is printed too: it leaves out the memory the values fill.
 // Target: the document within 2x of the bare numbers each way.
 #include <algorithm>
 #include <charconv>
@@ -96,28 +98,43 @@ int main(int argc, char** argv) {
   for (int run = 0; run < kRuns; ++run) {
     bare = std::string();
     const auto t0 = Clock::now();
+    bare.reserve(25 * values.size());
     for (double v : values) {
       ksn::text::append_json_number(bare, v);
       bare += '\n';
     }
     format_s = std::min(format_s, seconds_since(t0));
   }
+  // The parse that keeps its values, and the one that only sums them.
   double parse_s = 1e30;
+  double sum_s = 1e30;
+  std::vector<double> parsed;
   double sum = 0.0;
   for (int run = 0; run < kRuns; ++run) {
-    const auto t0 = Clock::now();
+    parsed = std::vector<double>();
+    auto t0 = Clock::now();
+    parsed.reserve(values.size());
+    for (const char *p = bare.data(), *end = p + bare.size(); p < end;) {
+      double v = 0.0;
+      p = std::from_chars(p, end, v).ptr + 1;
+      parsed.push_back(v);
+    }
+    parse_s = std::min(parse_s, seconds_since(t0));
+    t0 = Clock::now();
     sum = 0.0;
     for (const char *p = bare.data(), *end = p + bare.size(); p < end;) {
       double v = 0.0;
       p = std::from_chars(p, end, v).ptr + 1;
       sum += v;
     }
-    parse_s = std::min(parse_s, seconds_since(t0));
+    sum_s = std::min(sum_s, seconds_since(t0));
   }
+  if (parsed != values) return 1;
 
   std::printf("snapshot of %zu bars, 10 Etats: %zu bytes, %zu numbers (checksum %g)\n", bars,
               text.size(), values.size(), sum);
   std::printf("write %.3f s vs format %.3f s: %.2fx\n", write_s, format_s, write_s / format_s);
-  std::printf("read  %.3f s vs parse  %.3f s: %.2fx\n", read_s, parse_s, read_s / parse_s);
+  std::printf("read  %.3f s vs parse  %.3f s: %.2fx (vs the summing parse %.3f s: %.2fx)\n", read_s,
+              parse_s, read_s / parse_s, sum_s, read_s / sum_s);
   return 0;
 }

@@ -381,3 +381,56 @@ TEST(JsonReader, EtatListReadsEachStateInOrder) {
 }
 
 }  // namespace
+
+// The number lists and arrays read runs of plain numbers in one loop: whatever the text,
+// they must answer what reading each element on its own answers, values and refusals alike.
+TEST(JsonReader, NumberListsReadAsElementByElement) {
+  const char* const texts[] = {
+      "[1,2,3]",         "[ 1 ,\n    2 ,\t3\r\n]", "[\n  -0.0,\n  1e-400,\n  2.5e+20\n]",
+      "[]",              "[1.,2]",                 "[1,01]",
+      "[1 2]",           "[1,,2]",                 "[1,2,]",
+      "[1,1e400]",       "[1,1.5e]",               "[1,-]",
+      "[1,\"a\"]",       "[1,null]",               "[1,[2]]",
+      "[1,1.e5,3]",      "[1,0x10]",               "[1,2,3,4]",
+      "[1,2]",           "[",                      "[1",
+      "[1,",             "[1,2,3] x",              "[1,2,3]\n",
+      "[0.000012345678901234567,123456789012345678901234567890,-7]"};
+  const auto outcome = [](JsonReader& in, auto&& read) {
+    std::vector<double> values;
+    auto r = read(in, values);
+    if (r) r = in.finish();
+    return std::make_pair(values, r ? std::string() : r.error().message());
+  };
+  for (const char* text : texts) {
+    JsonReader fast_list(text);
+    JsonReader slow_list(text);
+    const auto fast = outcome(fast_list, [](JsonReader& in, std::vector<double>& v) { return in.read_f64_list(v); });
+    const auto slow = outcome(slow_list, [](JsonReader& in, std::vector<double>& v) {
+      return in.read_list([&](JsonReader& r) -> std::expected<void, JsonError> {
+        const auto x = r.read_f64();
+        if (!x) return std::unexpected(x.error());
+        v.push_back(*x);
+        return {};
+      });
+    });
+    EXPECT_EQ(fast, slow) << text;
+
+    JsonReader fast_array(text);
+    JsonReader slow_array(text);
+    const auto fast3 = outcome(fast_array, [](JsonReader& in, std::vector<double>& v) {
+      v.assign(3, 0.0);
+      return in.read_f64_array(v, "an array of length 3");
+    });
+    const auto slow3 = outcome(slow_array, [](JsonReader& in, std::vector<double>& v) {
+      v.assign(3, 0.0);
+      return in.read_fixed_array(3, "an array of length 3",
+                                 [&](JsonReader& r, std::size_t i) -> std::expected<void, JsonError> {
+                                   const auto x = r.read_f64();
+                                   if (!x) return std::unexpected(x.error());
+                                   v[i] = *x;
+                                   return {};
+                                 });
+    });
+    EXPECT_EQ(fast3, slow3) << text;
+  }
+}

@@ -2,9 +2,7 @@
 // texts of invalid-type errors, and the skipping of unknown values.
 #include "ksn/io/json_reader.hpp"
 
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -12,6 +10,7 @@
 
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
+#include "json_scan.hpp"
 
 namespace ksn::io {
 
@@ -29,7 +28,7 @@ struct JsonReader::Number {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using json_scan::is_digit;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -151,43 +150,8 @@ JsonError JsonReader::peek_error(std::string text) const {
 }
 
 char JsonReader::skip_ws_run() {
-  // The loops work on locals: a store to `pos_` could alias the text's length, so member
-  // access would reload it at every byte.
-  const char* s = text_.data();
-  const std::size_t n = text_.size();
-  std::size_t i = pos_;
-  constexpr std::uint64_t kSpaces = 0x2020202020202020;
-  for (;;) {
-    // Layout comes in line breaks and runs of spaces: a line break, then the spaces eight
-    // bytes at a time, the run's end found within its last word at once.
-    if (i < n && s[i] == '\n') ++i;
-    while (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      const std::uint64_t differs = word ^ kSpaces;
-      if (differs == 0) {
-        i += 8;
-        continue;
-      }
-      // The first byte in text order that is not a space: the lowest one when the words are
-      // little-endian, the highest otherwise.
-      if constexpr (std::endian::native == std::endian::little)
-        i += static_cast<std::size_t>(std::countr_zero(differs)) / 8;
-      else
-        i += static_cast<std::size_t>(std::countl_zero(differs)) / 8;
-      break;
-    }
-    if (i >= n) break;
-    const char c = s[i];
-    // Every whitespace byte is at most a space: one comparison settles most bytes.
-    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) {
-      pos_ = i;
-      return c;
-    }
-    ++i;
-  }
-  pos_ = i;
-  return '\0';
+  pos_ = json_scan::skip_layout(text_.data(), text_.size(), pos_);
+  return at_end() ? '\0' : text_[pos_];
 }
 
 JsonReader::Result<void> JsonReader::ident(std::string_view rest) {
@@ -239,20 +203,9 @@ std::unexpected<JsonError> JsonReader::fail_at(std::size_t at, bool peeking, con
 }
 
 std::optional<double> JsonReader::plain_number() {
-  const char* const begin = text_.data() + pos_;
-  const char* const end = text_.data() + text_.size();
-  const char* const digits = begin + (*begin == '-' ? 1 : 0);
-  // A JSON number starts with a digit, and with a zero only before a non-digit.
-  if (digits == end || !is_digit(*digits)) return std::nullopt;
-  if (*digits == '0' && digits + 1 < end && is_digit(digits[1])) return std::nullopt;
   double value = 0.0;
-  const auto [stop, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc{}) return std::nullopt;
-  // Where JSON reads further, or would refuse a point without digits after it.
-  if (stop != end && (*stop == '.' || *stop == 'e' || *stop == 'E')) return std::nullopt;
-  const char* point = digits;
-  while (point != stop && *point != '.') ++point;
-  if (point != stop && (point + 1 == stop || !is_digit(point[1]))) return std::nullopt;
+  const char* const stop = json_scan::plain_number(text_.data() + pos_, text_.data() + text_.size(), value);
+  if (!stop) return std::nullopt;
   pos_ = static_cast<std::size_t>(stop - text_.data());
   return value;
 }

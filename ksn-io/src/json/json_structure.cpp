@@ -1,10 +1,12 @@
 // JSON reader: lists, fixed-length arrays and records in their object and array forms,
 // with the nesting limit.
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "ksn/io/json_reader.hpp"
 #include "ksn/text/format.hpp"
+#include "json_scan.hpp"
 
 namespace ksn::io {
 
@@ -84,17 +86,66 @@ JsonReader::Result<void> JsonReader::array_of(std::size_t count, std::string_vie
   return end_array();
 }
 
+template <class Store>
+std::size_t JsonReader::plain_f64_run(bool& first, std::size_t count, std::size_t limit, Store& store) {
+  // On locals, as in `skip_ws`: the run stops, with the position after its last number, at
+  // the first byte that is not the writer's plain layout of a number; the general loop
+  // takes over there and reports whatever is wrong.
+  const char* const s = text_.data();
+  const std::size_t n = text_.size();
+  std::size_t i = pos_;
+  for (; count < limit; ++count) {
+    std::size_t j = i;
+    if (!first) {
+      j = json_scan::skip_layout(s, n, j);
+      if (j >= n || s[j] != ',') break;
+      ++j;
+    }
+    j = json_scan::skip_layout(s, n, j);
+    if (j >= n) break;
+    double v = 0.0;
+    const char* const stop = json_scan::plain_number(s + j, s + n, v);
+    if (!stop) break;
+    store(count, v);
+    first = false;
+    i = static_cast<std::size_t>(stop - s);
+  }
+  pos_ = i;
+  return count;
+}
+
+template <class Store>
+JsonReader::Result<std::size_t> JsonReader::f64_elements(std::size_t limit, std::string_view expected,
+                                                         Store&& store) {
+  const auto c = peek_value_start();
+  if (!c) return std::unexpected(c.error());
+  if (*c != '[') return std::unexpected(invalid_type(expected));
+  if (auto r = enter(); !r) return std::unexpected(r.error());
+  bool first = true;
+  std::size_t count = 0;
+  for (;;) {
+    count = plain_f64_run(first, count, limit, store);
+    if (count == limit) break;
+    const auto more = has_next_element(first);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    const auto v = read_f64();
+    if (!v) return std::unexpected(v.error());
+    store(count++, *v);
+  }
+  if (auto r = end_array(); !r) return std::unexpected(r.error());
+  return count;
+}
+
 JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
   return list_of([&] { return element.call(element.target, *this); });
 }
 
 JsonReader::Result<void> JsonReader::read_f64_list(std::vector<double>& out) {
-  return list_of([&]() -> Result<void> {
-    const auto v = read_f64();
-    if (!v) return std::unexpected(v.error());
-    out.push_back(*v);
-    return {};
-  });
+  const auto read = f64_elements(std::numeric_limits<std::size_t>::max(), "a sequence",
+                                 [&](std::size_t, double v) { out.push_back(v); });
+  if (!read) return std::unexpected(read.error());
+  return {};
 }
 
 JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_view expected,
@@ -105,12 +156,11 @@ JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_v
 
 JsonReader::Result<void> JsonReader::read_f64_array(std::span<double> values,
                                                     std::string_view expected) {
-  return array_of(values.size(), expected, [&](std::size_t i) -> Result<void> {
-    const auto v = read_f64();
-    if (!v) return std::unexpected(v.error());
-    values[i] = *v;
-    return {};
-  });
+  const auto read = f64_elements(values.size(), expected, [&](std::size_t i, double v) { values[i] = v; });
+  if (!read) return std::unexpected(read.error());
+  if (*read < values.size())
+    return std::unexpected(error(text::format("invalid length {}, expected {}", *read, expected)));
+  return {};
 }
 
 JsonReader::Result<void> JsonReader::record_impl(const JsonRecord& record, Callback<Field> field) {
@@ -160,16 +210,28 @@ JsonReader::Result<void> JsonReader::object_form(const JsonRecord& record, Callb
       if (d == '}') return std::unexpected(peek_error("trailing comma"));
       if (d != '"') return std::unexpected(peek_error("key must be a string"));
     }
-    const auto key = string_body(true);
-    if (!key) return std::unexpected(key.error());
-    // Members mostly come in record order: the search starts after the last one found.
-    std::size_t index = record.fields.size();
-    for (std::size_t k = 0; k < record.fields.size(); ++k) {
-      const std::size_t i = (next + k) % record.fields.size();
-      if (record.fields[i].key == *key) {
-        index = i;
-        next = i + 1;
-        break;
+    // Members mostly come in record order: the member due next is tried first on the raw
+    // text (field keys are plain words, so equal bytes are an equal key), then the search
+    // starts after the last member found.
+    const std::size_t size = record.fields.size();
+    const std::size_t due = next < size ? next : 0;
+    std::size_t index = size;
+    if (const std::string_view key = size > 0 ? record.fields[due].key : std::string_view();
+        size > 0 && text_.size() - pos_ > key.size() + 1 && text_.compare(pos_ + 1, key.size(), key) == 0 &&
+        text_[pos_ + 1 + key.size()] == '"') {
+      pos_ += key.size() + 2;
+      index = due;
+      next = due + 1;
+    } else {
+      const auto key_text = string_body(true);
+      if (!key_text) return std::unexpected(key_text.error());
+      for (std::size_t k = 0; k < size; ++k) {
+        const std::size_t i = (due + k) % size;
+        if (record.fields[i].key == *key_text) {
+          index = i;
+          next = i + 1;
+          break;
+        }
       }
     }
     const std::uint64_t bit = index < record.fields.size() ? std::uint64_t{1} << index : 0;

@@ -181,6 +181,34 @@ void write_losses(JsonWriter& out, const analysis::TendonLosses& l) {
   out.end_object();
 }
 
+// The size of the text, estimated from above so that a large document is written into one
+// buffer and never copied as it grows: each number on its own line at most eight levels deep
+// (16 spaces, separator, the widest number text), each small record at a generous size.
+constexpr std::size_t kNumberLine = 16 + 2 + 24;
+
+std::size_t text_size_hint(std::string_view word) { return 64 + 6 * word.size(); }
+
+std::size_t text_size_hint(const CaseState& state) {
+  constexpr std::size_t kBarNumbers = 1 + 12 + 12 + 4 + 9;
+  // A bar record's keys, its id and its brackets.
+  constexpr std::size_t kBarRecord = 400;
+  return 512 + kNumberLine * (state.u_full.size() + state.reactions.size()) +
+         state.bar_forces.size() * (kBarRecord + kBarNumbers * kNumberLine);
+}
+
+std::size_t text_size_hint(const PhasingSnapshot& s) {
+  std::size_t bytes = 4096 + text_size_hint(s.label);
+  for (const CaseState* c : {&s.acc, &s.ledger_g, &s.ledger_po, &s.ledger_dp}) bytes += text_size_hint(*c);
+  for (const auto& [label, state] : s.etats) bytes += text_size_hint(state) + text_size_hint(label);
+  if (s.ledger_invalidated_by) bytes += text_size_hint(*s.ledger_invalidated_by);
+  bytes += 32 * (s.active_bars.size() + s.active_supports.size());
+  bytes += 128 * (s.bar_t0.size() + s.hinges.size() + s.section_overrides.size() + s.active_cables.size());
+  bytes += 512 * (s.support_overrides.size() + s.placements.size());
+  bytes += (256 + 24 * kNumberLine) * s.section_stages.size();
+  bytes += 2048 * s.live_tendons.size();
+  return bytes;
+}
+
 void write_document(JsonWriter& out, const PhasingSnapshot& s, const Provenance& provenance) {
   out.begin_object();
   write_schema_version_field(out, kSnapshotSchemaVersion);
@@ -304,6 +332,7 @@ std::expected<std::string, IoError> snapshot_to_json(const PhasingSnapshot& snap
                        s.node)));
   }
   JsonWriter out;
+  out.reserve(text_size_hint(snapshot));
   write_document(out, snapshot, provenance);
   return out.take();
 }

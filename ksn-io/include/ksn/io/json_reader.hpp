@@ -140,6 +140,12 @@ class JsonReader {
   Result<void> list_of(F&& element);
   template <class F>
   Result<void> array_of(std::size_t count, std::string_view expected, F&& element);
+  // The number lists and arrays: runs of plain numbers read in one tight loop, anything else
+  // by `read_f64` and the general separators; `store(index, value)` keeps each.
+  template <class Store>
+  std::size_t plain_f64_run(bool& first, std::size_t count, std::size_t limit, Store& store);
+  template <class Store>
+  Result<std::size_t> f64_elements(std::size_t limit, std::string_view expected, Store&& store);
   Result<void> list_impl(Callback<Element> element);
   Result<void> record_impl(const JsonRecord& record, Callback<Field> field);
   Result<void> fixed_impl(std::size_t count, std::string_view expected, Callback<Field> element);

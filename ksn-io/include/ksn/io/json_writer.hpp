@@ -18,6 +18,10 @@ class JsonWriter {
  public:
   JsonWriter();
 
+  /// Makes room for `bytes` of text at once, so that a large document is not copied as it
+  /// grows; a hint only, the text grows past it as needed.
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   /// Opens an object where a value is due.
   void begin_object();
   /// Closes the innermost object: "}" alone when empty, else a line feed, the object's own
