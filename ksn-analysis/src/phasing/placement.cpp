@@ -46,7 +46,7 @@ Placement placement_for(const PhasageRun& run, NodeRef node, NodeRef carrier, co
   std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * carrier.pos), 6, u.begin());
   const Placement* own = find_record(records, carrier.id);
   if (!own) {
-    if (const auto jt = run.placements.find(carrier.id); jt != run.placements.end()) own = &jt->second;
+    own = run.placements.find(carrier.id);
   }
   if (own) {
     for (std::size_t k = 0; k < 6; ++k) u[k] += own->offset[k];
@@ -161,8 +161,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
 
   for (const FreshBar& f : fresh) activate_bar(run, f.id, f.pos, f.hint);
   run.active_supports.insert(e.supports.begin(), e.supports.end());
-  // Nodes mostly enter in increasing id order: the end of the map is the usual place.
-  for (Placement& p : records) run.placements.insert_or_assign(run.placements.end(), p.node, std::move(p));
+  for (Placement& p : records) run.placements.insert_or_assign(std::move(p));
   return {};
 }
 
