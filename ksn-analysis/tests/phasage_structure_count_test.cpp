@@ -62,5 +62,17 @@ TEST(PhasageStructureCount, CountsFollowEveryPathThatChangesTheActiveBars) {
   expect_counts_match(*resumed, "deactivate after resume");
 }
 
+TEST(PhasageStructureCount, SupportsAloneCountWhereverTheyFallInTheNumbering) {
+  const model::Model m = cantilever(4.0, 4);
+  const auto c = c40();
+  const std::vector<model::Id> support_sets[] = {{3}, {2, 4}, {1, 5}, {5}, {99}};
+  for (const auto& supports : support_sets) {
+    PhasageRun run = make_run(m, c);
+    apply_all(run, {E{E::Activate{{}, supports}}});
+    expect_counts_match(run, "supports only");
+    for (const model::Id n : supports) EXPECT_TRUE(run.in_structure(n)) << n;
+  }
+}
+
 }  // namespace
 }  // namespace ksn::analysis

@@ -199,7 +199,11 @@ bool PhasageRun::in_structure(model::Id node) const {
 }
 
 bool PhasageRun::in_structure_at(std::size_t pos, model::Id node) const {
-  return node_active_bars[pos] > 0 || active_supports.contains(node);
+  if (node_active_bars[pos] > 0) return true;
+  // Supports sit at one end of the numbering in most structures: outside their id range, a
+  // node is settled without a search.
+  if (active_supports.empty() || node < *active_supports.begin() || node > *active_supports.rbegin()) return false;
+  return active_supports.contains(node);
 }
 
 void PhasageRun::count_active_bar(std::size_t bar_pos, int delta) {
