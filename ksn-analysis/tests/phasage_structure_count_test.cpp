@@ -3,6 +3,8 @@
 // two in step, and the structure test agrees with the full list of structure nodes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ksn/analysis/phasage_driver.hpp"
 #include "phasing_fixture.hpp"
 
@@ -65,7 +67,9 @@ TEST(PhasageStructureCount, CountsFollowEveryPathThatChangesTheActiveBars) {
 TEST(PhasageStructureCount, SupportsAloneCountWhereverTheyFallInTheNumbering) {
   const model::Model m = cantilever(4.0, 4);
   const auto c = c40();
-  const std::vector<model::Id> support_sets[] = {{3}, {2, 4}, {1, 5}, {5}, {99}};
+  constexpr model::Id kLow = std::numeric_limits<model::Id>::min();
+  constexpr model::Id kHigh = std::numeric_limits<model::Id>::max();
+  const std::vector<model::Id> support_sets[] = {{3}, {2, 4}, {1, 5}, {5}, {99}, {2, 3, 4}, {1, 2, 4, 5}, {kLow, 3, kHigh}};
   for (const auto& supports : support_sets) {
     PhasageRun run = make_run(m, c);
     apply_all(run, {E{E::Activate{{}, supports}}});
