@@ -137,8 +137,10 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
         if (!known[k2].placed && known[k1].placed) reach.emplace_back(k2, k1);
       }
       if (reach.empty()) break;
-      std::sort(reach.begin(), reach.end(), [&](const auto& a, const auto& b) { return ids(a) < ids(b); });
-      reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
+      if (reach.size() > 1) {
+        std::sort(reach.begin(), reach.end(), [&](const auto& a, const auto& b) { return ids(a) < ids(b); });
+        reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
+      }
       for (std::size_t i = 0; i < reach.size(); ++i) {
         const auto [node, from] = reach[i];
         if (i + 1 < reach.size() && reach[i + 1].first == node) {
