@@ -119,10 +119,10 @@ TEST(PhasagePlacement, OneLongEventEqualsBarByBarEvents) {
   const auto by_bar = run_with(false);
   ASSERT_EQ(whole.size(), static_cast<std::size_t>(kBars - 1));
   ASSERT_EQ(by_bar.size(), whole.size());
-  for (const auto& [node, p] : whole) {
-    const Placement& q = by_bar.at(node);
-    EXPECT_EQ(p.from, q.from) << node;
-    EXPECT_EQ(p.offset, q.offset) << node;
+  for (const Placement& p : whole) {
+    const Placement& q = by_bar.at(p.node);
+    EXPECT_EQ(p.from, q.from) << p.node;
+    EXPECT_EQ(p.offset, q.offset) << p.node;
   }
   EXPECT_EQ(whole.at(kBars + 1).from, kBars);
   EXPECT_NE(whole.at(kBars + 1).offset[2], 0.0);
@@ -153,7 +153,7 @@ TEST(PhasagePlacement, IsolatedBarGetsZeroOffsets) {
   Chain t;
   apply_all(t.run, {E{E::ActivatePlaced{{3}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}});
   ASSERT_EQ(t.run.placements.size(), 2u);
-  for (const auto& [node, p] : t.run.placements) {
+  for (const Placement& p : t.run.placements) {
     EXPECT_EQ(p.offset, (std::array<double, 6>{}));
     EXPECT_FALSE(p.from.has_value());
     EXPECT_EQ(p.mode, PlacementMode::Rel);

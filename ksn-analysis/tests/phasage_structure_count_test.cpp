@@ -3,6 +3,8 @@
 // two in step, and the structure test agrees with the full list of structure nodes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ksn/analysis/phasage_driver.hpp"
 #include "phasing_fixture.hpp"
 
@@ -60,6 +62,20 @@ TEST(PhasageStructureCount, CountsFollowEveryPathThatChangesTheActiveBars) {
   expect_counts_match(*resumed, "placed after resume");
   apply_all(*resumed, {E{E::Deactivate{{4, 3}, {}}}});
   expect_counts_match(*resumed, "deactivate after resume");
+}
+
+TEST(PhasageStructureCount, SupportsAloneCountWhereverTheyFallInTheNumbering) {
+  const model::Model m = cantilever(4.0, 4);
+  const auto c = c40();
+  constexpr model::Id kLow = std::numeric_limits<model::Id>::min();
+  constexpr model::Id kHigh = std::numeric_limits<model::Id>::max();
+  const std::vector<model::Id> support_sets[] = {{3}, {2, 4}, {1, 5}, {5}, {99}, {2, 3, 4}, {1, 2, 4, 5}, {kLow, 3, kHigh}};
+  for (const auto& supports : support_sets) {
+    PhasageRun run = make_run(m, c);
+    apply_all(run, {E{E::Activate{{}, supports}}});
+    expect_counts_match(run, "supports only");
+    for (const model::Id n : supports) EXPECT_TRUE(run.in_structure(n)) << n;
+  }
 }
 
 }  // namespace

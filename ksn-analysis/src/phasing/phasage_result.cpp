@@ -18,8 +18,7 @@ Phasage finish(PhasageRun&& run) {
   out.section_stages = std::move(run.section_stages);
   out.regime_stamps = std::move(run.regime_stamps);
   out.resumed_from = std::move(run.resumed_from);
-  out.placements.reserve(run.placements.size());
-  for (auto& [node, p] : run.placements) out.placements.push_back(std::move(p));
+  out.placements = run.placements.take();
   return out;
 }
 

@@ -15,14 +15,6 @@ namespace ksn::analysis {
 
 namespace {
 
-/// This event's placements, one per node, in the order they were made.
-using Records = std::pmr::vector<Placement>;
-
-const Placement* find_record(const Records& records, model::Id node) {
-  const auto it = std::find_if(records.begin(), records.end(), [&](const Placement& p) { return p.node == node; });
-  return it == records.end() ? nullptr : &*it;
-}
-
 std::unexpected<AnalysisError> refuse(PlacementError::Variant v) {
   return std::unexpected(AnalysisError(AnalysisError::ActivatePlacedRejected{PlacementError{std::move(v)}}));
 }
@@ -31,23 +23,17 @@ std::unexpected<AnalysisError> refuse(PlacementError::Variant v) {
 struct NodeRef {
   std::size_t pos = 0;
   model::Id id = 0;
-  auto operator<=>(const NodeRef& o) const { return id <=> o.id; }
-  bool operator==(const NodeRef& o) const { return id == o.id; }
 };
 
 /// The placement of `node` levered from `carrier`: the carrier's accumulated displacement
-/// plus its own offset (this event's record first, else the run's), carried over.
-Placement placement_for(const PhasageRun& run, NodeRef node, NodeRef carrier, const Records& records,
+/// plus `own`, the carrier's offset when it has one, carried over.
+Placement placement_for(const PhasageRun& run, NodeRef node, NodeRef carrier, const Placement* own,
                         PlacementMode mode, RepercussionRule rule) {
   Placement p{node.id, mode, rule, {}, std::nullopt};
   if (mode == PlacementMode::Abs) return p;
   p.from = carrier.id;
   std::array<double, 6> u{};
   std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * carrier.pos), 6, u.begin());
-  const Placement* own = find_record(records, carrier.id);
-  if (!own) {
-    if (const auto jt = run.placements.find(carrier.id); jt != run.placements.end()) own = &jt->second;
-  }
   if (own) {
     for (std::size_t k = 0; k < 6; ++k) u[k] += own->offset[k];
   }
@@ -71,11 +57,24 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   // The event's working lists live on the stack unless the event is unusually large.
   std::array<std::byte, 2048> stack;
   std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
-  // The event's bars not active yet, each with where it goes in the set of active bars.
+  // An event touches a handful of nodes: each is listed once, with whether it is placed
+  // (asked of the structure once) and which of this event's records is its own, so an
+  // event never visits the whole structure. Nodes go by model position, so the bars' ends
+  // need no id lookups.
+  constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+  struct Known {
+    NodeRef node;
+    bool placed = false;
+    std::size_t record = kNoRecord;
+  };
+  std::pmr::vector<Known> known(&memory);
+  // The event's bars not active yet: where each goes in the set of active bars and the
+  // slots of its two ends in `known`.
   struct FreshBar {
     model::Id id = 0;
     std::size_t pos = 0;
     std::set<model::Id>::const_iterator hint;
+    std::array<std::size_t, 2> ends{};
   };
   std::pmr::vector<FreshBar> fresh(&memory);
   for (const model::Id id : e.bars) {
@@ -84,85 +83,84 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     const auto at = run.active_bars.lower_bound(id);
     if (at != run.active_bars.end() && *at == id) continue;
     if (std::none_of(fresh.begin(), fresh.end(), [&](const FreshBar& f) { return f.pos == *pos; })) {
-      fresh.push_back({id, *pos, at});
+      fresh.push_back({id, *pos, at, {}});
     }
   }
-  // An event touches a handful of nodes: a small list of them with whether each is placed,
-  // asked of the structure once per node, so an event never visits the whole structure.
-  // Nodes go by model position, so the bars' ends need no id lookups.
-  struct Known {
-    NodeRef node;
-    bool placed = false;
-  };
-  std::pmr::vector<Known> known(&memory);
-  known.reserve(e.supports.size() + 2 * fresh.size());
+  known.reserve(e.supports.size() + 2 * fresh.size() + 1);
   for (const model::Id n : e.supports) {
     if (const auto pos = run.index.node(n)) known.push_back({{*pos, n}, true});
   }
-  const auto entry = [&](std::size_t pos) -> Known& {
-    for (Known& k : known) {
-      if (k.node.pos == pos) return k;
+  const auto slot = [&](std::size_t pos) {
+    for (std::size_t k = 0; k < known.size(); ++k) {
+      if (known[k].node.pos == pos) return k;
     }
     const model::Id id = run.model->nodes[pos].id;
     known.push_back({{pos, id}, run.in_structure_at(pos, id)});
-    return known.back();
+    return known.size() - 1;
   };
-  const auto placed = [&](std::size_t pos) { return entry(pos).placed; };
-  const auto place = [&](std::size_t pos) { entry(pos).placed = true; };
-  const auto ends = [&](std::size_t b) -> const std::array<std::size_t, 2>& { return run.bar_nodes[b]; };
-  Records records(&memory);
-  records.reserve(2 * fresh.size());
+  for (FreshBar& f : fresh) {
+    for (std::size_t j = 0; j < 2; ++j) f.ends[j] = slot(run.bar_nodes[f.pos][j]);
+  }
+  std::size_t unplaced = 0;
+  for (const Known& k : known) unplaced += k.placed ? 0 : 1;
+  std::pmr::vector<Placement> records(&memory);
+  records.reserve(unplaced);
+  // Places the node of slot `k` from the node of slot `from`.
+  const auto place = [&](std::size_t k, std::size_t from) {
+    const Known& c = known[from];
+    const Placement* own = c.record != kNoRecord ? &records[c.record] : run.placements.find(c.node.id);
+    records.push_back(placement_for(run, known[k].node, c.node, own, e.mode, e.rule));
+    known[k].placed = true;
+    known[k].record = records.size() - 1;
+    --unplaced;
+  };
 
   if (e.carrier) {
     const auto carrier_pos = run.index.node(*e.carrier);
     if (!carrier_pos) return refuse(PlacementError::CarrierNotNode{*e.carrier});
-    if (!placed(*carrier_pos)) return refuse(PlacementError::CarrierNotPlaced{*e.carrier});
-    const NodeRef carrier{*carrier_pos, *e.carrier};
-    for (const FreshBar& f : fresh) {
-      for (const std::size_t n : ends(f.pos)) {
-        Known& k = entry(n);
-        if (k.placed || find_record(records, k.node.id)) continue;
-        records.push_back(placement_for(run, k.node, carrier, records, e.mode, e.rule));
-      }
+    const std::size_t carrier = slot(*carrier_pos);
+    if (!known[carrier].placed) return refuse(PlacementError::CarrierNotPlaced{*e.carrier});
+    for (std::size_t k = 0; k < known.size(); ++k) {
+      if (!known[k].placed) place(k, carrier);
     }
   } else {
-    // (fresh node, placed neighbour) pairs of one wave, sorted by id and deduplicated.
-    std::pmr::vector<std::pair<NodeRef, NodeRef>> reach(&memory);
-    for (;;) {
+    // (fresh node, placed neighbour) slot pairs of one wave, sorted by id and deduplicated.
+    std::pmr::vector<std::pair<std::size_t, std::size_t>> reach(&memory);
+    const auto ids = [&](const std::pair<std::size_t, std::size_t>& r) {
+      return std::pair{known[r.first].node.id, known[r.second].node.id};
+    };
+    while (unplaced > 0) {
       reach.clear();
       for (const FreshBar& f : fresh) {
-        const auto [n1, n2] = ends(f.pos);
-        const Known k1 = entry(n1);
-        const Known k2 = entry(n2);
-        if (!k1.placed && k2.placed) reach.emplace_back(k1.node, k2.node);
-        if (!k2.placed && k1.placed) reach.emplace_back(k2.node, k1.node);
+        const auto [k1, k2] = f.ends;
+        if (!known[k1].placed && known[k2].placed) reach.emplace_back(k1, k2);
+        if (!known[k2].placed && known[k1].placed) reach.emplace_back(k2, k1);
       }
       if (reach.empty()) break;
-      std::sort(reach.begin(), reach.end());
-      reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
+      if (reach.size() > 1) {
+        std::sort(reach.begin(), reach.end(), [&](const auto& a, const auto& b) { return ids(a) < ids(b); });
+        reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
+      }
       for (std::size_t i = 0; i < reach.size(); ++i) {
         const auto [node, from] = reach[i];
         if (i + 1 < reach.size() && reach[i + 1].first == node) {
-          return refuse(PlacementError::AmbiguousCarriers{node.id, from.id, reach[i + 1].second.id});
+          return refuse(PlacementError::AmbiguousCarriers{known[node].node.id, known[from].node.id,
+                                                          known[reach[i + 1].second].node.id});
         }
-        records.push_back(placement_for(run, node, from, records, e.mode, e.rule));
-        place(node.pos);
+        place(node, from);
       }
     }
-    for (const FreshBar& f : fresh) {
-      for (const std::size_t n : ends(f.pos)) {
-        Known& k = entry(n);
-        if (k.placed) continue;
-        records.push_back(Placement{k.node.id, e.mode, e.rule, {}, std::nullopt});
-        k.placed = true;
-      }
+    // What no wave reached hangs free of the structure: placed where it was designed.
+    for (Known& k : known) {
+      if (k.placed) continue;
+      records.push_back(Placement{k.node.id, e.mode, e.rule, {}, std::nullopt});
+      k.placed = true;
     }
   }
 
   for (const FreshBar& f : fresh) activate_bar(run, f.id, f.pos, f.hint);
   run.active_supports.insert(e.supports.begin(), e.supports.end());
-  // Nodes mostly enter in increasing id order: the end of the map is the usual place.
-  for (Placement& p : records) run.placements.insert_or_assign(run.placements.end(), p.node, std::move(p));
+  for (Placement& p : records) run.placements.insert_or_assign(std::move(p));
   return {};
 }
 

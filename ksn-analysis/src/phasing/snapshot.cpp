@@ -65,7 +65,7 @@ PhasingSnapshot capture_snapshot(const PhasageRun& run, const std::string& label
   s.ledger_invalidated_by = run.ledger_invalidated_by;
   s.section_stages = run.section_stages;
   for (const auto& [node, support] : run.support_overrides) s.support_overrides.push_back(support);
-  for (const auto& [node, p] : run.placements) s.placements.push_back(p);
+  s.placements.assign(run.placements.begin(), run.placements.end());
   s.section_overrides.assign(run.section_overrides.begin(), run.section_overrides.end());
   s.active_cables.assign(run.active_cables.begin(), run.active_cables.end());
   s.model_fingerprint = model::model_fingerprint(*run.model);
@@ -206,7 +206,7 @@ std::expected<PhasingAccumulation, AnalysisError> restore_snapshot(const Phasing
   for (const model::Support& s : snap.support_overrides) a.support_overrides.emplace(s.node, s);
   a.section_overrides.insert(snap.section_overrides.begin(), snap.section_overrides.end());
   for (const HingeRecord& h : snap.hinges) a.hinges.emplace(HingeKey{h.bar, h.end}, HingeState{h.ry, h.rz, h.closed});
-  for (const Placement& p : snap.placements) a.placements.emplace(p.node, p);
+  for (const Placement& p : snap.placements) a.placements.insert_or_assign(p);
   a.active_cables.insert(snap.active_cables.begin(), snap.active_cables.end());
   a.live_tendons = live_tendon_copy(snap.live_tendons);
   a.acc = snap.acc;

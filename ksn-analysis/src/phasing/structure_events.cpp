@@ -140,7 +140,7 @@ std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const m
     }
   }
   if (!run.placements.empty()) {
-    std::erase_if(run.placements, [&](const auto& p) { return !staying.contains(p.first); });
+    run.placements.erase_if([&](const Placement& p) { return !staying.contains(p.node); });
   }
   return {};
 }

@@ -20,6 +20,7 @@
 #include "ksn/analysis/analysis_error.hpp"
 #include "ksn/analysis/phase_event.hpp"
 #include "ksn/analysis/phasing_records.hpp"
+#include "ksn/analysis/placement_ledger.hpp"
 #include "ksn/analysis/prepared_system.hpp"
 #include "ksn/model/concrete.hpp"
 #include "ksn/model/hereditary.hpp"
@@ -157,7 +158,7 @@ struct PhasingAccumulation {
   double date = 0.0;
   /// Free shrinkage strain already applied up to `date`.
   double shr_prev = 0.0;
-  std::map<model::Id, Placement> placements;
+  PlacementLedger placements;
   /// Cable id to unstrained length.
   std::map<model::Id, double> active_cables;
   AnalysisRegime regime = AnalysisRegime::Linear;

@@ -1,0 +1,42 @@
+// The flat, node-ordered record of a run's as-built placements.
+#include "ksn/analysis/placement_ledger.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace ksn::analysis {
+
+namespace {
+
+bool before(const Placement& p, model::Id node) { return p.node < node; }
+
+}  // namespace
+
+const Placement* PlacementLedger::find(model::Id node) const {
+  const auto it = std::lower_bound(records_.begin(), records_.end(), node, before);
+  return it != records_.end() && it->node == node ? &*it : nullptr;
+}
+
+const Placement& PlacementLedger::at(model::Id node) const {
+  const Placement* p = find(node);
+  if (!p) throw std::out_of_range("PlacementLedger::at: node without a placement");
+  return *p;
+}
+
+void PlacementLedger::insert_or_assign(Placement p) {
+  if (records_.empty() || records_.back().node < p.node) {
+    records_.push_back(std::move(p));
+    return;
+  }
+  const auto it = std::lower_bound(records_.begin(), records_.end(), p.node, before);
+  if (it != records_.end() && it->node == p.node) {
+    *it = std::move(p);
+  } else {
+    records_.insert(it, std::move(p));
+  }
+}
+
+std::vector<Placement> PlacementLedger::take() { return std::exchange(records_, {}); }
+
+}  // namespace ksn::analysis
