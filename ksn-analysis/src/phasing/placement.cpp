@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory_resource>
 #include <set>
 #include <vector>
 
 #include "event_handlers.hpp"
+#include "small_list.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 
 namespace ksn::analysis {
@@ -54,9 +54,6 @@ Placement placement_for(const PhasageRun& run, NodeRef node, NodeRef carrier, co
 }  // namespace
 
 std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e) {
-  // The event's working lists live on the stack unless the event is unusually large.
-  std::array<std::byte, 2048> stack;
-  std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
   // An event touches a handful of nodes: each is listed once, with whether it is placed
   // (asked of the structure once) and which of this event's records is its own, so an
   // event never visits the whole structure. Nodes go by model position, so the bars' ends
@@ -67,7 +64,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     bool placed = false;
     std::size_t record = kNoRecord;
   };
-  std::pmr::vector<Known> known(&memory);
+  SmallList<Known, 16> known;
   // The event's bars not active yet: where each goes in the set of active bars and the
   // slots of its two ends in `known`.
   struct FreshBar {
@@ -76,7 +73,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     std::set<model::Id>::const_iterator hint;
     std::array<std::size_t, 2> ends{};
   };
-  std::pmr::vector<FreshBar> fresh(&memory);
+  SmallList<FreshBar, 8> fresh;
   for (const model::Id id : e.bars) {
     const auto pos = run.index.bar(id);
     if (!pos) return refuse(PlacementError::UnknownBar{id});
@@ -103,7 +100,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   }
   std::size_t unplaced = 0;
   for (const Known& k : known) unplaced += k.placed ? 0 : 1;
-  std::pmr::vector<Placement> records(&memory);
+  SmallList<Placement, 8> records;
   records.reserve(unplaced);
   // Places the node of slot `k` from the node of slot `from`.
   const auto place = [&](std::size_t k, std::size_t from) {
@@ -125,10 +122,13 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     }
   } else {
     // (fresh node, placed neighbour) slot pairs of one wave, sorted by id and deduplicated.
-    std::pmr::vector<std::pair<std::size_t, std::size_t>> reach(&memory);
-    const auto ids = [&](const std::pair<std::size_t, std::size_t>& r) {
-      return std::pair{known[r.first].node.id, known[r.second].node.id};
+    struct Reach {
+      std::size_t node = 0;
+      std::size_t from = 0;
+      bool operator==(const Reach&) const = default;
     };
+    SmallList<Reach, 8> reach;
+    const auto ids = [&](const Reach& r) { return std::pair{known[r.node].node.id, known[r.from].node.id}; };
     while (unplaced > 0) {
       reach.clear();
       for (const FreshBar& f : fresh) {
@@ -139,13 +139,13 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
       if (reach.empty()) break;
       if (reach.size() > 1) {
         std::sort(reach.begin(), reach.end(), [&](const auto& a, const auto& b) { return ids(a) < ids(b); });
-        reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
+        reach.truncate(std::unique(reach.begin(), reach.end()));
       }
       for (std::size_t i = 0; i < reach.size(); ++i) {
         const auto [node, from] = reach[i];
-        if (i + 1 < reach.size() && reach[i + 1].first == node) {
+        if (i + 1 < reach.size() && reach[i + 1].node == node) {
           return refuse(PlacementError::AmbiguousCarriers{known[node].node.id, known[from].node.id,
-                                                          known[reach[i + 1].second].node.id});
+                                                          known[reach[i + 1].from].node.id});
         }
         place(node, from);
       }
