@@ -25,30 +25,29 @@ struct NodeRef {
   model::Id id = 0;
 };
 
-/// The placement of `node` levered from `carrier`: the carrier's accumulated displacement
-/// plus `own`, the carrier's offset when it has one, carried over.
-Placement placement_for(const PhasageRun& run, NodeRef node, NodeRef carrier, const Placement* own,
-                        PlacementMode mode, RepercussionRule rule) {
-  Placement p{node.id, mode, rule, {}, std::nullopt};
-  if (mode == PlacementMode::Abs) return p;
+/// Completes `p`, the placement of the model node at `node_pos`, levered from `carrier`: the
+/// carrier's accumulated displacement plus `own`, the carrier's offset when it has one,
+/// carried over.
+void lever(const PhasageRun& run, Placement& p, std::size_t node_pos, NodeRef carrier,
+           const std::array<double, 6>* own) {
+  if (p.mode == PlacementMode::Abs) return;
   p.from = carrier.id;
   std::array<double, 6> u{};
   std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * carrier.pos), 6, u.begin());
   if (own) {
-    for (std::size_t k = 0; k < 6; ++k) u[k] += own->offset[k];
+    for (std::size_t k = 0; k < 6; ++k) u[k] += (*own)[k];
   }
-  if (rule == RepercussionRule::PcpCompat) {
+  if (p.rule == RepercussionRule::PcpCompat) {
     p.offset = u;
-    return p;
+    return;
   }
-  const model::Vec3& a = run.model->nodes[node.pos].pos;
+  const model::Vec3& a = run.model->nodes[node_pos].pos;
   const model::Vec3& c = run.model->nodes[carrier.pos].pos;
   const double dx = a.x - c.x;
   const double dy = a.y - c.y;
   const double dz = a.z - c.z;
   p.offset = {u[0] + u[4] * dz - u[5] * dy, u[1] + u[5] * dx - u[3] * dz, u[2] + u[3] * dy - u[4] * dx,
               u[3], u[4], u[5]};
-  return p;
 }
 
 }  // namespace
@@ -80,19 +79,19 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     const auto at = run.active_bars.lower_bound(id);
     if (at != run.active_bars.end() && *at == id) continue;
     if (std::none_of(fresh.begin(), fresh.end(), [&](const FreshBar& f) { return f.pos == *pos; })) {
-      fresh.push_back({id, *pos, at, {}});
+      fresh.emplace_back(id, *pos, at);
     }
   }
   known.reserve(e.supports.size() + 2 * fresh.size() + 1);
   for (const model::Id n : e.supports) {
-    if (const auto pos = run.index.node(n)) known.push_back({{*pos, n}, true});
+    if (const auto pos = run.index.node(n)) known.emplace_back(NodeRef{*pos, n}, true);
   }
   const auto slot = [&](std::size_t pos) {
     for (std::size_t k = 0; k < known.size(); ++k) {
       if (known[k].node.pos == pos) return k;
     }
     const model::Id id = run.model->nodes[pos].id;
-    known.push_back({{pos, id}, run.in_structure_at(pos, id)});
+    known.emplace_back(NodeRef{pos, id}, run.in_structure_at(pos, id));
     return known.size() - 1;
   };
   for (FreshBar& f : fresh) {
@@ -106,7 +105,11 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   const auto place = [&](std::size_t k, std::size_t from) {
     const Known& c = known[from];
     const Placement* own = c.record != kNoRecord ? &records[c.record] : run.placements.find(c.node.id);
-    records.push_back(placement_for(run, known[k].node, c.node, own, e.mode, e.rule));
+    // The carrier's offset is read before the new record is made: the list may move.
+    std::array<double, 6> carried{};
+    if (own) carried = own->offset;
+    lever(run, records.emplace_back(known[k].node.id, e.mode, e.rule), known[k].node.pos, c.node,
+          own ? &carried : nullptr);
     known[k].placed = true;
     known[k].record = records.size() - 1;
     --unplaced;
@@ -152,15 +155,17 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
     }
     // What no wave reached hangs free of the structure: placed where it was designed.
     for (Known& k : known) {
+      if (unplaced == 0) break;
       if (k.placed) continue;
-      records.push_back(Placement{k.node.id, e.mode, e.rule, {}, std::nullopt});
+      --unplaced;
+      records.emplace_back(k.node.id, e.mode, e.rule);
       k.placed = true;
     }
   }
 
   for (const FreshBar& f : fresh) activate_bar(run, f.id, f.pos, f.hint);
   run.active_supports.insert(e.supports.begin(), e.supports.end());
-  for (Placement& p : records) run.placements.insert_or_assign(std::move(p));
+  for (const Placement& p : records) run.placements.insert_or_assign(p);
   return {};
 }
 

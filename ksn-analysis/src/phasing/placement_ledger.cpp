@@ -24,16 +24,12 @@ const Placement& PlacementLedger::at(model::Id node) const {
   return *p;
 }
 
-void PlacementLedger::insert_or_assign(Placement p) {
-  if (records_.empty() || records_.back().node < p.node) {
-    records_.push_back(std::move(p));
-    return;
-  }
+void PlacementLedger::insert_within(const Placement& p) {
   const auto it = std::lower_bound(records_.begin(), records_.end(), p.node, before);
   if (it != records_.end() && it->node == p.node) {
-    *it = std::move(p);
+    *it = p;
   } else {
-    records_.insert(it, std::move(p));
+    records_.insert(it, p);
   }
 }
 

@@ -44,7 +44,6 @@ class SmallList {
     ++size_;
     return *p;
   }
-  void push_back(const T& v) { emplace_back(v); }
 
  private:
   void grow(std::size_t n) {

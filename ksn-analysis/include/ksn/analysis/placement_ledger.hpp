@@ -19,7 +19,14 @@ class PlacementLedger {
   /// The record of `node`; throws std::out_of_range when it has none.
   const Placement& at(model::Id node) const;
   /// Stores `p` as the record of `p.node`, replacing the one it had.
-  void insert_or_assign(Placement p);
+  void insert_or_assign(const Placement& p) {
+    // Nodes mostly enter in increasing id order: the end is the usual place.
+    if (records_.empty() || records_.back().node < p.node) {
+      records_.push_back(p);
+    } else {
+      insert_within(p);
+    }
+  }
   /// Removes every record `pred` holds for; how many were removed.
   template <class Pred>
   std::size_t erase_if(Pred pred) {
@@ -34,6 +41,8 @@ class PlacementLedger {
   bool empty() const { return records_.empty(); }
 
  private:
+  void insert_within(const Placement& p);
+
   std::vector<Placement> records_;
 };
 
