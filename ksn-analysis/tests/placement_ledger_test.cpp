@@ -57,8 +57,11 @@ TEST(PlacementLedger, FindsErasesAndHandsOverItsRecords) {
   for (const model::Id n : {1, 3, 4, 7}) ledger.insert_or_assign(at_node(n, 0.0));
   EXPECT_EQ(ledger.find(5), nullptr);
   EXPECT_EQ(ledger.find(8), nullptr);
-  ASSERT_NE(ledger.find(4), nullptr);
-  EXPECT_EQ(ledger.find(4)->node, 4);
+  EXPECT_EQ(ledger.find(0), nullptr);
+  for (const model::Id n : {1, 4, 7}) {
+    ASSERT_NE(ledger.find(n), nullptr) << n;
+    EXPECT_EQ(ledger.find(n)->node, n);
+  }
   EXPECT_THROW((void)ledger.at(2), std::out_of_range);
 
   EXPECT_EQ(ledger.erase_if([](const Placement& p) { return p.node % 2 == 1; }), 3u);

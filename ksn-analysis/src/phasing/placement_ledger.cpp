@@ -13,7 +13,7 @@ bool before(const Placement& p, model::Id node) { return p.node < node; }
 
 }  // namespace
 
-const Placement* PlacementLedger::find(model::Id node) const {
+const Placement* PlacementLedger::find_within(model::Id node) const {
   const auto it = std::lower_bound(records_.begin(), records_.end(), node, before);
   return it != records_.end() && it->node == node ? &*it : nullptr;
 }

@@ -15,7 +15,12 @@ class PlacementLedger {
   using const_iterator = std::vector<Placement>::const_iterator;
 
   /// The record of `node`; null when it has none.
-  const Placement* find(model::Id node) const;
+  const Placement* find(model::Id node) const {
+    // The node placed last is the usual carrier of the next placement.
+    if (records_.empty() || records_.back().node < node) return nullptr;
+    if (records_.back().node == node) return &records_.back();
+    return find_within(node);
+  }
   /// The record of `node`; throws std::out_of_range when it has none.
   const Placement& at(model::Id node) const;
   /// Stores `p` as the record of `p.node`, replacing the one it had.
@@ -41,6 +46,7 @@ class PlacementLedger {
   bool empty() const { return records_.empty(); }
 
  private:
+  const Placement* find_within(model::Id node) const;
   void insert_within(const Placement& p);
 
   std::vector<Placement> records_;
