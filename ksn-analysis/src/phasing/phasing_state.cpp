@@ -110,14 +110,8 @@ std::expected<PhasingState, AnalysisError> PhasingState::create(
   st.bar_moduli = std::move(*moduli);
   st.bar_lengths.reserve(model.bars.size());
   for (const model::Bar& bar : model.bars) st.bar_lengths.push_back(chord_length(model, *index, bar));
-  st.node_bars.resize(model.nodes.size());
   st.bar_nodes.reserve(model.bars.size());
-  for (std::size_t i = 0; i < model.bars.size(); ++i) {
-    const std::array<std::size_t, 2> ends{*index->node(model.bars[i].n1), *index->node(model.bars[i].n2)};
-    st.node_bars[ends[0]].push_back(i);
-    st.node_bars[ends[1]].push_back(i);
-    st.bar_nodes.push_back(ends);
-  }
+  for (const model::Bar& bar : model.bars) st.bar_nodes.push_back({*index->node(bar.n1), *index->node(bar.n2)});
   st.index = std::move(*index);
   st.t0_start = t0;
   return st;

@@ -50,8 +50,7 @@ JsonReader::Result<void> JsonReader::end_array() {
   return std::unexpected(peek_error("trailing characters"));
 }
 
-template <class F>
-JsonReader::Result<void> JsonReader::list_of(F&& element) {
+JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
   if (*c != '[') return std::unexpected(invalid_type("a sequence"));
@@ -61,14 +60,13 @@ JsonReader::Result<void> JsonReader::list_of(F&& element) {
     const auto more = has_next_element(first);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    if (auto r = element(); !r) return r;
+    if (auto r = element.call(element.target, *this); !r) return r;
   }
   return end_array();
 }
 
-template <class F>
-JsonReader::Result<void> JsonReader::array_of(std::size_t count, std::string_view expected,
-                                              F&& element) {
+JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_view expected,
+                                                Callback<Field> element) {
   const auto c = peek_value_start();
   if (!c) return std::unexpected(c.error());
   if (*c != '[') return std::unexpected(invalid_type(expected));
@@ -81,7 +79,7 @@ JsonReader::Result<void> JsonReader::array_of(std::size_t count, std::string_vie
       if (auto r = end_array(); !r) return r;
       return std::unexpected(error(text::format("invalid length {}, expected {}", i, expected)));
     }
-    if (auto r = element(i); !r) return r;
+    if (auto r = element.call(element.target, *this, i); !r) return r;
   }
   return end_array();
 }
@@ -137,21 +135,11 @@ JsonReader::Result<std::size_t> JsonReader::f64_elements(std::size_t limit, std:
   return count;
 }
 
-JsonReader::Result<void> JsonReader::list_impl(Callback<Element> element) {
-  return list_of([&] { return element.call(element.target, *this); });
-}
-
 JsonReader::Result<void> JsonReader::read_f64_list(std::vector<double>& out) {
   const auto read = f64_elements(std::numeric_limits<std::size_t>::max(), "a sequence",
                                  [&](std::size_t, double v) { out.push_back(v); });
   if (!read) return std::unexpected(read.error());
   return {};
-}
-
-JsonReader::Result<void> JsonReader::fixed_impl(std::size_t count, std::string_view expected,
-                                                Callback<Field> element) {
-  return array_of(count, expected,
-                  [&](std::size_t i) { return element.call(element.target, *this, i); });
 }
 
 JsonReader::Result<void> JsonReader::read_f64_array(std::span<double> values,

@@ -103,8 +103,6 @@ struct PhasingState {
   std::vector<double> bar_moduli;
   /// Per model bar, the distance between its nodes.
   std::vector<double> bar_lengths;
-  /// Per model node, the positions of the bars that end at it.
-  std::vector<std::vector<std::size_t>> node_bars;
   /// Per model bar, the positions of its two nodes.
   std::vector<std::array<std::size_t, 2>> bar_nodes;
   CreepKernel kernel{};

@@ -135,11 +135,6 @@ class JsonReader {
 
   struct Number;
 
-  // The loops of lists and fixed-length arrays, with the element read inline.
-  template <class F>
-  Result<void> list_of(F&& element);
-  template <class F>
-  Result<void> array_of(std::size_t count, std::string_view expected, F&& element);
   // The number lists and arrays: runs of plain numbers read in one tight loop, anything else
   // by `read_f64` and the general separators; `store(index, value)` keeps each.
   template <class Store>
