@@ -5,7 +5,9 @@
 #include "ksn/text/format.hpp"
 
 namespace ksn::st1 {
+namespace {
 
+/// EXEC FLAMBEMENT and EXEC MODE.
 void emit_buckling_and_modes(std::string& out, const Deck& deck) {
   if (const auto& b = deck.buckling_request) {
     out += "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n";
@@ -27,6 +29,8 @@ void emit_buckling_and_modes(std::string& out, const Deck& deck) {
     out += text::format("print(\"modal periods (s):\", modal.periods(){})\n", slice);
   }
 }
+
+}  // namespace
 
 void emit_dynamics(std::string& out, const Deck& deck) {
   emit_buckling_and_modes(out, deck);

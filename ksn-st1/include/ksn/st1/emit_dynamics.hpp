@@ -13,9 +13,6 @@ namespace ksn::st1 {
 /// only when the deck asked for it.
 void emit_dynamics(std::string& out, const Deck& deck);
 
-/// EXEC FLAMBEMENT and EXEC MODE.
-void emit_buckling_and_modes(std::string& out, const Deck& deck);
-
 /// EXEC SPECTRE REPONSE: one spectrum per (SPECTRE, direction) used, one response-spectrum run
 /// per active direction of each requested response, and their combination into `resp_base`.
 void emit_spectrum_responses(std::string& out, const Deck& deck);
