@@ -9,6 +9,7 @@
 //
 // Usage: ksn_optim_bench [largest_unknowns [sample_pivots]]   (targets = 4 x unknowns)
 //        ksn_optim_bench full     (whole solves at the caps too: hours)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -117,13 +117,14 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
     if (std::fabs(b) > largest) largest = std::fabs(b);
   }
   const double q = 1e-9 * std::max(1.0, largest);
+  const std::size_t cap = simplex_pivot_cap(ncol, m);  // counted afresh in each phase
 
   LpSolution out;
   std::vector<double> cost1(n_all, 0.0);
   // The artificial of a row that starts on its slack never enters: its column is the slack's
   // column at a higher cost and a higher index, so the slack is always taken first.
   for (std::size_t k = 0; k < m; ++k) cost1[ncol + k] = 1.0;
-  auto phase1 = simplex_phase(t, cost1, n_all, false, "simplex phase 1", simplex_pivot_cap(ncol, m));
+  auto phase1 = simplex_phase(t, cost1, n_all, false, "simplex phase 1", cap);
   if (!phase1) return std::unexpected(std::move(phase1.error()));
   out.phase1_pivots = *phase1;
 
@@ -157,7 +158,7 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
 
   std::vector<double> cost2(n_all, 0.0);
   std::copy(lp.cost.begin(), lp.cost.end(), cost2.begin());
-  auto phase2 = simplex_phase(t, cost2, n_all, true, "simplex phase 2", simplex_pivot_cap(ncol, m));
+  auto phase2 = simplex_phase(t, cost2, n_all, true, "simplex phase 2", cap);
   if (!phase2) return std::unexpected(std::move(phase2.error()));
   out.phase2_pivots = *phase2;
 
