@@ -8,7 +8,6 @@
 
 #include "../src/deck/flow_thinning.hpp"
 #include "../src/deck/yaml_events.hpp"
-#define OLDCODE
 #include "ksn/io/deck_reader.hpp"
 
 namespace {
@@ -69,6 +68,10 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
       {"nested flow sequences in an anchored mapping, then an alias",
        head + "units: &m {w: " + repeat("[", kDeep) + repeat("]", kDeep) + "}\nnodes: *m\n",
        "recursion limit exceeded at line 2 column 141"},
+      // Each alias read is charged the anchored node's events, those thinned away included.
+      {"nested flow sequences in an anchored sequence that repeats itself",
+       head + "units: &a [*a, " + repeat("[", kDeep) + repeat("]", kDeep) + "]\n",
+       "repetition limit exceeded"},
       {"nested flow sequences after a quoted ampersand",
        head + "units: [\"&\", " + repeat("[", kDeep) + repeat("]", kDeep) + "]\n",
        "recursion limit exceeded at line 2 column 140"},

@@ -56,41 +56,26 @@ void dot4(const double* a, std::size_t lda, const double* b, std::size_t n, doub
   out[3] = s3[0] + s3[1];
 }
 
-/// y[i] += sign * (a0[i] * v[0]), then the same with a1, a2 and a3 (columns `lda` apart), for
-/// i < n: each y[i] takes the four shares in column order, as four separate updates would give.
-template <int Sign>
+/// y[i] += a0[i] * v[0], then the same with a1, a2 and a3 (columns `lda` apart), for i < n:
+/// each y[i] takes the four shares in column order, as four separate updates would give.
 void update4(double* y, const double* a0, std::size_t lda, const double* v, std::size_t n) {
   const double *a1 = a0 + lda, *a2 = a1 + lda, *a3 = a2 + lda;
   const Pair v0 = {v[0], v[0]}, v1 = {v[1], v[1]}, v2 = {v[2], v[2]}, v3 = {v[3], v[3]};
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     Pair t = load(y + i);
-    if constexpr (Sign > 0) {
-      t += load(a0 + i) * v0;
-      t += load(a1 + i) * v1;
-      t += load(a2 + i) * v2;
-      t += load(a3 + i) * v3;
-    } else {
-      t -= load(a0 + i) * v0;
-      t -= load(a1 + i) * v1;
-      t -= load(a2 + i) * v2;
-      t -= load(a3 + i) * v3;
-    }
+    t += load(a0 + i) * v0;
+    t += load(a1 + i) * v1;
+    t += load(a2 + i) * v2;
+    t += load(a3 + i) * v3;
     store(y + i, t);
   }
   if (i < n) {
     double t = y[i];
-    if constexpr (Sign > 0) {
-      t += a0[i] * v[0];
-      t += a1[i] * v[1];
-      t += a2[i] * v[2];
-      t += a3[i] * v[3];
-    } else {
-      t -= a0[i] * v[0];
-      t -= a1[i] * v[1];
-      t -= a2[i] * v[2];
-      t -= a3[i] * v[3];
-    }
+    t += a0[i] * v[0];
+    t += a1[i] * v[1];
+    t += a2[i] * v[2];
+    t += a3[i] * v[3];
     y[i] = t;
   }
 }
@@ -99,7 +84,7 @@ void update4(double* y, const double* a0, std::size_t lda, const double* v, std:
 /// y[i] one at a time in column order (so a column's share is the same whatever m is).
 void axpy_columns(double* y, const double* a, std::size_t lda, const double* v, std::size_t m, std::size_t n) {
   std::size_t j = 0;
-  for (; j + 4 <= m; j += 4) update4<1>(y, a + j * lda, lda, v + j, n);
+  for (; j + 4 <= m; j += 4) update4(y, a + j * lda, lda, v + j, n);
   for (; j < m; ++j) {
     const double* aj = a + j * lda;
     const Pair vj = {v[j], v[j]};
@@ -138,8 +123,9 @@ void forward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncol
           for (std::size_t r = j + 1; r < j1; ++r) own[r] -= col[r] * own[j];
         }
         if (j1 - j0 < 4) continue;
-        const double v[4] = {own[j0], own[j0 + 1], own[j0 + 2], own[j0 + 3]};
-        update4<-1>(own + j1, block + j0 * nsrow + j1, nsrow, v, nscol - j1);
+        // Adding a(i) * (-v) rounds exactly as subtracting a(i) * v.
+        const double v[4] = {-own[j0], -own[j0 + 1], -own[j0 + 2], -own[j0 + 3]};
+        update4(own + j1, block + j0 * nsrow + j1, nsrow, v, nscol - j1);
       }
       if (nbelow == 0) continue;
       std::fill(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(nbelow), 0.0);

@@ -15,6 +15,7 @@ bool is_word_char(char c) {
 }
 bool is_blank(char c) { return c == ' ' || c == '\n'; }
 bool is_opener(char c) { return c == '[' || c == '{'; }
+bool is_closer(char c) { return c == ']' || c == '}'; }
 bool starts_word(std::string_view text, std::size_t i) {
   return is_word_char(text[i]) && (i == 0 || !is_word_char(text[i - 1]));
 }
@@ -38,7 +39,7 @@ struct Frame {
 }  // namespace
 
 FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
-  if (open >= text.size() || (text[open] != '[' && text[open] != '{')) return {false, open, {}};
+  if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
   std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
   const auto fail = [&stack](std::size_t at) {
     FlowScan out{false, at, {}};
@@ -59,12 +60,12 @@ FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
     }
     const bool wants_node = top.state == State::Start || top.state == State::Next ||
                             top.state == State::AfterColon;
-    if (c == '[' || c == '{') {
+    if (is_opener(c)) {
       if (!wants_node || (top.mapping && top.state != State::AfterColon)) return fail(i);
       top.state = State::AfterItem;
       stack.push_back({c == '{', State::Start, i});
       ++i;
-    } else if (c == ']' || c == '}') {
+    } else if (is_closer(c)) {
       if ((c == '}') != top.mapping) return fail(i);
       if (top.state != State::Start && top.state != State::AfterItem && top.state != State::AfterWord) {
         return fail(i);
@@ -102,17 +103,17 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
   // Depth at `from`; plain flow content holds brackets only as structure.
   std::size_t depth = 0;
   for (std::size_t i = open; i < from; ++i) {
-    if (text[i] == '[' || text[i] == '{') ++depth;
-    if (text[i] == ']' || text[i] == '}') --depth;
+    if (is_opener(text[i])) ++depth;
+    if (is_closer(text[i])) --depth;
   }
   // The closers that take the depth below every level reached since `from` are those of
   // the collections open there; everything else goes.
   std::size_t lowest = depth;
   for (std::size_t i = from; i <= close; ++i) {
     const char c = text[i];
-    if (c == '[' || c == '{') {
+    if (is_opener(c)) {
       ++depth;
-    } else if (c == ']' || c == '}') {
+    } else if (is_closer(c)) {
       --depth;
       if (depth < lowest) {
         lowest = depth;
@@ -139,7 +140,7 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
     if (is_opener(c)) {
       mapping.push_back(c == '{');
       if (i >= from) events += 2;  // its start and its end
-    } else if (c == ']' || c == '}') {
+    } else if (is_closer(c)) {
       mapping.pop_back();
     } else if (i >= from && starts_word(text, i)) {
       std::size_t end = i;

@@ -278,9 +278,8 @@ EventList collect_events(std::string_view text) {
   std::unordered_map<std::string, std::size_t> anchors;
   bool in_document = false;
   bool document_done = false;
-  std::vector<std::size_t> open;  // collections not yet closed
-  std::vector<bool> anchored;      // whether each of them carries an anchor
-  std::vector<std::size_t> anchored_depths;  // the depths of those that do
+  std::vector<std::size_t> open;             // collections not yet closed
+  std::vector<std::size_t> anchored_depths;  // the depths of those that carry an anchor
   // A collection past the reading limit is only ever passed over, unless an alias repeats
   // it where it lies less deep: so it is thinned only that far below the deepest anchored
   // collection around it.
@@ -289,7 +288,6 @@ EventList collect_events(std::string_view text) {
   };
   const auto push_open = [&](const yaml_char_t* anchor) {
     open.push_back(out.events.size());
-    anchored.push_back(anchor != nullptr);
     if (anchor != nullptr) anchored_depths.push_back(open.size());
   };
   // Called once the collection's start event is listed.
@@ -301,9 +299,8 @@ EventList collect_events(std::string_view text) {
   const auto pop_open = [&]() {
     const std::size_t closed = open.back();
     out.events[closed].end = out.events.size() + 1;
+    if (anchor_depth() == open.size()) anchored_depths.pop_back();
     open.pop_back();
-    if (anchored.back()) anchored_depths.pop_back();
-    anchored.pop_back();
     if (!open.empty()) out.events[open.back()].blanked += out.events[closed].blanked;
   };
   // Every node's `end`: one past the node, or the end of a list cut short inside it.
