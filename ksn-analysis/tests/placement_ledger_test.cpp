@@ -34,6 +34,9 @@ TEST(PlacementLedger, KeepsNodesAscendingAndOneRecordEach) {
       {"before the first", {5, 9, 2}, {2, 5, 9}},
       {"in the middle", {2, 9, 5}, {2, 5, 9}},
       {"repeated", {2, 9, 5, 9, 2}, {2, 5, 9}},
+      // Each just after the one stored before it, under a higher last record.
+      {"a run before the last", {2, 9, 3, 4, 5}, {2, 3, 4, 5, 9}},
+      {"behind the one stored before", {2, 9, 5, 3, 7, 5}, {2, 3, 5, 7, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

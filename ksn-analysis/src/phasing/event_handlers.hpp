@@ -52,6 +52,9 @@ std::expected<void, AnalysisError> modify_section(PhasageRun& run, const PhaseEv
 /// Activation that records where each fresh node was placed relative to the deformed
 /// structure.
 std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseEvent::ActivatePlaced& e);
+/// Makes room in the placement ledger, once, for every record `events` can add: at most the
+/// two ends of each bar their placed activations list, and one record per node.
+void reserve_placements(PhasageRun& run, std::span<const PhaseEvent> events);
 
 /// @brief Advances the clock to `t`: the creep and shrinkage increment of the run's kernel,
 /// then the deferred tendon losses.

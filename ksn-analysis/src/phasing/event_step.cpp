@@ -199,6 +199,7 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
 }
 
 std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const PhaseEvent> events) {
+  reserve_placements(run, events);
   for (const PhaseEvent& e : events) {
     if (auto ok = apply_event(run, e); !ok) return ok;
   }

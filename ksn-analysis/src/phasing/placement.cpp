@@ -25,18 +25,11 @@ struct NodeRef {
   model::Id id = 0;
 };
 
-/// Completes `p`, the placement of the model node at `node_pos`, levered from `carrier`: the
-/// carrier's accumulated displacement plus `own`, the carrier's offset when it has one,
-/// carried over.
-void lever(const PhasageRun& run, Placement& p, std::size_t node_pos, NodeRef carrier,
-           const std::array<double, 6>* own) {
+/// Completes `p`, the placement of the model node at `node_pos`, levered from `carrier`,
+/// whose effective displacement is `u`: its accumulated displacement plus its own offset.
+void lever(const PhasageRun& run, Placement& p, std::size_t node_pos, NodeRef carrier, const std::array<double, 6>& u) {
   if (p.mode == PlacementMode::Abs) return;
   p.from = carrier.id;
-  std::array<double, 6> u{};
-  std::copy_n(run.acc.u_full.begin() + static_cast<std::ptrdiff_t>(6 * carrier.pos), 6, u.begin());
-  if (own) {
-    for (std::size_t k = 0; k < 6; ++k) u[k] += (*own)[k];
-  }
   if (p.rule == RepercussionRule::PcpCompat) {
     p.offset = u;
     return;
@@ -105,11 +98,11 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   const auto place = [&](std::size_t k, std::size_t from) {
     const Known& c = known[from];
     const Placement* own = c.record != kNoRecord ? &records[c.record] : run.placements.find(c.node.id);
-    // The carrier's offset is read before the new record is made: the list may move.
-    std::array<double, 6> carried{};
-    if (own) carried = own->offset;
-    lever(run, records.emplace_back(known[k].node.id, e.mode, e.rule), known[k].node.pos, c.node,
-          own ? &carried : nullptr);
+    // Read before the new record is made: the list may move.
+    const double* acc = run.acc.u_full.data() + 6 * c.node.pos;
+    std::array<double, 6> u;
+    for (std::size_t j = 0; j < 6; ++j) u[j] = own ? acc[j] + own->offset[j] : acc[j];
+    lever(run, records.emplace_back(known[k].node.id, e.mode, e.rule), known[k].node.pos, c.node, u);
     known[k].placed = true;
     known[k].record = records.size() - 1;
     --unplaced;
@@ -167,6 +160,14 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   run.active_supports.insert(e.supports.begin(), e.supports.end());
   for (const Placement& p : records) run.placements.insert_or_assign(p);
   return {};
+}
+
+void reserve_placements(PhasageRun& run, std::span<const PhaseEvent> events) {
+  std::size_t bound = run.placements.size();
+  for (const PhaseEvent& e : events) {
+    if (const auto* a = std::get_if<PhaseEvent::ActivatePlaced>(&e.value)) bound += 2 * a->bars.size();
+  }
+  run.placements.reserve(std::min(bound, run.model->nodes.size()));
 }
 
 }  // namespace ksn::analysis

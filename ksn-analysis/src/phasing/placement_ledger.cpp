@@ -2,6 +2,7 @@
 #include "ksn/analysis/placement_ledger.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -25,14 +26,24 @@ const Placement& PlacementLedger::at(model::Id node) const {
 }
 
 void PlacementLedger::insert_within(const Placement& p) {
-  const auto it = std::lower_bound(records_.begin(), records_.end(), p.node, before);
-  if (it != records_.end() && it->node == p.node) {
+  // Here the last record is at p.node or above, so a record below p.node has a successor.
+  auto it = records_.begin() + static_cast<std::ptrdiff_t>(last_);
+  if (it->node < p.node && std::next(it)->node >= p.node) {
+    ++it;
+  } else {
+    it = std::lower_bound(records_.begin(), records_.end(), p.node, before);
+  }
+  last_ = static_cast<std::size_t>(it - records_.begin());
+  if (it->node == p.node) {
     *it = p;
   } else {
     records_.insert(it, p);
   }
 }
 
-std::vector<Placement> PlacementLedger::take() { return std::exchange(records_, {}); }
+std::vector<Placement> PlacementLedger::take() {
+  last_ = 0;
+  return std::exchange(records_, {});
+}
 
 }  // namespace ksn::analysis
