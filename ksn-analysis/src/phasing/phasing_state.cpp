@@ -189,19 +189,18 @@ std::set<model::Id> PhasageRun::structure_nodes() const {
 
 bool PhasageRun::in_structure(model::Id node) const {
   const auto p = index.node(node);
-  return p ? in_structure_at(*p, node) : active_supports.contains(node);
+  return p ? structure_probe().contains(*p, node) : active_supports.contains(node);
 }
 
-bool PhasageRun::in_structure_at(std::size_t pos, model::Id node) const {
-  if (node_active_bars[pos] > 0) return true;
-  // Supports are often numbered together, at one end of the numbering: outside their id
-  // range a node is not one, and inside a range they fill, it is, both without a search.
-  if (active_supports.empty()) return false;
-  const model::Id first = *active_supports.begin();
-  const model::Id last = *active_supports.rbegin();
-  if (node < first || node > last) return false;
-  if (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) == active_supports.size() - 1) return true;
-  return active_supports.contains(node);
+StructureProbe PhasageRun::structure_probe() const {
+  StructureProbe probe{&node_active_bars, &active_supports};
+  if (!active_supports.empty()) {
+    probe.first = *active_supports.begin();
+    probe.last = *active_supports.rbegin();
+    probe.filled = static_cast<std::uint64_t>(probe.last) - static_cast<std::uint64_t>(probe.first) ==
+                   active_supports.size() - 1;
+  }
+  return probe;
 }
 
 void PhasageRun::count_active_bar(std::size_t bar_pos, int delta) {

@@ -79,12 +79,13 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
   for (const model::Id n : e.supports) {
     if (const auto pos = run.index.node(n)) known.emplace_back(NodeRef{*pos, n}, true);
   }
+  const StructureProbe structure = run.structure_probe();
   const auto slot = [&](std::size_t pos) {
     for (std::size_t k = 0; k < known.size(); ++k) {
       if (known[k].node.pos == pos) return k;
     }
     const model::Id id = run.model->nodes[pos].id;
-    known.emplace_back(NodeRef{pos, id}, run.in_structure_at(pos, id));
+    known.emplace_back(NodeRef{pos, id}, structure.contains(pos, id));
     return known.size() - 1;
   };
   for (FreshBar& f : fresh) {

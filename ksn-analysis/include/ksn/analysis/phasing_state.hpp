@@ -211,6 +211,27 @@ struct ResumedFrom {
   std::uint64_t model_fingerprint = 0;
 };
 
+/// Whether model nodes are in the structure, for many nodes at one moment: the active
+/// supports' id range is read once. Valid while no bar or support changes.
+struct StructureProbe {
+  const std::vector<std::uint32_t>* node_active_bars = nullptr;
+  const std::set<model::Id>* supports = nullptr;
+  /// The supports' id range, empty (first > last) when there are none.
+  model::Id first = 1;
+  model::Id last = 0;
+  /// Whether the supports fill their range.
+  bool filled = false;
+
+  /// Whether the model node at `pos`, whose id is `node`, is in the structure.
+  bool contains(std::size_t pos, model::Id node) const {
+    if ((*node_active_bars)[pos] > 0) return true;
+    // Supports are often numbered together, at one end of the numbering: outside their id
+    // range a node is not one, and inside a range they fill, it is, both without a search.
+    if (node < first || node > last) return false;
+    return filled || supports->contains(node);
+  }
+};
+
 /// A phasage run: the structural frame, its accumulation and its cache.
 struct PhasageRun : PhasingState, PhasingAccumulation {
   std::vector<std::pair<std::string, PhasingSnapshot>> save_points;
@@ -252,8 +273,8 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   /// Whether `node` is one of `structure_nodes()`: an active bar ends there or it is an
   /// active support.
   bool in_structure(model::Id node) const;
-  /// `in_structure` of the model node at `pos` whose id is `node`.
-  bool in_structure_at(std::size_t pos, model::Id node) const;
+  /// `in_structure` for many nodes of the present structure.
+  StructureProbe structure_probe() const;
   /// Counts `bar_pos`'s two nodes in (`delta` = +1) or out of (−1) `node_active_bars`.
   void count_active_bar(std::size_t bar_pos, int delta);
 
