@@ -2,6 +2,8 @@
 // structure, and mid-timeline section swaps with their locked layers.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ksn/analysis/phasage_driver.hpp"
 #include "phasing_fixture.hpp"
 
@@ -82,17 +84,24 @@ TEST(PhasagePlacement, WavesChainAndTies) {
   EXPECT_NEAR(p4.offset[2], p3.offset[2] - p3.offset[4] * 1.0, 1e-15);
   EXPECT_EQ(t.run.bar_t0.size(), 3u);
 
-  // With bar 2 active, node 4 is reached in one wave from node 3 and from the support at 5.
-  Chain u;
-  apply_all(u.run, {E{E::Activate{{2}, {}}}});
-  EXPECT_EQ(refusal(u.run, E{E::ActivatePlaced{{3, 4}, {5}, PlacementMode::Abs, RepercussionRule::RigidLever, std::nullopt}}),
-            "phasage ActivatePlaced rejected: node 4 would be placed from two distinct equidistant carriers "
-            "(3 and 5) whose repercussions disagree in general — split the activation into ordered events or "
-            "name an explicit carrier");
-  EXPECT_TRUE(u.run.placements.empty());
-  EXPECT_FALSE(u.run.active_bars.contains(3));
-  apply_all(u.run, {E{E::ActivatePlaced{{3, 4}, {5}, PlacementMode::Rel, RepercussionRule::RigidLever, 3}}});
-  EXPECT_EQ(u.run.placements.at(4).from, 3);
+  // With bar 2 active, node 4 is reached in one wave from node 3 and from the support at 5;
+  // the pair prints ascending whichever bar reaches it first, and the run is left as it was.
+  for (const std::vector<model::Id> bars : {std::vector<model::Id>{3, 4}, std::vector<model::Id>{4, 3}}) {
+    Chain u;
+    apply_all(u.run, {E{E::Activate{{2}, {}}}});
+    const auto t0 = u.run.bar_t0;
+    const auto supports = u.run.active_supports;
+    EXPECT_EQ(refusal(u.run, E{E::ActivatePlaced{bars, {5}, PlacementMode::Abs, RepercussionRule::RigidLever, std::nullopt}}),
+              "phasage ActivatePlaced rejected: node 4 would be placed from two distinct equidistant carriers "
+              "(3 and 5) whose repercussions disagree in general — split the activation into ordered events or "
+              "name an explicit carrier");
+    EXPECT_TRUE(u.run.placements.empty());
+    EXPECT_FALSE(u.run.active_bars.contains(3));
+    EXPECT_EQ(u.run.bar_t0, t0);
+    EXPECT_EQ(u.run.active_supports, supports);
+    apply_all(u.run, {E{E::ActivatePlaced{bars, {5}, PlacementMode::Rel, RepercussionRule::RigidLever, 3}}});
+    EXPECT_EQ(u.run.placements.at(4).from, 3);
+  }
 }
 
 // A long chain placed in one event (beyond the event's stack-held lists) equals the same
@@ -171,7 +180,9 @@ TEST(PhasageSectionStaging, SwapLocksTheLayerAndStiffensLaterIncrements) {
   model::TimeDependentConcrete law = c40();
   law.material = 99;  // scoped to another material
   PhasageRun run = make_run(m, law);
-  apply_all(run, {E{E::Activate{{1}, {1}}}, E{E::Charg{{model::Nodal{2, 0, 0, -p}}}}});
+  // Two loads before the swap: the locked layer is their sum, not the last increment.
+  apply_all(run, {E{E::Activate{{1}, {1}}}, E{E::Charg{{model::Nodal{2, 0, 0, -p / 4}}}},
+                  E{E::Charg{{model::Nodal{2, 0, 0, -3 * p / 4}}}}});
   const BarState at_swap = run.acc.bar_forces[0];
   run.date = 35.0;
   apply_all(run, {E{E::ModifySection{1, 2}}, E{E::ModifySection{1, 2}}, E{E::Charg{{model::Nodal{2, 0, 0, -p}}}}});
@@ -218,6 +229,7 @@ TEST(PhasageSectionStaging, Refusals) {
   EXPECT_EQ(refusal(run, E{E::ModifySection{1, 2}}), covered_at("1", "7"));
   EXPECT_EQ(refusal(run, E{E::ModifySection{2, 2}}), covered_at("2", "30"));
   EXPECT_TRUE(run.section_stages.empty());
+  EXPECT_TRUE(run.section_overrides.empty());
 }
 
 }  // namespace

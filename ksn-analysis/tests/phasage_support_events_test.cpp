@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/static_solve.hpp"
@@ -46,7 +49,7 @@ TEST(PhasageJack, NoOpsAndTheFoisRefusal) {
   TwoSpans t;
   t.apply({E{E::Jack{2, 2, 0.0, JackMode::Relatif}}, E{E::Jack{2, 2, 0.0, JackMode::Absolu}}});
   EXPECT_EQ(t.run.regime_stamps.size(), 1u);
-  for (double factor : {1.0, 3.0}) {
+  for (double factor : {1.0, 3.0, 0.0, -2.0, std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(t.refusal(E{E::Jack{2, 2, factor, JackMode::Fois}}),
               "phasage jack FOIS on support node 2 component 2: the current accumulated displacement is "
               "exactly zero, so scaling it is meaningless — use ABSOLU or RELATIF to impose a value");
@@ -86,6 +89,46 @@ TEST(PhasageJack, StateDerivedNoteOnlyWithAPrestressShare) {
     t.apply({E{E::JackToZero{2, E::DisplacementForm{}}}});
     EXPECT_EQ(t.run.ledger_invalidated_by, "JackToZero (displacement form) on support node 2" + tail);
   }
+}
+
+TEST(PhasageJack, StateDerivedNoteFollowsTheMode) {
+  const std::string note = "Jack (state-derived mode) on support node 2 at date 28 (the jack magnitude is derived "
+                           "from the accumulated state, whose prestress share at that DOF is non-zero — the "
+                           "increment is un-decomposable by origin)";
+  struct Case {
+    const char* name;
+    JackMode mode;
+    double value;  // NaN: the current displacement
+    bool solves;
+    bool notes;
+  };
+  const double current = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"relatif", JackMode::Relatif, 0.01, true, false},
+      {"absolu", JackMode::Absolu, 0.0, true, true},
+      {"fois", JackMode::Fois, 2.0, true, true},
+      {"fois 1 is a no-op", JackMode::Fois, 1.0, false, false},
+      {"absolu at the current value is a no-op", JackMode::Absolu, current, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoSpans t;
+    t.apply({E{E::Jack{2, 2, 0.01, JackMode::Relatif}}});
+    t.run.ledger_po.u_full[8] = 1e-9;
+    const CaseState before = t.run.acc;
+    const std::size_t stamps = t.run.regime_stamps.size();
+    const double value = std::isnan(c.value) ? t.run.acc.u_full[8] : c.value;
+    t.apply({E{E::Jack{2, 2, value, c.mode}}});
+    EXPECT_EQ(t.run.regime_stamps.size(), stamps + (c.solves ? 1 : 0));
+    EXPECT_EQ(t.run.ledger_invalidated_by, c.notes ? std::optional<std::string>(note) : std::nullopt);
+    if (!c.solves) expect_same_state(t.run.acc, before);
+  }
+  // The first invalidating event keeps its note.
+  TwoSpans t;
+  t.run.ledger_po.u_full[8] = 1e-9;
+  t.run.ledger_invalidated_by = "earlier";
+  t.apply({E{E::Jack{2, 2, 0.002, JackMode::Absolu}}});
+  EXPECT_EQ(t.run.ledger_invalidated_by, "earlier");
 }
 
 TEST(PhasageJack, JackToZeroForms) {
@@ -132,6 +175,76 @@ TEST(PhasageReplaceSupport, ReleasingGrippingAndRecording) {
   EXPECT_NEAR(t.run.acc.u_full[8], sag, 1e-15);
   t.apply({E{E::JackToZero{2, E::DisplacementForm{}}}});
   EXPECT_NEAR(t.run.acc.u_full[8], 0.0, 1e-15);
+}
+
+TEST(PhasageReplaceSupport, PrestressShareNoteAndOneSpringBack) {
+  TwoSpans t;
+  t.run.ledger_po.reactions[6 + 2] = 7.0;
+  t.run.ledger_dp.reactions[6 + 2] = -3.0;
+  const std::size_t stamps = t.run.regime_stamps.size();
+  t.apply({E{E::ReplaceSupport{model::Support{2, {false, true, false, false, false, false}, model::Rigid{}, std::nullopt}}}});
+  EXPECT_EQ(t.run.regime_stamps.size(), stamps + 1);
+  EXPECT_EQ(t.run.ledger_invalidated_by,
+            "ReplaceSupport on node 2 at date 28 (the released reaction carries a non-zero prestress share — its "
+            "spring-back is one un-decomposable mixed-origin increment)");
+  for (const CaseState* s : {&t.run.acc, &t.run.ledger_g, &t.run.ledger_po, &t.run.ledger_dp}) {
+    EXPECT_EQ(s->reactions[6 + 2], 0.0);
+  }
+}
+
+TEST(PhasageReplaceSupport, SameBlockedSetRecordsTheOverrideOnly) {
+  TwoSpans t;
+  const CaseState before = t.run.acc;
+  const std::size_t stamps = t.run.regime_stamps.size();
+  const std::size_t factored = t.run.stage_cache.factorisations;
+  const model::Support same{3, kMid, model::Rigid{}, std::nullopt};
+  t.apply({E{E::ReplaceSupport{same}}});
+  EXPECT_EQ(t.run.support_overrides.at(3), same);
+  EXPECT_EQ(t.run.regime_stamps.size(), stamps);
+  EXPECT_EQ(t.run.stage_cache.factorisations, factored);
+  expect_same_state(t.run.acc, before);
+}
+
+TEST(PhasageSupportEvents, ChecksComeInTheirOrder) {
+  const std::string rigid =
+      "assembly error: unsupported: phasage Jack on support node 2: only axis-aligned Rigid supports are "
+      "supported (elastic / unilateral kinds and rot_alpha-skewed supports need a support-frame "
+      "reaction/displacement transfer) — keep the support rigid or extend the STG-1 surface";
+  const std::string dof_not_rigid =
+      "phasage jack on support node 2 SPATIALE component 0: the support does not rigidly block that DOF (a "
+      "jack imposes a displacement, which only a rigid Dirichlet DOF can carry)";
+  const std::string with_cables =
+      "phasage cable event rejected: JackToZero(Reaction) on support node 1 while cables are active: the "
+      "unit-influence reaction-zeroing algebra is linear-only and a catenary-coupled structure violates "
+      "it — use Jack with an explicit displacement, or JackToZero(Displacement)";
+  struct Case {
+    const char* name;
+    bool skewed;
+    bool cables;
+    PhaseEvent event;
+    std::string text;
+  };
+  const Case cases[] = {
+      // The support's definition is judged before the DOF.
+      {"skewed before the DOF", true, false, E{E::Jack{2, 0, 1.0, JackMode::Relatif}}, rigid},
+      // The DOF before the cables.
+      {"DOF before cables", false, true, E{E::JackToZero{2, E::ReactionForm{0}}}, dof_not_rigid},
+      // The cables before the reaction: node 1's dx reaction is exactly zero.
+      {"cables before a zero reaction", false, true, E{E::JackToZero{1, E::ReactionForm{0}}}, with_cables},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoSpans t;
+    ASSERT_EQ(t.run.acc.reactions[0], 0.0);
+    if (c.skewed) t.run.support_overrides[2] = model::Support{2, kMid, model::Rigid{}, 0.0};
+    if (c.cables) t.run.active_cables[1] = 2.0;
+    const CaseState before = t.run.acc;
+    const std::size_t stamps = t.run.regime_stamps.size();
+    EXPECT_EQ(t.refusal(c.event), c.text);
+    EXPECT_EQ(t.run.regime_stamps.size(), stamps);
+    EXPECT_FALSE(t.run.ledger_invalidated_by.has_value());
+    expect_same_state(t.run.acc, before);
+  }
 }
 
 TEST(PhasageSupportEvents, RefusalTexts) {
@@ -279,6 +392,85 @@ TEST(PhasageHinge, RefusalsInOrder) {
   EXPECT_EQ(text(E{E::ReplaceHinge{3, BarEnd::Extremity, true, false}}),
             "phasage hinge event on bar 3 (Extremity end) rejected: no OPEN phase hinge exists at this "
             "bar end (nothing to close / replace)");
+}
+
+// The moment-free test reads the accumulated end moments as they stand, set here directly:
+// which rotation is tested, which one is named, and which check comes first.
+TEST(PhasageHinge, ChecksComeInTheirOrder) {
+  // Bars 1..3 on nodes 1..4; bar 1 releases rz at its origin, bar 3 (never active) ry at
+  // its extremity.
+  model::Model m = cantilever(6.0, 3);
+  m.bars[0].releases.rz_or = true;
+  m.bars[2].releases.ry_ex = true;
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  apply_all(run, {E{E::Activate{{1, 2}, {1}}}, E{E::PlaceHinge{1, BarEnd::Origin, true, false}},
+                  E{E::PlaceHinge{1, BarEnd::Extremity, true, false}}, E{E::CloseHinge{1, BarEnd::Extremity}},
+                  E{E::PlaceHinge{2, BarEnd::Extremity, true, false}}});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string no_dof = "the hinge releases no DOF (set ry and/or rz; to remove a hinge use CloseHinge)";
+  const std::string inactive = "the bar is not an active bar of the model at this event (activate it first)";
+  const std::string no_open = "no OPEN phase hinge exists at this bar end (nothing to close / replace)";
+  const std::string closed = "the hinge here was closed (clavage); re-opening would have to spring back the "
+                             "moment locked in since closure, which is not implemented";
+  const std::string art = "the DOF is already released by the bar's own static end releases (ART); a later "
+                          "clavage would stiffen a model-declared permanent release";
+  const auto loaded = [](const char* c) {
+    return std::string("the accumulated end force at ") + c +
+           " is non-zero; placing a hinge there must release it (spring-back), which is not implemented — "
+           "place hinges on moment-free joints or before loading";
+  };
+  struct Case {
+    const char* name;
+    PhaseEvent event;
+    std::size_t bar_pos;
+    std::size_t end;  // 0 origin, 6 extremity
+    double my;
+    double mz;
+    std::string reason;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"place: inactive before ART", E{E::PlaceHinge{3, BarEnd::Extremity, true, false}}, 2, 6, 0, 0, inactive},
+      {"place: ART before open", E{E::PlaceHinge{1, BarEnd::Origin, false, true}}, 0, 0, 0, 0, art},
+      {"place: closed before the moment", E{E::PlaceHinge{1, BarEnd::Extremity, true, false}}, 0, 6, 5, 0, closed},
+      {"place: ry named first", E{E::PlaceHinge{2, BarEnd::Origin, true, true}}, 1, 0, 5, 7, loaded("ry")},
+      {"place: rz", E{E::PlaceHinge{2, BarEnd::Origin, true, true}}, 1, 0, 0, 7, loaded("rz")},
+      {"place: a NaN moment", E{E::PlaceHinge{2, BarEnd::Origin, true, false}}, 1, 0, nan, 0, loaded("ry")},
+      {"replace: no DOF before no hinge", E{E::ReplaceHinge{2, BarEnd::Origin, false, false}}, 1, 0, 0, 0, no_dof},
+      {"replace: closed", E{E::ReplaceHinge{1, BarEnd::Extremity, true, true}}, 0, 6, 0, 0, closed},
+      {"replace: ART", E{E::ReplaceHinge{1, BarEnd::Origin, true, true}}, 0, 0, 0, 0, art},
+      // {ry} -> {ry, rz} tests only Mz: a moment left at the open ry end is not looked at.
+      {"replace: entering rz", E{E::ReplaceHinge{2, BarEnd::Extremity, true, true}}, 1, 6, 5, 7, loaded("rz")},
+      {"replace: ry stays", E{E::ReplaceHinge{2, BarEnd::Extremity, true, true}}, 1, 6, 5, 0, ""},
+      // {ry, rz} -> {rz} tests nothing; {rz} -> {ry} tests My.
+      {"replace: leaving ry", E{E::ReplaceHinge{2, BarEnd::Extremity, false, true}}, 1, 6, nan, nan, ""},
+      {"replace: entering ry", E{E::ReplaceHinge{2, BarEnd::Extremity, true, false}}, 1, 6, 5, 7, loaded("ry")},
+      {"place: -0 is zero", E{E::PlaceHinge{2, BarEnd::Origin, true, false}}, 1, 0, -0.0, 7, ""},
+  };
+  const auto records = [&] {
+    std::vector<std::tuple<model::Id, BarEnd, bool, bool, bool>> out;
+    for (const auto& [key, h] : run.hinges) out.emplace_back(key.first, key.second, h.ry, h.rz, h.closed);
+    return out;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto& f = run.acc.bar_forces[k.bar_pos].f_local;
+    f[k.end + 4] = k.my;
+    f[k.end + 5] = k.mz;
+    const auto before = records();
+    const auto r = apply_event(run, k.event);
+    if (k.reason.empty()) {
+      EXPECT_TRUE(r.has_value()) << r.error().message();
+    } else {
+      ASSERT_FALSE(r.has_value());
+      const auto* h = std::get_if<AnalysisError::HingeRejected>(&r.error().value);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->reason.message(), k.reason);
+      EXPECT_EQ(records(), before);
+    }
+    f[k.end + 4] = 0.0;
+    f[k.end + 5] = 0.0;
+  }
 }
 
 }  // namespace
