@@ -140,7 +140,9 @@ TEST(PhasageJack, JackToZeroForms) {
   EXPECT_NEAR(t.run.acc.reactions[6 + 2], 0.0, 1e-9 * r);
   EXPECT_EQ(t.run.regime_stamps.back(), (Stamp{"jack", AnalysisRegime::Linear}));
   EXPECT_EQ(t.run.stage_cache.factorisations, factored);
-  EXPECT_LT(t.run.acc.u_full[6 + 2], 0.0);
+  // With no reaction left at the middle, the beam carries the load as one 10 m span.
+  EXPECT_NEAR(t.run.acc.u_full[6 + 2], -5 * 2e4 * std::pow(10.0, 4) / (384 * kE * kIy), 1e-12);
+  EXPECT_NEAR(t.run.acc.reactions[2], 2e4 * 5.0, 1e-6);
 
   // dy and dz of node 2 off zero, then one increment brings both back.
   t.apply({E{E::Jack{2, 1, 0.003, JackMode::Relatif}}});
@@ -203,6 +205,33 @@ TEST(PhasageReplaceSupport, SameBlockedSetRecordsTheOverrideOnly) {
   EXPECT_EQ(t.run.regime_stamps.size(), stamps);
   EXPECT_EQ(t.run.stage_cache.factorisations, factored);
   expect_same_state(t.run.acc, before);
+}
+
+// Nothing to do means exactly nothing: the smallest amount still solves one increment.
+TEST(PhasageSupportEvents, NoOpsCompareWithZeroExactly) {
+  const model::Support free_dy{2, {false, false, true, false, false, false}, model::Rigid{}, std::nullopt};
+  struct Case {
+    const char* name;
+    PhaseEvent event;
+    double dy_reaction;  // node 2's accumulated dy reaction, exactly 0 under the vertical load
+    std::size_t increments;
+  };
+  const Case cases[] = {
+      {"release of a zero reaction", E{E::ReplaceSupport{free_dy}}, 0.0, 0},
+      {"release of a tiny reaction", E{E::ReplaceSupport{free_dy}}, 1e-30, 1},
+      {"zero reaction", E{E::JackToZero{2, E::ReactionForm{1}}}, 0.0, 0},
+      {"tiny reaction", E{E::JackToZero{2, E::ReactionForm{1}}}, 1e-30, 1},
+      {"tiny relatif jack", E{E::Jack{2, 1, 1e-300, JackMode::Relatif}}, 0.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoSpans t;
+    ASSERT_EQ(t.run.acc.reactions[6 + 1], 0.0);
+    t.run.acc.reactions[6 + 1] = c.dy_reaction;
+    const std::size_t stamps = t.run.regime_stamps.size();
+    t.apply({c.event});
+    EXPECT_EQ(t.run.regime_stamps.size(), stamps + c.increments);
+  }
 }
 
 TEST(PhasageSupportEvents, ChecksComeInTheirOrder) {
@@ -284,6 +313,19 @@ TEST(PhasageSupportEvents, RefusalTexts) {
   EXPECT_EQ(t.refusal(E{E::Jack{3, 2, 1.0, JackMode::Relatif}}), inactive);
   EXPECT_EQ(t.refusal(E{E::ReplaceSupport{model::Support{3, kMid, model::Rigid{}, std::nullopt}}}), inactive);
 
+  // A support of the model's own pool with rot_alpha present, even 0, cannot be jacked.
+  {
+    model::Model m = straight_beam(10.0, 2);
+    add_support(m, 1, kEnd);
+    add_support(m, 2, kMid, 0.0);
+    const auto c = c40();
+    PhasageRun run = make_run(m, c);
+    ASSERT_TRUE(run_events(run, std::vector<PhaseEvent>{E{E::Activate{{1, 2}, {1, 2}}}}).has_value());
+    const auto r = apply_event(run, E{E::JackToZero{2, E::DisplacementForm{}}});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "assembly error: unsupported: phasage JackToZero on support node 2" + rigid_tail);
+  }
+
   // A unit jack that meets no resistance: a support on a node no bar reaches.
   model::Model m = straight_beam(5.0, 1);
   add_node(m, 3, 0.0, 4.0, 0.0);
@@ -322,6 +364,8 @@ TEST(PhasageHinge, OpenHingeCarriesNoMomentUntilClosed) {
   const std::vector<PhaseEvent> second = {E{E::CloseHinge{1, BarEnd::Extremity}}, E{E::Charg{{model::Nodal{2, 0, 0, -p}}}}};
   ASSERT_TRUE(run_events(run, second).has_value());
   EXPECT_NEAR(run.acc.reactions[12 + 2], 5 * p / 16, 1e-6);
+  // Node 2 adds the midspan deflection of the 2L propped cantilever, 7P(2L)³/768EI.
+  EXPECT_NEAR(run.acc.u_full[6 + 2], tip_deflection(p, l) - 7 * p * std::pow(2 * l, 3) / (768 * kE * kIy), 1e-12);
   // The second load sees the continuous propped cantilever; the kink of the first stays.
   model::Model continuous = m;
   add_case(continuous, 1, {model::Nodal{2, 0, 0, -p}});
