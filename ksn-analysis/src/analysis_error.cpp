@@ -93,6 +93,12 @@ std::string AnalysisError::message() const {
                 "RELATIF to impose a value",
                 e.node, e.component);
           },
+          [](const JackNotFinite& e) {
+            return format(
+                "phasage jack on support node {} component {}: the value {} imposes a displacement "
+                "of {}, which is not finite",
+                e.node, e.component, e.value, e.displacement);
+          },
           [](const WeightNotFinite& e) {
             return format(
                 "weighted phasing state: weight {} = {} is not finite — a NaN/Inf weight would "

@@ -98,6 +98,9 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
       {AE::JackZeroScale{-2, 0},
        "phasage jack FOIS on support node -2 component 0: the current accumulated displacement is "
        "exactly zero, so scaling it is meaningless — use ABSOLU or RELATIF to impose a value"},
+      {AE::JackNotFinite{2, 2, nan, nan},
+       "phasage jack on support node 2 component 2: the value NaN imposes a displacement of NaN, which is "
+       "not finite"},
       {AE::WeightNotFinite{"G", nan},
        "weighted phasing state: weight G = NaN is not finite — a NaN/Inf weight would poison "
        "every component of the combined state"},

@@ -86,7 +86,7 @@ TEST(PhasagePlacement, WavesChainAndTies) {
 
   // With bar 2 active, node 4 is reached in one wave from node 3 and from the support at 5;
   // the pair prints ascending whichever bar reaches it first, and the run is left as it was.
-  for (const std::vector<model::Id> bars : {std::vector<model::Id>{3, 4}, std::vector<model::Id>{4, 3}}) {
+  for (const std::vector<model::Id>& bars : {std::vector<model::Id>{3, 4}, std::vector<model::Id>{4, 3}}) {
     Chain u;
     apply_all(u.run, {E{E::Activate{{2}, {}}}});
     const auto t0 = u.run.bar_t0;

@@ -65,6 +65,36 @@ TEST(PhasageJack, NoOpsAndTheFoisRefusal) {
   EXPECT_FALSE(t.run.ledger_invalidated_by.has_value());
 }
 
+TEST(PhasageJack, NonFiniteDisplacementsAreRefusedBeforeAnything) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    JackMode mode;
+    double value;
+    const char* text;
+  };
+  // The accumulated displacement is -0.01 when the jacks come.
+  const Case cases[] = {
+      {JackMode::Relatif, nan, "the value NaN imposes a displacement of NaN"},
+      {JackMode::Relatif, -inf, "the value -inf imposes a displacement of -inf"},
+      {JackMode::Absolu, inf, "the value inf imposes a displacement of inf"},
+      {JackMode::Fois, nan, "the value NaN imposes a displacement of NaN"},
+      {JackMode::Fois, -inf, "the value -inf imposes a displacement of inf"},
+  };
+  for (const Case& c : cases) {
+    TwoSpans t;
+    t.apply({E{E::Jack{2, 2, -0.01, JackMode::Relatif}}});
+    t.run.ledger_po.u_full[8] = 1e-9;
+    const auto acc = t.run.acc.u_full;
+    const std::size_t stamps = t.run.regime_stamps.size();
+    EXPECT_EQ(t.refusal(E{E::Jack{2, 2, c.value, c.mode}}),
+              std::string("phasage jack on support node 2 component 2: ") + c.text + ", which is not finite");
+    EXPECT_EQ(t.run.regime_stamps.size(), stamps);
+    EXPECT_EQ(t.run.acc.u_full, acc);
+    EXPECT_FALSE(t.run.ledger_invalidated_by.has_value());
+  }
+}
+
 TEST(PhasageJack, StateDerivedNoteOnlyWithAPrestressShare) {
   const std::string tail = " at date 28 (the jack magnitude is derived from the accumulated state, whose "
                            "prestress share at that DOF is non-zero — the increment is un-decomposable by origin)";

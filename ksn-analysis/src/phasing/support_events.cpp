@@ -1,6 +1,7 @@
 // Jacks and support redefinitions on the deformed structure. Every amount compared with
 // zero is compared exactly: a NaN is never a no-op.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -78,6 +79,7 @@ std::expected<void, AnalysisError> jack(PhasageRun& run, const PhaseEvent::Jack&
     if (u == 0.0) return std::unexpected(AnalysisError(AnalysisError::JackZeroScale{e.node, e.dof}));
     d = (e.value - 1.0) * u;
   }
+  if (!std::isfinite(d)) return std::unexpected(AnalysisError(AnalysisError::JackNotFinite{e.node, e.dof, e.value, d}));
   if (d == 0.0) return {};
   if (e.mode != JackMode::Relatif) {
     note_state_derived_jack(run, "Jack (state-derived mode)", e.node,

@@ -50,6 +50,8 @@ struct AnalysisError {
   /// `component` is the DOF index 0..5.
   struct JackNotRigid { std::int64_t node = 0; std::size_t component = 0; };
   struct JackZeroScale { std::int64_t node = 0; std::size_t component = 0; };
+  /// A jack whose `value` imposes a `displacement` that is NaN or infinite.
+  struct JackNotFinite { std::int64_t node = 0; std::size_t component = 0; double value = 0.0; double displacement = 0.0; };
   struct WeightNotFinite { std::string label; double weight = 0.0; };
   struct LedgersInvalidated { std::string event; };
   struct NoVariantBranches {};
@@ -81,7 +83,7 @@ struct AnalysisError {
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
                    LoadOnInactiveBar, HingeRejected, CablesRejected, ModelFingerprintMismatch,
                    ConcreteFingerprintMismatch, SnapshotLayout, TangentRefused, InactiveSupport,
-                   JackNotRigid, JackZeroScale, WeightNotFinite, LedgersInvalidated,
+                   JackNotRigid, JackZeroScale, JackNotFinite, WeightNotFinite, LedgersInvalidated,
                    NoVariantBranches, Composition, ActivatePlacedRejected, HereditarySnapshot,
                    ModifySectionRejected, CableEventRejected, GroutRejected, CoupledCable,
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
