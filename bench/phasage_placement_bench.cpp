@@ -48,14 +48,14 @@ int main() {
     }
     return events;
   };
-  // Both timelines run on 50 fresh runs each, alternately; only the events are timed, and
+  // Both timelines run on 200 fresh runs each, alternately; only the events are timed, and
   // each keeps its fastest run: on a shared machine, the one least disturbed.
   const auto plain = timeline(false);
   const auto with_placement = timeline(true);
   double t_plain = 1e30;
   double t_placed = 1e30;
   std::size_t placements = 0;
-  for (int rep = 0; rep < 50; ++rep) {
+  for (int rep = 0; rep < 200; ++rep) {
     for (const bool placed : {false, true}) {
       auto run = or_exit(analysis::PhasageRun::create(m, concrete, 28.0, {}));
       const auto t0 = Clock::now();
