@@ -27,7 +27,8 @@ struct NodeRef {
 
 /// Completes `p`, the placement of the model node at `node_pos`, levered from `carrier`,
 /// whose effective displacement is `u`: its accumulated displacement plus its own offset.
-void lever(const PhasageRun& run, Placement& p, std::size_t node_pos, NodeRef carrier, const std::array<double, 6>& u) {
+void lever(const PhasageRun& run, Placement& p, std::size_t node_pos, NodeRef carrier,
+           const std::array<double, 6>& u) {
   if (p.mode == PlacementMode::Abs) return;
   p.from = carrier.id;
   if (p.rule == RepercussionRule::PcpCompat) {

@@ -51,7 +51,12 @@ struct AnalysisError {
   struct JackNotRigid { std::int64_t node = 0; std::size_t component = 0; };
   struct JackZeroScale { std::int64_t node = 0; std::size_t component = 0; };
   /// A jack whose `value` imposes a `displacement` that is NaN or infinite.
-  struct JackNotFinite { std::int64_t node = 0; std::size_t component = 0; double value = 0.0; double displacement = 0.0; };
+  struct JackNotFinite {
+    std::int64_t node = 0;
+    std::size_t component = 0;
+    double value = 0.0;
+    double displacement = 0.0;
+  };
   struct WeightNotFinite { std::string label; double weight = 0.0; };
   struct LedgersInvalidated { std::string event; };
   struct NoVariantBranches {};
