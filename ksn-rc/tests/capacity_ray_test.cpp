@@ -229,13 +229,19 @@ TEST(RcCapacityRay, InteractionCurvesAreConvex) {
   }
 }
 
-// Axial demands on a section without symmetry: the capacity has no moment at all.
-TEST(RcCapacityRay, AxialDemandOnAnUnsymmetricSectionCarriesNoMoment) {
+// Axial and nearly axial demands on sections whose uniform planes carry moments: the curvature
+// that brings the capacity onto the ray may lie far from the demand's small moment.
+TEST(RcCapacityRay, NearlyAxialDemandsOnUnsymmetricSections) {
   const RcConcreteSection c = beam();
-  const std::vector<RcRebar> bars{{0.1, -0.25, 4 * kBar, kFyk}, {-0.1, 0.25, kBar, kFyk}};
-  for (const double n : {-1.0, 1.0}) {
-    const RcForces cap = *rc_capacity(c, bars, {n, 0.0, 0.0});
-    EXPECT_LE(off_ray(cap, {n, 0.0, 0.0}), 1e-9) << n;
+  const std::vector<RcRebar> crossed{{0.1, -0.25, 4 * kBar, kFyk}, {-0.1, 0.25, kBar, kFyk}};
+  const std::vector<RcRebar> one_side{{-0.1, 0.25, kBar, kFyk}, {0.1, 0.25, 2 * kBar, kFyk}, {0.05, 0.2, kBar, kFyk}};
+  for (const auto* bars : {&crossed, &one_side}) {
+    for (const RcForces d : {RcForces{-1.0, 0.0, 0.0}, RcForces{1.0, 0.0, 0.0}, RcForces{-3e6, -5e3, 2e4},
+                             RcForces{-1.2e6, 3e3, -8e2}, RcForces{4e5, 2e3, 1e3}}) {
+      const auto cap = rc_capacity(c, *bars, d);
+      ASSERT_TRUE(cap) << d.n << " " << d.my << " " << d.mz << ": " << cap.error().message();
+      EXPECT_LE(off_ray(*cap, d), 1e-9) << d.n << " " << d.my << " " << d.mz;
+    }
   }
 }
 
