@@ -26,12 +26,8 @@ FiberMesh section_mesh() {
   return *ksn::fiber::mesh_simple_polygon(square, 0.05, 0.0);
 }
 
-// Plane model: bar 1 from node 1 at the origin to node 2 at (0, kL) (vertical) or (kL, 0).
-model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
-  model::Model m;
-  m.option = model::AnalysisOption::Plane;
-  m.nodes.push_back({1, {0, 0, 0}});
-  m.nodes.push_back({2, vertical ? model::Vec3{0, kL, 0} : model::Vec3{kL, 0, 0}});
+// The cold kB × kB section (id 1) and concrete (id 1), and bar `id` from n1 to n2 on them.
+void add_square_section(model::Model& m) {
   model::Props p;
   p.sx = kB * kB;
   p.ix = 0.141 * kB * kB * kB * kB;
@@ -39,13 +35,26 @@ model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
   p.iz = p.iy;
   m.sections.push_back({1, std::nullopt, model::Constant{p}});
   m.materials.push_back({1, std::nullopt, 30e9, 0.2, std::nullopt, 9.81, 1e-5});
+}
+
+void add_bar(model::Model& m, std::int64_t id, std::int64_t n1, std::int64_t n2) {
   model::Bar b;
-  b.id = 1;
-  b.n1 = 1;
-  b.n2 = 2;
+  b.id = id;
+  b.n1 = n1;
+  b.n2 = n2;
   b.section = 1;
   b.material = 1;
   m.bars.push_back(b);
+}
+
+// Plane model: bar 1 from node 1 at the origin to node 2 at (0, kL) (vertical) or (kL, 0).
+model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
+  model::Model m;
+  m.option = model::AnalysisOption::Plane;
+  m.nodes.push_back({1, {0, 0, 0}});
+  m.nodes.push_back({2, vertical ? model::Vec3{0, kL, 0} : model::Vec3{kL, 0, 0}});
+  add_square_section(m);
+  add_bar(m, 1, 1, 2);
   m.supports.push_back({1, {true, true, true, true, true, true}, model::Rigid{}, std::nullopt});
   if (top_blocked != std::array<bool, 6>{}) m.supports.push_back({2, top_blocked, model::Rigid{}, std::nullopt});
   m.load_cases.push_back({1, std::nullopt, {}});
@@ -168,22 +177,10 @@ struct HeatedBeam {
     constexpr int kBars = 4;
     m.option = model::AnalysisOption::Plane;
     for (int n = 0; n <= kBars; ++n) m.nodes.push_back({n + 1, {n * kL / 2, 0, 0}});
-    model::Props p;
-    p.sx = kB * kB;
-    p.ix = 0.141 * kB * kB * kB * kB;
-    p.iy = kB * kB * kB * kB / 12;
-    p.iz = p.iy;
-    m.sections.push_back({1, std::nullopt, model::Constant{p}});
-    m.materials.push_back({1, std::nullopt, 30e9, 0.2, std::nullopt, 9.81, 1e-5});
+    add_square_section(m);
     m.load_cases.push_back({1, std::nullopt, {}});
     for (int b = 1; b <= kBars; ++b) {
-      model::Bar bar;
-      bar.id = b;
-      bar.n1 = b;
-      bar.n2 = b + 1;
-      bar.section = 1;
-      bar.material = 1;
-      m.bars.push_back(bar);
+      add_bar(m, b, b, b + 1);
       m.load_cases[0].loads.push_back(model::BarUniform{model::LoadFrame::Global, b, 0.0, -w, 0.0});
     }
     m.supports.push_back({1, near, model::Rigid{}, std::nullopt});
