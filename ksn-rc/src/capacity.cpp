@@ -6,7 +6,9 @@
 // (N, My, Mz) lies on the ray. A skew demand on a section bends about an axis that is not
 // normal to the demand's moment, so keeping the curvature along the demand would leave the
 // capacity off the ray.
+#include <algorithm>
 #include <cmath>
+#include <expected>
 #include <numbers>
 #include <optional>
 
