@@ -45,9 +45,7 @@ int main() {
   for (std::size_t k = 0; k < 12; ++k) bars.push_back({model.bars[k].id, &mesh, &concrete, history->final_temps, rebar});
 
   const auto t0 = Clock::now();
-  // Pure secant iterations: on a statically indeterminate frame the tangent iterations settle
-  // where the bars' tangent flexibility puts them, not on the secant state, so the default
-  // switch period does not converge here.
+  // Pure secant iterations, so that every iteration timed runs the same work.
   fire::NewtonOptions opts;
   opts.periode = 1;
   const auto solved = fire::solve_fire(model, bars, opts);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "fire_prepare.hpp"
 #include "ksn/analysis/static_solve.hpp"
@@ -101,7 +102,12 @@ FreeResultants tangent_resultants(const BarLoop& b) {
 struct Recovery {
   FireBarState state;
   bool converged = false;
+  /// The largest of the four convergence measures over its tolerance (<= 1 when converged).
+  double residual = 0.0;
 };
+
+// The larger of two residuals, a NaN winning.
+double worse(double a, double b) { return std::isnan(a) || a > b ? a : b; }
 
 Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 6>& forces, bool next_tangent,
                  const NewtonOptions& o) {
@@ -158,9 +164,95 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
   b.last_theta_y = st.theta_y;
   b.last_n = st.n;
   const double tol_f = o.tol_force * (std::max(s_eps, 1e-12) * c.es + std::abs(n) + std::abs(st.n));
-  out.converged = delta_e <= o.tol_modulus * p.reference_modulus && std::abs(st.n - n) <= tol_f &&
-                  std::abs(st.mz + mz) <= tol_f * std::max(ly, 1e-12) &&
-                  std::abs(st.my - my) <= tol_f * std::max(lz, 1e-12);
+  const double tol_e = o.tol_modulus * p.reference_modulus;
+  const double tol_mz = tol_f * std::max(ly, 1e-12);
+  const double tol_my = tol_f * std::max(lz, 1e-12);
+  out.converged = delta_e <= tol_e && std::abs(st.n - n) <= tol_f && std::abs(st.mz + mz) <= tol_mz &&
+                  std::abs(st.my - my) <= tol_my;
+  out.residual = worse(worse(delta_e / tol_e, std::abs(st.n - n) / tol_f),
+                       worse(std::abs(st.mz + mz) / tol_mz, std::abs(st.my - my) / tol_my));
+  return out;
+}
+
+// One iteration, steps A to E: hot sections at the current moduli, the working model's
+// equivalent sections and imposed strains (Newton-corrected in a tangent iteration), the
+// linear solve and the recovery of every bar, writing the next moduli.
+struct Iteration {
+  FireResult result;
+  bool converged = true;
+  double residual = 0.0;
+};
+
+std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& heated, detail::WorkingModel& work,
+                                            std::vector<BarLoop>& loops, bool tangent, bool next_tangent,
+                                            const NewtonOptions& options) {
+  // A. Hot sections at the moduli this iteration runs on.
+  for (std::size_t k = 0; k < heated.size(); ++k) {
+    BarLoop& b = loops[k];
+    for (std::size_t f = 0; f < b.fibers.size(); ++f) b.fibers[f].e = b.current[f];
+    auto section = fiber::integrate_composite_section(b.fibers);
+    if (!section) return std::unexpected(FireError{FireError::SectionIntegration{heated[k].bar, section.error()}});
+    b.section = *section;
+  }
+  // B. Equivalent sections and imposed strains of the working model.
+  for (std::size_t k = 0; k < heated.size(); ++k) {
+    const PreparedFireBar& p = heated[k];
+    BarLoop& b = loops[k];
+    const fiber::CompositeSection& c = b.section;
+    const model::Props& cold = p.cold_props;
+    const double ec = p.cold_material.e;
+    const double eeq = c.es / cold.sx;
+    const double iy = c.ei_yy / eeq;
+    const double iz = c.ei_zz / eeq;
+    if (!(iz > 0.0) || !(iy > 0.0)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
+    model::Props props = cold;
+    props.iy = iy;
+    props.iz = iz;
+    props.ix = cold.ix * ec / eeq;
+    if (cold.sy) props.sy = *cold.sy * ec / eeq;
+    if (cold.sz) props.sz = *cold.sz * ec / eeq;
+    std::get<model::Constant>(work.model.sections[work.first_section + k].kind).props = props;
+    work.model.materials[work.first_material + k].e = eeq;
+    b.det = c.ei_zz * c.ei_yy - c.ei_yz * c.ei_yz;
+    if (c.ei_zz <= 0.0 || c.ei_yy <= 0.0 || !std::isfinite(b.det) || b.det <= 1e-14 * c.ei_zz * c.ei_yy) {
+      return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
+    }
+    if (tangent) {
+      b.free = tangent_resultants(b);
+      secant_centroid_shift(b);
+    } else {
+      b.free = FreeResultants{c.n_th, c.m_th_z, c.m_th_y};
+      b.shift_y = 0.0;
+      b.shift_z = 0.0;
+    }
+    auto& strain = std::get<model::ImposedStrain>(work.model.load_cases.front().loads[work.first_strain + k]);
+    // In a tangent iteration the bar's strain and moments refer to the secant centroid, as in
+    // the secant iterations, so that both kinds share one equilibrium state of the frame.
+    strain.eps_x = b.free.n / c.es + b.last_theta_z * b.shift_y + b.last_theta_y * b.shift_z;
+    strain.kappa_x = 0.0;
+    const double free_mz = b.free.mz + b.last_n * b.shift_y;
+    const double free_my = b.free.my + b.last_n * b.shift_z;
+    strain.kappa_y = -(c.ei_zz * free_my - c.ei_yz * free_mz) / b.det;
+    strain.kappa_z = -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
+  }
+  // C. The whole linear pipeline on the working model.
+  auto solved = analysis::solve_static(work.model);
+  if (!solved) return std::unexpected(FireError{FireError::Kernel{solved.error()}});
+  analysis::CaseResults& case_results = solved->cases.front();
+  // E. Strain planes and fibre states.
+  Iteration out;
+  for (std::size_t k = 0; k < heated.size(); ++k) {
+    const PreparedFireBar& p = heated[k];
+    if (p.bar_index >= case_results.bar_forces.size() || case_results.bar_forces[p.bar_index].bar != p.bar) {
+      return std::unexpected(FireError{FireError::NoForces{p.bar}});
+    }
+    const auto forces = case_results.bar_forces[p.bar_index].forces_at(options.recovery_xi);
+    Recovery r = recover(p, loops[k], forces, next_tangent, options);
+    out.converged = out.converged && r.converged;
+    out.residual = worse(out.residual, r.residual);
+    out.result.bar_states.push_back(std::move(r.state));
+  }
+  out.result.case_results = std::move(case_results);
   return out;
 }
 
@@ -192,82 +284,42 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
     b.secant.resize(b.fibers.size());
   }
 
+  // Tangent iterations may only accelerate the secant iteration, whose fixed point is the
+  // state sought: on an indeterminate member in bending the tangent steps settle on a state of
+  // their own (or lose their bending rigidity), and cycling between the two kinds never
+  // converges. So the loop runs on secant moduli for good once a tangent step fails (that
+  // iteration runs again on the secants of the last state), or once a tangent cycle leaves the
+  // residual of the next secant iteration above half that of the secant iteration before it.
+  bool secant_only = false;
+  bool tangent_since_secant = false;
+  double secant_residual = std::numeric_limits<double>::infinity();
   for (std::uint64_t it = 1; it <= options.max_iterations; ++it) {
-    const bool tangent = it > 1 && it % options.periode != 0;
-    // A. Hot sections at the moduli this iteration runs on.
-    for (std::size_t k = 0; k < heated.size(); ++k) {
-      BarLoop& b = loops[k];
-      for (std::size_t f = 0; f < b.fibers.size(); ++f) b.fibers[f].e = b.current[f];
-      auto section = fiber::integrate_composite_section(b.fibers);
-      if (!section) return std::unexpected(FireError{FireError::SectionIntegration{heated[k].bar, section.error()}});
-      b.section = *section;
-    }
-    // B. Equivalent sections and imposed strains of the working model.
-    for (std::size_t k = 0; k < heated.size(); ++k) {
-      const PreparedFireBar& p = heated[k];
-      BarLoop& b = loops[k];
-      const fiber::CompositeSection& c = b.section;
-      const model::Props& cold = p.cold_props;
-      const double ec = p.cold_material.e;
-      const double eeq = c.es / cold.sx;
-      const double iy = c.ei_yy / eeq;
-      const double iz = c.ei_zz / eeq;
-      if (!(iz > 0.0) || !(iy > 0.0)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
-      model::Props props = cold;
-      props.iy = iy;
-      props.iz = iz;
-      props.ix = cold.ix * ec / eeq;
-      if (cold.sy) props.sy = *cold.sy * ec / eeq;
-      if (cold.sz) props.sz = *cold.sz * ec / eeq;
-      std::get<model::Constant>(work.model.sections[work.first_section + k].kind).props = props;
-      work.model.materials[work.first_material + k].e = eeq;
-      b.det = c.ei_zz * c.ei_yy - c.ei_yz * c.ei_yz;
-      if (c.ei_zz <= 0.0 || c.ei_yy <= 0.0 || !std::isfinite(b.det) || b.det <= 1e-14 * c.ei_zz * c.ei_yy) {
-        return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
-      }
-      if (tangent) {
-        b.free = tangent_resultants(b);
-        secant_centroid_shift(b);
-      } else {
-        b.free = FreeResultants{c.n_th, c.m_th_z, c.m_th_y};
-        b.shift_y = 0.0;
-        b.shift_z = 0.0;
-      }
-      auto& strain = std::get<model::ImposedStrain>(work.model.load_cases.front().loads[work.first_strain + k]);
-      // In a tangent iteration the bar's strain and moments refer to the secant centroid, as in
-      // the secant iterations, so that both kinds share one equilibrium state of the frame.
-      strain.eps_x = b.free.n / c.es + b.last_theta_z * b.shift_y + b.last_theta_y * b.shift_z;
-      strain.kappa_x = 0.0;
-      const double free_mz = b.free.mz + b.last_n * b.shift_y;
-      const double free_my = b.free.my + b.last_n * b.shift_z;
-      strain.kappa_y = -(c.ei_zz * free_my - c.ei_yz * free_mz) / b.det;
-      strain.kappa_z = -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
-    }
-    // C. The whole linear pipeline on the working model.
-    auto solved = analysis::solve_static(work.model);
-    if (!solved) return std::unexpected(FireError{FireError::Kernel{solved.error()}});
-    analysis::CaseResults& case_results = solved->cases.front();
+    const bool tangent = !secant_only && it > 1 && it % options.periode != 0;
     // D. The kind of the moduli the next iteration runs on.
-    const bool next_tangent = (it + 1) % options.periode != 0;
-    // E. Strain planes and fibre states.
-    FireResult result;
-    bool converged = true;
-    for (std::size_t k = 0; k < heated.size(); ++k) {
-      const PreparedFireBar& p = heated[k];
-      if (p.bar_index >= case_results.bar_forces.size() || case_results.bar_forces[p.bar_index].bar != p.bar) {
-        return std::unexpected(FireError{FireError::NoForces{p.bar}});
-      }
-      const auto forces = case_results.bar_forces[p.bar_index].forces_at(options.recovery_xi);
-      Recovery r = recover(p, loops[k], forces, next_tangent, options);
-      converged = converged && r.converged;
-      result.bar_states.push_back(std::move(r.state));
+    bool next_tangent = !secant_only && (it + 1) % options.periode != 0;
+    auto step = iterate(heated, work, loops, tangent, next_tangent, options);
+    if (!step && tangent) {
+      secant_only = true;
+      next_tangent = false;
+      for (BarLoop& b : loops) b.current = b.secant;
+      step = iterate(heated, work, loops, false, false, options);
     }
+    if (!step) return std::unexpected(step.error());
     // F. Converged, or the next moduli become current.
-    if (converged) {
-      case_results.non_superposable = true;
-      result.case_results = std::move(case_results);
-      result.iterations = it;
-      return result;
+    if (step->converged) {
+      step->result.case_results.non_superposable = true;
+      step->result.iterations = it;
+      return std::move(step->result);
+    }
+    if (tangent) {
+      tangent_since_secant = true;
+    } else {
+      if (tangent_since_secant && !(step->residual <= 0.5 * secant_residual)) {
+        secant_only = true;
+        for (BarLoop& b : loops) b.next = b.secant;
+      }
+      secant_residual = step->residual;
+      tangent_since_secant = false;
     }
     for (BarLoop& b : loops) b.current.swap(b.next);
   }

@@ -26,12 +26,8 @@ FiberMesh section_mesh() {
   return *ksn::fiber::mesh_simple_polygon(square, 0.05, 0.0);
 }
 
-// Plane model: bar 1 from node 1 at the origin to node 2 at (0, kL) (vertical) or (kL, 0).
-model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
-  model::Model m;
-  m.option = model::AnalysisOption::Plane;
-  m.nodes.push_back({1, {0, 0, 0}});
-  m.nodes.push_back({2, vertical ? model::Vec3{0, kL, 0} : model::Vec3{kL, 0, 0}});
+// The cold kB × kB section (id 1) and concrete (id 1), and bar `id` from n1 to n2 on them.
+void add_square_section(model::Model& m) {
   model::Props p;
   p.sx = kB * kB;
   p.ix = 0.141 * kB * kB * kB * kB;
@@ -39,13 +35,26 @@ model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
   p.iz = p.iy;
   m.sections.push_back({1, std::nullopt, model::Constant{p}});
   m.materials.push_back({1, std::nullopt, 30e9, 0.2, std::nullopt, 9.81, 1e-5});
+}
+
+void add_bar(model::Model& m, std::int64_t id, std::int64_t n1, std::int64_t n2) {
   model::Bar b;
-  b.id = 1;
-  b.n1 = 1;
-  b.n2 = 2;
+  b.id = id;
+  b.n1 = n1;
+  b.n2 = n2;
   b.section = 1;
   b.material = 1;
   m.bars.push_back(b);
+}
+
+// Plane model: bar 1 from node 1 at the origin to node 2 at (0, kL) (vertical) or (kL, 0).
+model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
+  model::Model m;
+  m.option = model::AnalysisOption::Plane;
+  m.nodes.push_back({1, {0, 0, 0}});
+  m.nodes.push_back({2, vertical ? model::Vec3{0, kL, 0} : model::Vec3{kL, 0, 0}});
+  add_square_section(m);
+  add_bar(m, 1, 1, 2);
   m.supports.push_back({1, {true, true, true, true, true, true}, model::Rigid{}, std::nullopt});
   if (top_blocked != std::array<bool, 6>{}) m.supports.push_back({2, top_blocked, model::Rigid{}, std::nullopt});
   m.load_cases.push_back({1, std::nullopt, {}});
@@ -151,6 +160,110 @@ TEST(FireNewton, LoadedColumnConvergesWithDefaultOptions) {
         EXPECT_EQ(a.fiber_modulus[j], 0.0);
       }
     }
+  }
+}
+
+// A horizontal RC beam of four bars of kL/2 along x, with `near` blocked at node 1 and `far`
+// at its last node, under a downward line load; every bar heated from below (700 °C at the
+// soffit, 100 °C on top) with four corner bars of steel at their own temperature.
+constexpr std::array<bool, 6> kClamped{true, true, true, true, true, true};
+constexpr std::array<bool, 6> kPinned{true, true, false, false, false, false};
+constexpr std::array<bool, 6> kRoller{false, true, false, false, false, false};
+
+struct HeatedBeam {
+  model::Model m;
+  Heated h{0.0};
+  HeatedBeam(std::array<bool, 6> near, std::array<bool, 6> far, double w) {
+    constexpr int kBars = 4;
+    m.option = model::AnalysisOption::Plane;
+    for (int n = 0; n <= kBars; ++n) m.nodes.push_back({n + 1, {n * kL / 2, 0, 0}});
+    add_square_section(m);
+    m.load_cases.push_back({1, std::nullopt, {}});
+    for (int b = 1; b <= kBars; ++b) {
+      add_bar(m, b, b, b + 1);
+      m.load_cases[0].loads.push_back(model::BarUniform{model::LoadFrame::Global, b, 0.0, -w, 0.0});
+    }
+    m.supports.push_back({1, near, model::Rigid{}, std::nullopt});
+    m.supports.push_back({kBars + 1, far, model::Rigid{}, std::nullopt});
+    const auto soffit = [](double y) { return 20 + 1600 * (kB / 2 - y); };
+    for (std::size_t j = 0; j < h.temps.size(); ++j) h.temps[j] = soffit(h.mesh.germs[j].y);
+    const auto steel = ksn::fiber::SteelFireMaterial{200e9, 500e6, 0.15, 0.20,
+                                                     ksn::fiber::SteelFireKind::Reinforcing, 0, false, false};
+    for (const double y : {-0.1, 0.1}) {
+      for (const double z : {-0.1, 0.1}) h.rebar.push_back({y, z, 3e-4, soffit(y), steel});
+    }
+  }
+  std::vector<FireBar> bars() const {
+    std::vector<FireBar> out;
+    for (std::int64_t b = 1; b <= 4; ++b) out.push_back(h.bar(b));
+    return out;
+  }
+};
+
+// Indeterminate beams in bending: the default loop reaches the state of the pure secant
+// iteration. The tangent steps of the propped cantilever lose their bending rigidity, those of
+// the fixed-fixed beam settle where the next secant iteration finds the same residual each
+// cycle; both then go on with secant moduli.
+TEST(FireNewton, IndeterminateBeamsConvergeWithDefaultOptions) {
+  struct Case {
+    const char* name;
+    std::array<bool, 6> far;
+  };
+  for (const Case& c : {Case{"propped cantilever", kRoller}, Case{"fixed-fixed", kClamped}}) {
+    SCOPED_TRACE(c.name);
+    const double w = 5e3;
+    const HeatedBeam beam(kClamped, c.far, w);
+    const auto def = solve(beam.m, beam.bars());
+    ASSERT_TRUE(def) << def.error().message();
+    NewtonOptions secant;
+    secant.periode = 1;
+    const auto ref = solve(beam.m, beam.bars(), secant);
+    ASSERT_TRUE(ref) << ref.error().message();
+    const double m_scale = w * 4 * kL * kL / 8;
+    for (std::size_t b = 0; b < 4; ++b) {
+      for (const double xi : {0.0, 1.0}) {
+        const auto fd = def->case_results.bar_forces[b].forces_at(xi);
+        const auto fr = ref->case_results.bar_forces[b].forces_at(xi);
+        EXPECT_NEAR(fd[0], fr[0], 1e-9 * std::abs(fr[0]) + 1e-3) << b;
+        EXPECT_NEAR(fd[5], fr[5], 1e-7 * m_scale) << b;
+      }
+      const FireBarState& a = def->bar_states[b];
+      const FireBarState& r = ref->bar_states[b];
+      EXPECT_NEAR(a.eps_xx, r.eps_xx, 1e-9) << b;
+      EXPECT_NEAR(a.theta_z, r.theta_z, 1e-9 / kB) << b;
+    }
+  }
+}
+
+// Where tangent cycles help, they run as the switch period says: determinate members converge
+// on the same secant iteration as ever.
+TEST(FireNewton, DeterminateMembersKeepTheirIterations) {
+  const Heated h(500);
+  const double squash = kB * kB * 0.6 * 30e6;
+  Heated graded(300);
+  for (std::size_t j = 0; j < graded.temps.size(); ++j) graded.temps[j] = 100 + 2000 * (graded.mesh.germs[j].y + kB / 2);
+  const auto column = [&](double lateral, double axial) {
+    model::Model m = bar_model(true);
+    m.load_cases[0].loads.push_back(model::Nodal{2, lateral, axial, 0, 0, 0, 0});
+    return m;
+  };
+  const HeatedBeam simply_supported(kPinned, kRoller, 5e3);
+  struct Case {
+    const char* name;
+    model::Model m;
+    std::vector<FireBar> bars;
+    std::uint64_t iterations;
+  };
+  const Case cases[] = {
+      {"axially loaded column", column(0, -0.5 * squash), {h.bar()}, 5},
+      {"column with a lateral load", column(0.005 * squash, -0.5 * squash), {h.bar()}, 10},
+      {"column heated on one side", column(5e3, -5e5), {graded.bar()}, 10},
+      {"simply supported beam", simply_supported.m, simply_supported.bars(), 5},
+  };
+  for (const Case& c : cases) {
+    const auto r = solve(c.m, c.bars);
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message();
+    EXPECT_EQ(r->iterations, c.iterations) << c.name;
   }
 }
 

@@ -108,6 +108,24 @@ def test_pure_compression_of_an_unsymmetric_section_reads_the_zero_moment_capaci
     assert marker == "NOT OK" and value == pytest.approx(1.19, abs=0.01)
 
 
+def test_skew_bending_capacity_lies_on_the_demand_ray():
+    # 0.3 x 0.6 m, four 20 mm corner bars 0.05 m in from the faces: at 45° and N = 0 the
+    # capacity on the ray is |M_R| = 92.5 kN·m (a fine fibre integration over the neutral-axis
+    # angle); the curvature kept along the demand gave 143 kN·m, 25° off the ray.
+    s = kestrane.RcSection()
+    s.set_concrete(20e6, 0.002, 0.0035, 2.0, 200e9)
+    s.set_concrete_rectangle(0.3, 0.6, 30, 60)
+    for y in (-0.1, 0.1):
+        for z in (-0.25, 0.25):
+            s.add_rebar(y, z, math.pi * 0.01**2, 435e6)
+    m = 120e3 / math.sqrt(2)
+    n, my, mz = s.capacity(0, m, m)
+    assert abs(n) < 1e-9 * abs(my) and my == pytest.approx(mz, rel=1e-9)
+    assert math.hypot(my, mz) == pytest.approx(92.5e3, rel=0.005)
+    marker, _, value, _, _, _ = s.verdict(0, m, m)
+    assert marker == "NOT OK" and value == pytest.approx(120e3 / math.hypot(my, mz), rel=1e-12)
+
+
 def test_bilinear_law_verdict_at_zero_and_beyond():
     s = kestrane.RcSection()
     s.set_concrete_bilinear(30e9, 20e6, 2e11)

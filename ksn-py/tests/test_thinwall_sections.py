@@ -67,9 +67,6 @@ def test_channel_shear_centre_and_extreme_fibres_of_one_side():
     assert p.warping_constant == pytest.approx(1.5238e-6, rel=1e-4)
     vy, wy, vz, wz = p.extreme_fibres
     assert wy == pytest.approx(p.centroid[0]) and vy == pytest.approx(b - p.centroid[0])
-    # A node used by no branch still widens the extreme fibres.
-    s.add_node(-1.0, 0.0)
-    assert s.compute().extreme_fibres[1] == pytest.approx(1.0 + p.centroid[0])
 
 
 def test_flat_plate_has_no_shear_area_across_it_and_nothing_negative():
@@ -104,29 +101,40 @@ def test_to_props_drives_a_static_solve():
     assert r.node_disp(2, "dz") == pytest.approx(-expected, rel=1e-10)
 
 
-def test_compute_refusals():
-    assert_refused = lambda s, text: pytest.raises(ValueError, match="^" + text + "$")
+def graph(nodes, branches, cells=()):
     s = kestrane.ThinWallSection()
-    s.add_node(math.nan, 0.0)
-    with assert_refused(s, "wall graph has no branches"):
-        s.compute()
-    s = kestrane.ThinWallSection()
-    s.add_node(0, 0)
-    s.add_node(1, 0)
-    s.add_branch(0, 1, 0.0)
-    with assert_refused(s, "branch 0 has non-positive thickness 0"):
-        s.compute()
+    for y, z in nodes:
+        s.add_node(y, z)
+    for a, b, t in branches:
+        s.add_branch(a, b, t)
+    for c in cells:
+        s.add_cell(c)
+    return s
+
+
+def boxed(cell):
     s = box(0.4, 0.6, 0.01, closed=False)
-    s.add_cell([(3, -1), (2, -1), (1, -1), (0, -1)])
-    with assert_refused(s, r"cell 0 has non-positive enclosed area -0\.24"):
-        s.compute()
-    s = box(0.4, 0.6, 0.01, closed=False)
-    s.add_cell([(0, 1)])
-    with assert_refused(s, "cell 0 does not close"):
-        s.compute()
-    s = box(0.4, 0.6, 0.01, closed=False)
-    s.add_cell([(0, 2), (1, 0), (2, 5), (3, 1)])
-    assert s.compute().j == pytest.approx(0.001152, rel=1e-12)
+    s.add_cell(cell)
+    return s
+
+
+@pytest.mark.parametrize("section, text", [
+    (graph([(math.nan, 0.0)], []), "wall graph has no branches"),
+    (graph([(0, 0), (1, 0)], [(0, 1, 0.0)]), "branch 0 has non-positive thickness 0"),
+    (boxed([(3, -1), (2, -1), (1, -1), (0, -1)]), r"cell 0 has non-positive enclosed area -0\.24"),
+    (boxed([(0, 1)]), "cell 0 does not close"),
+    (graph([(0, 0), (1, 0), (0, 1), (1, 1)], [(0, 1, 0.01), (2, 3, 0.01)]),
+     r"non-finite input: sectorial omega \(disconnected graph\)"),
+    # A node that no branch touches would move the extreme fibres handed to add_section.
+    (graph([(0, 0), (1, 0), (5, 5)], [(0, 1, 0.01)]), r"non-finite input: sectorial omega \(disconnected graph\)"),
+])
+def test_compute_refusals(section, text):
+    with pytest.raises(ValueError, match="^" + text + "$"):
+        section.compute()
+
+
+def test_cell_signs_other_than_minus_one_run_forwards():
+    assert boxed([(0, 2), (1, 0), (2, 5), (3, 1)]).compute().j == pytest.approx(0.001152, rel=1e-12)
 
 
 def test_argument_conversions():

@@ -1,66 +1,159 @@
-// The capacity along a ray on the EN 1992-1-1 pivot diagram: a scan of the pivot
-// parameter q in [0, 3] (pivot A: steel at 0.045; B: concrete at eps_cu2; C: the point
-// that stays at eps_c2 up to the uniform plane) for the plane whose resultants lie on the
-// ray, then bisection.
+// The capacity along a ray on the EN 1992-1-1 pivot diagram. Two unknowns place an ultimate
+// plane: the direction of its curvature (the neutral-axis angle) and its pivot parameter q.
+// For one curvature direction a scan of q and bisection put the plane's resultant on a
+// cutting plane through the ray; the curvature direction is then turned until the resultant's
+// component across the ray, within that cutting plane, vanishes, so the whole resultant
+// (N, My, Mz) lies on the ray. A skew demand on a section bends about an axis that is not
+// normal to the demand's moment, so keeping the curvature along the demand would leave the
+// capacity off the ray.
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <expected>
+#include <numbers>
+#include <optional>
 
 #include "checks.hpp"
-#include "fibre_pass.hpp"
 #include "ksn/rc/state.hpp"
+#include "ray_search.hpp"
 
 namespace ksn::rc {
 
 namespace {
 
-constexpr double kSteelLimit = 0.045;
-constexpr int kScanSteps = 512;
-constexpr int kBisections = 80;
-constexpr double kTiny = std::numeric_limits<double>::min();
+using detail::MomentDirection;
+using detail::Ray;
+using detail::RayPoint;
+using detail::RaySearch;
 
-RcForces uniform(const WorkingSection& s, double eps, RcEvaluationCount& count) {
-  ++count.planes;
-  return detail::integrate<false>(s, [eps](const WorkingFibre&) { return eps; }).forces;
+// Curvature directions are turned from the demand's moment by steps of 5° each way (1° when
+// that finds nothing, as on coarse fibre grids where the component across the ray may change
+// sign twice within a step), up to a half turn, until the component across the ray changes
+// sign; then by the Illinois method.
+constexpr double kAngleSteps[] = {std::numbers::pi / 36.0, std::numbers::pi / 180.0};
+constexpr int kAngleIterations = 100;
+constexpr int kEdgeHalvings = 20;
+// The component across the ray, relative to the capacity's length, taken as on the ray.
+constexpr double kRayTolerance = 1e-12;
+// The same, accepted where the angle bracket has closed to adjacent doubles.
+constexpr double kClosedTolerance = 1e-9;
+
+RcSectionError no_bracket() { return RcSectionError{RcSectionError::RadialSearchBracket{}}; }
+
+double dot(const RcForces& a, const RcForces& b) { return a.n * b.n + a.my * b.my + a.mz * b.mz; }
+RcForces scaled(const RcForces& a, double k) { return {a.n * k, a.my * k, a.mz * k}; }
+RcForces minus(const RcForces& a, const RcForces& b) { return {a.n - b.n, a.my - b.my, a.mz - b.mz}; }
+
+// Every curvature direction's planes run from the uniform tension `t` (q = 0) to the uniform
+// compression `k` (q = 3). The plane through the ray and the moment across the demand's cuts
+// them on the ray's side for the curvature directions near the solution, unless the demand is
+// nearly axial on a section whose uniform planes carry moments: then `t` and `k` may lie on one
+// side of it, and some directions' planes never reach it. The plane through the ray that
+// bisects the directions of `t` and `k` seen across the ray has them on either side, so every
+// direction's planes cross it. False when `t` and `k` are seen in one direction, where no plane
+// through the ray parts them.
+bool cut_between_uniform_planes(Ray& ray, const RcForces& demand, const RcForces& t, const RcForces& k) {
+  const RcForces d = scaled(demand, 1.0 / std::sqrt(dot(demand, demand)));
+  const auto unit_across = [&](const RcForces& p) {
+    const RcForces across = minus(p, scaled(d, dot(p, d)));
+    const double length = std::sqrt(dot(across, across));
+    return length > 0.0 ? scaled(across, 1.0 / length) : RcForces{};
+  };
+  const RcForces normal = minus(unit_across(t), unit_across(k));
+  const double length = std::sqrt(dot(normal, normal));
+  if (!(length > 1e-6)) return false;
+  const RcForces nu = scaled(normal, 1.0 / length);
+  ray.normal = nu;
+  ray.across_unit = RcForces{d.my * nu.mz - d.mz * nu.my, d.mz * nu.n - d.n * nu.mz, d.n * nu.my - d.my * nu.n};
+  return true;
 }
 
-// The loading direction in the moment plane: the fibre coordinate x = (mz·y - my·z) / f
-// grows towards the fibres the moment compresses, and a plane's moment along the ray is
-// (My·my + Mz·mz) / f. `f` is |(my, mz)| for a demand with moments and 1 for a unit vector.
-struct MomentDirection {
-  double my = 0.0;
-  double mz = 0.0;
-  double f = 1.0;
+struct Probe {
+  double angle = 0.0;
+  RayPoint point;
 };
 
-// The pivot planes of one direction, by the strain e_top at x_top and e_s at x_s.
-struct PivotDiagram {
-  ParabolaRectangle law;
-  double x_top = 0.0;
-  double x_s = 0.0;
-  double x_c = 0.0;
-  double d = 0.0;
-
-  RcForces resultants(const WorkingSection& s, double q, RcEvaluationCount& count) const {
-    double e_top = 0.0;
-    double e_s = 0.0;
-    if (q <= 1.0) {
-      e_s = kSteelLimit;
-      e_top = kSteelLimit + q * (-kSteelLimit - law.eps_cu2);
-    } else if (q <= 2.0) {
-      e_top = -law.eps_cu2;
-      e_s = kSteelLimit + (q - 1.0) * ((x_s - x_top) * (law.eps_c2 - law.eps_cu2) / d - law.eps_cu2 - kSteelLimit);
+// Regula falsi on (angle, across) between two probes of opposite signs, the retained end's
+// value halved when the same end is kept twice running (Illinois), until the component
+// across the ray is within the tolerance.
+std::expected<RcForces, RcSectionError> close_bracket(RaySearch& search, Probe a, Probe b) {
+  double fa = a.point.across;
+  double fb = b.point.across;
+  int kept = 0;
+  for (int i = 0; i < kAngleIterations; ++i) {
+    const double lo = std::min(a.angle, b.angle), hi = std::max(a.angle, b.angle);
+    double c = (a.angle * fb - b.angle * fa) / (fb - fa);
+    if (!(c > lo && c < hi)) c = 0.5 * (a.angle + b.angle);
+    if (!(c > lo && c < hi)) break;
+    const bool nearer_a = std::abs(c - a.angle) <= std::abs(c - b.angle);
+    const auto p = search.at_angle(c, nearer_a ? a.point.q : b.point.q);
+    if (!p) return std::unexpected(no_bracket());
+    const Probe probe{c, *p};
+    if (std::abs(p->across) <= kRayTolerance) return p->forces;
+    if ((p->across > 0.0) == (b.point.across > 0.0)) {
+      b = probe;
+      fb = p->across;
+      if (kept == -1) fa *= 0.5;
+      kept = -1;
     } else {
-      e_top = (law.eps_cu2 - law.eps_c2) * (q - 2.0) - law.eps_cu2;
-      e_s = (x_s - x_c) * (law.eps_c2 + e_top) / d - law.eps_c2;
+      a = probe;
+      fa = p->across;
+      if (kept == 1) fb *= 0.5;
+      kept = 1;
     }
-    if (std::abs(x_top - x_s) <= kTiny) return uniform(s, (e_s + e_top) / 2.0, count);
-    ++count.planes;
-    const double h = (e_top - e_s) / (x_top - x_s);
-    const double xs = x_s;
-    return detail::integrate<false>(s, [&](const WorkingFibre& f) { return e_s + h * (f.x - xs); }).forces;
   }
-};
+  // The bracket has closed: its nearer end is the solution unless the component across the ray
+  // jumps there (the planes of neighbouring directions meet the cut on different branches).
+  const Probe& nearer = std::abs(a.point.across) <= std::abs(b.point.across) ? a : b;
+  if (std::abs(nearer.point.across) <= kClosedTolerance) return nearer.point.forces;
+  return std::unexpected(no_bracket());
+}
+
+// Turns the curvature from the demand's moment until the resultant's component across the ray
+// vanishes: both ways in turn, the way the first plane leans against first, each way up to a
+// half turn or until its directions stop meeting the ray's side of the cut.
+std::expected<RcForces, RcSectionError> on_the_ray(RaySearch& search, double step, bool& met) {
+  const auto first = search.at_angle(0.0, std::nullopt);
+  met = met || first.has_value();
+  if (first && std::abs(first->across) <= kRayTolerance) return first->forces;
+  const double leaning = first && first->across > 0.0 ? -1.0 : 1.0;
+  for (const double side : {leaning, -leaning}) {
+    std::optional<Probe> last;
+    if (first) last = Probe{0.0, *first};
+    const int steps = static_cast<int>(std::lround(std::numbers::pi / step));
+    for (int k = 1; k <= steps; ++k) {
+      const double angle = side * k * step;
+      const auto p = search.at_angle(angle, last ? std::optional<double>(last->point.q) : std::nullopt);
+      if (p) {
+        met = true;
+        if (std::abs(p->across) <= kRayTolerance) return p->forces;
+        if (last && (p->across > 0.0) != (last->point.across > 0.0)) {
+          if (auto found = close_bracket(search, *last, {angle, *p})) return found;
+        }
+        last = Probe{angle, *p};
+        continue;
+      }
+      if (!last) continue;
+      // This side's directions stop meeting the ray's side of the cut between the last probe
+      // and this one, and the solution may lie just before that edge: close in on it.
+      double beyond = angle;
+      for (int i = 0; i < kEdgeHalvings; ++i) {
+        const double mid = 0.5 * (last->angle + beyond);
+        const auto e = search.at_angle(mid, last->point.q);
+        if (!e) {
+          beyond = mid;
+          continue;
+        }
+        if (std::abs(e->across) <= kRayTolerance) return e->forces;
+        if ((e->across > 0.0) != (last->point.across > 0.0)) {
+          if (auto found = close_bracket(search, *last, {mid, *e})) return found;
+        }
+        last = Probe{mid, *e};
+      }
+      break;
+    }
+  }
+  return std::unexpected(no_bracket());
+}
 
 }  // namespace
 
@@ -76,87 +169,36 @@ std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& sec
   WorkingSection s = working_section(section, rebars);
   if (s.fibres.empty()) return std::unexpected(RcSectionError{RcSectionError::SingularSupTangent{}});
   const ParabolaRectangle& law = std::get<ParabolaRectangle>(section.law);
-  const double n = direction.n;
 
-  MomentDirection dir{direction.my, direction.mz, std::hypot(direction.my, direction.mz)};
-  double f = dir.f;
-  if (f <= 1e-12 * std::max(std::abs(n), kTiny)) {
-    const RcForces axial = uniform(s, n < 0.0 ? -law.eps_c2 : kSteelLimit, count);
+  Ray ray{direction.n, std::hypot(direction.my, direction.mz), {direction.my, direction.mz, 0.0}};
+  ray.dir.f = ray.f;
+  RcForces demand = direction;
+  if (ray.f <= 1e-12 * std::max(std::abs(ray.n), detail::kTiny)) {
+    const RcForces axial = detail::uniform_resultants(s, ray.n < 0.0 ? -law.eps_c2 : detail::kSteelLimit, count);
     const double m = std::hypot(axial.my, axial.mz);
     if (m <= 1e-12 * std::abs(axial.n)) return axial;
-    // The uniform plane of an unsymmetric section carries a moment, so it lies off the
-    // axial ray: search the ray for the point without moment, bending against that
-    // moment's direction.
-    dir = MomentDirection{-axial.my / m, -axial.mz / m, 1.0};
-    f = 0.0;
+    // The uniform plane of an unsymmetric section carries a moment, so it lies off the axial
+    // ray: search the ray for the point without moment, bending first against that moment.
+    ray.dir = MomentDirection{-axial.my / m, -axial.mz / m, 1.0};
+    ray.f = 0.0;
+    demand = RcForces{direction.n, 0.0, 0.0};
   }
-
-  double x_top = -std::numeric_limits<double>::infinity();
-  double x_bot = std::numeric_limits<double>::infinity();
-  double x_s = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < s.fibres.size(); ++i) {
-    WorkingFibre& fib = s.fibres[i];
-    fib.x = (dir.mz * fib.y - dir.my * fib.z) / dir.f;
-    if (i < s.concrete_count) {
-      x_top = std::max(x_top, fib.x);
-      x_bot = std::min(x_bot, fib.x);
-    } else {
-      x_s = std::min(x_s, fib.x);
+  // The finer steps only where the coarse ones met the ray's side of the cut at all.
+  RaySearch search(s, law, ray, count);
+  const auto search_cut = [&]() -> std::expected<RcForces, RcSectionError> {
+    bool met = false;
+    for (const double step : kAngleSteps) {
+      auto found = on_the_ray(search, step, met);
+      if (found || !met) return found;
     }
-  }
-  if (s.concrete_count == 0) {
-    for (const WorkingFibre& fib : s.fibres) {
-      x_top = std::max(x_top, fib.x);
-      x_bot = std::min(x_bot, fib.x);
-    }
-  }
-  if (s.concrete_count == s.fibres.size()) x_s = x_bot;
-  PivotDiagram pivots{law, x_top, x_s, 0.0, 0.0};
-  pivots.x_c = x_top - (1.0 - law.eps_c2 / law.eps_cu2) * std::max(x_top - x_bot, kTiny);
-  pivots.d = std::max(x_top - pivots.x_c, kTiny);
-
-  // U: the cross value of the plane's (N, moment along the ray) with the demand's, zero on
-  // the ray; S > 0 keeps the ray's side rather than the opposite one.
-  struct Point {
-    RcForces forces;
-    double u = 0.0;
-    double s = 0.0;
+    return std::unexpected(no_bracket());
   };
-  const auto at = [&](double q) {
-    Point p{pivots.resultants(s, q, count)};
-    const double m_q = (p.forces.my * dir.my + p.forces.mz * dir.mz) / dir.f;
-    p.u = n * m_q - f * p.forces.n;
-    p.s = f * m_q + n * p.forces.n;
-    return p;
-  };
-  const auto opposite = [](double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); };
-
-  Point lo = at(0.0);
-  double q_lo = 0.0;
-  for (int k = 1; k <= kScanSteps; ++k) {
-    const double q_hi = 3.0 * k / kScanSteps;
-    const Point hi = at(q_hi);
-    if ((lo.u == 0.0 || hi.u == 0.0 || opposite(lo.u, hi.u)) && (lo.s > 0.0 || hi.s > 0.0)) {
-      RcForces upper = hi.forces;
-      double a = q_lo;
-      double b = q_hi;
-      const bool lo_positive = lo.u >= 0.0;
-      for (int i = 0; i < kBisections; ++i) {
-        const double mid = 0.5 * (a + b);
-        const Point m = at(mid);
-        if ((m.u >= 0.0) == lo_positive) {
-          a = mid;
-        } else {
-          b = mid;
-          upper = m.forces;
-        }
-      }
-      return upper;
-    }
-    lo = hi;
-    q_lo = q_hi;
+  if (auto found = search_cut()) return found;
+  if (!cut_between_uniform_planes(ray, demand, detail::uniform_resultants(s, detail::kSteelLimit, count),
+                                  detail::uniform_resultants(s, -law.eps_c2, count))) {
+    return std::unexpected(no_bracket());
   }
-  return std::unexpected(RcSectionError{RcSectionError::RadialSearchBracket{}});
+  return search_cut();
 }
 
 }  // namespace ksn::rc

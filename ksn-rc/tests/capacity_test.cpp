@@ -51,19 +51,16 @@ TEST(RcCapacity, SinglyReinforcedBeamMatchesTheStressBlock) {
   EXPECT_EQ(row.citation, "EN 1992-1-1 §6.1");
 }
 
-// The planes of a skew direction bend about the axis normal to it: the capacity matches
-// the demand's ratio of N to the moment along that direction (the moment normal to it is
-// whatever those planes carry).
-TEST(RcCapacity, SkewDirectionMatchesTheMomentAlongIt) {
+// A skew demand: the capacity's N and both moments keep the demand's ratios.
+TEST(RcCapacity, SkewDirectionKeepsTheDemandsRatios) {
   const RcConcreteSection c = concrete(0.3, 0.5, 15, 25);
   const auto bars = corner_bars(5e-4);
   const RcForces demand{-1e6, 5e4, -3e4};
   const RcForces cap = *rc_capacity(c, bars, demand);
-  const double f = std::hypot(demand.my, demand.mz);
-  const double m_along = (cap.my * demand.my + cap.mz * demand.mz) / f;
-  EXPECT_NEAR(demand.n * m_along - f * cap.n, 0.0, 1e-9 * std::abs(demand.n * m_along));
-  EXPECT_LT(cap.n, 0.0);
-  EXPECT_GT(m_along, 0.0);
+  const double k = cap.n / demand.n;
+  EXPECT_GT(k, 0.0);
+  EXPECT_NEAR(cap.my, k * demand.my, 1e-9 * std::abs(cap.n));
+  EXPECT_NEAR(cap.mz, k * demand.mz, 1e-9 * std::abs(cap.n));
 }
 
 // The uniform plane of the singly reinforced beam bends about y, so the zero-moment

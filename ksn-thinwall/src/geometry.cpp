@@ -1,7 +1,6 @@
 // Exact integrals over the straight walls of a thin-walled section.
 #include "ksn/thinwall/geometry.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace ksn::thinwall {
@@ -58,21 +57,6 @@ double cell_ds_over_t(const ThinWallGraph& graph, std::size_t cell) {
     sum += branch_length(graph, br) / br.t;
   }
   return sum;
-}
-
-std::vector<bool> wall_nodes(const ThinWallGraph& graph) {
-  std::vector<bool> used(graph.nodes.size(), false);
-  for (const ThinWallBranch& br : graph.branches) {
-    used[br.a] = true;
-    used[br.b] = true;
-  }
-  return used;
-}
-
-std::size_t wall_root(const ThinWallGraph& graph) {
-  std::size_t root = graph.branches.front().a;
-  for (const ThinWallBranch& br : graph.branches) root = std::min({root, br.a, br.b});
-  return root;
 }
 
 std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& graph) {

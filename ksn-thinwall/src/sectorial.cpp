@@ -9,12 +9,12 @@ namespace ksn::thinwall {
 
 namespace {
 
-// Propagates ω from the wall root; `branch_flow` (empty for the open section) is each
+// Propagates ω from node 0; `branch_flow` (empty for the open section) is each
 // branch's circulation in its a-to-b direction.
 std::vector<double> propagate(const ThinWallGraph& graph, Point pole, std::span<const double> branch_flow) {
   std::vector<double> omega(graph.nodes.size(), std::numeric_limits<double>::quiet_NaN());
-  if (graph.branches.empty()) return omega;
-  omega[wall_root(graph)] = 0.0;
+  if (omega.empty()) return omega;
+  omega[0] = 0.0;
   for (std::size_t pass = 0; pass < graph.nodes.size(); ++pass) {
     bool changed = false;
     for (std::size_t k = 0; k < graph.branches.size(); ++k) {
@@ -36,11 +36,12 @@ std::vector<double> propagate(const ThinWallGraph& graph, Point pole, std::span<
   return omega;
 }
 
-// Whether every node that carries a wall has a finite coordinate.
-bool finite_on_walls(const ThinWallGraph& graph, const std::vector<double>& omega) {
-  const std::vector<bool> walls = wall_nodes(graph);
-  for (std::size_t i = 0; i < omega.size(); ++i) {
-    if (walls[i] && !std::isfinite(omega[i])) return false;
+// Whether the propagation reached every node. A node that no branch touches is never reached,
+// so a stray node is refused like a wall cut off from the rest: it would otherwise shift the
+// extreme fibres a section's stresses are read at.
+bool all_finite(const std::vector<double>& omega) {
+  for (const double w : omega) {
+    if (!std::isfinite(w)) return false;
   }
   return true;
 }
@@ -72,7 +73,7 @@ std::expected<ShearCentre, ThinWallError> shear_centre_and_warping(const ThinWal
                                                                    std::span<const double> circulation) {
   const Point c = moments.centroid;
   const std::vector<double> omega = sectorial_about(graph, c, circulation);
-  if (!finite_on_walls(graph, omega)) return std::unexpected(not_finite("sectorial omega (disconnected graph)"));
+  if (!all_finite(omega)) return std::unexpected(not_finite("sectorial omega (disconnected graph)"));
 
   double i_wy = 0.0;
   double i_wz = 0.0;
@@ -101,7 +102,7 @@ std::expected<ShearCentre, ThinWallError> shear_centre_and_warping(const ThinWal
   }
 
   const std::vector<double> w = sectorial_about(graph, Point{c.y + out.offset.y, c.z + out.offset.z}, circulation);
-  if (!finite_on_walls(graph, w)) return std::unexpected(not_finite("sectorial omega (shear-centre pole)"));
+  if (!all_finite(w)) return std::unexpected(not_finite("sectorial omega (shear-centre pole)"));
   double first = 0.0;
   for (const ThinWallBranch& br : graph.branches) {
     first += br.t * branch_length(graph, br) * (w[br.a] + w[br.b]) / 2.0;

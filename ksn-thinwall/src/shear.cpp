@@ -36,12 +36,11 @@ double flow_energy(const ThinWallGraph& graph, const BranchFlow& f) {
   return length / br.t * integral;
 }
 
-// Whether every wall node is reachable from the wall root through the branches.
+// Whether every node is reachable from node 0 through the branches.
 bool connected(const ThinWallGraph& graph, const std::vector<std::vector<std::size_t>>& adjacent_nodes) {
-  const std::vector<bool> walls = wall_nodes(graph);
   std::vector<bool> seen(graph.nodes.size(), false);
-  std::vector<std::size_t> stack{wall_root(graph)};
-  seen[stack.back()] = true;
+  std::vector<std::size_t> stack{0};
+  seen[0] = true;
   while (!stack.empty()) {
     const std::size_t v = stack.back();
     stack.pop_back();
@@ -52,8 +51,8 @@ bool connected(const ThinWallGraph& graph, const std::vector<std::vector<std::si
       }
     }
   }
-  for (std::size_t i = 0; i < walls.size(); ++i) {
-    if (walls[i] && !seen[i]) return false;
+  for (const bool s : seen) {
+    if (!s) return false;
   }
   return true;
 }
@@ -90,20 +89,12 @@ std::expected<std::vector<double>, ThinWallError> solve_pivoting(std::vector<dou
 }
 
 // Flows of a section with cells: one start flow per branch (taken from a to b) from the
-// balance at every wall node but the last and the zero twist of every cell.
+// balance at every node but the last and the zero twist of every cell.
 std::expected<std::vector<BranchFlow>, ThinWallError> closed_flows(const ThinWallGraph& graph,
                                                                    const std::vector<double>& coord, double mean) {
   const std::size_t nb = graph.branches.size();
-  const std::vector<bool> walls = wall_nodes(graph);
-  std::size_t wall_count = 0;
-  std::size_t last_wall = 0;
-  for (std::size_t i = 0; i < walls.size(); ++i) {
-    if (walls[i]) {
-      ++wall_count;
-      last_wall = i;
-    }
-  }
-  if (wall_count + graph.cells.size() != nb + 1) return std::unexpected(singular());
+  const std::size_t nn = graph.nodes.size();
+  if (nn + graph.cells.size() != nb + 1) return std::unexpected(singular());
 
   // Q_k, the first moment of branch k, and the mean over the branch of its gathered part.
   std::vector<double> moment(nb);
@@ -120,8 +111,7 @@ std::expected<std::vector<BranchFlow>, ThinWallError> closed_flows(const ThinWal
   std::vector<double> m(nb * nb, 0.0);
   std::vector<double> r(nb, 0.0);
   std::size_t row = 0;
-  for (std::size_t node = 0; node < walls.size(); ++node) {
-    if (!walls[node] || node == last_wall) continue;
+  for (std::size_t node = 0; node + 1 < nn; ++node) {
     for (std::size_t k = 0; k < nb; ++k) {
       if (graph.branches[k].a == node) m[row * nb + k] += 1.0;
       if (graph.branches[k].b == node) {
@@ -169,8 +159,8 @@ std::expected<std::vector<BranchFlow>, ThinWallError> tree_flows(const ThinWallG
   std::vector<std::size_t> parent(nn, none);
   std::vector<std::size_t> parent_branch(nn, none);
   std::vector<std::size_t> order;
-  std::vector<std::size_t> stack{wall_root(graph)};
-  marked[stack.back()] = true;
+  std::vector<std::size_t> stack{0};
+  marked[0] = true;
   while (!stack.empty()) {
     const std::size_t v = stack.back();
     stack.pop_back();
@@ -183,9 +173,8 @@ std::expected<std::vector<BranchFlow>, ThinWallError> tree_flows(const ThinWallG
       stack.push_back(link.node);
     }
   }
-  const std::vector<bool> walls = wall_nodes(graph);
   for (std::size_t i = 0; i < nn; ++i) {
-    if (walls[i] && !marked[i]) return std::unexpected(not_finite("shear first-moment (disconnected graph)"));
+    if (!marked[i]) return std::unexpected(not_finite("shear first-moment (disconnected graph)"));
   }
   std::vector<double> subtree(nn, 0.0);
   for (std::size_t i = order.size(); i-- > 0;) {

@@ -132,6 +132,31 @@ TEST(ThinWallErrors, TextsAndOrder) {
          return g;
        },
        "non-finite input: sectorial omega (disconnected graph)"},
+      // A node that no branch touches would shift the centroid's extreme fibres: refused.
+      {"stray node after the wall",
+       [] {
+         ThinWallGraph g = plate();
+         node(g, 5, 5);
+         return g;
+       },
+       "non-finite input: sectorial omega (disconnected graph)"},
+      {"stray node 0",
+       [] {
+         ThinWallGraph g;
+         node(g, 5, 5);
+         node(g, 0, 0);
+         node(g, 1, 0);
+         branch(g, 1, 2, 0.01);
+         return g;
+       },
+       "non-finite input: sectorial omega (disconnected graph)"},
+      {"stray node beside a closed cell",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, true);
+         node(g, 2, 0);
+         return g;
+       },
+       "non-finite input: sectorial omega (disconnected graph)"},
   };
   for (const Case& c : cases) {
     auto p = thin_wall_properties(c.graph());

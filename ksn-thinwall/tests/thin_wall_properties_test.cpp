@@ -169,26 +169,6 @@ TEST(ThinWall, WallsOnOneLine) {
   EXPECT_TRUE(p.a_sy.has_value());
 }
 
-TEST(ThinWall, NodesWithoutWallsTakeNoPart) {
-  ThinWallGraph with_isolated = i_or_channel(0.2, 0.02, 0.4, 0.01, false);
-  const ThinWallProperties plain = compute(with_isolated);
-  // An isolated node in front, shifting every index, and one at the end.
-  ThinWallGraph shifted;
-  node(shifted, 5.0, 5.0);
-  for (const Point& p : with_isolated.nodes) shifted.nodes.push_back(p);
-  for (ThinWallBranch br : with_isolated.branches) {
-    ++br.a;
-    ++br.b;
-    shifted.branches.push_back(br);
-  }
-  node(shifted, -3.0, 1.0);
-  const ThinWallProperties p = compute(shifted);
-  EXPECT_EQ(p.moments.area, plain.moments.area);
-  EXPECT_NEAR(p.warping_constant, plain.warping_constant, 1e-18);
-  EXPECT_EQ(p.a_sy, plain.a_sy);
-  EXPECT_EQ(p.a_sz, plain.a_sz);
-}
-
 TEST(ThinWall, PrincipalAxesOfAnAngle) {
   // Equal-leg angle: legs along +y and +z from the corner, principal axis at 45 degrees.
   ThinWallGraph g;

@@ -49,7 +49,10 @@ std::uint64_t max_iterations(const PyNewtonOptions& self) { return self.options.
 double recovery_xi(const PyNewtonOptions& self) { return self.options.recovery_xi; }
 
 constexpr Member options_members[] = {
-    property<"NewtonOptions.periode", periode>("Every periode-th iteration runs on secant moduli."),
+    property<"NewtonOptions.periode", periode>(
+        "Every periode-th iteration runs on secant moduli, the others on tangent moduli as long as\n"
+        "tangent steps help (after a failed tangent step, or a tangent cycle that does not halve the\n"
+        "secant residual, every iteration is secant)."),
     property<"NewtonOptions.max_iterations", max_iterations>("Cap on global iterations."),
     property<"NewtonOptions.recovery_xi", recovery_xi>("Relative abscissa at which fire bars are evaluated."),
 };

@@ -38,8 +38,8 @@ std::size_t add_cell(PyThinWallSection& self, std::vector<std::tuple<std::uint64
   return self.graph.cells.size() - 1;
 }
 
-// Distances of the mid-line nodes (with a wall or not) from the centroid towards +y, -y,
-// +z and -z, each at least 0; half wall thicknesses are not added.
+// Distances of the mid-line nodes from the centroid towards +y, -y, +z and -z, each at least
+// 0; half wall thicknesses are not added. A computed graph has a wall at every node.
 std::array<double, 4> extreme_fibres(const thinwall::ThinWallGraph& graph, thinwall::Point c) {
   std::array<double, 4> d{0.0, 0.0, 0.0, 0.0};
   for (const thinwall::Point& p : graph.nodes) {

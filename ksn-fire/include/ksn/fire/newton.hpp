@@ -21,7 +21,9 @@ namespace ksn::fire {
 
 /// Options of the fire Newton loop.
 struct NewtonOptions {
-  /// Iteration 1 and every multiple of `periode` run on secant moduli, the others on tangents.
+  /// Iteration 1 and every multiple of `periode` run on secant moduli, the others on tangents,
+  /// as long as the tangent steps help: after a tangent step fails, or a tangent cycle does not
+  /// halve the residual of the secant iterations, every iteration runs on secant moduli.
   std::uint64_t periode = 5;
   std::uint64_t max_iterations = 200;
   /// Modulus tolerance, relative to the bar's largest initial modulus.

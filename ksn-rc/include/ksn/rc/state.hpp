@@ -21,11 +21,18 @@ std::expected<RcSectionState, RcSectionError> rc_solve_state(const RcConcreteSec
                                                              std::span<const RcRebar> rebars, RcForces action,
                                                              RcEvaluationCount& count);
 
-/// The resultants on the ultimate pivot planes (steel 0.045, the law's eps_cu2 and eps_c2)
-/// where the ray through `direction` meets them: a 512-step scan of the pivot parameter
-/// and 80 bisections. Needs a parabola-rectangle law (`NoUltimateStrain`). A direction
-/// without moments takes the uniform plane when that plane carries no moment of its own,
-/// and otherwise searches the zero-moment point like any other ray.
+/// The resultants (N, My, Mz) of the ultimate pivot plane (steel 0.045, the law's eps_cu2 and
+/// eps_c2) that lies on the ray through `direction`. Both the curvature direction (the
+/// neutral-axis angle) and the pivot parameter are solved for: per curvature direction a
+/// 512-cell scan of the pivot parameter and bisection put the resultant on a plane through the
+/// ray (the one holding the moment across the demand's, or, for nearly axial demands it misses,
+/// one parting the uniform tension and compression), and the curvature turns (5° steps each
+/// way up to a half turn, 1° where those find nothing, then regula falsi) until the resultant's
+/// component across the ray is below 1e-12 of its length. A demand about an axis of symmetry
+/// needs no turn and gives the capacity of the curvature along its moment. Needs a
+/// parabola-rectangle law (`NoUltimateStrain`); `RadialSearchBracket` when no direction brings
+/// the resultant onto the ray. A direction without moments takes the uniform plane when that
+/// plane carries no moment of its own, and otherwise searches the point without moment.
 std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& section, std::span<const RcRebar> rebars,
                                                     RcForces direction);
 std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& section, std::span<const RcRebar> rebars,

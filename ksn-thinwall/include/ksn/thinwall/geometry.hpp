@@ -101,14 +101,6 @@ std::expected<double, ThinWallError> cell_loop_area(const ThinWallGraph& graph, 
 /// Σ L/t over a cell's edges.
 double cell_ds_over_t(const ThinWallGraph& graph, std::size_t cell);
 
-/// Which nodes carry a wall (are an end of some branch). Nodes without a wall take no part
-/// in the wall integrals; they only widen the extreme fibres.
-std::vector<bool> wall_nodes(const ThinWallGraph& graph);
-
-/// The node the sectorial propagation and the shear-flow tree start from: node 0 when it
-/// carries a wall, otherwise the first node that does. Needs at least one branch.
-std::size_t wall_root(const ThinWallGraph& graph);
-
 /// Area, centroid and centroidal second moments of a validated graph; `NonFiniteInput`
 /// ("area") when the area is not finite and positive.
 std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& graph);

@@ -9,8 +9,7 @@
 
 namespace ksn::thinwall {
 
-/// The open-section sectorial coordinate about `pole`: 0 at the wall root (node 0 when it
-/// carries a wall), then propagated over the branches in passes (ω_b = ω_a + f along a
+/// The open-section sectorial coordinate about `pole`: 0 at node 0, then propagated over the branches in passes (ω_b = ω_a + f along a
 /// branch from a to b, f twice the area it sweeps about the pole), as long as a pass sets a
 /// value and at most one pass per node. A branch closing a loop keeps the values already
 /// set; a node the propagation does not reach is NaN.
@@ -31,7 +30,8 @@ struct ShearCentre {
 
 /// Shear centre and warping constant of a validated graph, from the open-section sectorial
 /// coordinate when `circulation` is empty and from the closed-section one otherwise.
-/// `NonFiniteInput` names the failing stage: "sectorial omega (disconnected graph)",
+/// `NonFiniteInput` names the failing stage: "sectorial omega (disconnected graph)" (also
+/// for a node that no branch touches),
 /// "sectorial (degenerate inertia)", "sectorial omega (shear-centre pole)", "warping I_w".
 std::expected<ShearCentre, ThinWallError> shear_centre_and_warping(const ThinWallGraph& graph,
                                                                    const SectionMoments& moments,
