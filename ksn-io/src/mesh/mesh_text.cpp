@@ -9,28 +9,24 @@
 
 namespace ksn::io::mesh {
 
-FieldNames unique_field_names(std::span<const VectorField> vectors,
-                              std::span<const ScalarField> scalars) {
-  // Every given name is reserved up front, so a suffixed name never takes one a later field
-  // already carries.
-  std::unordered_set<std::string> taken;
-  for (const VectorField& f : vectors) taken.insert(f.name);
-  for (const ScalarField& f : scalars) taken.insert(f.name);
+std::vector<std::string> unique_names(std::span<const std::string_view> names) {
+  // Every given name is reserved up front, so a suffixed name never takes one that a later
+  // field carries.
+  const std::unordered_set<std::string_view> taken(names.begin(), names.end());
   std::unordered_set<std::string> used;
-  const auto name_of = [&](const std::string& name) {
-    if (used.insert(name).second) return name;
-    for (std::size_t k = 2;; ++k) {
-      std::string candidate = name + '_';
-      append_count(candidate, k);
-      if (!taken.contains(candidate) && used.insert(candidate).second) return candidate;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string_view name : names) {
+    std::string unique(name);
+    for (std::size_t k = 1; used.contains(unique) || (k > 1 && taken.contains(unique));) {
+      unique = name;
+      unique += '_';
+      append_count(unique, ++k);
     }
-  };
-  FieldNames names;
-  names.vectors.reserve(vectors.size());
-  names.scalars.reserve(scalars.size());
-  for (const VectorField& f : vectors) names.vectors.push_back(name_of(f.name));
-  for (const ScalarField& f : scalars) names.scalars.push_back(name_of(f.name));
-  return names;
+    used.insert(unique);
+    out.push_back(std::move(unique));
+  }
+  return out;
 }
 
 void append_sign_comment(std::string& out) {
@@ -87,8 +83,9 @@ void append_value_row(std::string& out, std::span<const double> values) {
 }
 
 void append_scalar_block(std::string& out, std::string_view element,
-                         std::span<const ScalarField> scalars, std::span<const std::string> names) {
+                         std::span<const ScalarField> scalars) {
   if (scalars.empty()) return;
+  const std::vector<std::string> names = unique_field_names(scalars);
   out += "      <";
   out += element;
   out += " Scalars=\"";

@@ -10,17 +10,18 @@
 
 namespace ksn::io::mesh {
 
-/// The names a document gives its fields: vector fields first, then scalar fields.
-struct FieldNames {
-  std::vector<std::string> vectors;
-  std::vector<std::string> scalars;
-};
+/// `names` with each repeat of a name given the first free suffix "_2", "_3", … from its second
+/// use on, so that a viewer keeps every field; distinct names come back as they are.
+std::vector<std::string> unique_names(std::span<const std::string_view> names);
 
-/// Each field's name, a repeated name taking the first free suffix "_2", "_3", … from its
-/// second use on (vectors first, then scalars), so a viewer keeps every field; a document
-/// whose names are distinct keeps them as they are.
-FieldNames unique_field_names(std::span<const VectorField> vectors,
-                              std::span<const ScalarField> scalars);
+/// The names a document gives `fields` (one data block): `unique_names` of their names.
+template <class Field>
+std::vector<std::string> unique_field_names(std::span<const Field> fields) {
+  std::vector<std::string_view> names;
+  names.reserve(fields.size());
+  for (const Field& f : fields) names.push_back(f.name);
+  return unique_names(names);
+}
 
 /// The sign-convention comment line of the VTU and XDMF documents.
 void append_sign_comment(std::string& out);
@@ -38,9 +39,9 @@ void append_vector_lines(std::string& out, std::span<const Point3> values);
 /// Ten spaces, then "{value} " per value.
 void append_value_row(std::string& out, std::span<const double> values);
 
-/// A VTK `PointData` or `CellData` block (`element`) of scalar fields under `names`, the first
-/// one named as the active scalars; nothing when there are no fields.
+/// A VTK `PointData` or `CellData` block (`element`) of scalar fields under their
+/// `unique_field_names`, the first one named as the active scalars; nothing when there are no fields.
 void append_scalar_block(std::string& out, std::string_view element,
-                         std::span<const ScalarField> scalars, std::span<const std::string> names);
+                         std::span<const ScalarField> scalars);
 
 }  // namespace ksn::io::mesh

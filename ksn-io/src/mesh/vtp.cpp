@@ -37,7 +37,7 @@ std::string render_vtp(std::span<const Point3> points, std::span<const ScalarFie
   }
   out += "\n        </DataArray>\n      </Verts>\n";
 
-  append_scalar_block(out, "PointData", scalars, unique_field_names({}, scalars).scalars);
+  append_scalar_block(out, "PointData", scalars);
   out += "    </Piece>\n  </PolyData>\n</VTKFile>\n";
   return out;
 }

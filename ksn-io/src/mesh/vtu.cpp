@@ -44,21 +44,21 @@ std::string render_vtu(std::span<const Point3> points, std::span<const LineCell>
   for (std::size_t i = 0; i < cells.size(); ++i) out += "3 ";  // VTK_LINE
   out += "\n        </DataArray>\n      </Cells>\n";
 
-  const FieldNames names = unique_field_names(vectors, scalars);
+  const std::vector<std::string> vector_names = unique_field_names(vectors);
   if (!vectors.empty()) {
     out += "      <PointData Vectors=\"";
-    append_attribute(out, names.vectors.front());
+    append_attribute(out, vector_names.front());
     out += "\">\n";
     for (std::size_t i = 0; i < vectors.size(); ++i) {
       out += "        <DataArray type=\"Float64\" Name=\"";
-      append_attribute(out, names.vectors[i]);
+      append_attribute(out, vector_names[i]);
       out += "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
       append_vector_lines(out, vectors[i].values);
       out += "        </DataArray>\n";
     }
     out += "      </PointData>\n";
   }
-  append_scalar_block(out, "CellData", scalars, names.scalars);
+  append_scalar_block(out, "CellData", scalars);
   out += "    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n";
   return out;
 }

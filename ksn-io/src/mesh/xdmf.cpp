@@ -37,11 +37,12 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
   append_vector_lines(out, points);
   out += "        </DataItem>\n      </Geometry>\n";
 
-  const FieldNames names = unique_field_names(vectors, scalars);
+  const std::vector<std::string> vector_names = unique_field_names(vectors);
+  const std::vector<std::string> scalar_names = unique_field_names(scalars);
   for (std::size_t i = 0; i < vectors.size(); ++i) {
     const VectorField& f = vectors[i];
     out += "      <Attribute Name=\"";
-    append_attribute(out, names.vectors[i]);
+    append_attribute(out, vector_names[i]);
     out += "\" AttributeType=\"Vector\" Center=\"Node\">\n";
     out += "        <DataItem Dimensions=\"";
     append_count(out, f.values.size());
@@ -52,7 +53,7 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     const ScalarField& f = scalars[i];
     out += "      <Attribute Name=\"";
-    append_attribute(out, names.scalars[i]);
+    append_attribute(out, scalar_names[i]);
     out += "\" AttributeType=\"Scalar\" Center=\"Cell\">\n";
     out += "        <DataItem Dimensions=\"";
     append_count(out, f.values.size());
