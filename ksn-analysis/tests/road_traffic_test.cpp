@@ -127,7 +127,8 @@ TEST(Lm1Loads, ClassFactorsAndTandems) {
   const char* not_held =
       "traffic load system 'EN 1991-2 LM1 class 3' has no bundled primary data; supply it explicitly per the legacy "
       "reference lists class-3 alpha factors only as 'per the legacy .par file' (not in the held primary source); "
-      "supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha (no numbers from memory)";
+      "supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha, or from Python via lm1_lane_loads_from_alphas (no "
+      "numbers from memory)";
   EXPECT_EQ(EurocodeAlpha::of_class(TrafficClass::C3).error().message(), not_held);
   EXPECT_EQ(lm1_lane_loads_for_class(TrafficClass::C3, std::vector<double>{3.0}, 3.0).error().message(), not_held);
   EXPECT_EQ(en_notional_lane_loads(NotionalLanes::create(9.0).value(), TrafficClass::C3).error().message(), not_held);

@@ -1,7 +1,9 @@
-"""The staged-construction example of examples/balanced_cantilever.py: it runs as a script,
-prints its report, and its final state answers the statics of a balanced cantilever."""
+"""The staged-construction example of examples/balanced_cantilever.py: it runs as a script and
+prints its report; its prestress acts in the vertical plane, so the first transfer answers the
+hand statics of a prestressed cantilever, and its final state carries the whole deck."""
 
 import importlib.util
+import math
 import os
 import pathlib
 import subprocess
@@ -14,19 +16,68 @@ from conftest import PYTHON_DIR
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "balanced_cantilever.py"
 
 
-def test_the_example_runs_and_its_final_state_balances():
+@pytest.fixture(scope="module")
+def example():
+    spec = importlib.util.spec_from_file_location("balanced_cantilever", EXAMPLE)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+@pytest.fixture(scope="module")
+def first_transfer(example):
+    """Both runs of the example (with and without prestress) and its model's ids."""
+    m, base, pier_bar, table, pairs, left, right = example.build()
+    concrete = example.kestrane.Concrete("ec2", 40.0, rh=70.0, h0=400.0)
+    runs = [m.solve_phasage(concrete, 28.0, example.timeline(table, pairs, pier_bar, base, prestressed=p)).results()
+            for p in (True, False)]
+    return runs, table, pairs, right
+
+
+def test_the_example_runs_and_prints_its_checks_and_report():
     env = dict(os.environ, PYTHONPATH=str(PYTHON_DIR))
     run = subprocess.run([sys.executable, str(EXAMPLE)], capture_output=True, text=True, env=env, timeout=300)
     assert run.returncode == 0, run.stderr
     out = run.stdout
-    assert "pair 4: tip deflection" in out and "10000 days: tip deflection" in out
+    assert "pair 4: tip deflection" in out and "without prestress" in out
+    assert "pair 1 transfer: pier hogging moment 3.811 MN·m (w·L²/2 - P·e = 3.811 MN·m)" in out
+    assert "tendon force over the pier 3.940 MN (P0·exp(-k·s) = 3.940 MN)" in out
+    assert "10000 days: tip deflection" in out
     assert "# Balanced cantilever: construction and long term" in out
 
-    spec = importlib.util.spec_from_file_location("balanced_cantilever", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    pier_axial = module.main()
-    # The pier carries the whole deck weight: pier table and four segment pairs.
-    deck_length = 2 * (module.TABLE + module.PAIRS * module.SEG)
-    weight = module.RHO * module.G * module.DECK["sx"] * deck_length
-    assert pier_axial == pytest.approx(-weight, rel=1e-9)
+
+def test_the_pier_moment_at_transfer_is_the_weight_less_the_prestress(example, first_transfer):
+    (r, _), table, pairs, _ = first_transfer
+    arm = example.TABLE + example.SEG
+    p_table = example.P0 * math.exp(-example.WOBBLE * (arm - example.TABLE / 2))
+    hogging = -r.bar_force_at(table[1], "Mz", 0.0, 0)
+    assert hogging == pytest.approx(example.W * arm**2 / 2 - p_table * example.ECC, rel=1e-9)
+    # The prestress acts in the vertical plane only: no lateral moment anywhere on the arm.
+    for bar in (table[1], pairs[0][1]):
+        assert abs(r.bar_force_at(bar, "My", 0.0, 0)) < 1e-6 * hogging
+
+
+def test_the_tendon_force_falls_with_friction_from_the_jack(example, first_transfer):
+    (r, _), table, pairs, _ = first_transfer
+    # Distances from the jack at the pair's tip (x = 10 m) to the middles of the bars it crosses.
+    for bar, s in ((pairs[0][1], 2.5), (table[1], 7.5)):
+        assert -r.bar_force_at(bar, "N", 0.5, 0) == pytest.approx(example.P0 * math.exp(-example.WOBBLE * s), rel=1e-12)
+
+
+def test_the_prestress_lifts_the_tip_by_its_curvature(example, first_transfer):
+    (r, r_bare), table, pairs, right = first_transfer
+    # Each bar's tendon bends only its own bar, at the constant curvature P·e/EI; the uplift at
+    # the tip (x = 10 m) sums curvature × length × lever arm from each bar's middle.
+    ei = example.E * example.DECK["iz"]
+    force = lambda s: example.P0 * math.exp(-example.WOBBLE * s)  # noqa: E731
+    uplift = example.ECC / ei * (force(7.5) * 5.0 * 7.5 + force(2.5) * 5.0 * 2.5)
+    tip = right[1]
+    with_prestress, without = r.node_disp(tip, "dz", 0), r_bare.node_disp(tip, "dz", 0)
+    assert without < 0.0 < uplift
+    assert with_prestress - without == pytest.approx(uplift, rel=1e-6)
+
+
+def test_the_final_state_carries_the_whole_deck(example):
+    pier_axial = example.main()
+    deck_length = 2 * (example.TABLE + example.PAIRS * example.SEG)
+    assert pier_axial == pytest.approx(-example.W * deck_length, rel=1e-9)

@@ -33,3 +33,20 @@ def test_the_hot_beam_is_in_equilibrium_and_sags():
     assert min(state.steel_stress()) > 0.0
     assert max(state.fiber_stress()) <= 0.0
     assert state.n == pytest.approx(0.0, abs=1e-6 * module.SERVICE_LOAD * module.SPAN)
+
+
+def test_the_hot_beam_keeps_the_statics_of_a_simply_supported_span():
+    # The span is statically determinate: heating changes its stiffness and deflection but not
+    # its reactions or moments, so the frame and the converged section answer w·L/2 and
+    # w·x·(L − x)/2 at the middle of the bar whose state is printed.
+    spec = importlib.util.spec_from_file_location("fire_beam_example", EXAMPLE)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    result, state = module.run()
+    w, span = module.SERVICE_LOAD, module.SPAN
+    for node in (1, module.BARS + 1):
+        assert result.reaction(node, "dy") == pytest.approx(w * span / 2, rel=1e-9)
+    x = span * (module.BARS // 2 - 0.5) / module.BARS
+    sagging = w * x * (span - x) / 2
+    assert result.bar_force_at(state.bar, "Mz", 0.5) == pytest.approx(sagging, rel=1e-9)
+    assert state.mz == pytest.approx(-sagging, rel=1e-9)

@@ -119,6 +119,29 @@ def test_field_names_carry_the_case_ids(solved, tmp_path, read_mesh):
     assert list(mesh.cell_data) == [f"{c}_case0" for c in COMPS]
 
 
+@pytest.mark.parametrize("writer, suffix", [("write_vtu", "vtu"), ("write_xdmf", "xdmf")])
+def test_an_envelope_keeps_both_states_under_distinct_names(solved, tmp_path, read_mesh, writer, suffix):
+    # Both states of a min/max envelope carry the id -1; the second one's field takes a suffix
+    # so that a viewer shows both.
+    model, results = solved
+    env = results.envelope([[(0, 1.0)], [(1, 1.0)]])
+    path = tmp_path / f"envelope.{suffix}"
+    getattr(model, writer)(env, str(path))
+    mesh = read_mesh(str(path))
+    assert sorted(mesh.point_data) == ["disp_case-1", "disp_case-1_2"]
+    for name, state in (("disp_case-1", 0), ("disp_case-1_2", 1)):
+        expected = [env.node_disp(n, d, state) for n in NODES for d in ("dx", "dy", "dz")]
+        assert mesh.point_data[name].flatten().tolist() == pytest.approx(expected, rel=1e-6, abs=1e-9)
+    assert mesh.point_data["disp_case-1"].tolist() != mesh.point_data["disp_case-1_2"].tolist()
+
+
+def test_repeated_cloud_field_names_take_the_first_free_suffix():
+    points = [(0.0, 0.0, 0.0)]
+    scalars = [kestrane.PointScalar(name, [v]) for v, name in enumerate(["T", "T", "T_2", "T"])]
+    _, _, _, _, fields = parse_vtp(kestrane.vtp_string(points, scalars))
+    assert fields == {"T": [0.0], "T_3": [1.0], "T_2": [2.0], "T_4": [3.0]}
+
+
 @pytest.mark.parametrize("writer", ["write_vtu", "write_xdmf"])
 def test_a_non_finite_coordinate_is_refused_and_nothing_is_written(solved, tmp_path, writer):
     model, results = solved

@@ -191,9 +191,13 @@ def test_results_surface():
     assert R.table.__text_signature__ == '($self, family, case=0, end="origin", nodes=None, bars=None)'
     assert R.contrg_table.__text_signature__ == '($self, fibres, props_by_bar, case=0, end="origin")'
     assert R.eval_node_envelope.__text_signature__ == "($self, env)"
-    assert R.combine.__doc__ == (
+    assert R.combine.__doc__.startswith(
         "Linear combination (`COMB`) of load cases: `terms` is a list of `(case_index, coefficient)`.\n"
-        "Returns a new `Results` with the combination as its single case (index 0).")
+        "Returns a new `Results` with the combination as its single case (index 0).\n\n")
+    # Why an envelope's cases are refused is said where the refusal text cannot say it.
+    assert "the two cases of an `envelope` result (its min and max) are not" in R.combine.__doc__
+    for method in (R.eval_node_envelope, R.eval_effort_envelope):
+        assert "`privileged=None`" in method.__doc__
     methods = [k for k, v in vars(R).items() if callable(v) and not k.startswith("__")]
     assert methods == ["node_disp", "reaction", "bar_force_at", "bar_disp_at", "generalized_stress_at", "table",
                        "combine", "envelope", "contrg_table", "eval_node_envelope", "eval_effort_envelope"]

@@ -15,7 +15,8 @@ EMPTY_CELL_A1_3 = (
 CLASS_3 = (
     "traffic load system 'EN 1991-2 LM1 class 3' has no bundled primary data; supply it explicitly per the legacy "
     "reference lists class-3 alpha factors only as 'per the legacy .par file' (not in the held primary source); "
-    "supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha (no numbers from memory)")
+    "supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha, or from Python via lm1_lane_loads_from_alphas (no "
+    "numbers from memory)")
 CLASS_7 = ("EN 1991-2 traffic class must be 1, 2, 3 (EN/Setra) or 4, 5, 6 (tonnage class 19t/12t/3.5t) (got 7); "
            "the class is required - no default (D-7)")
 WEIGHT_COUNT = "transverse weight vector has 2 entries but the carriageway has 3 lane(s)"

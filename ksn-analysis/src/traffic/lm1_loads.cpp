@@ -21,7 +21,8 @@ TrafficError class_3_not_held() {
   return TrafficError{TrafficError::LoadSystemNotHeld{
       "EN 1991-2 LM1 class 3",
       "the legacy reference lists class-3 alpha factors only as 'per the legacy .par file' (not in the held primary "
-      "source); supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha"}};
+      "source); supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha, or from Python via "
+      "lm1_lane_loads_from_alphas"}};
 }
 
 std::expected<EurocodeAlpha, TrafficError> EurocodeAlpha::of_class(TrafficClass c) {

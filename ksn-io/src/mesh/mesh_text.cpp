@@ -2,11 +2,32 @@
 #include "mesh_text.hpp"
 
 #include <charconv>
+#include <unordered_set>
 
 #include "ksn/io/results_store.hpp"
 #include "ksn/text/number.hpp"
 
 namespace ksn::io::mesh {
+
+std::vector<std::string> unique_names(std::span<const std::string_view> names) {
+  // Every given name is reserved up front, so a suffixed name never takes one that a later
+  // field carries.
+  const std::unordered_set<std::string_view> taken(names.begin(), names.end());
+  std::unordered_set<std::string> used;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string_view name : names) {
+    std::string unique(name);
+    for (std::size_t k = 1; used.contains(unique) || (k > 1 && taken.contains(unique));) {
+      unique = name;
+      unique += '_';
+      append_count(unique, ++k);
+    }
+    used.insert(unique);
+    out.push_back(std::move(unique));
+  }
+  return out;
+}
 
 void append_sign_comment(std::string& out) {
   out += "<!-- EFFORT cell-data sign convention: ";
@@ -64,16 +85,17 @@ void append_value_row(std::string& out, std::span<const double> values) {
 void append_scalar_block(std::string& out, std::string_view element,
                          std::span<const ScalarField> scalars) {
   if (scalars.empty()) return;
+  const std::vector<std::string> names = unique_field_names(scalars);
   out += "      <";
   out += element;
   out += " Scalars=\"";
-  append_attribute(out, scalars.front().name);
+  append_attribute(out, names.front());
   out += "\">\n";
-  for (const ScalarField& f : scalars) {
+  for (std::size_t i = 0; i < scalars.size(); ++i) {
     out += "        <DataArray type=\"Float64\" Name=\"";
-    append_attribute(out, f.name);
+    append_attribute(out, names[i]);
     out += "\" format=\"ascii\">\n";
-    append_value_row(out, f.values);
+    append_value_row(out, scalars[i].values);
     out += "\n        </DataArray>\n";
   }
   out += "      </";

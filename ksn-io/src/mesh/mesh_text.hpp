@@ -4,10 +4,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ksn/io/mesh_export.hpp"
 
 namespace ksn::io::mesh {
+
+/// `names` with each repeat of a name given the first free suffix "_2", "_3", … from its second
+/// use on, so that a viewer keeps every field; distinct names come back as they are.
+std::vector<std::string> unique_names(std::span<const std::string_view> names);
+
+/// The names a document gives `fields` (one data block): `unique_names` of their names.
+template <class Field>
+std::vector<std::string> unique_field_names(std::span<const Field> fields) {
+  std::vector<std::string_view> names;
+  names.reserve(fields.size());
+  for (const Field& f : fields) names.push_back(f.name);
+  return unique_names(names);
+}
 
 /// The sign-convention comment line of the VTU and XDMF documents.
 void append_sign_comment(std::string& out);
@@ -25,8 +39,8 @@ void append_vector_lines(std::string& out, std::span<const Point3> values);
 /// Ten spaces, then "{value} " per value.
 void append_value_row(std::string& out, std::span<const double> values);
 
-/// A VTK `PointData` or `CellData` block (`element`) of scalar fields, the first one named as
-/// the active scalars; nothing when there are no fields.
+/// A VTK `PointData` or `CellData` block (`element`) of scalar fields under their
+/// `unique_field_names`, the first one named as the active scalars; nothing when there are no fields.
 void append_scalar_block(std::string& out, std::string_view element,
                          std::span<const ScalarField> scalars);
 

@@ -44,15 +44,16 @@ std::string render_vtu(std::span<const Point3> points, std::span<const LineCell>
   for (std::size_t i = 0; i < cells.size(); ++i) out += "3 ";  // VTK_LINE
   out += "\n        </DataArray>\n      </Cells>\n";
 
+  const std::vector<std::string> vector_names = unique_field_names(vectors);
   if (!vectors.empty()) {
     out += "      <PointData Vectors=\"";
-    append_attribute(out, vectors.front().name);
+    append_attribute(out, vector_names.front());
     out += "\">\n";
-    for (const VectorField& f : vectors) {
+    for (std::size_t i = 0; i < vectors.size(); ++i) {
       out += "        <DataArray type=\"Float64\" Name=\"";
-      append_attribute(out, f.name);
+      append_attribute(out, vector_names[i]);
       out += "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-      append_vector_lines(out, f.values);
+      append_vector_lines(out, vectors[i].values);
       out += "        </DataArray>\n";
     }
     out += "      </PointData>\n";

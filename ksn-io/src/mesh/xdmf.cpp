@@ -37,9 +37,12 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
   append_vector_lines(out, points);
   out += "        </DataItem>\n      </Geometry>\n";
 
-  for (const VectorField& f : vectors) {
+  const std::vector<std::string> vector_names = unique_field_names(vectors);
+  const std::vector<std::string> scalar_names = unique_field_names(scalars);
+  for (std::size_t i = 0; i < vectors.size(); ++i) {
+    const VectorField& f = vectors[i];
     out += "      <Attribute Name=\"";
-    append_attribute(out, f.name);
+    append_attribute(out, vector_names[i]);
     out += "\" AttributeType=\"Vector\" Center=\"Node\">\n";
     out += "        <DataItem Dimensions=\"";
     append_count(out, f.values.size());
@@ -47,9 +50,10 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
     append_vector_lines(out, f.values);
     out += "        </DataItem>\n      </Attribute>\n";
   }
-  for (const ScalarField& f : scalars) {
+  for (std::size_t i = 0; i < scalars.size(); ++i) {
+    const ScalarField& f = scalars[i];
     out += "      <Attribute Name=\"";
-    append_attribute(out, f.name);
+    append_attribute(out, scalar_names[i]);
     out += "\" AttributeType=\"Scalar\" Center=\"Cell\">\n";
     out += "        <DataItem Dimensions=\"";
     append_count(out, f.values.size());

@@ -97,16 +97,18 @@ constexpr Member carriageway_members[] = {
         "(class 3 is not held)."),
     method<"Carriageway.lm1_lane_loads(class)", lm1_lane_loads>(
         "EN 1991-2 LM1 load of every lane, `[(udl, [(offset, load), …]), …]` in lane order; the tonnage classes\n"
-        "4-6 scale the UDLs by `(lanes / chargeable_width) · 3`."),
+        "4-6 scale the UDLs by `(lanes / chargeable_width) · 3`. `udl` is a line load per metre along the\n"
+        "deck (kN/m: αq·qk in kN/m² times the lane width); offsets in m and axle loads in kN."),
     method<"Carriageway.lm3(il, vehicle, lanes=..., class=1, clearance=0.0, weights=None, steps=2000)", lm3>(
         "EN 1991-2 LM3: library special vehicle `vehicle` (t, converted with 9.81 kN/t) on the one designated\n"
         "lane of `lanes` (default `[0]`), the frequent LM1 of `class` outside its footprint widened by\n"
-        "`clearance` (`LGEXCLU`, half each side) and on the other lanes; an `Lm3Placement`."),
+        "`clearance` (`LGEXCLU`, half each side) and on the other lanes; an `Lm3Placement`.\n\n"
+        "`clearance` in m; the effects are in kN times the unit of the line's ordinates."),
     method<"Carriageway.lm3_custom(il, axles, blocks, lanes=..., class=1, clearance=0.0, weights=None, "
            "steps=2000)",
            lm3_custom>(
         "As `lm3` for a custom convoy (`CONV`): axles `(offset_m, load_t)` and blocks `(start_m, length_m,\n"
-        "total_t)`, converted with 9.81 kN/t."),
+        "total_t)`, converted with 9.81 kN/t; the effects are in kN times the unit of the line's ordinates."),
 };
 
 }  // namespace

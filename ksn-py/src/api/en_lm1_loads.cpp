@@ -12,8 +12,11 @@ LaneLoadTuple en_residual(const PyEnLm1Loads& self) { return lane_load_tuple(sel
 
 constexpr Member en_lm1_loads_members[] = {
     property<"EnLm1Loads.lanes", en_lanes>(
-        "Per notional lane `(udl, axles)`, lane 1 (the heaviest) first: lanes are numbered by load, not position."),
-    property<"EnLm1Loads.residual", en_residual>("`(udl, [])` of the residual area (udl 0.0 for an exact multiple)."),
+        "Per notional lane `(udl, axles)`, lane 1 (the heaviest) first: lanes are numbered by load, not position.\n\n"
+        "`udl` is the lane's line load per metre along the deck (kN/m: αq·qk in kN/m² times the lane width);\n"
+        "`axles` are `(offset, load)` pairs in m and kN per axle (two wheels)."),
+    property<"EnLm1Loads.residual", en_residual>(
+        "`(udl, [])` of the residual area (udl 0.0 for an exact multiple), in kN/m along the deck."),
 };
 
 }  // namespace

@@ -24,8 +24,11 @@ std::vector<std::uint64_t> ep_min_numbering(const PyEnLm1Placement& self) {
 }
 
 constexpr Member en_lm1_placement_members[] = {
-    property<"EnLm1Placement.max", ep_max>("Governing maximum carriageway effect."),
-    property<"EnLm1Placement.min", ep_min>("Governing minimum carriageway effect."),
+    property<"EnLm1Placement.max", ep_max>(
+        "Governing maximum carriageway effect, in kN times the unit of the line's ordinates (kN·m for a moment\n"
+        "line)."),
+    property<"EnLm1Placement.min", ep_min>(
+        "Governing minimum carriageway effect, in kN times the unit of the line's ordinates."),
     method<"EnLm1Placement.extremes()", ep_extremes>("`(max, min)` together."),
     property<"EnLm1Placement.residual", ep_residual>(
         "`(max, min)` contribution of the residual area, included in the extremes."),

@@ -101,82 +101,123 @@ Extreme unloaded_train(const PyInfluenceLine& self) {
 
 constexpr Member influence_line_members[] = {
     property<"InfluenceLine.x", il_x>("Sampled load positions (x-coordinates)."),
-    property<"InfluenceLine.values", il_values>("Influence ordinates (effect per unit load at each position)."),
+    property<"InfluenceLine.values", il_values>(
+        "Influence ordinates (effect per unit load at each position).\n\n"
+        "The ordinate is the effect of a +1 N load along the sweep's `load_comp` (upward for the default +dz, and\n"
+        "for +dy in a plane model): per N for a reaction or force, m for a moment, m/N for a displacement."),
     method<"InfluenceLine.il_at(xq)", il_at>("Interpolated ordinate at position `xq`."),
     method<"InfluenceLine.udl_extreme(q)", udl_extreme>(
-        "Extreme effect `(max, min)` of a uniform load `q` on the favourable zones."),
+        "Extreme effect `(max, min)` of a uniform load `q` on the favourable zones.\n\n"
+        "`q` is a line load per metre along the line, in the caller's force unit per m; the extremes are in that\n"
+        "force unit times the unit of the line's ordinates."),
     method<"InfluenceLine.point_load_extreme(p)", point_load_extreme>(
-        "Extreme effect `(max, min)` of a single moving point load `p`.\n\n"
+        "Extreme effect `(max, min)` of a single moving point load `p` (the caller's force unit; the extremes in\n"
+        "that unit times the unit of the line's ordinates).\n\n"
         "Only the sampled ordinates are candidates (the zero beyond the line is not), so a line\n"
         "positive everywhere reports a positive minimum."),
     method<"InfluenceLine.moving_load_extreme(axles, steps=1000)", moving_load_extreme>(
         "Extreme effect `(max, min)` of a moving convoy `[(offset, load), …]` slid in `steps` increments.\n\n"
-        "`steps` is at most 1e9 (0 counts as 1)."),
+        "`steps` is at most 1e9 (0 counts as 1). Offsets in m, loads in the caller's force unit; the extremes\n"
+        "are in that unit times the unit of the line's ordinates."),
     method<"InfluenceLine.lm1(qk, alpha_q, qk_axle, alpha_q_axle, axle_spacing, steps=1000)", lm1>(
-        "EN1991-2 LM1 extreme `(max, min)`: UDL `αq·qk` + tandem `αQ·Qk` (two axles spaced `axle_spacing`)."),
+        "EN1991-2 LM1 extreme `(max, min)`: UDL `αq·qk` + tandem `αQ·Qk` (two axles spaced `axle_spacing`).\n\n"
+        "`qk` is the lane's line load per metre along the line (kN/m: the EN 9 kN/m² times the lane width, e.g.\n"
+        "27 kN/m for a 3 m lane 1), `qk_axle` the load of one tandem axle (kN: 300 for lane 1, two wheels) and\n"
+        "`axle_spacing` in m (1.2). The extremes are in kN times the unit of the line's ordinates (kN·m for a\n"
+        "moment line): multiply by 1000 for the model's N and N·m."),
     method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
         "EN1991-2 LM2 extreme `(max, min)`: single moving axle `βQ·Qak`.\n\n"
+        "`qak` is the axle load (kN, 400 in EN 1991-2); the extremes are in kN times the unit of the line's\n"
+        "ordinates.\n\n"
         "Only the sampled ordinates are candidates (the zero beyond the line is not), so a line\n"
         "positive everywhere reports a positive minimum."),
     method<"InfluenceLine.lm4(qfk)", lm4>(
-        "EN1991-2 LM4 (crowd) extreme `(max, min)`: uniform `qfk` on the sign-matched IL zones."),
+        "EN1991-2 LM4 (crowd) extreme `(max, min)`: uniform `qfk` on the sign-matched IL zones.\n\n"
+        "`qfk` is a line load per metre along the line (kN/m: the EN 5 kN/m² times the loaded width); the\n"
+        "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.udl_outside(q, lo, hi)", udl_outside>(
         "Extreme `(max, min)` of a UDL `q` on the sign-matched IL zones **outside** the interval `[lo, hi]`.\n\n"
-        "With `lo > hi` the stretch between them is counted twice; pass `lo <= hi`."),
+        "With `lo > hi` the stretch between them is counted twice; pass `lo <= hi`. `q` is a line load per metre\n"
+        "(the caller's force unit per m), `lo` and `hi` in m; the extremes are in that force unit times the\n"
+        "unit of the line's ordinates."),
     method<"InfluenceLine.pattern_extreme(axles, segments, steps=1000)", pattern_extreme>(
         "Extreme `(max, min)` of a moving Fascicule-61 `ConvoyPattern`: point axles `[(offset, load), …]`\n"
         "plus uniformly loaded segments `[(start, length, total), …]`, slid in `steps` increments (at most\n"
-        "1e9). Multiply by the family's dynamic and transverse coefficients yourself."),
+        "1e9). Multiply by the family's dynamic and transverse coefficients yourself.\n\n"
+        "Offsets, starts and lengths in m; loads and segment totals in the caller's unit (tonnes for the\n"
+        "Fascicule 61 patterns, kN for the EN rail patterns); the extremes are in that unit times the unit of the\n"
+        "line's ordinates."),
     method<"InfluenceLine.pattern_effect_at(axles, segments, r)", pattern_effect_at>(
         "Effect of a Fascicule-61 pattern placed with its reference at `r` (exact trapezoidal\n"
         "integration of the uniform segments over the influence line)."),
     method<"InfluenceLine.unloaded_train()", unloaded_train>(
         "EN 1991-2 unloaded train extreme `(max, min)`: 10,0 kN/m on the sign-matched zones (§6.3.4,\n"
-        "§6.8.1(7)P, any number of lengths), with no α factor."),
+        "§6.8.1(7)P, any number of lengths), with no α factor. The extremes are in kN times the unit of the\n"
+        "line's ordinates."),
     method<"InfluenceLine.lm2_class(class, one_wheel=False)", lm2_class>(
         "EN1991-2 LM2 extreme `(max, min)` of traffic class `class`: one axle `βQ·400` kN (one wheel `βQ·200`)\n"
         "times the largest and smallest sampled ordinates (not clamped at 0: a line positive everywhere gives a\n"
-        "positive minimum)."),
+        "positive minimum). The extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm1_en_worst_placement(roulable_width, class, weights=None, steps=1000)",
            lm1_en_worst_placement>(
         "Governing EN 1991-2 LM1 placement on the notional lanes of `roulable_width` (lanes 1-3, the UDL of the\n"
-        "other lanes, the residual area), one transverse weight per notional lane; an `EnLm1Placement`."),
+        "other lanes, the residual area), one transverse weight per notional lane; an `EnLm1Placement`.\n\n"
+        "`roulable_width` in m. The placed loads are the EN ones: tandem axles of αQ·300, αQ·200 and αQ·100 kN\n"
+        "and αq·9 kN/m² on lane 1 (2.5 kN/m² elsewhere) times each lane's width as kN/m along the line, so the\n"
+        "extremes are in kN times the unit of the line's ordinates (kN·m for a moment line): multiply by 1000\n"
+        "for the model's N and N·m."),
     method<"InfluenceLine.worst_placement(carriageway, udl=0.0, axles=..., segments=..., weights=None, steps=1000, "
            "lane_mode=None, degressivity=None)",
            worst_placement>(
         "Governing placement of one lane load (line load `udl` plus the convoy `axles` / `segments`) on every lane\n"
-        "of `carriageway`: the independent-file cumul, or `lane_mode`; `weights` times the `degressivity` vector."),
+        "of `carriageway`: the independent-file cumul, or `lane_mode`; `weights` times the `degressivity` vector.\n\n"
+        "`udl` per metre along the line and the axle loads in the caller's units; the extremes are in that force\n"
+        "unit times the unit of the line's ordinates."),
     method<"InfluenceLine.lm1_worst_placement(carriageway, class, weights=None, steps=1000, lane_mode=None, "
            "degressivity=None)",
            lm1_worst_placement>(
         "Governing placement of the EN 1991-2 LM1 lane loads of traffic class `class` on `carriageway`.\n"
         "The loads carry the class factors, so \"en_class\" contributes unit weights here: `lane_weights` reports\n"
-        "the weights used (the caller's, or unit)."),
+        "the weights used (the caller's, or unit).\n\n"
+        "The lane loads are those of `Carriageway.lm1_lane_loads` (kN axles, kN/m line loads), so the\n"
+        "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm4_worst_placement(carriageway, weights=None)", lm4_worst_placement>(
-        "Governing placement of the EN 1991-2 LM4 crowd load (5 kN/m² over each lane) on `carriageway`."),
+        "Governing placement of the EN 1991-2 LM4 crowd load (5 kN/m² over each lane) on `carriageway`.\n\n"
+        "Each lane carries 5 kN/m² times its width as kN/m along the line; the extremes are in kN times the\n"
+        "unit of the line's ordinates."),
     method<"InfluenceLine.worst_placement_per_lane(carriageway, lane_loads, weights=None, steps=1000)",
            worst_placement_per_lane>(
-        "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul)."),
+        "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul).\n\n"
+        "`udl` per metre along the line and the axle loads in the caller's units (kN/m and kN from\n"
+        "`lm1_lane_loads`); the extremes are in that force unit times the unit of the line's ordinates."),
     method<"InfluenceLine.lm3(vehicle_axles, steps=1000)", lm3>(
         "EN 1991-2 LM3 special vehicle alone: extreme `(max, min)` of the axles `[(offset, load), …]` slid along\n"
-        "the line (no accompanying load, no unit conversion)."),
+        "the line (no accompanying load, no unit conversion).\n\n"
+        "Offsets in m and axle loads in the caller's unit (kN, or tonnes from `special_vehicle_pattern` unless\n"
+        "converted with 9.81 kN/t); the extremes are in that unit times the unit of the line's ordinates."),
     method<"InfluenceLine.lm3_with_lm1(vehicle_axles, clearance, lm1_q_freq, steps=1000)", lm3_with_lm1>(
         "LM3 axles co-extremised with the frequent LM1 line load `lm1_q_freq` (kN/m) on the sign-matched zones\n"
-        "outside the vehicle footprint widened by `clearance` (half each side)."),
+        "outside the vehicle footprint widened by `clearance` (half each side).\n\n"
+        "Axle loads in kN, offsets and `clearance` in m; the extremes are in kN times the unit of the line's\n"
+        "ordinates."),
     method<"InfluenceLine.lm3_vehicle_lane_extreme(axles_kn, segments_kn, clearance, acc_udl, steps=2000)",
            lm3_vehicle_lane_extreme>(
         "The special-vehicle lane term of LM3: axles and blocks (kN) slid with `acc_udl` outside the widened\n"
-        "footprint; `(0.0, 0.0)` for an empty convoy."),
+        "footprint; `(0.0, 0.0)` for an empty convoy. Offsets, lengths and `clearance` in m, `acc_udl` in kN/m;\n"
+        "the extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
         "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"
         "80α kN/m on the sign-matched zones outside the group widened by 0.8 m. `alpha` is one of\n"
-        "`LM71_ALPHA_CLASSES`; `steps` at most 1e9."),
+        "`LM71_ALPHA_CLASSES`; `steps` at most 1e9. The extremes are in kN times the unit of the line's\n"
+        "ordinates (kN·m for a moment line): multiply by 1000 for the model's N and N·m."),
     method<"InfluenceLine.lm71_dynamic(alpha, l_phi, steps=2000, maintenance=...)", lm71_dynamic>(
         "`lm71` times the dynamic factor Φ of `l_phi` (Φ2 for \"careful\", Φ3 for \"standard\", the default):\n"
-        "both extremes are scaled."),
+        "both extremes are scaled. `l_phi` in m; the extremes in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.pattern_extreme_dynamic(axles, segments, l_phi, steps=1000, maintenance=...)",
            pattern_extreme_dynamic>(
-        "`pattern_extreme` of a rail pattern (SW/0, SW/2, …) times the dynamic factor Φ of `l_phi`."),
+        "`pattern_extreme` of a rail pattern (SW/0, SW/2, …) times the dynamic factor Φ of `l_phi`.\n\n"
+        "`l_phi` in m; the EN rail patterns are in kN, so the extremes are in kN times the unit of the line's\n"
+        "ordinates."),
 };
 
 }  // namespace

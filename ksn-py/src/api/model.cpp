@@ -187,7 +187,11 @@ constexpr Member model_members[] = {
         "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
         "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node`, `comp` or `bar` that names\n"
-        "nothing in the model gives a line of zeros. Returns an `InfluenceLine` with its traffic methods."),
+        "nothing in the model gives a line of zeros. Returns an `InfluenceLine` with its traffic methods.\n\n"
+        "The unit load is +1 N along global `load_comp`: upward for the default +dz, and for `load_comp=1`\n"
+        "(+dy) in a plane model. Gravity traffic acts the other way, so its effect is the negative of the line:\n"
+        "a bearing's downward reaction under traffic is minus the `min` of an extreme (or pass negated loads).\n"
+        "The ordinates are per N: a reaction or force per N, a moment in N·m/N = m, a displacement in m/N."),
     method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
         "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
         "bridge class (1, 2 or 3); returns a `Carriageway` (the model is not changed)."),

@@ -53,13 +53,17 @@ double hslm_resonance_sweep(std::vector<AxleArg>, std::vector<SegmentArg>, std::
 
 KSN_PY_FUNCTION(lm71_pattern) = ksn::py::function<"lm71_pattern(alpha, tail_length)", ksn::py::lm71_pattern>(
     "EN 1991-2 LM71 as a pattern `(axles, segments)`: four axles of 250α kN at 0, 1.6, 3.2, 4.8 m and two tails\n"
-    "of 80α kN/m over `tail_length`, 0.8 m beyond the end axles. `alpha` is one of `LM71_ALPHA_CLASSES`.");
+    "of 80α kN/m over `tail_length`, 0.8 m beyond the end axles. `alpha` is one of `LM71_ALPHA_CLASSES`.\n\n"
+    "Offsets and lengths in m, axle loads and segment totals in kN.");
 KSN_PY_FUNCTION(sw0) = ksn::py::function<"sw0(alpha)", ksn::py::sw0>(
-    "EN 1991-2 SW/0 pattern: two 15 m patches of 133α kN/m, 5.3 m apart (`alpha` required).");
+    "EN 1991-2 SW/0 pattern: two 15 m patches of 133α kN/m, 5.3 m apart (`alpha` required).\n\n"
+    "Offsets and lengths in m, segment totals in kN.");
 KSN_PY_FUNCTION(sw2) = ksn::py::function<"sw2()", ksn::py::sw2>(
-    "EN 1991-2 SW/2 pattern: two 25 m patches of 150 kN/m, 7 m apart.");
+    "EN 1991-2 SW/2 pattern: two 25 m patches of 150 kN/m, 7 m apart.\n\n"
+    "Offsets and lengths in m, segment totals in kN.");
 KSN_PY_FUNCTION(unloaded_train) = ksn::py::function<"unloaded_train(length)", ksn::py::unloaded_train>(
-    "EN 1991-2 unloaded train pattern: 10 kN/m over `length` (m).");
+    "EN 1991-2 unloaded train pattern: 10 kN/m over `length` (m).\n\n"
+    "Offsets and lengths in m, segment totals in kN.");
 KSN_PY_FUNCTION(phi2) = ksn::py::function<"phi2(l_phi)", ksn::py::phi2>(
     "EN 1991-2 dynamic factor Φ2 (carefully maintained track) of the determinant length `l_phi` (m), within\n"
     "[1.00, 1.67].");
@@ -68,11 +72,14 @@ KSN_PY_FUNCTION(phi3) = ksn::py::function<"phi3(l_phi)", ksn::py::phi3>(
 KSN_PY_FUNCTION(dynamic_factor) = ksn::py::function<"dynamic_factor(l_phi, maintenance=...)", ksn::py::dynamic_factor>(
     "Φ2 for `maintenance` \"careful\", Φ3 for \"standard\" (the default).");
 KSN_PY_FUNCTION(hslm_a) = ksn::py::function<"hslm_a(k)", ksn::py::hslm_a>(
-    "HSLM-A universal train A`k` (1..10) as a pattern of 2N + 14 axles of P kN, ascending.");
+    "HSLM-A universal train A`k` (1..10) as a pattern of 2N + 14 axles of P kN, ascending.\n\n"
+    "Offsets in m, axle loads in kN: `Model.moving_convoy_force` and `Model.hslm_resonance_sweep` load the\n"
+    "model in its own unit (N), so multiply the loads by 1000 there.");
 KSN_PY_FUNCTION(hslm_a_params) = ksn::py::function<"hslm_a_params(k)", ksn::py::hslm_a_params>(
     "`(n_coaches, coach_length_d, axle_spacing_d, point_force_kn)` of HSLM-A train A`k` (EN 1991-2 Table 6.3).");
 KSN_PY_FUNCTION(hslm_b) = ksn::py::function<"hslm_b(span_l)", ksn::py::hslm_b>(
-    "HSLM-B pattern for a span 1 <= L < 7 m: N axles of 170 kN at spacing d from the chart.");
+    "HSLM-B pattern for a span 1 <= L < 7 m: N axles of 170 kN at spacing d from the chart.\n\n"
+    "`span_l` and offsets in m, axle loads in kN (multiply by 1000 to load a model in N).");
 KSN_PY_FUNCTION(hslm_b_nd) = ksn::py::function<"hslm_b_nd(span_l)", ksn::py::hslm_b_nd>(
     "`(N, d)` of the HSLM-B chart row nearest to the span (the lower span on a tie).");
 KSN_PY_FUNCTION(hslm_resonance_sweep) =

@@ -79,10 +79,15 @@ constexpr Member results_members[] = {
         "Internal force component (`\"N\"..\"Mz\"`) at a **study section** `xi ∈ [0,1]` on a bar, for a load\n"
         "case (default 0). Exact EFFORT recovery — see `BarForces::force_at`. **Sign convention:** this returns\n"
         "the internal **tension-positive** axial `N` (N < 0 in compression), NOT the RESU\n"
-        "compression-positive convention — the Python API exposes the internal FE convention throughout."),
+        "compression-positive convention — the Python API exposes the internal FE convention throughout.\n\n"
+        "Components are in the bar's local axes: x from `n1` to `n2`; z the part of global +Z normal to x\n"
+        "(upward on a horizontal bar), y = z × x (global +Y on a vertical bar), y and z then rolled by the bar's\n"
+        "`beta`. A sagging moment (tension at the bottom) is My < 0 on a horizontal bar of a spatial model, and\n"
+        "Mz > 0 in a plane model or on a bar rolled so that its local y points up (`beta` = π/2)."),
     method<"Results.bar_disp_at(bar, dof, xi, case=0)", bar_disp_at>(
         "Local-frame displacement component (`\"dx\"..\"rz\"`) at a **study section** `xi ∈ [0,1]` on a bar,\n"
-        "for a load case (default 0). DEPLA recovery — see `BarForces::local_disp_at`."),
+        "for a load case (default 0). DEPLA recovery — see `BarForces::local_disp_at`. The local axes are those\n"
+        "of `bar_force_at`."),
     method<"Results.generalized_stress_at(bar, coeffs, constant=0.0, xi=0.0, case=0)", generalized_stress_at>(
         "**CONTRG** generalized stress `Σ coeff·force_at(xi) + constant` at a study section `xi ∈ [0,1]` on a\n"
         "bar (default case 0). `coeffs` is the 6-list `[cfn, cfty, cftz, cfmx, cfmy, cfmz]` already resolved\n"
@@ -98,7 +103,10 @@ constexpr Member results_members[] = {
         "unknown family (typed reject). For `\"contrg\"` (fibre stresses) use [`contrg_table`]."),
     method<"Results.combine(terms)", results_combine>(
         "Linear combination (`COMB`) of load cases: `terms` is a list of `(case_index, coefficient)`.\n"
-        "Returns a new `Results` with the combination as its single case (index 0)."),
+        "Returns a new `Results` with the combination as its single case (index 0).\n\n"
+        "Only superposable cases combine: the two cases of an `envelope` result (its min and max) are not, and\n"
+        "naming one raises the same \"combine: a case index is out of range\" as an index past the last case.\n"
+        "Combine the load cases first, then take the envelope of the combinations."),
     method<"Results.envelope(combos)", results_envelope>(
         "Pointwise per-component min/max **envelope** (`ENV`) over a list of linear combinations: `combos` is\n"
         "a list of combinations, each a list of `(case_index, coefficient)` terms. Returns a new `Results`\n"
@@ -117,10 +125,18 @@ constexpr Member results_members[] = {
         "supplied props raises (no fibre is silently dropped)."),
     method<"Results.eval_node_envelope(env)", eval_node_envelope>(
         "Evaluate a typed node (displacement / reaction) **envelope** over CHARG sources — returns a\n"
-        "`NodeEnvelope` with per-node concomitant `(min, max)`. Sources are referenced by load-case id."),
+        "`NodeEnvelope` with per-node concomitant `(min, max)`. Sources are referenced by load-case id.\n\n"
+        "`env` must privilege a node component (`\"depla:…\"` or `\"reaction:…\"`): an `Envelope` built with\n"
+        "`privileged=None` or an effort component, a source id that no case carries, or a factored or \"comb\"\n"
+        "source on the non-superposable cases of an `envelope` result all raise the one text \"node envelope\n"
+        "evaluation failed (…)\"."),
     method<"Results.eval_effort_envelope(env)", eval_effort_envelope>(
         "Evaluate a typed **effort** (bar-force) envelope over CHARG sources — returns an\n"
-        "`EffortEnvelope` with per-bar concomitant `(min, max)` end forces."),
+        "`EffortEnvelope` with per-bar concomitant `(min, max)` end forces.\n\n"
+        "`env` must privilege an effort component (`\"effort:…\"`): an `Envelope` built with `privileged=None`\n"
+        "or a node component, a source id that no case carries, or a factored or \"comb\" source on the\n"
+        "non-superposable cases of an `envelope` result all raise the one text \"effort envelope evaluation\n"
+        "failed (…)\"."),
 };
 
 }  // namespace

@@ -76,15 +76,22 @@ KSN_PY_FUNCTION(en_notional_lanes) = ksn::py::function<"en_notional_lanes(roulab
     "EN 1991-2 Table 4.1 notional lanes of a roulable width (m, kerb to kerb): `(n_lanes, lane_width,\n"
     "residual_width)`.");
 KSN_PY_FUNCTION(en_lm1_loads) = ksn::py::function<"en_lm1_loads(roulable_width, class)", ksn::py::en_lm1_loads>(
-    "EN 1991-2 LM1 loads of the notional lanes of a roulable width for a traffic class, as an `EnLm1Loads`.");
+    "EN 1991-2 LM1 loads of the notional lanes of a roulable width for a traffic class, as an `EnLm1Loads`.\n\n"
+    "`roulable_width` in m. The loads are in kN (tandem axles: αQ·300, αQ·200, αQ·100 kN) and kN/m (each\n"
+    "lane's αq·qk, with qk 9 kN/m² on lane 1 and 2.5 kN/m² elsewhere, times its width), while a model works in\n"
+    "N: multiply by 1000 to load a model with them.");
 KSN_PY_FUNCTION(lm1_lane_loads) =
     ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
         "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
-        "`(len(lane_widths) / chargeable_width) · 3`).");
+        "`(len(lane_widths) / chargeable_width) · 3`).\n\n"
+        "Widths in m. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m² times the\n"
+        "lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
     "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
     "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"
-    "factor: the way to use factors that are not held (class 3, national annexes).");
+    "factor: the way to use factors that are not held (class 3, national annexes).\n\n"
+    "Widths in m. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m² times the\n"
+    "lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(psi_frequent) = ksn::py::function<"psi_frequent()", ksn::py::psi_frequent>(
     "EN 1991-2 frequent-combination factors `(ψ UDL, ψ tandem, ψ LM2)` = (0.4, 0.75, 0.75).");
 KSN_PY_FUNCTION(degressivity_weights) = ksn::py::function<

@@ -125,7 +125,11 @@ KSN_PY_CLASS(AeroSection) = ksn::py::class_def<ksn::py::PyAeroSection>({
 
 KSN_PY_CLASS(WindField) = ksn::py::class_def<ksn::py::PyWindField>({
     .name = "WindField",
-    .doc = "A complete deterministic mean-wind field over a model — the input to `Model.wind_loadcase`.",
+    .doc = "A complete deterministic mean-wind field over a model — the input to `Model.wind_loadcase`.\n\n"
+           "`profile` is a `WindProfile`; `direction` the mean-wind direction as a tuple of three numbers\n"
+           "`(x, y, z)` in global axes (any non-zero length, normalised where it is used; a list is refused);\n"
+           "`rho` the air density in kg/m³; `peak=True` uses the peak velocity pressure and then needs\n"
+           "`turbulence` (a `Turbulence`); `default_aero` an `AeroSection` for bars without one of their own.",
     .members = ksn::py::wind_field_members,
     .constructor = ksn::py::constructor<
         "WindField(profile, direction, rho=1.225, peak=False, turbulence=None, default_aero=None)",

@@ -87,7 +87,12 @@ constexpr Member spectral_result_members[] = {
 KSN_PY_CLASS(TurbulenceField) = ksn::py::class_def<ksn::py::PyTurbulenceField>({
     .name = "TurbulenceField",
     .doc = "The turbulence field of the spectral tiers (`kestrane.TurbulenceField`): along-/vertical-wind\n"
-           "turbulence intensities, length scales, spectrum model, coherence and the frequency grid.",
+           "turbulence intensities, length scales, spectrum model, coherence and the frequency grid.\n\n"
+           "Arguments: `i_u`, `i_w` are `Turbulence` objects (`turbulence_constant`, `turbulence_en1991`);\n"
+           "`length_scales` is a 3 × 3 matrix of integral length scales in m, given as three rows of three numbers:\n"
+           "rows u, v, w (the velocity component), columns x, y, z (the direction of separation), so\n"
+           "`length_scales[0][0]` is the along-wind L_u^x; `spectrum` is \"kaimal\" or \"von_karman\"; `c_y`,\n"
+           "`c_z` are the Davenport decay coefficients (numbers); `grid` is a `FrequencyGrid`.",
     .members = ksn::py::turbulence_field_members,
     .constructor = ksn::py::constructor<"TurbulenceField(i_u, i_w, length_scales, spectrum, c_y, c_z, grid)",
                                         ksn::py::new_turbulence_field>(),
