@@ -17,6 +17,7 @@ namespace {
 using testing::add_bar;
 using testing::add_node;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.141592653589793;
 
 template <class T>
 std::string error_text(const std::expected<T, WindError>& r) {
@@ -155,6 +156,127 @@ TEST(Flutter, StableSweepsNameBothBounds) {
   const model::Model twist = testing::one_dof_deck(3);
   EXPECT_EQ(error_text(flutter_speed(twist, *modal_analysis(twist, {}), wind(), zeros, kZeta, {5, 80, 15})),
             no_flutter);
+}
+
+/// A model whose materials and sections the flutter tests set: bars of section `props`, mass
+/// per length `rho` (area 1).
+model::Model deck_model(const model::Props& props, double rho) {
+  model::Model m;
+  m.materials.push_back(model::Material{1, std::nullopt, 2.1e11, 0.3, rho, 9.81, 1.2e-5});
+  m.sections.push_back(model::Section{1, std::nullopt, model::Constant{props}});
+  return m;
+}
+
+/// The flat-plate wind of the multi-mode decks: along +Y, sections of width `b`.
+WindField plate_wind(double b) {
+  WindField w = wind();
+  w.default_aero = AeroSection{b, {{0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0}}};
+  return w;
+}
+
+/// `modes` restricted to the listed positions, in that order.
+ModalResult only(const ModalResult& modes, std::initializer_list<std::size_t> keep) {
+  ModalResult r = modes;
+  r.modes.clear();
+  for (std::size_t k : keep) r.modes.push_back(modes.modes[k]);
+  return r;
+}
+
+// A two-degree-of-freedom section (heave and twist on springs, lumped masses, a stiff bar
+// between its two supports) also has two antisymmetric bar modes, which no strip sees (each
+// strip takes the mean of its ends). Those idle modes change nothing: the verdict at a speed
+// takes every mode's root at its own frequency.
+TEST(Flutter, AnIdleHighModeLeavesTheCriticalSpeed) {
+  const double m_len = 20.0 * kPi * 1.225;  // mass ratio 20 on a 2 m plate
+  const double i_len = 0.25 * m_len;         // radius of gyration b/2
+  const double w_a = 2.0 * kPi;
+  const double w_h = 0.5 * w_a;
+  model::Props p;
+  p.sx = 1.0;
+  p.ix = 1e-4;
+  p.iy = 1e-5;
+  p.iz = 1.0;
+  model::Model m = deck_model(p, 1e-9);
+  add_node(m, 1, 0.0, 0.0, 10.0);
+  add_node(m, 2, 2.0, 0.0, 10.0);
+  add_bar(m, 1, 1, 2);
+  std::vector<NodalMass> masses;
+  for (model::Id n : {1, 2}) {
+    m.supports.push_back({n, {true, true, false, false, true, true}, model::Rigid{}, std::nullopt});
+    model::ElasticDiag springs;
+    springs.k[2] = m_len * w_h * w_h;
+    springs.k[3] = i_len * w_a * w_a;
+    m.supports.push_back({n, {}, springs, std::nullopt});
+    masses.push_back({n, {0.0, 0.0, m_len, i_len, 0.0, 0.0}});
+  }
+  const ModalResult modes = *modal_analysis(m, masses);
+  ASSERT_EQ(modes.modes.size(), 4u);
+  EXPECT_NEAR(modes.modes[0].omega, w_h, 1e-9 * w_h);
+  EXPECT_NEAR(modes.modes[1].omega, w_a, 1e-9 * w_a);
+  EXPECT_GT(modes.modes[2].omega, 40.0 * w_a);
+
+  const AeroDerivatives plate{FlatPlateDerivatives{}};
+  const auto all = flutter_speed(m, modes, plate_wind(2.0), plate, 1e-5, {1.0, 40.0, 40});
+  const auto coupled = flutter_speed(m, only(modes, {0, 1}), plate_wind(2.0), plate, 1e-5, {1.0, 40.0, 40});
+  ASSERT_TRUE(all) << all.error().message();
+  ASSERT_TRUE(coupled) << coupled.error().message();
+  EXPECT_NEAR(all->u_cr, coupled->u_cr, 1e-7 * coupled->u_cr);
+  EXPECT_NEAR(all->omega, coupled->omega, 1e-7 * coupled->omega);
+  EXPECT_EQ(all->mode, coupled->mode);
+  // Theodorsen's flat plate by the k-method (mass ratio 20, r^2 = 0.25, frequency ratio 0.5,
+  // elastic axis at mid-chord, undamped): U = 12.6003 m/s at 4.4304 rad/s.
+  EXPECT_NEAR(all->u_cr, 12.6003, 1e-3 * 12.6003);
+  EXPECT_NEAR(all->omega, 4.4304, 1e-3 * 4.4304);
+}
+
+// A simply supported 300 m flat-plate deck with its lowest vertical and torsional modes
+// (0.2, 0.8, 1.8 Hz and 0.5, 1.0, 1.5 Hz): the first vertical and first torsional modes share
+// their spanwise shape and couple; the others are orthogonal to them along the span. The deck
+// flutters at the speed of that pair, never "unstable at u_min".
+TEST(Flutter, AMultiModeDeckFluttersAtItsCoupledPair) {
+  const double span = 300.0;
+  const int n_bars = 20;
+  const double mass = 2.0e4;   // kg/m
+  const double inertia = 2.0e6;  // kg·m²/m
+  const double g = 2.1e11 / 2.6;
+  model::Props p;
+  p.sx = 1.0;
+  p.iy = mass * std::pow(2.0 * kPi * 0.2 * span * span / (kPi * kPi), 2) / 2.1e11;
+  p.iz = 100.0 * p.iy;
+  p.ix = inertia * std::pow(2.0 * kPi * 0.5 * span / kPi, 2) / g;
+  p.ipol = inertia / mass;
+  model::Model m = deck_model(p, mass);
+  for (int i = 0; i <= n_bars; ++i) add_node(m, i + 1, span * i / n_bars, 0.0, 10.0);
+  for (int i = 1; i <= n_bars; ++i) add_bar(m, i, i, i + 1);
+  // Lateral bending is held everywhere; the ends carry vertical and torsional fork supports.
+  for (int i = 0; i <= n_bars; ++i) {
+    const bool end = i == 0 || i == n_bars;
+    m.supports.push_back({i + 1, {i == 0, true, end, end, false, true}, model::Rigid{}, std::nullopt});
+  }
+  const ModalResult modes = *modal_analysis(m, {});
+  // Read at the quarter point, where the symmetric and the antisymmetric modes both move.
+  const std::size_t quarter = 6 * static_cast<std::size_t>(n_bars / 4);
+  const auto vertical = [&](std::size_t k) {
+    return std::abs(modes.modes[k].shape[quarter + 2]) > std::abs(modes.modes[k].shape[quarter + 3]);
+  };
+  ASSERT_GE(modes.modes.size(), 6u);
+  // Lowest six: V1 0.2, T1 0.5, V2 0.8, T2 1.0, T3 1.5, V3 1.8 Hz.
+  const bool expected_family[6] = {true, false, true, false, false, true};
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(vertical(k), expected_family[k]) << k;
+  EXPECT_NEAR(modes.modes[0].frequency, 0.2, 0.002);
+  EXPECT_NEAR(modes.modes[1].frequency, 0.5, 0.005);
+
+  const AeroDerivatives plate{FlatPlateDerivatives{}};
+  const FlutterSweep sweep{5.0, 300.0, 59};
+  const auto pair = flutter_speed(m, only(modes, {0, 1}), plate_wind(30.0), plate, 0.005, sweep);
+  ASSERT_TRUE(pair) << pair.error().message();
+  for (std::size_t n : {3u, 5u, 6u}) {
+    ModalResult lowest = modes;
+    lowest.modes.resize(n);
+    const auto r = flutter_speed(m, lowest, plate_wind(30.0), plate, 0.005, sweep);
+    ASSERT_TRUE(r) << n << ": " << r.error().message();
+    EXPECT_NEAR(r->u_cr, pair->u_cr, 0.01 * pair->u_cr) << n;
+  }
 }
 
 TEST(Flutter, RefusalsInOrder) {

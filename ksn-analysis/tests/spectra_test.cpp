@@ -9,6 +9,7 @@
 #include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/response_spectrum.hpp"
 #include "ksn/analysis/spectrum.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -84,14 +85,14 @@ TEST(ResponseSpectrum, OneDegreeOfFreedom) {
   const ModalResult modes = modal_analysis(oscillator(), {}).value();
   ASSERT_NEAR(modes.modes[0].period, 0.4, 1e-12);
   const Spectrum ec8 = elastic(3, 1.2, 0.15, 0.5, 2, 1);
-  const ResponseSpectrumResult srss = response_spectrum(modes, 0, ec8, 0.05, CombinationRule::Srss);
+  const ResponseSpectrumResult srss = response_spectrum(modes, 0, ec8, 0.05, CombinationRule::Srss).value();
   EXPECT_NEAR(srss.base_shear, 9000.0, 1e-9);
   EXPECT_NEAR(srss.displacements[6], 0.036475626111241596, 1e-15);
   EXPECT_EQ(srss.displacements[0], 0.0);
-  const ResponseSpectrumResult cqc = response_spectrum(modes, 0, ec8, 0.05, CombinationRule::Cqc);
+  const ResponseSpectrumResult cqc = response_spectrum(modes, 0, ec8, 0.05, CombinationRule::Cqc).value();
   EXPECT_EQ(cqc.base_shear, srss.base_shear);
   EXPECT_EQ(cqc.displacements, srss.displacements);
-  EXPECT_EQ(response_spectrum(ModalResult{}, 0, ec8, 0.05, CombinationRule::Cqc).base_shear, 0.0);
+  EXPECT_EQ(response_spectrum(ModalResult{}, 0, ec8, 0.05, CombinationRule::Cqc)->base_shear, 0.0);
 }
 
 /// Hand-made modes: omegas, effective masses, participations and two-entry shapes.
@@ -113,27 +114,57 @@ TEST(ResponseSpectrum, Combinations) {
   const Spectrum flat{Spectrum::Table{{{0.0, 2.0}}}};
   // Equal frequencies under CQC add up.
   const ModalResult twins = modes_of({10.0, 10.0});
-  const auto cqc = response_spectrum(twins, 0, flat, 0.05, CombinationRule::Cqc);
+  const auto cqc = response_spectrum(twins, 0, flat, 0.05, CombinationRule::Cqc).value();
   EXPECT_NEAR(cqc.base_shear, std::abs(cqc.modal_base_shears[0] + cqc.modal_base_shears[1]), 1e-12);
   // With xi = 0 distinct frequencies are uncorrelated.
   const ModalResult apart = modes_of({5.0, 11.0, 30.0});
-  const auto s = response_spectrum(apart, 0, flat, 0.05, CombinationRule::Srss);
-  const auto c0 = response_spectrum(apart, 0, flat, 0.0, CombinationRule::Cqc);
+  const auto s = response_spectrum(apart, 0, flat, 0.05, CombinationRule::Srss).value();
+  const auto c0 = response_spectrum(apart, 0, flat, 0.0, CombinationRule::Cqc).value();
   EXPECT_DOUBLE_EQ(c0.base_shear, s.base_shear);
   for (std::size_t k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(c0.displacements[k], s.displacements[k]);
   // Modal damping with SRSS ignores the ratios.
   const std::vector<double> xis = {0.02, 0.3, -1.0};
-  const auto sm = response_spectrum_modal_damping(apart, 0, flat, xis, CombinationRule::Srss);
+  const auto sm = response_spectrum_modal_damping(apart, 0, flat, xis, CombinationRule::Srss).value();
   EXPECT_EQ(sm.base_shear, s.base_shear);
   EXPECT_EQ(sm.displacements, s.displacements);
   EXPECT_THROW(response_spectrum_modal_damping(apart, 0, flat, std::vector<double>{0.1}, CombinationRule::Cqc),
                std::logic_error);
   // A rigid mode contributes nothing whatever the spectrum gives at its period.
   const ModalResult rigid = modes_of({0.0, 8.0});
-  const auto rr = response_spectrum(rigid, 0, flat, 0.05, CombinationRule::Cqc);
+  const auto rr = response_spectrum(rigid, 0, flat, 0.05, CombinationRule::Cqc).value();
   EXPECT_EQ(rr.modal_base_shears[0], 0.0);
   EXPECT_EQ(rr.modal_displacements[0], (std::vector<double>{0.0, -0.0}));
   EXPECT_DOUBLE_EQ(rr.base_shear, std::abs(rr.modal_base_shears[1]));
+}
+
+// A spectrum whose value at a mode's period is NaN or infinite (non-finite parameters) is
+// refused, naming the first such mode and its period, instead of combining to a clamped 0.
+TEST(ResponseSpectrum, NonFiniteSpectralValuesAreRefused) {
+  const ModalResult modes = modes_of({5.0, 11.0});
+  const double period_0 = modes.modes[0].period;
+  const struct {
+    Spectrum spectrum;
+    double value;
+  } cases[] = {
+      {elastic(3, 1.2, 0.15, 0.5, 2, kNan), kNan},
+      {elastic(3, 1.2, 0.15, 0.5, 2, kInf), kInf},
+      {Spectrum{Spectrum::Table{{{0.0, -kInf}}}}, -kInf},
+  };
+  for (const auto& c : cases) {
+    for (CombinationRule rule : {CombinationRule::Srss, CombinationRule::Cqc}) {
+      const auto equal = response_spectrum(modes, 0, c.spectrum, 0.05, rule);
+      const auto per_mode = response_spectrum_modal_damping(modes, 0, c.spectrum, std::vector<double>{0.05, 0.05}, rule);
+      for (const auto* r : {&equal, &per_mode}) {
+        ASSERT_FALSE(r->has_value());
+        EXPECT_EQ(r->error().mode, 0u);
+        EXPECT_EQ(r->error().period, period_0);
+        EXPECT_EQ(r->error().message(),
+                  ksn::text::format("response spectrum: the spectral acceleration of mode 0 (period {} s) is {}, not a "
+                                    "finite value (check the spectrum's parameters)",
+                                    period_0, c.value));
+      }
+    }
+  }
 }
 
 TEST(CqcCorrelation, UnequalDampingFollowsDerKiureghian) {

@@ -23,25 +23,43 @@ std::string error_text(const std::expected<T, WindError>& r) {
 
 TEST(TurbulenceSpectra, WorkedValuesAndShapes) {
   EXPECT_EQ(*turbulence_auto_spectrum(SpectrumModel::VonKarman, C::U, 0.1, 30.0, 3.0, 100.0), 19.470671417619812);
-  EXPECT_EQ(*turbulence_auto_spectrum(SpectrumModel::Kaimal, C::U, 0.1, 30.0, 3.0, 100.0), 50.067997927404875);
+  // Kaimal's friction-velocity shape divided by 6, the vertical shape scaled by 1/1.6727616950773994.
+  EXPECT_EQ(*turbulence_auto_spectrum(SpectrumModel::Kaimal, C::U, 0.1, 30.0, 3.0, 100.0), 8.344666321234145);
   for (SpectrumModel m : {SpectrumModel::Kaimal, SpectrumModel::VonKarman}) {
-    EXPECT_EQ(*turbulence_auto_spectrum(m, C::W, 0.1, 30.0, 3.0, 100.0), 38.73199557811999);
+    EXPECT_EQ(*turbulence_auto_spectrum(m, C::W, 0.1, 30.0, 3.0, 100.0), 23.15452086935064);
     // v carries nothing, whatever the other arguments; sigma 0 (and -0) gives 0.
     EXPECT_EQ(*turbulence_auto_spectrum(m, C::V, 0.1, -1.0, nan, 0.0), 0.0);
     EXPECT_EQ(*turbulence_auto_spectrum(m, C::U, 0.1, 30.0, -0.0, 100.0), 0.0);
   }
-  // The von Karman u spectrum scaled by sigma^2 integrates to sigma^2 (log-grid trapezoid).
-  double integral = 0.0;
-  double prev_n = 0.0;
-  double prev_s = 0.0;
-  for (int i = 0; i <= 20000; ++i) {
-    const double n = 1e-6 * std::pow(10.0, i * 10.0 / 20000.0);
-    const double s = *turbulence_auto_spectrum(SpectrumModel::VonKarman, C::U, n, 30.0, 3.0, 100.0);
-    if (i > 0) integral += (n - prev_n) * (s + prev_s) * 0.5;
-    prev_n = n;
-    prev_s = s;
+}
+
+// Every spectrum carries the variance it is given: the integral of S over n, by the trapezoid
+// rule on a log grid from 1e-7 to 1e7 Hz (tails below 1e-5 of sigma^2), is sigma^2. Von Karman's
+// shape, kept as it is written, integrates to 0.99986 (its constant 70.8 is rounded).
+TEST(TurbulenceSpectra, EachShapeIntegratesToTheGivenVariance) {
+  const struct {
+    SpectrumModel model;
+    VelocityComponent component;
+    double tolerance;
+  } cases[] = {
+      {SpectrumModel::VonKarman, C::U, 2e-4},
+      {SpectrumModel::Kaimal, C::U, 1e-4},
+      {SpectrumModel::VonKarman, C::W, 1e-4},
+      {SpectrumModel::Kaimal, C::W, 1e-4},
+  };
+  for (const auto& c : cases) {
+    double integral = 0.0;
+    double prev_n = 0.0;
+    double prev_s = 0.0;
+    for (int i = 0; i <= 140000; ++i) {
+      const double n = 1e-7 * std::pow(10.0, i * 14.0 / 140000.0);
+      const double s = *turbulence_auto_spectrum(c.model, c.component, n, 30.0, 3.0, 100.0);
+      if (i > 0) integral += (n - prev_n) * (s + prev_s) * 0.5;
+      prev_n = n;
+      prev_s = s;
+    }
+    EXPECT_NEAR(integral / 9.0, 1.0, c.tolerance) << static_cast<int>(c.model) << " " << static_cast<int>(c.component);
   }
-  EXPECT_NEAR(integral, 9.0, 9.0 * 2e-3);
 }
 
 TEST(TurbulenceSpectra, RefusalsInOrder) {

@@ -51,3 +51,29 @@ def test_refusals():
         "under the locked-in stage state alone")
     with pytest.raises(TypeError):
         m.buckling_on_state(t, [])
+
+
+# The first docstring line of each buckling and lateral-torsional-buckling callable.
+BUCKLING_FIRST_LINES = [
+    (kestrane.Model.buckling_loads,
+     "**Linear-buckling** critical load multipliers `λ` (ascending) for reference load case `ref_case`"),
+    (kestrane.Model.buckling_modes,
+     "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF shape)."),
+    (kestrane.Model.buckling_modes_two_state,
+     "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`."),
+    (kestrane.Model.buckling_modes_on_state,
+     "Staged linear-buckling mode shapes about a saved tangent (E9) under additional loads."),
+    (kestrane.Model.buckling_on_state,
+     "**E9 — staged buckling about a saved state** (docs/21 §3.1 #16): critical multipliers"),
+    (kestrane.Model.buckling_lambda_bisection,
+     "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest `λ > 0`"),
+    (kestrane.Model.lateral_torsional_buckling,
+     "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of"),
+    (kestrane.ltb_critical_uniform_moment,
+     "Elastic LTB critical moment of a **fork-supported (simply-supported) prismatic member under"),
+]
+
+
+@pytest.mark.parametrize("call, line", BUCKLING_FIRST_LINES, ids=[c.__name__ for c, _ in BUCKLING_FIRST_LINES])
+def test_buckling_docstrings_open_with_their_first_lines(call, line):
+    assert call.__doc__.splitlines()[0] == line

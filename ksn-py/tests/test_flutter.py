@@ -1,6 +1,8 @@
 """Flutter from Python: the sweep and derivative classes, `Model.flutter_speed` on a torsional
 deck against its closed-form onset, and the refusals in order."""
 
+import math
+
 import pytest
 
 import kestrane
@@ -87,3 +89,34 @@ def test_derivative_tables():
     with pytest.raises(TypeError):
         m.flutter_speed(m.modal_analysis(), aero(), kestrane.AeroDerivatives.flat_plate(), ZETA,
                         kestrane.AeroDerivatives.flat_plate())
+
+
+def flat_plate_section():
+    """A 2 m flat plate (b = 1 m) of mass ratio 20, r^2 = 0.25 and frequency ratio 0.5 on heave and
+    twist springs at both ends of a bar; the bar's own antisymmetric modes are seen by no strip."""
+    mu, r2, sigma, omega_a = 20.0, 0.25, 0.5, 2 * math.pi
+    m_len = mu * math.pi * 1.225
+    m = kestrane.Model()
+    a, c = m.add_node(0.0, 0.0, 10.0), m.add_node(2.0, 0.0, 10.0)
+    m.add_bar(a, c, m.add_section(sx=1.0, ix=1e-4, iy=1e-5, iz=1.0), m.add_material(2.1e11, rho=1e-9))
+    for n in (a, c):
+        m.support(n, "dx dy ry rz")
+        m.elastic_support(n, kz=m_len * (sigma * omega_a) ** 2, krx=r2 * m_len * omega_a ** 2)
+    modes = m.modal_analysis([(n, [0.0, 0.0, m_len, r2 * m_len, 0.0, 0.0]) for n in (a, c)])
+    return m, modes, (mu, r2, sigma, omega_a, 1.0)
+
+
+def test_two_dof_flat_plate_matches_an_independent_k_method():
+    import flat_plate_flutter
+
+    m, modes, section = flat_plate_section()
+    assert modes.n_modes() == 4 and modes.omegas()[2] > 40 * modes.omegas()[1]
+    wind = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0),
+                              default_aero=kestrane.aero_section_constant(2.0, 1.0, 0.0, 0.0))
+    u_ref, omega_ref = flat_plate_flutter.flutter_speed(*section)
+    assert u_ref == pytest.approx(12.6003, rel=1e-4)
+    # A tiny structural damping stands for the undamped section of the k-method.
+    r = m.flutter_speed(modes, wind, kestrane.AeroDerivatives.flat_plate(), 1e-5, kestrane.FlutterSweep(1.0, 40.0, 40))
+    assert r.u_cr == pytest.approx(u_ref, rel=1e-3)
+    assert r.omega == pytest.approx(omega_ref, rel=1e-3)
+    assert r.mode == 1 and abs(r.damping_ratio) < 1e-6

@@ -71,6 +71,25 @@ def test_spectrum_analysis_rules_and_refusals():
         modes.response_spectrum(1, "spectrum")
 
 
+@pytest.mark.parametrize("eta", [math.nan, math.inf])
+@pytest.mark.parametrize("rule", ["srss", "cqc"])
+def test_a_non_finite_spectrum_is_refused_not_combined_to_zero(eta, rule):
+    # eta = NaN used to give a CQC base shear of 0.0 (the clamp of a NaN sum) and an SRSS NaN.
+    modes = oscillator().modal_analysis()
+    period = modes.periods()[0]
+    spectrum = Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, eta)
+    text = (f"response spectrum: the spectral acceleration of mode 0 (period {period!r} s) is "
+            f"{'NaN' if math.isnan(eta) else 'inf'}, not a finite value (check the spectrum's parameters)")
+    for call in (lambda: modes.response_spectrum(0, spectrum, 0.05, rule),
+                 lambda: modes.response_spectrum_modal_damping(0, spectrum, [0.05], rule)):
+        with pytest.raises(ValueError) as e:
+            call()
+        assert str(e.value) == text
+    # The same spectrum with a finite eta answers as before.
+    assert modes.response_spectrum(0, Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1), 0.05, rule)[0] == pytest.approx(
+        9000.0, rel=1e-13)
+
+
 def test_combination_functions():
     assert kestrane.srss((3, 4)) == 5.0 and kestrane.srss([]) == 0.0
     assert kestrane.cqc([-2.5], [7.0], 0.05) == 2.5

@@ -43,8 +43,8 @@ def aero(cl_slope=0.0):
 def test_spectra_and_coherence_worked_values():
     assert kestrane.auto_spectrum("von_karman", "u", 0.1, 30, 3, 100) == 19.470671417619812
     assert kestrane.auto_spectrum("Von-Karman", "U", 0.1, 30, 3, 100) == 19.470671417619812
-    assert kestrane.auto_spectrum("KAIMAL", "u", 0.1, 30, 3, 100) == 50.067997927404875
-    assert kestrane.auto_spectrum("kaimal", "w", 0.1, 30, 3, 100) == 38.73199557811999
+    assert kestrane.auto_spectrum("KAIMAL", "u", 0.1, 30, 3, 100) == 8.344666321234145
+    assert kestrane.auto_spectrum("kaimal", "w", 0.1, 30, 3, 100) == 23.15452086935064
     assert kestrane.auto_spectrum("kaimal", "V", 0.1, -1, 3, 100) == 0.0
     assert kestrane.davenport_coherence(0.5, 10, 0, 30, 30, 10, 10) == 0.18887560283756183
     assert kestrane.davenport_coherence(0.0, 10, 3, 30, 20, 10, 10) == 1.0

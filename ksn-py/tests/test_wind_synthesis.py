@@ -125,3 +125,21 @@ def test_results_do_not_depend_on_the_thread_count():
     assert spectral.same_output_on_one_and_four_threads(
         "import test_wind_synthesis as t; f = t.field([t.spectral.point(y=float(y)) for y in range(6)], 2.0, 16); "
         "print(repr(kestrane.synthesize_wind(f, 5, 0.05, 64).u))")
+
+
+@pytest.mark.parametrize("spectrum", ["kaimal", "von_karman"])
+def test_synthesised_histories_carry_the_given_standard_deviations(spectrum):
+    # One full period (64 s at dt = 1/128 s) over frequencies up to 64 Hz: the grid holds all but
+    # a few percent of each spectrum's variance, so the histories' standard deviations come out
+    # at the sigma_u and sigma_w the point was given, for either spectrum model.
+    sigma_u, sigma_w = 3.0, 1.5
+    point = kestrane.WindPoint((0.0, 0.0, 10.0), 30.0, sigma_u, sigma_w, 4.0, 20.0)
+    f = kestrane.StochasticWindField([point], spectrum, 10.0, 10.0, 64.0, 4096)
+    h = kestrane.synthesize_wind(f, 3, 1.0 / 128.0, 8192)
+
+    def std(xs):
+        mean = sum(xs) / len(xs)
+        return math.sqrt(sum((x - mean) ** 2 for x in xs) / len(xs))
+
+    assert std(h.u[0]) == pytest.approx(sigma_u, rel=0.03)
+    assert std(h.w[0]) == pytest.approx(sigma_w, rel=0.03)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -75,6 +76,8 @@ std::string constructor_text(const SubSpectrum& s, double eta0) {
 /// What the script's spectra already define, shared by every response of the section.
 struct SpectrumNames {
   std::set<std::pair<DeckId, std::size_t>> defined;
+  double xi = 0.05;
+  /// The EN 1998-1 damping correction of `xi`, NaN where 100 xi + 5 <= 0 gives none.
   double eta0 = 1.0;
   bool plane = false;
 };
@@ -112,6 +115,14 @@ void emit_response(std::string& out, const Deck& deck, DeckId id, SpectrumNames&
                           spectre->id, kAxis[d], kAxis[d], id);
       continue;
     }
+    const bool takes_eta0 = sub->kind == SubSpectrum::Kind::Ec8Elastic && std::fabs(sub->eta_or_q - 1.0) < 1e-12;
+    if (takes_eta0 && !std::isfinite(names.eta0)) {
+      out += text::format("# NOTE: SPECTRE {} dir {} is an elastic spectrum whose damping correction "
+                          "sqrt(10 / (100 xi + 5)) is undefined for xi = {} (100 xi + 5 <= 0); the POND {} "
+                          "contribution of response {} is left out.\n",
+                          spectre->id, kAxis[d], names.xi, kAxis[d], id);
+      continue;
+    }
     const std::string name = text::format("spectrum_{}_{}", id_name(spectre->id), d);
     if (names.defined.emplace(spectre->id, d).second) {
       if (sub->nonstandard) {
@@ -145,7 +156,9 @@ void emit_spectrum_responses(std::string& out, const Deck& deck) {
   out += "xi_resp = " + float_literal(xi) + "\n";
   out += "resp_base = {}\n";
   SpectrumNames names;
-  names.eta0 = std::max(std::sqrt(10.0 / (100.0 * xi + 5.0)), 0.55);
+  names.xi = xi;
+  names.eta0 = 100.0 * xi + 5.0 > 0.0 ? std::max(std::sqrt(10.0 / (100.0 * xi + 5.0)), 0.55)
+                                      : std::numeric_limits<double>::quiet_NaN();
   names.plane = deck.model.option == model::AnalysisOption::Plane;
   for (const DeckId id : deck.spectrum_requests) emit_response(out, deck, id, names);
 }

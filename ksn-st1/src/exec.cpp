@@ -270,8 +270,9 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
       analysis::Spectrum::Ec8Design{*required[0], s, *required[1], *required[2], *required[3], q, beta}};
   auto modes = modes_of(state, "exec spectre");
   if (!modes) return std::unexpected(modes.error());
-  state.spectrum_result =
-      analysis::response_spectrum(*modes, *direction, spectrum, /*xi=*/0.05, analysis::CombinationRule::Srss);
+  auto peaks = analysis::response_spectrum(*modes, *direction, spectrum, /*xi=*/0.05, analysis::CombinationRule::Srss);
+  if (!peaks) return std::unexpected(exec_error(peaks.error().message()));
+  state.spectrum_result = std::move(*peaks);
   state.modal_result = std::move(*modes);
   return {};
 }

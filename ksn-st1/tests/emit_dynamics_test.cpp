@@ -106,6 +106,17 @@ TEST(EmitDynamics, ExactSections) {
            "a per-mode strain-energy composite); the converter uses a single representative xi for the CQC.\n"
            "xi_resp = 0.5\nresp_base = {}\n" +
            eta_line(0.55) + one_response},
+      // 100 xi + 5 <= 0 leaves the EN 1998-1 correction undefined: the elastic spectrum is left out.
+      {"xi -0.05 leaves the elastic spectrum out",
+       kElastic + response("", "X 1") + "AMORTISSEMENT 1\nMODE 1 KSI -0.05\nFIN\nEXEC SPECTRE REPONSE 2\n",
+       kSpectrumHead + "modal = m.modal_analysis()\nxi_resp = -0.05\nresp_base = {}\n" +
+           "# NOTE: SPECTRE 1 dir x is an elastic spectrum whose damping correction sqrt(10 / (100 xi + 5)) is "
+           "undefined for xi = -0.05 (100 xi + 5 <= 0); the POND x contribution of response 2 is left out.\n"},
+      {"xi -0.2 leaves the elastic spectrum out",
+       kElastic + response("", "X 1") + "AMORTISSEMENT 1\nMODE 1 KSI -0.2\nFIN\nEXEC SPECTRE REPONSE 2\n",
+       kSpectrumHead + "modal = m.modal_analysis()\nxi_resp = -0.2\nresp_base = {}\n" +
+           "# NOTE: SPECTRE 1 dir x is an elastic spectrum whose damping correction sqrt(10 / (100 xi + 5)) is "
+           "undefined for xi = -0.2 (100 xi + 5 <= 0); the POND x contribution of response 2 is left out.\n"},
       {"SRSS of two directions in a spatial model", kElastic + response("SRSS", "X 1 Y 0.3") + "EXEC SPECTRE REPONSE 2\n",
        kSpectrumHead + "modal = m.modal_analysis()\nxi_resp = 0.05\nresp_base = {}\n" + elastic_line + r0 +
            "spectrum_1_1 = kestrane.Spectrum.ec8_elastic(ag=3, s=1.2, tb=0.15, tc=0.5, td=2, eta=1)\n"

@@ -57,11 +57,14 @@ std::vector<double> correlated_entries(const std::vector<std::vector<double>>& u
   return out;
 }
 
-ResponseSpectrumResult modal_peaks(const ModalResult& modal, std::size_t d, const Spectrum& spectrum) {
+std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> modal_peaks(const ModalResult& modal, std::size_t d,
+                                                                          const Spectrum& spectrum) {
   ResponseSpectrumResult out;
   const std::size_t n_full = modal.modes.empty() ? 0 : modal.modes[0].shape.size();
-  for (const ModalMode& mode : modal.modes) {
+  for (std::size_t i = 0; i < modal.modes.size(); ++i) {
+    const ModalMode& mode = modal.modes[i];
     const double sa = spectral_acceleration(spectrum, mode.period);
+    if (!std::isfinite(sa)) return std::unexpected(NonFiniteSpectralValue{i, mode.period, sa});
     double v = 0.0;
     double sd = 0.0;
     if (mode.omega > 1e-9) {
@@ -140,22 +143,32 @@ std::vector<double> cqc_correlation_modal_damping(std::span<const double> omegas
   });
 }
 
-ResponseSpectrumResult response_spectrum(const ModalResult& modal, std::size_t d, const Spectrum& spectrum,
-                                         double xi, CombinationRule rule) {
-  ResponseSpectrumResult r = modal_peaks(modal, d, spectrum);
-  combine(r, rule, rule == CombinationRule::Cqc ? cqc_correlation(mode_omegas(modal), xi) : std::vector<double>{});
+std::string NonFiniteSpectralValue::message() const {
+  return text::format("response spectrum: the spectral acceleration of mode {} (period {} s) is {}, not a finite "
+                      "value (check the spectrum's parameters)",
+                      static_cast<std::uint64_t>(mode), period, value);
+}
+
+std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum(const ModalResult& modal,
+                                                                                std::size_t d,
+                                                                                const Spectrum& spectrum, double xi,
+                                                                                CombinationRule rule) {
+  auto r = modal_peaks(modal, d, spectrum);
+  if (!r) return r;
+  combine(*r, rule, rule == CombinationRule::Cqc ? cqc_correlation(mode_omegas(modal), xi) : std::vector<double>{});
   return r;
 }
 
-ResponseSpectrumResult response_spectrum_modal_damping(const ModalResult& modal, std::size_t d,
-                                                       const Spectrum& spectrum, std::span<const double> xis,
-                                                       CombinationRule rule) {
+std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum_modal_damping(
+    const ModalResult& modal, std::size_t d, const Spectrum& spectrum, std::span<const double> xis,
+    CombinationRule rule) {
   if (xis.size() != modal.modes.size()) {
     throw std::logic_error(text::format("response_spectrum_modal_damping: {} modes but {} damping ratios",
                                         modal.modes.size(), xis.size()));
   }
-  ResponseSpectrumResult r = modal_peaks(modal, d, spectrum);
-  combine(r, rule,
+  auto r = modal_peaks(modal, d, spectrum);
+  if (!r) return r;
+  combine(*r, rule,
           rule == CombinationRule::Cqc ? cqc_correlation_modal_damping(mode_omegas(modal), xis) : std::vector<double>{});
   return r;
 }

@@ -128,8 +128,12 @@ FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const Aer
     return characteristic_polynomial(m.k, m.c);
   };
 
+  // The speed is stable when every mode's converged root, each at its own frequency, is
+  // damped: the coupled system's polynomial is only valid at the frequency it was built for,
+  // so one mode's frequency cannot judge the others.
   double best = std::numeric_limits<double>::infinity();
   FlutterState choice{0, 0.0, omega_hat[0], omega_hat[0], false, 0};
+  bool all_damped = true;
   std::size_t passes = 0;
   for (std::size_t k = 0; k < omega_hat.size(); ++k) {
     double w = omega_hat[k];
@@ -161,12 +165,13 @@ FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const Aer
     }
     const double modulus = std::hypot(re, w);
     const double ratio = modulus > 0.0 ? -re / modulus : 1.0;
+    if (!(ratio > 0.0)) all_damped = false;
     if (ratio < best) {
       best = ratio;
       choice = {k, re, w, std::max(w, 0.0), false, 0};
     }
   }
-  choice.stable = bezout_stability_test(polynomial_at(choice.freq));
+  choice.stable = all_damped;
   choice.passes = passes;
   return choice;
 }

@@ -114,20 +114,22 @@ analysis::CombinationRule combination_rule(const std::string& rule) {
   raise_value_error(text::format("unknown combination rule '{}'", word));
 }
 
-SpectrumPeaks peaks_of(analysis::ResponseSpectrumResult r) {
-  return {r.base_shear, std::move(r.modal_base_shears), std::move(r.displacements)};
+std::expected<SpectrumPeaks, analysis::NonFiniteSpectralValue> peaks_of(
+    std::expected<analysis::ResponseSpectrumResult, analysis::NonFiniteSpectralValue> r) {
+  if (!r) return std::unexpected(r.error());
+  return SpectrumPeaks{r->base_shear, std::move(r->modal_base_shears), std::move(r->displacements)};
 }
 
-SpectrumPeaks response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
+std::expected<SpectrumPeaks, analysis::NonFiniteSpectralValue> response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
                                 Omittable<double> xi, Omittable<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   const analysis::CombinationRule parsed = combination_rule(rule.value_or("srss"));
   return peaks_of(analysis::response_spectrum(self.record, d, spectrum.record, xi.value_or(0.05), parsed));
 }
 
-SpectrumPeaks response_spectrum_modal_damping(const PyModalResult& self, std::uint64_t dir,
-                                              const PySpectrum& spectrum, std::vector<double> xis,
-                                              Omittable<std::string> rule) {
+std::expected<SpectrumPeaks, analysis::NonFiniteSpectralValue> response_spectrum_modal_damping(
+    const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum, std::vector<double> xis,
+    Omittable<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   if (xis.size() != self.record.modes.size()) {
     raise_value_error(

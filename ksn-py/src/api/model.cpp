@@ -401,10 +401,13 @@ constexpr Member model_members[] = {
         "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
         "working model (active bars and supports, section rebindings applied) about the snapshot's state."),
     method<"Model.buckling_modes_on_state(tangent, add_loads)", buckling_modes_on_state>(
-        "Buckling modes about a saved state: the multipliers of the additional loads `add_loads` (a\n"
-        "`PhaseLoads`) on the tangent's working model, ascending; a list of `BucklingMode`."),
+        "Staged linear-buckling mode shapes about a saved tangent (E9) under additional loads.\n\n"
+        "The multipliers of the additional loads `add_loads` (a `PhaseLoads`) on the tangent's working model,\n"
+        "ascending; a list of `BucklingMode`."),
     method<"Model.buckling_on_state(tangent, add_loads)", buckling_on_state>(
-        "The critical multipliers of `buckling_modes_on_state`, ascending, as floats."),
+        "**E9 — staged buckling about a saved state** (docs/21 §3.1 #16): critical multipliers\n"
+        "of the additional loads `add_loads` (a `PhaseLoads`) about the saved tangent: those of\n"
+        "`buckling_modes_on_state`, ascending, as floats."),
 };
 
 }  // namespace

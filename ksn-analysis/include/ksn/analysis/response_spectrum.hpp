@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "ksn/analysis/modal_result.hpp"
@@ -25,16 +27,27 @@ struct ResponseSpectrumResult {
   std::vector<std::vector<double>> modal_displacements;
 };
 
+/// @brief A mode whose spectral acceleration is NaN or infinite (a spectrum built from
+/// non-finite parameters): its peaks would be meaningless, and a clamped CQC sum would read 0.
+struct NonFiniteSpectralValue {
+  std::size_t mode;  ///< zero-based, as `ModalResult::modes`
+  double period;
+  double value;
+  std::string message() const;
+};
+
 /// @brief Peaks with one damping ratio for every mode (the CQC correlation's).
 /// @param[in] d direction 0..5 (checked by the caller)
-ResponseSpectrumResult response_spectrum(const ModalResult& modal, std::size_t d, const Spectrum& spectrum,
-                                         double xi, CombinationRule rule);
+std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum(const ModalResult& modal,
+                                                                                std::size_t d,
+                                                                                const Spectrum& spectrum, double xi,
+                                                                                CombinationRule rule);
 
 /// @brief Peaks with one damping ratio per mode (used by CQC only).
 /// @throws std::logic_error when `xis` does not hold one ratio per mode
-ResponseSpectrumResult response_spectrum_modal_damping(const ModalResult& modal, std::size_t d,
-                                                       const Spectrum& spectrum, std::span<const double> xis,
-                                                       CombinationRule rule);
+std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum_modal_damping(
+    const ModalResult& modal, std::size_t d, const Spectrum& spectrum, std::span<const double> xis,
+    CombinationRule rule);
 
 /// @brief Der Kiureghian's equal-damping correlation, row by row (n x n).
 std::vector<double> cqc_correlation(std::span<const double> omegas, double xi);
