@@ -34,10 +34,10 @@ void run(int nx, int ny, int storeys) {
   const std::vector<double> rho = analysis::cqc_correlation(omegas, 0.05);
   const double t_corr = seconds_since(t0);
   t0 = Clock::now();
-  const auto srss = analysis::response_spectrum(*modes, 0, ec8, 0.05, analysis::CombinationRule::Srss);
+  const auto srss = analysis::response_spectrum(*modes, 0, ec8, 0.05, analysis::CombinationRule::Srss).value();
   const double t_srss = seconds_since(t0);
   t0 = Clock::now();
-  const auto cqc = analysis::response_spectrum(*modes, 0, ec8, 0.05, analysis::CombinationRule::Cqc);
+  const auto cqc = analysis::response_spectrum(*modes, 0, ec8, 0.05, analysis::CombinationRule::Cqc).value();
   const double t_cqc = seconds_since(t0);
   // The combination alone: the whole CQC run less its correlation build and the modal peaks
   // (the SRSS run, whose own combination is O(n n_full)).
