@@ -81,7 +81,8 @@ std::expected<void, ParseErrorKind> poids_row(BuilderState& state, Toks row) {
   }
   if (specific) push_note(state, kPoidsNote);
   const bool plane = state.deck.model.option == model::AnalysisOption::Plane;
-  const model::SelfWeight g = plane ? model::SelfWeight{0.0, -kDeckGravity, 0.0} : model::SelfWeight{0.0, 0.0, -kDeckGravity};
+  const model::SelfWeight g =
+      plane ? model::SelfWeight{0.0, -kDeckGravity, 0.0} : model::SelfWeight{0.0, 0.0, -kDeckGravity};
   return detail::append_loads(state, "poids propre", {g});
 }
 

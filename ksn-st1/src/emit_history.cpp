@@ -47,7 +47,8 @@ const char* scheme_text(Accelerogram::Scheme scheme) {
 /// The DOFs a support of the script blocks: its flags for a rigid or unilateral support, none
 /// for a spring support (`m.elastic_support` and `m.elastic_full_support` block nothing).
 std::array<bool, 6> script_blocked(const model::Support& s) {
-  const bool springs = std::holds_alternative<model::ElasticDiag>(s.kind) || std::holds_alternative<model::ElasticFull>(s.kind);
+  const bool springs =
+      std::holds_alternative<model::ElasticDiag>(s.kind) || std::holds_alternative<model::ElasticFull>(s.kind);
   return springs ? std::array<bool, 6>{} : s.blocked;
 }
 
@@ -75,7 +76,9 @@ void emit_translations(std::string& out, const model::Model& model) {
     for (std::size_t k = 0; k < 6; ++k) flags[k] = flags[k] || blocked[k];
   }
   std::string entries;
-  for (const auto& [p, flags] : fixed) entries += text::format("{}{}: {}", entries.empty() ? "" : ", ", p, dof_list(flags));
+  for (const auto& [p, flags] : fixed) {
+    entries += text::format("{}{}: {}", entries.empty() ? "" : ", ", p, dof_list(flags));
+  }
   const std::array<bool, 6> kept = model.option == model::AnalysisOption::Plane
                                        ? std::array<bool, 6>{true, true, false, false, false, true}
                                    : model.option == model::AnalysisOption::Grill
