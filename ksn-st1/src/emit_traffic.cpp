@@ -85,7 +85,7 @@ void emit_traffic(std::string& out, const Deck& deck) {
                       float_literal(tablier.width), bridge_class);
   // Model.influence_line sweeps an upward unit load; a weight of -1 on every lane turns the LM1
   // loads downward, so that `max` is the bearing reaction and effects carry the dead-load signs.
-  out += text::format("_down = [-1.0] * _cw.lane_count  # traffic acts along -{}\n", comp == 1 ? "dy" : "dz");
+  out += text::format("_down = [-1] * _cw.lane_count  # traffic acts along -{}\n", comp == 1 ? "dy" : "dz");
   std::vector<DeckId> all_nodes;
   for (const model::Node& n : model.nodes) all_nodes.push_back(n.id);
   out += text::format("_tload_nodes = [{}]\n", indexed_list("nodes", all_nodes));

@@ -42,7 +42,7 @@ TEST(EmitTraffic, EverySupportedNodeOnceInOrderOfItsFirstSupport) {
             std::string(kHeader) + kLm1Note +
                 "traffic_results = {}\n"
                 "_cw = m.add_carriageway([bars[1], bars[2]], 7, 1)\n"
-                "_down = [-1.0] * _cw.lane_count  # traffic acts along -dy\n"
+                "_down = [-1] * _cw.lane_count  # traffic acts along -dy\n"
                 "_tload_nodes = [nodes[1], nodes[2], nodes[3]]\n"
                 "il_r3 = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=1, node=nodes[3], comp=1)\n"
                 "gp_r3 = il_r3.lm1_worst_placement(_cw, 1, weights=_down)\n"
