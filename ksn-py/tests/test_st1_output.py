@@ -154,6 +154,5 @@ def test_a_converted_tablier_deck_runs_its_traffic_study(tmp_path):
     assert kinds == ["static", "traffic", "traffic", "traffic"]
     assert list(scope["traffic_results"]) == [1, 3, -1]
     assert len(re.findall(r"SURCH LM1 reaction worst-placement at node (1|3|-1): max=\S+ min=\S+", printed)) == 3
-    # The unit load of the influence lines acts along +dy, so the traffic bearing on every support
-    # shows as its most negative reaction.
-    assert all(placement.min < 0 for placement in scope["traffic_results"].values())
+    # The traffic acts downward, so it bears on every support as its largest reaction.
+    assert all(placement.max > 0 for placement in scope["traffic_results"].values())

@@ -9,6 +9,7 @@
 #include "entity_list.hpp"
 #include "ksn/st1/charg_bar.hpp"
 #include "ksn/st1/defor.hpp"
+#include "ksn/st1/gravity.hpp"
 #include "ksn/st1/supports.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/round_id.hpp"
@@ -80,7 +81,8 @@ std::expected<void, ParseErrorKind> poids_row(BuilderState& state, Toks row) {
   }
   if (specific) push_note(state, kPoidsNote);
   const bool plane = state.deck.model.option == model::AnalysisOption::Plane;
-  const model::SelfWeight g = plane ? model::SelfWeight{0.0, -9.81, 0.0} : model::SelfWeight{0.0, 0.0, -9.81};
+  const model::SelfWeight g =
+      plane ? model::SelfWeight{0.0, -kDeckGravity, 0.0} : model::SelfWeight{0.0, 0.0, -kDeckGravity};
   return detail::append_loads(state, "poids propre", {g});
 }
 

@@ -39,6 +39,19 @@ std::optional<model::Model> single_case_model(const Deck& deck) {
   return copy;
 }
 
+std::optional<std::size_t> emitted_case_position(const Deck& deck, const model::Model& emitted,
+                                                 std::size_t deck_position) {
+  const std::vector<model::LoadCase>& cases = deck.model.load_cases;
+  if (&emitted == &deck.model) return deck_position;
+  if (deck_position >= cases.size()) return std::nullopt;
+  // The copy keeps, in model order, every case of one id.
+  const std::int64_t id = cases[deck_position].id;
+  std::size_t position = 0;
+  for (std::size_t k = 0; k < deck_position; ++k) position += cases[k].id == id ? 1 : 0;
+  if (position >= emitted.load_cases.size() || emitted.load_cases[position].id != id) return std::nullopt;
+  return position;
+}
+
 void emit_static_solve(std::string& out, const model::Model& emitted) {
   if (emitted.load_cases.empty()) {
     out += "# No load cases in the deck \u2014 geometry/properties only; nothing to solve.\n";
@@ -65,9 +78,9 @@ std::string emit_script(const Deck& deck) {
   emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
   emit_traffic(out, deck);
-  emit_env_section(out, deck);
+  emit_env_section(out, deck, emitted);
   emit_phasages(out, deck);
-  emit_dynamics(out, deck);
+  emit_dynamics(out, deck, emitted);
   emit_fire_study(out, deck);
   emit_output(out, deck, emitted);
   emit_ecrire(out, deck);

@@ -138,10 +138,11 @@ void emit_definition(std::string& out, const EnvDef& def, const std::vector<mode
 
 }  // namespace
 
-void emit_env_section(std::string& out, const Deck& deck) {
+void emit_env_section(std::string& out, const Deck& deck, const model::Model& emitted) {
   if (deck.env_defs.empty()) return;
   out += "\n# ===== ENV / COMB post-solve combinations & envelopes (manual s.13) =====\n";
-  const auto& cases = deck.model.load_cases;
+  // Case indexes count in `res`, which holds the cases of the emitted model.
+  const auto& cases = emitted.load_cases;
   if (cases.empty()) {
     out += "# NOTE: the deck solved no load cases (`res`), so no ENV/COMB can be evaluated.\n";
     return;

@@ -2,7 +2,10 @@
 // direct time history with the deck's Rayleigh damping; a NOTE line for what cannot run.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "emit_lookup.hpp"
@@ -41,7 +44,57 @@ const char* scheme_text(Accelerogram::Scheme scheme) {
   return "average";
 }
 
-void emit_accelerogram(std::string& out, const Accelerogram& a, const std::string& alpha, const std::string& beta) {
+/// The DOFs a support of the script blocks: its flags for a rigid or unilateral support, none
+/// for a spring support (`m.elastic_support` and `m.elastic_full_support` block nothing).
+std::array<bool, 6> script_blocked(const model::Support& s) {
+  const bool springs =
+      std::holds_alternative<model::ElasticDiag>(s.kind) || std::holds_alternative<model::ElasticFull>(s.kind);
+  return springs ? std::array<bool, 6>{} : s.blocked;
+}
+
+/// "[k, ...]" of the DOF numbers whose flag is set.
+std::string dof_list(const std::array<bool, 6>& flags) {
+  std::string out;
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (flags[k]) out += text::format("{}{}", out.empty() ? "" : ", ", k);
+  }
+  return "[" + out + "]";
+}
+
+/// `_th_trans`: the equation numbers of the translations among the free DOFs the time history
+/// returns, numbered as the engine does (node by node in model order, the DOFs 0..5 the option
+/// keeps and no support blocks), so that the peak leaves rotations out.
+void emit_translations(std::string& out, const model::Model& model) {
+  std::unordered_map<DeckId, std::size_t> position;
+  for (std::size_t p = 0; p < model.nodes.size(); ++p) position.emplace(model.nodes[p].id, p);
+  std::map<std::size_t, std::array<bool, 6>> fixed;
+  for (const model::Support& s : model.supports) {
+    const auto p = position.find(s.node);
+    if (p == position.end()) continue;
+    std::array<bool, 6>& flags = fixed[p->second];
+    const std::array<bool, 6> blocked = script_blocked(s);
+    for (std::size_t k = 0; k < 6; ++k) flags[k] = flags[k] || blocked[k];
+  }
+  std::string entries;
+  for (const auto& [p, flags] : fixed) {
+    entries += text::format("{}{}: {}", entries.empty() ? "" : ", ", p, dof_list(flags));
+  }
+  const std::array<bool, 6> kept = model.option == model::AnalysisOption::Plane
+                                       ? std::array<bool, 6>{true, true, false, false, false, true}
+                                   : model.option == model::AnalysisOption::Grill
+                                       ? std::array<bool, 6>{false, false, true, true, true, false}
+                                       : std::array<bool, 6>{true, true, true, true, true, true};
+  out += "# the peak displacement is taken over the translations (DOFs 0-2) among the free DOFs\n";
+  out += text::format("_th_fixed = {{{}}}  # node position -> DOFs its supports block\n", entries);
+  out += text::format("_th_dofs = [_k for _p in range({}) for _k in {} if _k not in _th_fixed.get(_p, ())]\n",
+                      model.nodes.size(), dof_list(kept));
+  out += "_th_trans = [_i for _i, _k in enumerate(_th_dofs) if _k < 3]\n";
+}
+
+/// One accelerogram's force histories and time history; the translations' equation numbers
+/// before the first history the script integrates (`translations_written` tells).
+void emit_accelerogram(std::string& out, const model::Model& model, const Accelerogram& a, const std::string& alpha,
+                       const std::string& beta, bool& translations_written) {
   std::vector<std::size_t> active;
   for (std::size_t d = 0; d < 3; ++d) {
     // NaN != 0, so a NaN sample counts as motion.
@@ -63,6 +116,8 @@ void emit_accelerogram(std::string& out, const Accelerogram& a, const std::strin
                         a.id, dt);
     return;
   }
+  if (!translations_written) emit_translations(out, model);
+  translations_written = true;
   const char* scheme = scheme_text(a.scheme);
   out += text::format("# accelerogram {}: dt={}, scheme={}, Rayleigh C = {}*M + {}*K\n", a.id, dt, scheme, alpha, beta);
   for (const std::size_t d : active) {
@@ -87,7 +142,8 @@ void emit_accelerogram(std::string& out, const Accelerogram& a, const std::strin
                       "\"{5}\", {6})\n",
                       name, dt, force, alpha, beta, scheme, float_literal(hht));
   out += text::format("__ksn_solves__.append((\"time_history\", u_{}))\n", name);
-  out += text::format("th_results[{0}] = max((abs(x) for step in u_{1} for x in step), default=0.0)\n", a.id, name);
+  out += text::format("th_results[{0}] = max((abs(step[_i]) for step in u_{1} for _i in _th_trans), default=0.0)\n",
+                      a.id, name);
   out += text::format("print(\"accelerogram {0} peak |displacement|:\", th_results[{0}])\n", a.id);
 }
 
@@ -115,7 +171,10 @@ void emit_time_histories(std::string& out, const Deck& deck) {
     out += "# NOTE: no AUTOMATIQUE (Rayleigh) AMORTISSEMENT set found; the time history runs undamped "
            "(alpha=beta=0). The legacy solver requires structural damping for a forced/seismic history.\n";
   }
-  for (const Accelerogram* a : selection.found) emit_accelerogram(out, *a, float_literal(alpha), float_literal(beta));
+  bool translations_written = false;
+  for (const Accelerogram* a : selection.found) {
+    emit_accelerogram(out, deck.model, *a, float_literal(alpha), float_literal(beta), translations_written);
+  }
 }
 
 }  // namespace ksn::st1

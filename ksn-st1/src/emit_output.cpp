@@ -10,6 +10,7 @@
 
 #include "ksn/output/request.hpp"
 #include "ksn/st1/emit.hpp"
+#include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
 
@@ -46,7 +47,8 @@ std::vector<std::int64_t> selected(const EntitySelection& selection, const std::
 /// sections at hand.
 class ResuWriter {
  public:
-  ResuWriter(std::string& out, const Deck& deck, const model::Model& emitted) : out_(out), deck_(deck) {
+  ResuWriter(std::string& out, const Deck& deck, const model::Model& emitted)
+      : out_(out), deck_(deck), emitted_(emitted) {
     for (const model::Node& n : deck.model.nodes) node_ids_.push_back(n.id);
     for (const model::Bar& b : deck.model.bars) bar_ids_.push_back(b.id);
     for (const SpectrumResponse& r : deck.spectrum_response_defs) response_ids_.push_back(r.id);
@@ -95,7 +97,7 @@ class ResuWriter {
         }
         return;
       case Kind::Flambement:
-        if (deck_.buckling_request && !deck_.buckling_request->cte_case) {
+        if (buckling_defines_lam(deck_, emitted_)) {
           out_ += "print(\"RESU FLAMBEMENT lambda:\", lam)\n";
         }
         return;
@@ -150,6 +152,7 @@ class ResuWriter {
 
   std::string& out_;
   const Deck& deck_;
+  const model::Model& emitted_;
   std::vector<std::int64_t> node_ids_;
   std::vector<std::int64_t> bar_ids_;
   std::vector<std::int64_t> response_ids_;

@@ -83,6 +83,9 @@ void emit_traffic(std::string& out, const Deck& deck) {
   out += "traffic_results = {}\n";
   out += text::format("_cw = m.add_carriageway([{}], {}, {})\n", indexed_list("bars", bars),
                       float_literal(tablier.width), bridge_class);
+  // Model.influence_line sweeps an upward unit load; a weight of -1 on every lane turns the LM1
+  // loads downward, so that `max` is the bearing reaction and effects carry the dead-load signs.
+  out += text::format("_down = [-1] * _cw.lane_count  # traffic acts along -{}\n", comp == 1 ? "dy" : "dz");
   std::vector<DeckId> all_nodes;
   for (const model::Node& n : model.nodes) all_nodes.push_back(n.id);
   out += text::format("_tload_nodes = [{}]\n", indexed_list("nodes", all_nodes));
@@ -91,7 +94,7 @@ void emit_traffic(std::string& out, const Deck& deck) {
     out += text::format(
         "il_r{} = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp={}, node=nodes[{}], comp={})\n",
         name, comp, n, comp);
-    out += text::format("gp_r{0} = il_r{0}.lm1_worst_placement(_cw, {1})\n", name, traffic_class);
+    out += text::format("gp_r{0} = il_r{0}.lm1_worst_placement(_cw, {1}, weights=_down)\n", name, traffic_class);
     out += text::format("traffic_results[{}] = gp_r{}\n", n, name);
     out += text::format("__ksn_solves__.append((\"traffic\", gp_r{}))\n", name);
     out += text::format(

@@ -1,7 +1,6 @@
 // Specific weights and self-weight gravity of deck models.
 #include "ksn/st1/gravity.hpp"
 
-#include <cmath>
 #include <variant>
 
 namespace ksn::st1 {
@@ -14,10 +13,9 @@ std::optional<double> reference_g_dyn(const model::Model& m) {
 }
 
 model::SelfWeight scaled_self_weight(const model::SelfWeight& w, std::optional<double> g_ref) {
-  const double s = w.gx * w.gx + w.gy * w.gy + w.gz * w.gz;
-  if (!g_ref || !(s > 0.0)) return w;
-  const double norm = std::sqrt(s);
-  return {w.gx / norm * *g_ref, w.gy / norm * *g_ref, w.gz / norm * *g_ref};
+  // Dividing by the deck's gravity first keeps an unfactored row exact: -9.81 becomes -g_ref.
+  if (!g_ref || *g_ref == kDeckGravity) return w;
+  return {w.gx / kDeckGravity * *g_ref, w.gy / kDeckGravity * *g_ref, w.gz / kDeckGravity * *g_ref};
 }
 
 model::Model analysis_model(const model::Model& m) {

@@ -27,11 +27,18 @@ const std::string kHistoryHead =
 const std::string kUndamped =
     "# NOTE: no AUTOMATIQUE (Rayleigh) AMORTISSEMENT set found; the time history runs undamped (alpha=beta=0). "
     "The legacy solver requires structural damping for a forced/seismic history.\n";
+/// The translations of the column's free DOFs (node 2: dx, dy, rz) that the peaks read.
+const std::string kColumnTranslations =
+    "# the peak displacement is taken over the translations (DOFs 0-2) among the free DOFs\n"
+    "_th_fixed = {0: [0, 1, 5]}  # node position -> DOFs its supports block\n"
+    "_th_dofs = [_k for _p in range(2) for _k in [0, 1, 5] if _k not in _th_fixed.get(_p, ())]\n"
+    "_th_trans = [_i for _i, _k in enumerate(_th_dofs) if _k < 3]\n";
 const std::string kElastic = "SPECTRE 1\nEUROCODE\nHORIZONTAL AG 3 PERIODE 0.15 0.5 2 S 1.2\nFIN\n";
 
 std::string dynamics_of(const std::string& deck, const std::string& option = "plane") {
   std::string out;
-  emit_dynamics(out, lenient_deck((option == "plane" ? kColumn : kColumn3) + deck, option));
+  const Deck d = lenient_deck((option == "plane" ? kColumn : kColumn3) + deck, option);
+  emit_dynamics(out, d, d.model);
   return out;
 }
 
@@ -183,7 +190,7 @@ TEST(EmitDynamics, ExactSections) {
            "print(\"response 4 base shear (spectre 6, srss):\", resp_base[4])\n",
        "spatiale"},
       {"a history in z only, undamped", "ACCELEROGRAMME 4\nPAS_TEMPS 0.01\nACCELERATION\nAZ 1\nAZ 2\nFIN\nEXEC HISTORIQUE 4\n",
-       kHistoryHead + kUndamped +
+       kHistoryHead + kUndamped + kColumnTranslations +
            "# accelerogram 4: dt=0.01, scheme=average, Rayleigh C = 0*M + 0*K\n"
            "_a2 = [1, 2]\n"
            "_f2 = m.seismic_force(2, _a2)\n"
@@ -191,13 +198,13 @@ TEST(EmitDynamics, ExactSections) {
            "_n = len(force_4[0])\n"
            "(u_4, v_4, a_4, e_4) = m.time_history(0.01, force_4, [0.0]*_n, [0.0]*_n, (0, 0), \"average\", 0)\n"
            "__ksn_solves__.append((\"time_history\", u_4))\n"
-           "th_results[4] = max((abs(x) for step in u_4 for x in step), default=0.0)\n"
+           "th_results[4] = max((abs(step[_i]) for step in u_4 for _i in _th_trans), default=0.0)\n"
            "print(\"accelerogram 4 peak |displacement|:\", th_results[4])\n"},
       {"a two-direction HHT history with Rayleigh damping",
        "AMORTISSEMENT 1\nENERGIE KSI 0.02\nFIN\nAMORTISSEMENT 2\nAUTOMATIQUE MASSE 0.3 RIGIDITE 0.001\nPOND 2\nFIN\n"
        "ACCELEROGRAMME -2\nPAS_TEMPS 0.02\nPOND 2\nMETHODE 3 ALPHA -0.05\nACCELERATION\nAX 0.1 AY 0.2\nAX 0.3\nFIN\n"
        "ACCELEROGRAMME 7\nMETHODE 2\nPAS_TEMPS 0.5\nACCELERATION\nAX 1\nFIN\nEXEC HISTORIQUE\n",
-       kHistoryHead +
+       kHistoryHead + kColumnTranslations +
            "# accelerogram -2: dt=0.02, scheme=hht, Rayleigh C = 0.6*M + 0.002*K\n"
            "_a0 = [0.2, 0.6]\n"
            "_f0 = m.seismic_force(0, _a0)\n"
@@ -208,7 +215,7 @@ TEST(EmitDynamics, ExactSections) {
            "(u_m2, v_m2, a_m2, e_m2) = m.time_history(0.02, force_m2, [0.0]*_n, [0.0]*_n, (0.6, 0.002), \"hht\", "
            "-0.05)\n"
            "__ksn_solves__.append((\"time_history\", u_m2))\n"
-           "th_results[-2] = max((abs(x) for step in u_m2 for x in step), default=0.0)\n"
+           "th_results[-2] = max((abs(step[_i]) for step in u_m2 for _i in _th_trans), default=0.0)\n"
            "print(\"accelerogram -2 peak |displacement|:\", th_results[-2])\n"
            "# accelerogram 7: dt=0.5, scheme=linear, Rayleigh C = 0.6*M + 0.002*K\n"
            "_a0 = [1]\n"
@@ -217,7 +224,7 @@ TEST(EmitDynamics, ExactSections) {
            "_n = len(force_7[0])\n"
            "(u_7, v_7, a_7, e_7) = m.time_history(0.5, force_7, [0.0]*_n, [0.0]*_n, (0.6, 0.002), \"linear\", 0)\n"
            "__ksn_solves__.append((\"time_history\", u_7))\n"
-           "th_results[7] = max((abs(x) for step in u_7 for x in step), default=0.0)\n"
+           "th_results[7] = max((abs(step[_i]) for step in u_7 for _i in _th_trans), default=0.0)\n"
            "print(\"accelerogram 7 peak |displacement|:\", th_results[7])\n"},
       {"undefined accelerograms are noted once, the defined one still runs",
        "ACCELEROGRAMME 1\nACCELERATION\nAX 0\nFIN\nACCELEROGRAMME 2\nACCELERATION\nAY 1\nFIN\n"

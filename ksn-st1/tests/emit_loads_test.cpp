@@ -84,6 +84,13 @@ TEST(EmitLoadCases, SelfWeightFollowsTheMaterials) {
     return Material{.id = id, .e = 1.0, .rho = rho, .g_dyn = g};
   };
   EXPECT_EQ(section({c}, {mat(1, 2500.0, 10.0)}), "lc0 = m.load_case(\"g\")\nlc0.self_weight(gx=0, gy=0, gz=-10)\n\n");
+  // A combined case's factor on the self weight stays: the deck's gravity is replaced, the
+  // factor kept (1.35 x 9.81 under g_dyn 10 is 1.35 x 10, and kept as stored under 9.81).
+  const LoadCase factored{.id = 2, .name = "uls", .loads = {SelfWeight{0, 0, -9.81 * 1.35}}};
+  EXPECT_EQ(section({factored}, {mat(1, 2500.0, 10.0)}),
+            "lc0 = m.load_case(\"uls\")\nlc0.self_weight(gx=0, gy=0, gz=-13.5)\n\n");
+  EXPECT_EQ(section({factored}, {mat(1, 2500.0, 9.81)}),
+            "lc0 = m.load_case(\"uls\")\nlc0.self_weight(gx=0, gy=0, gz=-13.243500000000001)\n\n");
   // Without a mass-bearing material the stored vector stays; a zero vector is not scaled.
   EXPECT_EQ(section({c}, {mat(1, std::nullopt, 10.0)}), "lc0 = m.load_case(\"g\")\nlc0.self_weight(gx=0, gy=0, gz=-9.81)\n\n");
   const LoadCase zero{.id = 1, .name = "g", .loads = {SelfWeight{0, 0, 0}}};
@@ -92,10 +99,10 @@ TEST(EmitLoadCases, SelfWeightFollowsTheMaterials) {
   const std::string note =
       "# NOTE: mass-bearing materials disagree on g_dyn; self_weight uses g_dyn=9.81 -- the static self-weight of "
       "bars with a different g_dyn is approximate (split the load case per material if exactness is needed).\n";
-  const LoadCase twice{.id = 1, .name = "g", .loads = {SelfWeight{0, -1, 0}, SelfWeight{0, 0, -2}}};
+  const LoadCase twice{.id = 1, .name = "g", .loads = {SelfWeight{0, -9.81, 0}, SelfWeight{0, 0, -19.62}}};
   EXPECT_EQ(section({twice}, {mat(1, 1.0, 9.81), mat(2, std::nullopt, 3.0), mat(3, 1.0, 9.81), mat(4, 1.0, 10.0)}),
             "lc0 = m.load_case(\"g\")\n" + note + "lc0.self_weight(gx=0, gy=-9.81, gz=0)\n" + note +
-                "lc0.self_weight(gx=0, gy=0, gz=-9.81)\n\n");
+                "lc0.self_weight(gx=0, gy=0, gz=-19.62)\n\n");
   EXPECT_EQ(section({c}, {mat(1, 1.0, 9.81), mat(2, 1.0, 9.81 + 1e-12)}),
             "lc0 = m.load_case(\"g\")\nlc0.self_weight(gx=0, gy=0, gz=-9.81)\n\n");
 }

@@ -42,14 +42,15 @@ TEST(EmitTraffic, EverySupportedNodeOnceInOrderOfItsFirstSupport) {
             std::string(kHeader) + kLm1Note +
                 "traffic_results = {}\n"
                 "_cw = m.add_carriageway([bars[1], bars[2]], 7, 1)\n"
+                "_down = [-1] * _cw.lane_count  # traffic acts along -dy\n"
                 "_tload_nodes = [nodes[1], nodes[2], nodes[3]]\n"
                 "il_r3 = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=1, node=nodes[3], comp=1)\n"
-                "gp_r3 = il_r3.lm1_worst_placement(_cw, 1)\n"
+                "gp_r3 = il_r3.lm1_worst_placement(_cw, 1, weights=_down)\n"
                 "traffic_results[3] = gp_r3\n"
                 "__ksn_solves__.append((\"traffic\", gp_r3))\n"
                 "print(\"SURCH LM1 reaction worst-placement at node 3: max=%g min=%g\" % (gp_r3.max, gp_r3.min))\n"
                 "il_r1 = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=1, node=nodes[1], comp=1)\n"
-                "gp_r1 = il_r1.lm1_worst_placement(_cw, 1)\n"
+                "gp_r1 = il_r1.lm1_worst_placement(_cw, 1, weights=_down)\n"
                 "traffic_results[1] = gp_r1\n"
                 "__ksn_solves__.append((\"traffic\", gp_r1))\n"
                 "print(\"SURCH LM1 reaction worst-placement at node 1: max=%g min=%g\" % (gp_r1.max, gp_r1.min))\n");
@@ -78,10 +79,10 @@ TEST(EmitTraffic, ClassesOutOfRangeAreReplacedWithANote) {
   const std::string traffic_note = " has no built-in EN LM1 alphas -- using class 2.\n";
   const std::vector<Case> cases = {
       {0, 3, "# NOTE: TABLIER bridge class 0" + bridge_note + "# NOTE: TABLIER traffic class 3" + traffic_note, "7, 1)",
-       "(_cw, 2)"},
-      {4, 6, "# NOTE: TABLIER bridge class 4" + bridge_note, "7, 1)", "(_cw, 6)"},
-      {3, 0, "# NOTE: TABLIER traffic class 0" + traffic_note, "7, 3)", "(_cw, 2)"},
-      {2, 5, "", "7, 2)", "(_cw, 5)"},
+       "(_cw, 2, weights=_down)"},
+      {4, 6, "# NOTE: TABLIER bridge class 4" + bridge_note, "7, 1)", "(_cw, 6, weights=_down)"},
+      {3, 0, "# NOTE: TABLIER traffic class 0" + traffic_note, "7, 3)", "(_cw, 2, weights=_down)"},
+      {2, 5, "", "7, 2)", "(_cw, 5, weights=_down)"},
   };
   for (const Case& c : cases) {
     Deck deck = traffic_deck();
@@ -127,7 +128,7 @@ TEST(EmitTraffic, NegativeNodeIdsMakeValidNames) {
   deck.model.supports = {{.node = -1}};
   const std::string out = traffic_section(deck);
   EXPECT_NE(out.find("il_rm1 = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=1, node=nodes[-1], "
-                     "comp=1)\ngp_rm1 = il_rm1.lm1_worst_placement(_cw, 1)\ntraffic_results[-1] = gp_rm1\n"),
+                     "comp=1)\ngp_rm1 = il_rm1.lm1_worst_placement(_cw, 1, weights=_down)\ntraffic_results[-1] = gp_rm1\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("worst-placement at node -1: max=%g min=%g\" % (gp_rm1.max, gp_rm1.min))"), std::string::npos);

@@ -96,7 +96,7 @@ EnvDef def(DeckId number, bool comb, std::vector<EnvTerm> t, std::optional<std::
 
 std::string section(const Deck& d) {
   std::string out;
-  emit_env_section(out, d);
+  emit_env_section(out, d, d.model);
   return out;
 }
 

@@ -67,6 +67,17 @@ TEST(StrictExec, SelfWeightUsesTheSpecificWeight) {
   EXPECT_EQ(std::get<ksn::model::SelfWeight>(a.load_cases[0].loads[0]).gy, -9.81);
 }
 
+TEST(StrictExec, CombinedCaseKeepsItsFactorOnSelfWeight) {
+  // A 10 m cantilever, RO 78500 on SX 0.01: R = RO A L = 7850 N, and 1.35 x 7850 = 10597.5 N
+  // in the combined case, whatever the materials' g_dyn.
+  for (const std::string g_dyn : {"", " G_DYN 10"}) {
+    const std::string deck = "NOEUD 1 0 0\nNOEUD 2 10 0\nBARRE 1 1 2\nCARA 1 SX 0.01 IZ 1E-4\nCONS 1 E 2E11 RO 78500" + g_dyn +
+                             "\nAPPUI 1 DX DY RZ\nCHARG 1 'G'\nPOIDS\nFIN\nCHARG 2 COMB 'ELU'\nCHARG 1 1.35\nFIN\n"
+                             "EXEC CHARG\nGET REAC NOEUD 1 CHARG 2\nECRIRE $dy\nGET REAC NOEUD 1 CHARG 1\nECRIRE $dy\n";
+    EXPECT_EQ(output_of(deck), "1.059750e4\n7.850000e3\n") << g_dyn;
+  }
+}
+
 TEST(StrictExec, Modes) {
   const std::string massive = "NOEUD 1 0 0\nNOEUD 2 2 0\nNOEUD 3 4 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
                               "CONS TOUT E 2.1E11 NU 0.3 RO 78500\nCARA TOUT SX 0.01 IZ 1E-4\nAPPUI 1 DX DY RZ\n";

@@ -33,9 +33,16 @@ std::string blocked_dof_names(const std::array<bool, 6>& blocked);
 /// load, then an empty line.
 void emit_load_cases(std::string& out, const model::Model& emitted);
 
+/// The position in `emitted` of the deck model's load case at `deck_position`: the same
+/// position when `emitted` is the deck's own model; else (a fire study's one-case copy) its
+/// place among the kept cases, nothing when the copy does not hold it.
+std::optional<std::size_t> emitted_case_position(const Deck& deck, const model::Model& emitted,
+                                                 std::size_t deck_position);
+
 /// The ENV / COMB section: each ENV definition of the deck as an envelope or combination of
-/// `res`, over the deck model's load cases; a NOTE where one cannot be built.
-void emit_env_section(std::string& out, const Deck& deck);
+/// `res`, over the load cases of `emitted` (the ones `res` holds); a NOTE where one cannot be
+/// built.
+void emit_env_section(std::string& out, const Deck& deck, const model::Model& emitted);
 
 /// The PHASAGE section: per PHASAGE block of `deck`, a `kestrane.Timeline` built row by row
 /// and its solve against the first MATERIAU concrete; nothing without PHASAGE blocks.

@@ -10,8 +10,13 @@
 namespace ksn::st1 {
 
 /// EXEC FLAMBEMENT, EXEC MODE, EXEC SPECTRE REPONSE and EXEC HISTORIQUE, in this order, each
-/// only when the deck asked for it.
-void emit_dynamics(std::string& out, const Deck& deck);
+/// only when the deck asked for it; buckling load cases are named by their position in
+/// `emitted`, the model the script builds.
+void emit_dynamics(std::string& out, const Deck& deck, const model::Model& emitted);
+
+/// Whether the script defines `lam`: EXEC FLAMBEMENT without a constant case, its reference
+/// case held by `emitted`.
+bool buckling_defines_lam(const Deck& deck, const model::Model& emitted);
 
 /// EXEC SPECTRE REPONSE: one spectrum per (SPECTRE, direction) used, one response-spectrum run
 /// per active direction of each requested response, and their combination into `resp_base`.

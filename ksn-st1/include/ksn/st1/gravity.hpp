@@ -9,10 +9,14 @@
 
 namespace ksn::st1 {
 
+/// The gravity of a POIDS PROPRE row as the deck stores it, before any combined-case factor.
+inline constexpr double kDeckGravity = 9.81;
+
 /// The g_dyn of the first material with a density, when one has.
 std::optional<double> reference_g_dyn(const model::Model& m);
 
-/// `weight` rescaled to length `g_ref` when there is a reference and the vector is not zero.
+/// `weight` with the deck's gravity replaced by `g_ref` (times g_ref / kDeckGravity), when there
+/// is a reference: a factor a combined case put on the self weight is kept.
 model::SelfWeight scaled_self_weight(const model::SelfWeight& weight, std::optional<double> g_ref);
 
 /// The copy of `m` the strict analyses run on: densities divided by their g_dyn and self
