@@ -22,6 +22,10 @@ namespace {
 
 /// Largest creep strain increment ratio·Δφ of one one_shot sub-step.
 constexpr double kMaxStepCreep = 0.05;
+/// Largest force-weighted mean creep increment ratio·Δφ of one hereditary sub-step: the
+/// force changes of a sub-step only start creeping at the next one, and this bound keeps a
+/// single distant date within a few tenths of a percent of a finely divided timeline.
+constexpr double kMaxHereditaryStepCreep = 0.02;
 /// Sub-steps shorter than this (days) are not split further.
 constexpr double kMinStep = 1e-6;
 
@@ -108,8 +112,8 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 
 /// @brief The hereditary sub-steps of [t_prev, t], from the force histories as the Date
 /// found them: on every creeping bar and for each of the 12 end-force components, the
-/// force-weighted mean of ratio·Δφ over the recorded steps stays within kMaxStepCreep,
-/// Σ_j |ratio·Δφ_j|·|Δf_jk| <= kMaxStepCreep·Σ_j |Δf_jk|. A fresh load creeps fast just after
+/// force-weighted mean of ratio·Δφ over the recorded steps stays within the bound,
+/// Σ_j |ratio·Δφ_j|·|Δf_jk| <= kMaxHereditaryStepCreep·Σ_j |Δf_jk|. A fresh load creeps fast just after
 /// its day, so the steps are short there and lengthen as its creep slows down; the small
 /// force changes that creep itself adds later do not call for steps of their own.
 std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryState& h, double t, double ratio) {
@@ -129,7 +133,7 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryStat
       }
       // A NaN sum cannot be refined and counts as fine.
       for (std::size_t k = 0; k < 12; ++k) {
-        if (num[k] > kMaxStepCreep * den[k]) return 0;
+        if (num[k] > kMaxHereditaryStepCreep * den[k]) return 0;
       }
       return 1;
     });
