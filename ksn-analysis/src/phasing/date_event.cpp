@@ -119,13 +119,13 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryState& h, double t, double ratio) {
   const std::size_t n = h.bar_histories.size();
   const auto fine = [&](double a, double b) {
+    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
     const auto bar_fine = pool::par_map(n, 16, [&](std::size_t p) -> char {
       if (!creeps(run, p)) return 1;
       std::array<double, 12> num{};
       std::array<double, 12> den{};
       for (const HereditaryState::ForceStep& s : h.bar_histories[p]) {
-        const double dphi = std::abs(ratio * (kernel_phi(run.kernel, *run.concrete, b, s.applied_at) -
-                                              kernel_phi(run.kernel, *run.concrete, a, s.applied_at)));
+        const double dphi = std::abs(ratio * steps.at(s.applied_at));
         for (std::size_t k = 0; k < 12; ++k) {
           num[k] += dphi * std::abs(s.delta_forces[k]);
           den[k] += std::abs(s.delta_forces[k]);
@@ -181,10 +181,11 @@ std::expected<bool, AnalysisError> hereditary_creep(PhasageRun& run, double t, d
   const std::size_t n = run.acc.bar_forces.size();
   return hereditary_substeps(run, t, ratio, [&](double a, double b, double dshr, const auto&) {
     const HereditaryState& h = *run.hereditary;
+    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
     const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
       if (!creeps(run, p)) return std::nullopt;
-      auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p),
-                                        run.kernel, *run.concrete, a, b, ratio, dshr);
+      auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p), steps, ratio,
+                                        dshr);
       if (!load) return std::nullopt;
       return model::Load{*load};
     });
