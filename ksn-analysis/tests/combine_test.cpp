@@ -199,20 +199,6 @@ TEST(EtatEnvelope, RefusesEmptyAndMisshapenSelections) {
   }
 }
 
-TEST(EtatEnvelope, ExtremesCarryNoStatesInSpanPart) {
-  // The envelope's bar values are end extremes: an in-span read interpolates them, with no
-  // state's span load or in-span terms added.
-  std::vector<CaseResults> states{numbered_case(0), numbered_case(1)};
-  states[0].bar_forces[0].span_load[2] = 5.0;
-  states[0].bar_forces[0].span_terms.push_back(SpanTerm{true, 0.5, 0.5, {}});
-  const auto e = etat_envelope(states);
-  ASSERT_TRUE(e.has_value());
-  for (const CaseResults* s : {&e->first, &e->second}) {
-    EXPECT_EQ(s->bar_forces[0].span_load, (std::array<double, 9>{}));
-    EXPECT_TRUE(s->bar_forces[0].span_terms.empty());
-  }
-}
-
 TEST(EtatEnvelope, SingleStateYieldsFlaggedCopies) {
   const std::vector<CaseResults> one{numbered_case(0)};
   const auto e = etat_envelope(one);

@@ -76,11 +76,6 @@ std::expected<std::pair<CaseResults, CaseResults>, PhasageEnvelopeError> etat_en
   for (CaseResults* r : {&lo, &hi}) {
     r->case_id = kSynthesizedCaseId;
     r->non_superposable = true;
-    // Extremes are taken at the bar ends only; no one state's in-span part belongs to them.
-    for (BarForces& b : r->bar_forces) {
-      b.span_load = {};
-      b.span_terms.clear();
-    }
   }
   return std::pair<CaseResults, CaseResults>(std::move(lo), std::move(hi));
 }
