@@ -117,9 +117,12 @@ TEST(TendonLoads, PretensionedStrands) {
   ASSERT_EQ(loads->size(), 3u);
   EXPECT_EQ(nodal_at(*loads, 0).fx, 0.0);
   EXPECT_EQ(nodal_at(*loads, 1).fx, -n / 2.0);
-  const auto& axial = std::get<model::BarParabolic>(loads->at(2));
+  // The bar lies wholly in the transfer zone: one linear-law shear load over the whole bar.
+  const auto& axial = std::get<model::BarLinear>(loads->at(2));
   EXPECT_EQ(axial.frame, model::LoadFrame::Local);
-  for (double q : {axial.wx0, axial.wxm, axial.wx1}) EXPECT_NEAR(q, n / l_bt, 1e-12 * n / l_bt);
+  for (double q : {axial.wx1, axial.wx2}) EXPECT_NEAR(q, n / l_bt, 1e-12 * n / l_bt);
+  EXPECT_EQ(axial.x1, 0.0);
+  EXPECT_EQ(axial.x2, 1.0);
 
   const struct { model::BondLaw law; double l_bt; const char* reason; } bad[] = {
       {{}, 0.0, "pretension transmission length l_bt = 0 is not strictly positive"},

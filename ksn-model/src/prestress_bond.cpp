@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ksn/model/prestress.hpp"
 #include "ksn/text/format.hpp"
@@ -35,18 +36,25 @@ double BondLaw::developed_fraction(double s, double l_bt) const {
   return std::min(f, 1.0);
 }
 
-double BondLaw::shear_density(double s, double l_bt) const {
+double BondLaw::shear_density(double s, double l_bt) const { return piece_density(s, s, l_bt); }
+
+double BondLaw::piece_density(double s, double s_piece, double l_bt) const {
   const BondLaw& law = *this;
-  if (!(s > 0.0 && s < l_bt) || l_bt <= 0.0) return 0.0;
+  if (!(s_piece > 0.0 && s_piece < l_bt) || l_bt <= 0.0) return 0.0;
   switch (law.shape) {
     case BondShape::Lineaire:
       return 1.0 / l_bt;
     case BondShape::Parabol:
       return (1.0 - s / l_bt) * 2.0 / l_bt;
     case BondShape::Bilineaire:
-      return s < law.lg1 ? law.alpha / law.lg1 : (1.0 - law.alpha) / (l_bt - law.lg1);
+      return s_piece < law.lg1 ? law.alpha / law.lg1 : (1.0 - law.alpha) / (l_bt - law.lg1);
   }
   return 0.0;
+}
+
+std::vector<double> BondLaw::breakpoints(double l_bt) const {
+  if (shape == BondShape::Bilineaire) return {0.0, lg1, l_bt};
+  return {0.0, l_bt};
 }
 
 std::expected<void, BondProfileError> BondLaw::validate(double l_bt) const {
@@ -83,18 +91,40 @@ double PretensionBond::transfer_fraction(double x, double length) const {
   return f_ex < f_or ? f_ex : f_or;
 }
 
-double PretensionBond::shear_density(double x, double length) const {
-  const double s_or = origin_offset + x;
-  const double s_ex = length - x + extremity_offset;
+double PretensionBond::shear_density(double x, double length) const { return piece_density(x, x, length); }
+
+double PretensionBond::piece_density(double x, double x_piece, double length) const {
+  const double s_or = origin_offset + x_piece;
+  const double s_ex = length - x_piece + extremity_offset;
   if (extremity_transfer) {
     // Without an origin zone the origin's fraction counts as infinite; on a tie or an
     // undefined comparison the origin governs.
     const double f_or =
         origin_transfer ? law.developed_fraction(s_or, l_bt) : std::numeric_limits<double>::infinity();
-    if (law.developed_fraction(s_ex, l_bt) < f_or) return -law.shear_density(s_ex, l_bt);
+    if (law.developed_fraction(s_ex, l_bt) < f_or) {
+      return -law.piece_density(length - x + extremity_offset, s_ex, l_bt);
+    }
   }
   if (!origin_transfer) return 0.0;
-  return law.shear_density(s_or, l_bt);
+  return law.piece_density(origin_offset + x, s_or, l_bt);
+}
+
+std::vector<double> PretensionBond::breakpoints(double length) const {
+  std::vector<double> out{0.0, length};
+  const auto inside = [&](double x) {
+    if (x > 0.0 && x < length) out.push_back(x);
+  };
+  for (const double s : law.breakpoints(l_bt)) {
+    if (origin_transfer) inside(s - origin_offset);
+    if (extremity_transfer) inside(length + extremity_offset - s);
+  }
+  // Where both ends develop the force, the nearer one governs up to the abscissa where the
+  // two distances from the free ends are equal.
+  if (origin_transfer && extremity_transfer) inside((length + extremity_offset - origin_offset) / 2.0);
+  std::ranges::sort(out);
+  const auto [first, last] = std::ranges::unique(out);
+  out.erase(first, last);
+  return out;
 }
 
 double TendonLosses::anchor_stress_slope(double sigma0) const {

@@ -1,6 +1,6 @@
 """Clock and prestress events run through `Model.solve_phasage`: an axially loaded member
-creeping and shrinking by the law, and a straight tendon on a simply supported bar with its
-origin ledgers and the weighted state."""
+creeping and shrinking by the law, a released pretensioned strand along its bond law, and a
+straight tendon on a simply supported bar with its origin ledgers and the weighted state."""
 
 import pytest
 
@@ -72,6 +72,24 @@ def test_a_date_backward_is_refused_with_the_prefix():
     assert str(e.value) == (
         "phasage failed: phasage timeline date 50 goes backward from the current clock 100 "
         "(creep/shrinkage dates must be non-decreasing)")
+
+
+@pytest.mark.parametrize("word, fraction", [
+    ("lineaire", lambda s: min(s / 0.6, 1.0)),
+    ("parabol", lambda s: 1.0 - (1.0 - min(s / 0.6, 1.0)) ** 2),
+])
+def test_a_released_strand_is_compressed_as_its_bond_develops(word, fraction):
+    # Both ends free: N(x) = −P·f(min(x, L − x)) along the bar, read in span, and the member
+    # shortens by (P/EA)·∫f dx.
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1], supports=[1])
+    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, P), pretension=word, l_bt=0.6, origin_transfer=True,
+                        extremity_transfer=True)
+    r = axial_member().solve_phasage(law(), T0, tl).results()
+    for x in (0.0, 0.1, 0.3, 0.45, 0.6, 1.0, 2.5, 5.0, 7.5, 9.55, 9.9, 10.0):
+        assert r.bar_force_at(1, "N", x / L) == pytest.approx(-P * fraction(min(x, L - x)), abs=1e-9 * P)
+    deficit = {"lineaire": 0.6, "parabol": 0.4}[word]
+    assert r.node_disp(2, "dx") == pytest.approx(-P * (L - deficit) / (EC * AC), rel=1e-9)
 
 
 SPAN, FORCE, E, A, IZ = 8.0, 1e5, 30e9, 0.1, 2e-3

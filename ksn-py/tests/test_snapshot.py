@@ -52,3 +52,34 @@ def test_refusals(tmp_path):
         kestrane.read_snapshot(str(bad))
     assert str(e.value) == (f"read_snapshot failed for {bad}: "
                             "JSON error: missing field `schema_version` at line 1 column 2")
+
+
+def nan_strength_save_point():
+    """A loss-tracked tendon whose steel strength is NaN, then a save point."""
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 2, 3])
+    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 1e5), fpk=float("nan"))
+    tl.sauver("n")
+    return tl
+
+
+@pytest.mark.parametrize("solve", [
+    lambda m, tl: m.solve_phasage(concrete(), T0, tl),
+    lambda m, tl: m.solve_phasage_chain(concrete(), T0, [kestrane.Timeline(), tl]),
+    lambda m, tl: m.solve_phasage_variants(concrete(), T0, kestrane.Timeline(), [tl]),
+])
+def test_a_save_point_that_cannot_be_written_fails_the_solve(solve):
+    with pytest.raises(ValueError) as e:
+        solve(two_span(), nan_strength_save_point())
+    assert str(e.value) == ("snapshot serialization failed: model error: snapshot contains a non-finite value "
+                            "(NaN/Inf) — JSON cannot carry it losslessly, and a non-finite phasing state is not "
+                            "resumable")
+
+
+def test_the_same_run_without_the_save_point_solves():
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1, 2], supports=[1, 2, 3])
+    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 1e5), fpk=float("nan"))
+    ph = two_span().solve_phasage(concrete(), T0, tl)
+    assert ph.regime_stamps()[0] == ("prestress", "linear")
+    assert ph.results().reaction(1, "dx", 0) == pytest.approx(0.0, abs=1e-6)

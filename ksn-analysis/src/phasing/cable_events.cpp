@@ -148,7 +148,9 @@ std::expected<CaseState, AnalysisError> cable_increment(PhasageRun& run, const S
     f[p] = b.f_local;
     d[p] = b.d_local;
   }
-  return state_from_vectors(run, std::move(inc->u_full), std::move(inc->reactions), f, d);
+  CaseState out = state_from_vectors(run, std::move(inc->u_full), std::move(inc->reactions), f, d);
+  for (const BarForces& b : inc->bar_forces) add_span(out.bar_forces[*run.index.bar(b.bar)], b, 1.0);
+  return out;
 }
 
 std::expected<void, AnalysisError> commit_cable_increment(PhasageRun& run, std::span<const CableSlot> slots,

@@ -1,5 +1,5 @@
 // The structural states of a phasage run: the zero state, states from full-layout
-// vectors, and the in-place sum and scaling that book increments.
+// vectors, and the in-place sum and scaling that book increments, in-span parts included.
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -54,7 +54,29 @@ void accumulate(CaseState& target, const CaseState& increment) {
       t.f_local[k] += v.f_local[k];
       t.d_local[k] += v.d_local[k];
     }
+    add_span(t, v, 1.0);
   }
+}
+
+void add_span(BarState& target, const BarState& from, double coef) {
+  for (std::size_t k = 0; k < 9; ++k) target.span_load[k] += coef * from.span_load[k];
+  for (const SpanTerm& term : from.span_terms) {
+    const auto same = std::ranges::find_if(target.span_terms, [&](const SpanTerm& held) {
+      return held.point == term.point && held.a == term.a && held.b == term.b;
+    });
+    if (same == target.span_terms.end()) {
+      target.span_terms.push_back(term.scaled(coef));
+      continue;
+    }
+    for (std::size_t ch = 0; ch < kSpanChannels; ++ch) {
+      for (std::size_t j = 0; j < 3; ++j) same->c[ch][j] += coef * term.c[ch][j];
+    }
+  }
+}
+
+void clear_span(BarState& bar) {
+  bar.span_load = {};
+  bar.span_terms.clear();
 }
 
 void scale(CaseState& state, double factor) {
@@ -65,6 +87,8 @@ void scale(CaseState& state, double factor) {
       b.f_local[k] *= factor;
       b.d_local[k] *= factor;
     }
+    for (double& c : b.span_load) c *= factor;
+    for (SpanTerm& t : b.span_terms) t = t.scaled(factor);
   }
 }
 

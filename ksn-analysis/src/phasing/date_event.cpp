@@ -1,5 +1,7 @@
 // The Date event: creep and shrinkage of the active concrete over the interval under the
 // run's kernel, then the deferred tendon losses, then the clock.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -20,6 +22,10 @@ namespace {
 
 /// Largest creep strain increment ratio·Δφ of one one_shot sub-step.
 constexpr double kMaxStepCreep = 0.05;
+/// Largest force-weighted mean creep increment ratio·Δφ of one hereditary sub-step: the
+/// force changes of a sub-step only start creeping at the next one, and this bound keeps a
+/// single distant date within a few tenths of a percent of a finely divided timeline.
+constexpr double kMaxHereditaryStepCreep = 0.02;
 /// Sub-steps shorter than this (days) are not split further.
 constexpr double kMinStep = 1e-6;
 
@@ -39,22 +45,18 @@ Rigidities rigidity(const PhasageRun& run, std::size_t pos) {
   return bar_section_rigidity(*run.model, run.bar_moduli, run.bar_rigidities, run.section_overrides, pos);
 }
 
-/// @brief The one_shot sub-steps of [a, b]: halves until ratio·Δφ <= kMaxStepCreep for every
-/// loading age in `ages`, from the creep coefficients alone (so the same at any thread count).
-void split_interval(const PhasageRun& run, const std::set<double>& ages, double ratio, double a,
-                    double b, std::vector<double>& ends) {
-  bool fine = b - a < kMinStep;
-  for (auto it = ages.begin(); !fine && it != ages.end(); ++it) {
-    const double dphi = run.concrete->creep_coefficient(b, *it) - run.concrete->creep_coefficient(a, *it);
-    fine = std::abs(ratio * dphi) <= kMaxStepCreep;
-  }
-  if (ages.empty() || fine) {
+/// @brief The sub-steps of [a, b]: halves until `fine(a, b)` holds or the step is shorter
+/// than kMinStep. `fine` reads only creep coefficients and recorded forces, so the steps are
+/// the same at any thread count.
+template <class Fine>
+void split_interval(double a, double b, const Fine& fine, std::vector<double>& ends) {
+  if (b - a < kMinStep || fine(a, b)) {
     ends.push_back(b);
     return;
   }
   const double m = a + 0.5 * (b - a);
-  split_interval(run, ages, ratio, a, m, ends);
-  split_interval(run, ages, ratio, m, b, ends);
+  split_interval(a, m, fine, ends);
+  split_interval(m, b, fine, ends);
 }
 
 /// Solves and books one creep load list into `acc` and S(G); true when anything was solved.
@@ -76,8 +78,15 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
   for (std::size_t p = 0; p < n; ++p) {
     if (creeps(run, p)) ages.insert(loading_age(run, run.model->bars[p].id));
   }
+  // ratio·Δφ <= kMaxStepCreep for every loading age; a NaN coefficient cannot be refined.
+  const auto fine = [&](double a, double b) {
+    return std::ranges::none_of(ages, [&](double age) {
+      const double dphi = run.concrete->creep_coefficient(b, age) - run.concrete->creep_coefficient(a, age);
+      return std::abs(ratio * dphi) > kMaxStepCreep;
+    });
+  };
   std::vector<double> ends;
-  split_interval(run, ages, ratio, run.date, t, ends);
+  split_interval(run.date, t, fine, ends);
   double a = run.date;
   double shr_a = run.shr_prev;
   bool solved = false;
@@ -101,55 +110,113 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
   return solved;
 }
 
-/// The volterra and kelvin_chain creep of [t_prev, t] in one step: every recorded force
-/// change creeps from its own day.
-std::expected<bool, AnalysisError> hereditary_creep(PhasageRun& run, double t, double ratio,
-                                                    double dshr) {
-  if (!run.hereditary) throw std::logic_error("hereditary kernel implies HereditaryState (PhasingState::new invariant)");
-  HereditaryState& h = *run.hereditary;
-  const double t_prev = run.date;
-  h.record_forces(run.acc.bar_forces, t_prev);
-  if (run.kernel.kind == CreepKernel::Kind::KelvinChain) {
-    if (!h.rate_bank || !run.kernel.chain) throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
-    // Linear regime: the bank's creep is discarded, but it keeps pace for a later
-    // second-order Date.
-    h.rate_bank->advance(*run.kernel.chain, h.bar_histories, t_prev, t);
-  }
-  const std::size_t n = run.acc.bar_forces.size();
-  const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
-    if (!creeps(run, p)) return std::nullopt;
-    auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p),
-                                      run.kernel, *run.concrete, t_prev, t, ratio, dshr);
-    if (!load) return std::nullopt;
-    return model::Load{*load};
-  });
-  return add_creep(run, loads);
+/// @brief The hereditary sub-steps of [t_prev, t], from the force histories as the Date
+/// found them: on every creeping bar and for each of the 12 end-force components, the
+/// force-weighted mean of ratio·Δφ over the recorded steps stays within the bound,
+/// Σ_j |ratio·Δφ_j|·|Δf_jk| <= kMaxHereditaryStepCreep·Σ_j |Δf_jk|. A fresh load creeps fast just after
+/// its day, so the steps are short there and lengthen as its creep slows down; the small
+/// force changes that creep itself adds later do not call for steps of their own.
+std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryState& h, double t, double ratio) {
+  const std::size_t n = h.bar_histories.size();
+  const auto fine = [&](double a, double b) {
+    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
+    const auto bar_fine = pool::par_map(n, 16, [&](std::size_t p) -> char {
+      if (!creeps(run, p)) return 1;
+      std::array<double, 12> num{};
+      std::array<double, 12> den{};
+      for (const HereditaryState::ForceStep& s : h.bar_histories[p]) {
+        const double dphi = std::abs(ratio * steps.at(s.applied_at));
+        for (std::size_t k = 0; k < 12; ++k) {
+          num[k] += dphi * std::abs(s.delta_forces[k]);
+          den[k] += std::abs(s.delta_forces[k]);
+        }
+      }
+      // A NaN sum cannot be refined and counts as fine.
+      for (std::size_t k = 0; k < 12; ++k) {
+        if (num[k] > kMaxHereditaryStepCreep * den[k]) return 0;
+      }
+      return 1;
+    });
+    return std::ranges::all_of(bar_fine, [](char f) { return f != 0; });
+  };
+  std::vector<double> ends;
+  split_interval(run.date, t, fine, ends);
+  return ends;
 }
 
-/// @brief The kelvin_chain creep of [t_prev, t] under the second_order regime: the rate bank
-/// steps every bar's chain units and their pseudo end forces become imposed strains, solved
-/// as one geometric-nonlinear increment about the accumulated state.
-std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio, double dshr) {
+/// @brief Runs `step(a, b, Δεcs, bank)` over the hereditary sub-steps [a, b] of [t_prev, t].
+/// Before each sub-step the force changes made since the last recording (the events before
+/// the Date, then the creep of the previous sub-step) are recorded at its start, so each
+/// creeps from its own day; the rate bank, when the kernel has one, advances over the same
+/// sub-step and `bank` is its creep per bar (empty without a bank).
+template <class Step>
+std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, double t, double ratio, const Step& step) {
   if (!run.hereditary) throw std::logic_error("hereditary kernel implies HereditaryState (PhasingState::new invariant)");
   HereditaryState& h = *run.hereditary;
-  if (!h.rate_bank || !run.kernel.chain) throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
+  if (run.kernel.kind == CreepKernel::Kind::KelvinChain && (!h.rate_bank || !run.kernel.chain)) {
+    throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
+  }
   h.record_forces(run.acc.bar_forces, run.date);
-  const auto pseudo = h.rate_bank->advance(*run.kernel.chain, h.bar_histories, run.date, t);
+  double a = run.date;
+  double shr_a = run.shr_prev;
+  bool solved = false;
+  for (const double b : hereditary_steps(run, h, t, ratio)) {
+    h.record_forces(run.acc.bar_forces, a);
+    std::vector<std::array<double, 12>> pseudo;
+    if (h.rate_bank) pseudo = h.rate_bank->advance(*run.kernel.chain, h.bar_histories, a, b);
+    const double shr_b = run.concrete->shrinkage(b);
+    auto done = step(a, b, shr_b - shr_a, pseudo);
+    if (!done) return std::unexpected(std::move(done.error()));
+    solved = solved || *done;
+    a = b;
+    shr_a = shr_b;
+  }
+  return solved;
+}
+
+/// The volterra and kelvin_chain creep of [t_prev, t]: every recorded force change creeps
+/// from its own day. The rate bank's creep is discarded in the linear regime, but the bank
+/// keeps pace for a later second-order Date.
+std::expected<bool, AnalysisError> hereditary_creep(PhasageRun& run, double t, double ratio) {
   const std::size_t n = run.acc.bar_forces.size();
-  const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
-    if (!creeps(run, p)) return std::nullopt;
-    BarState bar;
-    bar.bar = run.acc.bar_forces[p].bar;
-    bar.length = run.acc.bar_forces[p].length;
-    bar.f_local = pseudo[p];
-    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
-    if (!load) return std::nullopt;
-    return model::Load{*load};
+  return hereditary_substeps(run, t, ratio, [&](double a, double b, double dshr, const auto&) {
+    const HereditaryState& h = *run.hereditary;
+    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
+    const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
+      if (!creeps(run, p)) return std::nullopt;
+      auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p), steps, ratio,
+                                        dshr);
+      if (!load) return std::nullopt;
+      return model::Load{*load};
+    });
+    return add_creep(run, loads);
   });
-  if (loads.empty()) return false;
-  auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
-  if (!inc) return std::unexpected(std::move(inc.error()));
-  add_increment(run, "date-creep", *inc);
+}
+
+/// @brief The kelvin_chain creep of [t_prev, t] under the second_order regime: over each
+/// sub-step the rate bank steps every bar's chain units and their pseudo end forces become
+/// imposed strains, solved as one geometric-nonlinear increment about the accumulated state.
+std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio) {
+  const std::size_t n = run.acc.bar_forces.size();
+  auto solved = hereditary_substeps(run, t, ratio, [&](double, double, double dshr, const auto& pseudo)
+                                                       -> std::expected<bool, AnalysisError> {
+    const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
+      if (!creeps(run, p)) return std::nullopt;
+      BarState bar;
+      bar.bar = run.acc.bar_forces[p].bar;
+      bar.length = run.acc.bar_forces[p].length;
+      bar.f_local = pseudo[p];
+      auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
+      if (!load) return std::nullopt;
+      return model::Load{*load};
+    });
+    if (loads.empty()) return false;
+    auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+    if (!inc) return std::unexpected(std::move(inc.error()));
+    add_increment(run, "date-creep", *inc);
+    return true;
+  });
+  if (!solved || !*solved) return solved;
   invalidate_ledgers(run, text::format("Date creep solved under the {} regime at date {} (ledger weighting is a "
                                        "superposition construct — linear-regime timelines only, docs/21 s.5.4; "
                                        "the raw ledgers stay readable and their sum still reproduces the master "
@@ -171,7 +238,7 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
   if (run.regime != AnalysisRegime::Linear) {
     // Only kelvin_chain under second_order passes the event step's guard; its arm takes no
     // tendon losses (loss-tracked tendons cannot enter that regime).
-    auto solved = rate_type_creep(run, t, ratio, dshr);
+    auto solved = rate_type_creep(run, t, ratio);
     if (!solved) return std::unexpected(std::move(solved.error()));
     if (*solved) run.regime_stamps.emplace_back("date-creep", run.regime);
     run.date = t;
@@ -179,7 +246,7 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
     return {};
   }
   auto solved = run.kernel.kind == CreepKernel::Kind::OneShot ? one_shot_creep(run, t, ratio)
-                                                              : hereditary_creep(run, t, ratio, dshr);
+                                                              : hereditary_creep(run, t, ratio);
   if (!solved) return std::unexpected(std::move(solved.error()));
   if (*solved) run.regime_stamps.emplace_back("date-creep", run.regime);
   if (auto ok = deferred_tendon_losses(run, t, dshr, ratio); !ok) return ok;

@@ -78,18 +78,41 @@ double kernel_phi(const CreepKernel& kernel, const model::TimeDependentConcrete&
       "hereditary Date arm");
 }
 
+PhiSteps PhiSteps::of(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
+                      std::span<const std::vector<HereditaryState::ForceStep>> histories, double t_prev,
+                      double t) {
+  // Few distinct days among many steps: a sorted list grows only by a day not yet in it.
+  std::vector<double> days;
+  for (const auto& history : histories) {
+    for (const HereditaryState::ForceStep& s : history) {
+      const auto at = std::ranges::lower_bound(days, s.applied_at);
+      if (at == days.end() || !(*at == s.applied_at)) days.insert(at, s.applied_at);
+    }
+  }
+  PhiSteps out;
+  out.by_day.reserve(days.size());
+  for (const double d : days) {
+    out.by_day.emplace_back(d, kernel_phi(kernel, concrete, t, d) - kernel_phi(kernel, concrete, t_prev, d));
+  }
+  return out;
+}
+
+double PhiSteps::at(double day) const {
+  const auto it = std::ranges::lower_bound(by_day, day, {}, &std::pair<double, double>::first);
+  if (it == by_day.end() || !(it->first == day)) throw std::logic_error("creep increment of an unrecorded day");
+  return it->second;
+}
+
 std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
     const BarState& bar, std::span<const HereditaryState::ForceStep> history, const Rigidities& rig,
-    const CreepKernel& kernel, const model::TimeDependentConcrete& concrete, double t_prev, double t,
-    double ratio, double delta_shrinkage) {
+    const PhiSteps& steps, double ratio, double delta_shrinkage) {
   constexpr double kXi[3] = {0.0, 0.5, 1.0};
   model::Strain4 sums[3]{};
   BarState pseudo;
   pseudo.bar = bar.bar;
   pseudo.length = bar.length;
   for (const HereditaryState::ForceStep& s : history) {
-    const double dphi = kernel_phi(kernel, concrete, t, s.applied_at) -
-                        kernel_phi(kernel, concrete, t_prev, s.applied_at);
+    const double dphi = steps.at(s.applied_at);
     if (dphi == 0.0) continue;
     pseudo.f_local = s.delta_forces;
     for (int i = 0; i < 3; ++i) {
@@ -104,6 +127,15 @@ std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
   }
   if (!any) return std::nullopt;
   return model::ImposedStrainParabolic{bar.bar, sums[0], sums[1], sums[2]};
+}
+
+std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
+    const BarState& bar, std::span<const HereditaryState::ForceStep> history, const Rigidities& rig,
+    const CreepKernel& kernel, const model::TimeDependentConcrete& concrete, double t_prev, double t,
+    double ratio, double delta_shrinkage) {
+  const std::vector<HereditaryState::ForceStep> own(history.begin(), history.end());
+  return hereditary_creep_load(bar, history, rig, PhiSteps::of(kernel, concrete, std::span(&own, 1), t_prev, t),
+                               ratio, delta_shrinkage);
 }
 
 double hereditary_tendon_creep(const HereditaryState::TendonHistory& history,

@@ -66,6 +66,9 @@ std::expected<CaseState, AnalysisError> weighted_state(
       out.bar_forces[i].d_local[k] = combine(f.d_local[k], s_g.bar_forces[i].d_local[k],
                                              s_po.bar_forces[i].d_local[k], s_dp.bar_forces[i].d_local[k]);
     }
+    add_span(out.bar_forces[i], s_g.bar_forces[i], kg);
+    add_span(out.bar_forces[i], s_po.bar_forces[i], kpo);
+    add_span(out.bar_forces[i], s_dp.bar_forces[i], kdp);
   }
   return out;
 }

@@ -119,7 +119,11 @@ std::expected<CaseState, AnalysisError> PhasageRun::solve_increment(
       d[p][k] += b.d_local[k];
     }
   }
-  return state_from_vectors(*this, std::move(u), std::move(r), f, d);
+  CaseState out = state_from_vectors(*this, std::move(u), std::move(r), f, d);
+  // The loads between the ends stay with the increment, so in-span reads of the states
+  // (results, creep, the concrete stress at a tendon) see them.
+  for (const BarForces& b : res.bar_forces) add_span(out.bar_forces[*index.bar(b.bar)], b, 1.0);
+  return out;
 }
 
 }  // namespace ksn::analysis

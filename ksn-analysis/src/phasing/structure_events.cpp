@@ -82,6 +82,7 @@ void activate_bar(PhasageRun& run, model::Id id, std::size_t pos, std::set<model
   for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
     s->bar_forces[pos].f_local = {};
     s->bar_forces[pos].d_local = {};
+    clear_span(s->bar_forces[pos]);
   }
   if (run.hereditary) run.hereditary->reset_bar(pos);
 }

@@ -1,5 +1,4 @@
 // Equivalent loads of a post-tensioned tendon or a pretensioned strand on its bar.
-#include <array>
 #include <utility>
 
 #include "ksn/analysis/phasing_tendon_loads.hpp"
@@ -47,14 +46,27 @@ std::pair<double, double> end_slopes(const model::Tendon& t, double length) {
           (t.e_start - 4.0 * t.e_mid + 3.0 * t.e_end) / length};
 }
 
-/// dφ/dξ at ξ = 0, 0.5, 1 of the cubic φ through (k/3, f_k), k = 0..3, from its forward
-/// differences in t = 3ξ.
-std::array<double, 3> cubic_slopes(const std::array<double, 4>& f) {
-  const double d1 = f[1] - f[0];
-  const double d2 = f[2] - 2.0 * f[1] + f[0];
-  const double d3 = f[3] - 3.0 * f[2] + 3.0 * f[1] - f[0];
-  return {3.0 * (d1 - d2 / 2.0 + d3 / 3.0), 3.0 * (d1 + d2 - d3 / 24.0),
-          3.0 * (d1 + 2.5 * d2 + 11.0 * d3 / 6.0)};
+/// @brief The bond shear of a strand of force `n` on a bar of length L > 0: the axial load
+/// n·f′(x), placed only where the developed fraction f changes. Between two breakpoints of
+/// f the slope is constant (linear law, either piece of the bilinear law) or linear
+/// (parabolic law), so each stretch carries one local linear load from its start to its end.
+void bond_shear_loads(const model::PretensionBond& bond, model::Id bar, double n, double length,
+                      std::vector<model::Load>& out) {
+  const std::vector<double> xs = bond.breakpoints(length);
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+    const double xa = xs[i];
+    const double xb = xs[i + 1];
+    const double xm = xa + 0.5 * (xb - xa);
+    const double qa = n * bond.piece_density(xa, xm, length);
+    const double qb = n * bond.piece_density(xb, xm, length);
+    if (qa == 0.0 && qb == 0.0) continue;
+    model::BarLinear axial{model::LoadFrame::Local, bar};
+    axial.wx1 = qa;
+    axial.wx2 = qb;
+    axial.x1 = xa / length;
+    axial.x2 = xb / length;
+    out.push_back(axial);
+  }
 }
 
 }  // namespace
@@ -93,7 +105,7 @@ std::expected<std::vector<model::Load>, AnalysisError> tendon_equivalent_loads(
   }
 
   // A free end develops the force over the transmission length: the anchor loads carry the
-  // developed fractions and the bond shear enters as a distributed axial load.
+  // developed fractions and the bond shear enters as axial loads over the transfer zones.
   auto tb = tendon_bar(state, tendon.bar);
   if (!tb) return std::unexpected(std::move(tb.error()));
   std::vector<model::Load> out;
@@ -108,15 +120,7 @@ std::expected<std::vector<model::Load>, AnalysisError> tendon_equivalent_loads(
     out.push_back(nodal((*tb)->bar->n2, (-n * f(length)) * fr.x + (-n * f_mid * s1) * fr.y,
                         (n * f_mid * tendon.e_end) * fr.z));
   }
-  const auto slopes = cubic_slopes({f(0.0), f(length / 3.0), f(2.0 * length / 3.0), f(length)});
-  const std::array<double, 3> q{n / length * slopes[0], n / length * slopes[1], n / length * slopes[2]};
-  if (q[0] != 0.0 || q[1] != 0.0 || q[2] != 0.0) {
-    model::BarParabolic axial{model::LoadFrame::Local, tendon.bar};
-    axial.wx0 = q[0];
-    axial.wxm = q[1];
-    axial.wx1 = q[2];
-    out.push_back(axial);
-  }
+  if (length > 0.0) bond_shear_loads(*pretension, tendon.bar, n, length, out);
   const double w = tendon.balancing_udl(length);
   if (length > 0.0 && w != 0.0) {
     out.push_back(model::BarUniform{model::LoadFrame::Local, tendon.bar, 0.0, f_mid * w, 0.0});

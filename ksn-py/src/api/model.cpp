@@ -342,7 +342,23 @@ constexpr Member model_members[] = {
     method<"Model.solve_phasage(concrete, t0, timeline, kernel=\"one_shot\")", solve_phasage>(
         "**Staged construction.** Run `timeline` from a fresh state, the clock starting at `t0` days, with\n"
         "the `Concrete` law and the creep kernel \"one_shot\", \"volterra\" or \"kelvin_chain\" behind its\n"
-        "dates. Returns a `Phasage`."),
+        "dates. Returns a `Phasage`.\n\n"
+        "- \"one_shot\" (default): at each date the forces a bar carries creep by the increment of the creep\n"
+        "  coefficient φ(t, t0) of the bar's casting day t0, whenever they were applied: the casting day is\n"
+        "  the loading age of every load. Exact for loads held from the casting day on; a load applied later\n"
+        "  creeps as much as a load of that earlier age. Forces a restraint takes on later creep at the\n"
+        "  current rate without recovery (the rate-of-creep method), which overstates their redistribution\n"
+        "  (two cantilevers joined at 28 days: about 0.81 of the monolithic state at 10000 days, where the\n"
+        "  law gives 0.69).\n"
+        "- \"volterra\": every force change creeps from the day it was applied under the law's own creep\n"
+        "  coefficient (superposition with each load's age); the cost grows with the number of changes.\n"
+        "- \"kelvin_chain\": the same superposition under a Kelvin chain fitted to the law, with a fixed-size\n"
+        "  state per bar; the only kernel whose dates run under the second_order regime.\n\n"
+        "Every kernel cuts the interval of a date into sub-steps of bounded creep-coefficient increment\n"
+        "(short just after a load, longer as its creep slows down), so that the forces a restraint collects\n"
+        "creep in turn: one distant date and a finely divided timeline give the same redistribution, and\n"
+        "no restraint collects more than the monolithic structure would. Each date still books one\n"
+        "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date."),
     method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
         "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
         "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),

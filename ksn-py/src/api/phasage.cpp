@@ -20,12 +20,20 @@
 namespace ksn::py {
 
 PyPhasage phasage_from_run(analysis::Phasage run, const std::vector<model::Node>& nodes) {
+  // Serialised before anything else is built, so a run with a save point the document
+  // cannot carry ends the solve instead of surfacing only when the text is asked for.
+  std::vector<std::pair<std::string, std::string>> snapshots;
+  snapshots.reserve(run.save_points.size());
+  for (const auto& [label, point] : run.save_points) {
+    snapshots.emplace_back(label, model_api::take_or_raise(io::snapshot_to_json(point, {"ksn-py 1.2.1", label}),
+                                                           "snapshot serialization failed: "));
+  }
   std::vector<analysis::CaseResults> cases;
   cases.reserve(run.etats.size() + 1);
   for (const auto& [label, state] : run.etats) cases.push_back(state);
   cases.push_back(run.final_state);
   analysis::Results results(std::move(cases), nodes);
-  return PyPhasage{std::move(results), std::move(run), nodes};
+  return PyPhasage{std::move(results), std::move(run), std::move(snapshots), nodes};
 }
 
 namespace {
@@ -118,13 +126,11 @@ std::vector<SectionStageRow> section_stages(const PyPhasage& self) {
   return out;
 }
 
-// The save points are serialised on request; the text is a pure function of the save point
-// and its provenance ("ksn-py 1.2.1", the label), so repeated calls give the same bytes.
+// The texts were written when the result was built; a query only looks them up.
 std::string snapshot_json(const PyPhasage& self, std::string label) {
-  auto it = std::ranges::find_if(self.run.save_points, [&](const auto& p) { return p.first == label; });
-  if (it == self.run.save_points.end()) raise_value_error("no SAUVER snapshot labelled '" + label + "'");
-  return model_api::take_or_raise(io::snapshot_to_json(it->second, {"ksn-py 1.2.1", label}),
-                                  "snapshot serialization failed: ");
+  auto it = std::ranges::find_if(self.snapshots, [&](const auto& p) { return p.first == label; });
+  if (it == self.snapshots.end()) raise_value_error("no SAUVER snapshot labelled '" + label + "'");
+  return it->second;
 }
 
 void write_snapshot(const PyPhasage& self, std::string label, std::string path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/instance.hpp"
@@ -17,11 +18,15 @@ struct PyPhasage {
   /// One case per Etat in timeline order, then the final state.
   analysis::Results results;
   analysis::Phasage run;
+  /// One (label, JSON text) per SAUVER save point, in the order the run took them.
+  std::vector<std::pair<std::string, std::string>> snapshots;
   /// The nodes of the model the run solved, the index of every `Results` built later.
   std::vector<model::Node> nodes;
 };
 
-/// The result of a finished run on a model with `nodes`.
+/// The result of a finished run on a model with `nodes`. Every save point is serialised
+/// here; the first that cannot be raises ValueError "snapshot serialization failed: …" and
+/// nothing of the run is kept.
 PyPhasage phasage_from_run(analysis::Phasage run, const std::vector<model::Node>& nodes);
 
 }  // namespace ksn::py

@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
 #include "ksn/analysis/phasing_state.hpp"
@@ -16,6 +18,27 @@ namespace ksn::analysis {
 /// @note Calling it for one_shot is a broken invariant (`std::logic_error`).
 double kernel_phi(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
                   double t, double ta);
+
+/// The creep-function increments Δφ = φ(t, ta) − φ(t_prev, ta) of a set of recording days
+/// ta, ascending by day.
+struct PhiSteps {
+  std::vector<std::pair<double, double>> by_day;
+
+  /// @brief Δφ of every distinct recording day of `histories`: each recording stamps the same
+  /// day on every bar it changes, so the increments are computed once per day, not per bar.
+  static PhiSteps of(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
+                     std::span<const std::vector<HereditaryState::ForceStep>> histories,
+                     double t_prev, double t);
+  /// Δφ of a day of the table (a day not in it is a broken invariant).
+  double at(double day) const;
+};
+
+/// @brief The creep and shrinkage strain of one bar over [t_prev, t] whose Δφ per recording
+/// day are in `steps`: each recorded force step creeps by its own Δφ; Δεcs shortens εx at
+/// ξ = 0, 0.5, 1.
+std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
+    const BarState& bar, std::span<const HereditaryState::ForceStep> history, const Rigidities& rig,
+    const PhiSteps& steps, double ratio, double delta_shrinkage);
 
 /// @brief The creep and shrinkage strain of one bar over [t_prev, t]: each recorded force
 /// step creeps by its own Δφ = φ(t, ta) − φ(t_prev, ta); Δεcs shortens εx at ξ = 0, 0.5, 1.

@@ -296,11 +296,17 @@ CaseState state_from_vectors(const PhasingState& state, std::vector<double> u_fu
                              std::vector<double> reactions,
                              std::span<const std::array<double, 12>> f_local,
                              std::span<const std::array<double, 12>> d_local);
-/// target += increment over the common lengths: displacements, reactions and bar end
-/// forces and displacements only.
+/// target += increment over the common lengths: displacements, reactions, bar end forces
+/// and displacements, and the in-span part of each bar (`add_span`).
 void accumulate(CaseState& target, const CaseState& increment);
-/// state *= factor: displacements, reactions and bar end forces and displacements only.
+/// state *= factor, the in-span part of each bar included.
 void scale(CaseState& state, double factor);
+/// @brief target's in-span part += coef × from's: the span-load polynomial, and the in-span
+/// terms, a term over the same segment (or at the same point) as one already held merging
+/// into it, so a bar keeps one term per place loaded however many increments it takes.
+void add_span(BarState& target, const BarState& from, double coef);
+/// Drops the in-span part of a bar (span-load polynomial and in-span terms).
+void clear_span(BarState& bar);
 
 /// Per model bar, the modulus of its material; an unknown material is
 /// "bad reference: phasing: bar {} material".

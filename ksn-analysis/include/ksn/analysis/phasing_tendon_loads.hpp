@@ -27,7 +27,9 @@ std::expected<std::vector<model::Load>, AnalysisError> tendon_anchor_loads(
 /// @brief The load set of a tendon whose force is `tendon.force` (positive for a
 /// tensioning, negative for a loss or a release), in this order: the local uniform
 /// deviation load, then the anchor loads; for a pretensioned strand the loads of its
-/// developed bond (none while on the bench).
+/// developed bond (none while on the bench): with a free end, the anchor loads at the
+/// developed fractions, the bond shear n·f′(x) as local linear axial loads over the
+/// stretches of the transfer zones where f changes, then the deviation load times f(L/2).
 std::expected<std::vector<model::Load>, AnalysisError> tendon_equivalent_loads(
     const PhasingState& state, const model::Tendon& tendon, double length,
     const std::optional<model::PretensionBond>& pretension);

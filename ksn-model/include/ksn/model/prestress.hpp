@@ -117,6 +117,12 @@ struct BondLaw {
   double developed_fraction(double s, double l_bt) const;
   /// df/ds, per metre; 0 outside the open zone (0, l_bt).
   double shear_density(double s, double l_bt) const;
+  /// df/ds at `s` by the formula of the piece of the law that holds `s_piece` (0 when
+  /// `s_piece` is outside (0, l_bt)): the one-sided value at a piece's end.
+  double piece_density(double s, double s_piece, double l_bt) const;
+  /// The distances from the free end where the law changes its formula: 0, `lg1` for
+  /// "bilineaire", `l_bt`. Between two of them df/ds is constant or linear in s.
+  std::vector<double> breakpoints(double l_bt) const;
   /// `l_bt` finite and positive; for "bilineaire" also 0 < `lg1` < `l_bt` (finite) and
   /// 0 <= `alpha` <= 1, checked in that order.
   std::expected<void, BondProfileError> validate(double l_bt) const;
@@ -149,6 +155,13 @@ struct PretensionBond {
   double transfer_fraction(double x, double length) const;
   /// d(transfer_fraction)/dx, per metre, from the governing end.
   double shear_density(double x, double length) const;
+  /// d(transfer_fraction)/dx at `x` by the formula that governs at `x_piece` (end and piece
+  /// of the law): the one-sided value at the end of a stretch between two breakpoints.
+  double piece_density(double x, double x_piece, double length) const;
+  /// The ends of the bar, 0 and `length`, and every abscissa inside it where the developed
+  /// fraction changes its formula (a piece of the law ends, or the governing free end
+  /// changes), ascending. Between two of them df/dx is constant or linear in x.
+  std::vector<double> breakpoints(double length) const;
 };
 
 /// Loss-chain inputs of one tensioned tendon; every default is the no-loss value.
