@@ -183,7 +183,8 @@ constexpr Member model_members[] = {
     method<"Model.influence_line(kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
            "force_comp=\"my\")",
            influence_line>(
-        "Influence line of one effect for a unit load moved over `load_nodes` (listed in ascending x).\n\n"
+        "Influence line of one effect for a unit load moved over `load_nodes` (listed in ascending x; a node\n"
+        "whose x lies below its predecessor's is refused, equal abscissae make a step).\n\n"
         "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
         "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node`, `comp` or `bar` that names\n"
