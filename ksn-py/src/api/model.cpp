@@ -351,6 +351,8 @@ constexpr Member model_members[] = {
         "elements `segment_cables` (left to right) through the nodes `cable_nodes` (hanger order): stage 1 gives\n"
         "the unstrained lengths, stage 2 the cable equilibrium with them, and at most `max_passes` correction\n"
         "passes bring the nodes onto the pass-1 funicular profile within `tol_dev_rel` times the span scale.\n"
+        "Stage 1 spreads the cable weight over the horizontal span, so with weighted cables each pass removes\n"
+        "only a small share of the deviation: such spans may need `max_passes` in the thousands.\n"
         "Works on a copy of the model. Returns a `UelmResults`."),
     method<"Model.solve_initial_state(unknowns, targets, init, max_iterations=30, tol_dev_rel=1e-9, "
            "least_squares=False, inner_tol_rel=1e-12, inner_newton_tol_rel=1e-13)",
