@@ -49,6 +49,8 @@ struct LpSolution {
   /// Pivots of each phase.
   std::size_t phase1_pivots = 0;
   std::size_t phase2_pivots = 0;
+  /// The final basis: the basic column of each row (artificial columns numbered from ncol).
+  std::vector<std::size_t> basis;
 };
 
 /// @brief The standard form of the scaled problem for `objective`.
@@ -95,5 +97,11 @@ std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const
 /// @return the optimum, `Infeasible` with the rows left with a positive artificial, or
 /// `PivotCap` of either phase
 std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp);
+
+/// @brief Recomputes `solution`'s primal values, duals and objective from its final basis and
+/// the programme's own columns (a fresh LU of the basis matrix with one step of refinement),
+/// free of the rounding the tableau gathered pivot after pivot.
+/// @return false, leaving `solution` as it was, when the basis matrix is singular
+bool refine_lp_solution(const StandardLp& lp, LpSolution& solution);
 
 }  // namespace ksn::analysis

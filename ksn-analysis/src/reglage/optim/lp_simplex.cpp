@@ -173,6 +173,7 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
     out.duals[i] = y;
   }
   for (std::size_t j = 0; j < ncol; ++j) out.objective += out.primal[j] * lp.cost[j];
+  out.basis = t.basis;
   return out;
 }
 
