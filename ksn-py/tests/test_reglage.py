@@ -257,7 +257,7 @@ def check_kkt(objective, out, weights, goals, u_dead, sens):
         assert out.objective == pytest.approx(top, rel=1e-12)
 
 
-@pytest.mark.parametrize("n, m", [(16, 64), (32, 128)])
+@pytest.mark.parametrize("n, m", [(16, 64), (32, 128), (64, 256)])
 @pytest.mark.parametrize("objective", ["l1", "l2", "linf"])
 def test_dense_ranged_targets_meet_their_optimality_conditions(objective, n, m):
     md, unknowns, targets, weights, goals, u_dead, sens = dense_family(n, m)

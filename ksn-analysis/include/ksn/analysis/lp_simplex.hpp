@@ -1,6 +1,7 @@
 // Linear programmes of the norm optimiser: the standard-form encoding of the L1, Linf and
 // zero objectives over split unknowns x = x+ − x−, and the dense two-phase tableau simplex
-// with Bland's entering rule, a basic-index tie rule and a pivot cap per phase.
+// with Dantzig's entering rule (Bland's after a run of degenerate pivots), a basic-index tie
+// rule and a pivot cap per phase.
 #pragma once
 
 #include <cstddef>
@@ -85,7 +86,9 @@ std::optional<std::size_t> simplex_leaving_row(const Tableau& t, std::size_t j);
 /// row whose entry there is not exactly 0; j becomes the row's basic column.
 void simplex_pivot(Tableau& t, std::size_t row, std::size_t j);
 
-/// @brief One simplex phase on the first `n_candidates` columns with `cost` over them.
+/// @brief One simplex phase on the first `n_candidates` columns with `cost` over them. The
+/// entering column is the most negative reduced cost; after 50 degenerate pivots in a row it is
+/// the first negative one (Bland's rule, which cannot cycle) until a pivot moves the vertex.
 /// @param[in] structural_only only columns below `ncol` may enter
 /// @param[in] cap the pivots allowed (a solve gives each phase `simplex_pivot_cap`)
 /// @return the pivot count, or `PivotCap` named `name` when the cap is reached
