@@ -12,17 +12,23 @@ E, I, A, L, P = 210e9, 1e-4, 1e-2, 8.0, 1e4
 INF = math.inf
 
 
-def beam(templates):
-    """A simply supported beam along X with nodes at quarter points, a dead-load case of P at
-    midspan, then one template case per node in `templates` (a downward unit kN there)."""
+def simply_supported(span, bars):
+    """A simply supported beam along X cut into `bars` equal bars; the model and its nodes."""
     m = kestrane.Model()
-    nodes = [m.add_node(L * k / 4, 0.0, 0.0) for k in range(5)]
+    nodes = [m.add_node(span * k / bars, 0.0, 0.0) for k in range(bars + 1)]
     m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
     m.add_material(E)
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, 1, 1)
     m.support(nodes[0], "dx dy dz rx")
     m.support(nodes[-1], "dy dz")
+    return m, nodes
+
+
+def beam(templates):
+    """A simply supported beam along X with nodes at quarter points, a dead-load case of P at
+    midspan, then one template case per node in `templates` (a downward unit kN there)."""
+    m, nodes = simply_supported(L, 4)
     m.load_case("G").nodal_force(3, fz=-P)
     ids = []
     for node in templates:
@@ -186,14 +192,7 @@ def dense_family(n, m):
     node, ±2 % around the deflections of a feasible set of factors). Returns the model, the
     unknowns and targets, and the dead deflections and sensitivities read from a plain solve."""
     span = 5.0
-    md = kestrane.Model()
-    nodes = [md.add_node(span * k / (m + 1), 0.0, 0.0) for k in range(m + 2)]
-    md.add_section(sx=A, ix=2e-4, iy=I, iz=I)
-    md.add_material(E)
-    for a, b in zip(nodes, nodes[1:]):
-        md.add_bar(a, b, 1, 1)
-    md.support(nodes[0], "dx dy dz rx")
-    md.support(nodes[-1], "dy dz")
+    md, nodes = simply_supported(span, m + 1)
     dead = md.load_case("G")
     for k in range(1, m + 1):
         dead.nodal_force(nodes[k], fz=-2e3 / m)
