@@ -145,7 +145,7 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
   const double dh3 = 6.0 * xi - 6.0 * x2;
   const double dh4 = l * (3.0 * x2 - 2.0 * xi);
 
-  const double u = (1.0 - xi) * d[0] + xi * d[6];
+  double u = (1.0 - xi) * d[0] + xi * d[6];
   const double tx = (1.0 - xi) * d[3] + xi * d[9];
   double v = h1 * d[1] + h2 * d[5] + h3 * d[7] + h4 * d[11];
   double tz = (dh1 * d[1] + dh2 * d[5] + dh3 * d[7] + dh4 * d[11]) / l;
@@ -179,6 +179,16 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
     }
   }
 
+  // Axial stretch of the span load beyond the end interpolation: u' = N/EA with N falling by
+  // the load's resultant from the origin, less the part the end displacements already hold.
+  const double c0x = span_load[0];
+  const double c1x = span_load[1];
+  const double c2x = span_load[2];
+  if (nonzero(ea) && (nonzero(c0x) || nonzero(c1x) || nonzero(c2x))) {
+    const double x4 = x3 * xi;
+    u -= (l * l / ea) * (c0x * (x2 - xi) / 2.0 + c1x * (x3 - xi) / 6.0 + c2x * (x4 - xi) / 12.0);
+  }
+
   // Shear deformation, corrected by a cubic so that it adds nothing to v and w at the ends.
   const double cubic = 3.0 * x2 - 2.0 * x3;
   const double dcubic = 6.0 * xi * (1.0 - xi);
@@ -195,7 +205,7 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
 
   std::array<double, 6> out{u, v, w, tx, ty, tz};
   if (!span_terms.empty()) {
-    const auto extra = span_terms_disp(span_terms, xi, l, {eiy, eiz, gasy, gasz});
+    const auto extra = span_terms_disp(span_terms, xi, l, {eiy, eiz, gasy, gasz, ea});
     for (std::size_t k = 0; k < 6; ++k) out[k] += extra[k];
   }
   return out;

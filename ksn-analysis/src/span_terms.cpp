@@ -49,6 +49,12 @@ double repeated_integral(const SpanTerm& term, SpanChannel ch, int k, double xi,
   return lk * (switched_on(c, k, xi - term.a) - switched_on(at_b, k, xi - term.b));
 }
 
+/// True when the term puts anything on channel `ch`.
+bool carries(const SpanTerm& term, SpanChannel ch) {
+  const std::array<double, 3>& c = term.c[index(ch)];
+  return nonzero(c[0]) || (!term.point && (nonzero(c[1]) || nonzero(c[2])));
+}
+
 /// Transverse displacement and slope (d/dx) in one bending plane: `force` the load channel,
 /// `curvature` the imposed curvature of that plane's deflection, `slip` its transverse slip.
 struct Plane {
@@ -161,6 +167,12 @@ std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi
     // the end-to-end change that the linear interpolation already holds.
     out[0] += repeated_integral(t, SpanChannel::Eps, 1, xi, l) -
               xi * repeated_integral(t, SpanChannel::Eps, 1, 1.0, l);
+    if (nonzero(rig.ea) && carries(t, SpanChannel::Fx)) {
+      // u' = N/EA, N falling by the load taken up to ξ.
+      out[0] -= (repeated_integral(t, SpanChannel::Fx, 2, xi, l) -
+                 xi * repeated_integral(t, SpanChannel::Fx, 2, 1.0, l)) /
+                rig.ea;
+    }
     out[3] += repeated_integral(t, SpanChannel::Kx, 1, xi, l) -
               xi * repeated_integral(t, SpanChannel::Kx, 1, 1.0, l);
     const auto [v, dv] = plane_disp(t, plane_y, xi, l);

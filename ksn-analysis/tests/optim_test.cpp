@@ -193,6 +193,29 @@ TEST(Simplex, RedundancyDegeneracyCapsAndEncoding) {
   EXPECT_EQ(linf.origins[4], (RowOrigin{Kind::UnknownLower, 0}));
 }
 
+TEST(Simplex, DegenerateCyclingExampleEndsOnBlandsRule) {
+  // Chvátal's cycling example: max 10 x1 − 57 x2 − 9 x3 − 24 x4 under three rows on their
+  // slacks (columns 4-6). Most-negative pricing with lowest-basic ties cycles through six
+  // degenerate bases; Bland's rule taking over after the run reaches the optimum 1 at x1 = x3 = 1.
+  Tableau t;
+  t.ncol = 7;
+  t.rows = {{0.5, -5.5, -2.5, 9.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+            {0.5, -1.5, -0.5, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+            {1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0}};
+  t.basis = {4, 5, 6};
+  const std::vector<double> cost{-10.0, 57.0, 9.0, 24.0, 0.0, 0.0, 0.0};
+  auto pivots = simplex_phase(t, cost, 7, true, "simplex phase 2", 1000);
+  ASSERT_TRUE(pivots) << pivots.error().message();
+  EXPECT_GT(*pivots, 50u);
+  std::vector<double> x(7, 0.0);
+  for (std::size_t r = 0; r < 3; ++r) x[t.basis[r]] = t.rows[r][t.rhs_index()];
+  EXPECT_NEAR(x[0], 1.0, 1e-12);
+  EXPECT_NEAR(x[2], 1.0, 1e-12);
+  double z = 0.0;
+  for (std::size_t j = 0; j < 7; ++j) z -= cost[j] * x[j];
+  EXPECT_NEAR(z, 1.0, 1e-12);
+}
+
 TEST(Simplex, RowsThatHoldAtZeroStartOnTheirSlacks) {
   const std::vector<ConstraintRow> eq{row(Kind::TargetEquality, 0, {1.0, 1.0}, 1.0)};
   const std::vector<ConstraintRow> ineq{row(Kind::UnknownUpper, 0, {1.0, 0.0}, 3.0),

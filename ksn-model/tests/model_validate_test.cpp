@@ -634,6 +634,25 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
   }
 }
 
+TEST(ModelValidate, SelfWeightNeedsABarWithADensity) {
+  // Without any rho the weight would be a load of zero reported as solved.
+  Model none = base_model();
+  none.materials[0].rho.reset();
+  ASSERT_FALSE(none.validate());
+  EXPECT_EQ(none.validate().error().message(),
+            "unsupported feature: self weight in case 1 but no bar's material has rho, so it would "
+            "carry nothing");
+  // An explicit density of 0 is a massless material chosen on purpose.
+  Model zero = base_model();
+  zero.materials[0].rho = 0.0;
+  EXPECT_TRUE(zero.validate());
+  // One weighted bar is enough: a massless link beside it carries nothing, as before.
+  Model mixed = none;
+  mixed.materials.push_back(Material{2, std::nullopt, 210e9, 0.3, 7850.0, 9.81, 1.2e-5});
+  mixed.bars.push_back(Bar{.id = 2, .n1 = 2, .n2 = 3, .section = 1, .material = 2});
+  EXPECT_TRUE(mixed.validate());
+}
+
 TEST(ModelValidate, StepFunctionsRunAlone) {
   Model m = base_model();
   m.bars.push_back(m.bars[0]);

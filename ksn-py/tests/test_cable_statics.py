@@ -157,9 +157,13 @@ def test_influence_about_a_cable_state_is_reciprocal():
         ab = m.cable_influence_about(t, na, ca, [nb], load_comp=cb).values
         ba = m.cable_influence_about(t, nb, cb, [na], load_comp=ca).values
         assert ab[0] == pytest.approx(ba[0], rel=1e-10)
-    il = m.cable_influence_about(t, 3, 2, [3, 2, 3])
+    il = m.cable_influence_about(t, 3, 2, [2, 3, 3])
     # A unit upward force lifts the tip.
-    assert il.x == [LB, LB / 2, LB] and il.values[0] == il.values[2] > 0.0
+    assert il.x == [LB / 2, LB, LB] and il.values[1] == il.values[2] > 0.0
+    # Load nodes that fall back along x would give traffic extremes read out of order.
+    with pytest.raises(ValueError) as e:
+        m.cable_influence_about(t, 3, 2, [3, 2])
+    assert str(e.value) == f"influence line load nodes must run in ascending x: node 2 (x = {LB / 2:g}) follows node 3 (x = {LB:g})"
 
 
 def test_linearized_increment_matches_a_small_nonlinear_step():

@@ -124,3 +124,87 @@ def test_combination_carries_the_in_span_loads():
                 2.0 * r.bar_force_at(1, comp, xi, 0) + 0.5 * r.bar_force_at(1, comp, xi, 1), rel=1e-12)
         assert c.bar_disp_at(1, "dz", xi) == pytest.approx(
             2.0 * r.bar_disp_at(1, "dz", xi, 0) + 0.5 * r.bar_disp_at(1, "dz", xi, 1), rel=1e-12)
+
+
+EA = E * A
+RHO = 7850.0
+INCLINED = (0.6, 0.0, 0.8)
+
+
+def axial_member(n, direction, loads):
+    """A cantilever of length L along `direction`, fixed at its origin and cut into n bars;
+    `loads` are (kind, where, value) on the whole member, as in `beam`."""
+    m = kestrane.Model("spatiale")
+    for i in range(n + 1):
+        m.add_node(*(L * i / n * c for c in direction))
+    m.add_section(sx=A, ix=2 * I, iy=I, iz=I)
+    m.add_material(E, nu=NU, rho=RHO)
+    for i in range(n):
+        m.add_bar(i + 1, i + 2, 1, 1)
+    m.support(1, FIXED)
+    case = m.load_case("loads")
+    for kind, where, q in loads:
+        if kind == "uniform":
+            for i in range(n):
+                case.bar_uniform(i + 1, **q)
+        elif kind == "partial":
+            s1, s2 = where
+            for i in range(n):
+                lo, hi = max(s1, i / n), min(s2, (i + 1) / n)
+                if hi > lo:
+                    case.bar_linear(i + 1, wx1=q, wx2=q, local=True, x1=lo * n - i, x2=hi * n - i)
+        elif kind == "parabolic":
+            for i in range(n):
+                s = [(i + k / 2) / n for k in range(3)]
+                w = [where(t) for t in s]
+                case.bar_parabolic(i + 1, wx0=w[0], wxm=w[1], wx1=w[2], local=True)
+        elif kind == "point":
+            bar, at = locate(where, n)
+            case.bar_concentrated(bar, at, fx=q, local=True)
+        else:
+            case.self_weight()
+    return m.solve()
+
+
+def partial_u(s, s1, s2, q):
+    # N = q (b - max(x, a)) before b, 0 after; u = ∫ N / EA from the fixed end.
+    x, a, b = s * L, s1 * L, s2 * L
+    if x <= a:
+        return q * (b - a) * x / EA
+    if x <= b:
+        return (q * (b - a) * a + q * ((b - a) * (x - a) - (x - a) ** 2 / 2)) / EA
+    return (q * (b - a) * a + q * (b - a) ** 2 / 2) / EA
+
+
+AXIAL_CASES = [
+    # name, direction, loads, closed form of the axial displacement u(s)
+    ("uniform", (1.0, 0.0, 0.0), [("uniform", None, dict(wx=Q))], lambda s: Q * L**2 * (s - s * s / 2) / EA),
+    ("partial", (1.0, 0.0, 0.0), [("partial", (0.2, 0.6), Q)], lambda s: partial_u(s, 0.2, 0.6, Q)),
+    ("parabolic", (1.0, 0.0, 0.0), [("parabolic", lambda t: 4 * Q * t * (1 - t), None)],
+     lambda s: 4 * Q * L**2 * (s / 6 - s**3 / 6 + s**4 / 12) / EA),
+    ("concentrated", (1.0, 0.0, 0.0), [("point", 0.5, P)], lambda s: P * L * min(s, 0.5) / EA),
+    ("self weight of a vertical column", (0.0, 0.0, 1.0), [("self_weight", None, None)],
+     lambda s: -RHO * A * 9.81 * L**2 * (s - s * s / 2) / EA),
+    ("global load on an inclined bar", INCLINED, [("uniform", None, dict(wz=-Q))],
+     lambda s: -Q * INCLINED[2] * L**2 * (s - s * s / 2) / EA),
+]
+
+
+@pytest.mark.parametrize("name,direction,loads,closed", AXIAL_CASES, ids=[c[0] for c in AXIAL_CASES])
+def test_in_span_axial_displacement_follows_the_loads_along_the_bar(name, direction, loads, closed):
+    one = axial_member(1, direction, loads)
+    scale = max(abs(closed(s)) for s in STATIONS)
+    for s in STATIONS:
+        assert value(one, 1, s, "dx") == pytest.approx(closed(s), rel=0, abs=1e-10 * scale), s
+    for n in (2, 4):
+        cut = axial_member(n, direction, loads)
+        for s in STATIONS:
+            assert value(one, 1, s, "dx") == pytest.approx(value(cut, n, s, "dx"), rel=0, abs=1e-10 * scale), (n, s)
+
+
+def test_loads_across_the_bar_leave_the_axial_displacement_linear():
+    # A transverse load has no axial part: u stays the interpolation of the end values.
+    r = axial_member(1, (1.0, 0.0, 0.0), [("uniform", None, dict(wz=-Q)), ("point", 0.3, 0.0)])
+    u1 = r.node_disp(2, "dx")
+    for s in STATIONS:
+        assert r.bar_disp_at(1, "dx", s) == s * u1

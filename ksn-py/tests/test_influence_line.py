@@ -105,6 +105,25 @@ def test_unused_arguments_are_ignored_and_unknown_targets_read_zeros():
         m.influence_line("reaction", [1], node=1, load_comp=-1)
 
 
+def test_load_nodes_must_run_in_ascending_x():
+    m = beam()
+    ascending = midspan_moment(m)
+    hi, lo = ascending.lm1(9.0, 0.8, 300.0, 0.8, 1.2)
+    assert hi >= lo
+    for load_nodes, text in [
+        (nodes()[::-1], "node 10 (x = 9) follows node 11 (x = 10)"),
+        ([1, 2, 3, 2, 4], "node 2 (x = 1) follows node 3 (x = 2)"),
+    ]:
+        with pytest.raises(ValueError) as e:
+            m.influence_line("bar_force", load_nodes, bar=5, xi=1.0, force_comp="my")
+        assert str(e.value) == "influence line load nodes must run in ascending x: " + text
+    # A node listed twice is a step of zero length, which every kernel reads as such.
+    twice = m.influence_line("bar_force", [1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11], bar=5, xi=1.0, force_comp="my")
+    assert twice.x[2] == twice.x[3] == 2.0
+    assert twice.udl_extreme(1.0) == pytest.approx(ascending.udl_extreme(1.0), rel=1e-12)
+    assert twice.lm1(9.0, 0.8, 300.0, 0.8, 1.2) == pytest.approx((hi, lo), rel=1e-12)
+
+
 def test_step_counts_above_the_limit_are_refused():
     il = midspan_moment()
     text = "steps = 18446744073709551615 exceeds the limit of 1000000000 increments per moving-load scan"

@@ -1,6 +1,8 @@
 """Initial-state form finding from Python: the tuple lists and their conversions, the kind
 words, and the engine's count and component refusals behind the operation's prefix."""
 
+import math
+
 import pytest
 
 import kestrane
@@ -102,3 +104,37 @@ def test_cable_length_that_pulls_a_cantilever_tip_to_its_target():
     assert isinstance(first, kestrane.CableStaticResults) and first is not second
     assert first.u_full() == second.u_full()
     assert first.u_full()[6] == pytest.approx(u, rel=1e-6)
+
+
+def test_two_cable_joint_with_the_default_tolerances():
+    # Two weighted cables meet at a loaded joint. An independent catenary solve gives, for the
+    # joint's place and a horizontal tension, both unstrained lengths and the joint load that
+    # holds it there; the inner solves with their default tolerances (1e-12 and 1e-13) stop at
+    # the residual's rounding floor, which counts as converged.
+    from elastic_catenary import segment_chord, segment_for_chord
+
+    ea, w, h = 1e8, 50.0, 2e5
+    a, j, b = (0.0, 0.0), (8.0, -3.0), (20.0, 1.0)
+    v1, l1 = segment_for_chord(j[0] - a[0], j[1] - a[1], h, ea, w, (-h * 3 / 8, math.hypot(8, 3)))
+    v2, l2 = segment_for_chord(b[0] - j[0], b[1] - j[1], h, ea, w, (h * 4 / 12, math.hypot(12, 4)))
+    load = v2 - segment_chord(h, v1, l1, ea, w)[2]
+    assert load > 0.0
+    m = kestrane.Model()
+    for x, z in (a, j, b):
+        m.add_node(x, 0.0, z)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.support(2, "dy rx ry rz")
+    m.add_cable_element(1, 2, l1, ea, w)
+    m.add_cable_element(2, 3, l2, ea, w)
+    m.load_case("joint").nodal_force(2, fz=-load)
+    targets = [(2, 0, j[0]), (2, 2, j[1])]
+    # At its own lengths the first equilibrium is already the answer.
+    exact = m.solve_initial_state([("cable", 1), ("cable", 2)], targets, [l1, l2])
+    assert exact.iterations == 0
+    assert exact.values == [l1, l2]
+    out = m.solve_initial_state([("cable", 1), ("cable", 2)], targets, [0.999 * l1, 1.001 * l2])
+    assert out.values == pytest.approx([l1, l2], rel=1e-9)
+    for state in (exact.state(), out.state()):
+        u = state.u_full()
+        assert abs(u[6]) <= 1e-9 * out.span_scale and abs(u[8]) <= 1e-9 * out.span_scale

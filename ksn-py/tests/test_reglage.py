@@ -12,17 +12,23 @@ E, I, A, L, P = 210e9, 1e-4, 1e-2, 8.0, 1e4
 INF = math.inf
 
 
-def beam(templates):
-    """A simply supported beam along X with nodes at quarter points, a dead-load case of P at
-    midspan, then one template case per node in `templates` (a downward unit kN there)."""
+def simply_supported(span, bars):
+    """A simply supported beam along X cut into `bars` equal bars; the model and its nodes."""
     m = kestrane.Model()
-    nodes = [m.add_node(L * k / 4, 0.0, 0.0) for k in range(5)]
+    nodes = [m.add_node(span * k / bars, 0.0, 0.0) for k in range(bars + 1)]
     m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
     m.add_material(E)
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, 1, 1)
     m.support(nodes[0], "dx dy dz rx")
     m.support(nodes[-1], "dy dz")
+    return m, nodes
+
+
+def beam(templates):
+    """A simply supported beam along X with nodes at quarter points, a dead-load case of P at
+    midspan, then one template case per node in `templates` (a downward unit kN there)."""
+    m, nodes = simply_supported(L, 4)
     m.load_case("G").nodal_force(3, fz=-P)
     ids = []
     for node in templates:
@@ -178,3 +184,82 @@ def test_conversion_failures_name_the_argument(arg, value, error, text):
     if text is not None:
         assert str(e.value) == text
     assert e.value.__notes__ == [f"while processing '{arg}'"]
+
+
+def dense_family(n, m):
+    """A simply supported span of m + 2 nodes, a dead load spread on its inner nodes, n template
+    cases of 1 kN on nodes spread along it, and m ranged targets (the deflection of every inner
+    node, ±2 % around the deflections of a feasible set of factors). Returns the model, the
+    unknowns and targets, and the dead deflections and sensitivities read from a plain solve."""
+    span = 5.0
+    md, nodes = simply_supported(span, m + 1)
+    dead = md.load_case("G")
+    for k in range(1, m + 1):
+        dead.nodal_force(nodes[k], fz=-2e3 / m)
+    ids = []
+    for k in range(n):
+        case = md.load_case(f"T{k}")
+        case.nodal_force(nodes[1 + (k * m) // n], fz=-1e3)
+        ids.append(case.id)
+    r = md.solve()
+    u_dead = [r.node_disp(nodes[1 + i], "dz", 0) for i in range(m)]
+    sens = [[r.node_disp(nodes[1 + i], "dz", 1 + k) for k in range(n)] for i in range(m)]
+    feasible = [0.5 + 0.4 * math.sin(1.7 * k) for k in range(n)]
+    goals = []
+    for i in range(m):
+        centre = u_dead[i] + sum(s * f for s, f in zip(sens[i], feasible))
+        goals.append(tuple(sorted((0.98 * centre, 1.02 * centre))))
+    weights = [1.0 + 0.5 * math.cos(k) for k in range(n)]
+    unknowns = [("case", ids[k], weights[k], -INF, INF) for k in range(n)]
+    targets = [("disp", nodes[1 + i], 2, 0, lo, hi) for i, (lo, hi) in enumerate(goals)]
+    return md, unknowns, targets, weights, goals, u_dead, sens
+
+
+def check_kkt(objective, out, weights, goals, u_dead, sens):
+    """The optimality conditions of min ||w f|| over lo <= u_dead + S f <= hi, evaluated here:
+    feasibility, the multipliers' signs and complementarity on the range sides, and the
+    (sub)gradient of the norm equal to -S^T nu."""
+    f, nu = out.factors, out.target_multipliers
+    n, m = len(f), len(goals)
+    assert out.bound_multipliers == [0.0] * n
+    nu_max = max(abs(v) for v in nu)
+    for i, (lo, hi) in enumerate(goals):
+        u = u_dead[i] + sum(s * x for s, x in zip(sens[i], f))
+        width = hi - lo
+        assert lo - 1e-9 * width <= u <= hi + 1e-9 * width, i
+        if abs(nu[i]) > 1e-9 * nu_max:
+            assert abs(u - (hi if nu[i] > 0 else lo)) <= 1e-7 * width, i
+    g = [-sum(nu[i] * sens[i][k] for i in range(m)) for k in range(n)]
+    g_scale = [sum(abs(nu[i] * sens[i][k]) for i in range(m)) for k in range(n)]
+    tol = [1e-8 * (s + w) for s, w in zip(g_scale, weights)]
+    if objective == "l2":
+        for k in range(n):
+            assert abs(g[k] - 2 * weights[k] ** 2 * f[k]) <= tol[k], k
+        assert out.objective == pytest.approx(math.sqrt(sum((w * x) ** 2 for w, x in zip(weights, f))), rel=1e-12)
+    elif objective == "l1":
+        f_max = max(abs(x) for x in f)
+        for k in range(n):
+            if abs(f[k]) > 1e-9 * f_max:
+                assert abs(g[k] - math.copysign(weights[k], f[k])) <= tol[k], k
+            else:
+                assert abs(g[k]) <= weights[k] + tol[k], k
+        assert out.objective == pytest.approx(sum(w * abs(x) for w, x in zip(weights, f)), rel=1e-12)
+    else:
+        top = max(w * abs(x) for w, x in zip(weights, f))
+        mass = 0.0
+        for k in range(n):
+            assert g[k] * f[k] >= -tol[k] * abs(f[k]), k
+            if weights[k] * abs(f[k]) < top * (1 - 1e-9):
+                assert abs(g[k]) <= tol[k], k
+            mass += abs(g[k]) / weights[k]
+        assert mass == pytest.approx(1.0, rel=1e-7)
+        assert out.objective == pytest.approx(top, rel=1e-12)
+
+
+@pytest.mark.parametrize("n, m", [(16, 64), (32, 128), (64, 256)])
+@pytest.mark.parametrize("objective", ["l1", "l2", "linf"])
+def test_dense_ranged_targets_meet_their_optimality_conditions(objective, n, m):
+    md, unknowns, targets, weights, goals, u_dead, sens = dense_family(n, m)
+    out = md.solve_reglage(unknowns, targets, objective=objective)
+    assert all(abs(v) <= 1e-9 for v in out.kkt)
+    check_kkt(objective, out, weights, goals, u_dead, sens)

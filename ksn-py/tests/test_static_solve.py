@@ -191,6 +191,38 @@ def test_thermal_without_alpha_and_first_failing_case():
     assert str(e.value) == "analysis failed: model error: unsupported feature: thermal load on bar 1 but material 1 has no alpha_temp"
 
 
+def weighted_cantilever(rhos):
+    """A cantilever along X of one bar per entry of `rhos`, each bar of its own material."""
+    m = kestrane.Model()
+    nodes = [m.add_node(L * k, 0.0, 0.0) for k in range(len(rhos) + 1)]
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    for k, rho in enumerate(rhos):
+        m.add_bar(nodes[k], nodes[k + 1], 1, m.add_material(E, rho=rho))
+    m.support(nodes[0], FIXED)
+    m.load_case("G").self_weight()
+    return m
+
+
+@pytest.mark.parametrize(
+    "rhos, weight",
+    [
+        ([None, None], None),  # no density anywhere: refused
+        ([0.0, 0.0], 0.0),  # an explicit 0 is a chosen massless material
+        ([7850.0, None], 7850.0 * A * L * 9.81),  # the link without rho adds nothing
+        ([7850.0, 7850.0], 2 * 7850.0 * A * L * 9.81),
+    ],
+)
+def test_self_weight_needs_a_bar_with_a_density(rhos, weight):
+    m = weighted_cantilever(rhos)
+    if weight is None:
+        with pytest.raises(ValueError) as e:
+            m.solve()
+        assert str(e.value) == ("analysis failed: model error: unsupported feature: self weight in case 1 but no "
+                                "bar's material has rho, so it would carry nothing")
+        return
+    assert m.solve().reaction(1, "dz") == pytest.approx(weight, rel=1e-12)
+
+
 def test_engine_failure_other_than_validation():
     m = beam("spatiale", [0.0, L], [(1, FIXED), (2, FIXED)])
     m.load_case()

@@ -161,3 +161,44 @@ def test_solve_uelm_refuses_a_cable_node_off_the_plane():
     assert str(e.value) == (
         "UELM form finding failed: bad UELM layout: UELM span must lie in the global X-Z plane (y = 0); "
         "use solve_initial_state for spatial problems")
+
+
+def test_weighted_five_hanger_span_with_the_default_tolerances():
+    # Weighted cables: stage 1 spreads the weight over the horizontal span, so the outer fixed
+    # point needs many passes (a documented limit); each equilibrium reaches the rounding floor
+    # of its residual with the default inner tolerances. An independent catenary solve of the
+    # chain with the found lengths lands on the same points, which are the targets.
+    from elastic_catenary import hang_chain
+
+    xs, loads, w, ea = [20.0, 35.0, 50.0, 65.0, 80.0], [8e4, 1e5, 1.2e5, 1e5, 9e4], 400.0, 2e9
+    z_right, sag = -4.0, 10.0
+    h, node_z, _ = stage1(hanger_x=xs, hanger_load=loads, sag_node=2, w=w, ea=ea, z_right=z_right, sag=sag)
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    for x, z in zip(xs, node_z):
+        m.add_node(x, 0.0, z)
+    m.add_node(L, 0.0, z_right)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(7, "dx dy dz rx ry rz")
+    for node in range(2, 7):
+        m.support(node, "dy rx ry rz")
+    points = [(0.0, 0.0)] + list(zip(xs, node_z)) + [(L, z_right)]
+    for k in range(6):
+        m.add_cable_element(k + 1, k + 2, math.dist(points[k], points[k + 1]), ea, w)
+    case = m.load_case("hangers")
+    for node, p in zip(range(2, 7), loads):
+        case.nodal_force(node, fz=-p)
+    out = m.solve_uelm(x_left=0.0, z_left=0.0, x_right=L, z_right=z_right, hanger_x=xs, hanger_load=loads,
+                       sag_node=2, sag=sag, ea=ea, w=w, segment_cables=list(range(1, 7)),
+                       cable_nodes=list(range(2, 7)), max_passes=3000)
+    scale = out.span_scale
+    assert out.passes > 30
+    assert out.max_deviation <= 1e-9 * scale
+    u = out.state().u_full()
+    solved = [(points[p][0] + u[6 * p], points[p][1] + u[6 * p + 2]) for p in range(7)]
+    chain, _ = hang_chain((0.0, 0.0), (L, z_right), out.segment_l0, loads, ea, w, (h, -sum(loads) / 2))
+    for (x, z), (cx, cz) in zip(solved, chain):
+        assert abs(x - cx) <= 1e-9 * scale and abs(z - cz) <= 1e-9 * scale
+    for (x, z), target_z in zip(solved[1:6], out.target_z):
+        assert abs(z - target_z) <= 1e-9 * scale
+    assert abs(solved[3][0] - xs[2]) <= 1e-9 * scale

@@ -120,7 +120,34 @@ void cable_residual(const CableFrame& frame, std::span<const double> f, std::spa
     if (d[i] != 0.0 && frame.dofs.eq[i]) point.r[*frame.dofs.eq[i]] -= d[i];
   }
   point.norm = max_abs(point.r);
-  point.tol = tol_rel * std::max({max_abs(f), max_abs(ku), max_abs(d), std::numeric_limits<double>::min()});
+  point.scale = std::max({max_abs(f), max_abs(ku), max_abs(d), std::numeric_limits<double>::min()});
+  point.tol = tol_rel * point.scale;
+}
+
+double coordinate_force_scale(const solver::CscMatrix& tangent, const CableFrame& frame,
+                              std::span<const double> u) {
+  std::vector<double> m(u.size(), 0.0);
+  for (std::size_t p = 0; p < frame.dofs.n_nodes; ++p) {
+    const model::Vec3& x = frame.positions[p];
+    const double extent = std::max({std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)});
+    for (std::size_t k = 0; k < 6; ++k) {
+      const auto e = frame.dofs.eq[6 * p + k];
+      if (e && *e < m.size()) m[*e] = (k < 3 ? extent : 0.0) + std::fabs(u[*e]);
+    }
+  }
+  std::vector<double> row(tangent.nrows(), 0.0);
+  const auto cols = tangent.col_ptrs();
+  const auto rows = tangent.row_indices();
+  const auto values = tangent.values();
+  for (std::size_t j = 0; j < tangent.ncols() && j < m.size(); ++j) {
+    for (std::size_t k = cols[j]; k < cols[j + 1]; ++k) row[rows[k]] += std::fabs(values[k]) * m[j];
+  }
+  return max_abs(row);
+}
+
+bool at_rounding_floor(const CablePoint& point, const solver::CscMatrix& tangent, const CableFrame& frame) {
+  const double scale = std::max(point.scale, coordinate_force_scale(tangent, frame, point.u));
+  return point.norm <= kRoundingFloorMultiple * std::numeric_limits<double>::epsilon() * scale;
 }
 
 }  // namespace ksn::analysis::cable_detail

@@ -90,7 +90,26 @@ struct CablePoint {
   std::vector<double> r;
   double norm = 0.0;
   double tol = 0.0;
+  /// The residual's own scale, max(|f|, |K u|, |d|): tol over tol_rel.
+  double scale = 0.0;
 };
+
+/// Multiple of the machine epsilon within which a residual that no step decreases counts as
+/// having reached its rounding floor.
+inline constexpr double kRoundingFloorMultiple = 64.0;
+
+/// @brief The force that a rounding of the unknowns can leave in the residual, per unit of
+/// epsilon: the largest over the equations of Σ_j |K_ij| m_j, where m_j is the node's
+/// coordinate extent plus |u_j| for a translation and |u_j| for a rotation. The cables' forces
+/// are computed from the displaced coordinates, so their rounding reaches the residual
+/// through the tangent.
+double coordinate_force_scale(const solver::CscMatrix& tangent, const CableFrame& frame,
+                              std::span<const double> u);
+
+/// @brief True when `point`'s residual, which no step along the Newton direction decreases,
+/// is within `kRoundingFloorMultiple` epsilons of its scale: of max(|f|, |K u|, |d|) or of
+/// the coordinate rounding through the tangent, whichever is larger.
+bool at_rounding_floor(const CablePoint& point, const solver::CscMatrix& tangent, const CableFrame& frame);
 
 /// @brief r = f − K u − d over the free DOFs (d taken where it is not zero, NaN included),
 /// its largest magnitude and the tolerance tol_rel · max(|f|, |K u|, |d| over the full layout,
@@ -109,8 +128,10 @@ struct NewtonRun {
 ///
 /// Each iteration rewrites the cable slots, refactorises on the held analysis, solves for the
 /// step and halves it until a trial (built by `trial(u)`, absent when a cable fails there) has
-/// a smaller residual or meets its own tolerance. Stops unconverged at `max_iterations` or when
-/// `max_backtracks` trials are rejected.
+/// a smaller residual or meets its own tolerance. When `max_backtracks` trials are rejected
+/// the run ends, converged if the residual is at its rounding floor (a tolerance below what
+/// floating point can reach is then met as closely as it can be), unconverged otherwise; it
+/// also stops unconverged at `max_iterations`.
 template <class Trial>
 std::expected<NewtonRun, AnalysisError> cable_newton(CablePoint& point, SlotMatrix& tangent,
                                                      std::vector<double>& slots, HeldLdlt& factor,
@@ -140,7 +161,10 @@ std::expected<NewtonRun, AnalysisError> cable_newton(CablePoint& point, SlotMatr
       }
       alpha *= 0.5;
     }
-    if (!accepted) return run;
+    if (!accepted) {
+      run.converged = at_rounding_floor(point, tangent.matrix(), frame);
+      return run;
+    }
   }
   run.converged = true;
   return run;

@@ -57,6 +57,7 @@ BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id,
   bf.length = el.frame.length;
   bf.eiy = el.e * el.iy;
   bf.eiz = el.e * el.iz;
+  bf.ea = el.e * el.sx;
   bf.gasy = el.sy_mid ? el.g * *el.sy_mid : 0.0;
   bf.gasz = el.sz_mid ? el.g * *el.sz_mid : 0.0;
   return bf;

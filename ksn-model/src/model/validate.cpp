@@ -370,7 +370,16 @@ struct LoadCheck {
     }
     return {};
   }
-  std::expected<void, ModelError> operator()(const SelfWeight&) const { return {}; }
+  // A bar without rho carries no weight; a self weight that no bar can carry is a forgotten
+  // density, not a load of zero.
+  std::expected<void, ModelError> operator()(const SelfWeight&) const {
+    for (const Bar& b : model.bars) {
+      const auto pm = index.material(b.material);
+      if (pm && model.materials[*pm].rho) return {};
+    }
+    return fail(ModelError::Unsupported{format(
+        "self weight in case {} but no bar's material has rho, so it would carry nothing", case_id)});
+  }
 };
 
 }  // namespace

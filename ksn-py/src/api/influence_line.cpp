@@ -10,6 +10,7 @@
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/il_kernels.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -17,6 +18,17 @@ analysis::ScanSteps scan_steps(std::uint64_t steps) {
   auto checked = analysis::ScanSteps::of(steps);
   if (!checked) raise_value_error(checked.error().message());
   return *checked;
+}
+
+PyInfluenceLine influence_line_object(analysis::InfluenceLine line) {
+  for (std::size_t k = 1; k < line.x.size(); ++k) {
+    if (line.x[k] < line.x[k - 1]) {
+      raise_value_error(text::format(
+          "influence line load nodes must run in ascending x: node {} (x = {}) follows node {} (x = {})",
+          line.load_nodes[k], line.x[k], line.load_nodes[k - 1], line.x[k - 1]));
+    }
+  }
+  return PyInfluenceLine{std::move(line)};
 }
 
 analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments) {

@@ -17,6 +17,11 @@ struct PyInfluenceLine {
   analysis::InfluenceLine record;
 };
 
+/// The Python object of a line swept over `line.load_nodes`; raises ValueError naming the first
+/// load node whose x lies below its predecessor's, since every kernel reads x as non-decreasing
+/// (equal abscissae, a step, stay accepted).
+PyInfluenceLine influence_line_object(analysis::InfluenceLine line);
+
 /// An axle as scripts give it: (offset, load).
 using AxleArg = std::tuple<double, double>;
 /// A uniform stretch as scripts give it: (start, length, total).

@@ -183,7 +183,8 @@ constexpr Member model_members[] = {
     method<"Model.influence_line(kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
            "force_comp=\"my\")",
            influence_line>(
-        "Influence line of one effect for a unit load moved over `load_nodes` (listed in ascending x).\n\n"
+        "Influence line of one effect for a unit load moved over `load_nodes` (listed in ascending x; a node\n"
+        "whose x lies below its predecessor's is refused, equal abscissae make a step).\n\n"
         "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
         "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node`, `comp` or `bar` that names\n"
@@ -370,6 +371,8 @@ constexpr Member model_members[] = {
         "elements `segment_cables` (left to right) through the nodes `cable_nodes` (hanger order): stage 1 gives\n"
         "the unstrained lengths, stage 2 the cable equilibrium with them, and at most `max_passes` correction\n"
         "passes bring the nodes onto the pass-1 funicular profile within `tol_dev_rel` times the span scale.\n"
+        "Stage 1 spreads the cable weight over the horizontal span, so with weighted cables each pass removes\n"
+        "only a small share of the deviation: such spans may need `max_passes` in the thousands.\n"
         "Works on a copy of the model. Returns a `UelmResults`."),
     method<"Model.solve_initial_state(unknowns, targets, init, max_iterations=30, tol_dev_rel=1e-9, "
            "least_squares=False, inner_tol_rel=1e-12, inner_newton_tol_rel=1e-13)",

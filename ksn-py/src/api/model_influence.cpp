@@ -18,7 +18,7 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
       "influence_line", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));
   auto line = analysis::influence_line(self.record, effect, load_nodes, load_comp.value_or(2));
   if (!line) raise_value_error("influence line failed: " + line.error().message());
-  return PyInfluenceLine{std::move(*line)};
+  return influence_line_object(std::move(*line));
 }
 
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
@@ -28,9 +28,9 @@ PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& 
                                      Omittable<std::string> force_comp) {
   const analysis::InfluenceEffect effect = parse_influence_effect(
       "influence_line_about", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));
-  return PyInfluenceLine{take_or_raise(
+  return influence_line_object(take_or_raise(
       analysis::influence_line_about(self.record, tangent.record, effect, load_nodes, load_comp.value_or(2)),
-      "staged influence line failed: ")};
+      "staged influence line failed: "));
 }
 
 PyCarriageway add_carriageway(const PyModel&, std::vector<std::int64_t> bars, double chargeable_width,

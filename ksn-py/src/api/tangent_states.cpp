@@ -35,9 +35,9 @@ PyTangentState tangent_of_cable_state(const PyModel& self, const PyCableStaticRe
 PyInfluenceLine cable_influence_about(const PyModel& self, const PyTangentState& tangent, std::int64_t node,
                                       std::uint64_t comp, std::vector<std::int64_t> load_nodes,
                                       Omittable<std::uint64_t> load_comp) {
-  return PyInfluenceLine{take_or_raise(
+  return influence_line_object(take_or_raise(
       analysis::cable_influence_about(self.record, tangent.record, node, comp, load_nodes, load_comp.value_or(2)),
-      "cable influence failed: ")};
+      "cable influence failed: "));
 }
 
 std::vector<double> linearized_increment_about(const PyModel& self, const PyTangentState& tangent,

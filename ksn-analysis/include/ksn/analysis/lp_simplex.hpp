@@ -1,6 +1,7 @@
 // Linear programmes of the norm optimiser: the standard-form encoding of the L1, Linf and
 // zero objectives over split unknowns x = x+ − x−, and the dense two-phase tableau simplex
-// with Bland's entering rule, a basic-index tie rule and a pivot cap per phase.
+// with Dantzig's entering rule (Bland's after a run of degenerate pivots), a basic-index tie
+// rule and a pivot cap per phase.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,8 @@ struct LpSolution {
   /// Pivots of each phase.
   std::size_t phase1_pivots = 0;
   std::size_t phase2_pivots = 0;
+  /// The final basis: the basic column of each row (artificial columns numbered from ncol).
+  std::vector<std::size_t> basis;
 };
 
 /// @brief The standard form of the scaled problem for `objective`.
@@ -83,7 +86,9 @@ std::optional<std::size_t> simplex_leaving_row(const Tableau& t, std::size_t j);
 /// row whose entry there is not exactly 0; j becomes the row's basic column.
 void simplex_pivot(Tableau& t, std::size_t row, std::size_t j);
 
-/// @brief One simplex phase on the first `n_candidates` columns with `cost` over them.
+/// @brief One simplex phase on the first `n_candidates` columns with `cost` over them. The
+/// entering column is the most negative reduced cost; after 50 degenerate pivots in a row it is
+/// the first negative one (Bland's rule, which cannot cycle) until a pivot moves the vertex.
 /// @param[in] structural_only only columns below `ncol` may enter
 /// @param[in] cap the pivots allowed (a solve gives each phase `simplex_pivot_cap`)
 /// @return the pivot count, or `PivotCap` named `name` when the cap is reached
@@ -95,5 +100,11 @@ std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const
 /// @return the optimum, `Infeasible` with the rows left with a positive artificial, or
 /// `PivotCap` of either phase
 std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp);
+
+/// @brief Recomputes `solution`'s primal values, duals and objective from its final basis and
+/// the programme's own columns (a fresh LU of the basis matrix with one step of refinement),
+/// free of the rounding the tableau gathered pivot after pivot.
+/// @return false, leaving `solution` as it was, when the basis matrix is singular
+bool refine_lp_solution(const StandardLp& lp, LpSolution& solution);
 
 }  // namespace ksn::analysis

@@ -38,6 +38,8 @@ struct BarForces {
   double eiy = 0.0;
   /// E·Iz for the in-span deflection v (plane x–y); 0 switches that term off.
   double eiz = 0.0;
+  /// E·A for the in-span axial displacement u under loads along the bar; 0 switches it off.
+  double ea = 0.0;
   /// G·As_y for the shear deformation in the plane x–y; 0 switches it off.
   double gasy = 0.0;
   /// G·As_z for the shear deformation in the plane x–z; 0 switches it off.
@@ -57,8 +59,9 @@ struct BarForces {
   /// The six internal forces N, Ty, Tz, Mx, My, Mz at `xi`, each exactly as `force_at`.
   std::array<double, 6> forces_at(double xi) const;
   /// Local displacements u, v, w, θx, θy, θz at `xi`: end interpolation plus the clamped
-  /// deflection of the span load and the in-span terms, and the shear deformation where the
-  /// rigidities are given.
+  /// deflection of the span load and the in-span terms, the axial stretch of the loads along
+  /// the bar, and the shear deformation where the rigidities are given. Rigidities are the
+  /// mid-span ones: on a varying section the in-span terms are those of that constant one.
   std::array<double, 6> local_disp_at(double xi) const;
 
   /// Adds `coef` times `other`'s end values, span load and in-span terms: one term of a
@@ -73,6 +76,7 @@ struct BarForces {
     out.length = length;
     out.eiy = eiy;
     out.eiz = eiz;
+    out.ea = ea;
     out.gasy = gasy;
     out.gasz = gasz;
     return out;

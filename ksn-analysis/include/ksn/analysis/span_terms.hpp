@@ -52,6 +52,7 @@ struct SpanRigidities {
   double eiz = 0.0;
   double gasy = 0.0;
   double gasz = 0.0;
+  double ea = 0.0;
 };
 
 /// @brief Corrections to the six local displacements u, v, w, θx, θy, θz at `xi`: the

@@ -1,4 +1,4 @@
-// Dense two-phase tableau simplex with Bland's rule.
+// Dense two-phase tableau simplex: Dantzig pricing, Bland's rule against cycling.
 #include <cmath>
 #include <algorithm>
 #include <string>
@@ -10,6 +10,10 @@ namespace ksn::analysis {
 namespace {
 
 constexpr double kPivotTol = 1e-11;
+/// Degenerate pivots in a row after which pricing turns to Bland's rule. Bland's rule alone
+/// cannot cycle but walks very long paths on dense degenerate programmes (reglage targets on
+/// a smooth influence field), and the tableau's rounding grows with every pivot.
+constexpr std::size_t kDegenerateRun = 50;
 
 }  // namespace
 
@@ -74,6 +78,7 @@ std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const
   std::vector<unsigned char> basic(n_candidates, 0);
   std::vector<double> reduced(n_candidates);
   std::size_t pivots = 0;
+  std::size_t degenerate_run = 0;
   while (true) {
     std::fill(basic.begin(), basic.end(), 0);
     for (std::size_t b : t.basis) {
@@ -88,10 +93,19 @@ std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const
       const std::vector<double>& row = t.rows[r];
       for (std::size_t j = 0; j < n_candidates; ++j) reduced[j] -= cb * row[j];
     }
+    // The most negative reduced cost enters, ties to the lowest column; in a run of degenerate
+    // pivots the first negative one does, so the leaving rule's lowest-basic tie completes
+    // Bland's rule and the run ends.
     std::optional<std::size_t> entering;
-    for (std::size_t j = 0; j < n_candidates && !entering; ++j) {
+    const bool bland = degenerate_run >= kDegenerateRun;
+    double most = -kPivotTol;
+    for (std::size_t j = 0; j < n_candidates; ++j) {
       if (basic[j] || (structural_only && j >= t.ncol)) continue;
-      if (reduced[j] < -kPivotTol) entering = j;
+      if (reduced[j] < most) {
+        entering = j;
+        if (bland) break;
+        most = reduced[j];
+      }
     }
     if (!entering) return pivots;
     const std::optional<std::size_t> leaving = simplex_leaving_row(t, *entering);
@@ -101,6 +115,8 @@ std::expected<std::size_t, OptimError> simplex_phase(Tableau& t, std::span<const
       return std::unexpected(OptimError{OptimError::SingularKkt{
           text::format("{} (unbounded direction at column {})", name, *entering)}});
     }
+    const bool degenerate = !(t.rows[*leaving][t.rhs_index()] > kPivotTol);
+    degenerate_run = degenerate ? degenerate_run + 1 : 0;
     simplex_pivot(t, *leaving, *entering);
     if (++pivots >= cap) return std::unexpected(OptimError{OptimError::PivotCap{std::string(name), cap}});
   }
@@ -173,6 +189,7 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
     out.duals[i] = y;
   }
   for (std::size_t j = 0; j < ncol; ++j) out.objective += out.primal[j] * lp.cost[j];
+  out.basis = t.basis;
   return out;
 }
 

@@ -49,20 +49,19 @@ OptimError violated(const char* name, double residual, double tolerance) {
   return OptimError{OptimError::KktViolated{residual, tolerance, name}};
 }
 
-/// The certificates of an LP optimum: encoding, subgradient, then KKT.
-std::expected<ScaledOptimum, OptimError> lp_path(std::size_t n, std::span<const double> w, NormObjective objective,
-                                                 const ScaledRows& eq, const ScaledRows& ineq) {
-  const bool linf = objective == NormObjective::Linf;
-  LpObjective cost{linf ? LpObjective::Kind::Linf : LpObjective::Kind::L1, {w.begin(), w.end()}};
-  auto lp = solve_lp_two_phase(encode_norm_lp(n, eq.rows, ineq.rows, cost));
-  if (!lp) return std::unexpected(std::move(lp.error()));
+/// The certificates of an LP optimum: encoding, subgradient, then KKT. A subgradient
+/// component is the sum Σ λ a + Σ μ a over every row, so it is tested against the size of the
+/// terms it sums as well as the weights: multipliers of rows that nearly repeat each other
+/// cancel in it, and what survives is their rounding.
+std::expected<ScaledOptimum, OptimError> certify_lp(const LpSolution& lp, std::size_t n, std::span<const double> w,
+                                                    bool linf, const ScaledRows& eq, const ScaledRows& ineq) {
   ScaledOptimum out;
-  out.x = decode_split(lp->primal, n);
+  out.x = decode_split(lp.primal, n);
   // Undo the encoding's row negation and turn the LP dual sign into g + Σ λ a + Σ μ a = 0.
   const auto multiplier = [&](const ConstraintRow& row, double y) { return row.rhs < 0.0 ? y : -y; };
-  for (std::size_t i = 0; i < eq.rows.size(); ++i) out.lambda.push_back(multiplier(eq.rows[i], lp->duals[i]));
+  for (std::size_t i = 0; i < eq.rows.size(); ++i) out.lambda.push_back(multiplier(eq.rows[i], lp.duals[i]));
   for (std::size_t j = 0; j < ineq.rows.size(); ++j) {
-    out.mu.push_back(multiplier(ineq.rows[j], lp->duals[eq.rows.size() + j]));
+    out.mu.push_back(multiplier(ineq.rows[j], lp.duals[eq.rows.size() + j]));
   }
 
   double nu = 0.0;
@@ -70,42 +69,50 @@ std::expected<ScaledOptimum, OptimError> lp_path(std::size_t n, std::span<const 
     const double v = w[i] * std::fabs(out.x[i]);
     nu = linf ? std::max(nu, v) : nu + v;
   }
-  const double gap = std::fabs(lp->objective - nu);
+  const double gap = std::fabs(lp.objective - nu);
   if (gap > (std::fabs(nu) + 1.0) * 1e-7) return std::unexpected(violated("LP objective vs decoded norm (encoding invariant)", gap, 1e-7));
 
+  const double w_max = w.empty() ? 0.0 : *std::max_element(w.begin(), w.end());
+  const double c_w = std::max(1.0, w_max);
   std::vector<double> g(n, 0.0);
+  std::vector<double> g_scale(n, c_w);
   const auto subtract = [&](const ScaledRows& rows, const std::vector<double>& mult) {
     for (std::size_t k = 0; k < rows.rows.size(); ++k) {
-      for (std::size_t i = 0; i < n; ++i) g[i] -= mult[k] * rows.rows[k].coefficients[i];
+      for (std::size_t i = 0; i < n; ++i) {
+        g[i] -= mult[k] * rows.rows[k].coefficients[i];
+        g_scale[i] += std::fabs(mult[k] * rows.rows[k].coefficients[i]);
+      }
     }
   };
   subtract(eq, out.lambda);
   subtract(ineq, out.mu);
 
-  const double w_max = w.empty() ? 0.0 : *std::max_element(w.begin(), w.end());
-  const double c_w = std::max(1.0, w_max);
-  const double g_tol = kKktTolerance * c_w;
   const double s_x = 1.0 + max_abs(out.x);
   if (!linf) {
     for (std::size_t i = 0; i < n; ++i) {
+      const double g_tol = kKktTolerance * g_scale[i];
       if (std::fabs(g[i]) > g_tol + w[i]) {
-        return std::unexpected(violated("L1 subgradient bound |g| <= w", (std::fabs(g[i]) - w[i]) / c_w, kKktTolerance));
+        return std::unexpected(
+            violated("L1 subgradient bound |g| <= w", (std::fabs(g[i]) - w[i]) / g_scale[i], kKktTolerance));
       }
       if (std::fabs(out.x[i]) > kKktTolerance * s_x) {
         const double d = std::fabs(g[i] - (out.x[i] > 0.0 ? 1.0 : -1.0) * w[i]);
-        if (d > g_tol) return std::unexpected(violated("L1 subgradient tightness at x != 0", d / c_w, kKktTolerance));
+        if (d > g_tol) {
+          return std::unexpected(violated("L1 subgradient tightness at x != 0", d / g_scale[i], kKktTolerance));
+        }
       }
     }
   } else {
+    const double g_tol = kKktTolerance * c_w;
     double mass = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (out.x[i] * g[i] < -kKktTolerance * c_w * s_x) {
+      if (out.x[i] * g[i] < -kKktTolerance * g_scale[i] * s_x) {
         return std::unexpected(violated("Linf subgradient sign vs x", -out.x[i] * g[i], kKktTolerance));
       }
       if (!(nu > g_tol)) continue;
       const double s = std::fabs(g[i] / w[i]);
       const double off = std::fabs(w[i] * std::fabs(out.x[i]) - nu);
-      if (s > kKktTolerance && off > s_x * g_tol) {
+      if (s > kKktTolerance * g_scale[i] / w[i] && off > s_x * g_tol) {
         return std::unexpected(violated("Linf subgradient support on the argmax set", off, kKktTolerance));
       }
       mass += s;
@@ -120,6 +127,20 @@ std::expected<ScaledOptimum, OptimError> lp_path(std::size_t n, std::span<const 
   out.kkt = *kkt;
   out.objective = nu;
   return out;
+}
+
+/// The LP path: the two-phase simplex, then its certificates; a solution that misses them is
+/// taken again from its final basis solved afresh, and certified once more.
+std::expected<ScaledOptimum, OptimError> lp_path(std::size_t n, std::span<const double> w, NormObjective objective,
+                                                 const ScaledRows& eq, const ScaledRows& ineq) {
+  const bool linf = objective == NormObjective::Linf;
+  LpObjective cost{linf ? LpObjective::Kind::Linf : LpObjective::Kind::L1, {w.begin(), w.end()}};
+  const StandardLp programme = encode_norm_lp(n, eq.rows, ineq.rows, cost);
+  auto lp = solve_lp_two_phase(programme);
+  if (!lp) return std::unexpected(std::move(lp.error()));
+  auto certified = certify_lp(*lp, n, w, linf, eq, ineq);
+  if (certified || !refine_lp_solution(programme, *lp)) return certified;
+  return certify_lp(*lp, n, w, linf, eq, ineq);
 }
 
 /// Scaled multipliers back on the problem's rows: divided by the row scale, times F.

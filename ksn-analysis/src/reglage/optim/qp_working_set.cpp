@@ -76,6 +76,10 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
   std::vector<std::size_t> working;
   std::vector<double> sol;
   std::size_t solves = 0;
+  // True after a full step that no row blocked: x is then the minimum on W, and the next
+  // step is only the rounding of the solve, which on nearly parallel rows can exceed any
+  // fixed threshold and would otherwise be taken again and again.
+  bool on_minimum = false;
   while (true) {
     if (solves >= cap) return std::unexpected(OptimError{OptimError::PivotCap{"QP active set", cap}});
     const std::size_t k = n + m_e + working.size();
@@ -98,11 +102,12 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
     if (!solved) return std::unexpected(std::move(solved.error()));
     sol = std::move(*solved);
     const std::span<const double> p(sol.data(), n);
-    if (max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
+    if (on_minimum || max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
       const std::span<const double> ws(sol.data() + n + m_e, working.size());
       const std::optional<std::size_t> leave = working_set_leaving(ws);
       if (!leave) break;
       working.erase(working.begin() + static_cast<std::ptrdiff_t>(*leave));
+      on_minimum = false;
       continue;
     }
     double tau = 1.0;
@@ -118,6 +123,7 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
       }
     }
     for (std::size_t i = 0; i < n; ++i) x[i] += tau * p[i];
+    on_minimum = !blocking;
     if (blocking) {
       working.insert(std::upper_bound(working.begin(), working.end(), *blocking), *blocking);
     }
