@@ -8,11 +8,12 @@
 // included; repeated / bare <= 1.15; peak RSS of the first solve <= 1.3 x the bare call's
 // at 1e5 DOFs. The processor time of each call (all threads) is printed beside its wall time,
 // since other work on the machine stretches the wall times. The bare call allocates with
-// CHOLMOD's default allocator, without the system's huge-page advice.
+// CHOLMOD's default allocator; the same call with the system's huge-page advice is printed
+// beside it for reference.
 //
 // Usage: ksn_static_first_solve_bench [runs [max_dofs]]
-//        ksn_static_first_solve_bench --whole N [repeats] | --bare N   (one child run on N x N
-//        bays; a profile of the first solve alone takes repeats 0)
+//        ksn_static_first_solve_bench --whole N [repeats] | --bare N | --bare-huge N   (one child
+//        run on N x N bays; a profile of the first solve alone takes repeats 0)
 #include <cholmod.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -97,7 +98,7 @@ int whole_child(int bays, int repeats) {
 /// One child run: the stiffness with every element's 12 x 12 block in its pattern and four
 /// right-hand sides (the three cases and their sum) are built first and everything else
 /// released; then one analyse + supernodal factor + solve. Prints "seconds peak free_dofs cpu".
-int bare_child(int bays) {
+int bare_child(int bays, bool huge_pages) {
   solver::CscMatrix k;
   std::vector<double> rhs;
   {
@@ -129,11 +130,14 @@ int bare_child(int bays) {
   const double cpu0 = cpu_seconds();
   const auto t0 = Clock::now();
   solver::CholmodSession session;
-  // The bare call allocates as CHOLMOD does by default, without the system's allocation hooks.
-  SuiteSparse_config.malloc_func = std::malloc;
-  SuiteSparse_config.calloc_func = std::calloc;
-  SuiteSparse_config.realloc_func = std::realloc;
-  SuiteSparse_config.free_func = std::free;
+  // The bare call allocates as CHOLMOD does by default, unless it is asked to keep the
+  // system's huge-page advice.
+  if (!huge_pages) {
+    SuiteSparse_config.malloc_func = std::malloc;
+    SuiteSparse_config.calloc_func = std::calloc;
+    SuiteSparse_config.realloc_func = std::realloc;
+    SuiteSparse_config.free_func = std::free;
+  }
   cholmod_common* c = session.get();
   c->supernodal = CHOLMOD_SUPERNODAL;
   cholmod_sparse view = solver::symmetric_view(k);
@@ -200,7 +204,7 @@ std::string load_average() {
 std::string verdict(double ratio, double target) { return ratio <= target ? "met" : "MISSED"; }
 
 void compare(const char* self, int bays, int runs) {
-  std::vector<double> first, repeated, whole_peak, bare, bare_peak, first_cpu, bare_cpu;
+  std::vector<double> first, repeated, whole_peak, bare, bare_peak, first_cpu, bare_cpu, bare_huge;
   double dofs = 0.0;
   for (int r = 0; r < runs; ++r) {
     const std::vector<double> b = child(self, "--bare", bays);
@@ -213,6 +217,7 @@ void compare(const char* self, int bays, int runs) {
     whole_peak.push_back(w.at(1));
     first_cpu.push_back(w.at(2));
     repeated.push_back(best(std::vector<double>(w.begin() + 3, w.end())));
+    bare_huge.push_back(child(self, "--bare-huge", bays).at(0));
   }
   const double target = dofs < 15000.0 ? 1.5 : 1.25;
   const double first_best = best(first) / best(bare);
@@ -224,6 +229,8 @@ void compare(const char* self, int bays, int runs) {
                    load_average()));
   say(text::format("  bare CHOLMOD     best {:.4f} s  median {:.4f} s  peak RSS {:.1f} MiB  cpu {:.4f} s\n",
                    best(bare), median(bare), median(bare_peak), median(bare_cpu)));
+  say(text::format("  bare, huge pages best {:.4f} s  median {:.4f} s  (reference only: CHOLMOD with the system's advice)\n",
+                   best(bare_huge), median(bare_huge)));
   say(text::format("  first solve      best {:.4f} s  median {:.4f} s  peak RSS {:.1f} MiB  cpu {:.4f} s\n",
                    best(first), median(first), median(whole_peak), median(first_cpu)));
   say(text::format("  repeated solve   best {:.4f} s  median {:.4f} s\n", best(repeated), median(repeated)));
@@ -243,7 +250,8 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--whole") == 0) {
     return whole_child(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : kRepeats);
   }
-  if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return bare_child(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return bare_child(std::atoi(argv[2]), false);
+  if (argc == 3 && std::strcmp(argv[1], "--bare-huge") == 0) return bare_child(std::atoi(argv[2]), true);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const double max_dofs = argc > 2 ? std::atof(argv[2]) : 2e5;
   for (int bays : {12, 18, 26, 40}) {

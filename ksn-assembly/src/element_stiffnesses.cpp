@@ -43,13 +43,14 @@ std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
     if (!t) return std::unexpected(std::move(t.error()));
     topology.push_back(*t);
   }
-  // Each record is several kilobytes: the list is placed once on huge pages and every
-  // element is built into its own slot.
+  // Each record is several kilobytes: the list is placed once on huge pages and every item
+  // builds its element into its own slot (the loop's own one-byte results are dropped).
   auto out = solver::advised_vector<BarElement>(topology.size());
-  pool::par_fill(std::span<BarElement>(out), kElementBuildRun, [&](std::size_t i) {
+  pool::par_map(topology.size(), kElementBuildRun, [&](std::size_t i) {
     const BarTopology& t = topology[i];
-    return build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
-                             frames);
+    out[i] = build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
+                               frames);
+    return char{0};
   });
   return out;
 }

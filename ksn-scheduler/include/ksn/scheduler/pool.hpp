@@ -19,7 +19,6 @@
 #include <iterator>
 #include <optional>
 #include <ranges>
-#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -114,15 +113,6 @@ auto par_map_list(const L& items, std::size_t min_chunk, F&& f)
   const auto n = static_cast<std::size_t>(std::ranges::distance(items));
   return detail::collect<R>(n, min_chunk, [&](std::size_t i) {
     return f(first[static_cast<std::ranges::range_difference_t<const L>>(i)]);
-  });
-}
-
-/// Fills a caller's array: `out[i] = f(i)` for every index, for callers that place the array
-/// themselves (a large block prepared before it is written).
-template <class T, class F>
-void par_fill(std::span<T> out, std::size_t min_chunk, F&& f) {
-  detail::for_each_piece(out.size(), min_chunk, [&](std::size_t b, std::size_t e) {
-    for (std::size_t i = b; i < e; ++i) out[i] = f(i);
   });
 }
 
