@@ -2,6 +2,7 @@
 // thread, then the elements built in parallel runs of bars.
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::assembly {
@@ -42,10 +43,16 @@ std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
     if (!t) return std::unexpected(std::move(t.error()));
     topology.push_back(*t);
   }
-  return pool::par_map_list(topology, kElementBuildRun, [&](const BarTopology& t) {
-    return build_bar_element(t, model.bars[t.bar], model.sections[t.section],
-                             model.materials[t.material], frames);
+  // Each record is several kilobytes: the list is placed once on huge pages and every item
+  // builds its element into its own slot (the loop's own one-byte results are dropped).
+  auto out = solver::advised_vector<BarElement>(topology.size());
+  pool::par_map(topology.size(), kElementBuildRun, [&](std::size_t i) {
+    const BarTopology& t = topology[i];
+    out[i] = build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
+                               frames);
+    return char{0};
   });
+  return out;
 }
 
 }  // namespace ksn::assembly

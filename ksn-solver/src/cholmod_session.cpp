@@ -5,12 +5,54 @@
 
 #include <omp.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "ksn/solver/huge_pages.hpp"
+
 namespace ksn::solver {
 
+namespace {
+
+// The library's allocations go through the system allocator, with huge-page advice for
+// large blocks: the factor is written in full right after it is allocated.
+void* library_malloc(std::size_t bytes) {
+  void* block = std::malloc(bytes);
+  advise_huge_pages(block, bytes);
+  return block;
+}
+
+void* library_calloc(std::size_t count, std::size_t size) {
+  void* block = std::calloc(count, size);
+  if (size != 0 && count <= SIZE_MAX / size) advise_huge_pages(block, count * size);
+  return block;
+}
+
+void* library_realloc(void* old, std::size_t bytes) {
+  void* block = std::realloc(old, bytes);
+  advise_huge_pages(block, bytes);
+  return block;
+}
+
+/// Routes the library's allocations through the functions above, once per process, before
+/// its first call.
+void install_library_allocator() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SuiteSparse_config.malloc_func = library_malloc;
+    SuiteSparse_config.calloc_func = library_calloc;
+    SuiteSparse_config.realloc_func = library_realloc;
+    SuiteSparse_config.free_func = std::free;
+  });
+}
+
+}  // namespace
+
 CholmodSession::CholmodSession() {
+  install_library_allocator();
   keep_openmp_on_calling_thread();
   if (!cholmod_l_start(&common_)) throw std::logic_error("CHOLMOD could not start");
   common_.print = 0;

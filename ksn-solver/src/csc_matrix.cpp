@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "ksn/text/format.hpp"
 
@@ -29,42 +31,73 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_triplets(std::size_t nro
     }
   }
   try {
-    // Two stable counting sorts (by row, then by column) leave the triplets ordered by column,
-    // then row, with equal positions still in list order, so sums run in list order.
-    const std::size_t count = triplets.size();
-    std::vector<std::size_t> row_start(nrows + 1, 0);
-    for (const Triplet& t : triplets) ++row_start[t.row + 1];
-    for (std::size_t r = 0; r < nrows; ++r) row_start[r + 1] += row_start[r];
-    std::vector<std::size_t> by_row(count);
-    for (std::size_t k = 0; k < count; ++k) by_row[row_start[triplets[k].row]++] = k;
-    row_start = {};
-
+    // A stable counting sort by column keeps equal positions in list order.
     std::vector<std::size_t> col_start(ncols + 1, 0);
     for (const Triplet& t : triplets) ++col_start[t.col + 1];
     for (std::size_t c = 0; c < ncols; ++c) col_start[c + 1] += col_start[c];
-    std::vector<std::size_t> order(count);
-    for (std::size_t k : by_row) order[col_start[triplets[k].col]++] = k;
-    by_row = {};
+    std::vector<std::size_t> fill(col_start.begin(), col_start.end() - 1);
+    std::vector<std::size_t> rows(triplets.size());
+    std::vector<double> values(triplets.size());
+    for (const Triplet& t : triplets) {
+      const std::size_t k = fill[t.col]++;
+      rows[k] = t.row;
+      values[k] = t.value;
+    }
+    fill = {};
+    return from_columns(nrows, std::move(col_start), std::move(rows), std::move(values));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(CscBuildError{"out of memory"});
+  }
+}
 
-    CscMatrix m;
-    m.nrows_ = nrows;
-    m.col_ptrs_.assign(ncols + 1, 0);
-    m.row_indices_.reserve(count);
-    m.values_.reserve(count);
+std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrows, std::vector<std::size_t> col_start,
+                                                                std::vector<std::size_t> rows,
+                                                                std::vector<double> values) {
+  if (col_start.empty() || col_start.front() != 0 || col_start.back() != rows.size() ||
+      rows.size() != values.size() || !std::is_sorted(col_start.begin(), col_start.end())) {
+    throw std::logic_error("column contributions: malformed column starts");
+  }
+  try {
+    const std::size_t ncols = col_start.size() - 1;
+    // where[r]: the slot of row r in the column being compacted, or a slot of an earlier column.
+    std::vector<std::size_t> where(nrows, 0);
+    std::vector<std::pair<std::size_t, double>> column;
+    std::size_t out = 0;
     std::size_t k = 0;
     for (std::size_t c = 0; c < ncols; ++c) {
-      const std::size_t end = col_start[c];
-      while (k < end) {
-        const Triplet& first = triplets[order[k]];
-        double sum = first.value;
-        for (++k; k < end && triplets[order[k]].row == first.row; ++k) sum += triplets[order[k]].value;
-        m.row_indices_.push_back(first.row);
-        m.values_.push_back(sum);
+      const std::size_t first = out;
+      for (const std::size_t end = col_start[c + 1]; k < end; ++k) {
+        const std::size_t r = rows[k];
+        if (r >= nrows) throw std::logic_error("column contributions: row outside the matrix");
+        // Slots are written at or before the contribution they come from, so the
+        // compaction runs in place; the first value of a row starts its sum.
+        if (where[r] >= first && where[r] < out && rows[where[r]] == r) {
+          values[where[r]] += values[k];
+        } else {
+          where[r] = out;
+          rows[out] = r;
+          values[out] = values[k];
+          ++out;
+        }
       }
-      m.col_ptrs_[c + 1] = m.row_indices_.size();
+      col_start[c + 1] = out;
+      if (!std::is_sorted(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                          rows.begin() + static_cast<std::ptrdiff_t>(out))) {
+        column.clear();
+        for (std::size_t p = first; p < out; ++p) column.emplace_back(rows[p], values[p]);
+        std::sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t p = first; p < out; ++p) std::tie(rows[p], values[p]) = column[p - first];
+      }
     }
-    m.row_indices_.shrink_to_fit();
-    m.values_.shrink_to_fit();
+    rows.resize(out);
+    values.resize(out);
+    rows.shrink_to_fit();
+    values.shrink_to_fit();
+    CscMatrix m;
+    m.nrows_ = nrows;
+    m.col_ptrs_ = std::move(col_start);
+    m.row_indices_ = std::move(rows);
+    m.values_ = std::move(values);
     return m;
   } catch (const std::bad_alloc&) {
     return std::unexpected(CscBuildError{"out of memory"});

@@ -40,6 +40,19 @@ TEST(CscMatrix, DuplicatesAreSummedInListOrder) {
   }
 }
 
+TEST(CscMatrix, ColumnContributionsAreSortedAndSummedInListOrderInPlace) {
+  // Column 0: rows 2, 0, 2, 2 (1e16 + 1 rounds back, so only this order gives 1); column 1
+  // empty; column 2: rows 1, 0, 1 with a sum of zero that stays stored.
+  const auto m = CscMatrix::from_columns(3, {0, 4, 4, 7}, {2, 0, 2, 2, 1, 0, 1}, {1e16, 5.0, -1e16, 1.0, 2.0, 3.0, -2.0});
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(std::vector<std::size_t>(m->col_ptrs().begin(), m->col_ptrs().end()), (std::vector<std::size_t>{0, 2, 2, 4}));
+  EXPECT_EQ(std::vector<std::size_t>(m->row_indices().begin(), m->row_indices().end()),
+            (std::vector<std::size_t>{0, 2, 0, 1}));
+  EXPECT_EQ(std::vector<double>(m->values().begin(), m->values().end()), (std::vector<double>{5.0, 1.0, 3.0, 0.0}));
+  EXPECT_THROW((void)CscMatrix::from_columns(2, {0, 1}, {2}, {1.0}), std::logic_error);
+  EXPECT_THROW((void)CscMatrix::from_columns(2, {0, 2}, {0}, {1.0}), std::logic_error);
+}
+
 TEST(CscMatrix, ListedPositionsStayStoredWhenTheySumToZero) {
   const std::vector<Triplet> t = {{1, 0, 2.0}, {1, 0, -2.0}, {0, 1, 0.0}, {0, 0, 1.0}};
   const auto m = CscMatrix::from_triplets(2, 2, t);

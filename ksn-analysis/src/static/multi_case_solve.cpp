@@ -125,11 +125,14 @@ std::expected<SolutionBlock, AnalysisError> solve_packed_cases(
   const std::size_t n = sys.dof_map.n_free;
   const std::size_t k = cases.size();
   if (free.size() != k) throw std::logic_error("one right-hand side per load case expected");
-  SolutionBlock block = SolutionBlock::Zero(static_cast<Eigen::Index>(n),
-                                            static_cast<Eigen::Index>(std::max<std::size_t>(k, 1)));
+  // Every column is written in full below, so only the placeholder column of an empty case
+  // list is cleared.
+  SolutionBlock block(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(std::max<std::size_t>(k, 1)));
+  if (k == 0) block.setZero();
   for (std::size_t j = 0; j < k; ++j) {
     if (free[j].size() > n) throw std::logic_error("right-hand side longer than the free DOFs");
-    std::copy(free[j].begin(), free[j].end(), block.col(static_cast<Eigen::Index>(j)).data());
+    double* column = block.col(static_cast<Eigen::Index>(j)).data();
+    std::fill(std::copy(free[j].begin(), free[j].end(), column), column + n, 0.0);
   }
   if (k >= 1) sys.factor.solve(block.data(), n, k);
   if (auto checked = check_case_residuals(sys, cases, free, block); !checked) {

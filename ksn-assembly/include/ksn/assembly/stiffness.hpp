@@ -1,4 +1,4 @@
-// The global stiffness over the free equations: element and support-spring triplets in
+// The global stiffness over the free equations: element and support-spring entries in
 // a fixed order, and the sparse matrix built from them.
 #pragma once
 
@@ -32,9 +32,10 @@ std::vector<solver::Triplet> element_triplets(std::span<const BarElement> elemen
 
 /// @brief The `n_free` x `n_free` stiffness (both triangles).
 ///
-/// The element triplets are collected on the worker pool in element order, the springs
-/// follow (those on blocked DOFs and exact zeros dropped), and duplicates are summed in
-/// that list order, so the matrix is the same bit for bit whatever the thread count.
+/// The element entries (those of `element_triplets`) go straight into their columns in
+/// element order, the springs follow (those on blocked DOFs and exact zeros dropped), and
+/// duplicates are summed in that list order, so the matrix is the same bit for bit whatever
+/// the thread count, and the same as `CscMatrix::from_triplets` of that list.
 /// @param[in] springs triplets of `support_spring_triplets`
 /// @return the matrix, or `SparseBuild` with the sparse layer's description of its failure
 std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(

@@ -40,6 +40,17 @@ class CscMatrix {
   static std::expected<CscMatrix, CscBuildError> from_triplets(std::size_t nrows, std::size_t ncols,
                                                                std::span<const Triplet> triplets);
 
+  /// Builds the `nrows` x `col_start.size() - 1` matrix from contributions already grouped by
+  /// column: column j's contributions are `rows[k]`, `values[k]` for k in [`col_start[j]`,
+  /// `col_start[j + 1]`), in list order, rows in any order and possibly repeated. Values of a
+  /// repeated row are summed in list order, exactly as `from_triplets` sums them. The arrays are
+  /// taken over and compacted in place, so the build needs no second copy of the entries. A row
+  /// outside the matrix or a malformed `col_start` throws std::logic_error; running out of
+  /// memory is the "out of memory" error.
+  static std::expected<CscMatrix, CscBuildError> from_columns(std::size_t nrows, std::vector<std::size_t> col_start,
+                                                              std::vector<std::size_t> rows,
+                                                              std::vector<double> values);
+
   std::size_t nrows() const { return nrows_; }
   std::size_t ncols() const { return col_ptrs_.empty() ? 0 : col_ptrs_.size() - 1; }
   /// The order of a square matrix (its column count).

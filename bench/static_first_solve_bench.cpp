@@ -1,0 +1,262 @@
+// The whole linear static solve of generated frames (N x N bays, 10 storeys, three load cases;
+// about 1e4, 2e4, 4e4 and 1e5 free DOFs), timed as the first solve of a fresh process and as
+// a repeated solve of the same model, beside a bare CHOLMOD call in its own fresh process:
+// AMD on the entries of the element-block pattern (same knobs), supernodal analyse + factor
+// and one 4-column solve. Each run is a child process of this program; the best and the
+// median of several runs are printed with the peak RSS of each call and the ratios against
+// the targets: whole / bare <= 1.5 at 1e4 DOFs and <= 1.25 from 2e4 on, first solve
+// included; repeated / bare <= 1.15; peak RSS of the first solve <= 1.3 x the bare call's
+// at 1e5 DOFs. The processor time of each call (all threads) is printed beside its wall time,
+// since other work on the machine stretches the wall times. The bare call allocates with
+// CHOLMOD's default allocator; the same call with the system's huge-page advice is printed
+// beside it for reference.
+//
+// Usage: ksn_static_first_solve_bench [runs [max_dofs]]
+//        ksn_static_first_solve_bench --whole N [repeats] | --bare N | --bare-huge N   (one child
+//        run on N x N bays; a profile of the first solve alone takes repeats 0)
+#include <cholmod.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_frames.hpp"
+#include "cholmod_session.hpp"
+#include "ksn/analysis/static_solve.hpp"
+#include "ksn/text/format.hpp"
+
+namespace {
+
+using namespace ksn;
+using namespace ksn::bench;
+
+constexpr int kStoreys = 10;
+constexpr int kCases = 3;
+constexpr std::size_t kBareColumns = 4;
+constexpr int kRepeats = 5;
+
+void say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+/// Resets the process's peak resident set so that the next reading covers what follows.
+void reset_peak_rss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+/// Peak resident set (VmHWM) in MiB since the last reset.
+double peak_rss_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0.0;
+}
+
+/// Processor seconds of this process so far, all threads, user and system.
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+/// One child run: the first solve of the fresh process, then `kRepeats` solves of the same
+/// model. Prints "first peak first_cpu repeated..." in seconds and MiB.
+int whole_child(int bays, int repeats) {
+  const model::Model m = building(bays, bays, kStoreys, kCases);
+  malloc_trim(0);
+  reset_peak_rss();
+  const double cpu0 = cpu_seconds();
+  auto t0 = Clock::now();
+  if (!analysis::solve_static(m)) return 1;
+  const double first = seconds_since(t0);
+  const double cpu = cpu_seconds() - cpu0;
+  const double peak = peak_rss_mib();
+  std::string line = text::format("{} {} {}", first, peak, cpu);
+  for (int r = 0; r < repeats; ++r) {
+    t0 = Clock::now();
+    if (!analysis::solve_static(m)) return 1;
+    line += text::format(" {}", seconds_since(t0));
+  }
+  say(line + "\n");
+  return 0;
+}
+
+/// One child run: the stiffness with every element's 12 x 12 block in its pattern and four
+/// right-hand sides (the three cases and their sum) are built first and everything else
+/// released; then one analyse + supernodal factor + solve. Prints "seconds peak free_dofs cpu".
+int bare_child(int bays, bool huge_pages) {
+  solver::CscMatrix k;
+  std::vector<double> rhs;
+  {
+    const model::Model m = building(bays, bays, kStoreys, kCases);
+    const AssembledFrame f = assemble_frame(m);
+    std::vector<solver::Triplet> blocks;
+    for (const assembly::BarElement& el : f.elements) {
+      const auto eq = f.dofs.element_equations(el.node_or, el.node_ex);
+      for (std::size_t i = 0; i < 12; ++i) {
+        for (std::size_t j = 0; j < 12; ++j) {
+          if (eq[i] && eq[j]) blocks.push_back({*eq[i], *eq[j], el.k_global(i, j)});
+        }
+      }
+    }
+    const std::size_t n = f.k.n();
+    k = solver::CscMatrix::from_triplets(n, n, blocks).value();
+    rhs.assign(n * kBareColumns, 0.0);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(kCases); ++c) {
+      const auto loads =
+          assembly::assemble_load_vector(m.load_cases[c].loads, f.index, f.elements, f.dofs, f.frames).value();
+      for (std::size_t i = 0; i < n; ++i) {
+        rhs[n * c + i] = loads.free[i];
+        rhs[n * kCases + i] += loads.free[i];
+      }
+    }
+  }
+  malloc_trim(0);
+  reset_peak_rss();
+  const double cpu0 = cpu_seconds();
+  const auto t0 = Clock::now();
+  solver::CholmodSession session;
+  // The bare call allocates as CHOLMOD does by default, unless it is asked to keep the
+  // system's huge-page advice.
+  if (!huge_pages) {
+    SuiteSparse_config.malloc_func = std::malloc;
+    SuiteSparse_config.calloc_func = std::calloc;
+    SuiteSparse_config.realloc_func = std::realloc;
+    SuiteSparse_config.free_func = std::free;
+  }
+  cholmod_common* c = session.get();
+  c->supernodal = CHOLMOD_SUPERNODAL;
+  cholmod_sparse view = solver::symmetric_view(k);
+  cholmod_factor* l = solver::analyze(view, nullptr, session);
+  cholmod_l_factorize(&view, l, c);
+  cholmod_dense b = solver::dense_view(rhs.data(), k.n(), kBareColumns);
+  cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, l, &b, c);
+  const double seconds = seconds_since(t0);
+  const double cpu = cpu_seconds() - cpu0;
+  const double peak = peak_rss_mib();
+  const bool ok = x != nullptr && c->status == CHOLMOD_OK;
+  cholmod_l_free_dense(&x, c);
+  cholmod_l_free_factor(&l, c);
+  if (!ok) return 1;
+  say(text::format("{} {} {} {}\n", seconds, peak, k.n(), cpu));
+  return 0;
+}
+
+/// Runs this program as a child with `mode` and `bays`; returns the numbers it printed.
+std::vector<double> child(const char* self, const char* mode, int bays) {
+  int fd[2];
+  if (pipe(fd) != 0) std::exit(1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[1], STDOUT_FILENO);
+    close(fd[0]);
+    close(fd[1]);
+    const std::string n = std::to_string(bays);
+    execl(self, self, mode, n.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fd[1]);
+  std::string out;
+  std::array<char, 256> buf;
+  for (ssize_t got; (got = read(fd[0], buf.data(), buf.size())) > 0;) out.append(buf.data(), static_cast<std::size_t>(got));
+  close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    say(text::format("child {} {} failed\n", mode, bays));
+    std::exit(1);
+  }
+  std::vector<double> values;
+  std::istringstream in(out);
+  for (std::string word; in >> word;) values.push_back(std::strtod(word.c_str(), nullptr));
+  return values;
+}
+
+double best(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 == 1 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+std::string verdict(double ratio, double target) { return ratio <= target ? "met" : "MISSED"; }
+
+void compare(const char* self, int bays, int runs) {
+  std::vector<double> first, repeated, whole_peak, bare, bare_peak, first_cpu, bare_cpu, bare_huge;
+  double dofs = 0.0;
+  for (int r = 0; r < runs; ++r) {
+    const std::vector<double> b = child(self, "--bare", bays);
+    bare.push_back(b.at(0));
+    bare_peak.push_back(b.at(1));
+    dofs = b.at(2);
+    bare_cpu.push_back(b.at(3));
+    const std::vector<double> w = child(self, "--whole", bays);
+    first.push_back(w.at(0));
+    whole_peak.push_back(w.at(1));
+    first_cpu.push_back(w.at(2));
+    repeated.push_back(best(std::vector<double>(w.begin() + 3, w.end())));
+    bare_huge.push_back(child(self, "--bare-huge", bays).at(0));
+  }
+  const double target = dofs < 15000.0 ? 1.5 : 1.25;
+  const double first_best = best(first) / best(bare);
+  const double first_median = median(first) / median(bare);
+  const double repeated_best = best(repeated) / best(bare);
+  const double repeated_median = median(repeated) / median(bare);
+  const double rss = median(whole_peak) / median(bare_peak);
+  say(text::format("{} bays, {} free DOFs, {} runs (load {})\n", bays, static_cast<std::size_t>(dofs), runs,
+                   load_average()));
+  say(text::format("  bare CHOLMOD     best {:.4f} s  median {:.4f} s  peak RSS {:.1f} MiB  cpu {:.4f} s\n",
+                   best(bare), median(bare), median(bare_peak), median(bare_cpu)));
+  say(text::format("  bare, huge pages best {:.4f} s  median {:.4f} s  (reference only: CHOLMOD with the system's advice)\n",
+                   best(bare_huge), median(bare_huge)));
+  say(text::format("  first solve      best {:.4f} s  median {:.4f} s  peak RSS {:.1f} MiB  cpu {:.4f} s\n",
+                   best(first), median(first), median(whole_peak), median(first_cpu)));
+  say(text::format("  repeated solve   best {:.4f} s  median {:.4f} s\n", best(repeated), median(repeated)));
+  say(text::format("  first / bare     best {:.2f}  median {:.2f}  (target <= {:.2f}: {})\n", first_best,
+                   first_median, target, verdict(first_median, target)));
+  say(text::format("  repeated / bare  best {:.2f}  median {:.2f}  (target <= 1.15: {})\n", repeated_best,
+                   repeated_median, verdict(repeated_median, 1.15)));
+  say(text::format("  cpu / bare       median {:.2f}  (processor time of all threads)\n",
+                   median(first_cpu) / median(bare_cpu)));
+  say(text::format("  peak RSS / bare  {:.2f}{}\n", rss,
+                   dofs > 5e4 ? text::format("  (target <= 1.30: {})", verdict(rss, 1.3)) : std::string()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--whole") == 0) {
+    return whole_child(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : kRepeats);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return bare_child(std::atoi(argv[2]), false);
+  if (argc == 3 && std::strcmp(argv[1], "--bare-huge") == 0) return bare_child(std::atoi(argv[2]), true);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const double max_dofs = argc > 2 ? std::atof(argv[2]) : 2e5;
+  for (int bays : {12, 18, 26, 40}) {
+    if (6.0 * (bays + 1) * (bays + 1) * kStoreys > max_dofs) continue;
+    compare("/proc/self/exe", bays, runs);
+  }
+  return 0;
+}
