@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "cholmod_session.hpp"
+#include "ksn/solver/dense_copy.hpp"
 
 extern "C" {
 // LAPACK's Fortran entry points (32-bit integers), with the hidden lengths of the character
@@ -109,7 +111,7 @@ std::optional<Eigen::VectorXd> tridiagonal_values(const Tridiagonal& t) {
 /// The orthonormal eigenvectors of the original matrix, in the order of ascending values.
 std::optional<Eigen::MatrixXd> tridiagonal_vectors(Tridiagonal& t) {
   const int n = t.n;
-  Eigen::MatrixXd z(n, n);
+  Eigen::MatrixXd z = dense_storage(n, n);
   double query = 0.0;
   int iquery = 0;
   int lwork = -1;
@@ -120,16 +122,20 @@ std::optional<Eigen::MatrixXd> tridiagonal_vectors(Tridiagonal& t) {
   if (info != 0) return std::nullopt;
   lwork = workspace(query);
   liwork = iquery;
-  std::vector<double> work(static_cast<std::size_t>(lwork));
-  std::vector<int> iwork(static_cast<std::size_t>(liwork));
-  dstedc_("I", &n, t.diagonal.data(), t.subdiagonal.data(), z.data(), &n, work.data(), &lwork, iwork.data(), &liwork,
-          &info, 1);
+  {
+    // About n^2 entries that LAPACK writes before it reads: left uninitialised.
+    const auto work = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(lwork));
+    advise_huge_pages(work.get(), sizeof(double) * static_cast<std::size_t>(lwork));
+    std::vector<int> iwork(static_cast<std::size_t>(liwork));
+    dstedc_("I", &n, t.diagonal.data(), t.subdiagonal.data(), z.data(), &n, work.get(), &lwork, iwork.data(),
+            &liwork, &info, 1);
+  }
   if (info != 0) return std::nullopt;
   lwork = -1;
   dormtr_("L", "L", "N", &n, &n, t.reflectors.data(), &n, t.tau.data(), z.data(), &n, &query, &lwork, &info, 1, 1, 1);
   if (info != 0) return std::nullopt;
   lwork = workspace(query);
-  work.assign(static_cast<std::size_t>(lwork), 0.0);
+  std::vector<double> work(static_cast<std::size_t>(lwork));
   dormtr_("L", "L", "N", &n, &n, t.reflectors.data(), &n, t.tau.data(), z.data(), &n, work.data(), &lwork, &info, 1,
           1, 1);
   if (info != 0 || !z.allFinite()) return std::nullopt;

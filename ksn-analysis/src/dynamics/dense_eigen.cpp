@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
+#include "ksn/solver/dense_copy.hpp"
 #include "ksn/solver/symmetric_eigen.hpp"
 #include "ordered_product.hpp"
 
@@ -58,19 +60,48 @@ bool factor_columns(Columns l, Index n, Index a, Index b, PackBuffers& buffers) 
   return factor_columns(l, n, mid, b, buffers);
 }
 
-/// Column m of the result is the forward solve of column m of `b`.
-Eigen::MatrixXd forward_all(DenseView l, DenseView b, bool upper_only) {
-  Eigen::MatrixXd y = b.topRows(l.rows());
+/// Every column of `y` (n rows) replaced by its forward solve.
+void forward_in_place(DenseView l, Eigen::MatrixXd& y, bool upper_only) {
   PackBuffers buffers;
   forward_rows(columns_of(l), Columns{y.data(), y.outerStride()}, 0, y.rows(), y.cols(), upper_only, buffers);
-  return y;
+}
+
+/// Every column of `x` (n rows) replaced by its back solve with L^T.
+void back_in_place(DenseView l, Eigen::MatrixXd& x) {
+  detail::back_block(columns_of(l), Columns{x.data(), x.outerStride()}, x.rows(), x.cols());
+}
+
+/// Square tiles of the transposes, so that both sides stay in cache.
+constexpr Index kTransposeTile = 32;
+
+/// Calls `visit(i, j)` once for every entry of the strict lower triangle of an n x n matrix,
+/// tile by tile, so that (i, j) and (j, i) both stay in cache.
+template <class Visit>
+void lower_by_tiles(Index n, Visit visit) {
+  for (Index j0 = 0; j0 < n; j0 += kTransposeTile) {
+    for (Index i0 = j0; i0 < n; i0 += kTransposeTile) {
+      const Index i1 = std::min(n, i0 + kTransposeTile);
+      const Index j1 = std::min(n, j0 + kTransposeTile);
+      for (Index j = j0; j < j1; ++j) {
+        for (Index i = std::max(i0, j + 1); i < i1; ++i) visit(i, j);
+      }
+    }
+  }
+}
+
+/// A copy of `a` in storage of its own.
+Eigen::MatrixXd copy_of(DenseView a) {
+  Eigen::MatrixXd m = solver::dense_storage(a.rows(), a.cols());
+  m = a;
+  return m;
 }
 
 }  // namespace
 
 std::optional<Eigen::MatrixXd> dense_cholesky(DenseView a) {
   const Index n = a.rows();
-  Eigen::MatrixXd l = a.triangularView<Eigen::Lower>();
+  // The strict upper triangle is never read: only tiles across the diagonal write into it.
+  Eigen::MatrixXd l = copy_of(a);
   PackBuffers buffers;
   if (!factor_columns(Columns{l.data(), l.outerStride()}, n, 0, n, buffers)) return std::nullopt;
   l.triangularView<Eigen::StrictlyUpper>().setZero();
@@ -107,11 +138,15 @@ std::vector<double> cholesky_solve(DenseView l, std::span<const double> b) {
   return back_substitute(l, y);
 }
 
-Eigen::MatrixXd forward_substitute_columns(DenseView l, DenseView b) { return forward_all(l, b, false); }
+Eigen::MatrixXd forward_substitute_columns(DenseView l, DenseView b) {
+  Eigen::MatrixXd y = copy_of(b.topRows(l.rows()));
+  forward_in_place(l, y, false);
+  return y;
+}
 
 Eigen::MatrixXd back_substitute_columns(DenseView l, DenseView y) {
-  Eigen::MatrixXd x = y.topRows(l.rows());
-  detail::back_block(columns_of(l), Columns{x.data(), x.outerStride()}, x.rows(), x.cols());
+  Eigen::MatrixXd x = copy_of(y.topRows(l.rows()));
+  back_in_place(l, x);
   return x;
 }
 
@@ -135,17 +170,13 @@ std::optional<std::pair<Eigen::VectorXd, Eigen::MatrixXd>> dense_symmetric_eigen
 }
 
 Eigen::MatrixXd reduce_to_standard(DenseView l, DenseView a) {
-  const Eigen::MatrixXd w = forward_all(l, a, false);
-  // Column i of C is the forward solve of row i of W; its entries down to the diagonal
-  // make C's lower triangle.
-  const Eigen::MatrixXd ct = forward_all(l, w.transpose(), true);
-  Eigen::MatrixXd c(ct.rows(), ct.cols());
-  for (Index j = 0; j < c.cols(); ++j) {
-    for (Index i = j; i < c.rows(); ++i) {
-      c(i, j) = ct(j, i);
-      c(j, i) = ct(j, i);
-    }
-  }
+  Eigen::MatrixXd c = copy_of(a);
+  forward_in_place(l, c, false);
+  // Column i of the transpose of C is the forward solve of row i of W; its entries down to
+  // the diagonal are C's lower triangle, which the mirror completes.
+  lower_by_tiles(c.rows(), [&c](Index i, Index j) { std::swap(c(i, j), c(j, i)); });
+  forward_in_place(l, c, true);
+  lower_by_tiles(c.rows(), [&c](Index i, Index j) { c(i, j) = c(j, i); });
   return c;
 }
 
@@ -153,11 +184,11 @@ std::optional<EigenPairs> generalized_eigenpairs(DenseView a, DenseView b) {
   if (a.rows() == 0) return EigenPairs{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  auto decomposition = dense_symmetric_eigen(reduce_to_standard(*l, a));
+  std::optional<solver::SymmetricEigen> decomposition = solver::symmetric_eigen(reduce_to_standard(*l, a));
   if (!decomposition) return std::nullopt;
-  const Eigen::VectorXd& values = decomposition->first;
-  return EigenPairs{std::vector<double>(values.begin(), values.end()),
-                    back_substitute_columns(*l, decomposition->second)};
+  const Eigen::VectorXd& values = decomposition->values;
+  back_in_place(*l, decomposition->vectors);
+  return EigenPairs{std::vector<double>(values.begin(), values.end()), std::move(decomposition->vectors)};
 }
 
 std::optional<std::vector<double>> generalized_eigenvalues(DenseView a, DenseView b) {
