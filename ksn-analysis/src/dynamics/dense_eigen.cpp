@@ -114,9 +114,7 @@ std::vector<double> forward_substitute(DenseView l, std::span<const double> b) {
   // Column by column: entry i still receives its subtractions in ascending j.
   for (Index j = 0; j < n; ++j) {
     y[j] = y[j] / l(j, j);
-    const double yj = y[j];
-    const double* c = l.col(j).data();
-    for (Index i = j + 1; i < n; ++i) y[i] -= c[i] * yj;
+    detail::subtract_scaled(y.data() + j + 1, l.col(j).data() + j + 1, n - j - 1, y[j]);
   }
   return y;
 }
@@ -154,11 +152,7 @@ std::vector<double> dense_matvec(DenseView a, std::span<const double> x) {
   const Index m = a.rows();
   std::vector<double> y(static_cast<std::size_t>(m), 0.0);
   // Column by column: entry i still adds its terms in ascending j.
-  for (std::size_t j = 0; j < x.size(); ++j) {
-    const double xj = x[j];
-    const double* c = a.col(static_cast<Index>(j)).data();
-    for (Index i = 0; i < m; ++i) y[i] += c[i] * xj;
-  }
+  for (std::size_t j = 0; j < x.size(); ++j) detail::add_scaled(y.data(), a.col(static_cast<Index>(j)).data(), m, x[j]);
   return y;
 }
 

@@ -231,4 +231,32 @@ void back_block(Strided l, Columns y, Index n, Index cols) {
   }
 }
 
+[[gnu::target_clones("avx2", "default")]]
+void add_scaled(double* y, const double* c, Index len, double f) {
+  Index i = 0;
+  for (; i + 4 <= len; i += 4) {
+    V4 v;
+    V4 w;
+    std::memcpy(&v, y + i, sizeof(V4));
+    std::memcpy(&w, c + i, sizeof(V4));
+    v += w * f;
+    std::memcpy(y + i, &v, sizeof(V4));
+  }
+  for (; i < len; ++i) y[i] += c[i] * f;
+}
+
+[[gnu::target_clones("avx2", "default")]]
+void subtract_scaled(double* y, const double* c, Index len, double f) {
+  Index i = 0;
+  for (; i + 4 <= len; i += 4) {
+    V4 v;
+    V4 w;
+    std::memcpy(&v, y + i, sizeof(V4));
+    std::memcpy(&w, c + i, sizeof(V4));
+    v -= w * f;
+    std::memcpy(y + i, &v, sizeof(V4));
+  }
+  for (; i < len; ++i) y[i] -= c[i] * f;
+}
+
 }  // namespace ksn::analysis::detail

@@ -57,4 +57,9 @@ bool cholesky_panel(Columns a, Index rows, Index width);
 /// (y(i) - sum over k > i, ascending, of L(k, i) x(k)) / L(i, i).
 void back_block(Strided l, Columns y, Index n, Index cols);
 
+/// y(i) += c(i) * f for i in [0, len): one more term of each entry's chain.
+void add_scaled(double* y, const double* c, Index len, double f);
+/// y(i) -= c(i) * f for i in [0, len).
+void subtract_scaled(double* y, const double* c, Index len, double f);
+
 }  // namespace ksn::analysis::detail
