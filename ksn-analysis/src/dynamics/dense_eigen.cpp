@@ -89,7 +89,7 @@ void lower_by_tiles(Index n, Visit visit) {
   }
 }
 
-/// A copy of `a` in storage of its own.
+/// A copy of `a` on huge-page storage.
 Eigen::MatrixXd copy_of(DenseView a) {
   Eigen::MatrixXd m = solver::dense_storage(a.rows(), a.cols());
   m = a;
@@ -100,7 +100,8 @@ Eigen::MatrixXd copy_of(DenseView a) {
 
 std::optional<Eigen::MatrixXd> dense_cholesky(DenseView a) {
   const Index n = a.rows();
-  // The strict upper triangle is never read: only tiles across the diagonal write into it.
+  // Only the lower triangle enters the factor; the upper one is scratch for the tiles across
+  // the diagonal and is zeroed at the end.
   Eigen::MatrixXd l = copy_of(a);
   PackBuffers buffers;
   if (!factor_columns(Columns{l.data(), l.outerStride()}, n, 0, n, buffers)) return std::nullopt;

@@ -129,6 +129,31 @@ template <Index Vectors>
   }
 }
 
+/// y(i) += c(i) * f, or -= with `Subtract`, four entries at a time.
+template <bool Subtract>
+[[gnu::always_inline]] inline void update_scaled(double* y, const double* c, Index len, double f) {
+  Index i = 0;
+  for (; i + 4 <= len; i += 4) {
+    V4 v;
+    V4 w;
+    std::memcpy(&v, y + i, sizeof(V4));
+    std::memcpy(&w, c + i, sizeof(V4));
+    if constexpr (Subtract) {
+      v -= w * f;
+    } else {
+      v += w * f;
+    }
+    std::memcpy(y + i, &v, sizeof(V4));
+  }
+  for (; i < len; ++i) {
+    if constexpr (Subtract) {
+      y[i] -= c[i] * f;
+    } else {
+      y[i] += c[i] * f;
+    }
+  }
+}
+
 }  // namespace
 
 void ordered_update(Columns s, Index rows, Index cols, Index depth, Strided p, Strided q, bool lower_only,
@@ -232,31 +257,9 @@ void back_block(Strided l, Columns y, Index n, Index cols) {
 }
 
 [[gnu::target_clones("avx2", "default")]]
-void add_scaled(double* y, const double* c, Index len, double f) {
-  Index i = 0;
-  for (; i + 4 <= len; i += 4) {
-    V4 v;
-    V4 w;
-    std::memcpy(&v, y + i, sizeof(V4));
-    std::memcpy(&w, c + i, sizeof(V4));
-    v += w * f;
-    std::memcpy(y + i, &v, sizeof(V4));
-  }
-  for (; i < len; ++i) y[i] += c[i] * f;
-}
+void add_scaled(double* y, const double* c, Index len, double f) { update_scaled<false>(y, c, len, f); }
 
 [[gnu::target_clones("avx2", "default")]]
-void subtract_scaled(double* y, const double* c, Index len, double f) {
-  Index i = 0;
-  for (; i + 4 <= len; i += 4) {
-    V4 v;
-    V4 w;
-    std::memcpy(&v, y + i, sizeof(V4));
-    std::memcpy(&w, c + i, sizeof(V4));
-    v -= w * f;
-    std::memcpy(y + i, &v, sizeof(V4));
-  }
-  for (; i < len; ++i) y[i] -= c[i] * f;
-}
+void subtract_scaled(double* y, const double* c, Index len, double f) { update_scaled<true>(y, c, len, f); }
 
 }  // namespace ksn::analysis::detail
