@@ -19,7 +19,7 @@ Eigen::MatrixXd to_dense(const CscMatrix& a);
 Eigen::MatrixXd dense_storage(Eigen::Index rows, Eigen::Index cols);
 
 /// @brief Asks the kernel to back the whole 2 MiB pages inside [p, p + bytes) by huge pages,
-/// before they are first written. A fresh block of a few hundred megabytes otherwise costs
+/// before they are first written. A fresh n x n block of tens of megabytes otherwise costs
 /// one page fault per 4 KiB, which on a virtual machine takes as long as the dense arithmetic
 /// on it; results do not depend on it. Does nothing below 4 MiB or where not supported.
 void advise_huge_pages(void* p, std::size_t bytes);
