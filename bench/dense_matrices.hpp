@@ -3,6 +3,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cstdlib>
 
 #include "clock.hpp"
@@ -38,7 +39,7 @@ inline DenseMatrices dense_matrices(const model::Model& m) {
 struct DenseStageTimes {
   /// Our stages: Cholesky factor of B, reduction of A to standard form, back-substitution.
   double factor = 0.0, reduce = 0.0, back = 0.0;
-  /// Eigen's symmetric decomposition alone: the reference.
+  /// The symmetric decomposition of the reduced matrix alone.
   double decomposition = 0.0;
   double ours() const { return factor + reduce + back; }
 };
@@ -60,6 +61,19 @@ inline DenseStageTimes time_dense_stages(const Eigen::MatrixXd& a, const Eigen::
   t.back = seconds_since(t0);
   if (x.size() != c.size()) std::exit(1);
   return t;
+}
+
+/// The best time of each stage over `runs` runs.
+inline DenseStageTimes best_dense_stages(int runs, const Eigen::MatrixXd& a, const Eigen::MatrixXd& b) {
+  DenseStageTimes best = time_dense_stages(a, b);
+  for (int r = 1; r < runs; ++r) {
+    const DenseStageTimes t = time_dense_stages(a, b);
+    best.factor = std::min(best.factor, t.factor);
+    best.reduce = std::min(best.reduce, t.reduce);
+    best.back = std::min(best.back, t.back);
+    best.decomposition = std::min(best.decomposition, t.decomposition);
+  }
+  return best;
 }
 
 }  // namespace ksn::bench

@@ -86,29 +86,81 @@ TEST(DenseCholesky, HandCases) {
   EXPECT_NEAR(x[1], 1.0, 1e-15);
 }
 
-TEST(DenseCholesky, StripsMatchTheReferenceBitForBit) {
-  for (Eigen::Index n : {1, 2, 7, 8, 9, 16, 23, 37}) {
+std::vector<double> reference_back(const Eigen::MatrixXd& l, const std::vector<double>& y) {
+  const std::size_t n = y.size();
+  std::vector<double> x(n);
+  for (std::size_t i = n; i-- > 0;) {
+    double s = y[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= l(k, i) * x[k];
+    x[i] = s / l(i, i);
+  }
+  return x;
+}
+
+std::vector<double> column(const Eigen::MatrixXd& m, Eigen::Index j) { return {m.col(j).begin(), m.col(j).end()}; }
+
+Eigen::MatrixXd random_matrix(Eigen::Index rows, Eigen::Index cols, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Eigen::MatrixXd g(rows, cols);
+  for (Eigen::Index j = 0; j < cols; ++j)
+    for (Eigen::Index i = 0; i < rows; ++i) g(i, j) = u(gen);
+  return g;
+}
+
+// Sizes on both sides of the register tiles, the recursion's leaves and the cache blocks.
+TEST(DenseCholesky, BlockedRoutinesMatchThePlainChainsBitForBit) {
+  for (Eigen::Index n : {1, 7, 8, 9, 63, 64, 65, 257}) {
     const Eigen::MatrixXd a = random_spd(n, static_cast<unsigned>(n));
     const auto l = dense_cholesky(a);
     const auto ref = reference_cholesky(a);
     ASSERT_TRUE(l && ref);
     EXPECT_TRUE(same_bits(*l, *ref)) << n;
-    // Several columns at once give each column's single solve exactly.
-    const Eigen::MatrixXd b = random_spd(n, 99).leftCols(std::min<Eigen::Index>(n, 11));
-    const Eigen::MatrixXd y = forward_substitute_columns(*l, b);
-    const Eigen::MatrixXd x = back_substitute_columns(*l, b);
-    for (Eigen::Index m = 0; m < b.cols(); ++m) {
-      const std::vector<double> col(b.col(m).begin(), b.col(m).end());
-      const std::vector<double> fy = forward_substitute(*l, col);
-      EXPECT_EQ(fy, reference_forward(*l, col));
-      EXPECT_EQ(std::vector<double>(y.col(m).begin(), y.col(m).end()), fy);
-      EXPECT_EQ(std::vector<double>(x.col(m).begin(), x.col(m).end()), back_substitute(*l, col));
+    // Multi-column solves give each column's plain chains; a width past one strip of each.
+    for (Eigen::Index cols : {Eigen::Index{1}, Eigen::Index{11}, n + 3}) {
+      const Eigen::MatrixXd b = random_matrix(n, cols, static_cast<unsigned>(n + cols));
+      const Eigen::MatrixXd y = forward_substitute_columns(*l, b);
+      const Eigen::MatrixXd x = back_substitute_columns(*l, b);
+      for (Eigen::Index m = 0; m < cols; ++m) {
+        const std::vector<double> fy = forward_substitute(*l, column(b, m));
+        EXPECT_EQ(fy, reference_forward(*l, column(b, m))) << n;
+        EXPECT_EQ(column(y, m), fy) << n << " " << m;
+        EXPECT_EQ(back_substitute(*l, column(b, m)), reference_back(*l, column(b, m))) << n;
+        EXPECT_EQ(column(x, m), reference_back(*l, column(b, m))) << n << " " << m;
+      }
     }
+    // The reduced matrix: W = L^-1 A by columns, then entry j of the forward solve of row i
+    // of W for C(i, j), i >= j; the upper triangle mirrors it.
+    const Eigen::MatrixXd k = random_spd(n, static_cast<unsigned>(3 * n));
+    const Eigen::MatrixXd c = reduce_to_standard(*l, k);
+    Eigen::MatrixXd w(n, n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+      const std::vector<double> wj = reference_forward(*l, column(k, j));
+      for (Eigen::Index i = 0; i < n; ++i) w(i, j) = wj[static_cast<std::size_t>(i)];
+    }
+    bool same = true;
+    for (Eigen::Index i = 0; i < n; ++i) {
+      const Eigen::VectorXd row = w.row(i).transpose();
+      const std::vector<double> ci = reference_forward(*l, std::vector<double>(row.begin(), row.end()));
+      for (Eigen::Index j = 0; j <= i; ++j) {
+        const double v = ci[static_cast<std::size_t>(j)];
+        same = same && std::memcmp(&c(i, j), &v, sizeof v) == 0 && std::memcmp(&c(j, i), &v, sizeof v) == 0;
+      }
+    }
+    EXPECT_TRUE(same) << n;
   }
-  // A failing pivot past the first strip is still found.
-  Eigen::MatrixXd a = random_spd(20, 3);
-  a(13, 13) = -1.0;
-  EXPECT_FALSE(dense_cholesky(a));
+  // A failing pivot past the first blocks is still found, and a NaN pivot passes as before.
+  for (Eigen::Index bad : {13, 40, 200}) {
+    Eigen::MatrixXd a = random_spd(257, 3);
+    a(bad, bad) = -1.0;
+    EXPECT_FALSE(dense_cholesky(a)) << bad;
+  }
+  Eigen::MatrixXd a = random_spd(70, 5);
+  a(33, 33) = std::numeric_limits<double>::quiet_NaN();
+  const auto with_nan = dense_cholesky(a);
+  ASSERT_TRUE(with_nan);
+  EXPECT_TRUE(std::isnan((*with_nan)(33, 33)));
+  EXPECT_TRUE(same_bits(with_nan->topLeftCorner(33, 33), reference_cholesky(a.topLeftCorner(33, 33)).value()));
 }
 
 TEST(DenseMatvec, ShortAndEmptyVectors) {

@@ -125,8 +125,12 @@ TEST(ModalAnalysis, NodalMassesAndBlocks) {
   const auto c = modal_analysis_full(m, std::vector<NodalMassBlock>{block});
   ASSERT_TRUE(a && b && c);
   EXPECT_LT(a->modes[0].omega, bare->modes[0].omega);
+  // The two mass matrices differ by the rounding of the sums only. The decomposition gives
+  // each eigenvalue to a few eps times the largest (its backward error), so the squares of
+  // the frequencies are compared on that scale.
+  const double largest = b->modes.back().omega * b->modes.back().omega;
   for (std::size_t i = 0; i < a->modes.size(); ++i) {
-    EXPECT_NEAR(a->modes[i].omega, b->modes[i].omega, 1e-12 * b->modes[i].omega);
+    EXPECT_NEAR(a->modes[i].omega * a->modes[i].omega, b->modes[i].omega * b->modes[i].omega, 1e-14 * largest);
     EXPECT_EQ(c->modes[i].omega, b->modes[i].omega);
   }
   // A mass on a node whose DOFs are all blocked changes nothing.

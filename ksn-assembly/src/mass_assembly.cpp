@@ -5,6 +5,7 @@
 #include "ksn/elements/bar_stiffness.hpp"
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/solver/dense_copy.hpp"
 
 namespace ksn::assembly {
 namespace {
@@ -46,7 +47,11 @@ Eigen::MatrixXd assemble_mass(std::span<const BarElement> elements, const DofMap
                               const SupportFrames& frames) {
   const auto n = static_cast<Eigen::Index>(dofs.n_free);
   auto [mass, element_masses] = pool::par_join(
-      [&] { return Eigen::MatrixXd::Zero(n, n).eval(); },
+      [&] {
+        Eigen::MatrixXd m = solver::dense_storage(n, n);
+        m.setZero();
+        return m;
+      },
       [&] {
         return pool::par_map(elements.size(), kElementMassRun,
                              [&](std::size_t e) { return element_mass(elements[e], frames); });

@@ -98,7 +98,11 @@ def test_nodal_masses_and_blocks():
     assert full.mode_shape(3) == bare.mode_shape(3)
     twice = m.modal_analysis([(6, [100, 100, 100, 0, 0, 2]), (6, (200, 200, 200, 0, 0, 4))])
     once = m.modal_analysis([(6, [300, 300, 300, 0, 0, 6])])
-    assert twice.omegas() == pytest.approx(once.omegas(), rel=1e-12)
+    # The two mass matrices differ by the rounding of the sums only. The decomposition gives
+    # each eigenvalue to a few eps times the largest (its backward error), so the squares of
+    # the frequencies are compared on that scale.
+    largest = max(once.omegas()) ** 2
+    assert [w * w for w in twice.omegas()] == pytest.approx([w * w for w in once.omegas()], rel=0, abs=1e-14 * largest)
     assert once.omegas()[0] < bare.omegas()[0]
     block = [[0.0] * 6 for _ in range(6)]
     for k, v in enumerate([300, 300, 300, 0, 0, 6]):

@@ -1,154 +1,111 @@
 // Dense symmetric routines: Cholesky factor, triangular solves, matrix-vector product and
 // the reduction of the generalised eigenproblem. Each entry is one chain of subtractions in
-// ascending index order; the speed comes from running eight independent chains side by
-// side (eight rows of the factor, or eight right-hand sides), never from reordering a chain.
+// ascending index order. The factor and the multi-column solves recurse on halves, so that
+// most of their work is one blocked product update (`ordered_product.hpp`) whose terms still
+// reach each entry in ascending order; the symmetric eigen decomposition is LAPACK's.
 #include "ksn/analysis/dense_eigen.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
-#include "lanes.hpp"
+#include "ksn/solver/dense_copy.hpp"
+#include "ksn/solver/symmetric_eigen.hpp"
+#include "ordered_product.hpp"
 
 namespace ksn::analysis {
 
 namespace {
 
-using Index = Eigen::Index;
+using detail::Columns;
+using detail::Index;
+using detail::kLeafRows;
+using detail::PackBuffers;
+using detail::Strided;
 
-using detail::Pack;
-using detail::splat;
-constexpr Index kPacks = static_cast<Index>(detail::kPacks);
-constexpr Index kLanes = static_cast<Index>(detail::kLanes);
+Strided columns_of(DenseView m) { return {m.data(), 1, m.outerStride()}; }
 
-/// Strip storage: row r holds the eight lanes of row r of the strip's columns.
-class Strip {
- public:
-  explicit Strip(Index rows) : packs_(static_cast<std::size_t>(rows * kPacks)) {}
-  Pack* row(Index r) { return packs_.data() + r * kPacks; }
-  double get(Index r, Index lane) const { return packs_[static_cast<std::size_t>(r * kPacks + lane / 2)][lane % 2]; }
-  void set(Index r, Index lane, double v) { packs_[static_cast<std::size_t>(r * kPacks + lane / 2)][lane % 2] = v; }
+/// The split of [a, b) into halves, the first a whole number of register tiles.
+Index half_point(Index a, Index b) { return a + ((b - a) / 2 + 7) / 8 * 8; }
 
-  /// Columns m0 .. m0 + width of `b` into the lanes, unused lanes zero.
-  void load(DenseView b, Index m0, Index width) {
-    for (Index r = 0; r < b.rows(); ++r) {
-      for (Index lane = 0; lane < kLanes; ++lane) set(r, lane, lane < width ? b(r, m0 + lane) : 0.0);
+/// Rows [a, b) of the forward solve of `y` in place, every term k < a already subtracted.
+/// With `upper_only`, only the entries on and above the diagonal are wanted: row r is solved
+/// in the columns from a on, which is all that the wanted entries of later rows read.
+void forward_rows(Strided l, Columns y, Index a, Index b, Index cols, bool upper_only, PackBuffers& buffers) {
+  const Index c0 = upper_only ? a : 0;
+  if (b - a <= kLeafRows) {
+    detail::forward_block(l.at(a, a), y.at(a, c0), b - a, cols - c0);
+    return;
+  }
+  const Index mid = half_point(a, b);
+  forward_rows(l, y, a, mid, cols, upper_only, buffers);
+  const Index u0 = upper_only ? mid : 0;
+  detail::ordered_update(y.at(mid, u0), b - mid, cols - u0, mid - a, l.at(mid, a), y.view().at(a, u0), false,
+                         buffers);
+  forward_rows(l, y, mid, b, cols, upper_only, buffers);
+}
+
+/// Columns [a, b) of the factor in place, in all rows from a down, every term k < a already
+/// subtracted.
+bool factor_columns(Columns l, Index n, Index a, Index b, PackBuffers& buffers) {
+  if (b - a <= kLeafRows) return detail::cholesky_panel(l.at(a, a), n - a, b - a);
+  const Index mid = half_point(a, b);
+  if (!factor_columns(l, n, a, mid, buffers)) return false;
+  // Entry (r, c) of the rest takes L(r, k) L(c, k) over the left half's columns k.
+  const Strided left{&l(mid, a), 1, l.ld};
+  const Strided left_transposed{&l(mid, a), l.ld, 1};
+  detail::ordered_update(l.at(mid, mid), n - mid, b - mid, mid - a, left, left_transposed, true, buffers);
+  return factor_columns(l, n, mid, b, buffers);
+}
+
+/// Every column of `y` (n rows) replaced by its forward solve.
+void forward_in_place(DenseView l, Eigen::MatrixXd& y, bool upper_only) {
+  PackBuffers buffers;
+  forward_rows(columns_of(l), Columns{y.data(), y.outerStride()}, 0, y.rows(), y.cols(), upper_only, buffers);
+}
+
+/// Every column of `x` (n rows) replaced by its back solve with L^T.
+void back_in_place(DenseView l, Eigen::MatrixXd& x) {
+  detail::back_block(columns_of(l), Columns{x.data(), x.outerStride()}, x.rows(), x.cols());
+}
+
+/// Square tiles of the transposes, so that both sides stay in cache.
+constexpr Index kTransposeTile = 32;
+
+/// Calls `visit(i, j)` once for every entry of the strict lower triangle of an n x n matrix,
+/// tile by tile, so that (i, j) and (j, i) both stay in cache.
+template <class Visit>
+void lower_by_tiles(Index n, Visit visit) {
+  for (Index j0 = 0; j0 < n; j0 += kTransposeTile) {
+    for (Index i0 = j0; i0 < n; i0 += kTransposeTile) {
+      const Index i1 = std::min(n, i0 + kTransposeTile);
+      const Index j1 = std::min(n, j0 + kTransposeTile);
+      for (Index j = j0; j < j1; ++j) {
+        for (Index i = std::max(i0, j + 1); i < i1; ++i) visit(i, j);
+      }
     }
   }
-  void store(Eigen::MatrixXd& out, Index m0, Index width) const {
-    for (Index lane = 0; lane < width; ++lane) {
-      for (Index r = 0; r < out.rows(); ++r) out(r, m0 + lane) = get(r, lane);
-    }
-  }
-
- private:
-  std::vector<Pack> packs_;
-};
-
-/// s <- s - f * y over the eight lanes.
-inline void subtract_scaled(Pack* s, double f, const Pack* y) {
-  const Pack ff = splat(f);
-  for (Index q = 0; q < kPacks; ++q) s[q] -= ff * y[q];
 }
 
-inline void divide(Pack* s, double d) {
-  const Pack dd = splat(d);
-  for (Index q = 0; q < kPacks; ++q) s[q] /= dd;
-}
-
-/// Forward solve of every lane: row r of L is column r of `lt`.
-void forward_strip(const Eigen::MatrixXd& lt, Strip& strip) {
-  const Index n = lt.rows();
-  for (Index r = 0; r < n; ++r) {
-    Pack s[kPacks];
-    const Pack* in = strip.row(r);
-    for (Index q = 0; q < kPacks; ++q) s[q] = in[q];
-    const double* c = lt.col(r).data();
-    for (Index k = 0; k < r; ++k) subtract_scaled(s, c[k], strip.row(k));
-    divide(s, c[r]);
-    Pack* out = strip.row(r);
-    for (Index q = 0; q < kPacks; ++q) out[q] = s[q];
-  }
-}
-
-/// Back solve with L^T of every lane, reading column r of L below the diagonal.
-void back_strip(DenseView l, Strip& strip) {
-  const Index n = l.rows();
-  for (Index r = n - 1; r >= 0; --r) {
-    Pack s[kPacks];
-    const Pack* in = strip.row(r);
-    for (Index q = 0; q < kPacks; ++q) s[q] = in[q];
-    const double* c = l.col(r).data();
-    for (Index k = r + 1; k < n; ++k) subtract_scaled(s, c[k], strip.row(k));
-    divide(s, c[r]);
-    Pack* out = strip.row(r);
-    for (Index q = 0; q < kPacks; ++q) out[q] = s[q];
-  }
-}
-
-/// Runs `solve` on the columns of `b`, eight at a time.
-template <class Solve>
-Eigen::MatrixXd solve_in_strips(DenseView b, Solve solve) {
-  Eigen::MatrixXd out(b.rows(), b.cols());
-  Strip strip(b.rows());
-  for (Index m0 = 0; m0 < b.cols(); m0 += kLanes) {
-    const Index width = std::min(kLanes, b.cols() - m0);
-    strip.load(b, m0, width);
-    solve(strip);
-    strip.store(out, m0, width);
-  }
-  return out;
-}
-
-Eigen::MatrixXd forward_columns_with(const Eigen::MatrixXd& lt, DenseView b) {
-  return solve_in_strips(b, [&lt](Strip& strip) { forward_strip(lt, strip); });
+/// A copy of `a` on huge-page storage.
+Eigen::MatrixXd copy_of(DenseView a) {
+  Eigen::MatrixXd m = solver::dense_storage(a.rows(), a.cols());
+  m = a;
+  return m;
 }
 
 }  // namespace
 
 std::optional<Eigen::MatrixXd> dense_cholesky(DenseView a) {
   const Index n = a.rows();
-  Eigen::MatrixXd l = Eigen::MatrixXd::Zero(n, n);
-  // Rows of L as contiguous columns, for the dot products of later strips.
-  Eigen::MatrixXd lt = Eigen::MatrixXd::Zero(n, n);
-  Strip strip(n);
-  for (Index j0 = 0; j0 < n; j0 += kLanes) {
-    const Index width = std::min(kLanes, n - j0);
-    // Columns left of the strip: L(j, i) for the strip's rows j, eight rows at a time.
-    for (Index i = 0; i < j0; ++i) {
-      Pack s[kPacks];
-      for (Index lane = 0; lane < kLanes; ++lane) s[lane / 2][lane % 2] = lane < width ? a(j0 + lane, i) : 0.0;
-      const double* c = lt.col(i).data();
-      for (Index k = 0; k < i; ++k) subtract_scaled(s, c[k], strip.row(k));
-      divide(s, c[i]);
-      Pack* out = strip.row(i);
-      for (Index q = 0; q < kPacks; ++q) out[q] = s[q];
-    }
-    // The diagonal block, one column at a time.
-    for (Index li = 0; li < width; ++li) {
-      const Index i = j0 + li;
-      for (Index lane = 0; lane < kLanes; ++lane) strip.set(i, lane, 0.0);
-      double d = a(i, i);
-      for (Index k = 0; k < i; ++k) d -= strip.get(k, li) * strip.get(k, li);
-      if (d <= 0.0) return std::nullopt;
-      const double lii = std::sqrt(d);
-      strip.set(i, li, lii);
-      for (Index lane = li + 1; lane < width; ++lane) {
-        double s = a(j0 + lane, i);
-        for (Index k = 0; k < i; ++k) s -= strip.get(k, lane) * strip.get(k, li);
-        strip.set(i, lane, s / lii);
-      }
-    }
-    for (Index lane = 0; lane < width; ++lane) {
-      const Index j = j0 + lane;
-      for (Index k = 0; k <= j; ++k) {
-        const double v = strip.get(k, lane);
-        l(j, k) = v;
-        lt(k, j) = v;
-      }
-    }
-  }
+  // Only the lower triangle enters the factor; the upper one is scratch for the tiles across
+  // the diagonal and is zeroed at the end.
+  Eigen::MatrixXd l = copy_of(a);
+  PackBuffers buffers;
+  if (!factor_columns(Columns{l.data(), l.outerStride()}, n, 0, n, buffers)) return std::nullopt;
+  l.triangularView<Eigen::StrictlyUpper>().setZero();
   return l;
 }
 
@@ -158,9 +115,7 @@ std::vector<double> forward_substitute(DenseView l, std::span<const double> b) {
   // Column by column: entry i still receives its subtractions in ascending j.
   for (Index j = 0; j < n; ++j) {
     y[j] = y[j] / l(j, j);
-    const double yj = y[j];
-    const double* c = l.col(j).data();
-    for (Index i = j + 1; i < n; ++i) y[i] -= c[i] * yj;
+    detail::subtract_scaled(y.data() + j + 1, l.col(j).data() + j + 1, n - j - 1, y[j]);
   }
   return y;
 }
@@ -183,38 +138,40 @@ std::vector<double> cholesky_solve(DenseView l, std::span<const double> b) {
 }
 
 Eigen::MatrixXd forward_substitute_columns(DenseView l, DenseView b) {
-  const Eigen::MatrixXd lt = l.transpose();
-  return forward_columns_with(lt, b);
+  Eigen::MatrixXd y = copy_of(b.topRows(l.rows()));
+  forward_in_place(l, y, false);
+  return y;
 }
 
 Eigen::MatrixXd back_substitute_columns(DenseView l, DenseView y) {
-  return solve_in_strips(y, [&l](Strip& strip) { back_strip(l, strip); });
+  Eigen::MatrixXd x = copy_of(y.topRows(l.rows()));
+  back_in_place(l, x);
+  return x;
 }
 
 std::vector<double> dense_matvec(DenseView a, std::span<const double> x) {
   const Index m = a.rows();
   std::vector<double> y(static_cast<std::size_t>(m), 0.0);
   // Column by column: entry i still adds its terms in ascending j.
-  for (std::size_t j = 0; j < x.size(); ++j) {
-    const double xj = x[j];
-    const double* c = a.col(static_cast<Index>(j)).data();
-    for (Index i = 0; i < m; ++i) y[i] += c[i] * xj;
-  }
+  for (std::size_t j = 0; j < x.size(); ++j) detail::add_scaled(y.data(), a.col(static_cast<Index>(j)).data(), m, x[j]);
   return y;
 }
 
 std::optional<std::pair<Eigen::VectorXd, Eigen::MatrixXd>> dense_symmetric_eigen(DenseView c) {
-  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(c, Eigen::ComputeEigenvectors);
-  if (solver.info() != Eigen::Success) return std::nullopt;
-  return std::pair<Eigen::VectorXd, Eigen::MatrixXd>{solver.eigenvalues(), solver.eigenvectors()};
+  std::optional<solver::SymmetricEigen> decomposition = solver::symmetric_eigen(c);
+  if (!decomposition) return std::nullopt;
+  return std::pair<Eigen::VectorXd, Eigen::MatrixXd>{std::move(decomposition->values),
+                                                     std::move(decomposition->vectors)};
 }
 
 Eigen::MatrixXd reduce_to_standard(DenseView l, DenseView a) {
-  const Eigen::MatrixXd lt = l.transpose();
-  Eigen::MatrixXd w = forward_columns_with(lt, a);
-  w.transposeInPlace();
-  Eigen::MatrixXd c = forward_columns_with(lt, w);
-  c.transposeInPlace();
+  Eigen::MatrixXd c = copy_of(a);
+  forward_in_place(l, c, false);
+  // Column i of the transpose of C is the forward solve of row i of W; its entries down to
+  // the diagonal are C's lower triangle, which the mirror completes.
+  lower_by_tiles(c.rows(), [&c](Index i, Index j) { std::swap(c(i, j), c(j, i)); });
+  forward_in_place(l, c, true);
+  lower_by_tiles(c.rows(), [&c](Index i, Index j) { c(i, j) = c(j, i); });
   return c;
 }
 
@@ -222,21 +179,20 @@ std::optional<EigenPairs> generalized_eigenpairs(DenseView a, DenseView b) {
   if (a.rows() == 0) return EigenPairs{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  auto decomposition = dense_symmetric_eigen(reduce_to_standard(*l, a));
+  std::optional<solver::SymmetricEigen> decomposition = solver::symmetric_eigen(reduce_to_standard(*l, a));
   if (!decomposition) return std::nullopt;
-  const Eigen::VectorXd& values = decomposition->first;
-  return EigenPairs{std::vector<double>(values.begin(), values.end()),
-                    back_substitute_columns(*l, decomposition->second)};
+  const Eigen::VectorXd& values = decomposition->values;
+  back_in_place(*l, decomposition->vectors);
+  return EigenPairs{std::vector<double>(values.begin(), values.end()), std::move(decomposition->vectors)};
 }
 
 std::optional<std::vector<double>> generalized_eigenvalues(DenseView a, DenseView b) {
   if (a.rows() == 0) return std::vector<double>{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(reduce_to_standard(*l, a), Eigen::EigenvaluesOnly);
-  if (solver.info() != Eigen::Success) return std::nullopt;
-  const Eigen::VectorXd& values = solver.eigenvalues();
-  return std::vector<double>(values.begin(), values.end());
+  std::optional<Eigen::VectorXd> values = solver::symmetric_eigenvalues(reduce_to_standard(*l, a));
+  if (!values) return std::nullopt;
+  return std::vector<double>(values->begin(), values->end());
 }
 
 }  // namespace ksn::analysis

@@ -2,7 +2,7 @@
 // Cholesky factor, triangular solves, the matrix-vector product and the symmetric-definite
 // generalised eigenproblem reduced to standard form. Every sum of one entry runs in
 // ascending index order, so results are reproducible bit for bit; only the symmetric
-// eigen decomposition of the reduced matrix is delegated (to Eigen, on the calling thread).
+// eigen decomposition of the reduced matrix is delegated (to LAPACK, on the calling thread).
 #pragma once
 
 #include <Eigen/Dense>
@@ -51,12 +51,14 @@ Eigen::MatrixXd back_substitute_columns(DenseView l, DenseView y);
 std::vector<double> dense_matvec(DenseView a, std::span<const double> x);
 
 /// @brief All eigenvalues (ascending) and orthonormal eigenvectors (columns) of the
-/// symmetric C, whose lower triangle is read; none when the decomposition does not converge.
+/// symmetric C, whose lower triangle is read; none when an entry read is not finite or the
+/// decomposition does not converge. The values are bit for bit those the values-only
+/// decomposition of `generalized_eigenvalues` gives.
 std::optional<std::pair<Eigen::VectorXd, Eigen::MatrixXd>> dense_symmetric_eigen(DenseView c);
 
 /// @brief The reduced matrix C = L^-1 A L^-T of A x = mu B x, L the Cholesky factor of B:
-/// W = L^-1 A column by column, then each row of C the forward solution of that row of W.
-/// C is not symmetrised.
+/// W = L^-1 A column by column, then C(i, j) for i >= j is entry j of the forward solution
+/// of row i of W; the upper triangle mirrors the lower.
 Eigen::MatrixXd reduce_to_standard(DenseView l, DenseView a);
 
 /// @brief Every eigenpair of A x = mu B x (A symmetric, B symmetric positive-definite).
