@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emit_lookup.hpp"
+#include "ksn/st1/emit.hpp"
 #include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
@@ -115,7 +116,10 @@ void emit_time_histories(std::string& out, const Deck& deck) {
     out += "# NOTE: no AUTOMATIQUE (Rayleigh) AMORTISSEMENT set found; the time history runs undamped "
            "(alpha=beta=0). The legacy solver requires structural damping for a forced/seismic history.\n";
   }
-  for (const Accelerogram* a : selection.found) emit_accelerogram(out, *a, float_literal(alpha), float_literal(beta));
+  for (const Accelerogram* a : selection.found) {
+    if (script_full(out)) return;
+    emit_accelerogram(out, *a, float_literal(alpha), float_literal(beta));
+  }
 }
 
 }  // namespace ksn::st1

@@ -37,6 +37,8 @@ struct RunLimits {
   std::uint64_t model_records = 20000000;
   /// Bytes of the deck's printed output.
   std::size_t output_bytes = std::size_t{64} << 20;
+  /// Bytes of the phase states a strict run holds for ETAT, GET and RESU.
+  std::size_t phase_state_bytes = std::size_t{256} << 20;
 };
 
 /// How a run is driven by its caller.
@@ -164,6 +166,8 @@ struct BuilderState {
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
+  /// Bytes the phase states hold together, bounded by the run's limit.
+  std::size_t phase_state_bytes = 0;
 
   /// Position in the model's load cases of the open load case (CHARG ... FIN), its open
   /// sub-block, and the position of an open combined case (CHARG n COMB ... FIN).
