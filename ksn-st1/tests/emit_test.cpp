@@ -117,3 +117,16 @@ TEST(Emit, Frame) {
 }
 
 }  // namespace
+
+TEST(Emit, ScriptIsBoundedTo64MiB) {
+  // SORTIE banners of one MiB each: 63 fit in the script, 64 pass its bound.
+  Deck deck;
+  deck.sortie_files.assign(63, std::string(1u << 20, 'a'));
+  const auto fits = emit_script(deck);
+  ASSERT_TRUE(fits.has_value());
+  EXPECT_GT(fits->size(), std::size_t{63} << 20);
+  deck.sortie_files.emplace_back(1u << 20, 'a');
+  const auto refused = emit_script(deck);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "script exceeds 67108864 bytes");
+}
