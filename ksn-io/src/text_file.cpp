@@ -89,6 +89,7 @@ int take_over_status(int fd, const struct stat& replaced) {
 std::string platform_error_text(int code) {
   return text::format("{} (os error {})", std::generic_category().message(code), code);
 }
+
 bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
