@@ -1,4 +1,4 @@
-// The ST1 lexer: a line-length pass, then one forward scan of the bytes into tokens.
+// The ST1 lexer: a line-length pass, then forward scans of the bytes into tokens.
 #include "ksn/st1/lexer.hpp"
 
 #include <charconv>
@@ -164,7 +164,6 @@ std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
   }
   return {};
 }
-
 
 }  // namespace
 
