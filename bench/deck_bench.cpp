@@ -1,6 +1,7 @@
 // Deck reading time per megabyte: decks holding 1e4, 1e5 and 1e6 bytes of nesting far past
 // the reading limit (flow sequences on one line, flow mappings in a free value, nesting in
-// an array tail that is passed over, flow sequences under an anchor) beside decks of as
+// an array tail that is passed over, flow sequences under an anchor, a scalar between two runs
+// of opening brackets, read or passed over) beside decks of as
 // many bytes of flat content (a long flow sequence of numbers, many nodes). Target: every
 // deep deck within 2x of the flat decks' seconds per megabyte at the same size.
 #include <algorithm>
@@ -58,6 +59,12 @@ int main() {
       {"deep flow mappings", [&](std::size_t b) { return nested(head + "units: ", "{a: ", "x", "}", "\n", b); }},
       {"deep skipped tail", [&](std::size_t b) { return nested(head + bar, "[", "", "]", ", x]}]\n", b); }},
       {"deep under an anchor", [&](std::size_t b) { return nested(head + "units: &a ", "[", "", "]", "\n", b); }},
+      {"deep scalar inside", [&](std::size_t b) {
+         return head + "units: " + repeat("[", b / 4) + "x" + repeat("[", b / 4) + "1" + repeat("]", b / 2) + "\n";
+       }},
+      {"deep scalar, tail skipped", [&](std::size_t b) {
+         return head + bar + repeat("[", b / 4) + "x" + repeat("[", b / 4) + "1" + repeat("]", b / 2) + ", x]}]\n";
+       }},
   };
   const std::vector<Shape> flat = {
       {"flat number sequence", [&](std::size_t b) { return head + "units: [" + repeat("123456.5, ", b) + "0]\n"; }},

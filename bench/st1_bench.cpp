@@ -91,9 +91,9 @@ Timing time_deck(const fs::path& dir, const std::string& name, const std::string
     if (!bytes) std::printf("  read failed\n");
     t0 = Clock::now();
     auto parsed = ksn::st1::transpile_st1_file(file.string());
-    std::string script = parsed ? ksn::st1::emit_script(*parsed) : std::string();
+    const bool converted = parsed && ksn::st1::emit_script(*parsed).has_value();
     const double convert = seconds_since(t0);
-    if (!parsed) std::printf("  %s failed to convert\n", name.c_str());
+    if (!converted) std::printf("  %s failed to convert\n", name.c_str());
     best.read = std::min(best.read, read);
     best.convert = std::min(best.convert, convert);
   }

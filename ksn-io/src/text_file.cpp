@@ -1,10 +1,13 @@
 // Whole-file reads and writes with the platform's failure description.
 #include "ksn/io/text_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -14,14 +17,72 @@
 namespace ksn::io {
 namespace {
 
+namespace fs = std::filesystem;
+
 IoError platform_error(int code) { return IoError::read(platform_error_text(code)); }
 
-int errno_or_io() { return errno != 0 ? errno : EIO; }
-
-/// Closes a C stream at scope exit.
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+/// Closes a file descriptor at scope exit.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
 };
+
+/// Symbolic links followed before a write gives up on the target, as the platform's ELOOP.
+constexpr int kMaxLinks = 40;
+
+/// The file a write replaces or creates: the path with its symbolic links followed, and the
+/// replaced file's status when it exists.
+struct WriteTarget {
+  fs::path path;
+  std::optional<struct stat> existing;
+};
+
+std::expected<WriteTarget, IoError> write_target(const std::string& given) {
+  fs::path path = given;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return WriteTarget{path, std::nullopt};
+      return std::unexpected(platform_error(errno));
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(IoError::read("not a regular file, not replaced"));
+      }
+      return WriteTarget{path, info};
+    }
+    std::error_code ec;
+    fs::path link = fs::read_symlink(path, ec);
+    if (ec) return std::unexpected(platform_error(ec.value()));
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return std::unexpected(platform_error(ELOOP));
+}
+
+/// Writes all of `text` to `fd`; the failing call's errno, or 0.
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
+/// Gives the temporary the replaced file's owner and group where the process may (a group
+/// alone when only that is allowed), then its permission bits; the platform's errno of a
+/// failed mode change, or 0.
+int take_over_status(int fd, const struct stat& replaced) {
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  return ::fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
+}
 
 }  // namespace
 
@@ -55,49 +116,69 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-std::expected<std::string, IoError> read_text_file(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::unexpected(platform_error(errno));
-  std::string text;
+std::expected<std::string, ReadFailure> read_regular_file(const fs::path& path, std::size_t max_bytes) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the type check on the
+  // opened descriptor then refuses it, a device or a directory before any read.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) {
+    const int code = errno;
+    return std::unexpected(ReadFailure{platform_error_text(code), code == ENOENT});
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return std::unexpected(ReadFailure{platform_error_text(errno)});
+  if (!S_ISREG(info.st_mode)) return std::unexpected(ReadFailure{"not a regular file"});
+  const auto too_large = [max_bytes] {
+    return ReadFailure{text::format("file larger than {} bytes", max_bytes)};
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return std::unexpected(too_large());
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, got);
-    if (got < sizeof buffer) break;
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ReadFailure{platform_error_text(errno)});
+    }
+    if (got == 0) break;
+    // A file growing while it is read is held to the same bound.
+    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) return std::unexpected(too_large());
+    bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  if (std::ferror(file.get())) return std::unexpected(platform_error(errno != 0 ? errno : EIO));
-  if (!is_valid_utf8(text)) return std::unexpected(IoError::read("stream did not contain valid UTF-8"));
-  return text;
+  return bytes;
+}
+
+std::expected<std::string, IoError> read_text_file(const std::string& path) {
+  auto text = read_regular_file(path, kMaxTextFileBytes);
+  if (!text) return std::unexpected(IoError::read(std::move(text.error().message)));
+  if (!is_valid_utf8(*text)) return std::unexpected(IoError::read("stream did not contain valid UTF-8"));
+  return std::move(*text);
 }
 
 std::expected<void, IoError> write_file_atomically(const std::string& path, std::string_view text) {
+  auto target = write_target(path);
+  if (!target) return std::unexpected(target.error());
+  const std::string destination = target->path.string();
+  // A replaced file's content stays private until its own mode is set; a new file gets the
+  // mode the process would create it with.
+  const mode_t creation_mode = target->existing ? 0600 : 0666;
   std::random_device entropy;
   // A fresh name per attempt: another writer of the same target may hold a temporary.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string temporary = text::format("{}.{}.tmp", path, text::hex64(entropy()));
-    errno = 0;
-    // "x": create only, so an existing file of that name is never overwritten.
-    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-    if (file == nullptr) {
+    const std::string temporary = text::format("{}.{}.tmp", destination, text::hex64(entropy()));
+    // O_EXCL: create only, so an existing file of that name is never overwritten.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creation_mode);
+    if (fd < 0) {
       if (errno == EEXIST) continue;
-      return std::unexpected(platform_error(errno_or_io()));
+      return std::unexpected(platform_error(errno));
     }
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int write_errno = errno_or_io();
-    errno = 0;
-    const bool closed = std::fclose(file) == 0;
-    const int close_errno = errno_or_io();
-    if (!written || !closed) {
-      std::remove(temporary.c_str());
-      return std::unexpected(platform_error(!written ? write_errno : close_errno));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-      std::remove(temporary.c_str());
-      return std::unexpected(platform_error(ec.value()));
+    int failure = write_all(fd, text);
+    if (failure == 0 && target->existing) failure = take_over_status(fd, *target->existing);
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+      ::unlink(temporary.c_str());
+      return std::unexpected(platform_error(failure));
     }
     return {};
   }

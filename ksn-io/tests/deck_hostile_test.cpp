@@ -81,6 +81,20 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
        "recursion limit exceeded at line 2 column 135"},
       {"a long flat sequence",
        head + "units: [" + repeat("123456.5, ", kDeep) + "0]\n", "read"},
+      // A scalar deep inside, then more nesting: libyaml refuses the bracket after it.
+      {"a scalar inside nested flow sequences",
+       head + "units: " + repeat("[", kDeep) + "x" + repeat("[", kDeep) + "1" + repeat("]", 2 * kDeep) + "\n",
+       "recursion limit exceeded at line 2 column 135"},
+      {"a scalar inside nesting in an array tail that is passed over",
+       head + "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, " + repeat("[", kDeep) +
+           "x" + repeat("[", kDeep) + "1" + repeat("]", 2 * kDeep) + ", x]}]\n",
+       "did not find expected ',' or ']' at line 2 column 100074, while parsing a flow sequence at line 2 "
+       "column 100072"},
+      {"a scalar and a blank inside nesting in an array tail that is passed over",
+       head + "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, " + repeat("[", kDeep) +
+           "x " + repeat("[", kDeep) + "1" + repeat("]", 2 * kDeep) + ", x]}]\n",
+       "did not find expected ',' or ']' at line 2 column 100075, while parsing a flow sequence at line 2 "
+       "column 100072"},
   };
   for (const Hostile& h : table) {
     SCOPED_TRACE(h.name);
@@ -165,6 +179,40 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
       EXPECT_EQ(list.events.size() + ksn::io::deck::blanked_events(text, open, from, scan.end), whole);
     }
   }
+}
+
+// The run of brackets before a bracket libyaml refuses goes only when nothing past the refusal
+// that libyaml still reads could change it.
+TEST(DeckHostile, RunsBeforeARefusedBracketAreBlankedOnlyWhenTheRefusalStands) {
+  const std::string deep = std::string(2000, '[');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t blanked;
+  };
+  const std::vector<Case> cases = {
+      {"a word then a bracket", "[[[[x" + deep, 2},
+      {"an item then a bracket", "[[[[[a] " + deep, 2},
+      {"a closer soon after", "[[[[x[1]" + deep, 0},
+      {"a control character soon after", "[[[[x[\x07" + deep, 0},
+      {"a word in the run", "[[a, [[x" + deep, 0},
+      {"a mapping innermost", "[[[{a: b [" + deep, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    const auto scan = ksn::io::deck::scan_plain_flow(text, 0);
+    ASSERT_FALSE(scan.plain);
+    EXPECT_EQ(ksn::io::deck::blank_run_before_fault(text, 1, scan), c.blanked);
+    EXPECT_EQ(text.size(), c.text.size());
+    if (c.blanked == 0) {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+  std::string text = "[[ [\n[[x" + deep;
+  const auto scan = ksn::io::deck::scan_plain_flow(text, 0);
+  EXPECT_EQ(ksn::io::deck::blank_run_before_fault(text, 1, scan), 3u);
+  EXPECT_EQ(text.substr(0, 9), "[   \n [x[");
 }
 
 TEST(DeckHostile, BlankingKeepsTheClosersOfWhatIsOpenAndEveryPosition) {

@@ -18,15 +18,14 @@ namespace ksn::st1 {
 std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string_view text,
                                                                       bool lenient,
                                                                       const RunOptions& options) {
-  auto lexed = lex(text);
+  auto lexed = lex_stream(text);
   if (!lexed) {
     const LexError& e = lexed.error();
     const std::size_t line =
         e.kind == LexError::Kind::LineTooLong ? e.line : line_of(text, e.pos);
     return std::unexpected(ParseError{line, e});
   }
-  const TokenStream stream = TokenStream::from_lexed(text, *lexed);
-  lexed->clear();
+  const TokenStream stream = std::move(*lexed);
 
   BuilderState state;
   state.lenient = lenient;

@@ -8,8 +8,7 @@
 namespace ksn::st1 {
 
 void push_note(BuilderState& state, std::string_view note) {
-  auto& notes = state.deck.notes;
-  if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.emplace_back(note);
+  if (state.note_texts.emplace(note).second) state.deck.notes.emplace_back(note);
 }
 
 std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::string_view subject,
@@ -32,6 +31,16 @@ std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
         std::string(subject), text::format("model limit of {} records reached", limit)));
   }
   state.model_records += count;
+  return {};
+}
+
+std::expected<void, ParseErrorKind> count_script_record(BuilderState& state, std::string_view subject) {
+  const std::uint64_t limit = state.options.limits.script_records;
+  if (state.script_records >= limit) {
+    return std::unexpected(ParseErrorKind::malformed(
+        std::string(subject), text::format("script limit of {} records reached", limit)));
+  }
+  ++state.script_records;
   return {};
 }
 

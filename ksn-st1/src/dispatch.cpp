@@ -156,6 +156,15 @@ std::optional<std::expected<void, ParseErrorKind>> assignment(BuilderState& stat
   return std::nullopt;
 }
 
+/// A statement taken by an open block: once handled, it counts as one record kept for the
+/// script, named by its first word.
+std::expected<void, ParseErrorKind> kept_row(BuilderState& state, Toks statement,
+                                             std::expected<void, ParseErrorKind> handled) {
+  if (!handled) return handled;
+  const Token& first = statement[0];
+  return count_script_record(state, first.is(TokenKind::Ident) ? ascii_lower(first.text) : std::string("row"));
+}
+
 }  // namespace
 
 bool continues_context(const BuilderState& state, Toks statement) {
@@ -204,19 +213,19 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
     if (auto ok = close_cara_var(state); !ok) return ok;
   }
   if (state.comb_case) return process_comb_line(state, statement);
-  if (state.env_block) return process_env_line(state, statement);
-  if (auto line = process_block_line(state, statement)) return *line;
+  if (state.env_block) return kept_row(state, statement, process_env_line(state, statement));
+  if (auto line = process_block_line(state, statement)) return kept_row(state, statement, std::move(*line));
   if (state.pending_resu) {
     process_resu_line(state, statement);
-    return {};
+    return kept_row(state, statement, {});
   }
-  if (auto line = process_staging_line(state, statement)) return *line;
-  if (auto line = process_fire_line(state, statement)) return *line;
-  if (state.tablier_block) return tablier_line(state, statement);
-  if (auto line = process_dynamics_line(state, statement)) return *line;
+  if (auto line = process_staging_line(state, statement)) return kept_row(state, statement, std::move(*line));
+  if (auto line = process_fire_line(state, statement)) return kept_row(state, statement, std::move(*line));
+  if (state.tablier_block) return kept_row(state, statement, tablier_line(state, statement));
+  if (auto line = process_dynamics_line(state, statement)) return kept_row(state, statement, std::move(*line));
   if (auto assigned = assignment(state, statement)) return *assigned;
   if (state.open_case) return charg_row(state, statement);
-  if (state.pending_resu_eval) return process_resu_item(state, statement);
+  if (state.pending_resu_eval) return kept_row(state, statement, process_resu_item(state, statement));
   bool ended_context = false;
   if (state.context != ContinuationContext::None) {
     if (continues_context(state, statement)) return state.context_rows(state, statement);

@@ -2,11 +2,6 @@
 // that the builder reads.
 #include "ksn/st1/driver.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 
 #include "ksn/io/text_file.hpp"
@@ -20,14 +15,6 @@
 namespace ksn::st1 {
 namespace fs = std::filesystem;
 namespace {
-
-/// Closes a file descriptor at scope exit.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 /// The byte length of the leading white space of `s`.
 std::size_t leading_space(std::string_view s) {
@@ -164,34 +151,9 @@ std::string display_path(const fs::path& p) {
 }
 
 std::expected<std::string, ReadFailure> read_deck_text(const fs::path& path) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer; the type check on the
-  // opened descriptor then refuses it, a device or a directory before any read.
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) {
-    const int code = errno;
-    return std::unexpected(ReadFailure{io::platform_error_text(code), code == ENOENT});
-  }
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) {
-    return std::unexpected(ReadFailure{io::platform_error_text(errno)});
-  }
-  if (!S_ISREG(info.st_mode)) return std::unexpected(ReadFailure{"not a regular file"});
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(ReadFailure{io::platform_error_text(errno)});
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMaxFileBytes) {
-      return std::unexpected(
-          ReadFailure{text::format("file larger than {} bytes", kMaxFileBytes)});
-    }
-  }
-  return decode_deck_bytes(std::move(bytes));
+  auto bytes = io::read_regular_file(path, kMaxFileBytes);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return decode_deck_bytes(std::move(*bytes));
 }
 
 St1Par parse_st1_par(std::string_view text) {

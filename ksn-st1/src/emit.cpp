@@ -2,7 +2,10 @@
 // static-solve section, written in one pass into one buffer.
 #include "ksn/st1/emit.hpp"
 
+#include <functional>
+
 #include "ksn/st1/emit_dynamics.hpp"
+#include "ksn/st1/limits.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
 
@@ -20,7 +23,10 @@ void emit_header(std::string& out, const Deck& deck) {
 void emit_notes(std::string& out, const Deck& deck) {
   if (deck.notes.empty()) return;
   out += "# ===== legacy-deck -> kestrane converter NOTES (deferred / not auto-converted) =====\n";
-  for (const std::string& note : deck.notes) out += "# NOTE: " + comment_text(note) + "\n";
+  for (const std::string& note : deck.notes) {
+    if (script_full(out)) return;
+    out += "# NOTE: " + comment_text(note) + "\n";
+  }
   out += "\n";
 }
 
@@ -67,23 +73,31 @@ void emit_static_solve(std::string& out, const model::Model& emitted) {
                       component);
 }
 
-std::string emit_script(const Deck& deck) {
+bool script_full(const std::string& out) { return out.size() > kMaxScriptBytes; }
+
+std::expected<std::string, St1Error> emit_script(const Deck& deck) {
   const std::optional<model::Model> single = single_case_model(deck);
   const model::Model& emitted = single ? *single : deck.model;
   std::string out;
-  emit_header(out, deck);
-  emit_notes(out, deck);
-  out += text::format("m = kestrane.Model(option=\"{}\")\n\n", model::keyword(emitted.option));
-  emit_model(out, deck, emitted);
-  emit_load_cases(out, emitted);
-  emit_static_solve(out, emitted);
-  emit_traffic(out, deck);
-  emit_env_section(out, deck, emitted);
-  emit_phasages(out, deck);
-  emit_dynamics(out, deck, emitted);
-  emit_fire_study(out, deck);
-  emit_output(out, deck, emitted);
-  emit_ecrire(out, deck);
+  const std::function<void()> sections[] = {
+      [&] { emit_header(out, deck); },
+      [&] { emit_notes(out, deck); },
+      [&] { out += text::format("m = kestrane.Model(option=\"{}\")\n\n", model::keyword(emitted.option)); },
+      [&] { emit_model(out, deck, emitted); },
+      [&] { emit_load_cases(out, emitted); },
+      [&] { emit_static_solve(out, emitted); },
+      [&] { emit_traffic(out, deck); },
+      [&] { emit_env_section(out, deck, emitted); },
+      [&] { emit_phasages(out, deck); },
+      [&] { emit_dynamics(out, deck, emitted); },
+      [&] { emit_fire_study(out, deck); },
+      [&] { emit_output(out, deck, emitted); },
+      [&] { emit_ecrire(out, deck); },
+  };
+  for (const auto& section : sections) {
+    section();
+    if (script_full(out)) return std::unexpected(St1Error::ScriptTooLarge{});
+  }
   return out;
 }
 

@@ -148,7 +148,10 @@ void emit_env_section(std::string& out, const Deck& deck, const model::Model& em
     return;
   }
   out += "env_results = {}\n";
-  for (const EnvDef& def : deck.env_defs) emit_definition(out, def, cases);
+  for (const EnvDef& def : deck.env_defs) {
+    if (script_full(out)) return;
+    emit_definition(out, def, cases);
+  }
 }
 
 }  // namespace ksn::st1

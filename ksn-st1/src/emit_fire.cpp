@@ -174,6 +174,7 @@ void FireWriter::rebars(const std::string& n, const FireSection& fs, const Dalle
       }
     }
     for (const double z : zs) {
+      if (script_full(out_)) return;
       out_ += text::format("_reb_{}.append(kestrane.rebar_fiber(_yy, {}, {}, _steel_{}, _tt))\n", n, f(z),
                            f(steel->area), sn);
     }
@@ -231,9 +232,13 @@ void emit_fire_study(std::string& out, const Deck& deck) {
       "            bd = d; best = t\n"
       "    return best\n";
   FireWriter writer(out, deck);
-  for (const DeckId s : sections) writer.section(s, t0, duration);
+  for (const DeckId s : sections) {
+    if (script_full(out)) return;
+    writer.section(s, t0, duration);
+  }
   out += "_firebars = []\n";
   for (const auto& [bar, s] : deck.fire_section_links) {
+    if (script_full(out)) return;
     const FireSection* fs = first_with(deck.fire_section_defs, &FireSection::number, s);
     out += text::format("_firebars.append(kestrane.fire_bar({}, _mesh_{1}, _fmat_{2}, _temps_{1}, _reb_{1}))\n", bar,
                         id_name(s), id_name(fs != nullptr ? fs->materiau : 0));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emit_lookup.hpp"
+#include "ksn/st1/emit.hpp"
 #include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
@@ -173,6 +174,7 @@ void emit_time_histories(std::string& out, const Deck& deck) {
   }
   bool translations_written = false;
   for (const Accelerogram* a : selection.found) {
+    if (script_full(out)) return;
     emit_accelerogram(out, deck.model, *a, float_literal(alpha), float_literal(beta), translations_written);
   }
 }

@@ -132,6 +132,7 @@ std::string load_line(const std::string& lc, const model::Load& load, const Grav
 void emit_load_cases(std::string& out, const model::Model& emitted) {
   const Gravity g = gravity_of(emitted);
   for (std::size_t n = 0; n < emitted.load_cases.size(); ++n) {
+    if (script_full(out)) return;
     const model::LoadCase& c = emitted.load_cases[n];
     std::string name = c.name ? *c.name : text::format("case {}", c.id);
     for (char& ch : name) {
@@ -141,7 +142,10 @@ void emit_load_cases(std::string& out, const model::Model& emitted) {
     // The name goes through the string literal form: a trailing backslash, a line break or
     // an escape sequence in a deck title cannot break or alter the script.
     out += text::format("{} = m.load_case({})\n", lc, string_literal(name));
-    for (const model::Load& load : c.loads) out += load_line(lc, load, g);
+    for (const model::Load& load : c.loads) {
+      if (script_full(out)) return;
+      out += load_line(lc, load, g);
+    }
     out += '\n';
   }
 }

@@ -28,6 +28,7 @@ void emit_concretes(std::string& out, const Deck& deck) {
   if (deck.materiau_defs.empty()) return;
   out += "concretes = {}\n";
   for (const ConcreteDef& c : deck.materiau_defs) {
+    if (script_full(out)) return;
     out += text::format("concretes[{}] = kestrane.Concrete({}, {}, cement={}", c.material, string_literal(c.code),
                         f(c.fck), string_literal(c.cement));
     if (c.rh) out += ", rh=" + f(*c.rh);
@@ -41,6 +42,7 @@ void emit_materials(std::string& out, const Deck& deck, const model::Model& m) {
   const auto concretes = concretes_by_material(deck);
   out += "mats = {}\n";
   for (const model::Material& mat : m.materials) {
+    if (script_full(out)) return;
     std::string args = concretes.contains(mat.id)
                            ? text::format("E=concretes[{}].modulus(28), nu={}", mat.id, f(mat.nu))
                            : text::format("E={}, nu={}", f(mat.e), f(mat.nu));
@@ -58,6 +60,7 @@ void emit_materials(std::string& out, const Deck& deck, const model::Model& m) {
   std::sort(missing.begin(), missing.end());
   missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
   for (const model::Id id : missing) {
+    if (script_full(out)) return;
     if (concretes.contains(id)) {
       out += text::format(
           "# NOTE: material {0} is carried only by a time-dependent MATERIAU block; its static stiffness uses "
@@ -102,6 +105,7 @@ namespace {
 void emit_sections(std::string& out, const model::Model& m) {
   out += "secs = {}\n";
   for (const model::Section& s : m.sections) {
+    if (script_full(out)) return;
     out += std::visit(
         Overloaded{
             [&](const model::Constant& c) {
@@ -134,6 +138,7 @@ std::string vec_literal(const model::Vec3& v) { return text::format("[{}, {}, {}
 void emit_bars(std::string& out, const model::Model& m) {
   out += "bars = {}\n";
   for (const model::Bar& b : m.bars) {
+    if (script_full(out)) return;
     std::string tail;
     if (b.releases.ry_or) tail += ", ry_or=True";
     if (b.releases.rz_or) tail += ", rz_or=True";
@@ -190,6 +195,7 @@ void emit_tendons(std::string& out, const Deck& deck, const Lookup& look) {
   if (deck.cable_defs.empty()) return;
   out += "tendons = {}\n";
   for (const DeckCable& c : deck.cable_defs) {
+    if (script_full(out)) return;
     double force = 0.0;
     for (const PrecRecord& p : deck.prec_defs) {
       if (p.id != c.prec) continue;
@@ -215,6 +221,7 @@ void emit_tendons(std::string& out, const Deck& deck, const Lookup& look) {
 void emit_soil(std::string& out, const model::Model& m, const Lookup& look) {
   bool any = false;
   for (const model::Bar& b : m.bars) {
+    if (script_full(out)) return;
     if (!b.soil_zones.empty()) {
       std::string zones;
       for (const model::SoilZone& z : b.soil_zones) {
@@ -249,6 +256,7 @@ void emit_soil(std::string& out, const model::Model& m, const Lookup& look) {
 
 void emit_supports(std::string& out, const model::Model& m) {
   for (const model::Support& s : m.supports) {
+    if (script_full(out)) return;
     const bool rotated = s.rot_alpha && !(*s.rot_alpha == 0.0);
     const std::string rot = rotated ? ", rot_alpha=" + f(*s.rot_alpha) : std::string();
     out += std::visit(
@@ -297,6 +305,7 @@ void emit_model(std::string& out, const Deck& deck, const model::Model& emitted)
   emit_sections(out, emitted);
   out += "nodes = {}\n";
   for (const model::Node& n : emitted.nodes) {
+    if (script_full(out)) return;
     out += text::format("nodes[{}] = m.add_node({}, {}, {})\n", n.id, f(n.pos.x), f(n.pos.y), f(n.pos.z));
   }
   out += '\n';

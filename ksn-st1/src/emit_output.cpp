@@ -62,7 +62,10 @@ class ResuWriter {
     label_ = source_label(request);
     out_ += text::format("# RESU {}\n", label_);
     case_ = resolved_case(request);
-    for (const ResuItem& item : request.items) write_item(item);
+    for (const ResuItem& item : request.items) {
+      if (script_full(out_)) return;
+      write_item(item);
+    }
   }
 
  private:
@@ -114,6 +117,7 @@ class ResuWriter {
   void node_lines(const ResuItem& item, const char* word, const char* title, const char* method, const char* what) {
     if (!case_) return unresolved_note(what);
     for (const std::int64_t n : selected(item.selection, node_ids_)) {
+      if (script_full(out_)) return;
       std::string parts;
       for (const char* d : dofs_) {
         if (!parts.empty()) parts += ", ";
@@ -127,6 +131,7 @@ class ResuWriter {
     if (!case_) return unresolved_note("BARRE forces");
     static constexpr std::pair<const char*, const char*> kEnds[] = {{"origin", "0.0"}, {"end", "1.0"}};
     for (const std::int64_t b : selected(item.selection, bar_ids_)) {
+      if (script_full(out_)) return;
       for (const auto& [end, xi] : kEnds) {
         std::string parts;
         for (const char* f : forces_) {
@@ -146,6 +151,7 @@ class ResuWriter {
       return;
     }
     for (const std::int64_t id : ids) {
+      if (script_full(out_)) return;
       out_ += text::format("print(\"RESU SPECTRE {0} base shear:\", resp_base.get({0}))\n", id);
     }
   }
@@ -169,11 +175,15 @@ void emit_output(std::string& out, const Deck& deck, const model::Model& emitted
   if (deck.sortie_files.empty() && deck.resu_requests.empty()) return;
   out += "\n# ===== SORTIE / RESU output (manual s.13) =====\n";
   for (const std::string& name : deck.sortie_files) {
+    if (script_full(out)) return;
     const std::string banner = name.empty() ? std::string("=== SORTIE ===") : "=== SORTIE: " + name + " ===";
     out += "print(" + string_literal(banner) + ")\n";
   }
   ResuWriter writer(out, deck, emitted);
-  for (const ResuRequest& request : deck.resu_requests) writer.write(request);
+  for (const ResuRequest& request : deck.resu_requests) {
+    if (script_full(out)) return;
+    writer.write(request);
+  }
 }
 
 }  // namespace ksn::st1

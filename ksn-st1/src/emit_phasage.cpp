@@ -121,6 +121,7 @@ void PhasageWriter::block(const PhasageBlock& b, const std::string& supports) {
   clock_ = t0;
   loads_ = 0;
   for (const PhasageRow& row : b.rows) {
+    if (script_full(out_)) return;
     std::visit(Overloaded{
                    [](const ActivateBars&) {},
                    [](const ActivateSupports&) {},
@@ -156,9 +157,13 @@ void PhasageWriter::stage_loads(const StageLoads& loads) {
   const std::string name = text::format("ld_{}", loads_++);
   out_ += name + " = kestrane.PhaseLoads()\n";
   for (const PhasageLoadRow& row : loads.rows) {
+    if (script_full(out_)) return;
     if (const auto* bar_row = std::get_if<PhasageBarRow>(&row)) {
       const std::string kw = nonzero_keywords<3>(bar_row->forces, {"wx", "wy", "wz"});
-      for (const DeckId id : bar_row->bars) out_ += text::format("{}.bar_uniform(bars[{}]{})\n", name, id, kw);
+      for (const DeckId id : bar_row->bars) {
+        if (script_full(out_)) return;
+        out_ += text::format("{}.bar_uniform(bars[{}]{})\n", name, id, kw);
+      }
     } else {
       const auto& node_row = std::get<PhasageNodeRow>(row);
       out_ += text::format("{}.nodal_force(nodes[{}]{})\n", name, node_row.node,
@@ -170,6 +175,7 @@ void PhasageWriter::stage_loads(const StageLoads& loads) {
 
 void PhasageWriter::tension(const TendonTension& row) {
   for (const DeckId c : row.cables) {
+    if (script_full(out_)) return;
     const DeckCable* cable = first_with(deck_.cable_defs, &DeckCable::id, c);
     const std::int64_t simul = cable != nullptr ? std::max<std::int64_t>(cable->simul, 1) : 1;
     const PrecRecord* p = cable != nullptr ? first_with(deck_.prec_defs, &PrecRecord::id, cable->prec) : nullptr;
@@ -229,6 +235,7 @@ void PhasageWriter::loss_chain(const DeckCable& cable, const PrecRecord& p, std:
   for (std::size_t i = n; i-- > 1;) afters[i - 1] = afters[i] + lengths[i];
   double before = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (script_full(out_)) return;
     std::string kw = common;
     if (ramp) {
       const double l_bt = *p.lg_scel;
@@ -287,7 +294,10 @@ void emit_phasages(std::string& out, const Deck& deck) {
   for (const model::Support& s : deck.model.supports) support_nodes.push_back(s.node);
   const std::string supports = dict_items(std::move(support_nodes), "nodes");
   PhasageWriter writer(out, deck);
-  for (const PhasageBlock& b : deck.phasage_defs) writer.block(b, supports);
+  for (const PhasageBlock& b : deck.phasage_defs) {
+    if (script_full(out)) return;
+    writer.block(b, supports);
+  }
 }
 
 }  // namespace ksn::st1

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emit_lookup.hpp"
+#include "ksn/st1/emit.hpp"
 #include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
@@ -160,7 +161,10 @@ void emit_spectrum_responses(std::string& out, const Deck& deck) {
   names.eta0 = 100.0 * xi + 5.0 > 0.0 ? std::max(std::sqrt(10.0 / (100.0 * xi + 5.0)), 0.55)
                                       : std::numeric_limits<double>::quiet_NaN();
   names.plane = deck.model.option == model::AnalysisOption::Plane;
-  for (const DeckId id : deck.spectrum_requests) emit_response(out, deck, id, names);
+  for (const DeckId id : deck.spectrum_requests) {
+    if (script_full(out)) return;
+    emit_response(out, deck, id, names);
+  }
 }
 
 }  // namespace ksn::st1

@@ -90,6 +90,7 @@ void emit_traffic(std::string& out, const Deck& deck) {
   for (const model::Node& n : model.nodes) all_nodes.push_back(n.id);
   out += text::format("_tload_nodes = [{}]\n", indexed_list("nodes", all_nodes));
   for (const DeckId n : observed) {
+    if (script_full(out)) return;
     const std::string name = id_name(n);
     out += text::format(
         "il_r{} = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp={}, node=nodes[{}], comp={})\n",

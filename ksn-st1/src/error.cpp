@@ -97,6 +97,7 @@ std::string St1Error::message() const {
           [](const LireTooManyFiles& e) {
             return text::format("LIRE includes more than {} files: {}", kMaxIncludedFiles, e.path);
           },
+          [](const ScriptTooLarge&) { return text::format("script exceeds {} bytes", kMaxScriptBytes); },
       },
       value);
 }

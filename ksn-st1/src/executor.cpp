@@ -21,14 +21,19 @@ constexpr std::uint64_t kInterruptPollSteps = 65536;
 
 ParseErrorKind control_error(const char* detail) { return ParseErrorKind::malformed("control", detail); }
 
-/// One body being walked: the top deck, an SI or SINON branch, or a loop body.
+/// One body being walked: the top deck, an SI or SINON branch, or a loop body. A frame is
+/// small, since nested SI blocks take one each.
 struct Frame {
-  enum class Kind { Top, Branch, Pour, Faire };
+  enum class Kind : std::uint8_t { Top, Branch, Pour, Faire };
   Kind kind = Kind::Top;
   std::size_t pos = 0;
   std::size_t begin = 0;
   std::size_t end = 0;
-  // Loops: the variable, the values of POUR or the bounds of FAIRE, the next iteration.
+};
+
+/// The state of a loop being run, kept beside its frame: the variable, the values of POUR or
+/// the bounds of FAIRE, and the next iteration.
+struct Loop {
   std::string var{};
   std::vector<double> values{};
   double lo = 0.0;
@@ -36,6 +41,8 @@ struct Frame {
   std::uint64_t count = 0;
   std::uint64_t next = 0;
 };
+
+bool is_loop(const Frame& f) { return f.kind == Frame::Kind::Pour || f.kind == Frame::Kind::Faire; }
 
 enum class Signal { Normal, Passer, Briser };
 
@@ -103,7 +110,7 @@ class Executor {
 
   void push_body(Frame body) {
     body.pos = body.begin;
-    frames_.push_back(std::move(body));
+    frames_.push_back(body);
   }
 
   std::expected<Signal, ParseErrorKind> si(std::size_t frame, std::size_t i, std::size_t end) {
@@ -159,10 +166,9 @@ class Executor {
     frames_[frame].pos = *close + 1;
     // The values held count as work: a loop over a long list spends the run's budget.
     state_.steps += values.size();
-    Frame body{.kind = Frame::Kind::Pour, .begin = *open + 1, .end = *close, .var = var->text};
-    body.count = values.size();
-    body.values = std::move(values);
-    return start_loop(std::move(body));
+    const std::uint64_t count = values.size();
+    return start_loop({.kind = Frame::Kind::Pour, .begin = *open + 1, .end = *close},
+                      {.var = var->text, .values = std::move(values), .count = count});
   }
 
   std::expected<Signal, ParseErrorKind> faire(std::size_t frame, std::size_t i, std::size_t end) {
@@ -210,41 +216,46 @@ class Executor {
                                                       count, state_.options.limits.faire_iterations)));
     }
     frames_[frame].pos = *close + 1;
-    Frame body{.kind = Frame::Kind::Faire, .begin = *open + 1, .end = *close, .var = var->text};
-    body.lo = *lo;
-    body.step = step;
-    body.count = count;
-    return start_loop(std::move(body));
+    return start_loop({.kind = Frame::Kind::Faire, .begin = *open + 1, .end = *close},
+                      {.var = var->text, .lo = *lo, .step = step, .count = count});
   }
 
-  std::expected<Signal, ParseErrorKind> start_loop(Frame body) {
-    if (body.count == 0) return Signal::Normal;
-    push_body(std::move(body));
+  std::expected<Signal, ParseErrorKind> start_loop(Frame body, Loop loop) {
+    if (loop.count == 0) return Signal::Normal;
+    push_body(body);
+    loops_.push_back(std::move(loop));
     if (auto ok = begin_iteration(frames_.back()); !ok) return std::unexpected(ok.error());
     return Signal::Normal;
   }
 
-  /// Sets the loop variable for the frame's next iteration and rewinds its body.
-  std::expected<void, ParseErrorKind> begin_iteration(Frame& loop) {
-    const double value = loop.kind == Frame::Kind::Pour
+  /// Sets the variable of the innermost loop (whose frame is `body`) for its next iteration
+  /// and rewinds its body.
+  std::expected<void, ParseErrorKind> begin_iteration(Frame& body) {
+    Loop& loop = loops_.back();
+    const double value = body.kind == Frame::Kind::Pour
                              ? loop.values[loop.next]
                              : loop.lo + static_cast<double>(loop.next) * loop.step;
     ++loop.next;
-    loop.pos = loop.begin;
+    body.pos = body.begin;
     if (auto ok = state_.env.set_scalar(loop.var, value); !ok) return std::unexpected(ok.error());
     return {};
+  }
+
+  /// Leaves the top frame, and its loop when it is a loop body.
+  void pop_frame() {
+    if (is_loop(frames_.back())) loops_.pop_back();
+    frames_.pop_back();
   }
 
   /// The top frame's body has ended normally: next iteration, or back to the parent.
   std::expected<void, RunStop> end_of_body() {
     Frame& f = frames_.back();
-    const bool loop = f.kind == Frame::Kind::Pour || f.kind == Frame::Kind::Faire;
-    if (loop && f.next < f.count) {
+    if (is_loop(f) && loops_.back().next < loops_.back().count) {
       if (auto ok = count_step(); !ok) return ok;
       if (auto ok = begin_iteration(f); !ok) return std::unexpected(ok.error());
       return {};
     }
-    frames_.pop_back();
+    pop_frame();
     return {};
   }
 
@@ -256,9 +267,10 @@ class Executor {
     Frame& f = frames_.back();
     if (f.kind == Frame::Kind::Top) {
       frames_.clear();
+      loops_.clear();
       return;
     }
-    if (signal == Signal::Briser) frames_.pop_back();
+    if (signal == Signal::Briser) pop_frame();
     else f.pos = f.end;
   }
 
@@ -266,6 +278,7 @@ class Executor {
   Toks toks_;
   BlockIndex blocks_;
   std::vector<Frame> frames_;
+  std::vector<Loop> loops_;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The ST1 lexer: a line-length pass, then one forward scan of the bytes into tokens.
+// The ST1 lexer: a line-length pass, then forward scans of the bytes into tokens.
 #include "ksn/st1/lexer.hpp"
 
 #include <charconv>
@@ -79,48 +79,16 @@ std::expected<LexedToken, LexError> scan_number(std::string_view text, std::size
   return LexedToken{Token::number(value, integral), pos, i};
 }
 
-}  // namespace
-
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-std::optional<LongLine> first_long_line(std::string_view text, std::size_t limit) {
-  std::size_t line = 1, begin = 0;
-  for (;;) {
-    const std::size_t lf = text.find('\n', begin);
-    std::string_view piece = text.substr(begin, lf == std::string_view::npos ? text.npos : lf - begin);
-    while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-    const std::size_t chars = char_count(piece);
-    if (chars > limit) return LongLine{line, chars};
-    if (lf == std::string_view::npos) return std::nullopt;
-    begin = lf + 1;
-    ++line;
-  }
-}
-
-std::size_t line_of(std::string_view text, std::size_t pos) {
-  std::size_t line = 1;
-  for (std::size_t i = 0; i < pos && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
-  return line;
-}
-
-std::vector<std::uint8_t> space_before_flags(const std::vector<LexedToken>& tokens) {
-  std::vector<std::uint8_t> flags(tokens.size(), 0);
-  for (std::size_t i = 1; i < tokens.size(); ++i) flags[i] = tokens[i].start > tokens[i - 1].end;
-  return flags;
-}
-
-std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text) {
+/// Cuts `text` into tokens, handing each to `sink` (the token, its start and its end) in
+/// order; the first error ends the scan.
+template <class Sink>
+std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
   if (const auto long_line = first_long_line(text, kLexerLineLimit)) {
     return std::unexpected(LexError::line_too_long(long_line->line, long_line->chars));
   }
-  std::vector<LexedToken> out;
   std::size_t i = 0;
   const auto push = [&](TokenKind kind, std::size_t width) {
-    out.push_back({Token::of(kind), i, i + width});
+    sink(Token::of(kind), i, i + width);
     i += width;
   };
   const auto next_is = [&](char c) { return i + 1 < text.size() && text[i + 1] == c; };
@@ -151,7 +119,7 @@ std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text) {
           }
           body += text[j++];
         }
-        out.push_back({Token::quoted(std::move(body)), i, j + 1});
+        sink(Token::quoted(std::move(body)), i, j + 1);
         i = j + 1;
         continue;
       }
@@ -179,14 +147,14 @@ std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text) {
     if (is_digit(c) || (c == '.' && i + 1 < text.size() && is_digit(text[i + 1]))) {
       auto number = scan_number(text, i);
       if (!number) return std::unexpected(number.error());
+      sink(std::move(number->token), i, number->end);
       i = number->end;
-      out.push_back(std::move(*number));
       continue;
     }
     if (is_alpha(c) || c == '$' || c == '_') {
       std::size_t j = i + 1;
       while (j < text.size() && (is_alpha(text[j]) || is_digit(text[j]) || text[j] == '_')) ++j;
-      out.push_back({Token::ident(std::string(text.substr(i, j - i))), i, j});
+      sink(Token::ident(std::string(text.substr(i, j - i))), i, j);
       i = j;
       continue;
     }
@@ -194,7 +162,66 @@ std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text) {
     const char32_t ch = model::decode_utf8(text, at);
     return std::unexpected(LexError::unexpected_char(i, ch));
   }
+  return {};
+}
+
+}  // namespace
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+std::optional<LongLine> first_long_line(std::string_view text, std::size_t limit) {
+  std::size_t line = 1, begin = 0;
+  for (;;) {
+    const std::size_t lf = text.find('\n', begin);
+    std::string_view piece = text.substr(begin, lf == std::string_view::npos ? text.npos : lf - begin);
+    while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    const std::size_t chars = char_count(piece);
+    if (chars > limit) return LongLine{line, chars};
+    if (lf == std::string_view::npos) return std::nullopt;
+    begin = lf + 1;
+    ++line;
+  }
+}
+
+std::size_t line_of(std::string_view text, std::size_t pos) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < pos && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+  return line;
+}
+
+std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text) {
+  std::vector<LexedToken> out;
+  auto done = scan(text, [&](Token token, std::size_t start, std::size_t end) {
+    out.push_back({std::move(token), start, end});
+  });
+  if (!done) return std::unexpected(done.error());
   return out;
+}
+
+std::expected<TokenStream, LexError> lex_stream(std::string_view text) {
+  // A counting pass first, so that the three sequences are allocated once at their size: a
+  // long deck then never holds a second, larger copy of them while they grow.
+  std::size_t count = 0;
+  auto counted = scan(text, [&](const Token&, std::size_t, std::size_t) { ++count; });
+  if (!counted) return std::unexpected(counted.error());
+  TokenStream s;
+  s.tokens.reserve(count);
+  s.space_before.reserve(count);
+  s.lines.reserve(count);
+  // Lines advance monotonically with the spans, so one forward count of line feeds serves all.
+  std::size_t line = 1, scanned = 0, previous_end = 0;
+  (void)scan(text, [&](Token token, std::size_t start, std::size_t end) {
+    for (; scanned < start; ++scanned) line += text[scanned] == '\n' ? 1 : 0;
+    s.space_before.push_back(!s.tokens.empty() && start > previous_end);
+    s.tokens.push_back(std::move(token));
+    s.lines.push_back(line);
+    previous_end = end;
+  });
+  return s;
 }
 
 }  // namespace ksn::st1

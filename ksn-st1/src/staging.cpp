@@ -23,6 +23,18 @@ void update(std::vector<DeckId>& set, DeckId id, bool activate) {
   if (!activate && present) set.erase(it);
 }
 
+/// The bytes `results` holds: its records, their value arrays and the node index.
+std::size_t held_bytes(const analysis::Results& results) {
+  std::size_t bytes = sizeof results + results.node_index.size() * 4 * sizeof(std::size_t);
+  for (const analysis::CaseResults& c : results.cases) {
+    bytes += sizeof c + (c.u_full.size() + c.reactions.size()) * sizeof(double);
+    for (const analysis::BarForces& f : c.bar_forces) {
+      bytes += sizeof f + f.span_terms.size() * sizeof(analysis::SpanTerm);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 model::Model staged_model(const model::Model& m, const std::vector<DeckId>& active_bars,
@@ -108,6 +120,15 @@ std::expected<void, ParseErrorKind> cmd_phasage(BuilderState& state, Toks) {
                                   : whole;
   auto results = analysis::solve_static(analysis_model(solved));
   if (!results) return std::unexpected(ParseErrorKind::malformed("phasage", results.error().message()));
+  // Every phase stays within ETAT's reach, so the states are bounded together rather than
+  // dropped.
+  const std::size_t bytes = held_bytes(*results);
+  const std::size_t limit = state.options.limits.phase_state_bytes;
+  if (bytes > limit - std::min(limit, state.phase_state_bytes)) {
+    return std::unexpected(
+        ParseErrorKind::malformed("phasage", text::format("phase state limit of {} bytes reached", limit)));
+  }
+  state.phase_state_bytes += bytes;
   state.phase_states.push_back(std::move(*results));
   state.selected_phase = state.phase_states.size() - 1;
   return {};

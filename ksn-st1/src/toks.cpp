@@ -65,19 +65,4 @@ std::string optional_debug_text(const Token* t) {
   return t == nullptr ? std::string("None") : "Some(" + debug_text(*t) + ")";
 }
 
-TokenStream TokenStream::from_lexed(std::string_view text, const std::vector<LexedToken>& lexed) {
-  TokenStream s;
-  s.tokens.reserve(lexed.size());
-  s.lines.reserve(lexed.size());
-  s.space_before = space_before_flags(lexed);
-  // Lines advance monotonically with the spans, so one forward count of line feeds serves all.
-  std::size_t line = 1, scanned = 0;
-  for (const LexedToken& t : lexed) {
-    for (; scanned < t.start; ++scanned) line += text[scanned] == '\n' ? 1 : 0;
-    s.tokens.push_back(t.token);
-    s.lines.push_back(line);
-  }
-  return s;
-}
-
 }  // namespace ksn::st1

@@ -11,6 +11,7 @@
 #include "ksn/st1/builder.hpp"
 #include "ksn/st1/deferred.hpp"
 #include "ksn/st1/dispatch.hpp"
+#include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
 #include "deck_fixture.hpp"
 #include "token_fixture.hpp"
@@ -230,6 +231,40 @@ TEST(Builder, RunawayWorkIsBounded) {
   Outcome stopped = run("FAIRE I = 1, 1E7 << >>", false, interrupting);
   EXPECT_EQ(stopped.error, "interrupted");
   EXPECT_EQ(polls, 2);
+}
+
+TEST(Builder, RecordsKeptForTheScriptAndPhaseStatesAreBounded) {
+  RunOptions few;
+  few.limits.script_records = 3;
+  // Each row an open block takes, and each SORTIE, is one record; the fourth is refused.
+  EXPECT_EQ(error("PHASAGE 1\nFAIRE I = 1, 5 << DATE I >>\nFIN", true, few),
+            "parse error: line 2: malformed date: script limit of 3 records reached");
+  EXPECT_EQ(error("SORTIE 'a'\nSORTIE 'b'\nSORTIE\nSORTIE 'd'", true, few),
+            "parse error: line 4: malformed sortie: script limit of 3 records reached");
+  EXPECT_TRUE(run("PHASAGE 1\nDATE 1\nDATE 2\nFIN", true, few).deck.has_value());
+
+  // A strict run holds every phase state for ETAT, within its byte limit: with room for n
+  // states of this beam, the phase n + 1 is refused on its own line.
+  const std::string beam =
+      "OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3\nCARA 1 SX 0.01 IZ 1E-4\n"
+      "APPUI 1 DX DY RZ\nCHARG 1\nNOEUD 2 FY -1000\nFIN\n";
+  const auto outcome = [&](std::size_t limit) {
+    RunOptions o;
+    o.limits.phase_state_bytes = limit;
+    return run(beam + "PHASAGE\nPHASAGE\nPHASAGE\nETAT 1\n", false, o).error;
+  };
+  EXPECT_EQ(outcome(0), "parse error: line 11: malformed phasage: phase state limit of 0 bytes reached");
+  // The least limit that holds one state.
+  std::size_t low = 0, high = 1 << 20;
+  while (high - low > 1) {
+    const std::size_t mid = (low + high) / 2;
+    (outcome(mid).find("line 11:") == std::string::npos ? high : low) = mid;
+  }
+  const std::size_t one = high;
+  EXPECT_EQ(outcome(one), ksn::text::format("parse error: line 12: malformed phasage: phase state limit of {} bytes reached", one));
+  EXPECT_EQ(outcome(2 * one),
+            ksn::text::format("parse error: line 13: malformed phasage: phase state limit of {} bytes reached", 2 * one));
+  EXPECT_EQ(outcome(3 * one), "");
 }
 
 TEST(Builder, DeepNestingRunsWithoutRecursion) {

@@ -242,7 +242,7 @@ TEST(EmitDynamics, ExactSections) {
 }
 
 TEST(EmitDynamics, SectionFollowsThePhasages) {
-  const std::string script = emit_script(lenient_deck(kColumn + "PHASAGE 1\nFIN\nEXEC MODE\n"));
+  const std::string script = emit_script(lenient_deck(kColumn + "PHASAGE 1\nFIN\nEXEC MODE\n")).value();
   const std::size_t phasage = script.find("# ===== PHASAGE 1");
   const std::size_t modal = script.find("# EXEC MODE");
   ASSERT_NE(phasage, std::string::npos);

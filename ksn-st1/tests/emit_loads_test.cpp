@@ -110,7 +110,7 @@ TEST(EmitLoadCases, SelfWeightFollowsTheMaterials) {
 TEST(EmitLoadCases, SectionSitsBeforeTheSolve) {
   Deck deck;
   deck.model.load_cases = {{.id = 1}};
-  const std::string script = emit_script(deck);
+  const std::string script = emit_script(deck).value();
   const auto model_line = script.find("m = kestrane.Model(");
   const auto case_line = script.find("lc0 = m.load_case(\"case 1\")\n\n");
   const auto solve_line = script.find("res = m.solve()");

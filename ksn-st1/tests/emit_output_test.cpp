@@ -165,7 +165,7 @@ TEST(EmitOutput, CasesAreCountedInTheModelTheScriptSolves) {
   deck.incendie_defs = {{.number = 1, .feu = 1, .charg = 2}};
   deck.resu_requests = {{ResuSource::Charg, 2, {item(ResuItem::Kind::Noeud, {1})}},
                         {ResuSource::Charg, 1, {item(ResuItem::Kind::Noeud, {1})}}};
-  const std::string script = emit_script(deck);
+  const std::string script = emit_script(deck).value();
   // Only case 2 is solved, as case 0 of `res`; case 1 is not in the script.
   EXPECT_NE(script.find("res.node_disp(nodes[1], \"dx\", 0)"), std::string::npos);
   EXPECT_EQ(script.find("\", 1)"), std::string::npos);

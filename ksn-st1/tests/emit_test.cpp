@@ -91,11 +91,11 @@ TEST(Emit, IncendieSolvesTheCaseOfTheLastBlock) {
   EXPECT_EQ(single->load_cases[0].id, 2);
   EXPECT_EQ(single->load_cases[1].name, "again");
   EXPECT_EQ(single->nodes, deck.model.nodes);
-  EXPECT_NE(emit_script(deck).find("solved 2 load case(s) over 10 node(s)"), std::string::npos);
+  EXPECT_NE(emit_script(deck).value().find("solved 2 load case(s) over 10 node(s)"), std::string::npos);
 
   deck.incendie_defs.back().charg = 7;  // no such case: every case is solved
   EXPECT_FALSE(single_case_model(deck).has_value());
-  EXPECT_NE(emit_script(deck).find("solved 4 load case(s)"), std::string::npos);
+  EXPECT_NE(emit_script(deck).value().find("solved 4 load case(s)"), std::string::npos);
 }
 
 TEST(Emit, Frame) {
@@ -103,7 +103,7 @@ TEST(Emit, Frame) {
   deck.model.option = model::AnalysisOption::Grill;
   deck.title = "T";
   deck.notes = {"first", "two\nlines"};
-  EXPECT_EQ(emit_script(deck),
+  EXPECT_EQ(emit_script(deck).value(),
             "\"\"\"Auto-generated from a legacy deck by ksn-st1::emit. Title: T\n"
             "Run: PYTHONPATH=<dir-with-kestrane.so> python3 model.py\"\"\"\n"
             "import kestrane\n\n"
@@ -117,3 +117,16 @@ TEST(Emit, Frame) {
 }
 
 }  // namespace
+
+TEST(Emit, ScriptIsBoundedTo64MiB) {
+  // SORTIE banners of one MiB each: 63 fit in the script, 64 pass its bound.
+  Deck deck;
+  deck.sortie_files.assign(63, std::string(1u << 20, 'a'));
+  const auto fits = emit_script(deck);
+  ASSERT_TRUE(fits.has_value());
+  EXPECT_GT(fits->size(), std::size_t{63} << 20);
+  deck.sortie_files.emplace_back(1u << 20, 'a');
+  const auto refused = emit_script(deck);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "script exceeds 67108864 bytes");
+}

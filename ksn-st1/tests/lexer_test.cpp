@@ -127,8 +127,8 @@ TEST(Lexer, LineLimitCountsCharactersNotBytesNorTrailingReturns) {
 
 TEST(Lexer, SpaceBeforeFlagsAndLines) {
   const std::string text = "A , B\nA,B\n  C";
-  const auto t = lexed(text);
-  const TokenStream s = TokenStream::from_lexed(text, t);
+  const TokenStream s = lex_stream(text).value();
+  EXPECT_EQ(s.tokens.size(), lexed(text).size());
   const std::vector<std::uint8_t> flags = {0, 1, 1, 0, 0, 0, 0, 0, 1};
   EXPECT_EQ(s.space_before, flags);
   const std::vector<std::size_t> lines = {1, 1, 1, 1, 2, 2, 2, 2, 3};

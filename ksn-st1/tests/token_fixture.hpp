@@ -12,9 +12,9 @@ namespace ksn::st1::testing {
 
 /// The token stream of `text`, which must lex.
 inline TokenStream stream_of(std::string_view text) {
-  auto lexed = lex(text);
+  auto lexed = lex_stream(text);
   EXPECT_TRUE(lexed.has_value()) << text;
-  return lexed ? TokenStream::from_lexed(text, *lexed) : TokenStream{};
+  return lexed ? std::move(*lexed) : TokenStream{};
 }
 
 }  // namespace ksn::st1::testing

@@ -3,12 +3,18 @@
 // text accepted here is one libyaml would have read to its end without an error.
 #include "flow_thinning.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace ksn::io::deck {
 namespace {
 
 constexpr std::size_t kLongestWord = 64;
+
+/// Characters past a refused bracket that libyaml may still read before it reports the
+/// refusal: the 1024 over which a simple key stays possible, with room for the reader's
+/// chunks and the scanner's look-ahead.
+constexpr std::size_t kFaultWindow = 1024 + 256;
 
 bool is_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -122,6 +128,30 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
     }
     if (c != '\n') text[i] = ' ';
   }
+}
+
+std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan) {
+  const std::size_t fault = scan.end;
+  if (scan.plain || fault >= text.size() || !is_opener(text[fault]) || scan.open_at_end.empty()) return 0;
+  // In a sequence the scan refuses an opening bracket only after an item; libyaml then
+  // wants a comma or the closing bracket and refuses at that bracket.
+  const std::size_t innermost = scan.open_at_end.back();
+  if (text[innermost] != '[' || from >= innermost) return 0;
+  for (std::size_t i = from; i < innermost; ++i) {
+    if (text[i] != '[' && !is_blank(text[i])) return 0;
+  }
+  const std::size_t window_end = std::min(text.size(), fault + kFaultWindow);
+  for (std::size_t i = fault; i < window_end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (is_closer(text[i]) || !(c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E))) return 0;
+  }
+  std::size_t blanked = 0;
+  for (std::size_t i = from; i < innermost; ++i) {
+    if (text[i] != '[') continue;
+    text[i] = ' ';
+    ++blanked;
+  }
+  return blanked;
 }
 
 std::size_t next_node_start(std::string_view text, std::size_t from, std::size_t close) {

@@ -42,6 +42,16 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
 /// Blanking from there never cuts a scalar in two.
 std::size_t next_node_start(std::string_view text, std::size_t from, std::size_t close);
 
+/// @brief Blanks the run of opening brackets from `from` up to the innermost collection still
+/// open where `scan` (not plain) stopped, when libyaml refuses the text right there whatever
+/// stands before that collection: the scan stopped at an opening bracket after an item of a
+/// flow sequence (`[x[`, `[[a] [`), and the next characters, as far as libyaml's scanner looks
+/// ahead past it, close nothing and hold nothing its reader refuses. The refusal (message and
+/// both positions) is then the same, reached through far fewer open levels; the sequences
+/// taken away would each have given one start event before it. Returns how many were blanked
+/// (0 when the text does not have this form, or `from` is not before that collection).
+std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan);
+
 /// @brief How many events libyaml yields for the plain flow content that `blank_flow_rest`
 /// takes away from `from` (a `next_node_start`) to `close`, less the empty value a key whose
 /// value went keeps in its place.

@@ -119,6 +119,10 @@ class Parser {
     }
     FlowScan scan = scan_plain_flow(text_, open);
     if (!scan.plain) {
+      if (const std::size_t taken = blank_run_before_fault(text_, served_, scan); taken != 0) {
+        blanked_events_ += taken;
+        taken_.push_back({index, taken});
+      }
       fault_ = scan.end;
       open_at_fault_ = std::move(scan.open_at_end);
       return;

@@ -31,7 +31,9 @@ std::string script_or_raise(std::expected<st1::Deck, st1::TranspileStop> deck,
     }
     throw_current();
   }
-  return st1::emit_script(*deck);
+  auto script = st1::emit_script(*deck);
+  if (!script) raise_value_error(prefix + script.error().message());
+  return std::move(*script);
 }
 
 std::string import_st1_body(std::string src, std::optional<std::string> base_dir) {

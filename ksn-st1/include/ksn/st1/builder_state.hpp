@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,8 +37,14 @@ struct RunLimits {
   std::uint64_t faire_iterations = 10000000;
   /// Nodes, bars, sections, materials, supports and loads added to the model.
   std::uint64_t model_records = 20000000;
+  /// Records kept for the script besides the model: rows taken by open blocks, SORTIE
+  /// statements. The script writes a line or more for each, and 64 MiB of script holds
+  /// about this many lines.
+  std::uint64_t script_records = 2000000;
   /// Bytes of the deck's printed output.
   std::size_t output_bytes = std::size_t{64} << 20;
+  /// Bytes of the phase states a strict run holds for ETAT, GET and RESU.
+  std::size_t phase_state_bytes = std::size_t{256} << 20;
 };
 
 /// How a run is driven by its caller.
@@ -164,6 +172,8 @@ struct BuilderState {
   /// The phase states of the last strict PHASAGE, and the one that PHASAGE or ETAT chose.
   std::vector<analysis::Results> phase_states;
   std::optional<std::size_t> selected_phase;
+  /// Bytes the phase states hold together, bounded by the run's limit.
+  std::size_t phase_state_bytes = 0;
 
   /// Position in the model's load cases of the open load case (CHARG ... FIN), its open
   /// sub-block, and the position of an open combined case (CHARG n COMB ... FIN).
@@ -219,6 +229,9 @@ struct BuilderState {
   RunOptions options;
   std::uint64_t steps = 0;
   std::uint64_t model_records = 0;
+  std::uint64_t script_records = 0;
+  /// The texts of `deck.notes`, so that recording a note costs the same however many there are.
+  std::unordered_set<std::string> note_texts;
 };
 
 /// The results GET and RESU read: the selected phase state, else the last EXEC CHARG; null
@@ -237,5 +250,9 @@ std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::stri
 std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
                                                         std::string_view subject,
                                                         std::uint64_t count = 1);
+
+/// Counts one record kept for the script, refused past the run's limit; `subject` names the
+/// statement in the refusal.
+std::expected<void, ParseErrorKind> count_script_record(BuilderState& state, std::string_view subject);
 
 }  // namespace ksn::st1

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ksn/io/text_file.hpp"
 #include "ksn/st1/error.hpp"
 
 namespace ksn::st1 {
@@ -25,10 +26,7 @@ struct St1Par {
 };
 
 /// Why a file could not be read as a deck: the platform's text, and whether it did not exist.
-struct ReadFailure {
-  std::string message;
-  bool not_found = false;
-};
+using ReadFailure = io::ReadFailure;
 
 /// The native form of a UTF-8 path; a path holding a NUL is refused as `Io` on that path.
 std::expected<std::filesystem::path, St1Error> native_path(std::string_view utf8);

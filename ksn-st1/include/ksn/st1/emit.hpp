@@ -2,16 +2,24 @@
 #pragma once
 
 #include <array>
+#include <expected>
 #include <optional>
 #include <string>
 
 #include "ksn/model/model.hpp"
 #include "ksn/st1/deck.hpp"
+#include "ksn/st1/error.hpp"
 
 namespace ksn::st1 {
 
-/// The whole script for `deck`, section after section; never fails.
-std::string emit_script(const Deck& deck);
+/// The whole script for `deck`, section after section; a script longer than
+/// `kMaxScriptBytes` is refused as `ScriptTooLarge`.
+std::expected<std::string, St1Error> emit_script(const Deck& deck);
+
+/// Whether the script written so far has passed `kMaxScriptBytes`. The section writers test
+/// it before each record they write and stop there, so that a refused script costs no more
+/// than its bound.
+bool script_full(const std::string& out);
 
 /// With INCENDIE blocks whose last names a load case of the deck, the copy of the model that
 /// the script is written from, holding only the cases of that id; otherwise nothing (the

@@ -173,8 +173,13 @@ struct St1Error {
     bool operator==(const LireTooManyFiles&) const = default;
   };
 
+  /// "script exceeds 67108864 bytes"
+  struct ScriptTooLarge {
+    bool operator==(const ScriptTooLarge&) const = default;
+  };
+
   std::variant<Io, Parse, LireTooDeep, LireCycle, MalformedLire, LineTooLong, LireTooLarge,
-               LireTooManyFiles>
+               LireTooManyFiles, ScriptTooLarge>
       value;
 
   template <class V>

@@ -16,9 +16,10 @@ namespace ksn::st1 {
 /// Tokens of `text` with their byte spans; the first error ends lexing.
 std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text);
 
-/// One flag per token: whether anything (white space, a comment) lies between it and the
-/// token before. The first flag is false.
-std::vector<std::uint8_t> space_before_flags(const std::vector<LexedToken>& tokens);
+/// The token stream of `text`: its tokens, one flag per token telling whether anything
+/// (white space, a comment) lies between it and the token before (the first flag is false),
+/// and the line of each. The first error ends lexing.
+std::expected<TokenStream, LexError> lex_stream(std::string_view text);
 
 /// The 1-based line of byte `pos` of `text`.
 std::size_t line_of(std::string_view text, std::size_t pos);

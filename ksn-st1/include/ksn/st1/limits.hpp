@@ -13,6 +13,8 @@ inline constexpr std::size_t kMaxIncludeDepth = 16;
 inline constexpr std::size_t kMaxFileBytes = 16u << 20;
 /// Bytes of a deck once its includes are expanded.
 inline constexpr std::size_t kMaxExpandedBytes = 64u << 20;
+/// Bytes of the Python script written for one deck.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
 /// Files included by one deck, repeats counted.
 inline constexpr std::size_t kMaxIncludedFiles = 10000;
 /// Values held by the list and array variables of one run together.

@@ -36,17 +36,20 @@ enum class TokenKind : std::uint8_t {
 };
 
 /// One token. `value` and `integral` belong to `Number`; `text` to `Ident` (as written) and
-/// `QuotedString` (doubled quotes reduced to one).
+/// `QuotedString` (doubled quotes reduced to one). The small members come last, so that a
+/// token takes no padding between them (a deck holds one per word and sign).
 struct Token {
-  TokenKind kind = TokenKind::Sep;
   double value = 0.0;
-  bool integral = false;
   std::string text;
+  TokenKind kind = TokenKind::Sep;
+  bool integral = false;
 
-  static Token number(double v, bool integral) { return {TokenKind::Number, v, integral, {}}; }
-  static Token ident(std::string t) { return {TokenKind::Ident, 0.0, false, std::move(t)}; }
-  static Token quoted(std::string t) { return {TokenKind::QuotedString, 0.0, false, std::move(t)}; }
-  static Token of(TokenKind k) { return {k, 0.0, false, {}}; }
+  static Token number(double v, bool integral) {
+    return {.value = v, .kind = TokenKind::Number, .integral = integral};
+  }
+  static Token ident(std::string t) { return {.text = std::move(t), .kind = TokenKind::Ident}; }
+  static Token quoted(std::string t) { return {.text = std::move(t), .kind = TokenKind::QuotedString}; }
+  static Token of(TokenKind k) { return {.kind = k}; }
 
   bool is(TokenKind k) const { return kind == k; }
   /// Whether this is an identifier spelled `word` in any ASCII letter case.
@@ -79,9 +82,6 @@ struct TokenStream {
   std::vector<Token> tokens;
   std::vector<std::uint8_t> space_before;
   std::vector<std::size_t> lines;
-
-  /// Builds the stream of `lexed`, whose spans are offsets into `text`.
-  static TokenStream from_lexed(std::string_view text, const std::vector<LexedToken>& lexed);
 };
 
 /// A view of consecutive tokens of a `TokenStream` (one statement or a part of one).

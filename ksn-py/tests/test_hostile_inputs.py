@@ -1,0 +1,151 @@
+"""Hostile inputs, each run in a child process under an address-space limit and a timeout: tiny
+ST1 decks that would emit or keep gigabytes, devices, FIFOs, sockets and directories given to
+the file readers and writers, and a YAML shape that defeated the flow thinning."""
+
+import os
+import socket
+import stat
+
+import pytest
+
+from bounded_child import outcome_of, run_bounded
+
+# ---------------------------------------------------------------------------------------------
+# ST1 decks: every run is bounded in what it emits and keeps.
+
+_BEAM = ("NOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3 RO 25000\nCARA 1 SX 0.01 IZ 1E-4\n"
+         "APPUI 1 DX DY RZ\nCHARG 1\nPOIDS PROPRE\nFIN\n")
+_NESTED = 1_330_000  # levels of `SI 1 <<`: a 14 MiB deck
+
+ST1_DECKS = [
+    # (name, deck, read from a file (lenient) or as text (strict), memory limit MiB, outcome)
+    ("phasage rows", "PHASAGE 1\nPOUR I = 1 A 1E7 << RELACHER CABLE 3 >>\nFIN\n", "file", 512,
+     "parse error: line 2: malformed relacher: script limit of 2000000 records reached"),
+    ("sortie loop", "POUR I = 1 A 1E7 << SORTIE 'a' >>\n", "file", 512,
+     "parse error: line 1: malformed sortie: script limit of 2000000 records reached"),
+    ("resu loop", "NOEUD 1 0 0\nCHARG 1\nFIN\nRESU CHARG 1\nPOUR I = 1 A 1E7 << NOEUD 1 >>\nFIN\n", "file", 512,
+     "parse error: line 5: malformed noeud: script limit of 2000000 records reached"),
+    ("strict phasage loop", _BEAM + "FAIRE I = 1, 1E7 << PHASAGE >>\n", "text", 768,
+     "parse error: line 10: malformed phasage: phase state limit of 268435456 bytes reached"),
+    ("node loop", "POUR I = 1 A 3E6 << NOEUD I 0 0 >>\n", "file", 1024, "script exceeds 67108864 bytes"),
+    ("nested blocks", "SI 1 <<\n" * _NESTED + ">>\n" * _NESTED, "text", 1024, "ok"),
+]
+
+
+@pytest.mark.parametrize("name, deck, mode, memory_mib, expected", ST1_DECKS, ids=[d[0] for d in ST1_DECKS])
+def test_st1_decks_are_refused_or_converted_within_their_bounds(tmp_path, name, deck, mode, memory_mib, expected):
+    path = tmp_path / "deck.st1"
+    path.write_text(deck)
+    if mode == "file":
+        call = f"kestrane.import_st1_file({str(path)!r})"
+        prefix = f"ST1 parse failed for {path}: "
+    else:
+        call = f"kestrane.import_st1(open({str(path)!r}).read())"
+        prefix = "ST1 parse failed: "
+    printed = run_bounded(outcome_of(call), memory_mib, 300)
+    assert printed == (expected if expected == "ok" else prefix + expected)
+
+
+# ---------------------------------------------------------------------------------------------
+# Readers: regular files only, opened without blocking.
+
+def _special_paths(tmp_path):
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    directory = tmp_path / "dir"
+    directory.mkdir()
+    return {"device": "/dev/zero", "fifo": str(fifo), "directory": str(directory)}
+
+
+READERS = [
+    ("read_results", "kestrane.read_results({p!r})", "read error: not a regular file"),
+    ("read_snapshot", "kestrane.read_snapshot({p!r})", "read_snapshot failed for {p}: read error: not a regular file"),
+    ("solve_yaml", "kestrane.solve_yaml({p!r})", "load failed: read error: not a regular file"),
+    ("solve_yaml_study", "kestrane.solve_yaml_study({p!r})", "load failed: read error: not a regular file"),
+]
+
+
+@pytest.mark.parametrize("name, call, expected", READERS, ids=[r[0] for r in READERS])
+def test_readers_refuse_devices_fifos_and_directories_at_once(tmp_path, name, call, expected):
+    for kind, path in _special_paths(tmp_path).items():
+        printed = run_bounded(outcome_of(call.format(p=path)), 256, 60)
+        assert printed == expected.format(p=path), kind
+
+
+# ---------------------------------------------------------------------------------------------
+# Writers: what is not a regular file is never replaced; a replaced file keeps its mode; a
+# symbolic link is followed to the file it names.
+
+_WRITER_SETUP = """\
+import os
+import kestrane
+from deck_frames import FRAMES
+from test_snapshot import saved_run
+model = FRAMES[0][2]()
+results = model.solve()
+stored = kestrane.results_from_json(model.results_to_json(results))
+run = saved_run()
+WRITERS = {
+    "StoredResults.write": lambda p: stored.write(p),
+    "write_snapshot": lambda p: run.write_snapshot("S", p),
+    "write_vtu": lambda p: model.write_vtu(results, p),
+    "write_xdmf": lambda p: model.write_xdmf(results, p),
+    "write_vtp": lambda p: kestrane.write_vtp(p, [(0.0, 0.0, 0.0)], []),
+}
+"""
+
+WRITERS = ["StoredResults.write", "write_snapshot", "write_vtu", "write_xdmf", "write_vtp"]
+
+
+def _write_outcomes(writer, paths):
+    """The outcome of `writer` on each path, one line each, from a bounded child."""
+    code = _WRITER_SETUP + (
+        f"for p in {paths!r}:\n"
+        "    try:\n"
+        f"        WRITERS[{writer!r}](p)\n"
+        "        print('ok')\n"
+        "    except ValueError as e:\n"
+        "        print(str(e))\n"
+    )
+    return run_bounded(code, 512, 120).splitlines()
+
+
+@pytest.mark.parametrize("writer", WRITERS)
+def test_writers_refuse_what_is_not_a_regular_file(tmp_path, writer):
+    specials = _special_paths(tmp_path)
+    del specials["device"]  # never aimed at a system device, even through a test
+    sock = socket.socket(socket.AF_UNIX)
+    sock.bind(str(tmp_path / "sock"))
+    specials["socket"] = str(tmp_path / "sock")
+    os.symlink(specials["fifo"], tmp_path / "to_pipe")
+    specials["link to a fifo"] = str(tmp_path / "to_pipe")
+    try:
+        outcomes = _write_outcomes(writer, list(specials.values()))
+    finally:
+        sock.close()
+    refusal = "read error: not a regular file, not replaced"
+    for (kind, path), printed in zip(specials.items(), outcomes, strict=True):
+        assert printed.endswith(refusal), (kind, printed)
+    assert stat.S_ISFIFO(os.stat(specials["fifo"]).st_mode)
+    assert stat.S_ISSOCK(os.stat(specials["socket"]).st_mode)
+    assert os.path.islink(specials["link to a fifo"])
+    assert os.listdir(specials["directory"]) == []
+    assert sorted(os.listdir(tmp_path)) == ["dir", "pipe", "sock", "to_pipe"]
+
+
+@pytest.mark.parametrize("writer", WRITERS)
+def test_writers_keep_the_mode_and_follow_links(tmp_path, writer):
+    private = tmp_path / "private.out"
+    private.write_text("old")
+    private.chmod(0o600)
+    shared = tmp_path / "shared.out"
+    shared.write_text("old")
+    shared.chmod(0o644)
+    os.symlink("private.out", tmp_path / "link.out")
+    outcomes = _write_outcomes(writer, [str(private), str(shared), str(tmp_path / "link.out")])
+    assert outcomes == ["ok", "ok", "ok"]
+    assert stat.S_IMODE(os.stat(private).st_mode) == 0o600
+    assert stat.S_IMODE(os.stat(shared).st_mode) == 0o644
+    assert os.path.islink(tmp_path / "link.out") and os.readlink(tmp_path / "link.out") == "private.out"
+    assert private.read_bytes() == shared.read_bytes() != b"old"
+    assert sorted(os.listdir(tmp_path)) == ["link.out", "private.out", "shared.out"]
