@@ -7,6 +7,7 @@
 
 #include "fire_prepare.hpp"
 #include "ksn/analysis/static_solve.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fire {
 
@@ -193,6 +194,7 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
   }
 
   for (std::uint64_t it = 1; it <= options.max_iterations; ++it) {
+    poll_interrupt();
     const bool tangent = it > 1 && it % options.periode != 0;
     // A. Hot sections at the moduli this iteration runs on.
     for (std::size_t k = 0; k < heated.size(); ++k) {

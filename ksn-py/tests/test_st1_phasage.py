@@ -47,3 +47,15 @@ def test_phasage_names_stay_in_their_comment(tmp_path):
     script = convert_file(tmp_path, deck)
     assert import_calls(script) == []
     assert "pwned" not in run_script(script[: script.index("tl = kestrane.Timeline()")])[0]
+
+
+def test_tensioning_an_undefined_cable_is_a_note_and_the_script_runs(tmp_path):
+    deck = _DECK.replace("TENDRE CABLE 1\n", "TENDRE CABLE 1\nTENDRE CABLE 11\n")
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: TENDRE names cable 11 but the deck defines no such CABLE; nothing is tensioned.\n" in script
+    assert "tendons[11]" not in script
+    run_script(script)
+    without = _DECK[: _DECK.index("PREC 1")] + _DECK[_DECK.index("PHASAGE"):]
+    script = convert_file(tmp_path, without.replace("TENDRE CABLE 1\n", "TENDRE CABLE 11\n"))
+    assert "tendons" not in script
+    run_script(script)

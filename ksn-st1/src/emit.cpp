@@ -5,6 +5,7 @@
 #include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -61,14 +62,18 @@ std::string emit_script(const Deck& deck) {
   emit_header(out, deck);
   emit_notes(out, deck);
   out += text::format("m = kestrane.Model(option=\"{}\")\n\n", model::keyword(emitted.option));
+  // Each section polls for an interrupt through its long loops, and between sections.
   emit_model(out, deck, emitted);
   emit_load_cases(out, emitted);
   emit_static_solve(out, emitted);
+  poll_interrupt();
   emit_traffic(out, deck);
   emit_env_section(out, deck);
+  poll_interrupt();
   emit_phasages(out, deck);
   emit_dynamics(out, deck);
   emit_fire_study(out, deck);
+  poll_interrupt();
   emit_output(out, deck, emitted);
   emit_ecrire(out, deck);
   return out;

@@ -9,6 +9,7 @@
 #include "ksn/st1/gravity.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/overloaded.hpp"
 
 namespace ksn::st1 {
@@ -141,7 +142,10 @@ void emit_load_cases(std::string& out, const model::Model& emitted) {
     // The name goes through the string literal form: a trailing backslash, a line break or
     // an escape sequence in a deck title cannot break or alter the script.
     out += text::format("{} = m.load_case({})\n", lc, string_literal(name));
-    for (const model::Load& load : c.loads) out += load_line(lc, load, g);
+    for (const model::Load& load : c.loads) {
+      poll_interrupt();
+      out += load_line(lc, load, g);
+    }
     out += '\n';
   }
 }

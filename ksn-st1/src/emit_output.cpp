@@ -12,6 +12,7 @@
 #include "ksn/st1/emit.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -112,6 +113,7 @@ class ResuWriter {
   void node_lines(const ResuItem& item, const char* word, const char* title, const char* method, const char* what) {
     if (!case_) return unresolved_note(what);
     for (const std::int64_t n : selected(item.selection, node_ids_)) {
+      poll_interrupt();
       std::string parts;
       for (const char* d : dofs_) {
         if (!parts.empty()) parts += ", ";
@@ -125,6 +127,7 @@ class ResuWriter {
     if (!case_) return unresolved_note("BARRE forces");
     static constexpr std::pair<const char*, const char*> kEnds[] = {{"origin", "0.0"}, {"end", "1.0"}};
     for (const std::int64_t b : selected(item.selection, bar_ids_)) {
+      poll_interrupt();
       for (const auto& [end, xi] : kEnds) {
         std::string parts;
         for (const char* f : forces_) {
