@@ -39,19 +39,25 @@ REFUSED = {
     "flutter sweep of 1e12 intervals": ("", "kestrane.FlutterSweep(1, 200, 10**12)", "ValueError"),
     "flutter sweep of 1e9 intervals": ("", "kestrane.FlutterSweep(1, 200, 10**9)", "ValueError"),
     "dense modal analysis of 20,004 DOFs": ("NODES = 3335\n" + _BEAM, "m.modal_analysis()", "MemoryError"),
-    "harmonic force of 3e6 steps as Python lists": ("NODES = 2\n" + _BEAM,
-                                                    "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)",
-                                                    "MemoryError"),
 }
 
 
 @pytest.mark.parametrize("name", list(REFUSED))
 def test_refused_at_once_under_a_3_gib_limit(name):
     setup, call, error = REFUSED[name]
-    limit = GIB if "Python lists" in name else 3 * GIB
-    outcome, seconds = run_child(setup, call, limit=limit)
+    outcome, seconds = run_child(setup, call, limit=3 * GIB)
     assert outcome == error
     assert seconds < 1.0
+
+
+@pytest.mark.parametrize("setup, call", [
+    ("NODES = 2\n" + _BEAM, "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)"),
+    ("import test_fiber_sections as t\nfibers = t.rect(0.3, 0.5, 2, 2)",
+     "kestrane.fiber_m_kappa(fibers, [t.STEEL], 0.0, [(1e-6, 0.0)] * 10_000_000)"),
+])
+def test_a_result_python_cannot_hold_is_memory_error(setup, call):
+    # The engine's result fits in 1 GiB, its Python objects do not.
+    assert run_child(setup, call, limit=GIB)[0] == "MemoryError"
 
 
 def test_ordinary_sizes_are_unchanged():

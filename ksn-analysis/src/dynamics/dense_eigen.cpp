@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "ksn/util/interrupt.hpp"
 #include "lanes.hpp"
 
 namespace ksn::analysis {
@@ -222,8 +223,16 @@ std::optional<EigenPairs> generalized_eigenpairs(DenseView a, DenseView b) {
   if (a.rows() == 0) return EigenPairs{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  auto decomposition = dense_symmetric_eigen(reduce_to_standard(*l, a));
+  // Polled between the stages, each one call that runs to its end.
+  poll_interrupt();
+  std::optional<std::pair<Eigen::VectorXd, Eigen::MatrixXd>> decomposition;
+  {
+    const Eigen::MatrixXd reduced = reduce_to_standard(*l, a);
+    poll_interrupt();
+    decomposition = dense_symmetric_eigen(reduced);
+  }
   if (!decomposition) return std::nullopt;
+  poll_interrupt();
   const Eigen::VectorXd& values = decomposition->first;
   return EigenPairs{std::vector<double>(values.begin(), values.end()),
                     back_substitute_columns(*l, decomposition->second)};
