@@ -8,6 +8,17 @@ import subprocess
 import sys
 import time
 
+# Setup code: `m`, a straight 3D cantilever of NODES nodes 0.5 m apart at z = 10, and its nodes `ns`.
+BEAM_3D = """
+m = kestrane.Model()
+sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=3e-5)
+mat = m.add_material(2.1e11, rho=7850.0)
+ns = [m.add_node(0.5 * i, 0.0, 10.0) for i in range(NODES)]
+for a, b in zip(ns, ns[1:]):
+    m.add_bar(a, b, sec, mat)
+m.support(ns[0], "dx dy dz rx ry rz")
+"""
+
 _CHILD = """
 import resource, sys, time
 sys.path[:0] = {path!r}

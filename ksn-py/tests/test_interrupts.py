@@ -4,7 +4,7 @@ in a child interpreter."""
 
 import pytest
 
-from child_calls import run_child
+from child_calls import BEAM_3D, run_child
 
 _BEAM_DECK = """
 deck = "".join("NOEUD %d %s 0\\n" % (i, 0.01 * i) for i in range(1, 2001))
@@ -13,35 +13,27 @@ deck += "CONS TOUT E 2.1E11 NU 0.3\\nCARA TOUT SX 0.01 IZ 1E-4\\nAPPUI 1 DX DY\\
 deck += "CHARG 1 'G'\\nNOEUD 1000 FY -10\\nFIN\\n"
 """
 
-_BEAM_3D = """
-m = kestrane.Model()
-sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=3e-5)
-mat = m.add_material(2.1e11, rho=7850.0)
-ns = [m.add_node(0.5 * i, 0.0, 10.0) for i in range(NODES)]
-for a, b in zip(ns, ns[1:]):
-    m.add_bar(a, b, sec, mat)
-m.support(ns[0], "dx dy dz rx ry rz")
-"""
 
 CASES = {
     "st1 deck looping EXEC CHARG": (_BEAM_DECK + "deck += 'FAIRE I = 1, 100000 << EXEC CHARG >>\\n'",
                                     "kestrane.import_st1(deck)", 1.0),
     "st1 RESU tables and their script": (
-        _BEAM_DECK + "deck += 'EXEC CHARG\\nFAIRE I = 1, 5000 << RESU CHARG 1\\nNOEUD TOUT\\nBARRE TOUT\\nFIN\\n >>\\n'",
+        _BEAM_DECK + "deck += 'EXEC CHARG\\nFAIRE I = 1, 5000 << RESU CHARG 1\\nNOEUD TOUT\\n'\n"
+        "deck += 'BARRE TOUT\\nFIN\\n >>\\n'",
         "kestrane.import_st1(deck)", 1.0),
-    "modal analysis of 1,200 DOFs": ("NODES = 201\n" + _BEAM_3D, "m.modal_analysis()", 3.0),
-    "modal analysis of 2,400 DOFs": ("NODES = 401\n" + _BEAM_3D, "m.modal_analysis()", 3.0),
+    "modal analysis of 1,200 DOFs": ("NODES = 201\n" + BEAM_3D, "m.modal_analysis()", 3.0),
+    "modal analysis of 2,400 DOFs": ("NODES = 401\n" + BEAM_3D, "m.modal_analysis()", 3.0),
     "lm71 over 1e9 steps": ("from traffic_beam import midspan_moment\nil = midspan_moment()",
                             "il.lm71(1.0, steps=10**9)", 1.0),
     "periodogram of 1e6 samples": ("import math\nx = [math.sin(0.1 * i) for i in range(10**6)]",
                                    "kestrane.periodogram(x, 0.01)", 1.0),
     "flutter speed on 24 modes": (
-        "NODES = 5\n" + _BEAM_3D + "modes = m.modal_analysis()\n"
+        "NODES = 5\n" + BEAM_3D + "modes = m.modal_analysis()\n"
         "aero = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0),\n"
         "    default_aero=kestrane.aero_section_constant(10.0, 1.0, 0.0, 0.0))",
         "m.flutter_speed(modes, aero, kestrane.AeroDerivatives.flat_plate(), 0.01,"
         " kestrane.FlutterSweep(0.1, 200, 10**6))", 1.0),
-    "time history of 2e6 steps": ("NODES = 2\n" + _BEAM_3D + "force = [[0.0] * 6] * 2_000_000",
+    "time history of 2e6 steps": ("NODES = 2\n" + BEAM_3D + "force = [[0.0] * 6] * 2_000_000",
                                   "m.time_history(0.001, force)", 1.0),
 }
 

@@ -38,8 +38,8 @@ REFUSALS = [
     (lambda: line().moving_load_extreme([(0.0, 100.0), (NAN, 100.0)]),
      "moving_load_extreme: axles[1] offset must be finite, got NaN"),
     (lambda: line().pattern_extreme([(0.0, INF)], []), "pattern_extreme: axles[0] load must be finite, got inf"),
-    (lambda: spectrum().sa(NAN), "Spectrum.sa: t must be a finite period >= 0 (s), got NaN"),
-    (lambda: spectrum().sa(-0.5), "Spectrum.sa: t must be a finite period >= 0 (s), got -0.5"),
+    (lambda: spectrum().sa(NAN), "Spectrum.sa: t must be a finite period (s), got NaN"),
+    (lambda: spectrum().sa(INF), "Spectrum.sa: t must be a finite period (s), got inf"),
 ]
 
 

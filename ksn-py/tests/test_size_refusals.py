@@ -5,19 +5,10 @@ interpreter; a result the interpreter cannot hold is MemoryError, never PanicExc
 import pytest
 
 import kestrane
-from child_calls import run_child
+from child_calls import BEAM_3D, run_child
 
 GIB = 1 << 30
 
-_BEAM = """
-m = kestrane.Model()
-sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=3e-5)
-mat = m.add_material(2.1e11, rho=7850.0)
-ns = [m.add_node(0.5 * i, 0.0, 10.0) for i in range(NODES)]
-for a, b in zip(ns, ns[1:]):
-    m.add_bar(a, b, sec, mat)
-m.support(ns[0], "dx dy dz rx ry rz")
-"""
 
 _FIELD = """
 import test_wind_spectral as spectral
@@ -26,19 +17,20 @@ def field(n_freq):
 """
 
 REFUSED = {
-    "harmonic force of 3e7 steps": ("NODES = 3\n" + _BEAM, "m.harmonic_force(ns[2], 2, 1.0, 1.0, 0.01, 30_000_000)",
+    "harmonic force of 3e7 steps": ("NODES = 3\n" + BEAM_3D, "m.harmonic_force(ns[2], 2, 1.0, 1.0, 0.01, 30_000_000)",
                                     "MemoryError"),
-    "moving convoy force of 3e7 steps": ("NODES = 3\n" + _BEAM,
+    "moving convoy force of 3e7 steps": ("NODES = 3\n" + BEAM_3D,
                                          "m.moving_convoy_force([(ns[0], 0.0), (ns[2], 1.0)], [(0.0, 1.0)], [],"
                                          " 1.0, 2, 0.0, 0.01, 30_000_000)", "MemoryError"),
     "wind synthesis of 3e8 steps": (_FIELD, "kestrane.synthesize_wind(field(8), 0, 0.01, 300_000_000)",
                                     "MemoryError"),
     "1e8 wind frequencies": (_FIELD, "field(10**8).frequencies()", "MemoryError"),
+    # 2.4 GB of fibres: refused as too many, or as too large where the limit leaves less room.
     "10,000 x 10,000 rc fibres": ("s = kestrane.RcSection()", "s.set_concrete_rectangle(0.3, 0.5, 10_000, 10_000)",
-                                  "ValueError"),
+                                  ("MemoryError", "ValueError")),
     "flutter sweep of 1e12 intervals": ("", "kestrane.FlutterSweep(1, 200, 10**12)", "ValueError"),
     "flutter sweep of 1e9 intervals": ("", "kestrane.FlutterSweep(1, 200, 10**9)", "ValueError"),
-    "dense modal analysis of 20,004 DOFs": ("NODES = 3335\n" + _BEAM, "m.modal_analysis()", "MemoryError"),
+    "dense modal analysis of 20,004 DOFs": ("NODES = 3335\n" + BEAM_3D, "m.modal_analysis()", "MemoryError"),
 }
 
 
@@ -46,12 +38,12 @@ REFUSED = {
 def test_refused_at_once_under_a_3_gib_limit(name):
     setup, call, error = REFUSED[name]
     outcome, seconds = run_child(setup, call, limit=3 * GIB)
-    assert outcome == error
+    assert outcome in (error if isinstance(error, tuple) else (error,))
     assert seconds < 1.0
 
 
 @pytest.mark.parametrize("setup, call", [
-    ("NODES = 2\n" + _BEAM, "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)"),
+    ("NODES = 2\n" + BEAM_3D, "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)"),
     ("import test_fiber_sections as t\nfibers = t.rect(0.3, 0.5, 2, 2)",
      "kestrane.fiber_m_kappa(fibers, [t.STEEL], 0.0, [(1e-6, 0.0)] * 10_000_000)"),
 ])

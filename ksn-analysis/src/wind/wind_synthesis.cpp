@@ -136,8 +136,8 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   const std::size_t n = field.points.size();
   const std::size_t n_freq = checked_count(field.n_freq);
   const std::size_t steps = checked_count(n_steps);
-  const std::uint64_t factors = memory::bytes(memory::bytes(n_freq, 2),
-                                              memory::plus(sizeof(Eigen::MatrixXd), memory::bytes(n * n, sizeof(double))));
+  const std::uint64_t factor = memory::plus(sizeof(Eigen::MatrixXd), memory::bytes(n * n, sizeof(double)));
+  const std::uint64_t factors = memory::bytes(memory::bytes(n_freq, 2), factor);
   const std::uint64_t phases = memory::bytes(memory::bytes(n, n_freq), 2 * sizeof(double));
   const std::uint64_t histories = memory::bytes(memory::bytes(n, steps), 2 * sizeof(double));
   const std::uint64_t frequencies = memory::bytes(n_freq, sizeof(double));

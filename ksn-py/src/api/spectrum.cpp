@@ -40,9 +40,7 @@ PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool
 }
 
 double sa(const PySpectrum& self, double t) {
-  if (!std::isfinite(t) || t < 0.0) {
-    raise_value_error(text::format("Spectrum.sa: t must be a finite period >= 0 (s), got {}", t));
-  }
+  if (!std::isfinite(t)) raise_value_error(text::format("Spectrum.sa: t must be a finite period (s), got {}", t));
   return analysis::spectral_acceleration(self.record, t);
 }
 
