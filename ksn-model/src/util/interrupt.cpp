@@ -1,16 +1,25 @@
 // The installed interrupt check, the armed thread's clock and the stop its workers share.
 #include "ksn/util/interrupt.hpp"
 
+#include <cstdint>
+#include <ctime>
+
 namespace ksn {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::atomic<InterruptCheck> installed{nullptr};
 
-thread_local Clock::duration interval{};
-thread_local Clock::time_point next_question{};
+thread_local std::int64_t interval_ns = 0;
+thread_local std::int64_t next_question_ns = 0;
+
+/// The coarse monotonic clock (a few ms of resolution, a few ns to read): polls sit in loops
+/// whose items may take well under a microsecond, and the interval is a tenth of a second.
+std::int64_t now_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 }  // namespace
 
@@ -22,9 +31,9 @@ std::atomic<bool> stop_seen{false};
 bool pending_slow() {
   if (stop_seen.load(std::memory_order_relaxed)) return true;
   if (armed_depth == 0) return false;
-  const Clock::time_point now = Clock::now();
-  if (now < next_question) return false;
-  next_question = now + interval;
+  const std::int64_t now = now_ns();
+  if (now < next_question_ns) return false;
+  next_question_ns = now + interval_ns;
   const InterruptCheck check = installed.load(std::memory_order_acquire);
   if (check == nullptr || !check()) return false;
   stop_seen.store(true, std::memory_order_relaxed);
@@ -37,8 +46,8 @@ void set_interrupt_check(InterruptCheck check) noexcept { installed.store(check,
 
 InterruptScope::InterruptScope(std::chrono::nanoseconds every) noexcept {
   if (interrupt_detail::armed_depth++ == 0) {
-    interval = std::chrono::duration_cast<Clock::duration>(every);
-    next_question = Clock::now() + interval;
+    interval_ns = every.count();
+    next_question_ns = now_ns() + interval_ns;
   }
 }
 
