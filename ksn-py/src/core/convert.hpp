@@ -120,8 +120,8 @@ std::uint64_t python_bytes(const T& value) {
     }
   } else if constexpr (is_tuple_like<T>::value) {
     std::uint64_t total = kContainer;
-    std::apply([&](const auto&... items) { ((total = memory::plus(total, memory::plus(kItem, python_bytes(items)))), ...); },
-               value);
+    const auto add = [&](const auto& item) { total = memory::plus(total, memory::plus(kItem, python_bytes(item))); };
+    std::apply([&](const auto&... items) { (add(items), ...); }, value);
     return total;
   } else {
     return kObject;
