@@ -16,6 +16,7 @@
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/analysis/time_integration.hpp"
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/text/number.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -108,8 +109,13 @@ TEST(TimeIntegrate, EdgeSamplesAndRefusalsInOrder) {
   massless.materials[0].rho.reset();
   EXPECT_EQ(time_integrate(massless, 1e-3, {}, {}, {}, 0, 0, scheme("average")).error().message(),
             prefix + "mass matrix not positive-definite");
-  EXPECT_EQ(time_integrate(m, -1.0, {}, {}, {}, 0, 1.0, scheme("average")).error().message(),
+  // A strongly negative stiffness-proportional damping makes M + c1 C + c2 K indefinite.
+  EXPECT_EQ(time_integrate(m, 1.0, {}, {}, {}, 0, -10.0, scheme("average")).error().message(),
             prefix + "effective matrix not positive-definite");
+  for (const double dt : {-1.0, 0.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(time_integrate(m, dt, {}, {}, {}, 0, 0, scheme("average")).error().message(),
+              prefix + "dt must be a finite time step > 0 (s), got " + text::real(dt));
+  }
   model::Model cabled = oscillator();
   cabled.bars[0].material = 9;
   cabled.cables.push_back(model::CableElement{1, 1, 2, 1.0, 1.0, 1.0});

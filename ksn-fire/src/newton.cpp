@@ -8,6 +8,7 @@
 
 #include "fire_prepare.hpp"
 #include "ksn/analysis/static_solve.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fire {
 
@@ -294,6 +295,7 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
   bool tangent_since_secant = false;
   double secant_residual = std::numeric_limits<double>::infinity();
   for (std::uint64_t it = 1; it <= options.max_iterations; ++it) {
+    poll_interrupt();
     const bool tangent = !secant_only && it > 1 && it % options.periode != 0;
     // D. The kind of the moduli the next iteration runs on.
     bool next_tangent = !secant_only && (it + 1) % options.periode != 0;

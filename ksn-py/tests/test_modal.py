@@ -204,7 +204,6 @@ def test_damping_functions():
     assert kestrane.rayleigh_modal_ratio(alpha, beta, 5.0) == pytest.approx(0.02, abs=1e-15)
     assert kestrane.rayleigh_modal_ratio(alpha, beta, 30.0) == pytest.approx(0.05, abs=1e-15)
     assert kestrane.rayleigh_modal_ratio(alpha, beta, 30.0, 2.0) == pytest.approx(0.1, abs=1e-15)
-    assert kestrane.rayleigh_from_damping(0.02, 5.0, 0.05, 5.0) == (0.0, 0.0)
     assert kestrane.rayleigh_modal_ratio(alpha, beta, 0.0) == 0.0
     assert kestrane.strain_energy_damping([(0.02, 3.0), (0.10, 1.0)]) == pytest.approx(0.04)
     assert kestrane.strain_energy_damping([]) == 0.0

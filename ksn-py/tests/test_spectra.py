@@ -14,8 +14,7 @@ Spectrum = kestrane.Spectrum
 def test_code_spectra():
     ec8 = Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1)
     assert [ec8.sa(t) for t in (0.1, 0.3, 1.0, 3.0)] == pytest.approx([7.2, 9.0, 4.5, 1.0], rel=1e-15)
-    assert ec8.sa(math.nan) == ec8.sa(-2.0) == pytest.approx(3.6)
-    assert ec8.sa(math.inf) == 0.0
+    assert ec8.sa(-2.0) == pytest.approx(3.6)
     assert Spectrum.ec8_design(1, 1, 0.15, 0.5, 2, 1.5).sa(100.0) == 0.2
     assert Spectrum.ec8_design(1, 1, 0.15, 0.5, 2, 1.5, beta=0.0).sa(100.0) < 1e-3
     s2 = Spectrum.ps92(1.0, "S2", design=False)

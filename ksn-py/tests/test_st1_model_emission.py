@@ -7,7 +7,7 @@ import re
 import pytest
 
 import kestrane
-from st1_scripts import run_script
+from st1_scripts import convert_file, run_script
 
 _EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "st1"
 
@@ -85,3 +85,20 @@ def test_thermal_gradient_bows_the_beam_by_its_curvature():
     printed, _ = run_script(kestrane.import_st1_file(str(_EXAMPLES / "thermal.st1")))
     curvature = 1e-5 * 10
     assert abs(_node_dy(printed, 2)) == pytest.approx(curvature * 8.0**2 / 8, rel=1e-9)
+
+
+_NO_CARA = (
+    "NOEUD 1 0 0\nNOEUD 2 4 0\nBARRE 1 1 2\nCONS 1 E 2.1E11 NU 0.3\nAPPUI 1 DX DY RZ\n"
+    "CHARG 1 'G'\nNOEUD 2 FY -10\nFIN\n"
+)
+
+
+@pytest.mark.parametrize("strict", [True, False])
+def test_bars_without_a_section_get_a_flagged_placeholder_and_the_script_runs(tmp_path, strict):
+    script = kestrane.import_st1(_NO_CARA) if strict else convert_file(tmp_path, _NO_CARA)
+    assert "# NOTE: the deck gives no cross-section (CARA) for bar section id 1." in script
+    assert ("secs[1] = m.add_section(sx=1.0, iy=0.08333333333333333, iz=0.08333333333333333, ix=0.1406)"
+            "  # placeholder: deck states no section\n") in script
+    printed, _ = run_script(script)
+    # The placeholder is a 1 m square: the cantilever tip moves by P L^3 / (3 E I).
+    assert _node_dy(printed, 2) == pytest.approx(-10 * 4**3 / (3 * 2.1e11 / 12), rel=1e-9)

@@ -1,6 +1,9 @@
 """MATERIAU, PREC, CABLE and PHASAGE blocks read by import_st1_file: the timeline section of
 the script, and PHASAGE names that cannot break out of it."""
 
+import pytest
+
+import kestrane
 from st1_scripts import convert_file, import_calls, run_script
 
 _DECK = (
@@ -47,3 +50,18 @@ def test_phasage_names_stay_in_their_comment(tmp_path):
     script = convert_file(tmp_path, deck)
     assert import_calls(script) == []
     assert "pwned" not in run_script(script[: script.index("tl = kestrane.Timeline()")])[0]
+
+
+def test_tensioning_an_undefined_cable_is_a_note_and_the_script_runs(tmp_path):
+    deck = _DECK.replace("TENDRE CABLE 1\n", "TENDRE CABLE 1\nTENDRE CABLE 11\n")
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: TENDRE names cable 11 but the deck defines no such CABLE; nothing is tensioned.\n" in script
+    assert "tendons[11]" not in script
+    run_script(script)
+    without = _DECK[: _DECK.index("PREC 1")] + _DECK[_DECK.index("PHASAGE"):]
+    script = convert_file(tmp_path, without.replace("TENDRE CABLE 1\n", "TENDRE CABLE 11\n"))
+    assert "tendons" not in script
+    run_script(script)
+    # The strict reader has no timeline blocks: it refuses the deck rather than convert it.
+    with pytest.raises(ValueError, match="unknown command `materiau`"):
+        kestrane.import_st1(deck)

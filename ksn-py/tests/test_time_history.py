@@ -136,6 +136,7 @@ def test_modal_time_history_refusals():
     for args, text in (((0.01, [], []), "0 damping ratios for 1 modes"),
                        ((0.01, [], [float("nan")]), "xis[0] is non-finite"),
                        ((float("nan"), [], [0.02]), "dt = NaN must be finite"),
+                       ((0.0, [], [0.02]), "dt = 0 must be > 0"),
                        ((0.01, [[0.0] * 11], [0.02]), "force row 0 has 11 entries, expected 12 full DOFs"),
                        ((0.01, [[0.0] * 11 + [math.inf]], [0.02]), "force[0][11] is non-finite")):
         with pytest.raises(ValueError) as e:

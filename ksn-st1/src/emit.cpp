@@ -8,6 +8,7 @@
 #include "ksn/st1/limits.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -94,9 +95,11 @@ std::expected<std::string, St1Error> emit_script(const Deck& deck) {
       [&] { emit_output(out, deck, emitted); },
       [&] { emit_ecrire(out, deck); },
   };
+  // Each section polls for an interrupt through its long loops, and between sections.
   for (const auto& section : sections) {
     section();
     if (script_full(out)) return std::unexpected(St1Error::ScriptTooLarge{});
+    poll_interrupt();
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include "ksn/st1/gravity.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/overloaded.hpp"
 
 namespace ksn::st1 {
@@ -144,6 +145,7 @@ void emit_load_cases(std::string& out, const model::Model& emitted) {
     out += text::format("{} = m.load_case({})\n", lc, string_literal(name));
     for (const model::Load& load : c.loads) {
       if (script_full(out)) return;
+      poll_interrupt();
       out += load_line(lc, load, g);
     }
     out += '\n';

@@ -11,6 +11,7 @@
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -22,6 +23,22 @@ std::unordered_map<model::Id, const ConcreteDef*> concretes_by_material(const De
   std::unordered_map<model::Id, const ConcreteDef*> out;
   for (const ConcreteDef& c : deck.materiau_defs) out.emplace(c.material, &c);
   return out;
+}
+
+/// The ids that bars name through `field` with no record of that id, ascending, each once: the
+/// script defines a flagged placeholder for each so that every bar line runs.
+template <class Record>
+std::vector<model::Id> ids_without_record(const std::vector<model::Bar>& bars, const std::vector<Record>& records,
+                                          model::Id model::Bar::*field) {
+  std::unordered_set<model::Id> known;
+  for (const Record& r : records) known.insert(r.id);
+  std::vector<model::Id> missing;
+  for (const model::Bar& b : bars) {
+    if (!known.contains(b.*field)) missing.push_back(b.*field);
+  }
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+  return missing;
 }
 
 void emit_concretes(std::string& out, const Deck& deck) {
@@ -51,15 +68,7 @@ void emit_materials(std::string& out, const Deck& deck, const model::Model& m) {
     if (mat.alpha_temp) args += ", alpha_temp=" + f(*mat.alpha_temp);
     out += text::format("mats[{}] = m.add_material({})\n", mat.id, args);
   }
-  std::unordered_set<model::Id> known;
-  for (const model::Material& mat : m.materials) known.insert(mat.id);
-  std::vector<model::Id> missing;
-  for (const model::Bar& b : m.bars) {
-    if (!known.contains(b.material)) missing.push_back(b.material);
-  }
-  std::sort(missing.begin(), missing.end());
-  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-  for (const model::Id id : missing) {
+  for (const model::Id id : ids_without_record(m.bars, m.materials, &model::Bar::material)) {
     if (script_full(out)) return;
     if (concretes.contains(id)) {
       out += text::format(
@@ -130,6 +139,16 @@ void emit_sections(std::string& out, const model::Model& m) {
         },
         s.kind);
   }
+  for (const model::Id id : ids_without_record(m.bars, m.sections, &model::Bar::section)) {
+    out += text::format(
+        "# NOTE: the deck gives no cross-section (CARA) for bar section id {}. A flagged default (a 1 m x 1 m "
+        "square) is emitted so the model CONSTRUCTS; set the real properties via m.add_section before any "
+        "stiffness analysis.\n",
+        id);
+    out += text::format(
+        "secs[{}] = m.add_section(sx=1.0, iy={}, iz={}, ix={})  # placeholder: deck states no section\n", id,
+        f(1.0 / 12.0), f(1.0 / 12.0), f(0.1406));
+  }
   out += '\n';
 }
 
@@ -139,6 +158,7 @@ void emit_bars(std::string& out, const model::Model& m) {
   out += "bars = {}\n";
   for (const model::Bar& b : m.bars) {
     if (script_full(out)) return;
+    poll_interrupt();
     std::string tail;
     if (b.releases.ry_or) tail += ", ry_or=True";
     if (b.releases.rz_or) tail += ", rz_or=True";
@@ -306,6 +326,7 @@ void emit_model(std::string& out, const Deck& deck, const model::Model& emitted)
   out += "nodes = {}\n";
   for (const model::Node& n : emitted.nodes) {
     if (script_full(out)) return;
+    poll_interrupt();
     out += text::format("nodes[{}] = m.add_node({}, {}, {})\n", n.id, f(n.pos.x), f(n.pos.y), f(n.pos.z));
   }
   out += '\n';

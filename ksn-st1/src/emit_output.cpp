@@ -13,6 +13,7 @@
 #include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -118,6 +119,7 @@ class ResuWriter {
     if (!case_) return unresolved_note(what);
     for (const std::int64_t n : selected(item.selection, node_ids_)) {
       if (script_full(out_)) return;
+      poll_interrupt();
       std::string parts;
       for (const char* d : dofs_) {
         if (!parts.empty()) parts += ", ";
@@ -132,6 +134,7 @@ class ResuWriter {
     static constexpr std::pair<const char*, const char*> kEnds[] = {{"origin", "0.0"}, {"end", "1.0"}};
     for (const std::int64_t b : selected(item.selection, bar_ids_)) {
       if (script_full(out_)) return;
+      poll_interrupt();
       for (const auto& [end, xi] : kEnds) {
         std::string parts;
         for (const char* f : forces_) {

@@ -177,8 +177,13 @@ void PhasageWriter::tension(const TendonTension& row) {
   for (const DeckId c : row.cables) {
     if (script_full(out_)) return;
     const DeckCable* cable = first_with(deck_.cable_defs, &DeckCable::id, c);
-    const std::int64_t simul = cable != nullptr ? std::max<std::int64_t>(cable->simul, 1) : 1;
-    const PrecRecord* p = cable != nullptr ? first_with(deck_.prec_defs, &PrecRecord::id, cable->prec) : nullptr;
+    if (cable == nullptr) {
+      out_ += text::format("# NOTE: TENDRE names cable {} but the deck defines no such CABLE; nothing is tensioned.\n",
+                           c);
+      continue;
+    }
+    const std::int64_t simul = std::max<std::int64_t>(cable->simul, 1);
+    const PrecRecord* p = first_with(deck_.prec_defs, &PrecRecord::id, cable->prec);
     const std::optional<std::string_view> cls = p != nullptr && p->r1000 ? relaxation_class(*p->r1000) : std::nullopt;
     const bool constant =
         p == nullptr || (!p->pretension && !cls && (!p->e || !p->section));

@@ -11,13 +11,13 @@
 #include "ksn/st1/expr.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/round_id.hpp"
 
 namespace ksn::st1 {
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-constexpr std::uint64_t kInterruptPollSteps = 65536;
 
 ParseErrorKind control_error(const char* detail) { return ParseErrorKind::malformed("control", detail); }
 
@@ -78,10 +78,8 @@ class Executor {
       return std::unexpected(ParseErrorKind::malformed(
           "control", text::format("run budget of {} steps exhausted", state_.options.limits.steps)));
     }
-    if (state_.steps % kInterruptPollSteps == 0 && state_.options.interrupt &&
-        state_.options.interrupt()) {
-      return std::unexpected(Interrupted{});
-    }
+    // A step may be a whole analysis: the poll is timed, never counted.
+    if (interrupt_pending()) return std::unexpected(Interrupted{});
     return {};
   }
 

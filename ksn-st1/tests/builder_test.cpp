@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "ksn/st1/dispatch.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "deck_fixture.hpp"
 #include "token_fixture.hpp"
 
 namespace {
 
 using namespace ksn::st1;
+using ksn::InterruptScope;
+using ksn::set_interrupt_check;
 using ksn::st1::testing::Outcome;
 using ksn::st1::testing::read_deck;
 using ksn::st1::testing::stream_of;
@@ -225,11 +229,15 @@ TEST(Builder, RunawayWorkIsBounded) {
   EXPECT_EQ(count_model_records(state, "barre", 2).error().message(),
             "malformed barre: model limit of 3 records reached");
 
-  int polls = 0;
-  RunOptions interrupting;
-  interrupting.interrupt = [&polls] { return ++polls == 2; };
-  Outcome stopped = run("FAIRE I = 1, 1E7 << >>", false, interrupting);
-  EXPECT_EQ(stopped.error, "interrupted");
+  // The check asked before every step (interval 0) stops the run at its second answer.
+  static int polls = 0;
+  set_interrupt_check([] { return ++polls == 2; });
+  {
+    InterruptScope armed(std::chrono::nanoseconds(0));
+    Outcome stopped = run("FAIRE I = 1, 1E7 << >>", false);
+    EXPECT_EQ(stopped.error, "interrupted");
+  }
+  set_interrupt_check(nullptr);
   EXPECT_EQ(polls, 2);
 }
 

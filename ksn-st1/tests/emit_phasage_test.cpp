@@ -128,9 +128,9 @@ TEST(EmitPhasage, TendonTensioning) {
           "sigma_pi=1400000000, fpk=1860000000)",
           "for _t in tendons[17]:",
           "    tl.prestress(_t)",
-          "for _t in tendons[99]:",
-          "    tl.prestress(_t)",
+          "# NOTE: TENDRE names cable 99 but the deck defines no such CABLE; nothing is tensioned.",
       });
+  EXPECT_EQ(text.find("tendons[99]"), std::string::npos);
 }
 
 TEST(EmitPhasage, BenchRelease) {

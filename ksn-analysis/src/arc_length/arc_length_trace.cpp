@@ -9,6 +9,7 @@
 
 #include "ksn/analysis/arc_length.hpp"
 #include "path_start.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -64,6 +65,7 @@ class Tracer {
     for (std::uint64_t step = 1; step <= o_.max_steps; ++step) {
       std::uint64_t cuts = 0;
       while (true) {
+        poll_interrupt();
         Attempt attempt = attempt_step();
         if (auto* fatal = std::get_if<CorotError>(&attempt)) {
           return std::unexpected(ArcLengthError::Corot{std::move(*fatal)});

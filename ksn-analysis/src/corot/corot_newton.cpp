@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ksn/analysis/corot_solve.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -83,6 +84,7 @@ class NewtonSolve {
     double energy_tol = 0.0;
     bool converged = s.residual <= s.tol;
     while (!converged) {
+      poll_interrupt();
       if (count >= options_.max_iterations) return not_converged(s, q, count, energy, energy_tol);
       auto tangent = corot_symmetric_tangent(model_, s.states);
       if (!tangent) return std::unexpected(std::move(tangent.error()));

@@ -14,6 +14,7 @@
 #include "ksn/solver/dense_copy.hpp"
 #include "ksn/solver/symmetric_eigen.hpp"
 #include "ordered_product.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -179,8 +180,13 @@ std::optional<EigenPairs> generalized_eigenpairs(DenseView a, DenseView b) {
   if (a.rows() == 0) return EigenPairs{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  std::optional<solver::SymmetricEigen> decomposition = solver::symmetric_eigen(reduce_to_standard(*l, a));
+  // Polled between the stages, each one call that runs to its end.
+  poll_interrupt();
+  Eigen::MatrixXd reduced = reduce_to_standard(*l, a);
+  poll_interrupt();
+  std::optional<solver::SymmetricEigen> decomposition = solver::symmetric_eigen(std::move(reduced));
   if (!decomposition) return std::nullopt;
+  poll_interrupt();
   const Eigen::VectorXd& values = decomposition->values;
   back_in_place(*l, decomposition->vectors);
   return EigenPairs{std::vector<double>(values.begin(), values.end()), std::move(decomposition->vectors)};

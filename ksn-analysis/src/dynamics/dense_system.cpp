@@ -1,11 +1,14 @@
 // The model preparation shared by the dense dynamic analyses.
 #include "dense_system.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "ksn/assembly/mass.hpp"
 #include "ksn/assembly/stiffness.hpp"
 #include "ksn/solver/dense_copy.hpp"
+#include "ksn/util/interrupt.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis::detail {
 
@@ -35,12 +38,17 @@ std::expected<ElementSystem, AnalysisError> element_system(const model::Model& m
 std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model) {
   auto base = element_system(model);
   if (!base) return std::unexpected(std::move(base.error()));
+  const std::uint64_t n = base->dofs.n_free;
+  memory::require_room(memory::bytes(memory::bytes(n, n), kDenseMatricesHeld * sizeof(double)));
+  poll_interrupt();
   auto springs = assembly::support_spring_triplets(model, base->index);
   if (!springs) return std::unexpected(AnalysisError(std::move(springs.error())));
   auto stiffness = assembly::assemble_stiffness(base->elements, base->dofs, *springs);
   if (!stiffness) return std::unexpected(AnalysisError(std::move(stiffness.error())));
+  poll_interrupt();
   Eigen::MatrixXd k = solver::to_dense(*stiffness);
   Eigen::MatrixXd m = assembly::assemble_mass(base->elements, base->dofs, base->frames);
+  poll_interrupt();
   return DenseSystem{std::move(*base), std::move(k), std::move(m)};
 }
 

@@ -43,6 +43,12 @@ struct DenseSystem {
   Eigen::MatrixXd m;
 };
 
+/// The n x n matrices a dense analysis holds at once, at most: K and M, then a factor, a reduced
+/// or effective matrix, the eigenvectors and the eigen solver's own work matrix.
+inline constexpr std::uint64_t kDenseMatricesHeld = 6;
+
+/// Refuses with std::bad_alloc, before K and M are made, a system whose `kDenseMatricesHeld`
+/// matrices the process cannot hold.
 std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model);
 
 /// Adds each lumped nodal mass on the diagonal of `m` at its node's free DOFs, in list order;

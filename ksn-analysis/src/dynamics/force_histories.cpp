@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -13,18 +12,20 @@
 #include "ksn/analysis/modal_result.hpp"
 #include "ksn/assembly/mass.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 namespace {
 
-/// Room for the nsteps + 1 samples of n_free entries. A count no address space holds (nsteps + 1
-/// wrapping to 0 among them) is an allocation failure, never a history that runs on until memory
-/// is exhausted.
+/// Room for the nsteps + 1 samples of n_free entries. A history the process cannot hold (nsteps + 1
+/// wrapping to 0 among them) is an allocation failure before anything is allocated, never a
+/// history that runs on until memory is exhausted.
 ForceHistory room_for_samples(std::uint64_t nsteps, std::size_t n_free) {
   ForceHistory out;
-  const std::size_t row_bytes = sizeof(std::vector<double>) + n_free * sizeof(double);
-  const auto most = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / row_bytes;
-  if (nsteps >= out.max_size() || nsteps >= most) throw std::bad_alloc();
+  const std::uint64_t row_bytes =
+      memory::plus(sizeof(std::vector<double>), memory::heap_block(memory::bytes(n_free, sizeof(double))));
+  if (nsteps >= out.max_size()) throw std::bad_alloc();
+  memory::require_room(memory::bytes(nsteps + 1, row_bytes));
   out.reserve(static_cast<std::size_t>(nsteps) + 1);
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "dense_system.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -24,6 +25,9 @@ std::expected<void, AnalysisError> check_modal_inputs(const ModalResult& modal, 
   }
   if (!std::isfinite(dt)) {
     return std::unexpected(detail::unsupported(text::format("time_history_modal: dt = {} must be finite", dt)));
+  }
+  if (dt <= 0.0) {
+    return std::unexpected(detail::unsupported(text::format("time_history_modal: dt = {} must be > 0", dt)));
   }
   for (std::size_t k = 0; k < force.size(); ++k) {
     if (force[k].size() != n_full) {
@@ -84,6 +88,7 @@ std::expected<ModalTimeHistory, AnalysisError> time_history_modal(const ModalRes
     add_scaled(out.accelerations[0], phi, qdd);
     const double denominator = 1.0 + c1 * two_xi_w + c2 * w2;
     for (std::size_t k = 0; k + 1 < samples; ++k) {
+      poll_interrupt();
       const double qd_pred = qd + rest_dt * qdd;
       const double q_pred = q + dt * qd + half_dt2 * qdd;
       const double next = (a1 * p[k + 1] - alpha * p[k] - two_xi_w * (a1 * qd_pred - alpha * qd) -

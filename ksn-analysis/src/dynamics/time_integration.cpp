@@ -1,12 +1,14 @@
 // Newmark / HHT-alpha direct integration on dense free-DOF matrices.
 #include "ksn/analysis/time_integration.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
 #include "dense_system.hpp"
 #include "ksn/text/keyword.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -48,6 +50,10 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(
         AnalysisError::CablesRejected{"linear time-history integration (Newmark/HHT)", kDynamicCablesLiftedBy}));
+  }
+  if (!std::isfinite(dt) || dt <= 0.0) {
+    return std::unexpected(
+        detail::unsupported(text::format("time_integrate: dt must be a finite time step > 0 (s), got {}", dt)));
   }
   auto sys = detail::dense_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
@@ -109,6 +115,7 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   const double rest_dt = (1.0 - scheme.gamma) * dt;
   std::vector<double> u_pred(n), v_pred(n), u_mix(n), v_mix(n);
   for (std::size_t step = 0; step + 1 < samples; ++step) {
+    poll_interrupt();
     for (std::size_t i = 0; i < n; ++i) {
       u_pred[i] = u[i] + dt * v[i] + half_dt2 * a[i];
       v_pred[i] = v[i] + rest_dt * a[i];

@@ -6,6 +6,7 @@
 #include "ksn/analysis/il_kernels.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -55,6 +56,7 @@ Extreme il_axles_extreme(const InfluenceLine& line, std::span<const PatternAxle>
   const std::size_t n = steps.positions();
   const std::size_t chunks = (n + kMovingLoadChunk - 1) / kMovingLoadChunk;
   const auto partial = pool::par_map(chunks, 1, [&](std::size_t c) {
+    poll_interrupt();
     RunningExtremes e;
     const std::size_t end = std::min(n, (c + 1) * kMovingLoadChunk);
     for (std::size_t k = c * kMovingLoadChunk; k < end; ++k) e.add(axles_effect(line, axles, slide.at(k)));
@@ -72,6 +74,7 @@ Extreme il_pattern_extreme(const InfluenceLine& line, const ConvoyPattern& patte
   const Slide slide = slide_of(line, pattern, pattern.axles, steps);
   RunningExtremes total;
   for (std::size_t k = 0; k < steps.positions(); ++k) {
+    poll_interrupt();
     const double r = slide.at(k);
     double e = axles_effect(line, pattern.axles, r);
     for (const PatternSegment& s : pattern.segments) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -59,6 +60,7 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
   std::vector<SpeedPeak> out;
   out.reserve(speeds.size());
   for (const double v : speeds) {
+    poll_interrupt();
     if (!(std::isfinite(v) && v > 0.0)) {
       return std::unexpected(unsupported(text::format("hslm_resonance_sweep_dynamic: speed {} must be > 0", v)));
     }

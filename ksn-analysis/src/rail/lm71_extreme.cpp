@@ -5,6 +5,7 @@
 
 #include "ksn/analysis/il_kernels.hpp"
 #include "ksn/analysis/rail_loads.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -32,6 +33,7 @@ std::expected<Extreme, RailLoadError> lm71_extreme(const InfluenceLine& line, do
   const double dr = (line.x.back() - start) / static_cast<double>(steps.increments());
   constexpr double offsets[] = {0.0, 1.6, 3.2, 4.8};
   for (std::size_t i = 0; i < steps.positions(); ++i) {
+    poll_interrupt();
     const double r = static_cast<double>(i) * dr + start;
     double p = 0.0;
     double n = 0.0;

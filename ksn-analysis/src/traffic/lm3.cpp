@@ -4,6 +4,7 @@
 #include "ksn/analysis/il_kernels.hpp"
 #include "ksn/analysis/placement.hpp"
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -47,6 +48,7 @@ Extreme vehicle_lane_extreme(const InfluenceLine& line, const ConvoyPattern& veh
   RunningExtremes hi_side;
   RunningExtremes lo_side;
   for (std::size_t k = 0; k < steps.positions(); ++k) {
+    poll_interrupt();
     const double m = start + span / static_cast<double>(steps.increments()) * static_cast<double>(k);
     double e = 0.0;
     for (const PatternAxle& a : vehicle.axles) e += a.load * il_ordinate_at(line, m + a.offset);

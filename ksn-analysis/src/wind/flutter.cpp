@@ -8,6 +8,7 @@
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -139,6 +140,7 @@ FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const Aer
     double w = omega_hat[k];
     double re = 0.0;
     for (int pass = 0; pass < max_pk_passes; ++pass) {
+      poll_interrupt();
       ++passes;
       const std::vector<std::complex<double>> roots = durand_kerner_roots(polynomial_at(w));
       const std::complex<double>* pick = nullptr;
@@ -176,6 +178,14 @@ FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const Aer
   return choice;
 }
 
+std::expected<void, WindError> check_flutter_intervals(std::uint64_t n_intervals) {
+  if (n_intervals < 1) return sweep_error("n_intervals must be >= 1");
+  if (n_intervals > kMaxFlutterIntervals) {
+    return sweep_error(format("n_intervals must be <= {} (got {})", kMaxFlutterIntervals, n_intervals));
+  }
+  return {};
+}
+
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
                                                       const WindField& field, const AeroDerivatives& derivs,
                                                       double zeta, const FlutterSweep& sweep) {
@@ -187,7 +197,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     return sweep_error(
         format("u_max must be finite and > u_min (got u_max = {}, u_min = {})", sweep.u_max, sweep.u_min));
   }
-  if (sweep.n_intervals < 1) return sweep_error("n_intervals must be >= 1");
+  if (auto ok = check_flutter_intervals(sweep.n_intervals); !ok) return std::unexpected(ok.error());
   if (!(std::isfinite(zeta) && zeta > 0.0)) {
     return std::unexpected(WindError{
         WindError::BuffetingParameter{format("modal damping zeta must be finite and > 0 (got {})", zeta)}});

@@ -3,6 +3,7 @@
 
 #include "ksn/analysis/wind_synthesis.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
@@ -40,6 +41,7 @@ std::expected<PsdCheck, WindError> check_synthesized_psd_report(const WindHistor
     const WindPoint& p = field.points[j];
     std::vector<double> tu, eu, tw, ew;
     for (double f : out.frequencies) {
+      poll_interrupt();
       auto su = turbulence_auto_spectrum(field.spectrum, VelocityComponent::U, f, p.u, p.sigma_u, p.l_u_x);
       if (!su) return std::unexpected(su.error());
       auto sw = turbulence_auto_spectrum(field.spectrum, VelocityComponent::W, f, p.u, p.sigma_w, p.l_w_x);
@@ -83,6 +85,7 @@ std::vector<std::pair<double, double>> one_sided_periodogram(std::span<const dou
   const std::size_t m = n / 2;
   const double nd = static_cast<double>(n);
   for (std::size_t i = 0; i <= m; ++i) {
+    poll_interrupt();
     const double h = (static_cast<double>(i) * two_pi) / nd;
     double re = 0.0;
     double im = 0.0;

@@ -7,6 +7,8 @@
 
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 
@@ -16,16 +18,6 @@ constexpr double two_pi = 6.283185307179586;
 
 std::unexpected<WindError> grid_error(std::string reason) {
   return std::unexpected(WindError{WindError::SynthesisGrid{std::move(reason)}});
-}
-
-std::size_t checked_product(std::size_t a, std::size_t b) {
-  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) throw std::bad_alloc();
-  return a * b;
-}
-
-std::size_t checked_sum(std::size_t a, std::size_t b) {
-  if (b > std::numeric_limits<std::size_t>::max() - a) throw std::bad_alloc();
-  return a + b;
 }
 
 std::size_t checked_count(std::uint64_t n) {
@@ -72,6 +64,7 @@ std::vector<double> StochasticWindField::frequencies() const {
   const std::size_t n = checked_count(n_freq);
   std::vector<double> out;
   if (n > out.max_size()) throw std::bad_alloc();
+  memory::require_room(memory::bytes(n, sizeof(double)));
   out.reserve(n);
   const double step = dn();
   for (std::size_t k = 1; k <= n; ++k) out.push_back(static_cast<double>(k) * step);
@@ -137,16 +130,18 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   if (auto ok = validate_stochastic_wind_field(field); !ok) return std::unexpected(ok.error());
   if (auto ok = validate_time_grid(dt, n_steps); !ok) return std::unexpected(ok.error());
 
-  // Everything held at once must be addressable before any work starts: two factors of n x n
-  // per frequency, two phase tables of n N, and two histories of n_steps per station.
+  // Everything held at once must fit the process before any work starts: the frequencies, two
+  // factors of n x n per frequency, two phase tables of n N, and two histories of n_steps per
+  // station.
   const std::size_t n = field.points.size();
   const std::size_t n_freq = checked_count(field.n_freq);
   const std::size_t steps = checked_count(n_steps);
-  const std::size_t limit = std::vector<double>().max_size();
-  const std::size_t factors = checked_product(checked_product(n_freq, 2), checked_product(n, n));
-  const std::size_t phases = checked_product(checked_product(n, n_freq), 2);
-  const std::size_t histories = checked_product(checked_product(n, steps), 2);
-  if (checked_sum(checked_sum(factors, phases), histories) > limit) throw std::bad_alloc();
+  const std::uint64_t factor = memory::plus(sizeof(Eigen::MatrixXd), memory::bytes(n * n, sizeof(double)));
+  const std::uint64_t factors = memory::bytes(memory::bytes(n_freq, 2), factor);
+  const std::uint64_t phases = memory::bytes(memory::bytes(n, n_freq), 2 * sizeof(double));
+  const std::uint64_t histories = memory::bytes(memory::bytes(n, steps), 2 * sizeof(double));
+  const std::uint64_t frequencies = memory::bytes(n_freq, sizeof(double));
+  memory::require_room(memory::plus(memory::plus(frequencies, factors), memory::plus(phases, histories)));
 
   // The histories are held before any factor or phase is made, so storage that cannot be had
   // is refused before any work.
@@ -193,6 +188,7 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
     const StationAmplitudes aw = station_amplitudes(l_w, phi_w, m, n_freq, amplitude);
     Pair out{std::move(u_store[m]), std::move(w_store[m])};
     for (std::size_t i = 0; i < steps; ++i) {
+      poll_interrupt();
       const double t = static_cast<double>(i) * dt;
       double u = 0.0;
       double w = 0.0;

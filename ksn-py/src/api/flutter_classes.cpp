@@ -1,5 +1,5 @@
-// The Python flutter classes: `FlutterSweep` (stored unchecked), `AeroDerivatives` (a checked
-// table or the flat plate) and the read-only `FlutterResult`.
+// The Python flutter classes: `FlutterSweep` (its count checked against the cap, the rest when
+// used), `AeroDerivatives` (a checked table or the flat plate) and the read-only `FlutterResult`.
 #include <cstdint>
 #include <expected>
 #include <tuple>
@@ -14,7 +14,12 @@ namespace {
 
 using RowTuple = std::tuple<double, double, double, double, double, double, double, double, double>;
 
-PyFlutterSweep new_flutter_sweep(double u_min, double u_max, std::uint64_t n_intervals) {
+std::expected<PyFlutterSweep, analysis::WindError> new_flutter_sweep(double u_min, double u_max,
+                                                                     std::uint64_t n_intervals) {
+  // The count alone is checked here, so a sweep no run could finish is refused at once.
+  if (n_intervals > analysis::kMaxFlutterIntervals) {
+    if (auto ok = analysis::check_flutter_intervals(n_intervals); !ok) return std::unexpected(ok.error());
+  }
   return PyFlutterSweep{{u_min, u_max, n_intervals}};
 }
 
@@ -66,7 +71,8 @@ KSN_PY_CLASS(AeroDerivatives) = ksn::py::class_def<ksn::py::PyAeroDerivatives>({
 
 KSN_PY_CLASS(FlutterSweep) = ksn::py::class_def<ksn::py::PyFlutterSweep>({
     .name = "FlutterSweep",
-    .doc = "A flutter wind-speed sweep range (`kestrane.FlutterSweep`).",
+    .doc = "A flutter wind-speed sweep range (`kestrane.FlutterSweep`): `n_intervals` equal steps from `u_min` to\n"
+           "`u_max`, at most 1e6 intervals.",
     .constructor = ksn::py::constructor<"FlutterSweep(u_min, u_max, n_intervals)", ksn::py::new_flutter_sweep>(),
 });
 

@@ -5,6 +5,7 @@
 
 #include "api/influence_line_methods.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "core/declare.hpp"
@@ -68,7 +69,21 @@ Extreme point_load_extreme(const PyInfluenceLine& self, double p) {
   return analysis::point_load_extreme(self.record, p);
 }
 
+/// Refuses an axle whose offset or load is not finite: a convoy slid with it has no extreme.
+void check_axles(const char* method, const std::vector<AxleArg>& axles) {
+  for (std::size_t i = 0; i < axles.size(); ++i) {
+    const auto& [offset, load] = axles[i];
+    if (!std::isfinite(offset)) {
+      raise_value_error(text::format("{}: axles[{}] offset must be finite, got {}", method, i, offset));
+    }
+    if (!std::isfinite(load)) {
+      raise_value_error(text::format("{}: axles[{}] load must be finite, got {}", method, i, load));
+    }
+  }
+}
+
 Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, Omittable<std::uint64_t> steps) {
+  check_axles("moving_load_extreme", axles);
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_axles_extreme(self.record, pattern_of(axles, {}).axles, s);
 }
@@ -98,6 +113,7 @@ Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi)
 
 Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                         Omittable<std::uint64_t> steps) {
+  check_axles("pattern_extreme", axles);
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_pattern_extreme(self.record, pattern_of(axles, segments), s);
 }

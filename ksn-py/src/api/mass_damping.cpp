@@ -1,14 +1,17 @@
 // Module functions that prepare the mass and damping data of a dynamic study without a
 // model: lumped and consistent line masses, nodal mass blocks, Rayleigh and composite damping.
 #include <array>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/declare.hpp"
+#include "core/error.hpp"
 #include "ksn/analysis/damping.hpp"
 #include "ksn/analysis/mass_blocks.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -58,6 +61,21 @@ Rows nodal_mass_from_lower(std::vector<double> terms) {
 }
 
 std::pair<double, double> rayleigh_from_damping(double z1, double w1, double z2, double w2) {
+  const std::pair<const char*, double> ratios[] = {{"z1", z1}, {"z2", z2}};
+  for (const auto& [name, z] : ratios) {
+    if (!std::isfinite(z)) raise_value_error(text::format("rayleigh_from_damping: {} must be finite, got {}", name, z));
+  }
+  const std::pair<const char*, double> omegas[] = {{"w1", w1}, {"w2", w2}};
+  for (const auto& [name, w] : omegas) {
+    if (!std::isfinite(w) || w <= 0.0) {
+      raise_value_error(
+          text::format("rayleigh_from_damping: {} must be a finite angular frequency > 0 (rad/s), got {}", name, w));
+    }
+  }
+  if (w1 == w2) {
+    raise_value_error(text::format(
+        "rayleigh_from_damping: w1 and w2 are both {}; two equal frequencies cannot define Rayleigh damping", w1));
+  }
   return analysis::rayleigh_from_damping(z1, w1, z2, w2);
 }
 
@@ -110,7 +128,7 @@ KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lowe
 KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_damping(z1, w1, z2, w2)",
                                                            ksn::py::rayleigh_from_damping>(
     "Rayleigh damping `(α, β)` (`C=αM+βK`) calibrated to damping ratios `z1`/`z2` at angular frequencies\n"
-    "`w1`/`w2` (rad/s); `(0, 0)` when the two frequencies coincide.");
+    "`w1`/`w2` (rad/s), two distinct positive frequencies; equal frequencies are refused.");
 
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(

@@ -11,7 +11,10 @@
 
 #include "core/declare.hpp"
 #include "core/error.hpp"
+#include "ksn/rc/section.hpp"
 #include "ksn/rc/state.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -42,6 +45,13 @@ std::expected<void, RcSectionError> set_concrete_linear_elastic(PyRcSection& sel
 }
 
 void set_concrete_rectangle(PyRcSection& self, double b, double h, std::uint64_t ny, std::uint64_t nz) {
+  // A grid no process could hold is an allocation failure; one it could hold but that only
+  // costs time past the cap is refused as a value.
+  memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(rc::RcFibre)));
+  if (nz != 0 && ny > rc::kMaxRectangleFibres / nz) {
+    raise_value_error(text::format("set_concrete_rectangle: ny x nz = {} x {} fibres exceeds the limit of {}", ny, nz,
+                                   rc::kMaxRectangleFibres));
+  }
   self.fibres = rc::rectangle_fibres(b, h, ny, nz);
 }
 
@@ -100,7 +110,7 @@ constexpr Member rc_section_members[] = {
         "Set a linear-elastic concrete law and the rebar modulus."),
     method<"RcSection.set_concrete_rectangle(b, h, ny, nz)", set_concrete_rectangle>(
         "Replace the concrete fibres by the ny × nz grid of a b × h rectangle centred on the origin (b along\n"
-        "y), the y index outer."),
+        "y), the y index outer; at most 1e7 fibres."),
     method<"RcSection.add_fiber(y, z, area)", add_fiber>("Append one concrete fibre."),
     method<"RcSection.add_rebar(y, z, area, fyk)", add_rebar>("Append one passive bar (fyk the design plateau)."),
     method<"RcSection.solve_state(n, my, mz)", solve_state>(

@@ -2,6 +2,7 @@
 // functions `srss` and `cqc` over given modal responses.
 #include "api/spectrum.hpp"
 
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,7 +39,10 @@ PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool
                                             q.value_or(1.0)}}};
 }
 
-double sa(const PySpectrum& self, double t) { return analysis::spectral_acceleration(self.record, t); }
+double sa(const PySpectrum& self, double t) {
+  if (!std::isfinite(t)) raise_value_error(text::format("Spectrum.sa: t must be a finite period (s), got {}", t));
+  return analysis::spectral_acceleration(self.record, t);
+}
 
 double srss(std::vector<double> vals) { return analysis::srss(vals); }
 
@@ -46,6 +50,9 @@ double cqc(std::vector<double> vals, std::vector<double> omegas, double xi) {
   if (omegas.size() != vals.size()) {
     raise_value_error(text::format("cqc: omegas (len {}) must have the same length as vals (len {})", omegas.size(),
                                    vals.size()));
+  }
+  if (!std::isfinite(xi) || xi < 0.0) {
+    raise_value_error(text::format("cqc: xi must be a finite damping ratio >= 0, got {}", xi));
   }
   return analysis::cqc_combination(vals, omegas, xi);
 }

@@ -14,14 +14,6 @@ namespace ksn::py {
 
 namespace {
 
-/// Lets Ctrl-C stop a long deck: a pending signal handler that raised ends the run, and its
-/// exception is raised when the call returns.
-st1::RunOptions interruptible() {
-  st1::RunOptions options;
-  options.interrupt = [] { return PyErr_CheckSignals() != 0; };
-  return options;
-}
-
 /// The script of a transpiled deck, or the raised failure; `prefix` starts the error text.
 std::string script_or_raise(std::expected<st1::Deck, st1::TranspileStop> deck,
                             const std::string& prefix) {
@@ -29,6 +21,7 @@ std::string script_or_raise(std::expected<st1::Deck, st1::TranspileStop> deck,
     if (const auto* error = std::get_if<st1::St1Error>(&deck.error())) {
       raise_value_error(prefix + error->message());
     }
+    // Interrupted: the signal handler that stopped the run has set its exception.
     throw_current();
   }
   auto script = st1::emit_script(*deck);
@@ -41,12 +34,12 @@ std::string import_st1_body(std::string src, std::optional<std::string> base_dir
   auto native = st1::native_path(dir);
   if (!native) raise_value_error("ST1 parse failed: " + native.error().message());
   const st1::St1Par par{.option = "plane", .lmax = 128};
-  return script_or_raise(st1::transpile_st1(src, *native, par, /*lenient=*/false, interruptible()),
+  return script_or_raise(st1::transpile_st1(src, *native, par, /*lenient=*/false),
                          "ST1 parse failed: ");
 }
 
 std::string import_st1_file_body(std::string path) {
-  return script_or_raise(st1::transpile_st1_file(path, interruptible()),
+  return script_or_raise(st1::transpile_st1_file(path),
                          "ST1 parse failed for " + path + ": ");
 }
 

@@ -1,5 +1,6 @@
 // The thermal solver from Python: `fire_thermal_step` (one outer step under explicit edge
 // conditions) and `fire_thermal_history` with its read-only `ThermalHistory`.
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -55,6 +56,10 @@ std::expected<PyThermalHistory, ThermalCallError> fire_thermal_history(
     Omittable<std::uint64_t> max_samples) {
   if (edge_curves.size() != edge_resistances.size()) {
     return std::unexpected(ThermalCallError{"edge_curves and edge_resistances must have the same length"});
+  }
+  if (!std::isfinite(duration_min)) {
+    return std::unexpected(
+        ThermalCallError{text::format("duration_min must be a finite number of minutes, got {}", duration_min)});
   }
   std::vector<fire::EdgeExposure> edges(edge_curves.size());
   for (std::size_t e = 0; e < edges.size(); ++e) {

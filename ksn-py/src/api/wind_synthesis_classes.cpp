@@ -15,6 +15,7 @@
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -32,7 +33,12 @@ PyStochasticWindField new_stochastic_field(std::vector<PyWindPoint> points, std:
 }
 
 double field_dn(const PyStochasticWindField& self) { return self.record.dn(); }
-std::vector<double> field_frequencies(const PyStochasticWindField& self) { return self.record.frequencies(); }
+std::vector<double> field_frequencies(const PyStochasticWindField& self) {
+  // The list is refused before it is computed when it and its Python floats cannot fit.
+  const std::uint64_t each = sizeof(double) + sizeof(PyObject*) + detail::python_bytes(0.0);
+  memory::require_room(memory::bytes(self.record.n_freq, each));
+  return self.record.frequencies();
+}
 
 // The HHT alpha after "hht:": an optional sign, then a decimal number, inf, infinity or nan.
 std::optional<double> parse_alpha(std::string_view text) {

@@ -19,6 +19,7 @@
 #include "core/instance.hpp"
 #include "core/object.hpp"
 #include "core/python.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -28,7 +29,7 @@ PyObject* new_uint(unsigned long long v);
 PyObject* new_bool(bool v);
 PyObject* new_str(std::string_view v);
 PyObject* new_none();
-/// A new list of `n` empty places, or a tuple; the interpreter failing is a panic.
+/// A new list of `n` empty places, or a tuple; MemoryError when the interpreter has no room.
 PyObject* new_list(std::size_t n);
 PyObject* new_tuple(std::size_t n);
 void list_set(PyObject* list, std::size_t i, PyObject* item);
@@ -91,7 +92,52 @@ PyObject* tuple_to_python(Tup&& values) {
   return tuple.release();
 }
 
+/// Bytes of the Python objects for `value`, roughly: 32 per number or small object, a list or
+/// tuple's 72-byte header and one pointer per item, a string's 49-byte header and its text.
+template <class T>
+std::uint64_t python_bytes(const T& value) {
+  constexpr std::uint64_t kObject = 32;
+  constexpr std::uint64_t kContainer = 72;
+  constexpr std::uint64_t kItem = 8;
+  if constexpr (std::is_arithmetic_v<T>) {
+    return kObject;
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return memory::plus(49, std::string_view(value).size());
+  } else if constexpr (is_expected<T>::value || is_optional<T>::value) {
+    if constexpr (std::is_void_v<typename T::value_type>) {
+      return kObject;
+    } else {
+      return value.has_value() ? python_bytes(*value) : kObject;
+    }
+  } else if constexpr (is_vector<T>::value || is_array<T>::value) {
+    using Item = std::remove_cvref_t<typename T::value_type>;
+    if constexpr (std::is_arithmetic_v<Item>) {
+      return memory::plus(kContainer, memory::bytes(value.size(), kItem + kObject));
+    } else {
+      std::uint64_t total = kContainer;
+      for (const auto& item : value) total = memory::plus(total, memory::plus(kItem, python_bytes(item)));
+      return total;
+    }
+  } else if constexpr (is_tuple_like<T>::value) {
+    std::uint64_t total = kContainer;
+    const auto add = [&](const auto& item) { total = memory::plus(total, memory::plus(kItem, python_bytes(item))); };
+    std::apply([&](const auto&... items) { (add(items), ...); }, value);
+    return total;
+  } else {
+    return kObject;
+  }
+}
+
 }  // namespace detail
+
+/// Refuses with MemoryError, before any object is made, a large result whose Python objects
+/// cannot fit in what the process may still take (`ksn::memory::room`).
+template <class T>
+void require_python_room(const T& value) {
+  constexpr std::uint64_t kLarge = std::uint64_t{64} << 20;
+  const std::uint64_t needed = detail::python_bytes(value);
+  if (needed >= kLarge) memory::require_room(needed);
+}
 
 /// A new Python object for `value` (moved from); throws on failure.
 template <class R>

@@ -237,7 +237,9 @@ PyObject* result_of(F&& call) {
     call();
     return new_none();
   } else {
-    return to_python(call());
+    R result = call();
+    require_python_room(result);
+    return to_python(static_cast<R&&>(result));
   }
 }
 
@@ -363,7 +365,10 @@ template <auto Body>
 PyObject* shared_body(PyObject* self) {
   using Split = split_first<typename FnInfo<decltype(Body)>::args>;
   Receiver<typename Split::first> receiver(self);
-  return to_python(Body(receiver.get()));
+  using R = decltype(Body(receiver.get()));
+  R result = Body(receiver.get());
+  require_python_room(result);
+  return to_python(static_cast<R&&>(result));
 }
 
 template <auto Body>

@@ -107,6 +107,8 @@ void panic(std::string message) { throw Panic(message); }
 
 PyObject* checked(PyObject* created) {
   if (created == nullptr) {
+    // The interpreter ran out of memory for the object: an allocation failure, not a fault.
+    if (PyErr_ExceptionMatches(PyExc_MemoryError)) throw_current();
     PyErr_WriteUnraisable(nullptr);
     throw Panic("PyObject pointer is null");
   }

@@ -52,8 +52,9 @@ PyErr fetch_error();
 [[noreturn]] void raise_value_error(std::string_view message);
 [[noreturn]] void panic(std::string message);
 
-/// Checks a result object the interpreter was asked to create: on null its error goes to
-/// the unraisable hook and the call panics with "PyObject pointer is null".
+/// Checks a result object the interpreter was asked to create: on null a MemoryError is
+/// carried on as it is; any other error goes to the unraisable hook and the call panics with
+/// "PyObject pointer is null".
 PyObject* checked(PyObject* created);
 
 /// The `PanicException` class, created on first use; null with an error set on failure.

@@ -2,10 +2,16 @@
 #include "core/extract.hpp"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::py {
 
 namespace {
+
+/// Items read from sequences on this thread; every 1024th polls for an interrupt.
+thread_local std::uint32_t items_read = 0;
 
 // `collections.abc.Sequence`, looked up on the first sequence conversion and kept for the
 // life of the process. The lookup imports Python code, so no lock or magic static guards it.
@@ -172,6 +178,8 @@ std::size_t SequenceReader::reserve_hint() const {
 }
 
 Ref SequenceReader::next() {
+  // A long argument list takes a while to read: Ctrl-C stops the call here as well.
+  if ((++items_read & 1023) == 0) poll_interrupt();
   Ref item = Ref::steal(PyIter_Next(iter_.get()));
   if (!item && PyErr_Occurred()) throw_current();
   return item;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::py {
 
@@ -21,6 +22,7 @@ namespace {
 template <class R, class F>
 R guarded(R failure, F&& run) noexcept {
   try {
+    const InterruptScope polled;
     return run();
   } catch (...) {
     raise_in_flight();
@@ -30,12 +32,17 @@ R guarded(R failure, F&& run) noexcept {
 
 }  // namespace
 
+bool python_signal_pending() { return PyErr_CheckSignals() != 0; }
+
 void raise_in_flight() noexcept {
   try {
     try {
       throw;
     } catch (PyErr& e) {
       e.restore();
+    } catch (const Interrupt&) {
+      // The signal handler that asked for the stop has set its exception (KeyboardInterrupt).
+      if (PyErr_Occurred() == nullptr) PyErr_SetNone(PyExc_KeyboardInterrupt);
     } catch (const std::bad_alloc&) {
       PyErr_NoMemory();
     } catch (const std::exception& e) {

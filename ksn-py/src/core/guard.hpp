@@ -10,15 +10,21 @@ using Body3 = PyObject* (*)(PyObject*, PyObject*, PyObject*);
 using Body1 = PyObject* (*)(PyObject*);
 using BodyLen = Py_ssize_t (*)(PyObject*);
 
-/// Runs `body`; returns its result, or null with the exception set.
+/// Runs `body` with interrupt polling armed on this thread (`ksn/util/interrupt.hpp`); returns
+/// its result, or null with the exception set.
 PyObject* call_guard(Body3 body, PyObject* self, PyObject* args, PyObject* kwargs) noexcept;
 PyObject* call_guard(Body1 body, PyObject* self) noexcept;
 /// The length form: -1 with the exception set on failure.
 Py_ssize_t call_guard(BodyLen body, PyObject* self) noexcept;
 
 /// Turns the exception in flight (inside a catch block) into the interpreter's error:
-/// carried Python exceptions are raised, `std::bad_alloc` becomes MemoryError, anything
-/// else `PanicException` with its text.
+/// carried Python exceptions are raised, an engine `Interrupt` leaves the signal handler's
+/// exception (KeyboardInterrupt), `std::bad_alloc` becomes MemoryError, anything else
+/// `PanicException` with its text.
 void raise_in_flight() noexcept;
+
+/// The engine's interrupt check: runs the pending signal handlers (on the main thread, with
+/// the interpreter lock held); true when one raised.
+bool python_signal_pending();
 
 }  // namespace ksn::py

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/guard.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::py {
 
@@ -64,6 +65,7 @@ void add_function(PyObject* module, const FunctionDef& def, PyMethodDef*& record
 int run_exec_step(PyObject* module, void (*fill)(PyObject*)) noexcept {
   try {
     if (!PyModule_Check(module)) throw not_an_instance(module, "PyModule");
+    set_interrupt_check(python_signal_pending);
     fill(module);
     return 0;
   } catch (...) {

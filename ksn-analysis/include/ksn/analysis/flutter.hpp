@@ -26,6 +26,13 @@ struct FlutterSweep {
   std::uint64_t n_intervals = 0;
 };
 
+/// The finest sweep: the bracket it finds is refined by bisection afterwards, so more intervals
+/// only cost time (each one is a converged p-k evaluation over every mode).
+inline constexpr std::uint64_t kMaxFlutterIntervals = 1'000'000;
+
+/// 1 <= n_intervals <= kMaxFlutterIntervals, else the sweep error naming n_intervals.
+std::expected<void, WindError> check_flutter_intervals(std::uint64_t n_intervals);
+
 struct FlutterResult {
   /// Critical speed, m/s.
   double u_cr = 0.0;

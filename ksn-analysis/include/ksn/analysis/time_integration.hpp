@@ -58,9 +58,10 @@ inline constexpr const char* kDynamicCablesLiftedBy =
 /// @brief Integrates the free-DOF force history `force` (row k at time k dt) from (u0, v0)
 /// (empty: zero) with C = rayleigh_alpha M + rayleigh_beta K, the effective matrix factored once.
 ///
-/// Checks in order: cable elements, validation and assembly, the lengths of u0, v0 and every
-/// force row ("time_integrate: {name} has {length} entries, expected {n} free DOFs"), the
-/// factor of M, then of the effective matrix. dt, the coefficients and the values are not checked.
+/// Checks in order: cable elements, dt (finite and > 0), validation and assembly, the lengths of
+/// u0, v0 and every force row ("time_integrate: {name} has {length} entries, expected {n} free
+/// DOFs"), the factor of M, then of the effective matrix. The coefficients and the values are not
+/// checked.
 /// @return max(rows, 1) samples
 std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
                                                                std::span<const std::vector<double>> force,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -96,8 +97,13 @@ struct UlsCheckRow {
 /// "eps_cu2", "n"; "e", "fy"; "e"), and eps_c2 <= eps_cu2 (else "eps_cu2").
 std::optional<RcSectionError> check_law(const RcConcreteLaw& law);
 
+/// The most fibres a rectangle grid may have: far beyond what a section check needs, and within
+/// what the section's queries can walk in reasonable time.
+inline constexpr std::uint64_t kMaxRectangleFibres = 10'000'000;
+
 /// The `ny` × `nz` fibres of a `b` × `h` rectangle centred on the origin (`b` along y), the
-/// y index outer. Throws std::bad_alloc, before allocating, when the count cannot be held.
+/// y index outer. Throws std::bad_alloc, before allocating, when the process cannot hold them
+/// (callers refuse grids beyond `kMaxRectangleFibres` first).
 std::vector<RcFibre> rectangle_fibres(double b, double h, std::size_t ny, std::size_t nz);
 
 /// EN 1992-1-1 §9.2.1.1 minimum bonded reinforcement max(0.26·fctm/fyk, 0.0013)·Ac, with Ac

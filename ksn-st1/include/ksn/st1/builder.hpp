@@ -17,7 +17,7 @@ namespace ksn::st1 {
 
 /// Interprets `text` (includes expanded, option line first) in the strict (`lenient` false)
 /// or lenient mode. Fails with the first error, tagged with its statement's line, or stops
-/// when the options' interrupt hook asks.
+/// when the process-wide interrupt check asks (`ksn/util/interrupt.hpp`).
 std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string_view text,
                                                                       bool lenient,
                                                                       const RunOptions& options = {});

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -47,11 +46,10 @@ struct RunLimits {
   std::size_t phase_state_bytes = std::size_t{256} << 20;
 };
 
-/// How a run is driven by its caller.
+/// How a run is driven by its caller. A run also stops as interrupted when the process-wide
+/// interrupt check asks (`ksn/util/interrupt.hpp`), polled before every step.
 struct RunOptions {
   RunLimits limits;
-  /// Polled every 65,536 steps; returning true stops the run as interrupted.
-  std::function<bool()> interrupt;
 };
 
 /// An elastic support stiffness whose terms run over several lines.

@@ -14,7 +14,7 @@
 
 namespace ksn::st1 {
 
-/// The run was stopped by the caller's interrupt hook.
+/// The run was stopped by the process-wide interrupt check.
 struct Interrupted {
   bool operator==(const Interrupted&) const = default;
 };

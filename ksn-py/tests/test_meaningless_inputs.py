@@ -1,0 +1,63 @@
+"""Inputs that mean nothing are refused with a ValueError naming the argument, where they were
+once answered with numbers: a time step that is not finite and positive, a damping ratio, an
+axle offset or a period that is not finite, and two equal frequencies for Rayleigh damping."""
+
+import math
+
+import pytest
+
+import kestrane
+from test_time_history import oscillator
+from traffic_beam import beam, nodes
+
+NAN, INF = math.nan, math.inf
+
+
+def line():
+    return beam().influence_line("reaction", nodes(), node=1, comp=2)
+
+
+def spectrum():
+    return kestrane.Spectrum.ec8_elastic(3.0, 1.2, 0.15, 0.5, 2.0, 1.0)
+
+
+TH = "time history failed: assembly error: unsupported: time_integrate: dt must be a finite time step > 0 (s), got "
+RAYLEIGH = "rayleigh_from_damping: "
+REFUSALS = [
+    (lambda: oscillator().time_history(NAN, [[0.0]] * 3), TH + "NaN"),
+    (lambda: oscillator().time_history(INF, [[0.0]] * 3), TH + "inf"),
+    (lambda: oscillator().time_history(0.0, [[0.0]] * 3), TH + "0"),
+    (lambda: oscillator().time_history(-1e-3, [[0.0]] * 3), TH + "-0.001"),
+    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a finite damping ratio >= 0, got NaN"),
+    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], -0.05), "cqc: xi must be a finite damping ratio >= 0, got -0.05"),
+    (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, 10),
+     RAYLEIGH + "w1 and w2 are both 10; two equal frequencies cannot define Rayleigh damping"),
+    (lambda: kestrane.rayleigh_from_damping(NAN, 10, 0.05, 20), RAYLEIGH + "z1 must be finite, got NaN"),
+    (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, -20),
+     RAYLEIGH + "w2 must be a finite angular frequency > 0 (rad/s), got -20"),
+    (lambda: line().moving_load_extreme([(0.0, 100.0), (NAN, 100.0)]),
+     "moving_load_extreme: axles[1] offset must be finite, got NaN"),
+    (lambda: line().pattern_extreme([(0.0, INF)], []), "pattern_extreme: axles[0] load must be finite, got inf"),
+    (lambda: spectrum().sa(NAN), "Spectrum.sa: t must be a finite period (s), got NaN"),
+    (lambda: spectrum().sa(INF), "Spectrum.sa: t must be a finite period (s), got inf"),
+]
+
+
+@pytest.mark.parametrize("call, text", REFUSALS)
+def test_refused_naming_the_argument(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text
+
+
+def test_meaningful_inputs_are_unchanged():
+    alpha, beta = kestrane.rayleigh_from_damping(0.05, 10, 0.05, 20)
+    assert alpha == pytest.approx(2 * 0.05 * 10 * 20 / 30) and beta == pytest.approx(2 * 0.05 / 30)
+    # Well-separated modes: CQC tends to SRSS; equal modes add up.
+    assert kestrane.cqc([3.0, 4.0], [1.0, 100.0], 0.05) == pytest.approx(5.0, rel=1e-4)
+    assert kestrane.cqc([3.0, 4.0], [10.0, 10.0], 0.05) == pytest.approx(7.0)
+    assert kestrane.cqc([3.0, 4.0], [10.0, 11.0], 0.0) == 5.0
+    assert spectrum().sa(0.3) == pytest.approx(3.0 * 1.2 * 2.5)
+    assert spectrum().sa(0.0) == pytest.approx(3.0 * 1.2)
+    # One axle on the support reaction's line -(1 - x/L): from 0 to -100.
+    assert line().moving_load_extreme([(0.0, 100.0)], 10) == pytest.approx((0.0, -100.0), abs=1e-9)

@@ -1,0 +1,65 @@
+"""Requests too large for the process are refused before they allocate: MemoryError (or the
+ValueError of a documented cap) within a second under a 3 GiB address-space limit, in a child
+interpreter; a result the interpreter cannot hold is MemoryError, never PanicException."""
+
+import pytest
+
+import kestrane
+from child_calls import BEAM_3D, run_child
+
+GIB = 1 << 30
+
+
+_FIELD = """
+import test_wind_spectral as spectral
+def field(n_freq):
+    return kestrane.StochasticWindField([spectral.point()], "von_karman", 10.0, 10.0, 1.0, n_freq)
+"""
+
+REFUSED = {
+    "harmonic force of 3e7 steps": ("NODES = 3\n" + BEAM_3D, "m.harmonic_force(ns[2], 2, 1.0, 1.0, 0.01, 30_000_000)",
+                                    "MemoryError"),
+    "moving convoy force of 3e7 steps": ("NODES = 3\n" + BEAM_3D,
+                                         "m.moving_convoy_force([(ns[0], 0.0), (ns[2], 1.0)], [(0.0, 1.0)], [],"
+                                         " 1.0, 2, 0.0, 0.01, 30_000_000)", "MemoryError"),
+    "wind synthesis of 3e8 steps": (_FIELD, "kestrane.synthesize_wind(field(8), 0, 0.01, 300_000_000)",
+                                    "MemoryError"),
+    "1e8 wind frequencies": (_FIELD, "field(10**8).frequencies()", "MemoryError"),
+    # 2.4 GB of fibres: refused as too many, or as too large where the limit leaves less room.
+    "10,000 x 10,000 rc fibres": ("s = kestrane.RcSection()", "s.set_concrete_rectangle(0.3, 0.5, 10_000, 10_000)",
+                                  ("MemoryError", "ValueError")),
+    "flutter sweep of 1e12 intervals": ("", "kestrane.FlutterSweep(1, 200, 10**12)", "ValueError"),
+    "flutter sweep of 1e9 intervals": ("", "kestrane.FlutterSweep(1, 200, 10**9)", "ValueError"),
+    "dense modal analysis of 20,004 DOFs": ("NODES = 3335\n" + BEAM_3D, "m.modal_analysis()", "MemoryError"),
+}
+
+
+@pytest.mark.parametrize("name", list(REFUSED))
+def test_refused_at_once_under_a_3_gib_limit(name):
+    setup, call, error = REFUSED[name]
+    outcome, seconds = run_child(setup, call, limit=3 * GIB)
+    assert outcome in (error if isinstance(error, tuple) else (error,))
+    assert seconds < 1.0
+
+
+@pytest.mark.parametrize("setup, call", [
+    ("NODES = 2\n" + BEAM_3D, "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)"),
+    ("import test_fiber_sections as t\nfibers = t.rect(0.3, 0.5, 2, 2)",
+     "kestrane.fiber_m_kappa(fibers, [t.STEEL], 0.0, [(1e-6, 0.0)] * 10_000_000)"),
+])
+def test_a_result_python_cannot_hold_is_memory_error(setup, call):
+    # The engine's result fits in 1 GiB, its Python objects do not.
+    assert run_child(setup, call, limit=GIB)[0] == "MemoryError"
+
+
+def test_ordinary_sizes_are_unchanged():
+    s = kestrane.RcSection()
+    s.set_concrete_rectangle(0.3, 0.5, 100, 100)
+    assert kestrane.FlutterSweep(1, 200, 10**6) is not None
+    with pytest.raises(ValueError) as e:
+        kestrane.FlutterSweep(1, 200, 10**6 + 1)
+    assert str(e.value) == ("wind: flutter wind-speed sweep invalid - n_intervals must be <= 1000000 "
+                            "(got 1000001)")
+    with pytest.raises(ValueError) as e:
+        s.set_concrete_rectangle(0.3, 0.5, 10_001, 1000)
+    assert str(e.value) == "set_concrete_rectangle: ny x nz = 10001 x 1000 fibres exceeds the limit of 10000000"
