@@ -333,7 +333,7 @@ def test_compression_lowers_the_critical_moment_by_both_buckling_loads(c):
     mcr = (-b + math.sqrt(b * b - 4 * a * k)) / (2 * a)
     m0 = 10e3
     r = ipe_member(m0, c * m0).lateral_torsional_buckling([1, 2])
-    assert r.critical_multiplier * m0 == pytest.approx(mcr, rel=1e-2)
+    assert r.critical_multiplier * m0 == pytest.approx(mcr, rel=1e-4)
 
 
 def test_compression_alone_buckles_about_the_weak_axis():
