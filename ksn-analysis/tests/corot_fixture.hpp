@@ -17,9 +17,8 @@ inline constexpr double kCantileverEI = kCantileverE * kCantileverI;
 /// @brief A cantilever of `bars` bars from (0, 0, 0) to (length, 0, 0), node 1 clamped,
 /// nodes numbered 1.. along it, with one load case holding `tip` at the last node.
 ///
-/// The Newton line search only takes steps that lower the largest residual entry, and a
-/// linear predictor stretches the bent chords by about half the squared slope, so axially
-/// stiff bars need small substeps; `area` sets that stiffness.
+/// A linear predictor stretches the bent chords by about half the squared slope, so the
+/// area sets how large the axial transient of a full Newton step is.
 inline model::Model cantilever(std::size_t bars, double length, const model::Nodal& tip,
                                double area = 1e-2) {
   model::Model m;

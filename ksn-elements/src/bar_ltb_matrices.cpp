@@ -75,10 +75,12 @@ Mat8 ltb_elastic_stiffness(double ei_weak, double gj, double eiw, double length)
 
 Mat8 ltb_geometric_stiffness(double m1, double m2, double p, double q, double beta_x,
                              double length) {
-  // Work of the major-axis moment through v'' phi, and of the twist-gradient
-  // coefficient S = beta_x M + p q through phi'^2; 4 Gauss points integrate both exactly.
+  // Work of the major-axis moment through v'' phi, of the twist-gradient coefficient
+  // S = beta_x M + p q through phi'^2, and of the axial force through v'^2 (the weak-axis
+  // flexural part of the buckling under compression); 4 Gauss points integrate all exactly.
   std::array<double, 16> coupling{};
   std::array<double, 16> twist{};
+  std::array<double, 16> lateral{};
   for (std::size_t k = 0; k < kGauss4Points.size(); ++k) {
     const double xi = kGauss4Points[k];
     const double w = kGauss4Weights[k];
@@ -89,6 +91,7 @@ Mat8 ltb_geometric_stiffness(double m1, double m2, double p, double q, double be
       for (std::size_t b = 0; b < 4; ++b) {
         coupling[4 * a + b] += w * length * moment * h.d2[a] * h.h[b];
         twist[4 * a + b] += w * length * s * h.d1[a] * h.d1[b];
+        lateral[4 * a + b] += w * length * p * h.d1[a] * h.d1[b];
       }
     }
   }
@@ -98,6 +101,8 @@ Mat8 ltb_geometric_stiffness(double m1, double m2, double p, double q, double be
       m(kBendingDofs[a], kTorsionDofs[b]) = -coupling[4 * a + b];
       m(kTorsionDofs[b], kBendingDofs[a]) = -coupling[4 * a + b];
       m(kTorsionDofs[a], kTorsionDofs[b]) = -twist[4 * a + b];
+      // Left exactly zero without axial force (not -0.0).
+      if (p != 0.0) m(kBendingDofs[a], kBendingDofs[b]) = -lateral[4 * a + b];
     }
   }
   return m;

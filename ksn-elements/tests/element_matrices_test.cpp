@@ -253,10 +253,11 @@ TEST(ElementMatrices, LateralTorsionalBucklingOfForkSupportedBeam) {
       // for either sense of the moment.
       {"uniform moment", ltb_geometric_stiffness(1.0, 1.0, 0.0, 0.0, 0.0, le),
        pi / l * std::sqrt(ei * gj * (1.0 + pi * pi * eiw / (gj * l * l))), true},
-      // Unit compression (tension-positive p = -1): torsional buckling at
-      // N_T = (GJ + pi^2 EIw / L^2) / r0^2; tension never buckles.
+      // Unit compression (tension-positive p = -1): weak-axis flexural buckling at
+      // pi^2 EIz / L^2, below the torsional N_T = (GJ + pi^2 EIw / L^2) / r0^2 of this
+      // section; tension never buckles.
       {"axial compression", ltb_geometric_stiffness(0.0, 0.0, -1.0, r0_sq, 0.0, le),
-       (gj + pi * pi * eiw / (l * l)) / r0_sq, false},
+       pi * pi * ei / (l * l), false},
   };
   for (const Case& c : cases) {
     const Dense kg = restrict_to(assemble_ltb_chain(c.kg, n_el), fork_supported_dofs(n_el));
@@ -286,7 +287,8 @@ std::vector<double> coeffs(const Cubic& c) { return {c[0], c[1], c[2], c[3]}; }
 TEST(ElementMatrices, LateralTorsionalEnergiesOfCubicFieldsAreExact) {
   // Lateral displacement v and twist phi, both cubic, are interpolated exactly:
   // u^T K u = EIz int v''^2 + GJ int phi'^2 + EIw int phi''^2 and
-  // u^T KG u = -2 int M v'' phi - int (beta_x M + p q) phi'^2, M linear from m1 to m2.
+  // u^T KG u = -2 int M v'' phi - int (beta_x M + p q) phi'^2 - int p v'^2, M linear
+  // from m1 to m2.
   const double l = 2.5;
   const double ei = 3.0e6, gj = 4.0e5, eiw = 2.0e4;
   const double m1 = 5.0e4, m2 = -2.0e4, p = -3.0e5, q = 0.02, beta_x = 0.15;
@@ -296,7 +298,8 @@ TEST(ElementMatrices, LateralTorsionalEnergiesOfCubicFieldsAreExact) {
                           value(v, l), slope(v, l), value(phi, l), slope(phi, l)};
   const Eigen::Map<const Eigen::Matrix<double, 8, 1>> uu(u.data());
 
-  const Cubic v2 = derivative(derivative(v));
+  const Cubic v1 = derivative(v);
+  const Cubic v2 = derivative(v1);
   const Cubic phi1 = derivative(phi);
   const Cubic phi2 = derivative(phi1);
   const double elastic = ei * integral_of_square(v2, l) + gj * integral_of_square(phi1, l) +
@@ -305,7 +308,8 @@ TEST(ElementMatrices, LateralTorsionalEnergiesOfCubicFieldsAreExact) {
   const std::vector<double> twist_coefficient{beta_x * m1 + p * q, beta_x * (m2 - m1) / l};
   const double geometric =
       -2.0 * integral_of_product({moment, coeffs(v2), coeffs(phi)}, l) -
-      integral_of_product({twist_coefficient, coeffs(phi1), coeffs(phi1)}, l);
+      integral_of_product({twist_coefficient, coeffs(phi1), coeffs(phi1)}, l) -
+      p * integral_of_square(v1, l);
 
   const Dense k = to_dense(ltb_elastic_stiffness(ei, gj, eiw, l));
   const Dense kg = to_dense(ltb_geometric_stiffness(m1, m2, p, q, beta_x, l));
@@ -323,7 +327,21 @@ TEST(ElementMatrices, LateralTorsionalBlocksKeepTheirStructure) {
       EXPECT_EQ(k(t, b), 0.0);
     }
   }
-  EXPECT_EQ(ltb_geometric_stiffness(0.0, 0.0, 5.0, 0.0, 0.3, 1.5), Mat8{});
+  EXPECT_EQ(ltb_geometric_stiffness(0.0, 0.0, 0.0, 5.0, 0.3, 1.5), Mat8{});
+  // An axial force alone with q = 0 loads only the bending block: -p times the integral
+  // of Hi' Hj', the plane geometric stiffness of a bar.
+  const Mat8 axial = ltb_geometric_stiffness(0.0, 0.0, -2.0, 0.0, 0.3, 1.5);
+  const double slope[4][4] = {{6.0 / 7.5, 0.1, -6.0 / 7.5, 0.1},
+                              {0.1, 0.2, -0.1, -0.05},
+                              {-6.0 / 7.5, -0.1, 6.0 / 7.5, -0.1},
+                              {0.1, -0.05, -0.1, 0.2}};
+  for (std::size_t a = 0; a < 4; ++a) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      EXPECT_NEAR(axial(bending[a], bending[b]), 2.0 * slope[a][b], 1e-14);
+      EXPECT_EQ(axial(torsion[a], torsion[b]), 0.0);
+      EXPECT_EQ(axial(bending[a], torsion[b]), 0.0);
+    }
+  }
   // Without Wagner term and axial force only the bending-twist coupling remains.
   const Mat8 g = ltb_geometric_stiffness(3.0e4, -1.0e4, 0.0, 0.0, 0.0, 1.5);
   for (const std::size_t a : torsion) {

@@ -158,6 +158,60 @@ def test_bisection_matches_the_first_eigen_multiplier():
     assert m.buckling_lambda_bisection(0, None) == m.buckling_lambda_bisection()
 
 
+# A cantilever column under its own weight buckles at Greenhill's q_cr = 7.8373 EI / L^3.
+GREENHILL = 7.8373
+
+
+def heavy_column(bars, top_down, gravity=9.81, push=0.0):
+    """A column of `bars` bars up z, clamped at node 1, under its own weight and a lateral
+    `push` along x at its top; its bars run down from node i + 1 to node i when `top_down`."""
+    m = kestrane.Model()
+    for i in range(bars + 1):
+        m.add_node(0.0, 0.0, L * i / bars)
+    m.add_section(sx=A, ix=IX, iy=I, iz=I)
+    m.add_material(E, nu=NU, rho=7850.0)
+    for i in range(1, bars + 1):
+        m.add_bar(i + 1, i, 1, 1) if top_down else m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    case = m.load_case()
+    case.self_weight(gz=-gravity)
+    if push:
+        case.nodal_force(bars + 1, fx=push)
+    return m
+
+
+def weight_per_metre(m):
+    return m.solve().reaction(1, "dz", 0) / L
+
+
+# Bars, and the largest relative gap to Greenhill's load (None: the same load either way only).
+HEAVY_COLUMNS = [(1, None), (2, None), (20, 5e-3), (100, 5e-3)]
+
+
+@pytest.mark.parametrize("bars, gap", HEAVY_COLUMNS)
+def test_heavy_column_buckles_at_greenhills_load_whichever_way_its_bars_run(bars, gap):
+    up, down = heavy_column(bars, False), heavy_column(bars, True)
+    q = weight_per_metre(up)
+    assert weight_per_metre(down) == pytest.approx(q, rel=1e-12)
+    first = up.buckling_loads()[0]
+    assert down.buckling_loads()[0] == pytest.approx(first, rel=1e-9)
+    assert down.buckling_lambda_bisection() == pytest.approx(first, rel=1e-6)
+    if gap is not None:
+        assert first * q * L**3 / EI == pytest.approx(GREENHILL, rel=gap)
+
+
+def test_heavy_column_sways_alike_whichever_way_its_bars_run():
+    # Weighed down to about half its critical weight, the second-order sway of the top is
+    # some twice the linear one, and the same whichever way the bars were drawn.
+    sways = []
+    for top_down in (False, True):
+        m = heavy_column(20, top_down, gravity=9.81 * 85.0, push=100.0)
+        linear = m.solve().node_disp(21, "dx", 0)
+        sways.append(m.solve_second_order().results().node_disp(21, "dx", 0))
+        assert sways[-1] > 1.8 * linear
+    assert sways[1] == pytest.approx(sways[0], rel=1e-9)
+
+
 # Lateral-torsional buckling.
 
 EI_W, GJ, EIW, LB = 1e6, 5e4, 2e4, 6.0
@@ -235,6 +289,58 @@ def test_member_of_the_model_matches_the_closed_form():
     two = beam(bars=2).lateral_torsional_buckling([1, 2])
     assert len(two.mode) == 4 * 81 and crest(two.mode) == 1.0
     assert two.critical_multiplier == pytest.approx(r.critical_multiplier, rel=1e-6)
+
+
+# An IPE 300 over 6 m between forks (warping free), under a uniform moment M0 about its
+# strong axis and an axial compression c M0.
+IPE = {"sx": 5.38e-3, "iy": 8.356e-5, "iz": 6.04e-6, "ix": 2.01e-7}
+IPE_IW = 1.26e-7
+
+
+def ipe_member(moment, compression):
+    m = kestrane.Model()
+    for i in range(3):
+        m.add_node(LB * i / 2, 0.0, 0.0)
+    s = m.add_section(**IPE)
+    m.add_warping_section(s, IPE_IW)
+    m.add_material(E, nu=NU)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy dz")
+    case = m.load_case()
+    if moment:
+        case.nodal_force(1, my=-moment)
+        case.nodal_force(3, my=moment)
+    case.nodal_force(3, fx=-compression)
+    return m
+
+
+def ipe_flexural_and_torsional_loads():
+    g = E / (2 * (1 + NU))
+    i0_sq = (IPE["iy"] + IPE["iz"]) / IPE["sx"]
+    n_z = math.pi**2 * E * IPE["iz"] / LB**2
+    n_t = (g * IPE["ix"] + math.pi**2 * E * IPE_IW / LB**2) / i0_sq
+    return i0_sq, n_z, n_t
+
+
+@pytest.mark.parametrize("c", [0.0, 0.7, 2.0])
+def test_compression_lowers_the_critical_moment_by_both_buckling_loads(c):
+    # Mcr^2 = i0^2 (Ncr,z - N)(Ncr,T - N) with N = c Mcr: the positive root of
+    # (1 - i0^2 c^2) Mcr^2 + i0^2 c (Ncr,z + Ncr,T) Mcr - i0^2 Ncr,z Ncr,T = 0.
+    i0_sq, n_z, n_t = ipe_flexural_and_torsional_loads()
+    a, b, k = 1 - i0_sq * c**2, i0_sq * c * (n_z + n_t), -i0_sq * n_z * n_t
+    mcr = (-b + math.sqrt(b * b - 4 * a * k)) / (2 * a)
+    m0 = 10e3
+    r = ipe_member(m0, c * m0).lateral_torsional_buckling([1, 2])
+    assert r.critical_multiplier * m0 == pytest.approx(mcr, rel=1e-4)
+
+
+def test_compression_alone_buckles_about_the_weak_axis():
+    _, n_z, n_t = ipe_flexural_and_torsional_loads()
+    assert n_z < n_t
+    r = ipe_member(0.0, 1e3).lateral_torsional_buckling([1, 2])
+    assert r.critical_multiplier * 1e3 == pytest.approx(n_z, rel=1e-3)
 
 
 def var_section(m):

@@ -40,6 +40,68 @@ def test_tip_moment_rolls_the_cantilever_into_a_quarter_circle():
     assert r.node_disp(21, "RZ") == r.node_disp(21, "rz")
 
 
+# An IPE 300-like section: its axial stiffness is some 5000 times its bending stiffness per
+# square metre, so the linearised step stretches every bent chord far more than it bends it.
+IPE_A, IPE_I = 5.38e-3, 8.36e-5
+IPE_L = 10.0
+IPE_EI = E * IPE_I
+
+
+def ipe_cantilever(n, area=IPE_A, inertia=IPE_I):
+    m = kestrane.Model()
+    for i in range(n + 1):
+        m.add_node(IPE_L * i / n, 0.0, 0.0)
+    m.add_section(sx=area, ix=inertia, iy=inertia, iz=inertia)
+    m.add_material(E)
+    for i in range(1, n + 1):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    return m
+
+
+# P L^2 / EI, substeps, and the elastica's tip deflection / L (shooting solution of
+# theta'' = -(P L^2 / EI) cos theta, theta(0) = 0, theta'(1) = 0).
+ELASTICA = [(0.1, 1, 0.0332953), (1.0, 1, 0.3017208), (3.0, 2, 0.6032534)]
+
+
+@pytest.mark.parametrize("load, substeps, deflection", ELASTICA)
+def test_stiff_section_cantilever_meets_the_elastica_with_default_options(load, substeps, deflection):
+    m = ipe_cantilever(10)
+    m.load_case().nodal_force(11, fz=-load * IPE_EI / IPE_L**2)
+    r = m.solve_nonlinear(substeps=substeps)
+    assert -r.node_disp(11, "dz") / IPE_L == pytest.approx(deflection, rel=5e-3)
+    # Full Newton steps need 4 to 6 iterations here; no substep needs more than 15.
+    capped = m.solve_nonlinear(substeps=substeps, max_iterations=15)
+    assert capped.node_disp(11, "dz") == r.node_disp(11, "dz")
+
+
+def test_stiff_section_end_moment_rolls_into_a_quarter_circle_in_four_substeps():
+    inertia = IPE_I
+    m = ipe_cantilever(16, area=5000.0 * inertia, inertia=inertia)
+    m.load_case().nodal_force(17, my=math.pi / 2 * E * inertia / IPE_L)
+    r = m.solve_nonlinear(substeps=4)
+    # Each bar under-rotates by about (theta_bar / 2)^2 * 2/3: 1.6e-3 at 16 bars for a quarter turn.
+    assert r.node_disp(17, "dx") == pytest.approx(IPE_L * (2 / math.pi - 1), abs=2e-3 * IPE_L)
+    assert r.node_disp(17, "dz") == pytest.approx(-2 * IPE_L / math.pi, abs=2e-3 * IPE_L)
+    assert r.node_disp(17, "ry") == pytest.approx(math.pi / 2, rel=2.5e-3)
+
+
+def test_newton_converges_quadratically_near_the_solution():
+    m = ipe_cantilever(10)
+    load = IPE_EI / IPE_L**2
+    m.load_case().nodal_force(11, fz=-load)
+    trace = m.solve_nonlinear().residual_trace
+    print("residual trace at P L^2 / EI = 1:", " ".join(f"{x:.3e}" for x in trace))
+    # The first full step stretches the chords (the residual jumps a thousandfold) and the
+    # next one removes the stretch; at the end, relative to the load, the last step squares
+    # the residual it starts from: 1e-6 to 1e-12.
+    rel = [x / load for x in trace]
+    assert len(trace) <= 1 + 8
+    assert rel[1] > 100.0 and rel[2] < 1.0
+    assert rel[-2] < 1e-5
+    assert rel[-1] <= 10.0 * rel[-2] ** 2
+
+
 def test_small_load_matches_the_linear_solve():
     m = cantilever(20)
     m.load_case().nodal_force(21, fz=-1.0, fy=0.5)

@@ -304,14 +304,13 @@ TEST(StrictExec, EulerColumnBuckles) {
 }
 
 TEST(StrictExec, HeavyColumnBucklesUnderItsSpecificWeight) {
-  // A cantilever column under its own weight q = RO SX: Greenhill's q_cr L^3 = 7.837 EI.
+  // A cantilever column under its own weight q = RO SX: Greenhill's q_cr L^3 = 7.8373 EI.
   // POIDS PROPRE weighs what the deck's specific weight says, not g_dyn times more. Each bar
-  // buckles under the axial force at its lower end, so the weight counts about 1.5 % heavy
-  // with 100 bars.
+  // buckles under its mean axial force.
   const double q = 78500 * 0.01;
   const std::string out = output_of(column(100, 10.0) + "APPUI 1 DX DY RZ\nCHARG 1\nPOIDS PROPRE\nFIN\n"
                                     "EXEC FLAMBEMENT\nRESU CHARG 1\nFLAMBEMENT 1\nFIN\n");
-  EXPECT_NEAR(last_cell(out, "     1") * q * 1000.0 / (7.837 * 2.1e7), 1.0, 0.02);
+  EXPECT_NEAR(last_cell(out, "     1") * q * 1000.0 / (7.8373 * 2.1e7), 1.0, 0.005);
 }
 
 TEST(StrictExec, SpectreDirRunsTheResponseSpectrum) {

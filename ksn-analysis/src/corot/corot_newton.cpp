@@ -1,8 +1,11 @@
 // The load-controlled Newton solve of the co-rotational frame: equal load substeps, full
-// Newton iterations on the consistent tangent with a halving line search, convergence on
-// both a residual and an energy test.
+// Newton iterations on the consistent tangent with a halving line search that takes the full
+// step on trust and checks it one step later, convergence on both a residual and an energy
+// test.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,6 +31,19 @@ struct NewtonState {
   double tol = 0.0;
 };
 
+/// The state before a full step taken on trust, with that step's direction: the iteration
+/// goes back there when the next step cannot bring the residual below its residual.
+struct Watch {
+  NewtonState state;
+  std::vector<double> du;
+};
+
+/// An accepted trial of the line search.
+struct Step {
+  double alpha = 1.0;
+  bool on_trust = false;
+};
+
 /// The scratch vectors of one solve, allocated once.
 struct Scratch {
   std::vector<double> full;
@@ -36,6 +52,10 @@ struct Scratch {
   std::vector<double> trial_r;
   std::vector<double> du;
 };
+
+bool all_finite(std::span<const double> v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
 
 double residual_tolerance(const ResidualNorms& norms, const CorotOptions& o) {
   return std::max(o.tol_rel * norms.scale, o.tol_abs);
@@ -83,6 +103,7 @@ class NewtonSolve {
     double energy = 0.0;
     double energy_tol = 0.0;
     bool converged = s.residual <= s.tol;
+    std::optional<Watch> watch;
     while (!converged) {
       poll_interrupt();
       if (count >= options_.max_iterations) return not_converged(s, q, count, energy, energy_tol);
@@ -97,11 +118,25 @@ class NewtonSolve {
       ++count;
       ++iterations_;
 
-      const auto step = line_search(s, p, du);
+      std::optional<Step> step;
+      if (watch) {
+        step = line_search(s, p, du, watch->state.residual, false);
+        if (!step) {
+          // The step after the trusted one did not pay off: back to the state before it,
+          // along its direction, with the residual test alone.
+          s = std::move(watch->state);
+          du = std::move(watch->du);
+          step = line_search(s, p, du, s.residual, false);
+        }
+        watch.reset();
+      } else {
+        step = line_search(s, p, du, s.residual, true);
+        if (step && step->on_trust) watch = Watch{s, du};
+      }
       if (!step) return not_converged(s, q, count, energy, energy_tol);
       // Energy of the step against the residual it was solved for (s.r before the swap).
       double sum = 0.0;
-      for (std::size_t i = 0; i < du.size(); ++i) sum += (du[i] * *step) * s.r[i];
+      for (std::size_t i = 0; i < du.size(); ++i) sum += (du[i] * step->alpha) * s.r[i];
       energy = std::abs(sum);
       std::swap(s.u, scratch_.trial);
       std::swap(s.r, scratch_.trial_r);
@@ -116,10 +151,16 @@ class NewtonSolve {
     return {};
   }
 
-  /// Halves the step from alpha = 1 until a trial lowers the residual or meets its
-  /// tolerance; the accepted trial is left in the scratch. Returns its alpha.
-  std::optional<double> line_search(const NewtonState& s, std::span<const double> p,
-                                    std::span<const double> du) {
+  /// Halves the step from alpha = 1 until a trial lowers the residual below `reference` or
+  /// meets its tolerance; the accepted trial is left in the scratch.
+  ///
+  /// With `trust`, the full step is taken whenever its elements hold and its residual is
+  /// finite (`Step::on_trust`): the linearised step of an axially stiff frame stretches each
+  /// bent chord by about half its squared slope, so the largest residual entry, an axial
+  /// one, and the energy along the step both rise for one step, and the next full step
+  /// removes the stretch. Halving instead would crawl at a tiny step for many iterations.
+  std::optional<Step> line_search(const NewtonState& s, std::span<const double> p,
+                                  std::span<const double> du, double reference, bool trust) {
     double alpha = 1.0;
     for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
       for (std::size_t i = 0; i < du.size(); ++i) scratch_.trial[i] = du[i] * alpha + s.u[i];
@@ -127,10 +168,12 @@ class NewtonSolve {
       if (!states) continue;
       const ResidualNorms norms =
           corot_residual(model_, *states, p, scratch_.force_full, scratch_.trial_r);
-      if (norms.residual < s.residual || norms.residual <= residual_tolerance(norms, options_)) {
+      const bool lower = norms.residual < reference || norms.residual <= residual_tolerance(norms, options_);
+      const bool on_trust = !lower && trust && j == 0 && all_finite(scratch_.trial_r);
+      if (lower || on_trust) {
         trial_states_ = std::move(*states);
         trial_norms_ = norms;
-        return alpha;
+        return Step{alpha, on_trust};
       }
     }
     return std::nullopt;

@@ -34,7 +34,7 @@ std::expected<SolvedSystem, AnalysisError> solved_system(const model::Model& mod
 }
 
 std::expected<Eigen::MatrixXd, AnalysisError> dense_geometric(const PreparedSystem& sys, const CaseResults& c) {
-  const std::vector<double> n = origin_axial_forces(c);
+  const std::vector<double> n = mean_axial_forces(c);
   auto kg = assembly::assemble_geometric_stiffness(sys.elements, sys.dof_map, n, sys.frames);
   if (!kg) return std::unexpected(AnalysisError(std::move(kg.error())));
   return solver::to_dense(*kg);
@@ -46,10 +46,10 @@ AnalysisError case_out_of_range(const char* role, std::size_t index) {
 
 }  // namespace
 
-std::vector<double> origin_axial_forces(const CaseResults& c) {
+std::vector<double> mean_axial_forces(const CaseResults& c) {
   std::vector<double> n;
   n.reserve(c.bar_forces.size());
-  for (const BarForces& f : c.bar_forces) n.push_back(-f.f_local[0]);
+  for (const BarForces& f : c.bar_forces) n.push_back(mean_axial_force(f.f_local));
   return n;
 }
 
@@ -110,7 +110,7 @@ std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes(const mod
   if (!solved) return std::unexpected(std::move(solved.error()));
   const std::vector<CaseResults>& cases = solved->cases;
   if (var_case >= cases.size()) return std::unexpected(case_out_of_range("variable", var_case));
-  const std::vector<double> n_var = origin_axial_forces(cases[var_case]);
+  const std::vector<double> n_var = mean_axial_forces(cases[var_case]);
   // A NaN counts as an axial force: only exact zeros leave nothing to amplify.
   if (std::ranges::all_of(n_var, [](double n) { return n == 0.0; })) {
     return std::unexpected(unsupported(text::format(

@@ -116,7 +116,7 @@ std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes_on_state(
   }
   auto solved = solve_all_cases(*sys, added, added.load_cases);
   if (!solved) return std::unexpected(std::move(solved.error()));
-  const std::vector<double> n_add = origin_axial_forces(solved->front());
+  const std::vector<double> n_add = mean_axial_forces(solved->front());
   if (all_zero(n_add)) {
     return std::unexpected(unsupported(
         "buckling-on-state: the additional load produces zero axial force in every active bar — there is no "

@@ -54,7 +54,8 @@ void add_geometric_stiffness_product(const PreparedSystem& sys, std::span<const 
 }
 
 double element_axial_increment(const assembly::BarElement& el, double c_k, std::span<const double> d) {
-  return c_k - bar_end_forces(el, gather_ends(el, d)).f_stiff[0];
+  const elements::Vec12 f = bar_end_forces(el, gather_ends(el, d)).f_stiff;
+  return c_k - 0.5 * (f[0] - f[6]);
 }
 
 std::vector<double> update_bar_axial_forces(const PreparedSystem& sys, std::span<const double> c,

@@ -111,7 +111,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     if (!pos || *pos >= acc.bar_forces.size()) {
       throw std::logic_error("stage increment: a working bar has no accumulated state");
     }
-    n_acc.push_back(-acc.bar_forces[*pos].f_local[0]);
+    n_acc.push_back(mean_axial_force(acc.bar_forces[*pos].f_local));
   }
   for (const model::Support& s : working.supports) {
     if (!std::holds_alternative<model::Unilateral>(s.kind)) continue;

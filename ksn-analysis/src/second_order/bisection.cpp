@@ -2,6 +2,7 @@
 #include <utility>
 #include <variant>
 
+#include "ksn/analysis/buckling.hpp"
 #include "ksn/analysis/csc_triplets.hpp"
 #include "ksn/analysis/second_order.hpp"
 #include "ksn/analysis/static_solve.hpp"
@@ -20,13 +21,6 @@ std::expected<std::vector<solver::Triplet>, SecondOrderError> geometric_triplets
   return csc_to_triplets(*kg, scale);
 }
 
-std::vector<double> axial_of(const CaseResults& c) {
-  std::vector<double> out;
-  out.reserve(c.bar_forces.size());
-  for (const BarForces& b : c.bar_forces) out.push_back(-b.f_local[0]);
-  return out;
-}
-
 }  // namespace
 
 std::expected<std::vector<double>, SecondOrderError> case_axial_forces(
@@ -35,7 +29,7 @@ std::expected<std::vector<double>, SecondOrderError> case_axial_forces(
     return std::unexpected(
         SecondOrderError{SecondOrderError::CaseOutOfRange{"constant", position, n_load_cases}});
   }
-  return axial_of(cases[position]);
+  return mean_axial_forces(cases[position]);
 }
 
 std::expected<PencilOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
@@ -75,7 +69,7 @@ std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
     return std::unexpected(
         SecondOrderError{SecondOrderError::CaseOutOfRange{"variable", var_case, model.load_cases.size()}});
   }
-  const std::vector<double> n_var = axial_of(cases[var_case]);
+  const std::vector<double> n_var = mean_axial_forces(cases[var_case]);
   if (second_order_detail::all_zero(n_var)) {
     return std::unexpected(SecondOrderError{SecondOrderError::ZeroAxial{var_case}});
   }

@@ -83,7 +83,7 @@ void subtract_geometric_end_forces(const PreparedSystem& sys, std::span<const do
 std::vector<double> bar_fixed_end_axial(std::span<const elements::Vec12> bar_loads) {
   std::vector<double> out;
   out.reserve(bar_loads.size());
-  for (const elements::Vec12& v : bar_loads) out.push_back(v[0]);
+  for (const elements::Vec12& v : bar_loads) out.push_back(0.5 * (v[0] - v[6]));
   return out;
 }
 

@@ -188,7 +188,7 @@ std::expected<std::vector<double>, AnalysisError> TangentState::state_bar_forces
     if (hit == position.end()) {
       return std::unexpected(unsupported(text::format("tangent: working-model bar {} is not in the model's bar pool", b.id)));
     }
-    out.push_back(-state.bar_forces[hit->second].f_local[0]);
+    out.push_back(mean_axial_force(state.bar_forces[hit->second].f_local));
   }
   return out;
 }

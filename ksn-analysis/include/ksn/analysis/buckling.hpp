@@ -42,9 +42,9 @@ std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes(const mod
                                                                        std::optional<std::size_t> cte_case,
                                                                        std::size_t var_case);
 
-/// @brief Tension-positive origin axial force of every bar of a solved case: the origin end
-/// force reversed, in bar order.
-std::vector<double> origin_axial_forces(const CaseResults& c);
+/// @brief Tension-positive mean axial force (`mean_axial_force`) of every bar of a solved
+/// case, in bar order.
+std::vector<double> mean_axial_forces(const CaseResults& c);
 
 /// @brief 1/mu for every eigenvalue mu > 1e-9 (NaN dropped), in the order given.
 std::vector<double> buckling_factors(std::span<const double> values);

@@ -31,14 +31,16 @@ inline void add_geometric_forces(const PreparedSystem& sys, std::span<const doub
   add_geometric_stiffness_product(sys, axial_forces, p, y);
 }
 
-/// @brief c_k − f0: the tension-positive origin axial force of one element under the full
-/// displacement d, f0 being the origin axial component of its elastic local end forces and
-/// c_k the origin axial component of its fixed-end loads.
+/// @brief c_k − (f0 − f6) / 2: the tension-positive mean axial force of one element under
+/// the full displacement d, f0 and f6 being the origin and extremity axial components of its
+/// elastic local end forces and c_k the fixed-end loads' share of the mean
+/// (`bar_fixed_end_axial`).
 double element_axial_increment(const assembly::BarElement& el, double c_k, std::span<const double> d);
 
-/// @brief n_prev[i] + (c[bar position] − f0_i) for the first min(element count, n_prev size)
-/// elements, in element order.
-/// @param[in] c origin axial fixed-end terms, indexed by the bar's position in the model
+/// @brief n_prev[i] + `element_axial_increment` for the first min(element count, n_prev
+/// size) elements, in element order.
+/// @param[in] c fixed-end shares of the mean axial force, indexed by the bar's position in
+/// the model
 /// @param[in] n_prev previous axial forces, one per element
 /// @param[in] d full-layout displacement increment
 /// @throws std::logic_error on a bar or node outside its vector
@@ -46,7 +48,7 @@ std::vector<double> update_bar_axial_forces(const PreparedSystem& sys, std::span
                                             std::span<const double> n_prev,
                                             std::span<const double> d);
 
-/// The stage increment's name for `update_bar_axial_forces` (B + (g − f0)).
+/// The stage increment's name for `update_bar_axial_forces` (B + g − (f0 − f6) / 2).
 inline std::vector<double> total_axial_forces(const PreparedSystem& sys, std::span<const double> g,
                                               std::span<const double> base,
                                               std::span<const double> u) {

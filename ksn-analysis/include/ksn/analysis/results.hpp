@@ -22,6 +22,16 @@ inline constexpr std::uint64_t kSynthesizedCaseId = std::numeric_limits<std::uin
 /// Internal force components of a bar, in their index order 0..5.
 enum class ForceComponent : std::uint8_t { N = 0, Ty = 1, Tz = 2, Mx = 3, My = 4, Mz = 5 };
 
+/// @brief The axial force a bar's geometric stiffness is built from: the mean of its
+/// tension-positive origin (−f_local[0]) and extremity (f_local[6]) values.
+///
+/// Under an axial load spread along the bar (self weight of a column) N varies linearly and
+/// its mean does not depend on which way the bar was drawn, where the origin value does;
+/// where N is constant the mean is the origin value bit for bit.
+inline double mean_axial_force(const std::array<double, 12>& f_local) {
+  return 0.5 * (f_local[6] - f_local[0]);
+}
+
 /// One bar in one state: its local end forces and displacements, and what the in-span
 /// queries need of the bar (length, rigidities, span load).
 struct BarForces {

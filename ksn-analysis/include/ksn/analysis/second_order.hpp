@@ -89,15 +89,17 @@ double relative_change(std::span<const double> u, std::span<const double> u_prev
 /// largest of max |f|, max |K u|, max |KG u| and DBL_MIN, NaN entries passed over.
 double relative_residual(std::span<const double> f, std::span<const double> ku, std::span<const double> kgu);
 
-/// @brief Origin axial component (the first of 12 values) of every bar's fixed-end loads.
+/// @brief The fixed-end loads' share (v0 − v6) / 2 of every bar's mean axial force, v0 and
+/// v6 being the origin and extremity axial components of its 12 fixed-end values.
 std::vector<double> bar_fixed_end_axial(std::span<const elements::Vec12> bar_loads);
 
 /// @brief Entries [from, to) of a one-column dense matrix.
 std::vector<double> column_entries(std::span<const double> column, std::size_t from, std::size_t to);
 
-/// @brief Tension-positive origin axial force −(f_el,0 − g_k) of every element under a
-/// full-layout displacement, in element order.
-/// @param[in] g origin axial fixed-end terms, indexed by the bar's position in the model
+/// @brief Tension-positive mean axial force g_k − (f_el,0 − f_el,6) / 2 of every element
+/// under a full-layout displacement, in element order.
+/// @param[in] g fixed-end shares of the mean axial force, indexed by the bar's position in
+/// the model
 std::vector<double> bar_axial_forces(const PreparedSystem& sys, std::span<const double> g,
                                      std::span<const double> u_full);
 
@@ -118,7 +120,7 @@ struct FlambementPencil {
 std::expected<PencilOutcome, SecondOrderError> flambement_probe(FlambementPencil& pencil, double lambda,
                                                                HeldLdlt& factor);
 
-/// @brief The tension-positive axial forces −f_local[0] of the case at `position`.
+/// @brief The tension-positive mean axial forces (`mean_axial_force`) of the case at `position`.
 /// @return `CaseOutOfRange` with the role "constant" past the last solved case
 std::expected<std::vector<double>, SecondOrderError> case_axial_forces(
     std::span<const CaseResults> cases, std::size_t n_load_cases, std::size_t position);

@@ -87,8 +87,8 @@ struct TangentState {
   using WorkingModel = std::variant<const model::Model*, model::Model>;
   WorkingModel working_model(const model::Model& model) const;
 
-  /// @brief The internal axial force (tension positive) of each working-model bar in the state,
-  /// found by bar id among the full model's bars.
+  /// @brief The mean internal axial force (`mean_axial_force`, tension positive) of each
+  /// working-model bar in the state, found by bar id among the full model's bars.
   static std::expected<std::vector<double>, AnalysisError> state_bar_forces(std::span<const model::Bar> model_bars,
                                                                             std::span<const model::Bar> working_bars,
                                                                             const CaseResults& state);

@@ -61,7 +61,9 @@ Mat8 ltb_elastic_stiffness(double ei_weak, double gj, double eiw, double length)
 /// @brief Geometric stiffness of the reduced lateral-torsional element.
 ///
 /// The major-axis moment runs linearly from m1 to m2; the twist-gradient coefficient is
-/// S = beta_x M + p q. Stability operators read K - lambda KG.
+/// S = beta_x M + p q, and the axial force p also works through the lateral slope, so a
+/// compressed member buckles by weak-axis bending as well as by twist. Stability operators
+/// read K - lambda KG.
 /// @param[in] m1, m2 major-axis moment at node 1 and node 2, N m
 /// @param[in] p axial force, tension positive, N
 /// @param[in] q squared polar radius of gyration, m2
