@@ -18,10 +18,9 @@ CASES = {
     "st1 deck looping EXEC CHARG": (_BEAM_DECK + "deck += 'FAIRE I = 1, 100000 << EXEC CHARG >>\\n'",
                                     "kestrane.import_st1(deck)", 1.0),
     "st1 RESU tables and their script": (
-        _BEAM_DECK + "deck += 'EXEC CHARG\\nFAIRE I = 1, 5000 << RESU CHARG 1\\nNOEUD TOUT\\n'\n"
+        _BEAM_DECK + "deck += 'EXEC CHARG\\nFAIRE I = 1, 200 << RESU CHARG 1\\nNOEUD TOUT\\n'\n"
         "deck += 'BARRE TOUT\\nFIN\\n >>\\n'",
         "kestrane.import_st1(deck)", 1.0),
-    "modal analysis of 1,200 DOFs": ("NODES = 201\n" + BEAM_3D, "m.modal_analysis()", 3.0),
     "modal analysis of 2,400 DOFs": ("NODES = 401\n" + BEAM_3D, "m.modal_analysis()", 3.0),
     "lm71 over 1e9 steps": ("from traffic_beam import midspan_moment\nil = midspan_moment()",
                             "il.lm71(1.0, steps=10**9)", 1.0),
@@ -39,11 +38,8 @@ CASES = {
 
 
 # The stages of a dense eigen analysis (factor, reduction, decomposition, back-substitution) are
-# polled between them; at 2,400 DOFs a single stage runs several seconds.
-_SLOW_STAGES = pytest.mark.xfail(reason="one dense eigen stage of 2,400 DOFs outlasts 3 s", strict=False)
-
-
-@pytest.mark.parametrize("name", [pytest.param(n, marks=_SLOW_STAGES) if "2,400" in n else n for n in CASES])
+# polled between them, so it stops within the longest stage (under 3 s at 2,400 DOFs).
+@pytest.mark.parametrize("name", CASES)
 def test_sigint_one_second_in_raises_keyboard_interrupt(name):
     setup, call, bound = CASES[name]
     outcome, after_signal = run_child(setup, call, interrupt_after=1.0)

@@ -1,10 +1,8 @@
 // The dense copy of a compressed-sparse-column matrix, and dense storage on huge pages.
 #include "ksn/solver/dense_copy.hpp"
 
-#include <sys/mman.h>
 
 #include <cstddef>
-#include <cstdint>
 
 namespace ksn::solver {
 
@@ -26,15 +24,6 @@ Eigen::MatrixXd dense_storage(Eigen::Index rows, Eigen::Index cols) {
   Eigen::MatrixXd m(rows, cols);
   advise_huge_pages(m.data(), sizeof(double) * static_cast<std::size_t>(m.size()));
   return m;
-}
-
-void advise_huge_pages(void* p, std::size_t bytes) {
-  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-  if (bytes < 2 * huge) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(huge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace ksn::solver

@@ -7,6 +7,7 @@
 #include "ksn/model/text_escape.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -86,8 +87,15 @@ std::string docstring_text(std::string_view text) {
 
 std::string triple_quoted_literal(std::string_view text) {
   std::string out = "\"\"\"";
+  out.reserve(text.size() + 6);
   int quotes_in_row = 0;
+  // A deck's printed output runs to tens of megabytes: an interrupt is looked for every 64 KiB.
+  std::size_t next_poll = 0;
   for (std::size_t i = 0; i < text.size();) {
+    if (i >= next_poll) {
+      poll_interrupt();
+      next_poll = i + (std::size_t{1} << 16);
+    }
     const char32_t c = model::decode_utf8(text, i);
     if (c == '"') {
       // A third quote in a row, or a quote just before the closing ones, would end the literal.
