@@ -13,13 +13,13 @@ L = 2.0
 EI = E * I
 
 
-def cantilever(n, along="x"):
+def cantilever(n, along="x", length=L, area=A, inertia=I, torsion=J):
     """A cantilever of n equal bars from the clamped node 1; the free tip is node n + 1."""
     m = kestrane.Model()
     for i in range(n + 1):
-        s = L * i / n
+        s = length * i / n
         m.add_node(s, 0.0, 0.0) if along == "x" else m.add_node(0.0, 0.0, s)
-    m.add_section(sx=A, ix=J, iy=I, iz=I)
+    m.add_section(sx=area, ix=torsion, iy=inertia, iz=inertia)
     m.add_material(E)
     for i in range(1, n + 1):
         m.add_bar(i, i + 1, 1, 1)
@@ -48,15 +48,8 @@ IPE_EI = E * IPE_I
 
 
 def ipe_cantilever(n, area=IPE_A, inertia=IPE_I):
-    m = kestrane.Model()
-    for i in range(n + 1):
-        m.add_node(IPE_L * i / n, 0.0, 0.0)
-    m.add_section(sx=area, ix=inertia, iy=inertia, iz=inertia)
-    m.add_material(E)
-    for i in range(1, n + 1):
-        m.add_bar(i, i + 1, 1, 1)
-    m.support(1, "dx dy dz rx ry rz")
-    return m
+    """The 10 m IPE 300-like cantilever of n bars (torsion constant taken as the inertia)."""
+    return cantilever(n, length=IPE_L, area=area, inertia=inertia, torsion=inertia)
 
 
 # P L^2 / EI, substeps, and the elastica's tip deflection / L (shooting solution of
