@@ -1,6 +1,7 @@
 """Puts the built extension modules on sys.path: $KSN_BUILD_DIR/python, or build/python
 beside this repository's sources when KSN_BUILD_DIR is not set."""
 
+import importlib.util
 import os
 import pathlib
 import sys
@@ -22,3 +23,11 @@ def _build_dir():
 PYTHON_DIR = _build_dir() / "python"
 sys.path.insert(0, str(PYTHON_DIR))
 sys.path.insert(0, str(_here))
+
+
+def load_example(path, name):
+    """The example script at `path` imported as module `name`, without running its main()."""
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

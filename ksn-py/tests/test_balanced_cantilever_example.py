@@ -2,7 +2,6 @@
 prints its report; its prestress acts in the vertical plane, so the first transfer answers the
 hand statics of a prestressed cantilever, and its final state carries the whole deck."""
 
-import importlib.util
 import math
 import os
 import pathlib
@@ -11,16 +10,14 @@ import sys
 
 import pytest
 
-from conftest import PYTHON_DIR
+from conftest import PYTHON_DIR, load_example
 
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "balanced_cantilever.py"
 
 
 @pytest.fixture(scope="module")
 def example():
-    spec = importlib.util.spec_from_file_location("balanced_cantilever", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = load_example(EXAMPLE, "balanced_cantilever")
     return module
 
 

@@ -1,7 +1,6 @@
 """The example analysis of examples/girder.py: it runs to completion as a script and prints
 its summary and calculation report, and its model answers physical checks."""
 
-import importlib.util
 import os
 import pathlib
 import subprocess
@@ -9,21 +8,14 @@ import sys
 
 import pytest
 
-from conftest import PYTHON_DIR
+from conftest import PYTHON_DIR, load_example
 
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "girder.py"
 
 
-def load_example():
-    spec = importlib.util.spec_from_file_location("girder_example", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 @pytest.fixture(scope="module")
 def girder():
-    module = load_example()
+    module = load_example(EXAMPLE, "girder_example")
     model = module.Girder()
     return module, model, model.model.solve()
 

@@ -1,7 +1,6 @@
 """The fire example of examples/fire_beam.py: it runs to completion as a script and prints its
 summary, and its result answers physical checks."""
 
-import importlib.util
 import os
 import pathlib
 import subprocess
@@ -9,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import PYTHON_DIR
+from conftest import PYTHON_DIR, load_example
 
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "fire_beam.py"
 
@@ -23,9 +22,7 @@ def test_the_example_runs_and_prints_its_summary():
 
 
 def test_the_hot_beam_is_in_equilibrium_and_sags():
-    spec = importlib.util.spec_from_file_location("fire_beam_example", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = load_example(EXAMPLE, "fire_beam_example")
     result, state = module.run()
     assert result.reaction(1, "dy") + result.reaction(module.BARS + 1, "dy") == pytest.approx(
         module.SERVICE_LOAD * module.SPAN, rel=1e-9)
@@ -39,9 +36,7 @@ def test_the_hot_beam_keeps_the_statics_of_a_simply_supported_span():
     # The span is statically determinate: heating changes its stiffness and deflection but not
     # its reactions or moments, so the frame and the converged section answer w·L/2 and
     # w·x·(L − x)/2 at the middle of the bar whose state is printed.
-    spec = importlib.util.spec_from_file_location("fire_beam_example", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = load_example(EXAMPLE, "fire_beam_example")
     result, state = module.run()
     w, span = module.SERVICE_LOAD, module.SPAN
     for node in (1, module.BARS + 1):
