@@ -1,6 +1,6 @@
 // Hostile decks nested far past the reading limit, and large flat ones: each gets the
 // outcome of a plain reading (refusal text and position, or the model), in time linear in
-// its size; and the recognition and blanking of plain flow content behind that.
+// its size; and the recognition and blanking of clean flow content behind that.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,11 +128,10 @@ TEST(DeckHostile, ThinningKeepsTheEventCountsOfTheText) {
   EXPECT_EQ(anchored.end - 2 + anchored.blanked, 2 * kLevels);
 }
 
-TEST(DeckHostile, PlainFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault) {
-  using ksn::io::deck::scan_plain_flow;
+TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault) {
   struct Row {
     std::string text;
-    bool plain;
+    bool clean;
     std::size_t end;
   };
   const std::vector<Row> table = {
@@ -141,20 +140,35 @@ TEST(DeckHostile, PlainFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"{a: {b: c}}", true, 10},
       {"[a: b, c]", true, 8},
       {"[\n [1,\n 2]\n]", true, 11},
-      {"[a, \"b\"]", false, 4},    // quotes are left to libyaml
-      {"[a, &x b]", false, 4},     // so are anchors
-      {"[a, # c\n]", false, 4},    // and comments
-      {"[a,, b]", false, 3},       // an empty item is a fault
-      {"{a}", false, 2},           // a key without its colon is not taken
-      {"{a: b]", false, 5},        // mismatched closer
-      {"[a b]", false, 3},         // two words
-      {"[[[", false, 3},           // unclosed
-      {"x[]", false, 0},           // not a collection
+      {"[-1.5e+3, a_b/c, .5]", true, 19},
+      {"[a, 'b''c', \"d\\\" \\x41\\u00e9\\U0010FFFF\"]", true, 38},
+      {"{'k': v, \"l\": [w]}", true, 17},
+      {"[&x b, !t c, !!str d, ! e, &y !u [f], !v &z {g: h}]", true, 50},
+      {"{&k !t a: b}", true, 11},
+      {"[a, # comment\n\tb]", true, 16},
+      {"[a, *x]", false, 4},           // an alias is left to libyaml
+      {"[&r b] *r", false, 1},         // so is an anchor that an alias names
+      {"[a, \"\\ud800\"]", false, 4},  // libyaml refuses a surrogate escape
+      {"[a, \"\\'\"]", false, 4},      // and an escape it does not know
+      {"[!a!b c]", false, 1},          // and a tag handle never declared
+      {"[!! c]", false, 1},            // and a secondary handle without a suffix
+      {"[&a &b c]", false, 4},         // two anchors on one node
+      {"[&a]", false, 1},              // a property without its node
+      {"['a\nb']", false, 1},         // a quoted scalar over two lines is left to libyaml
+      {"[a#b]", false, 2},             // a comment needs a blank before it
+      {"[a,, b]", false, 3},           // an empty item is a fault
+      {"{a}", false, 2},               // a key without its colon is not taken
+      {"{a :b}", false, 2},
+      {"{a: b]", false, 5},            // mismatched closer
+      {"[a b]", false, 3},             // two scalars
+      {"['a'b]", false, 4},
+      {"[[[", false, 3},               // unclosed
+      {"x[]", false, 0},               // not a collection
   };
   for (const Row& r : table) {
     SCOPED_TRACE(r.text);
-    const auto scan = scan_plain_flow(r.text, 0);
-    EXPECT_EQ(scan.plain, r.plain);
+    const auto scan = ksn::io::deck::scan_clean_flow(r.text, 0, ksn::io::deck::alias_names(r.text));
+    EXPECT_EQ(scan.clean, r.clean);
     EXPECT_EQ(scan.end, r.end);
   }
 }
@@ -163,14 +177,15 @@ TEST(DeckHostile, PlainFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
 TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
   for (const std::string flow :
        {"[a, [b, c], {d: [e], f: g}, h: i, [j: {k: l}]]", "{a: [b, {c: d}], e: f, g: {h: i}}",
-        "[[a,\n b], {c: d,\n e: [f]}, g]"}) {
+        "[[a,\n b], {c: d,\n e: [f]}, g]",
+        "['a', &x \"b c\", !t [c, 'd': e], {&y 'f': !!str g, h: # note\n i}, j: &z k, !u 'l': m]"}) {
     const std::string text = "u: " + flow + "\n";
     const std::size_t open = 3;
-    const auto scan = ksn::io::deck::scan_plain_flow(text, open);
-    ASSERT_TRUE(scan.plain);
+    const auto scan = ksn::io::deck::scan_clean_flow(text, open, {});
+    ASSERT_TRUE(scan.clean);
     const std::size_t whole = ksn::io::deck::collect_events(text).events.size();
     for (std::size_t from = open + 1; from < scan.end; ++from) {
-      if (ksn::io::deck::next_node_start(text, from, scan.end) != from) continue;
+      if (ksn::io::deck::next_node_start(text, open, from, scan.end) != from) continue;
       SCOPED_TRACE(text.substr(0, from));
       std::string thinned = text;
       ksn::io::deck::blank_flow_rest(thinned, open, from, scan.end);
@@ -201,8 +216,8 @@ TEST(DeckHostile, RunsBeforeARefusedBracketAreBlankedOnlyWhenTheRefusalStands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = c.text;
-    const auto scan = ksn::io::deck::scan_plain_flow(text, 0);
-    ASSERT_FALSE(scan.plain);
+    const auto scan = ksn::io::deck::scan_clean_flow(text, 0, {});
+    ASSERT_FALSE(scan.clean);
     EXPECT_EQ(ksn::io::deck::blank_run_before_fault(text, 1, scan), c.blanked);
     EXPECT_EQ(text.size(), c.text.size());
     if (c.blanked == 0) {
@@ -210,7 +225,7 @@ TEST(DeckHostile, RunsBeforeARefusedBracketAreBlankedOnlyWhenTheRefusalStands) {
     }
   }
   std::string text = "[[ [\n[[x" + deep;
-  const auto scan = ksn::io::deck::scan_plain_flow(text, 0);
+  const auto scan = ksn::io::deck::scan_clean_flow(text, 0, {});
   EXPECT_EQ(ksn::io::deck::blank_run_before_fault(text, 1, scan), 3u);
   EXPECT_EQ(text.substr(0, 9), "[   \n [x[");
 }

@@ -1,32 +1,184 @@
-// Recognition of plain flow content and blanking of its unread remainder. The accepted
+// Recognition of clean flow content and blanking of its unread remainder. The accepted
 // language is deliberately narrow (a subset of what libyaml reads without fault), so that a
 // text accepted here is one libyaml would have read to its end without an error.
 #include "flow_thinning.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace ksn::io::deck {
 namespace {
 
-constexpr std::size_t kLongestWord = 64;
+/// The longest scalar, anchor or tag taken, and the longest key with its anchor and tag: a
+/// key stays one for libyaml only while its colon comes within 1024 characters of its start.
+constexpr std::size_t kLongestPiece = 1000;
 
 /// Characters past a refused bracket that libyaml may still read before it reports the
 /// refusal: the 1024 over which a simple key stays possible, with room for the reader's
 /// chunks and the scanner's look-ahead.
 constexpr std::size_t kFaultWindow = 1024 + 256;
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-bool is_blank(char c) { return c == ' ' || c == '\n'; }
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_break(char c) { return c == '\n' || c == '\r'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || is_break(c); }
 bool is_opener(char c) { return c == '[' || c == '{'; }
 bool is_closer(char c) { return c == ']' || c == '}'; }
-bool starts_word(std::string_view text, std::size_t i) {
-  return is_word_char(text[i]) && (i == 0 || !is_word_char(text[i - 1]));
-}
+/// Printable ASCII or a tab: what quoted scalars and comments may hold here.
+bool is_text_char(char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); }
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+/// libyaml's anchor and alias name characters.
+bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }
+bool is_tag_char(char c) { return is_name_char(c) || c == '.'; }
+bool is_plain_char(char c) { return is_alnum(c) || c == '-' || c == '+' || c == '.' || c == '_' || c == '/'; }
 
-/// Where a collection stands between its tokens.
+enum class Piece { Open, Close, Comma, Colon, Scalar, Anchor, Tag };
+
+struct Lexeme {
+  Piece piece;
+  std::size_t start;
+  std::size_t end;  // one past its last character
+};
+
+/// Reads clean flow content piece by piece.
+class FlowLexer {
+ public:
+  /// `aliased` null: every anchor name is taken (the text was scanned already).
+  FlowLexer(std::string_view text, std::size_t at, const AliasNames* aliased)
+      : text_(text), at_(at), aliased_(aliased) {}
+
+  std::size_t at() const { return at_; }
+
+  /// Passes blanks, line breaks and comments; returns whether it passed any.
+  bool skip_space() {
+    const std::size_t start = at_;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (is_blank(c)) {
+        ++at_;
+      } else if (c == '#' && at_ > 0 && is_blank(text_[at_ - 1])) {
+        // A comment runs to its line break; a character it may not hold stops here, where
+        // no piece can begin either.
+        ++at_;
+        while (at_ < text_.size() && !is_break(text_[at_]) && is_text_char(text_[at_])) ++at_;
+        if (at_ < text_.size() && !is_break(text_[at_])) break;
+      } else {
+        break;
+      }
+    }
+    return at_ != start;
+  }
+
+  /// The piece at the current place (after `skip_space`), or nothing when what stands there
+  /// is not clean flow content.
+  std::optional<Lexeme> lex() {
+    if (at_ >= text_.size()) return std::nullopt;
+    const std::size_t start = at_;
+    const char c = text_[at_];
+    std::optional<std::size_t> end;
+    Piece piece = Piece::Scalar;
+    if (is_opener(c) || is_closer(c) || c == ',') {
+      piece = is_opener(c) ? Piece::Open : is_closer(c) ? Piece::Close : Piece::Comma;
+      end = at_ + 1;
+    } else if (c == ':') {
+      piece = Piece::Colon;
+      if (at_ + 1 < text_.size() && is_blank(text_[at_ + 1])) end = at_ + 1;
+    } else if (c == '\'') {
+      end = single_quoted(at_ + 1);
+    } else if (c == '"') {
+      end = double_quoted(at_ + 1);
+    } else if (c == '&') {
+      piece = Piece::Anchor;
+      end = anchor(at_ + 1);
+    } else if (c == '!') {
+      piece = Piece::Tag;
+      end = tag(at_ + 1);
+    } else {
+      end = plain(at_);
+    }
+    if (!end || *end - start > kLongestPiece) return std::nullopt;
+    at_ = *end;
+    return Lexeme{piece, start, *end};
+  }
+
+ private:
+  char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+  std::optional<std::size_t> single_quoted(std::size_t i) const {
+    for (; i < text_.size() && is_text_char(text_[i]); ++i) {
+      if (text_[i] != '\'') continue;
+      if (at(i + 1) != '\'') return i + 1;
+      ++i;  // a doubled quote stands for one
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> double_quoted(std::size_t i) const {
+    while (i < text_.size() && is_text_char(text_[i])) {
+      const char c = text_[i];
+      if (c == '"') return i + 1;
+      if (c != '\\') {
+        ++i;
+        continue;
+      }
+      const char e = at(i + 1);
+      const std::size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
+      if (digits == 0) {
+        if (std::string_view("0abtnvfre \"/\\N_LP").find(e) == std::string_view::npos || e == '\0') {
+          return std::nullopt;
+        }
+        i += 2;
+        continue;
+      }
+      unsigned long code = 0;
+      for (std::size_t k = 0; k < digits; ++k) {
+        const char h = at(i + 2 + k);
+        if (!is_hex(h)) return std::nullopt;
+        code = code * 16 + static_cast<unsigned long>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+      }
+      // libyaml refuses surrogates and code points past Unicode's range.
+      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+      i += 2 + digits;
+    }
+    return std::nullopt;
+  }
+
+  /// A property ends at a blank or line break (the node follows it).
+  std::optional<std::size_t> property_end(std::size_t i) const {
+    if (i < text_.size() && is_blank(text_[i])) return i;
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> anchor(std::size_t i) const {
+    const std::string_view name = anchor_name_at(text_, i);
+    if (name.empty() || (aliased_ != nullptr && aliased_->contains(name))) return std::nullopt;
+    return property_end(i + name.size());
+  }
+
+  /// `!` alone, `!suffix` or `!!suffix`: the two handles libyaml knows without a directive.
+  std::optional<std::size_t> tag(std::size_t i) const {
+    const bool secondary = at(i) == '!';
+    if (secondary) ++i;
+    const std::size_t suffix = i;
+    while (i < text_.size() && is_tag_char(text_[i])) ++i;
+    if (secondary && i == suffix) return std::nullopt;
+    return property_end(i);
+  }
+
+  std::optional<std::size_t> plain(std::size_t i) const {
+    const char c = text_[i];
+    const bool sign_or_point = c == '-' || c == '+' || c == '.';
+    if (!is_alnum(c) && !(sign_or_point && is_alnum(at(i + 1)))) return std::nullopt;
+    while (i < text_.size() && is_plain_char(text_[i])) ++i;
+    return i;
+  }
+
+  std::string_view text_;
+  std::size_t at_;
+  const AliasNames* aliased_;
+};
+
+/// Where a collection stands between its pieces.
 enum class State {
   Start,       // just opened: an item (or key), or the closing bracket
   Next,        // after a comma: an item (or key)
@@ -42,9 +194,41 @@ struct Frame {
   std::size_t open;
 };
 
+/// Calls `f(lexeme)` on each piece of the clean flow collection opening at `open`, to its
+/// closing bracket at `close` included.
+template <class F>
+void for_each_piece(std::string_view text, std::size_t open, std::size_t close, F&& f) {
+  FlowLexer lexer(text, open, nullptr);
+  for (;;) {
+    lexer.skip_space();
+    const std::optional<Lexeme> piece = lexer.lex();
+    if (!piece) return;
+    f(*piece);
+    if (piece->start >= close) return;
+  }
+}
+
+bool starts_node(Piece p) { return p == Piece::Open || p == Piece::Scalar || p == Piece::Anchor || p == Piece::Tag; }
+bool is_property(Piece p) { return p == Piece::Anchor || p == Piece::Tag; }
+
 }  // namespace
 
-FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
+std::string_view anchor_name_at(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return {};
+  std::size_t end = at;
+  while (end < text.size() && is_name_char(text[end])) ++end;
+  return text.substr(at, end - at);
+}
+
+AliasNames alias_names(std::string_view text) {
+  AliasNames names;
+  for (std::size_t i = text.find('*'); i != std::string_view::npos; i = text.find('*', i + 1)) {
+    if (const std::string_view name = anchor_name_at(text, i + 1); !name.empty()) names.insert(name);
+  }
+  return names;
+}
+
+FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNames& aliased) {
   if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
   std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
   const auto fail = [&stack](std::size_t at) {
@@ -53,92 +237,112 @@ FlowScan scan_plain_flow(std::string_view text, std::size_t open) {
     for (const Frame& f : stack) out.open_at_end.push_back(f.open);
     return out;
   };
-  std::size_t i = open + 1;
-  while (i < text.size()) {
-    const char c = text[i];
+  FlowLexer lexer(text, open + 1, &aliased);
+  // The anchor and tag given to the node to come, and where that node began.
+  bool anchored = false;
+  bool tagged = false;
+  std::size_t node_start = open;
+  for (;;) {
     Frame& top = stack.back();
-    if (is_blank(c)) {
-      // A word is a key only when its colon follows at once.
+    const std::size_t space = lexer.at();
+    if (lexer.skip_space()) {
+      // A scalar is a key only when its colon follows at once.
       if (top.state == State::AfterWord) top.state = State::AfterItem;
-      if (top.state == State::AfterKey) return fail(i);
-      ++i;
-      continue;
+      if (top.state == State::AfterKey) return fail(space);
     }
+    const std::size_t at = lexer.at();
+    const std::optional<Lexeme> piece = lexer.lex();
+    if (!piece) return fail(at);
     const bool wants_node = top.state == State::Start || top.state == State::Next ||
                             top.state == State::AfterColon;
-    if (is_opener(c)) {
-      if (!wants_node || (top.mapping && top.state != State::AfterColon)) return fail(i);
-      top.state = State::AfterItem;
-      stack.push_back({c == '{', State::Start, i});
-      ++i;
-    } else if (is_closer(c)) {
-      if ((c == '}') != top.mapping) return fail(i);
-      if (top.state != State::Start && top.state != State::AfterItem && top.state != State::AfterWord) {
-        return fail(i);
+    const bool has_properties = anchored || tagged;
+    switch (piece->piece) {
+      case Piece::Anchor:
+      case Piece::Tag: {
+        bool& given = piece->piece == Piece::Anchor ? anchored : tagged;
+        if (!wants_node || given) return fail(at);
+        if (!has_properties) node_start = at;
+        given = true;
+        break;
       }
-      stack.pop_back();
-      if (stack.empty()) return {true, i, {}};
-      ++i;
-    } else if (c == ',') {
-      if (top.state != State::AfterItem && top.state != State::AfterWord) return fail(i);
-      top.state = State::Next;
-      ++i;
-    } else if (c == ':') {
-      if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(i);
-      if (i + 1 >= text.size() || text[i + 1] != ' ') return fail(i);
-      top.state = State::AfterColon;
-      i += 2;
-    } else if (is_word_char(c)) {
-      if (!wants_node) return fail(i);
-      const std::size_t start = i;
-      while (i < text.size() && is_word_char(text[i])) ++i;
-      if (i - start > kLongestWord) return fail(start);
-      if (top.state == State::AfterColon) {
+      case Piece::Open:
+        if (!wants_node || (top.mapping && top.state != State::AfterColon)) return fail(at);
         top.state = State::AfterItem;
-      } else {
-        top.state = top.mapping ? State::AfterKey : State::AfterWord;
+        stack.push_back({text[at] == '{', State::Start, at});
+        anchored = tagged = false;
+        break;
+      case Piece::Close:
+        if (has_properties || (text[at] == '}') != top.mapping) return fail(at);
+        if (top.state != State::Start && top.state != State::AfterItem && top.state != State::AfterWord) {
+          return fail(at);
+        }
+        stack.pop_back();
+        if (stack.empty()) return {true, at, {}};
+        break;
+      case Piece::Comma:
+        if (has_properties || (top.state != State::AfterItem && top.state != State::AfterWord)) return fail(at);
+        top.state = State::Next;
+        break;
+      case Piece::Colon: {
+        if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(at);
+        // The key, with its anchor and tag, on one line and short enough to stay a key.
+        const std::string_view key = text.substr(node_start, at - node_start);
+        if (key.size() > kLongestPiece || key.find_first_of("\r\n") != std::string_view::npos) return fail(at);
+        top.state = State::AfterColon;
+        break;
       }
-    } else {
-      return fail(i);
+      case Piece::Scalar:
+        if (!wants_node) return fail(at);
+        if (!has_properties) node_start = at;
+        anchored = tagged = false;
+        if (top.state == State::AfterColon) {
+          top.state = State::AfterItem;
+        } else {
+          top.state = top.mapping ? State::AfterKey : State::AfterWord;
+        }
+        break;
     }
   }
-  return fail(text.size());
 }
 
 void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close) {
-  // Depth at `from`; plain flow content holds brackets only as structure.
-  std::size_t depth = 0;
-  for (std::size_t i = open; i < from; ++i) {
-    if (is_opener(text[i])) ++depth;
-    if (is_closer(text[i])) --depth;
-  }
   // The closers that take the depth below every level reached since `from` are those of
-  // the collections open there; everything else goes.
-  std::size_t lowest = depth;
-  for (std::size_t i = from; i <= close; ++i) {
-    const char c = text[i];
-    if (is_opener(c)) {
-      ++depth;
-    } else if (is_closer(c)) {
-      --depth;
-      if (depth < lowest) {
-        lowest = depth;
-        continue;
-      }
+  // the collections open there; everything else goes but line breaks.
+  const auto blank = [&text](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!is_break(text[i])) text[i] = ' ';
     }
-    if (c != '\n') text[i] = ' ';
-  }
+  };
+  std::size_t depth = 0;
+  std::size_t lowest = 0;
+  std::size_t cursor = from;
+  bool past_from = false;
+  for_each_piece(text, open, close, [&](const Lexeme& p) {
+    if (!past_from && p.start >= from) {
+      past_from = true;
+      lowest = depth;
+    }
+    if (p.piece == Piece::Open) ++depth;
+    if (p.piece != Piece::Close) return;
+    --depth;
+    if (past_from && depth < lowest) {
+      lowest = depth;
+      blank(cursor, p.start);
+      cursor = p.end;
+    }
+  });
+  blank(cursor, close + 1);
 }
 
 std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan) {
   const std::size_t fault = scan.end;
-  if (scan.plain || fault >= text.size() || !is_opener(text[fault]) || scan.open_at_end.empty()) return 0;
+  if (scan.clean || fault >= text.size() || !is_opener(text[fault]) || scan.open_at_end.empty()) return 0;
   // In a sequence the scan refuses an opening bracket only after an item; libyaml then
   // wants a comma or the closing bracket and refuses at that bracket.
   const std::size_t innermost = scan.open_at_end.back();
   if (text[innermost] != '[' || from >= innermost) return 0;
   for (std::size_t i = from; i < innermost; ++i) {
-    if (text[i] != '[' && !is_blank(text[i])) return 0;
+    if (text[i] != '[' && text[i] != ' ' && text[i] != '\n') return 0;
   }
   const std::size_t window_end = std::min(text.size(), fault + kFaultWindow);
   for (std::size_t i = fault; i < window_end; ++i) {
@@ -154,36 +358,47 @@ std::size_t blank_run_before_fault(std::string& text, std::size_t from, const Fl
   return blanked;
 }
 
-std::size_t next_node_start(std::string_view text, std::size_t from, std::size_t close) {
-  // In plain flow content every opening bracket and every word start begins a node or a key.
-  for (std::size_t i = from; i < close; ++i) {
-    if (is_opener(text[i]) || starts_word(text, i)) return i;
-  }
-  return close;
+std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t from, std::size_t close) {
+  std::size_t found = close;
+  bool after_property = false;
+  for_each_piece(text, open, close, [&](const Lexeme& p) {
+    if (found == close && p.start >= from && p.start < close && starts_node(p.piece) && !after_property) {
+      found = p.start;
+    }
+    after_property = is_property(p.piece);
+  });
+  return found;
 }
 
 std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t from, std::size_t close) {
   std::vector<bool> mapping;  // the kind of each collection open at the place
   std::size_t events = 0;
-  for (std::size_t i = open; i <= close; ++i) {
-    const char c = text[i];
-    if (is_opener(c)) {
-      mapping.push_back(c == '{');
-      if (i >= from) events += 2;  // its start and its end
-    } else if (is_closer(c)) {
-      mapping.pop_back();
-    } else if (i >= from && starts_word(text, i)) {
-      std::size_t end = i;
-      while (is_word_char(text[end])) ++end;
-      // A key in a sequence opens a one-pair mapping of its own.
-      events += (!mapping.back() && text[end] == ':') ? 3 : 1;
-      i = end - 1;
+  // The piece before the current one, and whether it lies at or after `from`.
+  std::optional<Piece> last;
+  bool last_taken = false;
+  bool value_gone = false;
+  for_each_piece(text, open, close, [&](const Lexeme& p) {
+    const bool taken = p.start >= from;
+    if (taken && !last_taken) value_gone = last == Piece::Colon;
+    switch (p.piece) {
+      case Piece::Open:
+        mapping.push_back(text[p.start] == '{');
+        if (taken) events += 2;  // its start and its end
+        break;
+      case Piece::Close: mapping.pop_back(); break;
+      case Piece::Scalar:
+        if (taken) ++events;
+        break;
+      case Piece::Colon:
+        // A key in a sequence opens a one-pair mapping of its own.
+        if (last == Piece::Scalar && last_taken && !mapping.back()) events += 2;
+        break;
+      default: break;
     }
-  }
-  std::size_t before = from;
-  while (before > open && is_blank(text[before - 1])) --before;
-  if (text[before - 1] == ':') --events;
-  return events;
+    last = p.piece;
+    last_taken = taken;
+  });
+  return value_gone ? events - 1 : events;
 }
 
 }  // namespace ksn::io::deck

@@ -85,7 +85,7 @@ struct CharCursor {
 /// parser structure).
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {
+  explicit Parser(std::string_view text) : original_(text), text_(text), aliased_(alias_names(text)) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input(&parser_, &Parser::read, this);
   }
@@ -117,10 +117,9 @@ class Parser {
     if (open < fault_ && std::binary_search(open_at_fault_.begin(), open_at_fault_.end(), open)) {
       return;
     }
-    FlowScan scan = scan_plain_flow(text_, open);
-    if (!scan.plain) {
+    FlowScan scan = scan_clean_flow(text_, open, aliased_);
+    if (!scan.clean) {
       if (const std::size_t taken = blank_run_before_fault(text_, served_, scan); taken != 0) {
-        blanked_events_ += taken;
         taken_.push_back({index, taken});
       }
       fault_ = scan.end;
@@ -134,16 +133,17 @@ class Parser {
     // Left whole; the collections nested in it come up in turn.
     if (reader_may_stop_near(scan.end)) return;
     thinned_until_ = scan.end + 1;
-    const std::size_t from = next_node_start(text_, served_, scan.end);
+    const std::size_t from = next_node_start(text_, open, served_, scan.end);
     if (from == scan.end) return;
     const std::size_t taken = blanked_events(text_, open, from, scan.end);
     blank_flow_rest(text_, open, from, scan.end);
-    blanked_events_ += taken;
     taken_.push_back({index, taken});
   }
 
-  /// Events that thinning took away.
-  std::size_t blanked() const { return blanked_events_; }
+  /// Whether an alias may repeat the node that carries `anchor` (null when none does).
+  bool may_be_repeated(const yaml_char_t* anchor) const {
+    return anchor != nullptr && aliased_.contains(reinterpret_cast<const char*>(anchor));
+  }
 
   /// Events that thinning took away inside the collection starting at character `index`,
   /// whose start event is being listed (collections come in document order).
@@ -193,7 +193,9 @@ class Parser {
           break;
         case YAML_FLOW_SEQUENCE_END_TOKEN:
         case YAML_FLOW_MAPPING_END_TOKEN: ++level; break;
-        case YAML_ANCHOR_TOKEN: anchored_level = std::max(anchored_level, after_next); break;
+        case YAML_ANCHOR_TOKEN:
+          if (may_be_repeated(token->data.anchor.value)) anchored_level = std::max(anchored_level, after_next);
+          break;
         default: break;
       }
       if (token->type != YAML_TAG_TOKEN) after_next = after;
@@ -223,15 +225,18 @@ class Parser {
     return false;
   }
 
-  /// Whether an `&` stands between characters `from` and `to` (calls come with `to` never
-  /// decreasing).
+  /// Whether an `&` naming an anchor that an alias may repeat stands between characters
+  /// `from` and `to` (calls come with `to` never decreasing).
   bool amp_between(std::size_t from, std::size_t to) {
-    while (amp_.chars < to && amp_.bytes < text_.size()) {
-      if (text_[amp_.bytes] == '&') last_amp_ = amp_.chars;
-      amp_.step(text_);
+    while (amp_.chars < to && amp_.bytes < original_.size()) {
+      if (original_[amp_.bytes] == '&' && names_repeated_node(amp_.bytes + 1)) last_amp_ = amp_.chars;
+      amp_.step(original_);
     }
     return last_amp_.has_value() && *last_amp_ >= from;
   }
+
+  /// Whether the anchor name written from byte `at` is one an alias may name.
+  bool names_repeated_node(std::size_t at) const { return aliased_.contains(anchor_name_at(original_, at)); }
 
   /// Byte offset of a character index of the (UTF-8) text; libyaml counts characters.
   std::size_t byte_of(std::size_t index) {
@@ -241,14 +246,15 @@ class Parser {
   }
 
   yaml_parser_t parser_{};
+  std::string_view original_;
   std::string text_;
+  AliasNames aliased_;
   std::size_t served_ = 0;
   std::size_t thinned_until_ = 0;
   std::size_t fault_ = 0;
   std::vector<std::size_t> open_at_fault_{};
   bool considered_ = false;
   std::size_t last_considered_ = 0;
-  std::size_t blanked_events_ = 0;
   /// libyaml reads a text with a UTF-16 byte order mark as UTF-16: its characters are then
   /// not those counted here.
   bool utf16_ = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF");
@@ -292,13 +298,17 @@ EventList collect_events(std::string_view text) {
   };
   const auto push_open = [&](const yaml_char_t* anchor) {
     open.push_back(out.events.size());
-    if (anchor != nullptr) anchored_depths.push_back(open.size());
+    if (parser.may_be_repeated(anchor)) anchored_depths.push_back(open.size());
   };
-  // Called once the collection's start event is listed.
-  const auto opened = [&](bool flow) {
+  // Called once the collection's start event is listed. A flow collection is known by its
+  // opening bracket, which ends its start event (that starts at its anchor or tag).
+  const auto opened = [&](const yaml_event_t& event, bool flow) {
+    if (!flow) return;
+    const std::size_t bracket = event.end_mark.index - 1;
     Event& start = out.events.back();
-    if (flow && open.size() >= kThinDepth + anchor_depth()) parser.thin(start.mark.offset);
-    start.blanked = parser.take_blanked(start.mark.offset);
+    if (open.size() >= kThinDepth + anchor_depth()) parser.thin(bracket);
+    start.blanked = parser.take_blanked(bracket);
+    out.blanked_events += start.blanked;
   };
   const auto pop_open = [&]() {
     const std::size_t closed = open.back();
@@ -309,7 +319,6 @@ EventList collect_events(std::string_view text) {
   };
   // Every node's `end`: one past the node, or the end of a list cut short inside it.
   const auto finish = [&]() {
-    out.blanked_events = parser.blanked();
     for (std::size_t i = 0; i < out.events.size(); ++i) {
       if (out.events[i].end == 0) out.events[i].end = out.events.size();
     }
@@ -330,7 +339,6 @@ EventList collect_events(std::string_view text) {
     switch (event.type) {
       case YAML_STREAM_END_EVENT:
         if (!in_document) out.events.push_back({.kind = EventKind::Nothing, .mark = mark, .end = 1});
-        out.blanked_events = parser.blanked();
         return out;
       case YAML_DOCUMENT_START_EVENT: in_document = true; break;
       case YAML_DOCUMENT_END_EVENT: document_done = true; break;
@@ -361,7 +369,7 @@ EventList collect_events(std::string_view text) {
         push_open(event.data.sequence_start.anchor);
         out.events.push_back({.kind = EventKind::SequenceStart, .mark = mark,
                               .tag = text_of(event.data.sequence_start.tag)});
-        opened(event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE);
+        opened(event, event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE);
         break;
       case YAML_SEQUENCE_END_EVENT:
         pop_open();
@@ -372,7 +380,7 @@ EventList collect_events(std::string_view text) {
         push_open(event.data.mapping_start.anchor);
         out.events.push_back({.kind = EventKind::MappingStart, .mark = mark,
                               .tag = text_of(event.data.mapping_start.tag)});
-        opened(event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE);
+        opened(event, event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE);
         break;
       case YAML_MAPPING_END_EVENT:
         pop_open();
@@ -382,7 +390,6 @@ EventList collect_events(std::string_view text) {
     }
     parser.parsed(event, anchor_depth());
   }
-  out.blanked_events = parser.blanked();
 
   // Anything after the first document, even an empty document or a syntax error there,
   // is a further document.
