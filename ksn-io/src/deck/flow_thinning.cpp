@@ -24,8 +24,28 @@ bool is_break(char c) { return c == '\n' || c == '\r'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || is_break(c); }
 bool is_opener(char c) { return c == '[' || c == '{'; }
 bool is_closer(char c) { return c == ']' || c == '}'; }
-/// Printable ASCII or a tab: what quoted scalars and comments may hold here.
-bool is_text_char(char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); }
+/// The length of the character at `i` when it is one libyaml reads inside a scalar or a
+/// comment and never takes as a line break: a tab, printable ASCII, or a well-formed UTF-8
+/// sequence of a printable code point other than the byte order mark; else 0.
+std::size_t text_char_length(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) return lead == '\t' || (lead >= 0x20 && lead <= 0x7E) ? 1 : 0;
+  const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kShortest[length]) return 0;  // an overlong form
+  const bool printable = (code >= 0xA0 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+                         (code >= 0x10000 && code <= 0x10FFFF);
+  const bool line_break = code == 0x2028 || code == 0x2029;
+  return printable && !line_break && code != 0xFEFF ? length : 0;
+}
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 /// libyaml's anchor and alias name characters.
 bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }
@@ -60,7 +80,11 @@ class FlowLexer {
         // A comment runs to its line break; a character it may not hold stops here, where
         // no piece can begin either.
         ++at_;
-        while (at_ < text_.size() && !is_break(text_[at_]) && is_text_char(text_[at_])) ++at_;
+        while (at_ < text_.size() && !is_break(text_[at_])) {
+          const std::size_t length = text_char_length(text_, at_);
+          if (length == 0) break;
+          at_ += length;
+        }
         if (at_ < text_.size() && !is_break(text_[at_])) break;
       } else {
         break;
@@ -105,20 +129,26 @@ class FlowLexer {
   char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
 
   std::optional<std::size_t> single_quoted(std::size_t i) const {
-    for (; i < text_.size() && is_text_char(text_[i]); ++i) {
-      if (text_[i] != '\'') continue;
-      if (at(i + 1) != '\'') return i + 1;
-      ++i;  // a doubled quote stands for one
+    while (i < text_.size()) {
+      const std::size_t length = text_char_length(text_, i);
+      if (length == 0) break;
+      if (text_[i] == '\'') {
+        if (at(i + 1) != '\'') return i + 1;
+        ++i;  // a doubled quote stands for one
+      }
+      i += length;
     }
     return std::nullopt;
   }
 
   std::optional<std::size_t> double_quoted(std::size_t i) const {
-    while (i < text_.size() && is_text_char(text_[i])) {
+    while (i < text_.size()) {
+      const std::size_t length = text_char_length(text_, i);
+      if (length == 0) break;
       const char c = text_[i];
       if (c == '"') return i + 1;
       if (c != '\\') {
-        ++i;
+        i += length;
         continue;
       }
       const char e = at(i + 1);
@@ -165,12 +195,28 @@ class FlowLexer {
     return property_end(i);
   }
 
+  /// A letter, digit or other character of several bytes; or a sign or point before one.
   std::optional<std::size_t> plain(std::size_t i) const {
     const char c = text_[i];
     const bool sign_or_point = c == '-' || c == '+' || c == '.';
-    if (!is_alnum(c) && !(sign_or_point && is_alnum(at(i + 1)))) return std::nullopt;
-    while (i < text_.size() && is_plain_char(text_[i])) ++i;
+    if (!is_alnum(c) && !is_wide(i) && !(sign_or_point && i + 1 < text_.size() && (is_alnum(text_[i + 1]) || is_wide(i + 1)))) {
+      return std::nullopt;
+    }
+    while (i < text_.size()) {
+      if (is_plain_char(text_[i])) {
+        ++i;
+      } else if (is_wide(i)) {
+        i += text_char_length(text_, i);
+      } else {
+        break;
+      }
+    }
     return i;
+  }
+
+  /// Whether a character of several bytes that a scalar may hold starts at `i`.
+  bool is_wide(std::size_t i) const {
+    return static_cast<unsigned char>(text_[i]) >= 0x80 && text_char_length(text_, i) != 0;
   }
 
   std::string_view text_;
@@ -310,7 +356,7 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
   // the collections open there; everything else goes but line breaks.
   const auto blank = [&text](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      if (!is_break(text[i])) text[i] = ' ';
+      if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
     }
   };
   std::size_t depth = 0;

@@ -41,14 +41,17 @@ struct FlowScan {
 /// (a letter or digit first, or a sign or point before one; then letters, digits and
 /// `-+._/`), single-quoted scalars and double-quoted ones with libyaml's escapes, on one line
 /// and of at most 1000 characters; anchors not in `aliased` and tags of the `!` and `!!`
-/// handles before a node; blanks, line breaks and comments. Only printable ASCII and tabs;
-/// no alias.
+/// handles before a node; blanks, line breaks and comments. Scalars and comments may hold any
+/// character libyaml reads there (well-formed UTF-8, printable, no line break of several
+/// bytes); no alias.
 FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNames& aliased);
 
 /// @brief Blanks `text` from `from` to `close` (the clean end of `scan_clean_flow` for
 /// `open`, with open < from ≤ close) except line breaks and the brackets that close the
 /// collections still open at `from`: what remains is an equally long text whose parsed
-/// prefix up to `from` continues into valid, shallow flow content.
+/// prefix up to `from` continues into valid, shallow flow content once the bytes that
+/// continue a character of several bytes are dropped. Each such character leaves its first
+/// byte as a blank, so the text keeps every character's place: libyaml counts characters.
 void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close);
 
 /// @brief The first place at or after `from` (and before `close`) in the clean flow

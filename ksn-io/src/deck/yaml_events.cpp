@@ -4,7 +4,9 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 #include <unordered_map>
@@ -32,14 +34,15 @@ ScalarStyle to_style(yaml_scalar_style_t style) {
   }
 }
 
-/// libyaml's problem with its position, then its context with its own position.
-std::string syntax_message(const yaml_parser_t& parser) {
+/// libyaml's problem with its position, then its context with its own position; a problem
+/// of its reader has only the byte offset `problem_offset` in the text.
+std::string syntax_message(const yaml_parser_t& parser, std::size_t problem_offset) {
   std::string out = parser.problem != nullptr ? parser.problem : "unknown libyaml error";
   const Mark problem = to_mark(parser.problem_mark);
   if (!problem.at_text_start()) {
     out += position_suffix(problem);
   } else if (parser.problem_offset != 0) {
-    out += text::format(" at position {}", parser.problem_offset);
+    out += text::format(" at position {}", problem_offset);
   }
   if (parser.context != nullptr) {
     out += ", ";
@@ -95,7 +98,7 @@ class Parser {
 
   /// The next event, or false on a syntax error (then `error()` tells it).
   bool next(yaml_event_t& event) { return yaml_parser_parse(&parser_, &event) != 0; }
-  std::string error() const { return syntax_message(parser_); }
+  std::string error() const { return syntax_message(parser_, text_offset(parser_.problem_offset)); }
 
   /// Records the event just parsed: where it ends, and the depth of the deepest open
   /// collection of the event list that carries an anchor (0 when none does).
@@ -137,6 +140,11 @@ class Parser {
     if (from == scan.end) return;
     const std::size_t taken = blanked_events(text_, open, from, scan.end);
     blank_flow_rest(text_, open, from, scan.end);
+    const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                    text_.begin() + static_cast<std::ptrdiff_t>(scan.end), wide)) {
+      holes_.emplace_back(from, scan.end);
+    }
     taken_.push_back({index, taken});
   }
 
@@ -154,14 +162,47 @@ class Parser {
   }
 
  private:
+  /// Hands over the next kChunk bytes of the text, as an unthinned reading would, less the
+  /// bytes dropped in blanked stretches: libyaml's reader decodes each chunk whole, so a fault
+  /// it finds there cuts the events at the same place.
   static int read(void* data, unsigned char* buffer, std::size_t size, std::size_t* size_read) {
     auto& self = *static_cast<Parser*>(data);
     self.thin_ahead();
-    const std::size_t n = std::min({size, kChunk, self.text_.size() - self.served_});
-    std::memcpy(buffer, self.text_.data() + self.served_, n);
-    self.served_ += n;
+    const std::size_t end = std::min(self.text_.size(), self.served_ + std::min(size, kChunk));
+    std::size_t n = 0;
+    while (self.served_ < end) {
+      while (self.next_hole_ < self.holes_.size() && self.holes_[self.next_hole_].second <= self.served_) {
+        ++self.next_hole_;
+      }
+      const bool in_hole = self.next_hole_ < self.holes_.size() && self.holes_[self.next_hole_].first <= self.served_;
+      if (!in_hole) {
+        const std::size_t until =
+            std::min(end, self.next_hole_ < self.holes_.size() ? self.holes_[self.next_hole_].first : end);
+        std::memcpy(buffer + n, self.text_.data() + self.served_, until - self.served_);
+        n += until - self.served_;
+        self.served_ = until;
+        continue;
+      }
+      const char c = self.text_[self.served_++];
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        buffer[n++] = static_cast<unsigned char>(c);
+        continue;
+      }
+      const std::size_t at = self.handed_ + n;
+      if (self.drops_.empty() || self.drops_.back().first != at) {
+        self.drops_.emplace_back(at, self.drops_.empty() ? 0 : self.drops_.back().second);
+      }
+      ++self.drops_.back().second;
+    }
+    self.handed_ += n;
     *size_read = n;
     return 1;
+  }
+
+  /// The text's byte offset of byte `offset` of what was handed over.
+  std::size_t text_offset(std::size_t offset) const {
+    const auto after = std::upper_bound(drops_.begin(), drops_.end(), std::make_pair(offset, SIZE_MAX));
+    return after == drops_.begin() ? offset : offset + std::prev(after)->second;
   }
 
   /// Thins the innermost flow collection the scanner is in when libyaml has tokenised its
@@ -264,6 +305,13 @@ class Parser {
   std::size_t parsed_end_ = 0;
   std::size_t anchor_depth_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> taken_{};  // (character index, events)
+  /// Blanked stretches [first, second) whose bytes that continue a character are not
+  /// handed over (in text order).
+  std::vector<std::pair<std::size_t, std::size_t>> holes_{};
+  std::size_t next_hole_ = 0;
+  /// Bytes handed over, and (bytes handed over before a drop, bytes dropped up to it).
+  std::size_t handed_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> drops_{};
   std::size_t next_taken_ = 0;
   CharCursor amp_ = start_;
   std::optional<std::size_t> last_amp_{};
