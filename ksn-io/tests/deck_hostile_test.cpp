@@ -3,6 +3,7 @@
 // its size; and the recognition and blanking of clean flow content behind that.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,11 +96,69 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
            "x " + repeat("[", kDeep) + "1" + repeat("]", 2 * kDeep) + ", x]}]\n",
        "did not find expected ',' or ']' at line 2 column 100075, while parsing a flow sequence at line 2 "
        "column 100072"},
+      {"a quoted scalar inside nested flow sequences",
+       head + "units: " + repeat("[", kDeep) + "\"x\"" + repeat("[", kDeep) + "1" + repeat("]", 2 * kDeep) + "\n",
+       "recursion limit exceeded at line 2 column 135"},
+      {"quoted scalars, anchors and tags at every level",
+       head + "units: " + repeat("[&a !t 'q', ", kDeep) + "x" + repeat("]", kDeep) + "\n",
+       "recursion limit exceeded at line 2 column 1532"},
+      {"text of several bytes and comments at every level, over many lines",
+       head + "units: " + repeat("{\"\u00e9\": [!!str \u00fc, # \u00df\n", kDeep) + "x" + repeat("]}", kDeep) + "\n",
+       "recursion limit exceeded at line 65 column 7"},
+      {"quoted text of several bytes in an array tail that is passed over",
+       head + "bars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, " +
+           repeat("[&a 'x', {b: \"\u00e9\", c: ", kDeep) + "z" + repeat("}]", kDeep) + ", x]}]\n",
+       "bars[0].ecc_or: invalid length 5, expected sequence of 3 elements at line 2 column 63"},
   };
   for (const Hostile& h : table) {
     SCOPED_TRACE(h.name);
     EXPECT_EQ(outcome(h.deck), h.expected);
   }
+}
+
+// Faults deep inside nesting that is passed over, met through few open levels: each keeps
+// the message and places of a plain reading.
+TEST(DeckHostile, FaultsDeepInsideKeepTheirMessagesAndPlaces) {
+  const std::string tail = "option: plane\nbars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, ";
+  const std::string nesting = repeat("[", kDeep);
+  const auto deck = [&](const std::string& fault) { return tail + nesting + fault + repeat("]", kDeep) + ", x]}]\n"; };
+  // Columns counted from 1 at the fault.
+  const std::string column = std::to_string(tail.size() - tail.find('\n') + kDeep);
+  const std::string past = std::to_string(tail.size() - tail.find('\n') + kDeep + 1);
+  struct Case {
+    const char* name;
+    std::string fault;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a character no token starts with", "@",
+       "found character that cannot start any token at line 2 column " + column + ", while scanning for the next token"},
+      {"a bad escape", "\"\\q\"",
+       "found unknown escape character at line 2 column " + past + ", while parsing a quoted scalar at line 2 column " +
+           column},
+      {"a control character", "\x01", "control characters are not allowed at position " +
+                                        std::to_string(tail.size() + kDeep)},
+      {"a bracket after an item, then closing brackets", "x[", "did not find expected ',' or ']' at line 2 column " + past +
+                                         ", while parsing a flow sequence at line 2 column " +
+                                         std::to_string(tail.size() - tail.find('\n') + kDeep - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(deck(c.fault)), c.expected);
+  }
+}
+
+// Faults libyaml finds after nesting thinned away keep the places of a plain reading: its
+// reader counts bytes, and blanking drops some of those of text of several bytes.
+TEST(DeckHostile, FaultsAfterThinnedTextKeepTheirPlaces) {
+  const std::string tail = "option: plane\nbars: [{id: 1, n1: 1, n2: 2, section: 1, material: 1, ecc_or: [1, 2, 3, ";
+  const std::string control = tail + repeat("[&a 'x', {b: \"\u00e9\", c: ", kDeep) + "z" + repeat("}]", kDeep) + ", \x07]}]\n";
+  EXPECT_EQ(outcome(control), "control characters are not allowed at position " + std::to_string(control.find('\x07')));
+  const std::string escape = tail + repeat("[\"\u00e9\", ", kDeep) + "\"\\ud800\"" + repeat("]", kDeep) + ", x]}]\n";
+  // Columns count characters: each level holds one of two bytes.
+  const std::size_t column = escape.find("\"\\ud800") - escape.find('\n') - kDeep;
+  EXPECT_EQ(outcome(escape), "found invalid Unicode character escape code at line 2 column " + std::to_string(column + 3) +
+                                 ", while parsing a quoted scalar at line 2 column " + std::to_string(column));
 }
 
 // Aliases that repeat 548,076 events, then nesting: within 100 times the deck's own events
@@ -129,47 +188,65 @@ TEST(DeckHostile, ThinningKeepsTheEventCountsOfTheText) {
 }
 
 TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault) {
+  constexpr std::optional<std::size_t> kMayRead = std::nullopt;
   struct Row {
     std::string text;
     bool clean;
     std::size_t end;
+    std::optional<std::size_t> certain_fault;
   };
   const std::vector<Row> table = {
-      {"[]", true, 1},
-      {"[a, [b], {c: d, e: [f]}] tail", true, 23},
-      {"{a: {b: c}}", true, 10},
-      {"[a: b, c]", true, 8},
-      {"[\n [1,\n 2]\n]", true, 11},
-      {"[-1.5e+3, a_b/c, .5]", true, 19},
-      {"[a, 'b''c', \"d\\\" \\x41\\u00e9\\U0010FFFF\"]", true, 38},
-      {"{'k': v, \"l\": [w]}", true, 17},
-      {"[&x b, !t c, !!str d, ! e, &y !u [f], !v &z {g: h}]", true, 50},
-      {"{&k !t a: b}", true, 11},
-      {"[a, # comment\n\tb]", true, 16},
-      {"[a, *x]", false, 4},           // an alias is left to libyaml
-      {"[&r b] *r", false, 1},         // so is an anchor that an alias names
-      {"[a, \"\\ud800\"]", false, 4},  // libyaml refuses a surrogate escape
-      {"[a, \"\\'\"]", false, 4},      // and an escape it does not know
-      {"[!a!b c]", false, 1},          // and a tag handle never declared
-      {"[!! c]", false, 1},            // and a secondary handle without a suffix
-      {"[&a &b c]", false, 4},         // two anchors on one node
-      {"[&a]", false, 1},              // a property without its node
-      {"['a\nb']", false, 1},         // a quoted scalar over two lines is left to libyaml
-      {"[a#b]", false, 2},             // a comment needs a blank before it
-      {"[a,, b]", false, 3},           // an empty item is a fault
-      {"{a}", false, 2},               // a key without its colon is not taken
-      {"{a :b}", false, 2},
-      {"{a: b]", false, 5},            // mismatched closer
-      {"[a b]", false, 3},             // two scalars
-      {"['a'b]", false, 4},
-      {"[[[", false, 3},               // unclosed
-      {"x[]", false, 0},               // not a collection
+      {"[]", true, 1, kMayRead},
+      {"[a, [b], {c: d, e: [f]}] tail", true, 23, kMayRead},
+      {"{a: {b: c}}", true, 10, kMayRead},
+      {"[a: b, c]", true, 8, kMayRead},
+      {"[\n [1,\n 2]\n]", true, 11, kMayRead},
+      {"[-1.5e+3, a_b/c, .5]", true, 19, kMayRead},
+      {"[a, 'b''c', \"d\\\" \\x41\\u00e9\\U0010FFFF\"]", true, 38, kMayRead},
+      {"{'k': v, \"l\": [w]}", true, 17, kMayRead},
+      {"[&x b, !t c, !!str d, ! e, &y !u [f], !v &z {g: h}]", true, 50, kMayRead},
+      {"{&k !t a: b}", true, 11, kMayRead},
+      {"[a, # comment\n\tb]", true, 16, kMayRead},
+      {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28, kMayRead},
+      // Left to libyaml, which may well read it.
+      {"[a, *x]", false, 4, kMayRead},           // an alias
+      {"[&r b] *r", false, 1, kMayRead},         // an anchor that an alias names
+      {"[!a!b c]", false, 1, kMayRead},          // a tag handle a directive may declare
+      {"[&a &b c]", false, 4, kMayRead},         // two anchors on one node
+      {"[&a]", false, 1, kMayRead},              // a property without its node
+      {"['a\nb']", false, 1, kMayRead},         // a quoted scalar over two lines
+      {"[\"a\\\nb\"]", false, 1, kMayRead},     // an escaped line break
+      {"['\u2028']", false, 1, kMayRead},       // a line break of several bytes
+      {"[a#b]", false, 2, kMayRead},             // a comment needs a blank before it
+      {"[a @]", false, 3, kMayRead},             // a plain scalar may go on over the blank
+      {"[a \"\\q\"]", false, 3, kMayRead},
+      {"[a,, b]", false, 3, kMayRead},
+      {"{a}", false, 2, kMayRead},
+      {"{a :b}", false, 2, kMayRead},
+      {"{a: b]", false, 5, kMayRead},
+      {"[a b]", false, 3, kMayRead},
+      {"['a'b]", false, 4, kMayRead},
+      {"[[[", false, 3, kMayRead},
+      {"x[]", false, 0, kMayRead},
+      // Where libyaml certainly stops: its reader refuses a character wherever it stands; no
+      // token starts with some characters, and an escape can be bad, where it starts a token.
+      {"[a, \x07]", false, 4, 4},
+      {"['a\x7F']", false, 1, 3},
+      {"[a, # \xC2\x80\n]", false, 6, 6},
+      {"[\"\xED\xA0\x80\"]", false, 1, 2},      // a surrogate written out
+      {"[a, @]", false, 4, 4},
+      {"[&a |]", false, 4, 4},
+      {"['a' `]", false, 5, 5},
+      {"[a, \"\\q\"]", false, 4, 5},
+      {"[a, \"\\ud800\"]", false, 4, 5},
+      {"[a, \"\\x4\"]", false, 4, 5},
   };
   for (const Row& r : table) {
     SCOPED_TRACE(r.text);
     const auto scan = ksn::io::deck::scan_clean_flow(r.text, 0, ksn::io::deck::alias_names(r.text));
     EXPECT_EQ(scan.clean, r.clean);
     EXPECT_EQ(scan.end, r.end);
+    EXPECT_EQ(scan.certain_fault, r.certain_fault);
   }
 }
 
@@ -208,7 +285,8 @@ TEST(DeckHostile, RunsBeforeARefusedBracketAreBlankedOnlyWhenTheRefusalStands) {
   const std::vector<Case> cases = {
       {"a word then a bracket", "[[[[x" + deep, 2},
       {"an item then a bracket", "[[[[[a] " + deep, 2},
-      {"a closer soon after", "[[[[x[1]" + deep, 0},
+      {"a closer soon after keeps a bracket of the run", "[[[[x[1]" + deep, 1},
+      {"as many closers soon after as the run holds", "[[[[x[]]" + deep, 0},
       {"a control character soon after", "[[[[x[\x07" + deep, 0},
       {"a word in the run", "[[a, [[x" + deep, 0},
       {"a mapping innermost", "[[[{a: b [" + deep, 0},

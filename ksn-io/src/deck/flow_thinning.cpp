@@ -24,27 +24,52 @@ bool is_break(char c) { return c == '\n' || c == '\r'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || is_break(c); }
 bool is_opener(char c) { return c == '[' || c == '{'; }
 bool is_closer(char c) { return c == ']' || c == '}'; }
-/// The length of the character at `i` when it is one libyaml reads inside a scalar or a
-/// comment and never takes as a line break: a tab, printable ASCII, or a well-formed UTF-8
-/// sequence of a printable code point other than the byte order mark; else 0.
-std::size_t text_char_length(std::string_view text, std::size_t i) {
+/// A character decoded from UTF-8, with its length in bytes.
+struct Decoded {
+  char32_t code;
+  std::size_t length;
+};
+
+/// The character at `i`; nothing when its bytes are not well-formed UTF-8 (a bad or missing
+/// continuation byte, an overlong form, a surrogate, a code point past Unicode's range).
+std::optional<Decoded> decode(std::string_view text, std::size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return lead == '\t' || (lead >= 0x20 && lead <= 0x7E) ? 1 : 0;
+  if (lead < 0x80) return Decoded{lead, 1};
   const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
+  if (length == 0 || i + length > text.size()) return std::nullopt;
   char32_t code = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
+    if ((c & 0xC0) != 0x80) return std::nullopt;
     code = (code << 6) | (c & 0x3F);
   }
   static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kShortest[length]) return 0;  // an overlong form
-  const bool printable = (code >= 0xA0 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
-                         (code >= 0x10000 && code <= 0x10FFFF);
-  const bool line_break = code == 0x2028 || code == 0x2029;
-  return printable && !line_break && code != 0xFEFF ? length : 0;
+  if (code < kShortest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+  return Decoded{code, length};
 }
+
+/// Whether libyaml's reader refuses the character at `i`, wherever it stands: the reading
+/// stops there with the reader's fault.
+bool reader_refuses(std::string_view text, std::size_t i) {
+  const std::optional<Decoded> d = decode(text, i);
+  if (!d) return true;
+  const char32_t c = d->code;
+  return !(c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c <= 0x7E) || c == 0x85 ||
+           (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF));
+}
+
+/// The length of the character at `i` when it is one libyaml reads inside a scalar or a
+/// comment and never takes as a line break: a tab, printable ASCII, or a printable character
+/// of several bytes other than the byte order mark; else 0.
+std::size_t text_char_length(std::string_view text, std::size_t i) {
+  const std::optional<Decoded> d = decode(text, i);
+  if (!d) return 0;
+  const char32_t c = d->code;
+  const bool taken = c == '\t' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF && c != 0x2028 && c != 0x2029) ||
+                     (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF) || c >= 0x10000;
+  return taken ? d->length : 0;
+}
+
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 /// libyaml's anchor and alias name characters.
@@ -60,6 +85,18 @@ struct Lexeme {
   std::size_t end;  // one past its last character
 };
 
+/// Where the lexer stopped short of clean flow content, and whether libyaml certainly
+/// reports a fault there.
+struct LexFault {
+  enum class Kind {
+    Unclean,  // content left to libyaml, which may well read it
+    Reader,   // a character libyaml's reader refuses, wherever it stands
+    Token,    // no token starts this way, or a bad escape: a fault where libyaml starts a token
+  };
+  Kind kind = Kind::Unclean;
+  std::size_t at = 0;
+};
+
 /// Reads clean flow content piece by piece.
 class FlowLexer {
  public:
@@ -68,6 +105,8 @@ class FlowLexer {
       : text_(text), at_(at), aliased_(aliased) {}
 
   std::size_t at() const { return at_; }
+  /// Why the last `lex` gave nothing.
+  const LexFault& fault() const { return fault_; }
 
   /// Passes blanks, line breaks and comments; returns whether it passed any.
   bool skip_space() {
@@ -96,9 +135,18 @@ class FlowLexer {
   /// The piece at the current place (after `skip_space`), or nothing when what stands there
   /// is not clean flow content.
   std::optional<Lexeme> lex() {
+    fault_ = {LexFault::Kind::Unclean, at_};
     if (at_ >= text_.size()) return std::nullopt;
     const std::size_t start = at_;
     const char c = text_[at_];
+    if (reader_refuses(text_, at_)) {
+      fault_.kind = LexFault::Kind::Reader;
+      return std::nullopt;
+    }
+    if (c == '@' || c == '`' || c == '|' || c == '>') {
+      fault_.kind = LexFault::Kind::Token;
+      return std::nullopt;
+    }
     std::optional<std::size_t> end;
     Piece piece = Piece::Scalar;
     if (is_opener(c) || is_closer(c) || c == ',') {
@@ -128,10 +176,18 @@ class FlowLexer {
  private:
   char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
 
-  std::optional<std::size_t> single_quoted(std::size_t i) const {
+  /// Notes a fault at a character a quoted scalar may not hold here.
+  void quoted_stop(std::size_t i) {
+    if (i < text_.size() && reader_refuses(text_, i)) fault_ = {LexFault::Kind::Reader, i};
+  }
+
+  std::optional<std::size_t> single_quoted(std::size_t i) {
     while (i < text_.size()) {
       const std::size_t length = text_char_length(text_, i);
-      if (length == 0) break;
+      if (length == 0) {
+        quoted_stop(i);
+        break;
+      }
       if (text_[i] == '\'') {
         if (at(i + 1) != '\'') return i + 1;
         ++i;  // a doubled quote stands for one
@@ -141,10 +197,17 @@ class FlowLexer {
     return std::nullopt;
   }
 
-  std::optional<std::size_t> double_quoted(std::size_t i) const {
+  std::optional<std::size_t> double_quoted(std::size_t i) {
+    const auto bad_escape = [this](std::size_t at) {
+      fault_ = {LexFault::Kind::Token, at};
+      return std::nullopt;
+    };
     while (i < text_.size()) {
       const std::size_t length = text_char_length(text_, i);
-      if (length == 0) break;
+      if (length == 0) {
+        quoted_stop(i);
+        break;
+      }
       const char c = text_[i];
       if (c == '"') return i + 1;
       if (c != '\\') {
@@ -154,20 +217,22 @@ class FlowLexer {
       const char e = at(i + 1);
       const std::size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
       if (digits == 0) {
-        if (std::string_view("0abtnvfre \"/\\N_LP").find(e) == std::string_view::npos || e == '\0') {
+        if (e == '\0' || is_break(e) || e == '\t' || reader_refuses(text_, i + 1)) {
+          quoted_stop(i + 1);
           return std::nullopt;
         }
+        if (std::string_view("0abtnvfre \"/\\N_LP").find(e) == std::string_view::npos) return bad_escape(i);
         i += 2;
         continue;
       }
       unsigned long code = 0;
       for (std::size_t k = 0; k < digits; ++k) {
         const char h = at(i + 2 + k);
-        if (!is_hex(h)) return std::nullopt;
+        if (!is_hex(h)) return is_text_char_at(i + 2 + k) ? bad_escape(i) : std::nullopt;
         code = code * 16 + static_cast<unsigned long>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
       }
       // libyaml refuses surrogates and code points past Unicode's range.
-      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return bad_escape(i);
       i += 2 + digits;
     }
     return std::nullopt;
@@ -219,9 +284,13 @@ class FlowLexer {
     return static_cast<unsigned char>(text_[i]) >= 0x80 && text_char_length(text_, i) != 0;
   }
 
+  /// Whether a character a quoted scalar may hold here stands at `i`.
+  bool is_text_char_at(std::size_t i) const { return i < text_.size() && text_char_length(text_, i) != 0; }
+
   std::string_view text_;
   std::size_t at_;
   const AliasNames* aliased_;
+  LexFault fault_{};
 };
 
 /// Where a collection stands between its pieces.
@@ -277,8 +346,8 @@ AliasNames alias_names(std::string_view text) {
 FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNames& aliased) {
   if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
   std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
-  const auto fail = [&stack](std::size_t at) {
-    FlowScan out{false, at, {}};
+  const auto fail = [&stack](std::size_t at, std::optional<std::size_t> certain = std::nullopt) {
+    FlowScan out{false, at, {}, certain};
     out.open_at_end.reserve(stack.size());
     for (const Frame& f : stack) out.open_at_end.push_back(f.open);
     return out;
@@ -288,6 +357,9 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNam
   bool anchored = false;
   bool tagged = false;
   std::size_t node_start = open;
+  // libyaml carries a plain scalar on over blanks and line breaks: what follows one may
+  // still be part of it.
+  bool after_plain = false;
   for (;;) {
     Frame& top = stack.back();
     const std::size_t space = lexer.at();
@@ -298,7 +370,12 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNam
     }
     const std::size_t at = lexer.at();
     const std::optional<Lexeme> piece = lexer.lex();
-    if (!piece) return fail(at);
+    if (!piece) {
+      const LexFault& fault = lexer.fault();
+      const bool certain = fault.kind == LexFault::Kind::Reader || (fault.kind == LexFault::Kind::Token && !after_plain);
+      return fail(at, certain ? std::optional<std::size_t>(fault.at) : std::nullopt);
+    }
+    after_plain = piece->piece == Piece::Scalar && text[piece->start] != '\'' && text[piece->start] != '"';
     const bool wants_node = top.state == State::Start || top.state == State::Next ||
                             top.state == State::AfterColon;
     const bool has_properties = anchored || tagged;
@@ -390,18 +467,104 @@ std::size_t blank_run_before_fault(std::string& text, std::size_t from, const Fl
   for (std::size_t i = from; i < innermost; ++i) {
     if (text[i] != '[' && text[i] != ' ' && text[i] != '\n') return 0;
   }
+  // Every closing bracket the scanner meets in its look-ahead past the refused one takes
+  // a level away: as many of the brackets of the run stay, so that it scans in flow context
+  // as it would have.
   const std::size_t window_end = std::min(text.size(), fault + kFaultWindow);
+  std::size_t closers = 0;
   for (std::size_t i = fault; i < window_end; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (is_closer(text[i]) || !(c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E))) return 0;
+    if (!(c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E))) return 0;
+    if (is_closer(text[i])) ++closers;
   }
   std::size_t blanked = 0;
-  for (std::size_t i = from; i < innermost; ++i) {
+  std::size_t kept = 0;
+  for (std::size_t i = innermost; i-- > from;) {
     if (text[i] != '[') continue;
+    if (kept < closers) {
+      ++kept;
+      continue;
+    }
     text[i] = ' ';
     ++blanked;
   }
   return blanked;
+}
+
+FarBlank blank_far_before_fault(std::string& text, std::size_t open, std::size_t from, const FlowScan& scan) {
+  if (scan.clean || !scan.certain_fault || scan.end < from + kFaultWindow) return {from, from, 0};
+  const std::vector<std::size_t>& open_at_fault = scan.open_at_end;
+  const auto is_open_at_fault = [&](std::size_t at) {
+    return std::binary_search(open_at_fault.begin(), open_at_fault.end(), at);
+  };
+  // The deepest collection open at the fault that starts, with its anchor and tag, at or
+  // after `from` and more than the look-behind before the fault: libyaml settles every token
+  // that far back before it scans the fault.
+  std::size_t keep = from;
+  std::size_t node_start = open;
+  bool after_property = false;
+  for_each_piece(text, open, scan.end, [&](const Lexeme& p) {
+    if (!after_property) node_start = p.start;
+    after_property = is_property(p.piece);
+    if (p.piece == Piece::Open && node_start >= from && p.start + kFaultWindow <= scan.end && is_open_at_fault(p.start)) {
+      keep = node_start;
+    }
+  });
+  if (keep == from) return {from, from, 0};
+  // The events of what goes: each start and each end that stands in it, of collections and
+  // of the one-pair mappings that a key opens in a sequence (which end with their value).
+  // What is still open at the collection kept is still open at the fault.
+  struct Open {
+    enum class Kind { Sequence, Mapping, Pair } kind;
+    bool pair_value;  // a collection that is the value of a one-pair mapping
+  };
+  std::vector<Open> frames;
+  std::size_t events = 0;
+  std::optional<Piece> last;
+  bool last_taken = false;
+  bool awaits_pair_value = false;
+  const auto close_pair = [&](bool taken) {
+    frames.pop_back();
+    if (taken) ++events;
+  };
+  for_each_piece(text, open, keep, [&](const Lexeme& p) {
+    const bool taken = p.start >= from && p.start < keep;
+    switch (p.piece) {
+      case Piece::Open:
+        frames.push_back({text[p.start] == '{' ? Open::Kind::Mapping : Open::Kind::Sequence, awaits_pair_value});
+        awaits_pair_value = false;
+        if (taken) ++events;
+        break;
+      case Piece::Close: {
+        const bool pair_value = frames.back().pair_value;
+        frames.pop_back();
+        if (taken) ++events;
+        if (pair_value) close_pair(taken);
+        break;
+      }
+      case Piece::Scalar:
+        if (taken) ++events;
+        if (awaits_pair_value) {
+          awaits_pair_value = false;
+          close_pair(taken);
+        }
+        break;
+      case Piece::Colon:
+        if (last == Piece::Scalar && frames.back().kind == Open::Kind::Sequence) {
+          frames.push_back({Open::Kind::Pair, false});
+          if (last_taken) ++events;
+          awaits_pair_value = true;
+        }
+        break;
+      default: break;
+    }
+    last = p.piece;
+    last_taken = taken;
+  });
+  for (std::size_t i = from; i < keep; ++i) {
+    if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
+  }
+  return {from, keep, events};
 }
 
 std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t from, std::size_t close) {

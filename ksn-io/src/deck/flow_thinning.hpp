@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,6 +34,9 @@ struct FlowScan {
   std::size_t end = 0;
   /// When not clean: the opening brackets of the collections still open at `end`, in order.
   std::vector<std::size_t> open_at_end{};
+  /// When not clean: where libyaml certainly stops with a fault (a character its reader
+  /// refuses; one no token starts with, or a bad escape, where it starts a token), if it does.
+  std::optional<std::size_t> certain_fault{};
 };
 
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
@@ -64,11 +68,29 @@ std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t
 /// open where `scan` (not clean) stopped, when libyaml refuses the text right there whatever
 /// stands before that collection: the scan stopped at an opening bracket after an item of a
 /// flow sequence (`[x[`, `[[a] [`), and the next characters, as far as libyaml's scanner looks
-/// ahead past it, close nothing and hold nothing its reader refuses. The refusal (message and
-/// both positions) is then the same, reached through far fewer open levels; the sequences
-/// taken away would each have given one start event before it. Returns how many were blanked
-/// (0 when the text does not have this form, or `from` is not before that collection).
+/// ahead past it, hold nothing its reader refuses. The last brackets of the run stay, one for
+/// each closing bracket in that look-ahead, so that the scanner stays in flow context. The
+/// refusal (message and both positions) is then the same, reached through far fewer open
+/// levels; the sequences taken away would each have given one start event before it. Returns
+/// how many were blanked (0 when the text does not have this form, or `from` is not before
+/// that collection).
 std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan);
+
+/// What `blank_far_before_fault` took away: the stretch [from, to) and its events.
+struct FarBlank {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t events = 0;
+};
+
+/// @brief When `scan` stopped where libyaml certainly reports a fault, blanks the clean
+/// content from `from` (a node start of the collection opening at `open`) up to the deepest
+/// collection still open at the fault that starts, with its anchor and tag, more than
+/// libyaml's look-behind before it. libyaml then meets the fault through few open levels with
+/// the same message and positions: all it reads near the fault is unchanged, and it would
+/// have yielded everything that went before it scans the fault. Returns the stretch and those
+/// events (an empty stretch when no collection starts that far back).
+FarBlank blank_far_before_fault(std::string& text, std::size_t open, std::size_t from, const FlowScan& scan);
 
 /// @brief How many events libyaml yields for the clean flow content that `blank_flow_rest`
 /// takes away from `from` (a `next_node_start`) to `close`, less the empty value a key whose

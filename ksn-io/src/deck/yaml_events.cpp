@@ -124,6 +124,10 @@ class Parser {
     if (!scan.clean) {
       if (const std::size_t taken = blank_run_before_fault(text_, served_, scan); taken != 0) {
         taken_.push_back({index, taken});
+      } else {
+        const std::size_t from = next_node_start(text_, open, served_, scan.end);
+        const FarBlank far = blank_far_before_fault(text_, open, from, scan);
+        if (far.to != far.from) took(index, far.from, far.to, far.events);
       }
       fault_ = scan.end;
       open_at_fault_ = std::move(scan.open_at_end);
@@ -140,12 +144,7 @@ class Parser {
     if (from == scan.end) return;
     const std::size_t taken = blanked_events(text_, open, from, scan.end);
     blank_flow_rest(text_, open, from, scan.end);
-    const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
-    if (std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(from),
-                    text_.begin() + static_cast<std::ptrdiff_t>(scan.end), wide)) {
-      holes_.emplace_back(from, scan.end);
-    }
-    taken_.push_back({index, taken});
+    took(index, from, scan.end, taken);
   }
 
   /// Whether an alias may repeat the node that carries `anchor` (null when none does).
@@ -203,6 +202,17 @@ class Parser {
   std::size_t text_offset(std::size_t offset) const {
     const auto after = std::upper_bound(drops_.begin(), drops_.end(), std::make_pair(offset, SIZE_MAX));
     return after == drops_.begin() ? offset : offset + std::prev(after)->second;
+  }
+
+  /// Records that blanking took `events` away from [from, to) inside the collection starting
+  /// at character `index`; a stretch that held text of several bytes keeps bytes to drop.
+  void took(std::size_t index, std::size_t from, std::size_t to, std::size_t events) {
+    const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.begin() + static_cast<std::ptrdiff_t>(to),
+                    wide)) {
+      holes_.emplace_back(from, to);
+    }
+    taken_.push_back({index, events});
   }
 
   /// Thins the innermost flow collection the scanner is in when libyaml has tokenised its
