@@ -208,9 +208,11 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"{&k !t a: b}", true, 11, kMayRead},
       {"[a, # comment\n\tb]", true, 16, kMayRead},
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28, kMayRead},
+      {"[&r b, *r, *k, [*k], {a: *r}]", true, 28, kMayRead},
       // Left to libyaml, which may well read it.
-      {"[a, *x]", false, 4, kMayRead},           // an alias
-      {"[&r b] *r", false, 1, kMayRead},         // an anchor that an alias names
+      {"[a, *x]", false, 4, kMayRead},           // an alias of an anchor not known before it
+      {"[*k: b]", false, 1, kMayRead},           // an alias as a key
+      {"[&r *k]", false, 4, kMayRead},           // an alias with an anchor
       {"[!a!b c]", false, 1, kMayRead},          // a tag handle a directive may declare
       {"[&a &b c]", false, 4, kMayRead},         // two anchors on one node
       {"[&a]", false, 1, kMayRead},              // a property without its node
@@ -243,7 +245,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
   };
   for (const Row& r : table) {
     SCOPED_TRACE(r.text);
-    const auto scan = ksn::io::deck::scan_clean_flow(r.text, 0, ksn::io::deck::alias_names(r.text));
+    const auto scan = ksn::io::deck::scan_clean_flow(r.text, 0, [](std::string_view name) { return name == "k"; });
     EXPECT_EQ(scan.clean, r.clean);
     EXPECT_EQ(scan.end, r.end);
     EXPECT_EQ(scan.certain_fault, r.certain_fault);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace ksn::io::deck {
@@ -77,7 +78,7 @@ bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }
 bool is_tag_char(char c) { return is_name_char(c) || c == '.'; }
 bool is_plain_char(char c) { return is_alnum(c) || c == '-' || c == '+' || c == '.' || c == '_' || c == '/'; }
 
-enum class Piece { Open, Close, Comma, Colon, Scalar, Anchor, Tag };
+enum class Piece { Open, Close, Comma, Colon, Scalar, Alias, Anchor, Tag };
 
 struct Lexeme {
   Piece piece;
@@ -100,9 +101,8 @@ struct LexFault {
 /// Reads clean flow content piece by piece.
 class FlowLexer {
  public:
-  /// `aliased` null: every anchor name is taken (the text was scanned already).
-  FlowLexer(std::string_view text, std::size_t at, const AliasNames* aliased)
-      : text_(text), at_(at), aliased_(aliased) {}
+  /// `known` null: every alias is taken (the text was scanned already).
+  FlowLexer(std::string_view text, std::size_t at, const KnownAnchor* known) : text_(text), at_(at), known_(known) {}
 
   std::size_t at() const { return at_; }
   /// Why the last `lex` gave nothing.
@@ -162,6 +162,9 @@ class FlowLexer {
     } else if (c == '&') {
       piece = Piece::Anchor;
       end = anchor(at_ + 1);
+    } else if (c == '*') {
+      piece = Piece::Alias;
+      end = alias(at_ + 1);
     } else if (c == '!') {
       piece = Piece::Tag;
       end = tag(at_ + 1);
@@ -244,10 +247,22 @@ class FlowLexer {
     return std::nullopt;
   }
 
-  std::optional<std::size_t> anchor(std::size_t i) const {
+  std::optional<std::size_t> anchor(std::size_t i) {
     const std::string_view name = anchor_name_at(text_, i);
-    if (name.empty() || (aliased_ != nullptr && aliased_->contains(name))) return std::nullopt;
+    if (name.empty()) return std::nullopt;
+    if (known_ != nullptr) anchored_.insert(name);
     return property_end(i + name.size());
+  }
+
+  /// An alias ends at a blank, a line break, a comma or a closing bracket; it names an anchor
+  /// written before it.
+  std::optional<std::size_t> alias(std::size_t i) const {
+    const std::string_view name = anchor_name_at(text_, i);
+    const std::size_t end = i + name.size();
+    if (name.empty() || end >= text_.size()) return std::nullopt;
+    if (!is_blank(text_[end]) && text_[end] != ',' && !is_closer(text_[end])) return std::nullopt;
+    if (known_ != nullptr && !anchored_.contains(name) && !(*known_)(name)) return std::nullopt;
+    return end;
   }
 
   /// `!` alone, `!suffix` or `!!suffix`: the two handles libyaml knows without a directive.
@@ -289,7 +304,8 @@ class FlowLexer {
 
   std::string_view text_;
   std::size_t at_;
-  const AliasNames* aliased_;
+  const KnownAnchor* known_;
+  std::unordered_set<std::string_view> anchored_{};  // the anchors lexed so far
   LexFault fault_{};
 };
 
@@ -323,7 +339,7 @@ void for_each_piece(std::string_view text, std::size_t open, std::size_t close, 
   }
 }
 
-bool starts_node(Piece p) { return p == Piece::Open || p == Piece::Scalar || p == Piece::Anchor || p == Piece::Tag; }
+bool starts_node(Piece p) { return p != Piece::Close && p != Piece::Comma && p != Piece::Colon; }
 bool is_property(Piece p) { return p == Piece::Anchor || p == Piece::Tag; }
 
 }  // namespace
@@ -335,15 +351,7 @@ std::string_view anchor_name_at(std::string_view text, std::size_t at) {
   return text.substr(at, end - at);
 }
 
-AliasNames alias_names(std::string_view text) {
-  AliasNames names;
-  for (std::size_t i = text.find('*'); i != std::string_view::npos; i = text.find('*', i + 1)) {
-    if (const std::string_view name = anchor_name_at(text, i + 1); !name.empty()) names.insert(name);
-  }
-  return names;
-}
-
-FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNames& aliased) {
+FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known) {
   if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
   std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
   const auto fail = [&stack](std::size_t at, std::optional<std::size_t> certain = std::nullopt) {
@@ -352,7 +360,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNam
     for (const Frame& f : stack) out.open_at_end.push_back(f.open);
     return out;
   };
-  FlowLexer lexer(text, open + 1, &aliased);
+  FlowLexer lexer(text, open + 1, &known);
   // The anchor and tag given to the node to come, and where that node began.
   bool anchored = false;
   bool tagged = false;
@@ -424,6 +432,11 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNam
           top.state = top.mapping ? State::AfterKey : State::AfterWord;
         }
         break;
+      case Piece::Alias:
+        // Neither a key nor a node with an anchor or tag of its own.
+        if (!wants_node || has_properties || (top.mapping && top.state != State::AfterColon)) return fail(at);
+        top.state = State::AfterItem;
+        break;
     }
   }
 }
@@ -431,11 +444,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNam
 void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std::size_t close) {
   // The closers that take the depth below every level reached since `from` are those of
   // the collections open there; everything else goes but line breaks.
-  const auto blank = [&text](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
-    }
-  };
+  const auto blank = [&text](std::size_t begin, std::size_t end) { blank_stretch(text, begin, end); };
   std::size_t depth = 0;
   std::size_t lowest = 0;
   std::size_t cursor = from;
@@ -491,7 +500,13 @@ std::size_t blank_run_before_fault(std::string& text, std::size_t from, const Fl
   return blanked;
 }
 
-FarBlank blank_far_before_fault(std::string& text, std::size_t open, std::size_t from, const FlowScan& scan) {
+void blank_stretch(std::string& text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
+  }
+}
+
+FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan) {
   if (scan.clean || !scan.certain_fault || scan.end < from + kFaultWindow) return {from, from, 0};
   const std::vector<std::size_t>& open_at_fault = scan.open_at_end;
   const auto is_open_at_fault = [&](std::size_t at) {
@@ -543,6 +558,7 @@ FarBlank blank_far_before_fault(std::string& text, std::size_t open, std::size_t
         break;
       }
       case Piece::Scalar:
+      case Piece::Alias:
         if (taken) ++events;
         if (awaits_pair_value) {
           awaits_pair_value = false;
@@ -561,10 +577,17 @@ FarBlank blank_far_before_fault(std::string& text, std::size_t open, std::size_t
     last = p.piece;
     last_taken = taken;
   });
-  for (std::size_t i = from; i < keep; ++i) {
-    if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
-  }
   return {from, keep, events};
+}
+
+std::vector<std::string> anchors_within(std::string_view text, std::size_t open, std::size_t from, std::size_t to) {
+  std::vector<std::string> names;
+  for_each_piece(text, open, to, [&](const Lexeme& p) {
+    if (p.piece == Piece::Anchor && p.start >= from && p.start < to) {
+      names.emplace_back(anchor_name_at(text, p.start + 1));
+    }
+  });
+  return names;
 }
 
 std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t from, std::size_t close) {
@@ -596,6 +619,7 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
         break;
       case Piece::Close: mapping.pop_back(); break;
       case Piece::Scalar:
+      case Piece::Alias:
         if (taken) ++events;
         break;
       case Piece::Colon:

@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace ksn::io::deck {
@@ -20,10 +20,8 @@ namespace ksn::io::deck {
 /// `_` and `-`); empty when none is.
 std::string_view anchor_name_at(std::string_view text, std::size_t at);
 
-/// The anchor names that some alias of a text may name: every name written after a `*`
-/// anywhere in it (in quotes and comments too, which only makes the set larger).
-using AliasNames = std::unordered_set<std::string_view>;
-AliasNames alias_names(std::string_view text);
+/// Whether an anchor of the given name comes before the flow collection being scanned.
+using KnownAnchor = std::function<bool(std::string_view)>;
 
 /// How far a flow collection's text is clean flow content.
 struct FlowScan {
@@ -42,13 +40,21 @@ struct FlowScan {
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
 /// the part of YAML's flow syntax that libyaml reads without fault whatever surrounds it:
 /// brackets and braces, items and `key: value` entries separated by commas; plain scalars
-/// (a letter or digit first, or a sign or point before one; then letters, digits and
-/// `-+._/`), single-quoted scalars and double-quoted ones with libyaml's escapes, on one line
-/// and of at most 1000 characters; anchors not in `aliased` and tags of the `!` and `!!`
-/// handles before a node; blanks, line breaks and comments. Scalars and comments may hold any
-/// character libyaml reads there (well-formed UTF-8, printable, no line break of several
-/// bytes); no alias.
-FlowScan scan_clean_flow(std::string_view text, std::size_t open, const AliasNames& aliased);
+/// (a letter, a digit or a character of several bytes first, or a sign or point before one;
+/// then those and `-+._/`), single-quoted scalars and double-quoted ones with libyaml's
+/// escapes, on one line and of at most 1000 characters; anchors and tags of the `!` and `!!`
+/// handles before a node; aliases of anchors that come before them (`known`, or in the
+/// collection); blanks, line breaks and comments. Scalars and comments may hold any character
+/// libyaml reads there (well-formed UTF-8, printable, no line break of several bytes).
+///
+/// Anchors and aliases so deep are never followed: the reading walks the document in order
+/// and refuses it where it first nests past the reading limit (or passes over that node and
+/// refuses the sequence holding it), before any alias written after it.
+FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known);
+
+/// @brief The names of the anchors that stand from `from` to `to` in the clean flow
+/// collection opening at `open`.
+std::vector<std::string> anchors_within(std::string_view text, std::size_t open, std::size_t from, std::size_t to);
 
 /// @brief Blanks `text` from `from` to `close` (the clean end of `scan_clean_flow` for
 /// `open`, with open < from ≤ close) except line breaks and the brackets that close the
@@ -76,21 +82,25 @@ std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t
 /// that collection).
 std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan);
 
-/// What `blank_far_before_fault` took away: the stretch [from, to) and its events.
+/// A stretch [from, to) of flow content before a fault and the events libyaml yields for it.
 struct FarBlank {
   std::size_t from = 0;
   std::size_t to = 0;
   std::size_t events = 0;
 };
 
-/// @brief When `scan` stopped where libyaml certainly reports a fault, blanks the clean
-/// content from `from` (a node start of the collection opening at `open`) up to the deepest
-/// collection still open at the fault that starts, with its anchor and tag, more than
-/// libyaml's look-behind before it. libyaml then meets the fault through few open levels with
-/// the same message and positions: all it reads near the fault is unchanged, and it would
-/// have yielded everything that went before it scans the fault. Returns the stretch and those
-/// events (an empty stretch when no collection starts that far back).
-FarBlank blank_far_before_fault(std::string& text, std::size_t open, std::size_t from, const FlowScan& scan);
+/// @brief When `scan` stopped where libyaml certainly reports a fault, the clean content from
+/// `from` (a node start of the collection opening at `open`) up to the deepest collection
+/// still open at the fault that starts, with its anchor and tag, more than libyaml's
+/// look-behind before it. With that blanked, libyaml meets the fault through few open levels
+/// with the same message and positions: all it reads near the fault is unchanged, and it
+/// would have yielded everything that went before it scans the fault. The events are those
+/// it yields for the stretch (an empty stretch when no collection starts that far back).
+FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan);
+
+/// @brief Blanks [from, to) but its line breaks; a character of several bytes leaves its first
+/// byte as a blank and the bytes that continue it, which the reading drops.
+void blank_stretch(std::string& text, std::size_t from, std::size_t to);
 
 /// @brief How many events libyaml yields for the clean flow content that `blank_flow_rest`
 /// takes away from `from` (a `next_node_start`) to `close`, less the empty value a key whose

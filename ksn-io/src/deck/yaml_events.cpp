@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "flow_thinning.hpp"
@@ -88,7 +89,7 @@ struct CharCursor {
 /// parser structure).
 class Parser {
  public:
-  explicit Parser(std::string_view text) : original_(text), text_(text), aliased_(alias_names(text)) {
+  explicit Parser(std::string_view text) : text_(text) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input(&parser_, &Parser::read, this);
   }
@@ -100,12 +101,19 @@ class Parser {
   bool next(yaml_event_t& event) { return yaml_parser_parse(&parser_, &event) != 0; }
   std::string error() const { return syntax_message(parser_, text_offset(parser_.problem_offset)); }
 
-  /// Records the event just parsed: where it ends, and the depth of the deepest open
-  /// collection of the event list that carries an anchor (0 when none does).
-  void parsed(const yaml_event_t& event, std::size_t anchor_depth) {
-    parsed_end_ = event.end_mark.index;
-    anchor_depth_ = anchor_depth;
+  /// Records that the event at `event` carries the anchor `name`.
+  void anchor(std::string name, std::size_t event) { anchors_[std::move(name)] = event; }
+
+  /// The event of the last anchor listed of that name.
+  std::optional<std::size_t> anchored(const std::string& name) const {
+    const auto found = anchors_.find(name);
+    if (found == anchors_.end()) return std::nullopt;
+    return found->second;
   }
+
+  /// Whether thinning took away an anchor of that name: an alias written after it still
+  /// names a node, though one the reading never follows.
+  bool blanked_anchor(const std::string& name) const { return blanked_anchors_.contains(name); }
 
   /// Thins the flow collection that starts at character `index` when its text allows it
   /// (see flow_thinning.hpp); a collection at or before one already considered is passed.
@@ -120,14 +128,27 @@ class Parser {
     if (open < fault_ && std::binary_search(open_at_fault_.begin(), open_at_fault_.end(), open)) {
       return;
     }
-    FlowScan scan = scan_clean_flow(text_, open, aliased_);
+    // Anchors before the collection: those listed, those among the tokens not yet parsed,
+    // and those thinning took away.
+    std::unordered_set<std::string> queued;
+    for (const yaml_token_t* token = parser_.tokens.head; token != parser_.tokens.tail; ++token) {
+      if (token->type == YAML_ANCHOR_TOKEN) queued.insert(reinterpret_cast<const char*>(token->data.anchor.value));
+    }
+    const KnownAnchor known = [&](std::string_view name) {
+      const std::string key(name);
+      return anchors_.contains(key) || queued.contains(key) || blanked_anchors_.contains(key);
+    };
+    FlowScan scan = scan_clean_flow(text_, open, known);
     if (!scan.clean) {
       if (const std::size_t taken = blank_run_before_fault(text_, served_, scan); taken != 0) {
         taken_.push_back({index, taken});
       } else {
         const std::size_t from = next_node_start(text_, open, served_, scan.end);
-        const FarBlank far = blank_far_before_fault(text_, open, from, scan);
-        if (far.to != far.from) took(index, far.from, far.to, far.events);
+        const FarBlank far = far_before_fault(text_, open, from, scan);
+        if (far.to != far.from) {
+          took(index, open, far.from, far.to, far.events);
+          blank_stretch(text_, far.from, far.to);
+        }
       }
       fault_ = scan.end;
       open_at_fault_ = std::move(scan.open_at_end);
@@ -142,14 +163,8 @@ class Parser {
     thinned_until_ = scan.end + 1;
     const std::size_t from = next_node_start(text_, open, served_, scan.end);
     if (from == scan.end) return;
-    const std::size_t taken = blanked_events(text_, open, from, scan.end);
+    took(index, open, from, scan.end, blanked_events(text_, open, from, scan.end));
     blank_flow_rest(text_, open, from, scan.end);
-    took(index, from, scan.end, taken);
-  }
-
-  /// Whether an alias may repeat the node that carries `anchor` (null when none does).
-  bool may_be_repeated(const yaml_char_t* anchor) const {
-    return anchor != nullptr && aliased_.contains(reinterpret_cast<const char*>(anchor));
   }
 
   /// Events that thinning took away inside the collection starting at character `index`,
@@ -204,9 +219,11 @@ class Parser {
     return after == drops_.begin() ? offset : offset + std::prev(after)->second;
   }
 
-  /// Records that blanking took `events` away from [from, to) inside the collection starting
-  /// at character `index`; a stretch that held text of several bytes keeps bytes to drop.
-  void took(std::size_t index, std::size_t from, std::size_t to, std::size_t events) {
+  /// Records that blanking is to take `events` away from [from, to) inside the collection
+  /// starting at character `index` (byte `open`), with the anchors that stand there; a
+  /// stretch that holds text of several bytes keeps bytes to drop.
+  void took(std::size_t index, std::size_t open, std::size_t from, std::size_t to, std::size_t events) {
+    for (std::string& name : anchors_within(text_, open, from, to)) blanked_anchors_.insert(std::move(name));
     const auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
     if (std::any_of(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.begin() + static_cast<std::ptrdiff_t>(to),
                     wide)) {
@@ -216,49 +233,32 @@ class Parser {
   }
 
   /// Thins the innermost flow collection the scanner is in when libyaml has tokenised its
-  /// opening bracket but not yet parsed it, and it lies past the thinning depth below the
-  /// root and below every anchored collection around it.
+  /// opening bracket but not yet parsed it, and it lies past the thinning depth.
   void thin_ahead() {
     if (parser_.flow_level < 0) return;
     const auto scanner_level = static_cast<std::size_t>(parser_.flow_level);
     // The innermost collection lies at least as deep as the scanner's flow level.
-    if (scanner_level < kThinDepth + anchor_depth_) return;
+    if (scanner_level < kThinDepth) return;
     const yaml_token_t* const head = parser_.tokens.head;
     const yaml_token_t* token = parser_.tokens.tail;
-    if (token == head) return;
-    const yaml_token_t* innermost = nullptr;
-    // Walking back over the tokens ahead of the parser: the flow level after each token,
-    // after the next one that is not a tag, and the greatest level just inside a node
-    // that carries an anchor.
+    // Walking back over the tokens ahead of the parser, with the flow level after each.
     std::size_t level = scanner_level;
-    std::size_t after_next = level;
-    std::size_t anchored_level = 0;
     while (token != head) {
       --token;
-      const std::size_t after = level;
       switch (token->type) {
         case YAML_FLOW_SEQUENCE_START_TOKEN:
         case YAML_FLOW_MAPPING_START_TOKEN:
-          if (innermost == nullptr && after == scanner_level) innermost = token;
+          if (level == scanner_level) {
+            thin(token->start_mark.index);
+            return;
+          }
           --level;
           break;
         case YAML_FLOW_SEQUENCE_END_TOKEN:
         case YAML_FLOW_MAPPING_END_TOKEN: ++level; break;
-        case YAML_ANCHOR_TOKEN:
-          if (may_be_repeated(token->data.anchor.value)) anchored_level = std::max(anchored_level, after_next);
-          break;
         default: break;
       }
-      if (token->type != YAML_TAG_TOKEN) after_next = after;
     }
-    if (innermost == nullptr) return;
-    // An anchor the parser has taken but whose node it has not yet given is on the node
-    // of the first token ahead; an `&` after the last event may be that anchor.
-    if (amp_between(parsed_end_, head->start_mark.index)) {
-      anchored_level = std::max(anchored_level, after_next);
-    }
-    if (scanner_level < kThinDepth + anchored_level) return;
-    thin(innermost->start_mark.index);
   }
 
   /// Whether libyaml's reader may refuse a character (a control character or a byte of a
@@ -276,19 +276,6 @@ class Parser {
     return false;
   }
 
-  /// Whether an `&` naming an anchor that an alias may repeat stands between characters
-  /// `from` and `to` (calls come with `to` never decreasing).
-  bool amp_between(std::size_t from, std::size_t to) {
-    while (amp_.chars < to && amp_.bytes < original_.size()) {
-      if (original_[amp_.bytes] == '&' && names_repeated_node(amp_.bytes + 1)) last_amp_ = amp_.chars;
-      amp_.step(original_);
-    }
-    return last_amp_.has_value() && *last_amp_ >= from;
-  }
-
-  /// Whether the anchor name written from byte `at` is one an alias may name.
-  bool names_repeated_node(std::size_t at) const { return aliased_.contains(anchor_name_at(original_, at)); }
-
   /// Byte offset of a character index of the (UTF-8) text; libyaml counts characters.
   std::size_t byte_of(std::size_t index) {
     if (index < at_.chars) at_ = start_;
@@ -297,9 +284,7 @@ class Parser {
   }
 
   yaml_parser_t parser_{};
-  std::string_view original_;
   std::string text_;
-  AliasNames aliased_;
   std::size_t served_ = 0;
   std::size_t thinned_until_ = 0;
   std::size_t fault_ = 0;
@@ -312,8 +297,6 @@ class Parser {
   /// libyaml's character 0 follows a UTF-8 byte order mark.
   CharCursor start_{0, text_.starts_with("\xEF\xBB\xBF") ? std::size_t{3} : std::size_t{0}};
   CharCursor at_ = start_;
-  std::size_t parsed_end_ = 0;
-  std::size_t anchor_depth_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> taken_{};  // (character index, events)
   /// Blanked stretches [first, second) whose bytes that continue a character are not
   /// handed over (in text order).
@@ -323,8 +306,8 @@ class Parser {
   std::size_t handed_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> drops_{};
   std::size_t next_taken_ = 0;
-  CharCursor amp_ = start_;
-  std::optional<std::size_t> last_amp_{};
+  std::unordered_map<std::string, std::size_t> anchors_{};
+  std::unordered_set<std::string> blanked_anchors_{};
 };
 
 /// Frees a libyaml event at scope exit.
@@ -343,35 +326,23 @@ std::string position_suffix(const Mark& mark) {
 EventList collect_events(std::string_view text) {
   EventList out;
   Parser parser(text);
-  std::unordered_map<std::string, std::size_t> anchors;
   bool in_document = false;
   bool document_done = false;
-  std::vector<std::size_t> open;             // collections not yet closed
-  std::vector<std::size_t> anchored_depths;  // the depths of those that carry an anchor
-  // A collection past the reading limit is only ever passed over, unless an alias repeats
-  // it where it lies less deep: so it is thinned only that far below the deepest anchored
-  // collection around it.
-  const auto anchor_depth = [&]() -> std::size_t {
-    return anchored_depths.empty() ? 0 : anchored_depths.back();
-  };
-  const auto push_open = [&](const yaml_char_t* anchor) {
-    open.push_back(out.events.size());
-    if (parser.may_be_repeated(anchor)) anchored_depths.push_back(open.size());
-  };
+  std::vector<std::size_t> open;  // collections not yet closed
+  const auto push_open = [&]() { open.push_back(out.events.size()); };
   // Called once the collection's start event is listed. A flow collection is known by its
   // opening bracket, which ends its start event (that starts at its anchor or tag).
   const auto opened = [&](const yaml_event_t& event, bool flow) {
     if (!flow) return;
     const std::size_t bracket = event.end_mark.index - 1;
     Event& start = out.events.back();
-    if (open.size() >= kThinDepth + anchor_depth()) parser.thin(bracket);
+    if (open.size() >= kThinDepth) parser.thin(bracket);
     start.blanked = parser.take_blanked(bracket);
     out.blanked_events += start.blanked;
   };
   const auto pop_open = [&]() {
     const std::size_t closed = open.back();
     out.events[closed].end = out.events.size() + 1;
-    if (anchor_depth() == open.size()) anchored_depths.pop_back();
     open.pop_back();
     if (!open.empty()) out.events[open.back()].blanked += out.events[closed].blanked;
   };
@@ -392,7 +363,7 @@ EventList collect_events(std::string_view text) {
     EventGuard guard{event};
     const Mark mark = to_mark(event.start_mark);
     auto remember = [&](const yaml_char_t* anchor) {
-      if (anchor != nullptr) anchors[text_of(anchor)] = out.events.size();
+      if (anchor != nullptr) parser.anchor(text_of(anchor), out.events.size());
     };
     switch (event.type) {
       case YAML_STREAM_END_EVENT:
@@ -412,19 +383,27 @@ EventList collect_events(std::string_view text) {
         break;
       }
       case YAML_ALIAS_EVENT: {
-        const auto found = anchors.find(text_of(event.data.alias.anchor));
-        if (found == anchors.end()) {
+        const std::string name = text_of(event.data.alias.anchor);
+        const std::optional<std::size_t> found = parser.anchored(name);
+        if (!found && parser.blanked_anchor(name)) {
+          // Its node went with nesting past the reading limit, which the reading refuses
+          // before it reaches anything written after it: never followed.
+          out.events.push_back({.kind = EventKind::Alias, .mark = mark, .target = out.events.size(),
+                                .end = out.events.size() + 1});
+          break;
+        }
+        if (!found) {
           out.document_error = "unknown anchor" + position_suffix(mark);
           finish();
           return out;
         }
-        out.events.push_back({.kind = EventKind::Alias, .mark = mark, .target = found->second,
+        out.events.push_back({.kind = EventKind::Alias, .mark = mark, .target = *found,
                               .end = out.events.size() + 1});
         break;
       }
       case YAML_SEQUENCE_START_EVENT:
         remember(event.data.sequence_start.anchor);
-        push_open(event.data.sequence_start.anchor);
+        push_open();
         out.events.push_back({.kind = EventKind::SequenceStart, .mark = mark,
                               .tag = text_of(event.data.sequence_start.tag)});
         opened(event, event.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE);
@@ -435,7 +414,7 @@ EventList collect_events(std::string_view text) {
         break;
       case YAML_MAPPING_START_EVENT:
         remember(event.data.mapping_start.anchor);
-        push_open(event.data.mapping_start.anchor);
+        push_open();
         out.events.push_back({.kind = EventKind::MappingStart, .mark = mark,
                               .tag = text_of(event.data.mapping_start.tag)});
         opened(event, event.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE);
@@ -446,7 +425,6 @@ EventList collect_events(std::string_view text) {
         break;
       default: break;
     }
-    parser.parsed(event, anchor_depth());
   }
 
   // Anything after the first document, even an empty document or a syntax error there,
