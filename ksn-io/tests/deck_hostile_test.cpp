@@ -209,6 +209,10 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, # comment\n\tb]", true, 16, kMayRead},
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28, kMayRead},
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28, kMayRead},
+      // Plain scalars run on over blanks and line breaks as libyaml runs them on.
+      {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b]", true, 49, kMayRead},
+      {"[a\n--- b]", false, 3, kMayRead},       // a document marker ends it
+      {"[a b\n: c]", false, 5, kMayRead},       // a key over two lines is left to libyaml
       // Left to libyaml, which may well read it.
       {"[a, *x]", false, 4, kMayRead},           // an alias of an anchor not known before it
       {"[*k: b]", false, 1, kMayRead},           // an alias as a key
@@ -219,14 +223,10 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"['a\nb']", false, 1, kMayRead},         // a quoted scalar over two lines
       {"[\"a\\\nb\"]", false, 1, kMayRead},     // an escaped line break
       {"['\u2028']", false, 1, kMayRead},       // a line break of several bytes
-      {"[a#b]", false, 2, kMayRead},             // a comment needs a blank before it
-      {"[a @]", false, 3, kMayRead},             // a plain scalar may go on over the blank
-      {"[a \"\\q\"]", false, 3, kMayRead},
       {"[a,, b]", false, 3, kMayRead},
       {"{a}", false, 2, kMayRead},
       {"{a :b}", false, 2, kMayRead},
       {"{a: b]", false, 5, kMayRead},
-      {"[a b]", false, 3, kMayRead},
       {"['a'b]", false, 4, kMayRead},
       {"[[[", false, 3, kMayRead},
       {"x[]", false, 0, kMayRead},

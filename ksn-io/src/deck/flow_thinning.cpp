@@ -11,9 +11,9 @@
 namespace ksn::io::deck {
 namespace {
 
-/// The longest scalar, anchor or tag taken, and the longest key with its anchor and tag: a
-/// key stays one for libyaml only while its colon comes within 1024 characters of its start.
-constexpr std::size_t kLongestPiece = 1000;
+/// The longest key taken, with its anchor and tag: a key stays one for libyaml only while
+/// its colon comes within 1024 characters of its start.
+constexpr std::size_t kLongestKey = 1000;
 
 /// Characters past a refused bracket that libyaml may still read before it reports the
 /// refusal: the 1024 over which a simple key stays possible, with room for the reader's
@@ -76,7 +76,6 @@ bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
 /// libyaml's anchor and alias name characters.
 bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }
 bool is_tag_char(char c) { return is_name_char(c) || c == '.'; }
-bool is_plain_char(char c) { return is_alnum(c) || c == '-' || c == '+' || c == '.' || c == '_' || c == '/'; }
 
 enum class Piece { Open, Close, Comma, Colon, Scalar, Alias, Anchor, Tag };
 
@@ -171,7 +170,7 @@ class FlowLexer {
     } else {
       end = plain(at_);
     }
-    if (!end || *end - start > kLongestPiece) return std::nullopt;
+    if (!end) return std::nullopt;
     at_ = *end;
     return Lexeme{piece, start, *end};
   }
@@ -275,28 +274,48 @@ class FlowLexer {
     return property_end(i);
   }
 
-  /// A letter, digit or other character of several bytes; or a sign or point before one.
+  /// A plain scalar: words of the characters `plain_char_length` takes, the first not an
+  /// indicator (but a `-` before another such character), run on over blanks and line
+  /// breaks as libyaml runs it on, to a comment, a flow indicator, a colon or a document
+  /// marker at a line start.
   std::optional<std::size_t> plain(std::size_t i) const {
+    constexpr std::string_view kIndicators = "-?:,[]{}#&*!|>'\"%@`";
     const char c = text_[i];
-    const bool sign_or_point = c == '-' || c == '+' || c == '.';
-    if (!is_alnum(c) && !is_wide(i) && !(sign_or_point && i + 1 < text_.size() && (is_alnum(text_[i + 1]) || is_wide(i + 1)))) {
+    const bool dash_first = c == '-' && i + 1 < text_.size() && plain_char_length(i + 1) != 0;
+    if (plain_char_length(i) == 0 || (kIndicators.find(c) != std::string_view::npos && !dash_first) ||
+        at_document_marker(i)) {
       return std::nullopt;
     }
-    while (i < text_.size()) {
-      if (is_plain_char(text_[i])) {
-        ++i;
-      } else if (is_wide(i)) {
-        i += text_char_length(text_, i);
-      } else {
-        break;
+    std::size_t end = i;
+    for (;;) {
+      while (end < text_.size()) {
+        const std::size_t length = plain_char_length(end);
+        if (length == 0) break;
+        end += length;
       }
+      std::size_t next = end;
+      while (next < text_.size() && is_blank(text_[next])) ++next;
+      if (next == end || next == text_.size() || text_[next] == '#' || plain_char_length(next) == 0 ||
+          at_document_marker(next)) {
+        return end;
+      }
+      end = next;
     }
-    return i;
   }
 
-  /// Whether a character of several bytes that a scalar may hold starts at `i`.
-  bool is_wide(std::size_t i) const {
-    return static_cast<unsigned char>(text_[i]) >= 0x80 && text_char_length(text_, i) != 0;
+  /// The length of a character a plain scalar holds past its start: printable but blanks,
+  /// flow indicators and colons (libyaml's rules for a colon depend on what follows it).
+  std::size_t plain_char_length(std::size_t i) const {
+    const char c = text_[i];
+    if (c == ' ' || c == '\t' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}' || c == ':') return 0;
+    return text_char_length(text_, i);
+  }
+
+  /// Whether `---` or `...` and then a blank or the end stand at a line start from `i`.
+  bool at_document_marker(std::size_t i) const {
+    if (i != 0 && !is_break(text_[i - 1])) return false;
+    const std::string_view marker = text_.substr(i, 3);
+    return (marker == "---" || marker == "...") && (i + 3 >= text_.size() || is_blank(text_[i + 3]));
   }
 
   /// Whether a character a quoted scalar may hold here stands at `i`.
@@ -418,7 +437,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(at);
         // The key, with its anchor and tag, on one line and short enough to stay a key.
         const std::string_view key = text.substr(node_start, at - node_start);
-        if (key.size() > kLongestPiece || key.find_first_of("\r\n") != std::string_view::npos) return fail(at);
+        if (key.size() > kLongestKey || key.find_first_of("\r\n") != std::string_view::npos) return fail(at);
         top.state = State::AfterColon;
         break;
       }

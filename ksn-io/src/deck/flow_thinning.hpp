@@ -39,13 +39,13 @@ struct FlowScan {
 
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
 /// the part of YAML's flow syntax that libyaml reads without fault whatever surrounds it:
-/// brackets and braces, items and `key: value` entries separated by commas; plain scalars
-/// (a letter, a digit or a character of several bytes first, or a sign or point before one;
-/// then those and `-+._/`), single-quoted scalars and double-quoted ones with libyaml's
-/// escapes, on one line and of at most 1000 characters; anchors and tags of the `!` and `!!`
-/// handles before a node; aliases of anchors that come before them (`known`, or in the
-/// collection); blanks, line breaks and comments. Scalars and comments may hold any character
-/// libyaml reads there (well-formed UTF-8, printable, no line break of several bytes).
+/// brackets and braces, items and `key: value` entries separated by commas (a key on one line,
+/// of at most 1000 characters); plain scalars without colons, over blanks and line breaks;
+/// single-quoted scalars and double-quoted ones with libyaml's escapes, on one line; anchors
+/// and tags of the `!` and `!!` handles before a node; aliases of anchors that come before
+/// them (`known`, or in the collection); blanks, line breaks and comments. Scalars and
+/// comments may hold any character libyaml reads there (well-formed UTF-8, printable, no line
+/// break of several bytes).
 ///
 /// Anchors and aliases so deep are never followed: the reading walks the document in order
 /// and refuses it where it first nests past the reading limit (or passes over that node and

@@ -346,11 +346,13 @@ EventList collect_events(std::string_view text) {
     open.pop_back();
     if (!open.empty()) out.events[open.back()].blanked += out.events[closed].blanked;
   };
-  // Every node's `end`: one past the node, or the end of a list cut short inside it.
+  // Every node's `end`: one past the node, or the end of a list cut short inside it; and
+  // each collection cut short holds all that thinning took away inside it.
   const auto finish = [&]() {
     for (std::size_t i = 0; i < out.events.size(); ++i) {
       if (out.events[i].end == 0) out.events[i].end = out.events.size();
     }
+    for (std::size_t k = open.size(); k > 1; --k) out.events[open[k - 2]].blanked += out.events[open[k - 1]].blanked;
   };
 
   while (!document_done) {
