@@ -1,6 +1,6 @@
 // ST1 deck reader: reading and converting generated decks of N and 4N lines of each shape,
 // beside the time to read the same bytes alone. Target: 4N/N conversion time at most 5.
-// Then the memory of converting a 14 MiB deck of 1,330,000 nested `SI 1 <<` blocks: the rise
+// Also the memory of converting a 14 MiB deck of 1,330,000 nested `SI 1 <<` blocks: the rise
 // of the peak resident set over the deck's size. Target: at most 20 bytes per deck byte.
 #include <stdlib.h>
 
@@ -151,6 +151,8 @@ int main() {
   const Shape shapes[] = {{"NOEUD", kLines}, {"BARRE", kLines}, {"APPUI", kLines}, {"CONS", kLines},
                           {"CARA", kLines},  {"CHARG NOEUD", kLines}, {"GENER", kGenerLines},
                           {"SI <<", kNestingLevels}};
+  // First, while no conversion has left freed memory for the next one to reuse unseen.
+  const bool lean = nested_memory(dir);
   std::printf("%-12s %6s %10s %12s %14s %8s\n", "deck", "size", "MiB", "read s", "convert s", "ratio");
   bool linear = true;
   for (const Shape& s : shapes) {
@@ -169,7 +171,6 @@ int main() {
       }
     }
   }
-  const bool lean = nested_memory(dir);
   std::error_code ec;
   fs::remove_all(dir, ec);
   std::printf("%s\n", linear ? "every deck within the 4N/N target" : "some deck above the 4N/N target");

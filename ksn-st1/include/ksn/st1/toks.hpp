@@ -61,7 +61,9 @@ class Token {
   /// Whether a number was written without a point or an exponent.
   bool integral() const { return integral_; }
   /// The text of an identifier or a quoted string; empty for every other kind.
-  std::string_view text() const { return has_text() ? std::string_view(text_, size_) : std::string_view(); }
+  std::string_view text() const {
+    return has_text() && size_ != 0 ? std::string_view(text_, size_) : std::string_view();
+  }
   /// Whether this is an identifier spelled `word` in any ASCII letter case.
   bool is_word(std::string_view word) const;
 
