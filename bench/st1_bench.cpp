@@ -1,5 +1,7 @@
 // ST1 deck reader: reading and converting generated decks of N and 4N lines of each shape,
 // beside the time to read the same bytes alone. Target: 4N/N conversion time at most 5.
+// Also the memory of converting a 14 MiB deck of 1,330,000 nested `SI 1 <<` blocks: the rise
+// of the peak resident set over the deck's size. Target: at most 20 bytes per deck byte.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include "ksn/st1/builder.hpp"
 #include "ksn/st1/driver.hpp"
 #include "ksn/st1/emit.hpp"
+#include "ksn/text/format.hpp"
+#include "peak_rss.hpp"
 
 namespace {
 
@@ -23,6 +27,8 @@ constexpr int kLines = 20000;
 constexpr int kGenerLines = 1;
 constexpr int kNestingLevels = 105000;
 constexpr int kBlocksPerLine = 15;
+constexpr int kDeepLevels = 1330000;
+constexpr double kDeepBytesPerDeckByte = 20.0;
 
 std::string nodes(int n) {
   std::string s;
@@ -100,6 +106,39 @@ Timing time_deck(const fs::path& dir, const std::string& name, const std::string
   return best;
 }
 
+/// Converts the deck of `kDeepLevels` nested `SI 1 <<` blocks from a file and prints the rise of
+/// the peak resident set over the resident set before, per deck byte; whether within target.
+bool nested_memory(const fs::path& dir) {
+  fs::create_directories(dir / "deep");
+  std::ofstream(dir / "deep" / "st1.par") << "option = plane\n";
+  const fs::path file = dir / "deep" / "deck.st1";
+  std::size_t deck_bytes = 0;
+  {
+    std::string text;
+    for (int i = 0; i < kDeepLevels; ++i) text += "SI 1 <<\n";
+    for (int i = 0; i < kDeepLevels; ++i) text += ">>\n";
+    std::ofstream(file, std::ios::binary) << text;
+    deck_bytes = text.size();
+  }
+  ksn::bench::reset_peak_rss();
+  const double before = ksn::bench::rss_mib();
+  const auto t0 = Clock::now();
+  auto parsed = ksn::st1::transpile_st1_file(file.string());
+  const bool converted = parsed && ksn::st1::emit_script(*parsed).has_value();
+  const double seconds = seconds_since(t0);
+  const double rise = ksn::bench::peak_rss_mib() - before;
+  const double per_byte = rise * 1048576.0 / static_cast<double>(deck_bytes);
+  const bool within = converted && per_byte <= kDeepBytesPerDeckByte;
+  std::fputs(ksn::text::format("nested SI {} levels: deck {:.2f} MiB, {} in {:.2f} s, peak rise {:.1f} MiB, "
+                               "{:.1f} bytes per deck byte (target <= {:.2f})\n",
+                               kDeepLevels, static_cast<double>(deck_bytes) / 1048576.0,
+                               converted ? "converted" : "NOT converted", seconds, rise, per_byte,
+                               kDeepBytesPerDeckByte)
+                 .c_str(),
+             stdout);
+  return within;
+}
+
 }  // namespace
 
 int main() {
@@ -112,6 +151,8 @@ int main() {
   const Shape shapes[] = {{"NOEUD", kLines}, {"BARRE", kLines}, {"APPUI", kLines}, {"CONS", kLines},
                           {"CARA", kLines},  {"CHARG NOEUD", kLines}, {"GENER", kGenerLines},
                           {"SI <<", kNestingLevels}};
+  // First, while no conversion has left freed memory for the next one to reuse unseen.
+  const bool lean = nested_memory(dir);
   std::printf("%-12s %6s %10s %12s %14s %8s\n", "deck", "size", "MiB", "read s", "convert s", "ratio");
   bool linear = true;
   for (const Shape& s : shapes) {
@@ -133,5 +174,6 @@ int main() {
   std::error_code ec;
   fs::remove_all(dir, ec);
   std::printf("%s\n", linear ? "every deck within the 4N/N target" : "some deck above the 4N/N target");
+  std::printf("%s\n", lean ? "nested deck within its memory target" : "nested deck above its memory target");
   return 0;
 }

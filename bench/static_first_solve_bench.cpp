@@ -32,6 +32,7 @@
 
 #include "bench_frames.hpp"
 #include "cholmod_session.hpp"
+#include "peak_rss.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/text/format.hpp"
 
@@ -48,21 +49,6 @@ constexpr int kRepeats = 5;
 void say(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
-}
-
-/// Resets the process's peak resident set so that the next reading covers what follows.
-void reset_peak_rss() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-/// Peak resident set (VmHWM) in MiB since the last reset.
-double peak_rss_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return 0.0;
 }
 
 /// Processor seconds of this process so far, all threads, user and system.

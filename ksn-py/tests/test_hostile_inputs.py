@@ -28,7 +28,7 @@ ST1_DECKS = [
     ("strict phasage loop", _BEAM + "FAIRE I = 1, 1E7 << PHASAGE >>\n", "text", 768,
      "parse error: line 10: malformed phasage: phase state limit of 268435456 bytes reached"),
     ("node loop", "POUR I = 1 A 3E6 << NOEUD I 0 0 >>\n", "file", 1024, "script exceeds 67108864 bytes"),
-    ("nested blocks", "SI 1 <<\n" * _NESTED + ">>\n" * _NESTED, "text", 1024, "ok"),
+    ("nested blocks", "SI 1 <<\n" * _NESTED + ">>\n" * _NESTED, "text", 384, "ok"),
 ]
 
 

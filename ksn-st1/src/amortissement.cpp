@@ -49,7 +49,7 @@ std::expected<void, ParseErrorKind> automatique(const BuilderState& state, Pendi
     }
     auto v = read_value(state, s, i + 1);
     if (!v) return std::unexpected(v.error());
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     if (word == "masse") alpha = v->first;
     else if (word == "rigidite") beta = v->first;
     else return std::unexpected(damping_error(text::format("unknown AUTOMATIQUE keyword '{}'", word)));
@@ -69,7 +69,7 @@ std::expected<void, ParseErrorKind> amortissement_line(BuilderState& state, Toks
     return std::unexpected(damping_error("unexpected " + optional_debug_text(first)));
   }
   PendingDamping& p = *state.amortissement_block;
-  const std::string word = ascii_lower(first->text);
+  const std::string word = ascii_lower(first->text());
   if (word == "fin") {
     finish_damping(state);
     return {};

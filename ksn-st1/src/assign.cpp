@@ -74,7 +74,7 @@ std::expected<void, ParseErrorKind> ecrire_statement(BuilderState& state, Toks a
   };
   for (std::size_t i = 0; i < args.size();) {
     if (args[i].is(TokenKind::QuotedString)) {
-      add(args[i].text);
+      add(args[i].text());
       ++i;
       continue;
     }

@@ -74,7 +74,7 @@ std::expected<void, ParseErrorKind> acier_line(BuilderState& state, Toks s) {
       ++i;
       continue;
     }
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     double* target = word == "e" ? &b.e : word == "fyk" ? &b.fyk : word == "section" ? &b.area : nullptr;
     if (target != nullptr || word == "diametre") {
       double v = 0.0;
@@ -106,7 +106,7 @@ std::expected<void, ParseErrorKind> prec_line(BuilderState& state, Toks s) {
   std::size_t i = 0;
   for (; i < s.size(); ++i) {
     if (!s[i].is(TokenKind::Ident)) continue;
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     if (word == "pretension") break;
     std::optional<double>* target = word == "section"  ? &b.section
                                     : word == "tension" ? &b.tension
@@ -125,7 +125,7 @@ std::expected<void, ParseErrorKind> prec_line(BuilderState& state, Toks s) {
     std::size_t j = i + 1;
     bool bilinear = false;
     if (const Token* law = s.get(j); law != nullptr && law->is(TokenKind::Ident)) {
-      b.pretension = ascii_lower(law->text);
+      b.pretension = ascii_lower(law->text());
       bilinear = b.pretension->size() > 4 && b.pretension->starts_with("bilin");
       ++j;
     }
@@ -192,7 +192,7 @@ std::expected<void, ParseErrorKind> accelerogramme_line(BuilderState& state, Tok
     state.accelerogram_block.reset();
     return {};
   }
-  const std::string word = ascii_lower(first->text);
+  const std::string word = ascii_lower(first->text());
   const bool component = word == "ax" || word == "ay" || word == "az";
   if (component && b.acceleration) {
     std::array<double, 3> a{};
@@ -201,7 +201,7 @@ std::expected<void, ParseErrorKind> accelerogramme_line(BuilderState& state, Tok
       double v = 0.0;
       auto next = value_after(state, s, i, v);
       if (!next) return std::unexpected(next.error());
-      const std::string name = ascii_lower(s[i].text);
+      const std::string name = ascii_lower(s[i].text());
       if (name != "ax" && name != "ay" && name != "az") {
         return std::unexpected(accel_error(text::format("unknown acceleration component '{}'", name)));
       }
@@ -245,7 +245,7 @@ std::expected<BlockHeader, ParseErrorKind> read_block_header(const BuilderState&
   auto id = read_value(state, args, 0);
   if (!id) return std::unexpected(id.error());
   BlockHeader h{round_to_int64(id->first), std::nullopt};
-  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) h.title = t->text;
+  if (const Token* t = args.get(id->second); t != nullptr && t->is(TokenKind::QuotedString)) h.title = t->text();
   return h;
 }
 

@@ -15,7 +15,7 @@
 
 namespace ksn::st1 {
 
-std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string_view text,
+std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string text,
                                                                       bool lenient,
                                                                       const RunOptions& options) {
   auto lexed = lex_stream(text);
@@ -26,6 +26,9 @@ std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::strin
     return std::unexpected(ParseError{line, e});
   }
   const TokenStream stream = std::move(*lexed);
+  // The tokens hold their own texts: the deck text is not read again, and a long deck's text
+  // is let go before its statements run.
+  std::string().swap(text);
 
   BuilderState state;
   state.lenient = lenient;
@@ -66,7 +69,7 @@ std::expected<Deck, TranspileStop> transpile_st1(std::string_view deck_text,
                                                  const RunOptions& options) {
   auto prepared = builder_text(deck_text, base_dir, par);
   if (!prepared) return std::unexpected(prepared.error());
-  auto deck = build_deck(prepared->text, lenient, options);
+  auto deck = build_deck(std::move(prepared->text), lenient, options);
   if (deck) return std::move(*deck);
   if (auto* error = std::get_if<ParseError>(&deck.error())) {
     return std::unexpected(deck_parse_error(std::move(*error), prepared->option_line));

@@ -100,7 +100,7 @@ std::expected<void, ParseErrorKind> read_section_props(const BuilderState& state
     if (!toks[i].is(TokenKind::Ident)) return std::unexpected(malformed("cara/cons", "keyword, got " + debug_text(toks[i])));
     auto value = read_value(state, toks, i + 1);
     if (!value) return std::unexpected(value.error());
-    const std::string word = ascii_lower(toks[i].text);
+    const std::string word = ascii_lower(toks[i].text());
     if (!store_section_prop(props, word, value->first)) {
       return std::unexpected(malformed("cara/cons", text::format("unknown keyword '{}'", word)));
     }
@@ -182,7 +182,7 @@ std::expected<void, ParseErrorKind> cmd_cara(BuilderState& state, Toks args) {
     if (auto ok = flush_pending_cara(state); !ok) return ok;
     return process_cara_pse_line(state, args.from(1));
   }
-  if (first.is(TokenKind::Ident) && is_cara_keyword(ascii_lower(first.text))) {
+  if (first.is(TokenKind::Ident) && is_cara_keyword(ascii_lower(first.text()))) {
     if (!state.pending_cara) {
       return std::unexpected(malformed("cara",
                                        "CARA continuation properties with no preceding bar-list row (a wrapped "

@@ -41,7 +41,7 @@ std::expected<void, ParseErrorKind> read_pse_props(const BuilderState& state, To
       ++i;
       continue;
     }
-    const std::string word = ascii_lower(toks[i].text);
+    const std::string word = ascii_lower(toks[i].text());
     const bool in_zone = !entity.zones.empty();
     double v = 0.0;
     std::expected<std::size_t, ParseErrorKind> next = i + 1;
@@ -74,7 +74,7 @@ std::expected<void, ParseErrorKind> read_pse_props(const BuilderState& state, To
 std::expected<void, ParseErrorKind> process_cara_pse_line(BuilderState& state, Toks statement) {
   if (statement.empty()) return {};
   const Token& first = statement[0];
-  if (first.is(TokenKind::Ident) && is_cara_pse_keyword(ascii_lower(first.text))) {
+  if (first.is(TokenKind::Ident) && is_cara_pse_keyword(ascii_lower(first.text()))) {
     if (state.lenient && first.is_word("plastique")) push_note(state, kPlastiqueNote);
     if (!state.pending_cara_pse) {
       return std::unexpected(pse_error(

@@ -27,7 +27,7 @@ std::expected<void, ParseErrorKind> cara_var_header(BuilderState& state, Toks ar
   if (lin) {
     const Token* a = args.get(1);
     if (a == nullptr || !a->is(TokenKind::Ident)) return std::unexpected(var_error("CARA VAR LIN needs an axis Y or Z"));
-    const std::string word = ascii_lower(a->text);
+    const std::string word = ascii_lower(a->text());
     if (word != "y" && word != "z") {
       return std::unexpected(var_error(text::format("CARA VAR LIN axis must be Y or Z, got '{}'", word)));
     }
@@ -56,7 +56,7 @@ std::expected<void, ParseErrorKind> cara_var_station(BuilderState& state, Toks s
   if (!statement[0].is(TokenKind::Ident)) return std::unexpected(var_error("expected an OR/MI/EX station keyword"));
   model::Props props;
   if (auto ok = read_section_props(state, statement, 1, props); !ok) return ok;
-  const std::string word = ascii_lower(statement[0].text);
+  const std::string word = ascii_lower(statement[0].text());
   std::optional<model::Props>* slot = nullptr;
   if (word == "or") {
     slot = &block.or_;

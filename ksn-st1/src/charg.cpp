@@ -39,7 +39,7 @@ std::expected<void, ParseErrorKind> keyword_clauses(const BuilderState& state, T
     double v = 0.0;
     auto next = read_into(state, args, i + 1, v);
     if (!next) return std::unexpected(next.error());
-    const std::string word = ascii_lower(args[i].text);
+    const std::string word = ascii_lower(args[i].text());
     std::size_t k = 0;
     while (k < N && words[k] != word) ++k;
     if (k == N) return std::unexpected(malformed("charg", text::format("unknown keyword '{}'", word)));
@@ -126,7 +126,7 @@ std::expected<void, ParseErrorKind> cmd_charg(BuilderState& state, Toks args) {
   }
   std::optional<std::string> name;
   if (const Token* t = args.get(*i); t != nullptr && t->is(TokenKind::QuotedString)) {
-    name = t->text;
+    name = t->text();
     ++*i;
   }
   if (*i < args.size()) {
@@ -143,7 +143,7 @@ std::expected<void, ParseErrorKind> cmd_charg(BuilderState& state, Toks args) {
 
 std::expected<void, ParseErrorKind> charg_row(BuilderState& state, Toks row) {
   if (row[0].is(TokenKind::Ident)) {
-    const std::string word = ascii_lower(row[0].text);
+    const std::string word = ascii_lower(row[0].text());
     const Toks rest = row.from(1);
     const bool alone = row.size() == 1;
     if (word == "noeud") return charg_noeud_line(state, rest);
@@ -203,11 +203,11 @@ std::expected<void, ParseErrorKind> charg_appui_line(BuilderState& state, Toks a
     if (!args[i].is(TokenKind::Ident)) {
       return std::unexpected(malformed("charg appui", "expected a DX..RZ keyword, got " + optional_debug_text(args.get(i))));
     }
-    const auto dof = parse_dof_kw(args[i].text);
+    const auto dof = parse_dof_kw(args[i].text());
     if (!dof) {
       return std::unexpected(malformed(
           "charg appui",
-          text::format("unknown component '{}' (expected DX/DY/DZ/RX/RY/RZ)", ascii_lower(args[i].text))));
+          text::format("unknown component '{}' (expected DX/DY/DZ/RX/RY/RZ)", ascii_lower(args[i].text()))));
     }
     double v = 0.0;
     auto next = read_into(state, args, i + 1, v);

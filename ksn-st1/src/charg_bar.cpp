@@ -75,7 +75,7 @@ std::expected<BarLoadComponents, ParseErrorKind> read_bar_load_components(const 
   double f[3] = {0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < args.size();) {
     if (!args[i].is(TokenKind::Ident)) return std::unexpected(malformed("barre-load", debug_text(args[i])));
-    const std::string word = ascii_lower(args[i].text);
+    const std::string word = ascii_lower(args[i].text());
     if (const auto frame = frame_word(word)) {
       out.frame = *frame;
       ++i;
@@ -97,7 +97,7 @@ std::expected<LinClauses, ParseErrorKind> read_lin_clauses(const BuilderState& s
   LinClauses c;
   for (std::size_t i = 0; i < args.size();) {
     if (!args[i].is(TokenKind::Ident)) return std::unexpected(malformed("lin", debug_text(args[i])));
-    const std::string word = ascii_lower(args[i].text);
+    const std::string word = ascii_lower(args[i].text());
     std::expected<std::size_t, ParseErrorKind> next = i + 1;
     if (word == "abs") {
       c.abs = true;
@@ -129,7 +129,7 @@ std::expected<ParClauses, ParseErrorKind> read_par_clauses(const BuilderState& s
   ParClauses c;
   for (std::size_t i = 0; i < args.size();) {
     if (!args[i].is(TokenKind::Ident)) return std::unexpected(malformed("par", debug_text(args[i])));
-    const std::string word = ascii_lower(args[i].text);
+    const std::string word = ascii_lower(args[i].text());
     if (const auto frame = frame_word(word)) {
       c.frame = *frame;
       ++i;
@@ -170,7 +170,7 @@ std::expected<void, ParseErrorKind> charg_barre_line(BuilderState& state, Toks a
   if (kind == nullptr || !kind->is(TokenKind::Ident)) {
     return std::unexpected(malformed("barre-load", "expected UNI/CON/LIN"));
   }
-  const std::string word = ascii_lower(kind->text);
+  const std::string word = ascii_lower(kind->text());
   const Toks clauses = args.from(list->next + 1);
   std::vector<model::Load> loads;
   if (word == "uni" || word == "con") {

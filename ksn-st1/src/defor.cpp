@@ -36,7 +36,7 @@ bool all_zero(std::span<const double> values) {
 /// The identifier at `i` lowered and past the GLO refusal; `subject` names a non-identifier.
 std::expected<std::string, ParseErrorKind> clause_word(Toks args, std::size_t i, const char* subject) {
   if (!args[i].is(TokenKind::Ident)) return std::unexpected(malformed(subject, debug_text(args[i])));
-  std::string word = ascii_lower(args[i].text);
+  std::string word = ascii_lower(args[i].text());
   if (auto ok = refuse_glo_frame(word); !ok) return std::unexpected(ok.error());
   return word;
 }
@@ -192,7 +192,7 @@ std::expected<void, ParseErrorKind> charg_defor_line(BuilderState& state, Toks a
   if (!list) return std::unexpected(list.error());
   const Token* kind = args.get(list->next);
   if (kind == nullptr || !kind->is(TokenKind::Ident)) return std::unexpected(malformed("defor", "expected CON/UNI/LIN"));
-  const std::string word = ascii_lower(kind->text);
+  const std::string word = ascii_lower(kind->text());
   const Toks clauses = args.from(list->next + 1);
   if (word == "con") return defor_con(state, clauses, list->values);
   if (word == "uni") return read_imposed_strain_uni(state, clauses, list->values);

@@ -128,7 +128,7 @@ bool skipped(BuilderState& state, Toks statement) {
       state.skip_to_command = false;
       return true;
     }
-    if (first.is(TokenKind::Ident) && is_command_word(ascii_lower(first.text))) {
+    if (first.is(TokenKind::Ident) && is_command_word(ascii_lower(first.text()))) {
       state.skip_to_command = false;
       return false;
     }
@@ -140,7 +140,7 @@ bool skipped(BuilderState& state, Toks statement) {
 /// NAME = ... or NAME(index) = ...; nothing when the statement is no assignment.
 std::optional<std::expected<void, ParseErrorKind>> assignment(BuilderState& state, Toks s) {
   if (s.size() < 2 || !s[0].is(TokenKind::Ident)) return std::nullopt;
-  if (s[1].is(TokenKind::Eq)) return assign_statement(state, s[0].text, s.from(2));
+  if (s[1].is(TokenKind::Eq)) return assign_statement(state, s[0].text(), s.from(2));
   if (!s[1].is(TokenKind::LParen)) return std::nullopt;
   int depth = 0;
   for (std::size_t i = 1; i < s.size(); ++i) {
@@ -148,7 +148,7 @@ std::optional<std::expected<void, ParseErrorKind>> assignment(BuilderState& stat
       ++depth;
     } else if (s[i].is(TokenKind::RParen) && --depth == 0) {
       if (i + 1 < s.size() && s[i + 1].is(TokenKind::Eq)) {
-        return assign_array_element(state, s[0].text, s.range(2, i), s.from(i + 2));
+        return assign_array_element(state, s[0].text(), s.range(2, i), s.from(i + 2));
       }
       return std::nullopt;
     }
@@ -162,7 +162,7 @@ std::expected<void, ParseErrorKind> kept_row(BuilderState& state, Toks statement
                                              std::expected<void, ParseErrorKind> handled) {
   if (!handled) return handled;
   const Token& first = statement[0];
-  return count_script_record(state, first.is(TokenKind::Ident) ? ascii_lower(first.text) : std::string("row"));
+  return count_script_record(state, first.is(TokenKind::Ident) ? ascii_lower(first.text()) : std::string("row"));
 }
 
 }  // namespace
@@ -171,8 +171,8 @@ bool continues_context(const BuilderState& state, Toks statement) {
   const Token& first = statement[0];
   if (first.is(TokenKind::Number)) return true;
   if (!first.is(TokenKind::Ident)) return false;
-  const std::string word = ascii_lower(first.text);
-  const bool list_name = state.env.list(first.text).has_value();
+  const std::string word = ascii_lower(first.text());
+  const bool list_name = state.env.list(first.text()).has_value();
   switch (state.context) {
     case ContinuationContext::Cara: return word == "tout" || is_cara_keyword(word) || list_name;
     case ContinuationContext::CaraPse: return is_cara_pse_keyword(word);
@@ -190,7 +190,7 @@ std::expected<void, ParseErrorKind> option_command(BuilderState& state, Toks arg
   if (args.empty() || !args[0].is(TokenKind::Ident)) {
     return std::unexpected(ParseErrorKind::malformed("option", "expected PLANE/GRILL/SPATIALE"));
   }
-  const std::string word = ascii_lower(args[0].text);
+  const std::string word = ascii_lower(args[0].text());
   const auto option = model::analysis_option_from_keyword(word);
   if (!option) return std::unexpected(ParseErrorKind::malformed("option", word));
   state.deck.model.option = *option;
@@ -201,7 +201,7 @@ std::expected<void, ParseErrorKind> titre_command(BuilderState& state, Toks args
   if (args.empty() || !args[0].is(TokenKind::QuotedString)) {
     return std::unexpected(ParseErrorKind::malformed("titre", "expected a quoted string"));
   }
-  state.deck.title = args[0].text;
+  state.deck.title = args[0].text();
   return {};
 }
 
@@ -240,7 +240,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
     return std::unexpected(ParseErrorKind::malformed(
         "?", text::format("command must start with a keyword, got {}", optional_debug_text(&first))));
   }
-  const std::string word = ascii_lower(first.text);
+  const std::string word = ascii_lower(first.text());
   // TABLIER is the carriageway header of the lenient converter; everywhere else it and the
   // other deferred words record their note and skip what belongs to them.
   const bool deferred = is_deferred_command(word) && !(state.lenient && word == "tablier");

@@ -71,7 +71,7 @@ std::expected<void, ParseErrorKind> env_header(BuilderState& state, Toks args) {
     ++i;
   }
   if (const Token* t = args.get(i); t != nullptr && t->is(TokenKind::QuotedString)) {
-    def.name = t->text;
+    def.name = t->text();
     ++i;
   }
   if (i < args.size()) {
@@ -95,7 +95,7 @@ std::expected<void, ParseErrorKind> process_env_line(BuilderState& state, Toks s
   }
   Toks body = statement;
   if (first->is(TokenKind::Ident)) {
-    block.inherited = source_of(ascii_lower(first->text));
+    block.inherited = source_of(ascii_lower(first->text()));
     if (statement.size() == 1) return {};
     body = statement.from(1);
   } else if (!block.inherited) {

@@ -87,7 +87,7 @@ std::expected<void, ParseErrorKind> exec_mode(BuilderState& state, Toks clauses)
       return std::unexpected(ParseErrorKind::malformed(
           "exec mode", "expected METHODE/FREQUENCE/RATIO/AVANCE, got " + optional_debug_text(clauses.get(i))));
     }
-    const std::string word = ascii_lower(clauses[i].text);
+    const std::string word = ascii_lower(clauses[i].text());
     if (word != "methode" && word != "frequence" && word != "ratio" && word != "avance") {
       return std::unexpected(
           ParseErrorKind::malformed("exec mode", text::format("unexpected token '{}' in EXEC MODE", word)));
@@ -125,7 +125,7 @@ std::expected<std::pair<std::optional<std::size_t>, std::size_t>, ParseErrorKind
   auto v = read_value(state, toks, i + 1);
   if (!v) return std::unexpected(v.error());
   const DeckId id = round_to_int64(v->first);
-  const std::string lowered = ascii_lower(word->text);
+  const std::string lowered = ascii_lower(word->text());
   if (lowered == "charg") {
     auto pos = reference_case(state, id);
     if (!pos) return std::unexpected(pos.error());
@@ -155,7 +155,7 @@ std::expected<void, ParseErrorKind> exec_flambement(BuilderState& state, Toks cl
     if (!clauses[i].is(TokenKind::Ident)) {
       return std::unexpected(flambement_error("expected METHODE/CTE/VAR/CHARG, got " + optional_debug_text(clauses.get(i))));
     }
-    const std::string word = ascii_lower(clauses[i].text);
+    const std::string word = ascii_lower(clauses[i].text());
     if (word == "methode" || word == "charg") {
       auto v = read_value(state, clauses, i + 1);
       if (!v) return std::unexpected(v.error());
@@ -238,11 +238,11 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
   double beta = 0.2;
   for (std::size_t i = 0; i < args.size();) {
     if (!args[i].is(TokenKind::Ident)) return std::unexpected(spectre_error("expected a keyword, got " + optional_debug_text(args.get(i))));
-    const std::string word = ascii_lower(args[i].text);
+    const std::string word = ascii_lower(args[i].text());
     if (word == "dir") {
       const Token* axis = args.get(i + 1);
       if (axis == nullptr || !axis->is(TokenKind::Ident)) return std::unexpected(spectre_error("DIR needs X, Y or Z"));
-      const std::string a = ascii_lower(axis->text);
+      const std::string a = ascii_lower(axis->text());
       if (a != "x" && a != "y" && a != "z") {
         return std::unexpected(spectre_error(text::format("DIR must be X, Y or Z, got '{}'", a)));
       }
@@ -299,7 +299,7 @@ std::expected<void, ParseErrorKind> cmd_exec(BuilderState& state, Toks args) {
   if (!args[0].is(TokenKind::Ident)) {
     return std::unexpected(exec_error("expected an analysis verb keyword, got " + debug_text(args[0])));
   }
-  const std::string verb = ascii_lower(args[0].text);
+  const std::string verb = ascii_lower(args[0].text());
   if (verb == "charg") return exec_charg(state);
   if (verb == "dynam" || verb == "masse") return exec_dynam(state, args.from(1));
   if (verb == "mode") return exec_mode(state, args.from(1));

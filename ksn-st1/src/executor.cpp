@@ -2,6 +2,7 @@
 // that neither deep nesting nor long decks cost stack or repeated scans.
 #include "ksn/st1/executor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -18,17 +19,19 @@ namespace ksn::st1 {
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 
 ParseErrorKind control_error(const char* detail) { return ParseErrorKind::malformed("control", detail); }
 
-/// One body being walked: the top deck, an SI or SINON branch, or a loop body. A frame is
-/// small, since nested SI blocks take one each.
+/// One body being walked: the top deck, an SI or SINON branch, or a loop body, by token
+/// positions (a deck has fewer than 2^32 tokens). A frame is small, since nested SI blocks
+/// take one each.
 struct Frame {
   enum class Kind : std::uint8_t { Top, Branch, Pour, Faire };
   Kind kind = Kind::Top;
-  std::size_t pos = 0;
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  std::uint32_t pos = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
 };
 
 /// The state of a loop being run, kept beside its frame: the variable, the values of POUR or
@@ -42,6 +45,14 @@ struct Loop {
   std::uint64_t next = 0;
 };
 
+/// A token position held in a frame.
+std::uint32_t position(std::size_t i) { return static_cast<std::uint32_t>(i); }
+
+/// The frame of the body from token `begin` to `end` (exclusive), at its start.
+Frame body(Frame::Kind kind, std::size_t begin, std::size_t end) {
+  return {.kind = kind, .pos = position(begin), .begin = position(begin), .end = position(end)};
+}
+
 bool is_loop(const Frame& f) { return f.kind == Frame::Kind::Pour || f.kind == Frame::Kind::Faire; }
 
 enum class Signal { Normal, Passer, Briser };
@@ -51,7 +62,10 @@ class Executor {
   Executor(BuilderState& state, Toks toks) : state_(state), toks_(toks), blocks_(toks) {}
 
   std::expected<void, RunStop> run() {
-    frames_.push_back({.kind = Frame::Kind::Top, .pos = 0, .begin = 0, .end = toks_.size()});
+    // A body is the deck or a block, so the stack holds at most one frame more than the
+    // deepest nesting: allocated once, it never holds a second copy of itself while it grows.
+    frames_.reserve(blocks_.depth() + 1);
+    frames_.push_back(body(Frame::Kind::Top, 0, toks_.size()));
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.pos >= f.end) {
@@ -95,7 +109,7 @@ class Executor {
     if (first.is_word("faire")) return faire(frame, i, end);
     std::size_t stop = i;
     while (stop < end && !toks_[stop].is(TokenKind::Sep)) ++stop;
-    frames_[frame].pos = stop;
+    frames_[frame].pos = position(stop);
     if (auto ok = dispatch_command(state_, toks_.range(i, stop)); !ok) return std::unexpected(ok.error());
     return Signal::Normal;
   }
@@ -104,11 +118,6 @@ class Executor {
   Toks trimmed(std::size_t begin, std::size_t end) const {
     while (end > begin && toks_[end - 1].is(TokenKind::Sep)) --end;
     return toks_.range(begin, end);
-  }
-
-  void push_body(Frame body) {
-    body.pos = body.begin;
-    frames_.push_back(body);
   }
 
   std::expected<Signal, ParseErrorKind> si(std::size_t frame, std::size_t i, std::size_t end) {
@@ -132,9 +141,9 @@ class Executor {
       else_close = *c2;
       after = *c2 + 1;
     }
-    frames_[frame].pos = after;
-    if (*truth) push_body({.kind = Frame::Kind::Branch, .begin = *open + 1, .end = *close});
-    else if (else_open != kNone) push_body({.kind = Frame::Kind::Branch, .begin = else_open + 1, .end = else_close});
+    frames_[frame].pos = position(after);
+    if (*truth) frames_.push_back(body(Frame::Kind::Branch, *open + 1, *close));
+    else if (else_open != kNone) frames_.push_back(body(Frame::Kind::Branch, else_open + 1, else_close));
     return Signal::Normal;
   }
 
@@ -161,12 +170,12 @@ class Executor {
     }
     auto close = blocks_.find_block_close(*open, end);
     if (!close) return std::unexpected(close.error());
-    frames_[frame].pos = *close + 1;
+    frames_[frame].pos = position(*close + 1);
     // The values held count as work: a loop over a long list spends the run's budget.
     state_.steps += values.size();
     const std::uint64_t count = values.size();
-    return start_loop({.kind = Frame::Kind::Pour, .begin = *open + 1, .end = *close},
-                      {.var = var->text, .values = std::move(values), .count = count});
+    return start_loop(body(Frame::Kind::Pour, *open + 1, *close),
+                      {.var = std::string(var->text()), .values = std::move(values), .count = count});
   }
 
   std::expected<Signal, ParseErrorKind> faire(std::size_t frame, std::size_t i, std::size_t end) {
@@ -213,14 +222,14 @@ class Executor {
       return std::unexpected(faire_error(text::format("FAIRE would run {} iterations (limit {})",
                                                       count, state_.options.limits.faire_iterations)));
     }
-    frames_[frame].pos = *close + 1;
-    return start_loop({.kind = Frame::Kind::Faire, .begin = *open + 1, .end = *close},
-                      {.var = var->text, .lo = *lo, .step = step, .count = count});
+    frames_[frame].pos = position(*close + 1);
+    return start_loop(body(Frame::Kind::Faire, *open + 1, *close),
+                      {.var = std::string(var->text()), .lo = *lo, .step = step, .count = count});
   }
 
-  std::expected<Signal, ParseErrorKind> start_loop(Frame body, Loop loop) {
+  std::expected<Signal, ParseErrorKind> start_loop(Frame loop_body, Loop loop) {
     if (loop.count == 0) return Signal::Normal;
-    push_body(body);
+    frames_.push_back(loop_body);
     loops_.push_back(std::move(loop));
     if (auto ok = begin_iteration(frames_.back()); !ok) return std::unexpected(ok.error());
     return Signal::Normal;
@@ -281,32 +290,37 @@ class Executor {
 
 }  // namespace
 
-BlockIndex::BlockIndex(Toks toks) : next_open_(toks.size() + 1, kNone), close_of_(toks.size(), kNone) {
-  std::vector<std::size_t> open;
+BlockIndex::BlockIndex(Toks toks) {
+  std::size_t blocks = 0;
+  for (const Token& t : toks.tokens()) blocks += t.is(TokenKind::BlockOpen) ? 1 : 0;
+  opens_.reserve(blocks);
+  closes_.assign(blocks, kNoBlock);
+  // Indexes into `opens_` of the blocks still open.
+  std::vector<std::uint32_t> open;
   for (std::size_t i = 0; i < toks.size(); ++i) {
     if (toks[i].is(TokenKind::BlockOpen)) {
-      open.push_back(i);
+      open.push_back(static_cast<std::uint32_t>(opens_.size()));
+      opens_.push_back(static_cast<std::uint32_t>(i));
+      depth_ = std::max(depth_, open.size());
     } else if (toks[i].is(TokenKind::BlockClose) && !open.empty()) {
-      close_of_[open.back()] = i;
+      closes_[open.back()] = static_cast<std::uint32_t>(i);
       open.pop_back();
     }
-  }
-  for (std::size_t i = toks.size(); i-- > 0;) {
-    next_open_[i] = toks[i].is(TokenKind::BlockOpen) ? i : next_open_[i + 1];
   }
 }
 
 std::expected<std::size_t, ParseErrorKind> BlockIndex::find_block_open(std::size_t start,
                                                                        std::size_t end) const {
-  const std::size_t o = start < next_open_.size() ? next_open_[start] : kNone;
-  if (o == kNone || o >= end) return std::unexpected(control_error("expected a `<<` block"));
-  return o;
+  const auto o = std::lower_bound(opens_.begin(), opens_.end(), start);
+  if (o == opens_.end() || *o >= end) return std::unexpected(control_error("expected a `<<` block"));
+  return *o;
 }
 
 std::expected<std::size_t, ParseErrorKind> BlockIndex::find_block_close(std::size_t open,
                                                                         std::size_t end) const {
-  const std::size_t c = close_of_[open];
-  if (c == kNone || c >= end) return std::unexpected(control_error("unbalanced `<<` / `>>`"));
+  const auto o = std::lower_bound(opens_.begin(), opens_.end(), open);
+  const std::uint32_t c = closes_[static_cast<std::size_t>(o - opens_.begin())];
+  if (c == kNoBlock || c >= end) return std::unexpected(control_error("unbalanced `<<` / `>>`"));
   return c;
 }
 

@@ -38,7 +38,7 @@ std::expected<void, ParseErrorKind> exposition_row(const BuilderState& state, Ex
       ++i;
       continue;
     }
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     if (word == "temp" || word == "protection") {
       auto v = read_value(state, s, i + 1);
       if (!v) return std::unexpected(v.error());

@@ -18,15 +18,15 @@ using Result = std::expected<double, ExprError>;
 ExprError too_deep() { return ExprError::of(ExprError::Kind::TooDeep); }
 ExprError non_finite() { return ExprError::of(ExprError::Kind::NonFinite); }
 
-bool is_comparison(const Token* t) { return t != nullptr && t->kind > TokenKind::Slash; }
+bool is_comparison(const Token* t) { return t != nullptr && t->kind() > TokenKind::Slash; }
 
 bool is_condition_word(const Token& t) { return t.is_word("ou") || t.is_word("et") || t.is_word("non"); }
 
 Result primary(Cursor& c, int f) {
   const Token* t = c.peek();
   if (t == nullptr) return std::unexpected(ExprError::of(ExprError::Kind::UnexpectedEnd));
-  switch (t->kind) {
-    case TokenKind::Number: ++c.pos; return t->value;
+  switch (t->kind()) {
+    case TokenKind::Number: ++c.pos; return t->value();
     case TokenKind::LParen: {
       ++c.pos;
       auto v = parse_sum(c, f + 3);
@@ -37,12 +37,12 @@ Result primary(Cursor& c, int f) {
       return v;
     }
     case TokenKind::Ident: {
-      const std::string& name = t->text;
+      const std::string_view name = t->text();
       const Token* next = c.toks.get(c.pos + 1);
-      if (next == nullptr || next->kind != TokenKind::LParen) {
+      if (next == nullptr || next->kind() != TokenKind::LParen) {
         ++c.pos;
         if (const double* v = c.env.scalar(name)) return *v;
-        return std::unexpected(ExprError::of(ExprError::Kind::UndefinedVar, name));
+        return std::unexpected(ExprError::of(ExprError::Kind::UndefinedVar, std::string(name)));
       }
       c.pos += 2;
       auto arg = parse_sum(c, f + 3);
@@ -52,10 +52,10 @@ Result primary(Cursor& c, int f) {
       }
       if (is_builtin_function(name)) return apply_builtin_function(name, *arg);
       const auto array = c.env.array(name);
-      if (!array) return std::unexpected(ExprError::of(ExprError::Kind::UnknownFunction, name));
+      if (!array) return std::unexpected(ExprError::of(ExprError::Kind::UnknownFunction, std::string(name)));
       const std::int64_t index = round_to_int64(*arg);
       if (index < 1 || static_cast<std::uint64_t>(index) > array->size()) {
-        ExprError e = ExprError::of(ExprError::Kind::IndexOutOfBounds, name);
+        ExprError e = ExprError::of(ExprError::Kind::IndexOutOfBounds, std::string(name));
         e.index = index;
         e.length = array->size();
         return std::unexpected(e);
@@ -72,8 +72,8 @@ bool opens_boolean_group(const Cursor& c, std::size_t open) {
   int depth = 0;
   for (std::size_t i = open; i < c.toks.size(); ++i) {
     const Token& t = c.toks[i];
-    if (t.kind == TokenKind::LParen) ++depth;
-    else if (t.kind == TokenKind::RParen && --depth == 0) return false;
+    if (t.kind() == TokenKind::LParen) ++depth;
+    else if (t.kind() == TokenKind::RParen && --depth == 0) return false;
     else if (is_comparison(&t) || is_condition_word(t)) return true;
   }
   return false;
@@ -240,7 +240,7 @@ std::expected<bool, ExprError> parse_not(Cursor& c, int depth) {
   ++c.pos;
   auto rhs = comparison_side(c);
   if (!rhs) return std::unexpected(rhs.error());
-  switch (op->kind) {
+  switch (op->kind()) {
     case TokenKind::Eq: return *lhs == *rhs;
     case TokenKind::Ne: return *lhs != *rhs;
     case TokenKind::Lt: return *lhs < *rhs;

@@ -49,7 +49,7 @@ std::expected<void, ParseErrorKind> section_row(const BuilderState& state, FireS
       ++i;
       continue;
     }
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     if (word == "y") {
       auto next = point_group(state, b, s, i);
       if (!next) return std::unexpected(next.error());

@@ -130,14 +130,14 @@ std::expected<void, ParseErrorKind> cmd_gener(BuilderState& state, Toks args) {
   if (kind_token == nullptr || !kind_token->is(TokenKind::Ident)) {
     return std::unexpected(malformed("gener", "expected NOEUD/BARRE"));
   }
-  const std::string kind = ascii_lower(kind_token->text);
+  const std::string kind = ascii_lower(kind_token->text());
   std::pair<double, double> id_clause{1.0, 1.0};
   std::map<std::string, std::pair<double, double>> clauses;
   for (std::size_t i = *at + 1; i < args.size();) {
     if (!args[i].is(TokenKind::Ident)) {
       return std::unexpected(malformed("gener", "clause keyword, got " + debug_text(args[i])));
     }
-    const std::string keyword = ascii_lower(args[i].text);
+    const std::string keyword = ascii_lower(args[i].text());
     double start = 0.0;
     auto next = value_at(state, args, i + 1, start);
     if (!next) return std::unexpected(next.error());
@@ -231,7 +231,7 @@ std::expected<void, ParseErrorKind> cmd_art(BuilderState& state, Toks args) {
       return std::unexpected(
           malformed("art", "expected OR/EX/RY/RZ, got " + optional_debug_text(&args[i])));
     }
-    const std::string word = ascii_lower(args[i].text);
+    const std::string word = ascii_lower(args[i].text());
     if (word == "or" || word == "ex") {
       side = word == "or" ? Side::Origin : Side::Extremity;
       side_given = true;
@@ -271,7 +271,7 @@ std::expected<void, ParseErrorKind> cmd_exc(BuilderState& state, Toks args) {
     }
     if (!is_side_word(&side)) {
       return std::unexpected(malformed(
-          "exc", text::format("unknown EXC keyword '{}' (expected OR/EX)", ascii_lower(side.text))));
+          "exc", text::format("unknown EXC keyword '{}' (expected OR/EX)", ascii_lower(side.text()))));
     }
     Vec3 offset;
     ++i;
@@ -288,7 +288,7 @@ std::expected<void, ParseErrorKind> cmd_exc(BuilderState& state, Toks args) {
         const auto axis = axis_of(k);
         if (!axis) {
           return std::unexpected(malformed(
-              "exc", text::format("unknown EXC coordinate '{}' (expected X/Y/Z)", ascii_lower(k->text))));
+              "exc", text::format("unknown EXC coordinate '{}' (expected X/Y/Z)", ascii_lower(k->text()))));
         }
         double v = 0.0;
         auto next = value_at(state, args, i + 1, v);
@@ -298,7 +298,7 @@ std::expected<void, ParseErrorKind> cmd_exc(BuilderState& state, Toks args) {
       }
     } else if (t->is(TokenKind::Ident)) {
       return std::unexpected(malformed(
-          "exc", text::format("unexpected EXC token '{}' (expected X/Y/Z, a coordinate, or OR/EX)", t->text)));
+          "exc", text::format("unexpected EXC token '{}' (expected X/Y/Z, a coordinate, or OR/EX)", t->text())));
     } else {
       const std::size_t count = spatial(state) ? 3 : 2;
       for (std::size_t axis = 0; axis < count; ++axis) {

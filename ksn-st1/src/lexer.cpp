@@ -1,8 +1,12 @@
 // The ST1 lexer: a line-length pass, then forward scans of the bytes into tokens.
 #include "ksn/st1/lexer.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "ksn/model/text_escape.hpp"
@@ -43,8 +47,20 @@ double out_of_range_value(std::string_view lit) {
   return power + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-/// Reads a number literal at `pos`; returns its token and end, or the malformed-number error.
-std::expected<LexedToken, LexError> scan_number(std::string_view text, std::size_t pos) {
+/// One token found by a scan: its kind and byte span [start, end), and a number's value and
+/// flag. An identifier's text is its span; a quoted string's lies between its quotes.
+struct Scanned {
+  TokenKind kind = TokenKind::Sep;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  double value = 0.0;
+  bool integral = false;
+};
+
+bool has_text(TokenKind kind) { return kind == TokenKind::Ident || kind == TokenKind::QuotedString; }
+
+/// Reads a number literal at `pos`; returns its token, or the malformed-number error.
+std::expected<Scanned, LexError> scan_number(std::string_view text, std::size_t pos) {
   std::size_t i = pos;
   bool integral = true;
   while (i < text.size()) {
@@ -76,11 +92,10 @@ std::expected<LexedToken, LexError> scan_number(std::string_view text, std::size
     return std::unexpected(LexError::malformed_number(pos, std::string(written)));
   }
   if (ec == std::errc::result_out_of_range) value = out_of_range_value(lit);
-  return LexedToken{Token::number(value, integral), pos, i};
+  return Scanned{.kind = TokenKind::Number, .start = pos, .end = i, .value = value, .integral = integral};
 }
 
-/// Cuts `text` into tokens, handing each to `sink` (the token, its start and its end) in
-/// order; the first error ends the scan.
+/// Cuts `text` into tokens, handing each to `sink` in order; the first error ends the scan.
 template <class Sink>
 std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
   if (const auto long_line = first_long_line(text, kLexerLineLimit)) {
@@ -88,7 +103,7 @@ std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
   }
   std::size_t i = 0;
   const auto push = [&](TokenKind kind, std::size_t width) {
-    sink(Token::of(kind), i, i + width);
+    sink(Scanned{.kind = kind, .start = i, .end = i + width});
     i += width;
   };
   const auto next_is = [&](char c) { return i + 1 < text.size() && text[i + 1] == c; };
@@ -103,7 +118,6 @@ std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
         continue;
       }
       case '\'': {
-        std::string body;
         std::size_t j = i + 1;
         for (;;) {
           if (j >= text.size()) {
@@ -111,15 +125,14 @@ std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
           }
           if (text[j] == '\'') {
             if (j + 1 < text.size() && text[j + 1] == '\'') {
-              body += '\'';
               j += 2;
               continue;
             }
             break;
           }
-          body += text[j++];
+          ++j;
         }
-        sink(Token::quoted(std::move(body)), i, j + 1);
+        sink(Scanned{.kind = TokenKind::QuotedString, .start = i, .end = j + 1});
         i = j + 1;
         continue;
       }
@@ -147,14 +160,14 @@ std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
     if (is_digit(c) || (c == '.' && i + 1 < text.size() && is_digit(text[i + 1]))) {
       auto number = scan_number(text, i);
       if (!number) return std::unexpected(number.error());
-      sink(std::move(number->token), i, number->end);
+      sink(*number);
       i = number->end;
       continue;
     }
     if (is_alpha(c) || c == '$' || c == '_') {
       std::size_t j = i + 1;
       while (j < text.size() && (is_alpha(text[j]) || is_digit(text[j]) || text[j] == '_')) ++j;
-      sink(Token::ident(std::string(text.substr(i, j - i))), i, j);
+      sink(Scanned{.kind = TokenKind::Ident, .start = i, .end = j});
       i = j;
       continue;
     }
@@ -163,6 +176,45 @@ std::expected<void, LexError> scan(std::string_view text, Sink&& sink) {
     return std::unexpected(LexError::unexpected_char(i, ch));
   }
   return {};
+}
+
+/// The token of `s`. An identifier's or quoted string's text is written at `out` (doubled
+/// quotes reduced to one), which moves past it, and the token views it there.
+Token token_of(const Scanned& s, std::string_view text, char*& out) {
+  if (s.kind == TokenKind::Number) return Token::number(s.value, s.integral);
+  if (!has_text(s.kind)) return Token::of(s.kind);
+  const bool quoted = s.kind == TokenKind::QuotedString;
+  const std::string_view raw = quoted ? text.substr(s.start + 1, s.end - s.start - 2)
+                                      : text.substr(s.start, s.end - s.start);
+  char* const begin = out;
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    *out++ = raw[k];
+    // Quotes inside a quoted string come in pairs standing for one.
+    if (quoted && raw[k] == '\'') ++k;
+  }
+  const std::string_view written(begin, static_cast<std::size_t>(out - begin));
+  return quoted ? Token::quoted(written) : Token::ident(written);
+}
+
+/// Lexes `text` in two scans: the first counts the tokens (handed to `reserve`) and the bytes
+/// of their texts, the second hands each token, viewing its text in the returned texts, to
+/// `sink` with its span. Every sequence is so allocated once at its size, and a long deck never
+/// holds a second, larger copy of one while it grows.
+template <class Reserve, class Sink>
+std::expected<TokenTexts, LexError> lex_twice(std::string_view text, Reserve&& reserve, Sink&& sink) {
+  // Token lengths, counts and line numbers are held in 32 bits.
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("deck text over 4 GiB");
+  std::size_t count = 0, text_bytes = 0;
+  auto counted = scan(text, [&](const Scanned& s) {
+    ++count;
+    if (has_text(s.kind)) text_bytes += s.end - s.start;
+  });
+  if (!counted) return std::unexpected(counted.error());
+  reserve(count);
+  TokenTexts texts = std::make_unique_for_overwrite<char[]>(text_bytes);
+  char* out = texts.get();
+  (void)scan(text, [&](const Scanned& s) { sink(token_of(s, text, out), s); });
+  return texts;
 }
 
 }  // namespace
@@ -193,34 +245,35 @@ std::size_t line_of(std::string_view text, std::size_t pos) {
   return line;
 }
 
-std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text) {
-  std::vector<LexedToken> out;
-  auto done = scan(text, [&](Token token, std::size_t start, std::size_t end) {
-    out.push_back({std::move(token), start, end});
-  });
-  if (!done) return std::unexpected(done.error());
+std::expected<LexedTokens, LexError> lex(std::string_view text) {
+  LexedTokens out;
+  auto texts = lex_twice(
+      text, [&](std::size_t count) { out.tokens.reserve(count); },
+      [&](const Token& token, const Scanned& at) { out.tokens.push_back({token, at.start, at.end}); });
+  if (!texts) return std::unexpected(texts.error());
+  out.texts = std::move(*texts);
   return out;
 }
 
 std::expected<TokenStream, LexError> lex_stream(std::string_view text) {
-  // A counting pass first, so that the three sequences are allocated once at their size: a
-  // long deck then never holds a second, larger copy of them while they grow.
-  std::size_t count = 0;
-  auto counted = scan(text, [&](const Token&, std::size_t, std::size_t) { ++count; });
-  if (!counted) return std::unexpected(counted.error());
   TokenStream s;
-  s.tokens.reserve(count);
-  s.space_before.reserve(count);
-  s.lines.reserve(count);
-  // Lines advance monotonically with the spans, so one forward count of line feeds serves all.
-  std::size_t line = 1, scanned = 0, previous_end = 0;
-  (void)scan(text, [&](Token token, std::size_t start, std::size_t end) {
-    for (; scanned < start; ++scanned) line += text[scanned] == '\n' ? 1 : 0;
-    s.space_before.push_back(!s.tokens.empty() && start > previous_end);
-    s.tokens.push_back(std::move(token));
-    s.lines.push_back(line);
-    previous_end = end;
+  std::size_t scanned = 0, previous_end = 0;
+  const auto reserve = [&](std::size_t count) {
+    s.tokens.reserve(count);
+    s.space_before.reserve(count);
+    s.line_breaks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  };
+  auto texts = lex_twice(text, reserve, [&](const Token& token, const Scanned& at) {
+    // Line feeds before the token, inside a quoted string too, begin new lines.
+    for (; scanned < at.start; ++scanned) {
+      if (text[scanned] == '\n') s.line_breaks.push_back(static_cast<std::uint32_t>(s.tokens.size()));
+    }
+    s.space_before.push_back(!s.tokens.empty() && at.start > previous_end);
+    s.tokens.push_back(token);
+    previous_end = at.end;
   });
+  if (!texts) return std::unexpected(texts.error());
+  s.texts = std::move(*texts);
   return s;
 }
 

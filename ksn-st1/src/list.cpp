@@ -53,7 +53,7 @@ std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks,
     bool value_item = false;
     if (t != nullptr && t->is_word("vide")) {
       ++i;
-    } else if (auto values = t != nullptr && t->is(TokenKind::Ident) ? env.list(t->text) : std::nullopt) {
+    } else if (auto values = t != nullptr && t->is(TokenKind::Ident) ? env.list(t->text()) : std::nullopt) {
       if (list.values.size() + values->size() > kMaxListValues) {
         return std::unexpected(ListError::Kind::TooManyValues);
       }

@@ -40,7 +40,7 @@ std::expected<void, ParseErrorKind> cmd_cons(BuilderState& state, Toks args) {
     // The value is read before the keyword is judged, as the legacy reader did.
     auto value = read_value(state, args, i + 1);
     if (!value) return std::unexpected(value.error());
-    const std::string keyword = ascii_lower(args[i].text);
+    const std::string keyword = ascii_lower(args[i].text());
     const double v = value->first;
     if (keyword == "e") material.e = v;
     else if (keyword == "nu") material.nu = v;

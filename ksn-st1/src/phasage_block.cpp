@@ -122,9 +122,9 @@ std::expected<void, ParseErrorKind> verb_row(BuilderState& state, Toks s, const 
   } else if (verb == "etat") {
     // Numbers carry no sign in the token stream, so ETAT -1 names nothing.
     if (const Token* t = s.get(1); t != nullptr && t->is(TokenKind::Ident)) {
-      block.rows.emplace_back(EtatSnapshot{t->text});
+      block.rows.emplace_back(EtatSnapshot{std::string(t->text())});
     } else if (t != nullptr && t->is(TokenKind::Number)) {
-      block.rows.emplace_back(EtatSnapshot{text::format("{}", round_to_int64(t->value))});
+      block.rows.emplace_back(EtatSnapshot{text::format("{}", round_to_int64(t->value()))});
     }
   } else if (verb == "charg") {
     pending.inner_charg.emplace();

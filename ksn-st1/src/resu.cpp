@@ -78,7 +78,7 @@ std::expected<SourceRead, ParseErrorKind> read_resu_source(const BuilderState& s
       {"surch", ResuSource::Surch}, {"etat", ResuSource::Etat}, {"phasage", ResuSource::Phasage}};
   const Token* first = toks.get(0);
   if (first == nullptr || !first->is(TokenKind::Ident)) return SourceRead{};
-  const std::string word = ascii_lower(first->text);
+  const std::string word = ascii_lower(first->text());
   for (const auto& [w, source] : kWords) {
     if (w != word) continue;
     auto list = read_id_list(toks.from(1), state.env);
@@ -139,7 +139,7 @@ void process_resu_line(BuilderState& state, Toks row) {
       {"barre", ResuItem::Kind::Barre},       {"cable", ResuItem::Kind::Cable},
       {"mode", ResuItem::Kind::Mode},         {"spectre", ResuItem::Kind::Spectre},
       {"historique", ResuItem::Kind::Historique}, {"flambement", ResuItem::Kind::Flambement}};
-  const std::string lowered = ascii_lower(word->text);
+  const std::string lowered = ascii_lower(word->text());
   const auto kind = std::find_if(std::begin(kItems), std::end(kItems), [&](const auto& e) { return e.first == lowered; });
   if (kind == std::end(kItems)) return;
   item.kind = kind->second;
@@ -166,7 +166,7 @@ std::expected<void, ParseErrorKind> resu_header(BuilderState& state, Toks args) 
   if (args.empty() || !args[0].is(TokenKind::Ident)) return std::unexpected(resu_error("expected a source keyword"));
   auto id = read_value(state, args, 1);
   if (!id) return std::unexpected(id.error());
-  const std::string word = ascii_lower(args[0].text);
+  const std::string word = ascii_lower(args[0].text());
   output::ResuSourceKind kind;
   if (word == "charg") kind = output::ResuSourceKind::Charg;
   else if (word == "comb") kind = output::ResuSourceKind::Comb;
@@ -181,7 +181,7 @@ std::expected<void, ParseErrorKind> resu_header(BuilderState& state, Toks args) 
 std::expected<void, ParseErrorKind> process_resu_item(BuilderState& state, Toks row) {
   const Token* first = row.get(0);
   if (first == nullptr || !first->is(TokenKind::Ident)) return std::unexpected(resu_error(optional_debug_text(first)));
-  const std::string word = ascii_lower(first->text);
+  const std::string word = ascii_lower(first->text());
   if (word == "fin") return finish_resu(state);
   if (word == "historique") {
     return std::unexpected(ParseErrorKind::malformed(

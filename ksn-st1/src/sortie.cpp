@@ -11,7 +11,7 @@ std::expected<void, ParseErrorKind> sortie_command(BuilderState& state, Toks arg
   const Token* first = args.get(0);
   const bool named = first != nullptr && first->is(TokenKind::QuotedString);
   if (auto ok = count_script_record(state, "sortie"); !ok) return ok;
-  state.deck.sortie_files.push_back(named ? first->text : std::string());
+  state.deck.sortie_files.push_back(named ? std::string(first->text()) : std::string());
   return {};
 }
 

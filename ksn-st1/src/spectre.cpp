@@ -46,7 +46,7 @@ std::expected<void, ParseErrorKind> period_row(const BuilderState& state, Pendin
     }
     auto v = read_value(state, s, i + 1);
     if (!v) return std::unexpected(v.error());
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     if (word == "ax") row.ax = v->first;
     else if (word == "ay") row.ay = v->first;
     else if (word == "az") row.az = v->first;
@@ -70,7 +70,7 @@ std::expected<void, ParseErrorKind> ec8_row(const BuilderState& state, PendingSp
     if (!s[i].is(TokenKind::Ident)) {
       return std::unexpected(spectre_error("expected a keyword, got " + optional_debug_text(&s[i])));
     }
-    const std::string word = ascii_lower(s[i].text);
+    const std::string word = ascii_lower(s[i].text());
     if (word == "periode") {
       ++i;
       while (i < s.size() && !s[i].is(TokenKind::Ident)) {
@@ -118,7 +118,7 @@ std::expected<void, ParseErrorKind> spectre_line(BuilderState& state, Toks s) {
     return std::unexpected(spectre_error("unexpected " + optional_debug_text(first)));
   }
   PendingSpectre& p = *state.spectre_block;
-  const std::string word = ascii_lower(first->text);
+  const std::string word = ascii_lower(first->text());
   if (word == "fin") {
     finish_spectre(state);
     return {};

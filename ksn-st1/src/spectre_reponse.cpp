@@ -25,7 +25,7 @@ std::expected<void, ParseErrorKind> pond_row(const BuilderState& state, PendingR
     if (!s[i].is(TokenKind::Ident)) {
       return std::unexpected(reponse_error("expected X/Y/Z, got " + optional_debug_text(&s[i])));
     }
-    const std::string axis = ascii_lower(s[i].text);
+    const std::string axis = ascii_lower(s[i].text());
     if (axis != "x" && axis != "y" && axis != "z") {
       return std::unexpected(reponse_error(text::format("POND axis must be X/Y/Z, got '{}'", axis)));
     }
@@ -46,7 +46,7 @@ std::expected<void, ParseErrorKind> spectre_reponse_line(BuilderState& state, To
     return std::unexpected(reponse_error("unexpected " + optional_debug_text(first)));
   }
   PendingResponse& p = *state.response_block;
-  const std::string word = ascii_lower(first->text);
+  const std::string word = ascii_lower(first->text());
   if (word == "fin") return close_spectre_reponse(state);
   if (word == "spectre") {
     auto v = read_value(state, s, 1);

@@ -86,7 +86,7 @@ std::expected<void, ParseErrorKind> activer_command(BuilderState& state, Toks ar
   }
   auto list = read_id_list(args.from(1), state.env);
   if (!list) return std::unexpected(list.error());
-  const std::string word = ascii_lower(args[0].text);
+  const std::string word = ascii_lower(args[0].text());
   if (word != "barre" && word != "appui") {
     return std::unexpected(
         ParseErrorKind::malformed("activer", text::format("unknown entity {} (expected BARRE/APPUI)", word)));

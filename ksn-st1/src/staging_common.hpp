@@ -38,7 +38,7 @@ std::expected<void, ParseErrorKind> phasage_row(BuilderState& state, Toks s);
 /// The lower-cased word of an identifier token, or nothing.
 inline std::optional<std::string> word_of(const Token* t) {
   if (t == nullptr || !t->is(TokenKind::Ident)) return std::nullopt;
-  return ascii_lower(t->text);
+  return ascii_lower(t->text());
 }
 
 }  // namespace ksn::st1

@@ -89,7 +89,7 @@ std::expected<void, ParseErrorKind> cmd_appui(BuilderState& state, Toks args) {
       ++i;
       continue;
     }
-    const std::string word = ascii_lower(t.text);
+    const std::string word = ascii_lower(t.text());
     if (const auto dof = parse_dof_kw(word)) {
       blocked[*dof] = true;
       ++i;
@@ -115,7 +115,7 @@ std::expected<void, ParseErrorKind> cmd_appui(BuilderState& state, Toks args) {
       ++i;
     } else {
       return std::unexpected(ParseErrorKind::malformed(
-          "appui", text::format("unknown clause / DOF keyword '{}'", t.text)));
+          "appui", text::format("unknown clause / DOF keyword '{}'", t.text())));
     }
   }
   std::vector<model::Id> nodes;

@@ -1,5 +1,9 @@
-// Token Debug texts and the parallel sequences that statement views read.
+// Token texts and Debug texts, and the lines of statement views.
 #include "ksn/st1/toks.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 #include "ksn/model/text_escape.hpp"
 #include "ksn/st1/lexer.hpp"
@@ -38,22 +42,36 @@ bool equals_ascii_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
+Token Token::with_text(TokenKind k, std::string_view t) {
+  // Texts of a lexed deck are bounded by its length, which the lexer keeps under 4 GiB.
+  if (t.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("token text over 4 GiB");
+  Token token(k);
+  token.text_ = t.data();
+  token.size_ = static_cast<std::uint32_t>(t.size());
+  return token;
+}
+
 bool Token::is_word(std::string_view word) const {
-  return kind == TokenKind::Ident && equals_ascii_nocase(text, word);
+  return kind_ == TokenKind::Ident && equals_ascii_nocase(text(), word);
+}
+
+std::size_t Toks::line(std::size_t i) const {
+  const std::size_t token = first_ + i;
+  return 1 + static_cast<std::size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), token) - breaks_.begin());
 }
 
 std::string debug_text(const Token& t) {
-  std::string out = kKindNames[static_cast<int>(t.kind)];
-  switch (t.kind) {
+  std::string out = kKindNames[static_cast<int>(t.kind())];
+  switch (t.kind()) {
     case TokenKind::Number:
       out += '(';
-      text::append_canonical_real(out, t.value);
-      out += t.integral ? ", true)" : ", false)";
+      text::append_canonical_real(out, t.value());
+      out += t.integral() ? ", true)" : ", false)";
       break;
     case TokenKind::Ident:
     case TokenKind::QuotedString:
       out += '(';
-      append_quoted(out, t.text);
+      append_quoted(out, t.text());
       out += ')';
       break;
     default: break;

@@ -90,7 +90,7 @@ std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
       return std::unexpected(ParseErrorKind::malformed(
           "dim", text::format("expected an array name, got {}", optional_debug_text(&name_token))));
     }
-    const std::string& name = name_token.text;
+    const std::string_view name = name_token.text();
     const Token* open = args.get(i + 1);
     if (open == nullptr || !open->is(TokenKind::LParen)) {
       return std::unexpected(
@@ -128,8 +128,8 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
     return std::unexpected(
         ParseErrorKind::malformed("get", "expected an entity (NOEUD/APPUI/BARRE)"));
   }
-  const std::string kind = ascii_lower(args[0].text);
-  const std::string entity = ascii_lower(args[1].text);
+  const std::string kind = ascii_lower(args[0].text());
+  const std::string entity = ascii_lower(args[1].text());
   if (!state.lenient) {
     const bool mismatch = (kind == "depla" && entity != "noeud") ||
                           (kind == "reac" && entity != "appui" && entity != "noeud") ||

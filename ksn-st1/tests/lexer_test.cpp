@@ -13,10 +13,11 @@ namespace {
 using namespace ksn::st1;
 using K = TokenKind;
 
-std::vector<LexedToken> lexed(std::string_view text) {
+/// The tokens of `text`, which must lex, with the texts they view.
+LexedTokens lexed(std::string_view text) {
   auto r = lex(text);
   EXPECT_TRUE(r.has_value()) << text << ": " << (r ? "" : r.error().message());
-  return r ? *r : std::vector<LexedToken>{};
+  return r ? std::move(*r) : LexedTokens{};
 }
 
 std::string lex_error(std::string_view text) {
@@ -39,10 +40,11 @@ TEST(Lexer, EveryKindWithItsSpan) {
       {K::Lt, 38, 39},    {K::Gt, 40, 41},        {K::Le, 42, 44},         {K::Ge, 45, 47},
       {K::Ne, 48, 50},    {K::Sep, 50, 51},
   };
-  const auto tokens = lexed(text);
+  const auto lexed_text = lexed(text);
+  const auto& tokens = lexed_text.tokens;
   ASSERT_EQ(tokens.size(), expected.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    EXPECT_EQ(tokens[i].token.kind, expected[i].kind) << i;
+    EXPECT_EQ(tokens[i].token.kind(), expected[i].kind) << i;
     EXPECT_EQ(tokens[i].start, expected[i].start) << i;
     EXPECT_EQ(tokens[i].end, expected[i].end) << i;
   }
@@ -52,9 +54,10 @@ TEST(Lexer, OperatorsBetweenNamesWithoutBlanks) {
   const std::vector<std::pair<std::string, TokenKind>> cases = {
       {"a<>b", K::Ne}, {"a<=b", K::Le}, {"a>=b", K::Ge}, {"a==b", K::Eq}, {"a**b", K::Power}};
   for (const auto& [text, op] : cases) {
-    const auto t = lexed(text);
+    const auto lexed_text = lexed(text);
+    const auto& t = lexed_text.tokens;
     ASSERT_EQ(t.size(), 3u) << text;
-    EXPECT_EQ(t[1].token.kind, op) << text;
+    EXPECT_EQ(t[1].token.kind(), op) << text;
     EXPECT_EQ(t[2].token, Token::ident("b")) << text;
   }
 }
@@ -71,7 +74,8 @@ TEST(Lexer, NumbersAndTheirIntegralFlag) {
       {"1e400", HUGE_VAL, false}, {"1e-400", 0.0, false},
   };
   for (const auto& c : cases) {
-    const auto t = lexed(c.text);
+    const auto lexed_text = lexed(c.text);
+    const auto& t = lexed_text.tokens;
     ASSERT_EQ(t.size(), 1u) << c.text;
     EXPECT_EQ(t[0].token, Token::number(c.value, c.integral)) << c.text;
     EXPECT_EQ(t[0].end, c.text.size()) << c.text;
@@ -80,28 +84,28 @@ TEST(Lexer, NumbersAndTheirIntegralFlag) {
 
 TEST(Lexer, LetterAfterNumberStartsAnIdentifier) {
   auto t = lexed("2E");
-  ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t[0].token, Token::number(2.0, true));
-  EXPECT_EQ(t[1].token, Token::ident("E"));
+  ASSERT_EQ(t.tokens.size(), 2u);
+  EXPECT_EQ(t.tokens[0].token, Token::number(2.0, true));
+  EXPECT_EQ(t.tokens[1].token, Token::ident("E"));
   t = lexed("2A $x_1$y");
-  ASSERT_EQ(t.size(), 4u);
-  EXPECT_EQ(t[1].token, Token::ident("A"));
-  EXPECT_EQ(t[2].token, Token::ident("$x_1"));
-  EXPECT_EQ(t[3].token, Token::ident("$y"));
+  ASSERT_EQ(t.tokens.size(), 4u);
+  EXPECT_EQ(t.tokens[1].token, Token::ident("A"));
+  EXPECT_EQ(t.tokens[2].token, Token::ident("$x_1"));
+  EXPECT_EQ(t.tokens[3].token, Token::ident("$y"));
 }
 
 TEST(Lexer, QuotedStringsAndComments) {
   auto t = lexed("'it''s'");
-  ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0].token, Token::quoted("it's"));
+  ASSERT_EQ(t.tokens.size(), 1u);
+  EXPECT_EQ(t.tokens[0].token, Token::quoted("it's"));
   t = lexed("'a\nb' X");
-  ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t[0].token, Token::quoted("a\nb"));
+  ASSERT_EQ(t.tokens.size(), 2u);
+  EXPECT_EQ(t.tokens[0].token, Token::quoted("a\nb"));
   t = lexed("A;B # note ; not a sep\nC");
-  ASSERT_EQ(t.size(), 5u);
-  EXPECT_EQ(t[1].token.kind, K::Sep);
-  EXPECT_EQ(t[3].token.kind, K::Sep);
-  EXPECT_EQ(t[4].token, Token::ident("C"));
+  ASSERT_EQ(t.tokens.size(), 5u);
+  EXPECT_EQ(t.tokens[1].token.kind(), K::Sep);
+  EXPECT_EQ(t.tokens[3].token.kind(), K::Sep);
+  EXPECT_EQ(t.tokens[4].token, Token::ident("C"));
 }
 
 TEST(Lexer, Refusals) {
@@ -119,20 +123,39 @@ TEST(Lexer, Refusals) {
 }
 
 TEST(Lexer, LineLimitCountsCharactersNotBytesNorTrailingReturns) {
-  EXPECT_EQ(lexed(std::string(128, 'A')).size(), 1u);
-  EXPECT_EQ(lexed(std::string(128, 'A') + "\r\r\n").size(), 2u);
+  EXPECT_EQ(lexed(std::string(128, 'A')).tokens.size(), 1u);
+  EXPECT_EQ(lexed(std::string(128, 'A') + "\r\r\n").tokens.size(), 2u);
   // 128 characters in 130 bytes: a comment ending in two two-byte letters.
   EXPECT_TRUE(lex("#" + std::string(125, 'x') + "\xC3\xA9\xC3\xA9").has_value());
 }
 
 TEST(Lexer, SpaceBeforeFlagsAndLines) {
-  const std::string text = "A , B\nA,B\n  C";
+  // Blank and comment lines, and a line feed inside a quoted string, begin lines too.
+  const std::string text = "A , B\nA,B\n  C\n\n# note\n'x\ny' D";
   const TokenStream s = lex_stream(text).value();
-  EXPECT_EQ(s.tokens.size(), lexed(text).size());
-  const std::vector<std::uint8_t> flags = {0, 1, 1, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(s.tokens.size(), lexed(text).tokens.size());
+  const std::vector<std::uint8_t> flags = {0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
   EXPECT_EQ(s.space_before, flags);
-  const std::vector<std::size_t> lines = {1, 1, 1, 1, 2, 2, 2, 2, 3};
-  EXPECT_EQ(s.lines, lines);
+  const std::vector<std::size_t> lines = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 4, 5, 6, 7};
+  const Toks all(s);
+  ASSERT_EQ(all.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(all.line(i), lines[i]) << i;
+  // A part of the stream keeps the lines of its tokens.
+  EXPECT_EQ(all.range(4, 13).line(0), 2u);
+  EXPECT_EQ(all.from(12).line(1), 7u);
+}
+
+TEST(Lexer, StreamTokensOutliveTheLexedText) {
+  TokenStream s;
+  {
+    std::string text = "NOM 'it''s' 2";
+    s = lex_stream(text).value();
+    text.assign(text.size(), '#');
+  }
+  ASSERT_EQ(s.tokens.size(), 3u);
+  EXPECT_EQ(s.tokens[0], Token::ident("NOM"));
+  EXPECT_EQ(s.tokens[1], Token::quoted("it's"));
+  EXPECT_EQ(s.tokens[2], Token::number(2.0, true));
 }
 
 TEST(Lexer, DebugTexts) {

@@ -28,12 +28,12 @@ std::string assign(BuilderState& state, std::string_view text) {
   const TokenStream s = stream_of(text);
   const Toks t(s);
   if (t[1].is(TokenKind::Eq)) {
-    auto r = assign_statement(state, t[0].text, t.from(2));
+    auto r = assign_statement(state, t[0].text(), t.from(2));
     return r ? std::string() : r.error().message();
   }
   std::size_t close = 2;
   while (!t[close].is(TokenKind::RParen)) ++close;
-  auto r = assign_array_element(state, t[0].text, t.range(2, close), t.from(close + 2));
+  auto r = assign_array_element(state, t[0].text(), t.range(2, close), t.from(close + 2));
   return r ? std::string() : r.error().message();
 }
 

@@ -15,10 +15,10 @@
 
 namespace ksn::st1 {
 
-/// Interprets `text` (includes expanded, option line first) in the strict (`lenient` false)
-/// or lenient mode. Fails with the first error, tagged with its statement's line, or stops
-/// when the process-wide interrupt check asks (`ksn/util/interrupt.hpp`).
-std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string_view text,
+/// Interprets `text` (includes expanded, option line first; released once lexed) in the strict
+/// (`lenient` false) or lenient mode. Fails with the first error, tagged with its statement's
+/// line, or stops when the process-wide interrupt check asks (`ksn/util/interrupt.hpp`).
+std::expected<Deck, std::variant<ParseError, Interrupted>> build_deck(std::string text,
                                                                       bool lenient,
                                                                       const RunOptions& options = {});
 

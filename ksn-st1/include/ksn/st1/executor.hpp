@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <variant>
@@ -23,19 +24,25 @@ struct Interrupted {
 using RunStop = std::variant<ParseErrorKind, Interrupted>;
 
 /// The `<<` and `>>` positions of a token view, computed once so that finding a block costs
-/// nothing however deeply blocks nest.
+/// a binary search however deeply blocks nest. It keeps two numbers per block, none per token.
 class BlockIndex {
  public:
   explicit BlockIndex(Toks toks);
 
   /// The first `<<` at or after `start` and before `end`; else "expected a `<<` block".
   std::expected<std::size_t, ParseErrorKind> find_block_open(std::size_t start, std::size_t end) const;
-  /// The `>>` that balances the `<<` at `open`, before `end`; else "unbalanced `<<` / `>>`".
+  /// The `>>` that balances the `<<` at `open` (a position `find_block_open` gave), before
+  /// `end`; else "unbalanced `<<` / `>>`".
   std::expected<std::size_t, ParseErrorKind> find_block_close(std::size_t open, std::size_t end) const;
+  /// The most blocks open at once.
+  std::size_t depth() const { return depth_; }
 
  private:
-  std::vector<std::size_t> next_open_;
-  std::vector<std::size_t> close_of_;
+  /// The positions of the `<<` tokens in order, and of the `>>` balancing each (none: the
+  /// largest value).
+  std::vector<std::uint32_t> opens_;
+  std::vector<std::uint32_t> closes_;
+  std::size_t depth_ = 0;
 };
 
 /// The error of FAIRE: "malformed faire: {detail}".

@@ -13,12 +13,12 @@
 
 namespace ksn::st1 {
 
-/// Tokens of `text` with their byte spans; the first error ends lexing.
-std::expected<std::vector<LexedToken>, LexError> lex(std::string_view text);
+/// Tokens of `text` with their byte spans; the first error ends lexing. `text` is under 4 GiB
+/// (the driver bounds decks far below), as for `lex_stream`.
+std::expected<LexedTokens, LexError> lex(std::string_view text);
 
-/// The token stream of `text`: its tokens, one flag per token telling whether anything
-/// (white space, a comment) lies between it and the token before (the first flag is false),
-/// and the line of each. The first error ends lexing.
+/// The token stream of `text` (see `TokenStream`); the first error ends lexing. The tokens
+/// view texts the stream owns, never `text`.
 std::expected<TokenStream, LexError> lex_stream(std::string_view text);
 
 /// The 1-based line of byte `pos` of `text`.
