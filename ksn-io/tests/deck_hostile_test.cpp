@@ -141,11 +141,24 @@ TEST(DeckHostile, FaultsDeepInsideKeepTheirMessagesAndPlaces) {
       {"a bracket after an item, then closing brackets", "x[", "did not find expected ',' or ']' at line 2 column " + past +
                                          ", while parsing a flow sequence at line 2 column " +
                                          std::to_string(tail.size() - tail.find('\n') + kDeep - 1)},
+      {"an alias of an anchor never written", "*zz", "unknown anchor at line 2 column " + column},
+      {"a block entry", "- x", "did not find expected node content at line 2 column " + column + ", while parsing a flow node"},
+      {"a document marker", "\n--- ", "did not find expected node content at line 3 column 1, while parsing a flow node"},
+      {"a tag handle no directive declares", "!e!x a",
+       "found undefined tag handle at line 2 column " + column + ", while parsing a node"},
+      {"a per cent sign", "%",
+       "found character that cannot start any token at line 2 column " + column + ", while scanning for the next token"},
+      {"an anchor without a name", "& a",
+       "did not find expected alphabetic or numeric character at line 2 column " + past +
+           ", while scanning an anchor at line 2 column " + column},
+      {"a colon before a flow indicator", "a:]",
+       "found unexpected ':' at line 2 column " + past + ", while scanning a plain scalar at line 2 column " + column},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(deck(c.fault)), c.expected);
   }
+  EXPECT_EQ(outcome(tail + nesting), "did not find expected node content at line 3 column 1, while parsing a flow node");
 }
 
 // Faults libyaml finds after nesting thinned away keep the places of a plain reading: its
@@ -188,68 +201,89 @@ TEST(DeckHostile, ThinningKeepsTheEventCountsOfTheText) {
 }
 
 TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault) {
-  constexpr std::optional<std::size_t> kMayRead = std::nullopt;
+  using ksn::io::deck::StopKind;
   struct Row {
     std::string text;
     bool clean;
     std::size_t end;
-    std::optional<std::size_t> certain_fault;
+    StopKind stop = StopKind::MayRead;
+    std::size_t fault_at = 0;
   };
   const std::vector<Row> table = {
-      {"[]", true, 1, kMayRead},
-      {"[a, [b], {c: d, e: [f]}] tail", true, 23, kMayRead},
-      {"{a: {b: c}}", true, 10, kMayRead},
-      {"[a: b, c]", true, 8, kMayRead},
-      {"[\n [1,\n 2]\n]", true, 11, kMayRead},
-      {"[-1.5e+3, a_b/c, .5]", true, 19, kMayRead},
-      {"[a, 'b''c', \"d\\\" \\x41\\u00e9\\U0010FFFF\"]", true, 38, kMayRead},
-      {"{'k': v, \"l\": [w]}", true, 17, kMayRead},
-      {"[&x b, !t c, !!str d, ! e, &y !u [f], !v &z {g: h}]", true, 50, kMayRead},
-      {"{&k !t a: b}", true, 11, kMayRead},
-      {"[a, # comment\n\tb]", true, 16, kMayRead},
-      {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28, kMayRead},
-      {"[&r b, *r, *k, [*k], {a: *r}]", true, 28, kMayRead},
-      // Plain scalars run on over blanks and line breaks as libyaml runs them on.
-      {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b]", true, 49, kMayRead},
-      {"[a\n--- b]", false, 3, kMayRead},       // a document marker ends it
-      {"[a b\n: c]", false, 5, kMayRead},       // a key over two lines is left to libyaml
+      {"[]", true, 1},
+      {"[a, [b], {c: d, e: [f]}] tail", true, 23},
+      {"{a: {b: c}}", true, 10},
+      {"[a: b, c]", true, 8},
+      {"[\n [1,\n 2]\n]", true, 11},
+      {"[-1.5e+3, a_b/c, .5]", true, 19},
+      {"[a, 'b''c', \"d\\\" \\x41\\u00e9\\U0010FFFF\"]", true, 38},
+      {"{'k': v, \"l\": [w], 'm':x, \"n\":[y]}", true, 33},
+      {"[&x b, !t c, !!str d, ! e, &y !u [f], !v &z {g: h}, !<tag:a,b%20> i]", true, 67},
+      {"{&k !t a: b}", true, 11},
+      {"[a, # comment\n\tb]", true, 16},
+      {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28},
+      {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
+      // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
+      {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
-      {"[a, *x]", false, 4, kMayRead},           // an alias of an anchor not known before it
-      {"[*k: b]", false, 1, kMayRead},           // an alias as a key
-      {"[&r *k]", false, 4, kMayRead},           // an alias with an anchor
-      {"[!a!b c]", false, 1, kMayRead},          // a tag handle a directive may declare
-      {"[&a &b c]", false, 4, kMayRead},         // two anchors on one node
-      {"[&a]", false, 1, kMayRead},              // a property without its node
-      {"['a\nb']", false, 1, kMayRead},         // a quoted scalar over two lines
-      {"[\"a\\\nb\"]", false, 1, kMayRead},     // an escaped line break
-      {"['\u2028']", false, 1, kMayRead},       // a line break of several bytes
-      {"[a,, b]", false, 3, kMayRead},
-      {"{a}", false, 2, kMayRead},
-      {"{a :b}", false, 2, kMayRead},
-      {"{a: b]", false, 5, kMayRead},
-      {"['a'b]", false, 4, kMayRead},
-      {"[[[", false, 3, kMayRead},
-      {"x[]", false, 0, kMayRead},
-      // Where libyaml certainly stops: its reader refuses a character wherever it stands; no
-      // token starts with some characters, and an escape can be bad, where it starts a token.
-      {"[a, \x07]", false, 4, 4},
-      {"['a\x7F']", false, 1, 3},
-      {"[a, # \xC2\x80\n]", false, 6, 6},
-      {"[\"\xED\xA0\x80\"]", false, 1, 2},      // a surrogate written out
-      {"[a, @]", false, 4, 4},
-      {"[&a |]", false, 4, 4},
-      {"['a' `]", false, 5, 5},
-      {"[a, \"\\q\"]", false, 4, 5},
-      {"[a, \"\\ud800\"]", false, 4, 5},
-      {"[a, \"\\x4\"]", false, 4, 5},
+      {"[*k: b]", false, 1},            // an alias as a key
+      {"[&r *k]", false, 4},            // an alias with an anchor
+      {"[!! c]", false, 1},             // a secondary handle without a suffix
+      {"[&a &b c]", false, 4},          // two anchors on one node
+      {"[&a]", false, 1},               // a property without its node
+      {"['a\nb']", false, 1},          // a quoted scalar over two lines
+      {"[\"a\\\nb\"]", false, 1},      // an escaped line break
+      {"['\u2028']", false, 1},        // a line break of several bytes
+      {"[a b\n: c]", false, 5},        // a key over two lines
+      {"{a}", false, 2},                // a key without a value
+      {"{a :b}", false, 2},
+      {"{[a]: b}", false, 1},           // a collection as a key
+      {"[? a]", false, 1},              // an explicit key
+      {"x[]", false, 0},                // not a collection
+      // Where libyaml's reader or scanner certainly stops: a character its reader refuses,
+      // wherever it stands; one no token starts with, a bad escape, a colon before a flow
+      // indicator in a plain scalar, a name left out, where a token starts.
+      {"[a, \x07]", false, 4, StopKind::Scanner, 4},
+      {"['a\x7F']", false, 1, StopKind::Scanner, 3},
+      {"[a, # \xC2\x80\n]", false, 6, StopKind::Scanner, 6},
+      {"[\"\xED\xA0\x80\"]", false, 1, StopKind::Scanner, 2},  // a surrogate written out
+      {"[a, @]", false, 4, StopKind::Scanner, 4},
+      {"[&a |]", false, 4, StopKind::Scanner, 4},
+      {"['a' `]", false, 5, StopKind::Scanner, 5},
+      {"[a, %]", false, 4, StopKind::Scanner, 4},
+      {"[a, \"\\q\"]", false, 4, StopKind::Scanner, 5},
+      {"[a, \"\\ud800\"]", false, 4, StopKind::Scanner, 5},
+      {"[a, \"\\x4\"]", false, 4, StopKind::Scanner, 5},
+      {"[a, 'b", false, 4, StopKind::Scanner, 6},
+      {"[a:]", false, 1, StopKind::Scanner, 2},
+      {"[& a]", false, 1, StopKind::Scanner, 1},
+      // Where its parser (or the event list) certainly stops, after every event before.
+      {"[a,, b]", false, 3, StopKind::Parser, 3},
+      {"[}", false, 1, StopKind::Parser, 1},
+      {"{,}", false, 1, StopKind::Parser, 1},
+      {"{a: ]", false, 4, StopKind::Parser, 4},
+      {"{a: b]", false, 5, StopKind::Parser, 5},
+      {"{a: b: c}", false, 5, StopKind::Parser, 5},
+      {"{a: b [}", false, 6, StopKind::Parser, 6},
+      {"['a'b]", false, 4, StopKind::Parser, 4},
+      {"[[a] b]", false, 5, StopKind::Parser, 5},
+      {"[a, - b]", false, 4, StopKind::Parser, 4},
+      {"[a\n--- b]", false, 3, StopKind::Parser, 3},
+      {"[a, *x]", false, 4, StopKind::Parser, 4},     // an alias of an anchor never written
+      {"[!a!b c]", false, 1, StopKind::Parser, 1},    // a tag handle no directive declares
+      {"[[a", false, 3, StopKind::Parser, 3},         // the end of the text
   };
   for (const Row& r : table) {
     SCOPED_TRACE(r.text);
     const auto scan = ksn::io::deck::scan_clean_flow(r.text, 0, [](std::string_view name) { return name == "k"; });
     EXPECT_EQ(scan.clean, r.clean);
     EXPECT_EQ(scan.end, r.end);
-    EXPECT_EQ(scan.certain_fault, r.certain_fault);
+    EXPECT_EQ(scan.stop, r.stop);
+    if (r.stop != StopKind::MayRead) {
+      EXPECT_EQ(scan.fault_at, r.fault_at);
+    }
   }
+  EXPECT_EQ(ksn::io::deck::scan_clean_flow("%TAG !a! tag:x\n[!a!b c]", 15, {}).stop, StopKind::MayRead);
 }
 
 // Blanking from each node start of a collection takes away exactly the events it says.
@@ -275,39 +309,38 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
   }
 }
 
-// The run of brackets before a bracket libyaml refuses goes only when nothing past the refusal
-// that libyaml still reads could change it.
-TEST(DeckHostile, RunsBeforeARefusedBracketAreBlankedOnlyWhenTheRefusalStands) {
+// Before a token libyaml's parser refuses, what goes ends at the innermost collection with one
+// more for each closing bracket the scanner meets past the refusal; nothing goes when the
+// scanner may meet a fault there.
+TEST(DeckHostile, ContentBeforeARefusedTokenGoesWhenTheRefusalStands) {
   const std::string deep = std::string(2000, '[');
   struct Case {
     const char* name;
     std::string text;
-    std::size_t blanked;
+    std::string blanked;  // the text's start once blanked
+    std::size_t events;
   };
   const std::vector<Case> cases = {
-      {"a word then a bracket", "[[[[x" + deep, 2},
-      {"an item then a bracket", "[[[[[a] " + deep, 2},
-      {"a closer soon after keeps a bracket of the run", "[[[[x[1]" + deep, 1},
-      {"as many closers soon after as the run holds", "[[[[x[]]" + deep, 0},
-      {"a control character soon after", "[[[[x[\x07" + deep, 0},
-      {"a word in the run", "[[a, [[x" + deep, 0},
-      {"a mapping innermost", "[[[{a: b [" + deep, 0},
+      {"a word then a bracket", "[[[[x" + deep, "[  [x[", 2},
+      {"an item then a bracket", "[[[[[a] " + deep, "[  [[a] [", 2},
+      {"a closer soon after keeps a collection more", "[[[[x[1]" + deep, "[ [[x[1]", 1},
+      {"as many closers soon after as collections", "[[[[x[]]" + deep, "[[[[x[]]", 0},
+      {"a control character soon after", "[[[[x[\x07" + deep, "[[[[x[\x07", 0},
+      {"items before the innermost", "[[a, [[x" + deep, "[     [x[", 3},
+      {"a mapping innermost", "[[[{a: b [" + deep, "[  {a: b [", 2},
+      {"a key of a one-pair mapping before", "[[k: [[x" + deep, "[     [x[", 4},
+      {"a line break kept", "[[ [\n[[x" + deep, "[   \n [x[", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto scan = ksn::io::deck::scan_clean_flow(c.text, 0, {});
+    ASSERT_EQ(scan.stop, ksn::io::deck::StopKind::Parser);
+    const auto far = ksn::io::deck::far_before_fault(c.text, 0, 1, scan);
     std::string text = c.text;
-    const auto scan = ksn::io::deck::scan_clean_flow(text, 0, {});
-    ASSERT_FALSE(scan.clean);
-    EXPECT_EQ(ksn::io::deck::blank_run_before_fault(text, 1, scan), c.blanked);
-    EXPECT_EQ(text.size(), c.text.size());
-    if (c.blanked == 0) {
-      EXPECT_EQ(text, c.text);
-    }
+    ksn::io::deck::blank_stretch(text, far.from, far.to);
+    EXPECT_EQ(text.substr(0, c.blanked.size()), c.blanked);
+    EXPECT_EQ(far.events, c.events);
   }
-  std::string text = "[[ [\n[[x" + deep;
-  const auto scan = ksn::io::deck::scan_clean_flow(text, 0, {});
-  EXPECT_EQ(ksn::io::deck::blank_run_before_fault(text, 1, scan), 3u);
-  EXPECT_EQ(text.substr(0, 9), "[   \n [x[");
 }
 
 TEST(DeckHostile, BlankingKeepsTheClosersOfWhatIsOpenAndEveryPosition) {

@@ -72,12 +72,15 @@ std::size_t text_char_length(std::string_view text, std::size_t i) {
 }
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_quote(char c) { return c == '\'' || c == '"'; }
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 /// libyaml's anchor and alias name characters.
 bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }
 bool is_tag_char(char c) { return is_name_char(c) || c == '.'; }
 
-enum class Piece { Open, Close, Comma, Colon, Scalar, Alias, Anchor, Tag };
+/// The tokens of flow content; a block entry (`- `) and a document marker are tokens libyaml
+/// reads there only to refuse them.
+enum class Piece { Open, Close, Comma, Colon, Scalar, Alias, Anchor, Tag, BlockEntry, DocumentMarker };
 
 struct Lexeme {
   Piece piece;
@@ -91,7 +94,10 @@ struct LexFault {
   enum class Kind {
     Unclean,  // content left to libyaml, which may well read it
     Reader,   // a character libyaml's reader refuses, wherever it stands
-    Token,    // no token starts this way, or a bad escape: a fault where libyaml starts a token
+    Token,    // no token starts this way, a bad escape, the end inside a quoted scalar: a fault
+              // where libyaml starts a token
+    Alias,    // an alias of an anchor not written before it
+    Handle,   // a tag handle no directive declares
   };
   Kind kind = Kind::Unclean;
   std::size_t at = 0;
@@ -142,7 +148,8 @@ class FlowLexer {
       fault_.kind = LexFault::Kind::Reader;
       return std::nullopt;
     }
-    if (c == '@' || c == '`' || c == '|' || c == '>') {
+    const bool line_start = at_ == 0 || is_break(text_[at_ - 1]);
+    if (c == '@' || c == '`' || c == '|' || c == '>' || (c == '%' && !line_start)) {
       fault_.kind = LexFault::Kind::Token;
       return std::nullopt;
     }
@@ -152,8 +159,17 @@ class FlowLexer {
       piece = is_opener(c) ? Piece::Open : is_closer(c) ? Piece::Close : Piece::Comma;
       end = at_ + 1;
     } else if (c == ':') {
+      // A colon is a value indicator before a blank, and at once after a quoted scalar or a
+      // closing bracket.
       piece = Piece::Colon;
-      if (at_ + 1 < text_.size() && is_blank(text_[at_ + 1])) end = at_ + 1;
+      const bool json_like = last_ == Piece::Close || (last_ == Piece::Scalar && is_quote(text_[last_start_]));
+      if (json_like || (at_ + 1 < text_.size() && is_blank(text_[at_ + 1]))) end = at_ + 1;
+    } else if (at_document_marker(at_)) {
+      piece = Piece::DocumentMarker;
+      end = at_ + 3;
+    } else if (c == '-' && (at_ + 1 == text_.size() || is_blank(text_[at_ + 1]))) {
+      piece = Piece::BlockEntry;
+      end = at_ + 1;
     } else if (c == '\'') {
       end = single_quoted(at_ + 1);
     } else if (c == '"') {
@@ -172,15 +188,21 @@ class FlowLexer {
     }
     if (!end) return std::nullopt;
     at_ = *end;
+    last_ = piece;
+    last_start_ = start;
     return Lexeme{piece, start, *end};
   }
 
  private:
   char at(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
 
-  /// Notes a fault at a character a quoted scalar may not hold here.
+  /// Notes a fault at a character a quoted scalar may not hold here, or at the text's end.
   void quoted_stop(std::size_t i) {
-    if (i < text_.size() && reader_refuses(text_, i)) fault_ = {LexFault::Kind::Reader, i};
+    if (i >= text_.size()) {
+      fault_ = {LexFault::Kind::Token, text_.size()};
+    } else if (reader_refuses(text_, i)) {
+      fault_ = {LexFault::Kind::Reader, i};
+    }
   }
 
   std::optional<std::size_t> single_quoted(std::size_t i) {
@@ -196,6 +218,7 @@ class FlowLexer {
       }
       i += length;
     }
+    quoted_stop(i);
     return std::nullopt;
   }
 
@@ -237,6 +260,7 @@ class FlowLexer {
       if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return bad_escape(i);
       i += 2 + digits;
     }
+    quoted_stop(i);
     return std::nullopt;
   }
 
@@ -246,8 +270,15 @@ class FlowLexer {
     return std::nullopt;
   }
 
-  std::optional<std::size_t> anchor(std::size_t i) {
+  /// A name for an anchor or alias: libyaml refuses an empty one where the token starts.
+  std::string_view name_at(std::size_t i) {
     const std::string_view name = anchor_name_at(text_, i);
+    if (name.empty()) fault_.kind = LexFault::Kind::Token;
+    return name;
+  }
+
+  std::optional<std::size_t> anchor(std::size_t i) {
+    const std::string_view name = name_at(i);
     if (name.empty()) return std::nullopt;
     if (known_ != nullptr) anchored_.insert(name);
     return property_end(i + name.size());
@@ -255,30 +286,65 @@ class FlowLexer {
 
   /// An alias ends at a blank, a line break, a comma or a closing bracket; it names an anchor
   /// written before it.
-  std::optional<std::size_t> alias(std::size_t i) const {
-    const std::string_view name = anchor_name_at(text_, i);
+  std::optional<std::size_t> alias(std::size_t i) {
+    const std::string_view name = name_at(i);
     const std::size_t end = i + name.size();
     if (name.empty() || end >= text_.size()) return std::nullopt;
     if (!is_blank(text_[end]) && text_[end] != ',' && !is_closer(text_[end])) return std::nullopt;
-    if (known_ != nullptr && !anchored_.contains(name) && !(*known_)(name)) return std::nullopt;
+    if (known_ != nullptr && !anchored_.contains(name) && !(*known_ && (*known_)(name))) {
+      fault_ = {LexFault::Kind::Alias, i - 1};
+      return std::nullopt;
+    }
     return end;
   }
 
-  /// `!` alone, `!suffix` or `!!suffix`: the two handles libyaml knows without a directive.
-  std::optional<std::size_t> tag(std::size_t i) const {
+  /// `!` alone, `!suffix` or `!!suffix` (the two handles libyaml knows without a directive)
+  /// or `!<uri>`; a handle of a name (`!e!suffix`) that no directive declares is refused by
+  /// libyaml's parser.
+  std::optional<std::size_t> tag(std::size_t i) {
+    const std::size_t begin = i - 1;
+    if (at(i) == '<') return verbatim_tag(i + 1);
     const bool secondary = at(i) == '!';
     if (secondary) ++i;
     const std::size_t suffix = i;
     while (i < text_.size() && is_tag_char(text_[i])) ++i;
+    if (!secondary && i > suffix && at(i) == '!' &&
+        std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(suffix), text_.begin() + static_cast<std::ptrdiff_t>(i),
+                    is_name_char)) {
+      const std::size_t named = ++i;
+      while (i < text_.size() && is_tag_char(text_[i])) ++i;
+      if (i == named || !property_end(i)) return std::nullopt;
+      if (known_ == nullptr) return i;
+      if (!declares_handles_) fault_ = {LexFault::Kind::Handle, begin};
+      return std::nullopt;
+    }
     if (secondary && i == suffix) return std::nullopt;
     return property_end(i);
   }
 
-  /// A plain scalar: words of the characters `plain_char_length` takes, the first not an
-  /// indicator (but a `-` before another such character), run on over blanks and line
-  /// breaks as libyaml runs it on, to a comment, a flow indicator, a colon or a document
-  /// marker at a line start.
-  std::optional<std::size_t> plain(std::size_t i) const {
+  /// `!<` then URI characters (at least one; `%` before two hex digits) and `>`.
+  std::optional<std::size_t> verbatim_tag(std::size_t i) const {
+    constexpr std::string_view kUriMarks = "-;/?:@&=+$,_.!~*'()[]";
+    const std::size_t uri = i;
+    while (i < text_.size()) {
+      const char c = text_[i];
+      if (is_alnum(c) || kUriMarks.find(c) != std::string_view::npos) {
+        ++i;
+      } else if (c == '%' && is_hex(at(i + 1)) && is_hex(at(i + 2))) {
+        i += 3;
+      } else {
+        break;
+      }
+    }
+    if (i == uri || at(i) != '>') return std::nullopt;
+    return property_end(i + 1);
+  }
+
+  /// A plain scalar: words of the characters `plain_char_length` takes and of colons before
+  /// them, the first not an indicator (but a `-` before another such character), run on over
+  /// blanks and line breaks as libyaml runs it on, to a comment, a flow indicator, a colon
+  /// before a blank or a document marker at a line start.
+  std::optional<std::size_t> plain(std::size_t i) {
     constexpr std::string_view kIndicators = "-?:,[]{}#&*!|>'\"%@`";
     const char c = text_[i];
     const bool dash_first = c == '-' && i + 1 < text_.size() && plain_char_length(i + 1) != 0;
@@ -289,6 +355,18 @@ class FlowLexer {
     std::size_t end = i;
     for (;;) {
       while (end < text_.size()) {
+        if (text_[end] == ':') {
+          // Inside a plain scalar libyaml refuses a colon before a flow indicator or `?`;
+          // before a blank it ends the scalar.
+          const char next = at(end + 1);
+          if (next != '\0' && std::string_view(",?[]{}").find(next) != std::string_view::npos) {
+            fault_ = {LexFault::Kind::Token, end};
+            return std::nullopt;
+          }
+          if (end + 1 >= text_.size() || (next != ':' && plain_char_length(end + 1) == 0)) break;
+          ++end;
+          continue;
+        }
         const std::size_t length = plain_char_length(end);
         if (length == 0) break;
         end += length;
@@ -326,6 +404,10 @@ class FlowLexer {
   const KnownAnchor* known_;
   std::unordered_set<std::string_view> anchored_{};  // the anchors lexed so far
   LexFault fault_{};
+  std::optional<Piece> last_{};
+  std::size_t last_start_ = 0;
+  /// Whether the text declares tag handles (then one not declared is left to libyaml).
+  bool declares_handles_ = text_.find("%TAG") != std::string_view::npos;
 };
 
 /// Where a collection stands between its pieces.
@@ -344,6 +426,28 @@ struct Frame {
   std::size_t open;
 };
 
+/// Whether libyaml's parser refuses a piece (of a node without anchor or tag) where a flow
+/// collection stands so: a comma or the wrong closing bracket where a node is wanted, the
+/// wrong closing bracket where a value is, anything but a comma, the closing bracket or a
+/// colon after an item, anything but those after a mapping key, anything but a comma or the
+/// closing bracket after a mapping entry; a block entry or a document marker anywhere.
+bool parser_refuses(bool mapping, State state, Piece piece, char c) {
+  if (piece == Piece::BlockEntry || piece == Piece::DocumentMarker) return true;
+  const char closer = mapping ? '}' : ']';
+  const bool own_close = piece == Piece::Close && c == closer;
+  const bool other_close = piece == Piece::Close && c != closer;
+  switch (state) {
+    case State::Start:
+    case State::Next: return piece == Piece::Comma || other_close;
+    case State::AfterColon: return other_close;
+    case State::AfterWord:
+    case State::AfterKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
+    case State::AfterItem:
+      return !(piece == Piece::Comma || own_close || (!mapping && piece == Piece::Colon));
+  }
+  return false;
+}
+
 /// Calls `f(lexeme)` on each piece of the clean flow collection opening at `open`, to its
 /// closing bracket at `close` included.
 template <class F>
@@ -358,7 +462,30 @@ void for_each_piece(std::string_view text, std::size_t open, std::size_t close, 
   }
 }
 
-bool starts_node(Piece p) { return p != Piece::Close && p != Piece::Comma && p != Piece::Colon; }
+/// The closing brackets among the tokens libyaml's scanner may read past `at` before it
+/// gives the event there (at most the look-ahead of a simple key, on the characters its
+/// reader decodes with them); nothing when it may meet there a fault or content it may read
+/// otherwise.
+std::optional<std::size_t> closers_ahead(std::string_view text, std::size_t at) {
+  const std::size_t end = std::min(text.size(), at + kFaultWindow);
+  for (std::size_t i = at; i < end;) {
+    if (reader_refuses(text, i)) return std::nullopt;
+    i += decode(text, i)->length;
+  }
+  FlowLexer lexer(text, at, nullptr);
+  std::size_t closers = 0;
+  for (;;) {
+    lexer.skip_space();
+    if (lexer.at() >= end) return closers;
+    const std::optional<Lexeme> piece = lexer.lex();
+    if (!piece) return std::nullopt;
+    if (piece->piece == Piece::Close) ++closers;
+  }
+}
+
+bool starts_node(Piece p) {
+  return p == Piece::Open || p == Piece::Scalar || p == Piece::Alias || p == Piece::Anchor || p == Piece::Tag;
+}
 bool is_property(Piece p) { return p == Piece::Anchor || p == Piece::Tag; }
 
 }  // namespace
@@ -373,8 +500,8 @@ std::string_view anchor_name_at(std::string_view text, std::size_t at) {
 FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known) {
   if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
   std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
-  const auto fail = [&stack](std::size_t at, std::optional<std::size_t> certain = std::nullopt) {
-    FlowScan out{false, at, {}, certain};
+  const auto fail = [&stack](std::size_t at, StopKind stop = StopKind::MayRead, std::size_t fault_at = 0) {
+    FlowScan out{false, at, {}, stop, fault_at};
     out.open_at_end.reserve(stack.size());
     for (const Frame& f : stack) out.open_at_end.push_back(f.open);
     return out;
@@ -399,13 +526,23 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
     const std::optional<Lexeme> piece = lexer.lex();
     if (!piece) {
       const LexFault& fault = lexer.fault();
-      const bool certain = fault.kind == LexFault::Kind::Reader || (fault.kind == LexFault::Kind::Token && !after_plain);
-      return fail(at, certain ? std::optional<std::size_t>(fault.at) : std::nullopt);
+      switch (fault.kind) {
+        case LexFault::Kind::Reader: return fail(at, StopKind::Scanner, fault.at);
+        case LexFault::Kind::Token:
+          return after_plain ? fail(at) : fail(at, StopKind::Scanner, fault.at);
+        case LexFault::Kind::Alias:
+        case LexFault::Kind::Handle: return fail(at, StopKind::Parser, fault.at);
+        case LexFault::Kind::Unclean:
+          return at == text.size() ? fail(at, StopKind::Parser, at) : fail(at);
+      }
     }
     after_plain = piece->piece == Piece::Scalar && text[piece->start] != '\'' && text[piece->start] != '"';
     const bool wants_node = top.state == State::Start || top.state == State::Next ||
                             top.state == State::AfterColon;
     const bool has_properties = anchored || tagged;
+    if (!has_properties && parser_refuses(top.mapping, top.state, piece->piece, text[at])) {
+      return fail(at, StopKind::Parser, at);
+    }
     switch (piece->piece) {
       case Piece::Anchor:
       case Piece::Tag: {
@@ -451,6 +588,8 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
           top.state = top.mapping ? State::AfterKey : State::AfterWord;
         }
         break;
+      case Piece::BlockEntry:
+      case Piece::DocumentMarker: return fail(at);
       case Piece::Alias:
         // Neither a key nor a node with an anchor or tag of its own.
         if (!wants_node || has_properties || (top.mapping && top.state != State::AfterColon)) return fail(at);
@@ -485,40 +624,6 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
   blank(cursor, close + 1);
 }
 
-std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan) {
-  const std::size_t fault = scan.end;
-  if (scan.clean || fault >= text.size() || !is_opener(text[fault]) || scan.open_at_end.empty()) return 0;
-  // In a sequence the scan refuses an opening bracket only after an item; libyaml then
-  // wants a comma or the closing bracket and refuses at that bracket.
-  const std::size_t innermost = scan.open_at_end.back();
-  if (text[innermost] != '[' || from >= innermost) return 0;
-  for (std::size_t i = from; i < innermost; ++i) {
-    if (text[i] != '[' && text[i] != ' ' && text[i] != '\n') return 0;
-  }
-  // Every closing bracket the scanner meets in its look-ahead past the refused one takes
-  // a level away: as many of the brackets of the run stay, so that it scans in flow context
-  // as it would have.
-  const std::size_t window_end = std::min(text.size(), fault + kFaultWindow);
-  std::size_t closers = 0;
-  for (std::size_t i = fault; i < window_end; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!(c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E))) return 0;
-    if (is_closer(text[i])) ++closers;
-  }
-  std::size_t blanked = 0;
-  std::size_t kept = 0;
-  for (std::size_t i = innermost; i-- > from;) {
-    if (text[i] != '[') continue;
-    if (kept < closers) {
-      ++kept;
-      continue;
-    }
-    text[i] = ' ';
-    ++blanked;
-  }
-  return blanked;
-}
-
 void blank_stretch(std::string& text, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
     if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
@@ -526,25 +631,36 @@ void blank_stretch(std::string& text, std::size_t from, std::size_t to) {
 }
 
 FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan) {
-  if (scan.clean || !scan.certain_fault || scan.end < from + kFaultWindow) return {from, from, 0};
+  const FarBlank none{from, from, 0};
+  if (scan.clean || scan.stop == StopKind::MayRead) return none;
   const std::vector<std::size_t>& open_at_fault = scan.open_at_end;
   const auto is_open_at_fault = [&](std::size_t at) {
     return std::binary_search(open_at_fault.begin(), open_at_fault.end(), at);
   };
-  // The deepest collection open at the fault that starts, with its anchor and tag, at or
-  // after `from` and more than the look-behind before the fault: libyaml settles every token
-  // that far back before it scans the fault.
+  // Where the parser stops, the innermost collection stays with one more for each closing
+  // bracket the scanner may meet past the fault.
+  std::size_t kept_levels = 0;
+  if (scan.stop == StopKind::Parser) {
+    const std::optional<std::size_t> closers = closers_ahead(text, scan.fault_at);
+    if (!closers) return none;
+    kept_levels = *closers + 1;
+    if (kept_levels > open_at_fault.size()) return none;
+  }
+  const std::size_t last_kept = open_at_fault.size() - std::max<std::size_t>(kept_levels, 1);
+  // The collection kept: where the parser stops, the one `kept_levels` from the innermost;
+  // where the scanner stops, the deepest that starts more than its look-ahead before the fault.
   std::size_t keep = from;
   std::size_t node_start = open;
   bool after_property = false;
   for_each_piece(text, open, scan.end, [&](const Lexeme& p) {
     if (!after_property) node_start = p.start;
     after_property = is_property(p.piece);
-    if (p.piece == Piece::Open && node_start >= from && p.start + kFaultWindow <= scan.end && is_open_at_fault(p.start)) {
-      keep = node_start;
-    }
+    if (p.piece != Piece::Open || node_start < from || !is_open_at_fault(p.start)) return;
+    const bool far = scan.stop == StopKind::Scanner ? p.start + kFaultWindow <= scan.fault_at
+                                                    : p.start <= open_at_fault[last_kept];
+    if (far) keep = node_start;
   });
-  if (keep == from) return {from, from, 0};
+  if (keep == from) return none;
   // The events of what goes: each start and each end that stands in it, of collections and
   // of the one-pair mappings that a key opens in a sequence (which end with their value).
   // What is still open at the collection kept is still open at the fault.

@@ -23,6 +23,20 @@ std::string_view anchor_name_at(std::string_view text, std::size_t at);
 /// Whether an anchor of the given name comes before the flow collection being scanned.
 using KnownAnchor = std::function<bool(std::string_view)>;
 
+/// Where libyaml stops, as far as the text before it tells.
+enum class StopKind {
+  /// It may well read on.
+  MayRead,
+  /// Its reader or scanner stops (a character the reader refuses; one no token starts with,
+  /// a bad escape or the end of the text inside a quoted scalar, where a token starts). Its
+  /// scanner runs ahead of the events: those of the tokens before the fault within its
+  /// look-ahead are never given.
+  Scanner,
+  /// Its parser refuses the token there, or the event list an alias of an anchor never
+  /// written, or the text ends: after every event before the fault.
+  Parser,
+};
+
 /// How far a flow collection's text is clean flow content.
 struct FlowScan {
   /// True when the collection is clean flow content to its closing bracket.
@@ -32,9 +46,10 @@ struct FlowScan {
   std::size_t end = 0;
   /// When not clean: the opening brackets of the collections still open at `end`, in order.
   std::vector<std::size_t> open_at_end{};
-  /// When not clean: where libyaml certainly stops with a fault (a character its reader
-  /// refuses; one no token starts with, or a bad escape, where it starts a token), if it does.
-  std::optional<std::size_t> certain_fault{};
+  /// When not clean: whether libyaml certainly stops with a fault at `fault_at`, and in
+  /// which part of it.
+  StopKind stop = StopKind::MayRead;
+  std::size_t fault_at = 0;
 };
 
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
@@ -70,18 +85,6 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
 /// node from its anchor or tag.
 std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t from, std::size_t close);
 
-/// @brief Blanks the run of opening brackets from `from` up to the innermost collection still
-/// open where `scan` (not clean) stopped, when libyaml refuses the text right there whatever
-/// stands before that collection: the scan stopped at an opening bracket after an item of a
-/// flow sequence (`[x[`, `[[a] [`), and the next characters, as far as libyaml's scanner looks
-/// ahead past it, hold nothing its reader refuses. The last brackets of the run stay, one for
-/// each closing bracket in that look-ahead, so that the scanner stays in flow context. The
-/// refusal (message and both positions) is then the same, reached through far fewer open
-/// levels; the sequences taken away would each have given one start event before it. Returns
-/// how many were blanked (0 when the text does not have this form, or `from` is not before
-/// that collection).
-std::size_t blank_run_before_fault(std::string& text, std::size_t from, const FlowScan& scan);
-
 /// A stretch [from, to) of flow content before a fault and the events libyaml yields for it.
 struct FarBlank {
   std::size_t from = 0;
@@ -89,13 +92,19 @@ struct FarBlank {
   std::size_t events = 0;
 };
 
-/// @brief When `scan` stopped where libyaml certainly reports a fault, the clean content from
-/// `from` (a node start of the collection opening at `open`) up to the deepest collection
-/// still open at the fault that starts, with its anchor and tag, more than libyaml's
-/// look-behind before it. With that blanked, libyaml meets the fault through few open levels
-/// with the same message and positions: all it reads near the fault is unchanged, and it
-/// would have yielded everything that went before it scans the fault. The events are those
-/// it yields for the stretch (an empty stretch when no collection starts that far back).
+/// @brief When `scan` stopped where libyaml certainly stops with a fault, the clean content
+/// from `from` (a node start of the collection opening at `open`) up to a collection still
+/// open at the fault that starts, with its anchor and tag, at or after `from`. With that
+/// blanked libyaml meets the fault through few open levels, with the same message and
+/// positions, and the events it would have given for the stretch before it are counted:
+/// - where its scanner stops, the stretch ends at the deepest collection that starts more
+///   than the scanner's look-ahead before the fault, so that it gave every event of the
+///   stretch and reads all near the fault as before;
+/// - where its parser stops, every event before the fault was given, and the stretch ends at
+///   the innermost collection but one for each closing bracket in the scanner's look-ahead
+///   past the fault (which must hold only tokens and characters it reads without fault), so
+///   that it scans there in flow context as before.
+/// An empty stretch when no collection stands so.
 FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan);
 
 /// @brief Blanks [from, to) but its line breaks; a character of several bytes leaves its first

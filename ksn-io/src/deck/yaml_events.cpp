@@ -140,15 +140,11 @@ class Parser {
     };
     FlowScan scan = scan_clean_flow(text_, open, known);
     if (!scan.clean) {
-      if (const std::size_t taken = blank_run_before_fault(text_, served_, scan); taken != 0) {
-        taken_.push_back({index, taken});
-      } else {
-        const std::size_t from = next_node_start(text_, open, served_, scan.end);
-        const FarBlank far = far_before_fault(text_, open, from, scan);
-        if (far.to != far.from) {
-          took(index, open, far.from, far.to, far.events);
-          blank_stretch(text_, far.from, far.to);
-        }
+      const std::size_t from = next_node_start(text_, open, served_, scan.end);
+      const FarBlank far = far_before_fault(text_, open, from, scan);
+      if (far.to != far.from) {
+        took(index, open, far.from, far.to, far.events);
+        blank_stretch(text_, far.from, far.to);
       }
       fault_ = scan.end;
       open_at_fault_ = std::move(scan.open_at_end);
