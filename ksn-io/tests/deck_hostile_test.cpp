@@ -223,6 +223,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, # comment\n\tb]", true, 16},
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28},
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
+      {"['a\nb', \"a\\\nb\"]", true, 14},  // quoted scalars over two lines
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
@@ -231,8 +232,6 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[!! c]", false, 1},             // a secondary handle without a suffix
       {"[&a &b c]", false, 4},          // two anchors on one node
       {"[&a]", false, 1},               // a property without its node
-      {"['a\nb']", false, 1},          // a quoted scalar over two lines
-      {"[\"a\\\nb\"]", false, 1},      // an escaped line break
       {"['\u2028']", false, 1},        // a line break of several bytes
       {"[a b\n: c]", false, 5},        // a key over two lines
       {"{a}", false, 2},                // a key without a value
@@ -255,6 +254,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, \"\\ud800\"]", false, 4, StopKind::Scanner, 5},
       {"[a, \"\\x4\"]", false, 4, StopKind::Scanner, 5},
       {"[a, 'b", false, 4, StopKind::Scanner, 6},
+      {"['a\n--- b']", false, 1, StopKind::Scanner, 4},
       {"[a:]", false, 1, StopKind::Scanner, 2},
       {"[& a]", false, 1, StopKind::Scanner, 1},
       // Where its parser (or the event list) certainly stops, after every event before.

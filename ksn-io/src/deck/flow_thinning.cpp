@@ -205,13 +205,25 @@ class FlowLexer {
     }
   }
 
+  /// Past a line break inside a quoted scalar, which libyaml reads on unless a document
+  /// marker starts the next line (a fault of its scanner there).
+  std::optional<std::size_t> quoted_break(std::size_t i) {
+    i += text_[i] == '\r' && at(i + 1) == '\n' ? 2 : 1;
+    if (!at_document_marker(i)) return i;
+    fault_ = {LexFault::Kind::Token, i};
+    return std::nullopt;
+  }
+
   std::optional<std::size_t> single_quoted(std::size_t i) {
     while (i < text_.size()) {
-      const std::size_t length = text_char_length(text_, i);
-      if (length == 0) {
-        quoted_stop(i);
-        break;
+      if (is_break(text_[i])) {
+        const std::optional<std::size_t> next = quoted_break(i);
+        if (!next) return std::nullopt;
+        i = *next;
+        continue;
       }
+      const std::size_t length = text_char_length(text_, i);
+      if (length == 0) break;
       if (text_[i] == '\'') {
         if (at(i + 1) != '\'') return i + 1;
         ++i;  // a doubled quote stands for one
@@ -228,11 +240,14 @@ class FlowLexer {
       return std::nullopt;
     };
     while (i < text_.size()) {
-      const std::size_t length = text_char_length(text_, i);
-      if (length == 0) {
-        quoted_stop(i);
-        break;
+      if (is_break(text_[i])) {
+        const std::optional<std::size_t> next = quoted_break(i);
+        if (!next) return std::nullopt;
+        i = *next;
+        continue;
       }
+      const std::size_t length = text_char_length(text_, i);
+      if (length == 0) break;
       const char c = text_[i];
       if (c == '"') return i + 1;
       if (c != '\\') {
@@ -242,7 +257,13 @@ class FlowLexer {
       const char e = at(i + 1);
       const std::size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
       if (digits == 0) {
-        if (e == '\0' || is_break(e) || e == '\t' || reader_refuses(text_, i + 1)) {
+        if (is_break(e)) {  // an escaped line break
+          const std::optional<std::size_t> next = quoted_break(i + 1);
+          if (!next) return std::nullopt;
+          i = *next;
+          continue;
+        }
+        if (e == '\0' || e == '\t' || reader_refuses(text_, i + 1)) {
           quoted_stop(i + 1);
           return std::nullopt;
         }

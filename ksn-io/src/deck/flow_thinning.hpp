@@ -55,8 +55,8 @@ struct FlowScan {
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
 /// the part of YAML's flow syntax that libyaml reads without fault whatever surrounds it:
 /// brackets and braces, items and `key: value` entries separated by commas (a key on one line,
-/// of at most 1000 characters); plain scalars without colons, over blanks and line breaks;
-/// single-quoted scalars and double-quoted ones with libyaml's escapes, on one line; anchors
+/// of at most 1000 characters); plain scalars, over blanks and line breaks; single-quoted
+/// scalars and double-quoted ones with libyaml's escapes, over line breaks too; anchors
 /// and tags of the `!` and `!!` handles before a node; aliases of anchors that come before
 /// them (`known`, or in the collection); blanks, line breaks and comments. Scalars and
 /// comments may hold any character libyaml reads there (well-formed UTF-8, printable, no line
