@@ -1,9 +1,13 @@
 // Deck reading time per megabyte: decks holding 1e4, 1e5 and 1e6 bytes of nesting far past
 // the reading limit (flow sequences on one line, flow mappings in a free value, nesting in
 // an array tail that is passed over, flow sequences under an anchor, a scalar between two runs
-// of opening brackets, read or passed over) beside decks of as
-// many bytes of flat content (a long flow sequence of numbers, many nodes). Target: every
-// deep deck within 2x of the flat decks' seconds per megabyte at the same size.
+// of opening brackets, read or passed over; quoted scalars, anchors, tags and aliases at every
+// level; text of several bytes and comments; anchors an alias names; faults deep inside that
+// libyaml's scanner or parser meets) beside decks of as many bytes of flat content (a long
+// flow sequence of numbers, many nodes). Target: every deep deck within 2x of the flat decks'
+// seconds per megabyte at the same size. A fault deep inside leaves libyaml up to about 1,300
+// open levels to read (one for each closing bracket its scanner may meet past the fault), a
+// fixed few milliseconds that shows only at 1e4 bytes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,6 +69,19 @@ int main() {
       {"deep scalar, tail skipped", [&](std::size_t b) {
          return head + bar + repeat("[", b / 4) + "x" + repeat("[", b / 4) + "1" + repeat("]", b / 2) + ", x]}]\n";
        }},
+      {"deep quoted, tags, aliases", [&](std::size_t b) {
+         return nested(head + "units: ", "[&a !t 'q', *a, ", "x", "]", "\n", b);
+       }},
+      {"deep text of several bytes", [&](std::size_t b) {
+         return nested(head + "units: ", "{\"\u00e9\": [!!str \u00fc, # \u00df\n", "x", "]}", "\n", b);
+       }},
+      {"deep anchors aliased after", [&](std::size_t b) {
+         return nested(head + "units: ", "[&a ", "x", "]", "\nnodes: *a\n", b);
+       }},
+      {"deep bad escape, skipped", [&](std::size_t b) {
+         return nested(head + bar, "[", "\"\\q\"", "]", ", x]}]\n", b);
+       }},
+      {"deep misplaced comma", [&](std::size_t b) { return nested(head + "units: ", "[", ",", "]", "\n", b); }},
   };
   const std::vector<Shape> flat = {
       {"flat number sequence", [&](std::size_t b) { return head + "units: [" + repeat("123456.5, ", b) + "0]\n"; }},

@@ -148,8 +148,9 @@ class FlowLexer {
       fault_.kind = LexFault::Kind::Reader;
       return std::nullopt;
     }
-    const bool line_start = at_ == 0 || is_break(text_[at_ - 1]);
-    if (c == '@' || c == '`' || c == '|' || c == '>' || (c == '%' && !line_start)) {
+    // No token starts so in flow content; at a line start `%` begins a directive, which
+    // libyaml's scanner or parser refuses there just as surely.
+    if (c == '@' || c == '`' || c == '|' || c == '>' || c == '%') {
       fault_.kind = LexFault::Kind::Token;
       return std::nullopt;
     }
