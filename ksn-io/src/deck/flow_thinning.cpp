@@ -172,9 +172,9 @@ class FlowLexer {
       piece = Piece::BlockEntry;
       end = at_ + 1;
     } else if (c == '\'') {
-      end = single_quoted(at_ + 1);
+      end = quoted(at_ + 1, '\'');
     } else if (c == '"') {
-      end = double_quoted(at_ + 1);
+      end = quoted(at_ + 1, '"');
     } else if (c == '&') {
       piece = Piece::Anchor;
       end = anchor(at_ + 1);
@@ -215,75 +215,59 @@ class FlowLexer {
     return std::nullopt;
   }
 
-  std::optional<std::size_t> single_quoted(std::size_t i) {
+  /// A quoted scalar from after its opening quote to past its closing one, over line breaks;
+  /// in single quotes a doubled quote stands for one, in double quotes a backslash starts an
+  /// escape.
+  std::optional<std::size_t> quoted(std::size_t i, char quote) {
     while (i < text_.size()) {
+      std::optional<std::size_t> next;
       if (is_break(text_[i])) {
-        const std::optional<std::size_t> next = quoted_break(i);
-        if (!next) return std::nullopt;
-        i = *next;
-        continue;
+        next = quoted_break(i);
+      } else if (text_char_length(text_, i) == 0) {
+        break;
+      } else if (text_[i] == quote) {
+        if (quote == '"' || at(i + 1) != '\'') return i + 1;
+        next = i + 2;
+      } else if (quote == '"' && text_[i] == '\\') {
+        next = escape(i);
+      } else {
+        next = i + text_char_length(text_, i);
       }
-      const std::size_t length = text_char_length(text_, i);
-      if (length == 0) break;
-      if (text_[i] == '\'') {
-        if (at(i + 1) != '\'') return i + 1;
-        ++i;  // a doubled quote stands for one
-      }
-      i += length;
+      if (!next) return std::nullopt;
+      i = *next;
     }
     quoted_stop(i);
     return std::nullopt;
   }
 
-  std::optional<std::size_t> double_quoted(std::size_t i) {
-    const auto bad_escape = [this](std::size_t at) {
-      fault_ = {LexFault::Kind::Token, at};
+  /// Past the escape at `i` of a double-quoted scalar: one of libyaml's, or an escaped line
+  /// break. Nothing at a bad escape (a fault of libyaml's scanner there) or where the
+  /// scalar stops short.
+  std::optional<std::size_t> escape(std::size_t i) {
+    const auto bad_escape = [this, i] {
+      fault_ = {LexFault::Kind::Token, i};
       return std::nullopt;
     };
-    while (i < text_.size()) {
-      if (is_break(text_[i])) {
-        const std::optional<std::size_t> next = quoted_break(i);
-        if (!next) return std::nullopt;
-        i = *next;
-        continue;
-      }
-      const std::size_t length = text_char_length(text_, i);
-      if (length == 0) break;
-      const char c = text_[i];
-      if (c == '"') return i + 1;
-      if (c != '\\') {
-        i += length;
-        continue;
-      }
-      const char e = at(i + 1);
-      const std::size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
-      if (digits == 0) {
-        if (is_break(e)) {  // an escaped line break
-          const std::optional<std::size_t> next = quoted_break(i + 1);
-          if (!next) return std::nullopt;
-          i = *next;
-          continue;
-        }
-        if (e == '\0' || e == '\t' || reader_refuses(text_, i + 1)) {
-          quoted_stop(i + 1);
-          return std::nullopt;
-        }
-        if (std::string_view("0abtnvfre \"/\\N_LP").find(e) == std::string_view::npos) return bad_escape(i);
-        i += 2;
-        continue;
-      }
-      unsigned long code = 0;
-      for (std::size_t k = 0; k < digits; ++k) {
-        const char h = at(i + 2 + k);
-        if (!is_hex(h)) return is_text_char_at(i + 2 + k) ? bad_escape(i) : std::nullopt;
-        code = code * 16 + static_cast<unsigned long>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-      }
-      // libyaml refuses surrogates and code points past Unicode's range.
-      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return bad_escape(i);
-      i += 2 + digits;
+    const char e = at(i + 1);
+    if (is_break(e)) return quoted_break(i + 1);
+    if (e == '\0' || e == '\t' || reader_refuses(text_, i + 1)) {
+      quoted_stop(i + 1);
+      return std::nullopt;
     }
-    quoted_stop(i);
-    return std::nullopt;
+    const std::size_t digits = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
+    if (digits == 0) {
+      if (std::string_view("0abtnvfre \"/\\N_LP").find(e) == std::string_view::npos) return bad_escape();
+      return i + 2;
+    }
+    unsigned long code = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+      const char h = at(i + 2 + k);
+      if (!is_hex(h)) return is_text_char_at(i + 2 + k) ? bad_escape() : std::nullopt;
+      code = code * 16 + static_cast<unsigned long>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    }
+    // libyaml refuses surrogates and code points past Unicode's range.
+    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return bad_escape();
+    return i + 2 + digits;
   }
 
   /// A property ends at a blank or line break (the node follows it).
