@@ -223,6 +223,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, # comment\n\tb]", true, 16},
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28},
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
+      {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
       {"['a\nb', \"a\\\nb\"]", true, 14},  // quoted scalars over two lines
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
@@ -233,7 +234,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[&a &b c]", false, 4},          // two anchors on one node
       {"[&a]", false, 1},               // a property without its node
       {"['\u2028']", false, 1},        // a line break of several bytes
-      {"[a b\n: c]", false, 5},        // a key over two lines
+      {"[a b\n: c]", false, 5},         // a blank before a key's colon
       {"{a}", false, 2},                // a key without a value
       {"{a :b}", false, 2},
       {"{[a]: b}", false, 1},           // a collection as a key
@@ -272,6 +273,8 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, *x]", false, 4, StopKind::Parser, 4},     // an alias of an anchor never written
       {"[!a!b c]", false, 1, StopKind::Parser, 1},    // a tag handle no directive declares
       {"[[a", false, 3, StopKind::Parser, 3},         // the end of the text
+      {"['a\nb': c]", false, 6, StopKind::Parser, 6},  // a key over two lines
+      {"[&a " + std::string(1022, 'k') + ": v]", false, 1026, StopKind::Parser, 1026},  // too long a key
   };
   for (const Row& r : table) {
     SCOPED_TRACE(r.text);

@@ -11,9 +11,9 @@
 namespace ksn::io::deck {
 namespace {
 
-/// The longest key taken, with its anchor and tag: a key stays one for libyaml only while
-/// its colon comes within 1024 characters of its start.
-constexpr std::size_t kLongestKey = 1000;
+/// How far a key's colon may stand from its start (its anchor or tag first), in characters:
+/// past that, or on a later line, libyaml no longer takes it as a key and refuses the colon.
+constexpr std::size_t kKeyReach = 1024;
 
 /// Characters past a refused bracket that libyaml may still read before it reports the
 /// refusal: the 1024 over which a simple key stays possible, with room for the reader's
@@ -578,9 +578,12 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         break;
       case Piece::Colon: {
         if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(at);
-        // The key, with its anchor and tag, on one line and short enough to stay a key.
         const std::string_view key = text.substr(node_start, at - node_start);
-        if (key.size() > kLongestKey || key.find_first_of("\r\n") != std::string_view::npos) return fail(at);
+        const auto characters = static_cast<std::size_t>(
+            std::count_if(key.begin(), key.end(), [](char c) { return !is_continuation_byte(c); }));
+        if (characters > kKeyReach || key.find_first_of("\r\n") != std::string_view::npos) {
+          return fail(at, StopKind::Parser, at);
+        }
         top.state = State::AfterColon;
         break;
       }

@@ -32,8 +32,9 @@ enum class StopKind {
   /// scanner runs ahead of the events: those of the tokens before the fault within its
   /// look-ahead are never given.
   Scanner,
-  /// Its parser refuses the token there, or the event list an alias of an anchor never
-  /// written, or the text ends: after every event before the fault.
+  /// Its parser refuses the token there (a key's colon too far from it included), or the
+  /// event list an alias of an anchor never written, or the text ends: after every event
+  /// before the fault.
   Parser,
 };
 
@@ -55,7 +56,7 @@ struct FlowScan {
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
 /// the part of YAML's flow syntax that libyaml reads without fault whatever surrounds it:
 /// brackets and braces, items and `key: value` entries separated by commas (a key on one line,
-/// of at most 1000 characters); plain scalars, over blanks and line breaks; single-quoted
+/// its colon at most 1024 characters from its start); plain scalars, over blanks and line breaks; single-quoted
 /// scalars and double-quoted ones with libyaml's escapes, over line breaks too; anchors
 /// and tags of the `!` and `!!` handles before a node; aliases of anchors that come before
 /// them (`known`, or in the collection); blanks, line breaks and comments. Scalars and
