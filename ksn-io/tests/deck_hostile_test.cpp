@@ -224,6 +224,8 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28},
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
       {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
+      // Values left out, keys without a colon, anchors and tags without their node.
+      {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
       {"['a\nb', \"a\\\nb\"]", true, 14},  // quoted scalars over two lines
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
@@ -235,7 +237,6 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[&a]", false, 1},               // a property without its node
       {"['\u2028']", false, 1},        // a line break of several bytes
       {"[a b\n: c]", false, 5},         // a blank before a key's colon
-      {"{a}", false, 2},                // a key without a value
       {"{a :b}", false, 2},
       {"{[a]: b}", false, 1},           // a collection as a key
       {"[? a]", false, 1},              // an explicit key
@@ -294,7 +295,8 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
   for (const std::string flow :
        {"[a, [b, c], {d: [e], f: g}, h: i, [j: {k: l}]]", "{a: [b, {c: d}], e: f, g: {h: i}}",
         "[[a,\n b], {c: d,\n e: [f]}, g]",
-        "['a', &x \"b c\", !t [c, 'd': e], {&y 'f': !!str g, h: # note\n i}, j: &z k, !u 'l': m]"}) {
+        "['a', &x \"b c\", !t [c, 'd': e], {&y 'f': !!str g, h: # note\n i}, j: &z k, !u 'l': m]",
+        "[{a, b: , c: &x , d: [e, ], f: {g}}, h: , &i , !t , [j, ], k]"}) {
     const std::string text = "u: " + flow + "\n";
     const std::size_t open = 3;
     const auto scan = ksn::io::deck::scan_clean_flow(text, open, {});

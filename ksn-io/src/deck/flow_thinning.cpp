@@ -494,6 +494,50 @@ bool starts_node(Piece p) {
 }
 bool is_property(Piece p) { return p == Piece::Anchor || p == Piece::Tag; }
 
+/// Follows the pieces of clean flow content, in order, to tell where libyaml gives an empty
+/// scalar: for a value left out after a colon, a mapping key without a colon, an anchor or tag
+/// without its node. Each ends at the comma or closing bracket that follows.
+class EmptyNodes {
+ public:
+  /// Whether an empty scalar ends at piece `p` (whose first character is `c`).
+  bool at(Piece p, char c) {
+    bool empty = false;
+    switch (p) {
+      case Piece::Open: frames_.push_back({c == '{', true, false}); break;
+      case Piece::Comma:
+      case Piece::Close:
+        empty = last_ == Piece::Colon || (last_ && is_property(*last_)) || (!frames_.empty() && frames_.back().key_given);
+        if (p == Piece::Close) {
+          frames_.pop_back();
+        } else {
+          frames_.back().key_slot = true;
+          frames_.back().key_given = false;
+        }
+        break;
+      case Piece::Colon:
+        frames_.back().key_slot = false;
+        frames_.back().key_given = false;
+        break;
+      case Piece::Scalar:
+      case Piece::Alias:
+        if (frames_.back().mapping && frames_.back().key_slot) frames_.back().key_given = true;
+        break;
+      default: break;
+    }
+    last_ = p;
+    return empty;
+  }
+
+ private:
+  struct Frame {
+    bool mapping;
+    bool key_slot;   // a mapping between entries: a key comes next
+    bool key_given;  // a mapping key without its colon yet
+  };
+  std::vector<Frame> frames_;
+  std::optional<Piece> last_;
+};
+
 }  // namespace
 
 std::string_view anchor_name_at(std::string_view text, std::size_t at) {
@@ -565,17 +609,30 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         anchored = tagged = false;
         break;
       case Piece::Close:
-        if (has_properties || (text[at] == '}') != top.mapping) return fail(at);
-        if (top.state != State::Start && top.state != State::AfterItem && top.state != State::AfterWord) {
-          return fail(at);
+      case Piece::Comma: {
+        const bool closes = piece->piece == Piece::Close;
+        if (closes && (text[at] == '}') != top.mapping) return fail(at);
+        // What ends here: an item or entry; a value left out, or a mapping key without one; an
+        // anchor or tag without its node, as an item; nothing, closing what holds nothing more.
+        bool ends = false;
+        switch (top.state) {
+          case State::AfterItem:
+          case State::AfterWord:
+          case State::AfterKey: ends = !has_properties; break;
+          case State::AfterColon: ends = true; break;
+          case State::Start:
+          case State::Next: ends = has_properties ? !top.mapping : closes; break;
+        }
+        if (!ends) return fail(at);
+        anchored = tagged = false;
+        if (!closes) {
+          top.state = State::Next;
+          break;
         }
         stack.pop_back();
         if (stack.empty()) return {true, at, {}};
         break;
-      case Piece::Comma:
-        if (has_properties || (top.state != State::AfterItem && top.state != State::AfterWord)) return fail(at);
-        top.state = State::Next;
-        break;
+      }
       case Piece::Colon: {
         if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(at);
         const std::string_view key = text.substr(node_start, at - node_start);
@@ -686,8 +743,14 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
     frames.pop_back();
     if (taken) ++events;
   };
+  EmptyNodes empties;
   for_each_piece(text, open, keep, [&](const Lexeme& p) {
     const bool taken = p.start >= from && p.start < keep;
+    if (empties.at(p.piece, text[p.start]) && taken) ++events;
+    if (awaits_pair_value && (p.piece == Piece::Comma || p.piece == Piece::Close)) {
+      awaits_pair_value = false;  // the value left out
+      close_pair(taken);
+    }
     switch (p.piece) {
       case Piece::Open:
         frames.push_back({text[p.start] == '{' ? Open::Kind::Mapping : Open::Kind::Sequence, awaits_pair_value});
@@ -753,9 +816,11 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
   std::optional<Piece> last;
   bool last_taken = false;
   bool value_gone = false;
+  EmptyNodes empties;
   for_each_piece(text, open, close, [&](const Lexeme& p) {
     const bool taken = p.start >= from;
     if (taken && !last_taken) value_gone = last == Piece::Colon;
+    if (empties.at(p.piece, text[p.start]) && taken) ++events;
     switch (p.piece) {
       case Piece::Open:
         mapping.push_back(text[p.start] == '{');
