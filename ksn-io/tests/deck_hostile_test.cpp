@@ -226,18 +226,17 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
+      {"[a : b, {'c'  : d}, e :f, {g :h}]", true, 32},  // blanks before a key's colon
       {"['a\nb', \"a\\\nb\"]", true, 14},  // quoted scalars over two lines
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
       {"[*k: b]", false, 1},            // an alias as a key
       {"[&r *k]", false, 4},            // an alias with an anchor
-      {"[!! c]", false, 1},             // a secondary handle without a suffix
       {"[&a &b c]", false, 4},          // two anchors on one node
       {"[&a]", false, 1},               // a property without its node
       {"['\u2028']", false, 1},        // a line break of several bytes
-      {"[a b\n: c]", false, 5},         // a blank before a key's colon
-      {"{a :b}", false, 2},
+      {"[a b\n: c]", false, 5},         // a key's colon on a later line
       {"{[a]: b}", false, 1},           // a collection as a key
       {"[? a]", false, 1},              // an explicit key
       {"x[]", false, 0},                // not a collection
@@ -258,7 +257,9 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, 'b", false, 4, StopKind::Scanner, 6},
       {"['a\n--- b']", false, 1, StopKind::Scanner, 4},
       {"[a:]", false, 1, StopKind::Scanner, 2},
+      {"[a :[b]]", false, 1, StopKind::Scanner, 3},
       {"[& a]", false, 1, StopKind::Scanner, 1},
+      {"[!! c]", false, 1, StopKind::Scanner, 1},
       // Where its parser (or the event list) certainly stops, after every event before.
       {"[a,, b]", false, 3, StopKind::Parser, 3},
       {"[}", false, 1, StopKind::Parser, 1},

@@ -113,12 +113,17 @@ class FlowLexer {
   /// Why the last `lex` gave nothing.
   const LexFault& fault() const { return fault_; }
 
+  /// Whether the last `skip_space` passed a line break.
+  bool broke_line() const { return broke_line_; }
+
   /// Passes blanks, line breaks and comments; returns whether it passed any.
   bool skip_space() {
     const std::size_t start = at_;
+    broke_line_ = false;
     while (at_ < text_.size()) {
       const char c = text_[at_];
       if (is_blank(c)) {
+        broke_line_ = broke_line_ || is_break(c);
         ++at_;
       } else if (c == '#' && at_ > 0 && is_blank(text_[at_ - 1])) {
         // A comment runs to its line break; a character it may not hold stops here, where
@@ -324,7 +329,10 @@ class FlowLexer {
       if (!declares_handles_) fault_ = {LexFault::Kind::Handle, begin};
       return std::nullopt;
     }
-    if (secondary && i == suffix) return std::nullopt;
+    if (secondary && i == suffix) {
+      if (i < text_.size() && is_blank(text_[i])) fault_ = {LexFault::Kind::Token, begin};  // `!!` alone
+      return std::nullopt;
+    }
     return property_end(i);
   }
 
@@ -379,8 +387,16 @@ class FlowLexer {
       }
       std::size_t next = end;
       while (next < text_.size() && is_blank(text_[next])) ++next;
-      if (next == end || next == text_.size() || text_[next] == '#' || plain_char_length(next) == 0 ||
-          at_document_marker(next)) {
+      if (next == end || next == text_.size() || text_[next] == '#' || at_document_marker(next)) return end;
+      if (text_[next] == ':') {
+        // After blanks too a colon runs the scalar on, or is refused, as inside a word.
+        const char after = at(next + 1);
+        if (after != '\0' && std::string_view(",?[]{}").find(after) != std::string_view::npos) {
+          fault_ = {LexFault::Kind::Token, next};
+          return std::nullopt;
+        }
+        if (after == '\0' || (after != ':' && plain_char_length(next + 1) == 0)) return end;
+      } else if (plain_char_length(next) == 0) {
         return end;
       }
       end = next;
@@ -410,6 +426,7 @@ class FlowLexer {
   const KnownAnchor* known_;
   std::unordered_set<std::string_view> anchored_{};  // the anchors lexed so far
   LexFault fault_{};
+  bool broke_line_ = false;
   std::optional<Piece> last_{};
   std::size_t last_start_ = 0;
   /// Whether the text declares tag handles (then one not declared is left to libyaml).
@@ -567,8 +584,8 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
   for (;;) {
     Frame& top = stack.back();
     const std::size_t space = lexer.at();
-    if (lexer.skip_space()) {
-      // A scalar is a key only when its colon follows at once.
+    // A scalar stays a key while its colon may follow on its line.
+    if (lexer.skip_space() && lexer.broke_line()) {
       if (top.state == State::AfterWord) top.state = State::AfterItem;
       if (top.state == State::AfterKey) return fail(space);
     }
