@@ -223,6 +223,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, # comment\n\tb]", true, 16},
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28},
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
+      {"[*k : b, {*k : c}]", true, 17},  // aliases as keys
       {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
@@ -231,9 +232,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
-      {"[*k: b]", false, 1},            // an alias as a key
-      {"[&r *k]", false, 4},            // an alias with an anchor
-      {"[&a &b c]", false, 4},          // two anchors on one node
+      {"[*k: b]", false, 1},            // an alias as a key, a colon at once after it
       {"[&a]", false, 1},               // a property without its node
       {"['\u2028']", false, 1},        // a line break of several bytes
       {"[a b\n: c]", false, 5},         // a key's colon on a later line
@@ -273,6 +272,8 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, - b]", false, 4, StopKind::Parser, 4},
       {"[a\n--- b]", false, 3, StopKind::Parser, 3},
       {"[a, *x]", false, 4, StopKind::Parser, 4},     // an alias of an anchor never written
+      {"[&a &b c]", false, 4, StopKind::Parser, 4},   // two anchors on one node
+      {"[&r *k]", false, 4, StopKind::Parser, 4},     // an alias with an anchor
       {"[!a!b c]", false, 1, StopKind::Parser, 1},    // a tag handle no directive declares
       {"[[a", false, 3, StopKind::Parser, 3},         // the end of the text
       {"['a\nb': c]", false, 6, StopKind::Parser, 6},  // a key over two lines

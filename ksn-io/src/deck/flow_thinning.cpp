@@ -614,7 +614,10 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
       case Piece::Anchor:
       case Piece::Tag: {
         bool& given = piece->piece == Piece::Anchor ? anchored : tagged;
-        if (!wants_node || given) return fail(at);
+        // A second anchor or tag leaves the first to an empty node, which libyaml's parser
+        // then wants followed by a comma or a closing bracket.
+        if (given) return fail(at, StopKind::Parser, at);
+        if (!wants_node) return fail(at);
         if (!has_properties) node_start = at;
         given = true;
         break;
@@ -674,9 +677,12 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
       case Piece::BlockEntry:
       case Piece::DocumentMarker: return fail(at);
       case Piece::Alias:
-        // Neither a key nor a node with an anchor or tag of its own.
-        if (!wants_node || has_properties || (top.mapping && top.state != State::AfterColon)) return fail(at);
-        top.state = State::AfterItem;
+        // An alias has no anchor or tag of its own: libyaml's parser leaves those to an empty
+        // node and refuses the alias after it.
+        if (has_properties) return fail(at, StopKind::Parser, at);
+        if (!wants_node) return fail(at);
+        node_start = at;
+        top.state = top.state == State::AfterColon ? State::AfterItem : top.mapping ? State::AfterKey : State::AfterWord;
         break;
     }
   }
@@ -790,7 +796,7 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
         }
         break;
       case Piece::Colon:
-        if (last == Piece::Scalar && frames.back().kind == Open::Kind::Sequence) {
+        if ((last == Piece::Scalar || last == Piece::Alias) && frames.back().kind == Open::Kind::Sequence) {
           frames.push_back({Open::Kind::Pair, false});
           if (last_taken) ++events;
           awaits_pair_value = true;
@@ -850,7 +856,7 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
         break;
       case Piece::Colon:
         // A key in a sequence opens a one-pair mapping of its own.
-        if (last == Piece::Scalar && last_taken && !mapping.back()) events += 2;
+        if ((last == Piece::Scalar || last == Piece::Alias) && last_taken && !mapping.back()) events += 2;
         break;
       default: break;
     }
