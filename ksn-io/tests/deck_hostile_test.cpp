@@ -228,13 +228,15 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
       {"[a : b, {'c'  : d}, e :f, {g :h}]", true, 32},  // blanks before a key's colon
+      // Line breaks of several bytes, byte order marks (passed over where a line starts), and
+      // comments straight after a token.
+      {"['\u2028', a\u0085 b,\u2029\uFEFFc, '\uFEFFd',#e\n f]", true, 35},
       {"['a\nb', \"a\\\nb\"]", true, 14},  // quoted scalars over two lines
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
       {"[*k: b]", false, 1},            // an alias as a key, a colon at once after it
       {"[&a]", false, 1},               // a property without its node
-      {"['\u2028']", false, 1},        // a line break of several bytes
       {"[a b\n: c]", false, 5},         // a key's colon on a later line
       {"{[a]: b}", false, 1},           // a collection as a key
       {"[? a]", false, 1},              // an explicit key

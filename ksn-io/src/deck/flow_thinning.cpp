@@ -22,7 +22,37 @@ constexpr std::size_t kFaultWindow = 1024 + 256;
 
 bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_break(char c) { return c == '\n' || c == '\r'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || is_break(c); }
+
+/// The length of the line break at `i` (a carriage return and line feed make one; libyaml
+/// also breaks lines at U+0085, U+2028 and U+2029); 0 when none stands there.
+std::size_t break_length(std::string_view text, std::size_t i) {
+  const std::string_view rest = text.substr(std::min(i, text.size()));
+  if (rest.starts_with("\r\n") || rest.starts_with("\xC2\x85")) return 2;
+  if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) return 3;
+  return !rest.empty() && is_break(rest[0]) ? 1 : 0;
+}
+
+/// Whether a blank or a line break stands at `i`.
+bool blank_at(std::string_view text, std::size_t i) {
+  return i < text.size() && (text[i] == ' ' || text[i] == '\t' || break_length(text, i) != 0);
+}
+
+/// Whether `i` starts a line.
+bool line_start(std::string_view text, std::size_t i) {
+  if (i == 0 || is_break(text[i - 1])) return true;
+  const std::string_view before = text.substr(0, i);
+  return before.ends_with("\xC2\x85") || before.ends_with("\xE2\x80\xA8") || before.ends_with("\xE2\x80\xA9");
+}
+
+/// Whether the text holds a line break within [from, to).
+bool breaks_line(std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (break_length(text, i) != 0) return true;
+  }
+  return false;
+}
+
+bool is_byte_order_mark(std::string_view text, std::size_t i) { return text.substr(i).starts_with("\xEF\xBB\xBF"); }
 bool is_opener(char c) { return c == '[' || c == '{'; }
 bool is_closer(char c) { return c == ']' || c == '}'; }
 /// A character decoded from UTF-8, with its length in bytes.
@@ -61,13 +91,13 @@ bool reader_refuses(std::string_view text, std::size_t i) {
 
 /// The length of the character at `i` when it is one libyaml reads inside a scalar or a
 /// comment and never takes as a line break: a tab, printable ASCII, or a printable character
-/// of several bytes other than the byte order mark; else 0.
+/// of several bytes; else 0.
 std::size_t text_char_length(std::string_view text, std::size_t i) {
   const std::optional<Decoded> d = decode(text, i);
   if (!d) return 0;
   const char32_t c = d->code;
   const bool taken = c == '\t' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xD7FF && c != 0x2028 && c != 0x2029) ||
-                     (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF) || c >= 0x10000;
+                     (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
   return taken ? d->length : 0;
 }
 
@@ -116,25 +146,31 @@ class FlowLexer {
   /// Whether the last `skip_space` passed a line break.
   bool broke_line() const { return broke_line_; }
 
-  /// Passes blanks, line breaks and comments; returns whether it passed any.
+  /// Passes blanks, line breaks, comments and a byte order mark that starts a line (as
+  /// libyaml's scanner does between tokens); returns whether it passed any.
   bool skip_space() {
     const std::size_t start = at_;
     broke_line_ = false;
     while (at_ < text_.size()) {
       const char c = text_[at_];
-      if (is_blank(c)) {
-        broke_line_ = broke_line_ || is_break(c);
+      const std::size_t line_break = break_length(text_, at_);
+      if (c == ' ' || c == '\t') {
         ++at_;
-      } else if (c == '#' && at_ > 0 && is_blank(text_[at_ - 1])) {
+      } else if (line_break != 0) {
+        broke_line_ = true;
+        at_ += line_break;
+      } else if (is_byte_order_mark(text_, at_) && line_start(text_, at_)) {
+        at_ += 3;
+      } else if (c == '#') {
         // A comment runs to its line break; a character it may not hold stops here, where
         // no piece can begin either.
         ++at_;
-        while (at_ < text_.size() && !is_break(text_[at_])) {
+        while (at_ < text_.size() && break_length(text_, at_) == 0) {
           const std::size_t length = text_char_length(text_, at_);
           if (length == 0) break;
           at_ += length;
         }
-        if (at_ < text_.size() && !is_break(text_[at_])) break;
+        if (at_ < text_.size() && break_length(text_, at_) == 0) break;
       } else {
         break;
       }
@@ -169,11 +205,11 @@ class FlowLexer {
       // closing bracket.
       piece = Piece::Colon;
       const bool json_like = last_ == Piece::Close || (last_ == Piece::Scalar && is_quote(text_[last_start_]));
-      if (json_like || (at_ + 1 < text_.size() && is_blank(text_[at_ + 1]))) end = at_ + 1;
+      if (json_like || blank_at(text_, at_ + 1)) end = at_ + 1;
     } else if (at_document_marker(at_)) {
       piece = Piece::DocumentMarker;
       end = at_ + 3;
-    } else if (c == '-' && (at_ + 1 == text_.size() || is_blank(text_[at_ + 1]))) {
+    } else if (c == '-' && (at_ + 1 == text_.size() || blank_at(text_, at_ + 1))) {
       piece = Piece::BlockEntry;
       end = at_ + 1;
     } else if (c == '\'') {
@@ -214,7 +250,7 @@ class FlowLexer {
   /// Past a line break inside a quoted scalar, which libyaml reads on unless a document
   /// marker starts the next line (a fault of its scanner there).
   std::optional<std::size_t> quoted_break(std::size_t i) {
-    i += text_[i] == '\r' && at(i + 1) == '\n' ? 2 : 1;
+    i += break_length(text_, i);
     if (!at_document_marker(i)) return i;
     fault_ = {LexFault::Kind::Token, i};
     return std::nullopt;
@@ -226,7 +262,7 @@ class FlowLexer {
   std::optional<std::size_t> quoted(std::size_t i, char quote) {
     while (i < text_.size()) {
       std::optional<std::size_t> next;
-      if (is_break(text_[i])) {
+      if (break_length(text_, i) != 0) {
         next = quoted_break(i);
       } else if (text_char_length(text_, i) == 0) {
         break;
@@ -254,7 +290,7 @@ class FlowLexer {
       return std::nullopt;
     };
     const char e = at(i + 1);
-    if (is_break(e)) return quoted_break(i + 1);
+    if (break_length(text_, i + 1) != 0) return quoted_break(i + 1);
     if (e == '\0' || e == '\t' || reader_refuses(text_, i + 1)) {
       quoted_stop(i + 1);
       return std::nullopt;
@@ -277,7 +313,7 @@ class FlowLexer {
 
   /// A property ends at a blank or line break (the node follows it).
   std::optional<std::size_t> property_end(std::size_t i) const {
-    if (i < text_.size() && is_blank(text_[i])) return i;
+    if (blank_at(text_, i)) return i;
     return std::nullopt;
   }
 
@@ -301,7 +337,7 @@ class FlowLexer {
     const std::string_view name = name_at(i);
     const std::size_t end = i + name.size();
     if (name.empty() || end >= text_.size()) return std::nullopt;
-    if (!is_blank(text_[end]) && text_[end] != ',' && !is_closer(text_[end])) return std::nullopt;
+    if (!blank_at(text_, end) && text_[end] != ',' && !is_closer(text_[end])) return std::nullopt;
     if (known_ != nullptr && !anchored_.contains(name) && !(*known_ && (*known_)(name))) {
       fault_ = {LexFault::Kind::Alias, i - 1};
       return std::nullopt;
@@ -330,7 +366,7 @@ class FlowLexer {
       return std::nullopt;
     }
     if (secondary && i == suffix) {
-      if (i < text_.size() && is_blank(text_[i])) fault_ = {LexFault::Kind::Token, begin};  // `!!` alone
+      if (blank_at(text_, i)) fault_ = {LexFault::Kind::Token, begin};  // `!!` alone
       return std::nullopt;
     }
     return property_end(i);
@@ -386,7 +422,7 @@ class FlowLexer {
         end += length;
       }
       std::size_t next = end;
-      while (next < text_.size() && is_blank(text_[next])) ++next;
+      while (blank_at(text_, next)) next += std::max<std::size_t>(1, break_length(text_, next));
       if (next == end || next == text_.size() || text_[next] == '#' || at_document_marker(next)) return end;
       if (text_[next] == ':') {
         // After blanks too a colon runs the scalar on, or is refused, as inside a word.
@@ -413,9 +449,9 @@ class FlowLexer {
 
   /// Whether `---` or `...` and then a blank or the end stand at a line start from `i`.
   bool at_document_marker(std::size_t i) const {
-    if (i != 0 && !is_break(text_[i - 1])) return false;
+    if (!line_start(text_, i)) return false;
     const std::string_view marker = text_.substr(i, 3);
-    return (marker == "---" || marker == "...") && (i + 3 >= text_.size() || is_blank(text_[i + 3]));
+    return (marker == "---" || marker == "...") && (i + 3 >= text_.size() || blank_at(text_, i + 3));
   }
 
   /// Whether a character a quoted scalar may hold here stands at `i`.
@@ -658,7 +694,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         const std::string_view key = text.substr(node_start, at - node_start);
         const auto characters = static_cast<std::size_t>(
             std::count_if(key.begin(), key.end(), [](char c) { return !is_continuation_byte(c); }));
-        if (characters > kKeyReach || key.find_first_of("\r\n") != std::string_view::npos) {
+        if (characters > kKeyReach || breaks_line(text, node_start, at)) {
           return fail(at, StopKind::Parser, at);
         }
         top.state = State::AfterColon;
@@ -715,7 +751,11 @@ void blank_flow_rest(std::string& text, std::size_t open, std::size_t from, std:
 
 void blank_stretch(std::string& text, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
-    if (!is_break(text[i]) && !is_continuation_byte(text[i])) text[i] = ' ';
+    if (const std::size_t line_break = break_length(text, i); line_break != 0) {
+      i += line_break - 1;
+    } else if (!is_continuation_byte(text[i])) {
+      text[i] = ' ';
+    }
   }
 }
 

@@ -193,9 +193,16 @@ class Parser {
         self.served_ = until;
         continue;
       }
-      const char c = self.text_[self.served_++];
-      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-        buffer[n++] = static_cast<unsigned char>(c);
+      // A blanked stretch keeps line breaks of several bytes whole; the bytes that continue
+      // a character blanked away go.
+      const auto c = static_cast<unsigned char>(self.text_[self.served_++]);
+      if ((c & 0xC0) != 0x80) {
+        self.kept_lead_ = c >= 0xC0;
+        buffer[n++] = c;
+        continue;
+      }
+      if (self.kept_lead_) {
+        buffer[n++] = c;
         continue;
       }
       const std::size_t at = self.handed_ + n;
@@ -298,6 +305,7 @@ class Parser {
   /// handed over (in text order).
   std::vector<std::pair<std::size_t, std::size_t>> holes_{};
   std::size_t next_hole_ = 0;
+  bool kept_lead_ = false;  // the last character handed over in a blanked stretch has several bytes
   /// Bytes handed over, and (bytes handed over before a drop, bytes dropped up to it).
   std::size_t handed_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> drops_{};
