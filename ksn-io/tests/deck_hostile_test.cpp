@@ -265,6 +265,8 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a,, b]", false, 3, StopKind::Parser, 3},
       {"[}", false, 1, StopKind::Parser, 1},
       {"{,}", false, 1, StopKind::Parser, 1},
+      {"[a, : b]", false, 4, StopKind::Parser, 4},      // an empty key
+      {"{a: : b}", false, 4, StopKind::Parser, 4},
       {"{a: ]", false, 4, StopKind::Parser, 4},
       {"{a: b]", false, 5, StopKind::Parser, 5},
       {"{a: b: c}", false, 5, StopKind::Parser, 5},

@@ -486,8 +486,8 @@ struct Frame {
 };
 
 /// Whether libyaml's parser refuses a piece (of a node without anchor or tag) where a flow
-/// collection stands so: a comma or the wrong closing bracket where a node is wanted, the
-/// wrong closing bracket where a value is, anything but a comma, the closing bracket or a
+/// collection stands so: a comma, a colon (an empty key) or the wrong closing bracket where a
+/// node is wanted, a colon or the wrong closing bracket where a value is, anything but a comma, the closing bracket or a
 /// colon after an item, anything but those after a mapping key, anything but a comma or the
 /// closing bracket after a mapping entry; a block entry or a document marker anywhere.
 bool parser_refuses(bool mapping, State state, Piece piece, char c) {
@@ -497,8 +497,8 @@ bool parser_refuses(bool mapping, State state, Piece piece, char c) {
   const bool other_close = piece == Piece::Close && c != closer;
   switch (state) {
     case State::Start:
-    case State::Next: return piece == Piece::Comma || other_close;
-    case State::AfterColon: return other_close;
+    case State::Next: return piece == Piece::Comma || piece == Piece::Colon || other_close;
+    case State::AfterColon: return piece == Piece::Colon || other_close;
     case State::AfterWord:
     case State::AfterKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
     case State::AfterItem:
