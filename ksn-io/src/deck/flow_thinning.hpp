@@ -8,20 +8,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "flow_lexer.hpp"
+
 namespace ksn::io::deck {
-
-/// The anchor or alias name written from `at` (libyaml's name characters: letters, digits,
-/// `_` and `-`); empty when none is.
-std::string_view anchor_name_at(std::string_view text, std::size_t at);
-
-/// Whether an anchor of the given name comes before the flow collection being scanned.
-using KnownAnchor = std::function<bool(std::string_view)>;
 
 /// Where libyaml stops, as far as the text before it tells.
 enum class StopKind {
