@@ -5,9 +5,9 @@
 // level; text of several bytes and comments; anchors an alias names; faults deep inside that
 // libyaml's scanner or parser meets) beside decks of as many bytes of flat content (a long
 // flow sequence of numbers, many nodes). Target: every deep deck within 2x of the flat decks'
-// seconds per megabyte at the same size. A fault deep inside leaves libyaml up to about 1,300
-// open levels to read (one for each closing bracket its scanner may meet past the fault), a
-// fixed few milliseconds that shows only at 1e4 bytes.
+// seconds per megabyte at the same size. A fault of libyaml's scanner deep inside leaves it the
+// last 1,280 characters before the fault to read at their depth, a fixed few milliseconds that
+// shows only at 1e4 bytes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -320,9 +320,10 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
   }
 }
 
-// Before a token libyaml's parser refuses, what goes ends at the innermost collection with one
-// more for each closing bracket the scanner meets past the refusal; nothing goes when the
-// scanner may meet a fault there.
+// Before a token libyaml's parser refuses, what goes ends at the innermost collection, and the
+// closing brackets its scanner reads past the refusal go too; where a colon there may settle a
+// key they stay, and so does one more collection for each. Nothing goes when the scanner may
+// meet a fault there.
 TEST(DeckHostile, ContentBeforeARefusedTokenGoesWhenTheRefusalStands) {
   const std::string deep = std::string(2000, '[');
   struct Case {
@@ -334,8 +335,8 @@ TEST(DeckHostile, ContentBeforeARefusedTokenGoesWhenTheRefusalStands) {
   const std::vector<Case> cases = {
       {"a word then a bracket", "[[[[x" + deep, "[  [x[", 2},
       {"an item then a bracket", "[[[[[a] " + deep, "[  [[a] [", 2},
-      {"a closer soon after keeps a collection more", "[[[[x[1]" + deep, "[ [[x[1]", 1},
-      {"as many closers soon after as collections", "[[[[x[]]" + deep, "[[[[x[]]", 0},
+      {"closing brackets soon after", "[[[[x[1]]" + deep, "[  [x[1  ", 2},
+      {"a colon soon after keeps the closers", "[[[[[[x[a: b]" + deep, "[  [[[x[a: b]", 2},
       {"a control character soon after", "[[[[x[\x07" + deep, "[[[[x[\x07", 0},
       {"items before the innermost", "[[a, [[x" + deep, "[     [x[", 3},
       {"a mapping innermost", "[[[{a: b [" + deep, "[  {a: b [", 2},
@@ -349,6 +350,7 @@ TEST(DeckHostile, ContentBeforeARefusedTokenGoesWhenTheRefusalStands) {
     const auto far = ksn::io::deck::far_before_fault(c.text, 0, 1, scan);
     std::string text = c.text;
     ksn::io::deck::blank_stretch(text, far.from, far.to);
+    for (const std::size_t closer : far.closers) text[closer] = ' ';
     EXPECT_EQ(text.substr(0, c.blanked.size()), c.blanked);
     EXPECT_EQ(far.events, c.events);
   }

@@ -59,24 +59,31 @@ bool parser_refuses(bool mapping, State state, Piece piece, char c) {
   return false;
 }
 
-/// The closing brackets among the tokens libyaml's scanner may read past `at` before it
-/// gives the event there (at most the look-ahead of a simple key, on the characters its
-/// reader decodes with them); nothing when it may meet there a fault or content it may read
-/// otherwise.
-std::optional<std::size_t> closers_ahead(std::string_view text, std::size_t at) {
+/// The tokens libyaml's scanner may read past a token its parser refuses at `at`, before the
+/// parser gets there: at most the look-ahead of a simple key, on the characters its reader
+/// decodes with them.
+struct LookAhead {
+  std::vector<std::size_t> closers;  // the closing brackets among them, the refused one aside
+  bool colon = false;                // whether a colon is among them (which may settle a key)
+};
+
+/// The look-ahead past `at`; nothing when the scanner may meet there a fault or content it may
+/// read otherwise.
+std::optional<LookAhead> look_ahead(std::string_view text, std::size_t at) {
   const std::size_t end = std::min(text.size(), at + kFaultWindow);
   for (std::size_t i = at; i < end;) {
     if (reader_refuses(text, i)) return std::nullopt;
     i += decode(text, i)->length;
   }
   FlowLexer lexer(text, at, nullptr);
-  std::size_t closers = 0;
+  LookAhead ahead;
   for (;;) {
     lexer.skip_space();
-    if (lexer.at() >= end) return closers;
+    if (lexer.at() >= end) return ahead;
     const std::optional<Lexeme> piece = lexer.lex();
     if (!piece) return std::nullopt;
-    if (piece->piece == Piece::Close) ++closers;
+    if (piece->piece == Piece::Close && piece->start != at) ahead.closers.push_back(piece->start);
+    ahead.colon = ahead.colon || piece->piece == Piece::Colon;
   }
 }
 
@@ -287,19 +294,23 @@ void blank_stretch(std::string& text, std::size_t from, std::size_t to) {
 }
 
 FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan) {
-  const FarBlank none{from, from, 0};
+  const FarBlank none{from, from, 0, {}};
   if (scan.clean || scan.stop == StopKind::MayRead) return none;
   const std::vector<std::size_t>& open_at_fault = scan.open_at_end;
   const auto is_open_at_fault = [&](std::size_t at) {
     return std::binary_search(open_at_fault.begin(), open_at_fault.end(), at);
   };
-  // Where the parser stops, the innermost collection stays with one more for each closing
-  // bracket the scanner may meet past the fault.
+  // Where the parser stops, the innermost collection stays. The closing brackets the scanner
+  // may meet past the fault go too, so that it scans there in flow context as before; where a
+  // colon among them may settle a key (as it settles one only at its own level), they stay
+  // and so does one more open collection for each instead.
   std::size_t kept_levels = 0;
+  std::vector<std::size_t> closers;
   if (scan.stop == StopKind::Parser) {
-    const std::optional<std::size_t> closers = closers_ahead(text, scan.fault_at);
-    if (!closers) return none;
-    kept_levels = *closers + 1;
+    std::optional<LookAhead> ahead = look_ahead(text, scan.fault_at);
+    if (!ahead) return none;
+    kept_levels = ahead->colon ? ahead->closers.size() + 2 : 1;
+    if (!ahead->colon) closers = std::move(ahead->closers);
     if (kept_levels > open_at_fault.size()) return none;
   }
   const std::size_t last_kept = open_at_fault.size() - std::max<std::size_t>(kept_levels, 1);
@@ -374,7 +385,7 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
     last = p.piece;
     last_taken = taken;
   });
-  return {from, keep, events};
+  return {from, keep, events, std::move(closers)};
 }
 
 std::vector<std::string> anchors_within(std::string_view text, std::size_t open, std::size_t from, std::size_t to) {

@@ -84,6 +84,8 @@ struct FarBlank {
   std::size_t from = 0;
   std::size_t to = 0;
   std::size_t events = 0;
+  /// Closing brackets past the fault to blank too (the scanner reads them; nothing parses them).
+  std::vector<std::size_t> closers{};
 };
 
 /// @brief When `scan` stopped where libyaml certainly stops with a fault, the clean content
@@ -95,9 +97,10 @@ struct FarBlank {
 ///   than the scanner's look-ahead before the fault, so that it gave every event of the
 ///   stretch and reads all near the fault as before;
 /// - where its parser stops, every event before the fault was given, and the stretch ends at
-///   the innermost collection but one for each closing bracket in the scanner's look-ahead
-///   past the fault (which must hold only tokens and characters it reads without fault), so
-///   that it scans there in flow context as before.
+///   the innermost collection; the scanner's look-ahead past the fault must hold only tokens
+///   and characters it reads without fault, and its closing brackets go too, so that it scans
+///   there in flow context as before (where a colon there may settle a key, they stay, and the
+///   stretch ends one collection further out for each).
 /// An empty stretch when no collection stands so.
 FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan);
 

@@ -145,6 +145,7 @@ class Parser {
       if (far.to != far.from) {
         took(index, open, far.from, far.to, far.events);
         blank_stretch(text_, far.from, far.to);
+        for (const std::size_t closer : far.closers) text_[closer] = ' ';
       }
       fault_ = scan.end;
       open_at_fault_ = std::move(scan.open_at_end);
