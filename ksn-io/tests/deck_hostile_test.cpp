@@ -228,6 +228,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
       {"[a : b, {'c'  : d}, e :f, {g :h}]", true, 32},  // blanks before a key's colon
+      {"[? a, ? [b]: c, ?d, {? e, ? [f]\n : g, ?}]", true, 40},  // explicit keys
       // Line breaks of several bytes, byte order marks (passed over where a line starts), and
       // comments straight after a token.
       {"['\u2028', a\u0085 b,\u2029\uFEFFc, '\uFEFFd',#e\n f]", true, 35},
@@ -239,7 +240,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[&a]", false, 1},               // a property without its node
       {"[a b\n: c]", false, 5},         // a key's colon on a later line
       {"{[a]: b}", false, 1},           // a collection as a key
-      {"[? a]", false, 1},              // an explicit key
+      {"[?]", false, 2},                // an explicit key left out in a sequence
       {"x[]", false, 0},                // not a collection
       // Where libyaml's reader or scanner certainly stops: a character its reader refuses,
       // wherever it stands; one no token starts with, a bad escape, a colon before a flow
@@ -302,7 +303,8 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
        {"[a, [b, c], {d: [e], f: g}, h: i, [j: {k: l}]]", "{a: [b, {c: d}], e: f, g: {h: i}}",
         "[[a,\n b], {c: d,\n e: [f]}, g]",
         "['a', &x \"b c\", !t [c, 'd': e], {&y 'f': !!str g, h: # note\n i}, j: &z k, !u 'l': m]",
-        "[{a, b: , c: &x , d: [e, ], f: {g}}, h: , &i , !t , [j, ], k]"}) {
+        "[{a, b: , c: &x , d: [e, ], f: {g}}, h: , &i , !t , [j, ], k]",
+        "[? a, ? [b, c]: d, ? e : [f], ? &x {h: i}, g]", "{? a, ? [b, {c: d}]: e, ?, h: i, ? j}"}) {
     const std::string text = "u: " + flow + "\n";
     const std::size_t open = 3;
     const auto scan = ksn::io::deck::scan_clean_flow(text, open, {});

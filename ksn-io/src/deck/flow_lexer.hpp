@@ -19,7 +19,7 @@ using KnownAnchor = std::function<bool(std::string_view)>;
 
 /// The tokens of flow content; a block entry (`- `) and a document marker are tokens libyaml
 /// reads there only to refuse them.
-enum class Piece { Open, Close, Comma, Colon, Scalar, Alias, Anchor, Tag, BlockEntry, DocumentMarker };
+enum class Piece { Open, Close, Comma, Colon, Scalar, Alias, Anchor, Tag, Key, BlockEntry, DocumentMarker };
 
 struct Lexeme {
   Piece piece;
@@ -118,6 +118,9 @@ class FlowLexer {
     } else if (at_document_marker(at_)) {
       piece = Piece::DocumentMarker;
       end = at_ + 3;
+    } else if (c == '?') {  // an explicit key, whatever follows in flow content
+      piece = Piece::Key;
+      end = at_ + 1;
     } else if (c == '-' && (at_ + 1 == text_.size() || blank_at(text_, at_ + 1))) {
       piece = Piece::BlockEntry;
       end = at_ + 1;
@@ -378,10 +381,12 @@ class FlowLexer {
   bool declares_handles_ = text_.find("%TAG") != std::string_view::npos;
 };
 
-inline bool starts_node(Piece p) {
-  return p == Piece::Open || p == Piece::Scalar || p == Piece::Alias || p == Piece::Anchor || p == Piece::Tag;
-}
 inline bool is_property(Piece p) { return p == Piece::Anchor || p == Piece::Tag; }
+/// What a node's start takes before the node itself: its explicit key mark, anchor and tag.
+inline bool is_node_prefix(Piece p) { return is_property(p) || p == Piece::Key; }
+inline bool starts_node(Piece p) {
+  return p == Piece::Open || p == Piece::Scalar || p == Piece::Alias || is_node_prefix(p);
+}
 
 
 /// Calls `f(lexeme)` on each piece of the clean flow collection opening at `open`, to its

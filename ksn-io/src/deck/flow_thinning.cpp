@@ -29,6 +29,8 @@ enum class State {
   AfterKey,    // a mapping key: its colon only
   AfterColon,  // a value
   AfterItem,   // a complete item or entry: comma or closer
+  ExplicitKey,       // after `?`: the key
+  AfterExplicitKey,  // an explicit key: its colon, a comma or closer (the value left out)
 };
 
 struct Frame {
@@ -55,6 +57,8 @@ bool parser_refuses(bool mapping, State state, Piece piece, char c) {
     case State::AfterKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
     case State::AfterItem:
       return !(piece == Piece::Comma || own_close || (!mapping && piece == Piece::Colon));
+    case State::ExplicitKey:
+    case State::AfterExplicitKey: return false;
   }
   return false;
 }
@@ -87,34 +91,43 @@ std::optional<LookAhead> look_ahead(std::string_view text, std::size_t at) {
   }
 }
 
-/// Follows the pieces of clean flow content, in order, to tell where libyaml gives an empty
-/// scalar: for a value left out after a colon, a mapping key without a colon, an anchor or tag
-/// without its node. Each ends at the comma or closing bracket that follows.
+/// Follows the pieces of clean flow content, in order, to tell where libyaml gives empty
+/// scalars: for a value left out after a colon or an explicit key, a mapping key without a
+/// colon, an anchor or tag without its node, an explicit key left out. Each ends at the comma
+/// or closing bracket that follows.
 class EmptyNodes {
  public:
-  /// Whether an empty scalar ends at piece `p` (whose first character is `c`).
-  bool at(Piece p, char c) {
-    bool empty = false;
+  /// How many empty scalars end at piece `p` (whose first character is `c`).
+  std::size_t at(Piece p, char c) {
+    std::size_t empty = 0;
     switch (p) {
-      case Piece::Open: frames_.push_back({c == '{', true, false}); break;
+      case Piece::Open: frames_.push_back({c == '{', c == '{', false, false}); break;
       case Piece::Comma:
-      case Piece::Close:
-        empty = last_ == Piece::Colon || (last_ && is_property(*last_)) || (!frames_.empty() && frames_.back().key_given);
+      case Piece::Close: {
+        const Frame& top = frames_.back();
+        if (last_ == Piece::Key) {
+          empty = 2;  // the key and its value
+        } else if (last_ == Piece::Colon || (last_ && is_property(*last_)) || top.key_given) {
+          empty = 1;
+        }
         if (p == Piece::Close) {
           frames_.pop_back();
+          given_key();  // a collection that ends as a key
         } else {
-          frames_.back().key_slot = true;
-          frames_.back().key_given = false;
+          frames_.back() = {top.mapping, top.mapping, false, false};
         }
+        break;
+      }
+      case Piece::Key:
+        frames_.back().key_slot = true;
+        frames_.back().explicit_key = true;
         break;
       case Piece::Colon:
         frames_.back().key_slot = false;
         frames_.back().key_given = false;
         break;
       case Piece::Scalar:
-      case Piece::Alias:
-        if (frames_.back().mapping && frames_.back().key_slot) frames_.back().key_given = true;
-        break;
+      case Piece::Alias: given_key(); break;
       default: break;
     }
     last_ = p;
@@ -124,15 +137,22 @@ class EmptyNodes {
  private:
   struct Frame {
     bool mapping;
-    bool key_slot;   // a mapping between entries: a key comes next
-    bool key_given;  // a mapping key without its colon yet
+    bool key_slot;      // a key comes next: between entries of a mapping, or after `?`
+    bool key_given;     // a key without its colon yet
+    bool explicit_key;  // the entry began with `?`
   };
+
+  void given_key() {
+    if (frames_.empty()) return;
+    Frame& top = frames_.back();
+    if (top.key_slot && (top.mapping || top.explicit_key)) top.key_given = true;
+  }
+
   std::vector<Frame> frames_;
   std::optional<Piece> last_;
 };
 
 }  // namespace
-
 
 FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known) {
   if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
@@ -175,7 +195,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
     }
     after_plain = piece->piece == Piece::Scalar && text[piece->start] != '\'' && text[piece->start] != '"';
     const bool wants_node = top.state == State::Start || top.state == State::Next ||
-                            top.state == State::AfterColon;
+                            top.state == State::AfterColon || top.state == State::ExplicitKey;
     const bool has_properties = anchored || tagged;
     if (!has_properties && parser_refuses(top.mapping, top.state, piece->piece, text[at])) {
       return fail(at, StopKind::Parser, at);
@@ -193,8 +213,10 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         break;
       }
       case Piece::Open:
-        if (!wants_node || (top.mapping && top.state != State::AfterColon)) return fail(at);
-        top.state = State::AfterItem;
+        if (!wants_node || (top.mapping && top.state != State::AfterColon && top.state != State::ExplicitKey)) {
+          return fail(at);
+        }
+        top.state = top.state == State::ExplicitKey ? State::AfterExplicitKey : State::AfterItem;
         stack.push_back({text[at] == '{', State::Start, at});
         anchored = tagged = false;
         break;
@@ -212,6 +234,8 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
           case State::AfterColon: ends = true; break;
           case State::Start:
           case State::Next: ends = has_properties ? !top.mapping : closes; break;
+          case State::ExplicitKey: ends = top.mapping && !has_properties; break;  // key and value left out
+          case State::AfterExplicitKey: ends = !has_properties; break;
         }
         if (!ends) return fail(at);
         anchored = tagged = false;
@@ -224,6 +248,10 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         break;
       }
       case Piece::Colon: {
+        if (top.state == State::AfterExplicitKey) {
+          top.state = State::AfterColon;
+          break;
+        }
         if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(at);
         const std::string_view key = text.substr(node_start, at - node_start);
         const auto characters = static_cast<std::size_t>(
@@ -240,9 +268,15 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         anchored = tagged = false;
         if (top.state == State::AfterColon) {
           top.state = State::AfterItem;
+        } else if (top.state == State::ExplicitKey) {
+          top.state = State::AfterExplicitKey;
         } else {
           top.state = top.mapping ? State::AfterKey : State::AfterWord;
         }
+        break;
+      case Piece::Key:
+        if (has_properties || (top.state != State::Start && top.state != State::Next)) return fail(at);
+        top.state = State::ExplicitKey;
         break;
       case Piece::BlockEntry:
       case Piece::DocumentMarker: return fail(at);
@@ -252,7 +286,10 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         if (has_properties) return fail(at, StopKind::Parser, at);
         if (!wants_node) return fail(at);
         node_start = at;
-        top.state = top.state == State::AfterColon ? State::AfterItem : top.mapping ? State::AfterKey : State::AfterWord;
+        top.state = top.state == State::AfterColon    ? State::AfterItem
+                    : top.state == State::ExplicitKey ? State::AfterExplicitKey
+                    : top.mapping                     ? State::AfterKey
+                                                      : State::AfterWord;
         break;
     }
   }
@@ -321,7 +358,7 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
   bool after_property = false;
   for_each_piece(text, open, scan.end, [&](const Lexeme& p) {
     if (!after_property) node_start = p.start;
-    after_property = is_property(p.piece);
+    after_property = is_node_prefix(p.piece);
     if (p.piece != Piece::Open || node_start < from || !is_open_at_fault(p.start)) return;
     const bool far = scan.stop == StopKind::Scanner ? p.start + kFaultWindow <= scan.fault_at
                                                     : p.start <= open_at_fault[last_kept];
@@ -347,10 +384,11 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
   EmptyNodes empties;
   for_each_piece(text, open, keep, [&](const Lexeme& p) {
     const bool taken = p.start >= from && p.start < keep;
-    if (empties.at(p.piece, text[p.start]) && taken) ++events;
-    if (awaits_pair_value && (p.piece == Piece::Comma || p.piece == Piece::Close)) {
-      awaits_pair_value = false;  // the value left out
-      close_pair(taken);
+    if (const std::size_t empty = empties.at(p.piece, text[p.start]); taken) events += empty;
+    if (p.piece == Piece::Comma || p.piece == Piece::Close) {
+      // A one-pair mapping whose value (or colon) was left out ends here.
+      awaits_pair_value = false;
+      while (frames.back().kind == Open::Kind::Pair) close_pair(taken);
     }
     switch (p.piece) {
       case Piece::Open:
@@ -374,10 +412,18 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
         }
         break;
       case Piece::Colon:
-        if ((last == Piece::Scalar || last == Piece::Alias) && frames.back().kind == Open::Kind::Sequence) {
+        if (frames.back().kind == Open::Kind::Pair) {
+          awaits_pair_value = true;  // the colon of an explicit key
+        } else if ((last == Piece::Scalar || last == Piece::Alias) && frames.back().kind == Open::Kind::Sequence) {
           frames.push_back({Open::Kind::Pair, false});
           if (last_taken) ++events;
           awaits_pair_value = true;
+        }
+        break;
+      case Piece::Key:
+        if (frames.back().kind == Open::Kind::Sequence) {
+          frames.push_back({Open::Kind::Pair, false});
+          if (taken) ++events;
         }
         break;
       default: break;
@@ -405,43 +451,70 @@ std::size_t next_node_start(std::string_view text, std::size_t open, std::size_t
     if (found == close && p.start >= from && p.start < close && starts_node(p.piece) && !after_property) {
       found = p.start;
     }
-    after_property = is_property(p.piece);
+    after_property = is_node_prefix(p.piece);
   });
   return found;
 }
 
 std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t from, std::size_t close) {
-  std::vector<bool> mapping;  // the kind of each collection open at the place
+  struct Open {
+    bool mapping;
+    bool explicit_entry;  // an entry begun with `?`
+    bool key_kept;        // and that mark stands before `from`
+    bool colon_kept;      // and so does its colon
+  };
+  std::vector<Open> frames;  // the collections open at the place
   std::size_t events = 0;
   // The piece before the current one, and whether it lies at or after `from`.
   std::optional<Piece> last;
   bool last_taken = false;
-  bool value_gone = false;
+  // Empty values the blanked text yields in place of values taken away.
+  std::size_t left_empty = 0;
   EmptyNodes empties;
   for_each_piece(text, open, close, [&](const Lexeme& p) {
     const bool taken = p.start >= from;
-    if (taken && !last_taken) value_gone = last == Piece::Colon;
-    if (empties.at(p.piece, text[p.start]) && taken) ++events;
+    if (taken && !last_taken && last == Piece::Colon) ++left_empty;
+    if (const std::size_t empty = empties.at(p.piece, text[p.start]); taken) events += empty;
     switch (p.piece) {
       case Piece::Open:
-        mapping.push_back(text[p.start] == '{');
+        frames.push_back({text[p.start] == '{', false, false, false});
         if (taken) events += 2;  // its start and its end
         break;
-      case Piece::Close: mapping.pop_back(); break;
+      case Piece::Close:
+      case Piece::Comma: {
+        // An explicit key kept whose colon goes leaves its value out where the entry now ends.
+        const Open& entry = frames.back();
+        if (taken && entry.explicit_entry && entry.key_kept && !entry.colon_kept) ++left_empty;
+        if (p.piece == Piece::Close) {
+          frames.pop_back();
+        } else {
+          frames.back() = {entry.mapping, false, false, false};
+        }
+        break;
+      }
+      case Piece::Key:
+        frames.back().explicit_entry = true;
+        frames.back().key_kept = !taken;
+        // In a sequence it opens a one-pair mapping of its own.
+        if (taken && !frames.back().mapping) events += 2;
+        break;
       case Piece::Scalar:
       case Piece::Alias:
         if (taken) ++events;
         break;
       case Piece::Colon:
-        // A key in a sequence opens a one-pair mapping of its own.
-        if ((last == Piece::Scalar || last == Piece::Alias) && last_taken && !mapping.back()) events += 2;
+        frames.back().colon_kept = !taken;
+        if (!frames.back().explicit_entry && (last == Piece::Scalar || last == Piece::Alias) && last_taken &&
+            !frames.back().mapping) {
+          events += 2;  // a key in a sequence opens a one-pair mapping of its own
+        }
         break;
       default: break;
     }
     last = p.piece;
     last_taken = taken;
   });
-  return value_gone ? events - 1 : events;
+  return events - left_empty;
 }
 
 }  // namespace ksn::io::deck
