@@ -223,12 +223,14 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, # comment\n\tb]", true, 16},
       {"[\u00e9t\u00e9, '\u20ac \U0001F600', # \u00df\n\u00a0x]", true, 28},
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
-      {"[*k : b, {*k : c}]", true, 17},  // aliases as keys
+      {"[*k : b, {*k : c}, *k: d]", true, 24},  // aliases as keys
+      {"[&a, !t , &b]", true, 12},        // anchors and tags without their node
       {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
       {"[a : b, {'c'  : d}, e :f, {g :h}]", true, 32},  // blanks before a key's colon
       {"[? a, ? [b]: c, ?d, {? e, ? [f]\n : g, ?}]", true, 40},  // explicit keys
+      {"[[a]: b, {c: d} : e, {[f]: g, {h}, [i]:j}]", true, 41},   // collections as keys
       // Line breaks of several bytes, byte order marks (passed over where a line starts), and
       // comments straight after a token.
       {"['\u2028', a\u0085 b,\u2029\uFEFFc, '\uFEFFd',#e\n f]", true, 35},
@@ -236,10 +238,6 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
-      {"[*k: b]", false, 1},            // an alias as a key, a colon at once after it
-      {"[&a]", false, 1},               // a property without its node
-      {"[a b\n: c]", false, 5},         // a key's colon on a later line
-      {"{[a]: b}", false, 1},           // a collection as a key
       {"[?]", false, 2},                // an explicit key left out in a sequence
       {"x[]", false, 0},                // not a collection
       // Where libyaml's reader or scanner certainly stops: a character its reader refuses,
@@ -262,6 +260,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a :[b]]", false, 1, StopKind::Scanner, 3},
       {"[& a]", false, 1, StopKind::Scanner, 1},
       {"[!! c]", false, 1, StopKind::Scanner, 1},
+      {"[!t]", false, 1, StopKind::Scanner, 1},
       // Where its parser (or the event list) certainly stops, after every event before.
       {"[a,, b]", false, 3, StopKind::Parser, 3},
       {"[}", false, 1, StopKind::Parser, 1},
@@ -282,6 +281,10 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[!a!b c]", false, 1, StopKind::Parser, 1},    // a tag handle no directive declares
       {"[[a", false, 3, StopKind::Parser, 3},         // the end of the text
       {"['a\nb': c]", false, 6, StopKind::Parser, 6},  // a key over two lines
+      {"[a b\n: c]", false, 5, StopKind::Parser, 5},   // a key's colon on a later line
+      {"{a\n: b}", false, 3, StopKind::Parser, 3},
+      {"[[a]\n: b]", false, 5, StopKind::Parser, 5},
+      {"[[" + std::string(1023, 'k') + "]: v]", false, 1026, StopKind::Parser, 1026},  // too long a key
       {"[&a " + std::string(1022, 'k') + ": v]", false, 1026, StopKind::Parser, 1026},  // too long a key
   };
   for (const Row& r : table) {
@@ -304,7 +307,8 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
         "[[a,\n b], {c: d,\n e: [f]}, g]",
         "['a', &x \"b c\", !t [c, 'd': e], {&y 'f': !!str g, h: # note\n i}, j: &z k, !u 'l': m]",
         "[{a, b: , c: &x , d: [e, ], f: {g}}, h: , &i , !t , [j, ], k]",
-        "[? a, ? [b, c]: d, ? e : [f], ? &x {h: i}, g]", "{? a, ? [b, {c: d}]: e, ?, h: i, ? j}"}) {
+        "[? a, ? [b, c]: d, ? e : [f], ? &x {h: i}, g]", "{? a, ? [b, {c: d}]: e, ?, h: i, ? j}",
+        "[[a, b]: c, {d: e} : [f], &x [g]: h, i]", "{[a, b]: c, {d: e}, [f]: [g, h], i: j}"}) {
     const std::string text = "u: " + flow + "\n";
     const std::size_t open = 3;
     const auto scan = ksn::io::deck::scan_clean_flow(text, open, {});

@@ -52,21 +52,16 @@ class FlowLexer {
   /// Why the last `lex` gave nothing.
   const LexFault& fault() const { return fault_; }
 
-  /// Whether the last `skip_space` passed a line break.
-  bool broke_line() const { return broke_line_; }
-
   /// Passes blanks, line breaks, comments and a byte order mark that starts a line (as
   /// libyaml's scanner does between tokens); returns whether it passed any.
   bool skip_space() {
     const std::size_t start = at_;
-    broke_line_ = false;
     while (at_ < text_.size()) {
       const char c = text_[at_];
       const std::size_t line_break = break_length(text_, at_);
       if (c == ' ' || c == '\t') {
         ++at_;
       } else if (line_break != 0) {
-        broke_line_ = true;
         at_ += line_break;
       } else if (is_byte_order_mark(text_, at_) && line_start(text_, at_)) {
         at_ += 3;
@@ -113,8 +108,7 @@ class FlowLexer {
       // A colon is a value indicator before a blank, and at once after a quoted scalar or a
       // closing bracket.
       piece = Piece::Colon;
-      const bool json_like = last_ == Piece::Close || (last_ == Piece::Scalar && is_quote(text_[last_start_]));
-      if (json_like || blank_at(text_, at_ + 1)) end = at_ + 1;
+      end = at_ + 1;  // where a token starts in flow content, a colon is a value indicator
     } else if (at_document_marker(at_)) {
       piece = Piece::DocumentMarker;
       end = at_ + 3;
@@ -142,8 +136,6 @@ class FlowLexer {
     }
     if (!end) return std::nullopt;
     at_ = *end;
-    last_ = piece;
-    last_start_ = start;
     return Lexeme{piece, start, *end};
   }
 
@@ -229,6 +221,20 @@ class FlowLexer {
     return std::nullopt;
   }
 
+  /// An anchor's name also ends at a comma or closing bracket (its node left out).
+  std::optional<std::size_t> anchor_end(std::size_t i) const {
+    if (i < text_.size() && (text_[i] == ',' || is_closer(text_[i]))) return i;
+    return property_end(i);
+  }
+
+  /// A tag also ends at a comma (its node left out); before a closing bracket libyaml's
+  /// scanner refuses it.
+  std::optional<std::size_t> tag_end(std::size_t begin, std::size_t i) {
+    if (i < text_.size() && text_[i] == ',') return i;
+    if (i < text_.size() && is_closer(text_[i])) fault_ = {LexFault::Kind::Token, begin};
+    return property_end(i);
+  }
+
   /// A name for an anchor or alias: libyaml refuses an empty one where the token starts.
   std::string_view name_at(std::size_t i) {
     const std::string_view name = anchor_name_at(text_, i);
@@ -240,7 +246,7 @@ class FlowLexer {
     const std::string_view name = name_at(i);
     if (name.empty()) return std::nullopt;
     if (known_ != nullptr) anchored_.insert(name);
-    return property_end(i + name.size());
+    return anchor_end(i + name.size());
   }
 
   /// An alias ends at a blank, a line break, a comma or a closing bracket; it names an anchor
@@ -249,7 +255,7 @@ class FlowLexer {
     const std::string_view name = name_at(i);
     const std::size_t end = i + name.size();
     if (name.empty() || end >= text_.size()) return std::nullopt;
-    if (!blank_at(text_, end) && text_[end] != ',' && !is_closer(text_[end])) return std::nullopt;
+    if (!blank_at(text_, end) && text_[end] != ',' && text_[end] != ':' && !is_closer(text_[end])) return std::nullopt;
     if (known_ != nullptr && !anchored_.contains(name) && !(*known_ && (*known_)(name))) {
       fault_ = {LexFault::Kind::Alias, i - 1};
       return std::nullopt;
@@ -281,7 +287,7 @@ class FlowLexer {
       if (blank_at(text_, i)) fault_ = {LexFault::Kind::Token, begin};  // `!!` alone
       return std::nullopt;
     }
-    return property_end(i);
+    return tag_end(begin, i);
   }
 
   /// `!<` then URI characters (at least one; `%` before two hex digits) and `>`.
@@ -374,9 +380,6 @@ class FlowLexer {
   const KnownAnchor* known_;
   std::unordered_set<std::string_view> anchored_{};  // the anchors lexed so far
   LexFault fault_{};
-  bool broke_line_ = false;
-  std::optional<Piece> last_{};
-  std::size_t last_start_ = 0;
   /// Whether the text declares tag handles (then one not declared is left to libyaml).
   bool declares_handles_ = text_.find("%TAG") != std::string_view::npos;
 };

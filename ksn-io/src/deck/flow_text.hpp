@@ -14,7 +14,6 @@ inline bool is_break(char c) { return c == '\n' || c == '\r'; }
 inline bool is_opener(char c) { return c == '[' || c == '{'; }
 inline bool is_closer(char c) { return c == ']' || c == '}'; }
 inline bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-inline bool is_quote(char c) { return c == '\'' || c == '"'; }
 inline bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 /// libyaml's anchor and alias name characters.
 inline bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }

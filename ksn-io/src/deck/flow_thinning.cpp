@@ -31,12 +31,15 @@ enum class State {
   AfterItem,   // a complete item or entry: comma or closer
   ExplicitKey,       // after `?`: the key
   AfterExplicitKey,  // an explicit key: its colon, a comma or closer (the value left out)
+  AfterCollection,   // a sequence item that is a collection: comma, closer, or colon (a key)
+  AfterCollectionKey,  // a mapping key that is a collection: colon, comma or closer
 };
 
 struct Frame {
   bool mapping;
   State state;
   std::size_t open;
+  std::size_t item = 0;  // where the last collection begun in it starts, with its anchor and tag
 };
 
 /// Whether libyaml's parser refuses a piece (of a node without anchor or tag) where a flow
@@ -54,7 +57,9 @@ bool parser_refuses(bool mapping, State state, Piece piece, char c) {
     case State::Next: return piece == Piece::Comma || piece == Piece::Colon || other_close;
     case State::AfterColon: return piece == Piece::Colon || other_close;
     case State::AfterWord:
-    case State::AfterKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
+    case State::AfterKey:
+    case State::AfterCollection:
+    case State::AfterCollectionKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
     case State::AfterItem:
       return !(piece == Piece::Comma || own_close || (!mapping && piece == Piece::Colon));
     case State::ExplicitKey:
@@ -173,12 +178,8 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
   bool after_plain = false;
   for (;;) {
     Frame& top = stack.back();
-    const std::size_t space = lexer.at();
-    // A scalar stays a key while its colon may follow on its line.
-    if (lexer.skip_space() && lexer.broke_line()) {
-      if (top.state == State::AfterWord) top.state = State::AfterItem;
-      if (top.state == State::AfterKey) return fail(space);
-    }
+    // A key's colon on a later line is one libyaml refuses: the colon's check tells.
+    lexer.skip_space();
     const std::size_t at = lexer.at();
     const std::optional<Lexeme> piece = lexer.lex();
     if (!piece) {
@@ -213,10 +214,13 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         break;
       }
       case Piece::Open:
-        if (!wants_node || (top.mapping && top.state != State::AfterColon && top.state != State::ExplicitKey)) {
-          return fail(at);
-        }
-        top.state = top.state == State::ExplicitKey ? State::AfterExplicitKey : State::AfterItem;
+        if (!wants_node) return fail(at);
+        if (!has_properties) node_start = at;
+        top.item = node_start;
+        top.state = top.state == State::ExplicitKey ? State::AfterExplicitKey
+                    : top.state == State::AfterColon ? State::AfterItem
+                    : top.mapping                    ? State::AfterCollectionKey
+                                                     : State::AfterCollection;
         stack.push_back({text[at] == '{', State::Start, at});
         anchored = tagged = false;
         break;
@@ -230,7 +234,9 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         switch (top.state) {
           case State::AfterItem:
           case State::AfterWord:
-          case State::AfterKey: ends = !has_properties; break;
+          case State::AfterKey:
+          case State::AfterCollection:
+          case State::AfterCollectionKey: ends = !has_properties; break;
           case State::AfterColon: ends = true; break;
           case State::Start:
           case State::Next: ends = has_properties ? !top.mapping : closes; break;
@@ -252,11 +258,13 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
           top.state = State::AfterColon;
           break;
         }
-        if (top.state != State::AfterWord && top.state != State::AfterKey) return fail(at);
-        const std::string_view key = text.substr(node_start, at - node_start);
+        const bool collection_key = top.state == State::AfterCollection || top.state == State::AfterCollectionKey;
+        if (top.state != State::AfterWord && top.state != State::AfterKey && !collection_key) return fail(at);
+        const std::size_t key_start = collection_key ? top.item : node_start;
+        const std::string_view key = text.substr(key_start, at - key_start);
         const auto characters = static_cast<std::size_t>(
             std::count_if(key.begin(), key.end(), [](char c) { return !is_continuation_byte(c); }));
-        if (characters > kKeyReach || breaks_line(text, node_start, at)) {
+        if (characters > kKeyReach || breaks_line(text, key_start, at)) {
           return fail(at, StopKind::Parser, at);
         }
         top.state = State::AfterColon;
@@ -414,9 +422,10 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
       case Piece::Colon:
         if (frames.back().kind == Open::Kind::Pair) {
           awaits_pair_value = true;  // the colon of an explicit key
-        } else if ((last == Piece::Scalar || last == Piece::Alias) && frames.back().kind == Open::Kind::Sequence) {
+        } else if ((last == Piece::Scalar || last == Piece::Alias || last == Piece::Close) &&
+                   frames.back().kind == Open::Kind::Sequence) {
           frames.push_back({Open::Kind::Pair, false});
-          if (last_taken) ++events;
+          if (taken) ++events;
           awaits_pair_value = true;
         }
         break;
@@ -462,6 +471,9 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
     bool explicit_entry;  // an entry begun with `?`
     bool key_kept;        // and that mark stands before `from`
     bool colon_kept;      // and so does its colon
+    std::size_t start;    // its opening bracket
+    bool after_colon = false;  // the entry has its colon
+    bool key_cut = false;      // its key is a collection that the blanking cuts into
   };
   std::vector<Open> frames;  // the collections open at the place
   std::size_t events = 0;
@@ -477,18 +489,26 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
     if (const std::size_t empty = empties.at(p.piece, text[p.start]); taken) events += empty;
     switch (p.piece) {
       case Piece::Open:
-        frames.push_back({text[p.start] == '{', false, false, false});
+        frames.push_back({text[p.start] == '{', false, false, false, p.start});
         if (taken) events += 2;  // its start and its end
         break;
       case Piece::Close:
       case Piece::Comma: {
-        // An explicit key kept whose colon goes leaves its value out where the entry now ends.
+        // A key kept (an explicit one, or a collection cut into) whose colon goes leaves its
+        // value out where the entry now ends.
         const Open& entry = frames.back();
-        if (taken && entry.explicit_entry && entry.key_kept && !entry.colon_kept) ++left_empty;
-        if (p.piece == Piece::Close) {
-          frames.pop_back();
-        } else {
-          frames.back() = {entry.mapping, false, false, false};
+        if (taken && ((entry.explicit_entry && entry.key_kept && !entry.colon_kept) || entry.key_cut)) ++left_empty;
+        if (p.piece == Piece::Comma) {
+          frames.back() = {entry.mapping, false, false, false, entry.start};
+          break;
+        }
+        const std::size_t start = entry.start;
+        frames.pop_back();
+        if (!frames.empty()) {
+          Open& parent = frames.back();
+          if (taken && start < from && parent.mapping && !parent.explicit_entry && !parent.after_colon) {
+            parent.key_cut = true;
+          }
         }
         break;
       }
@@ -502,13 +522,16 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
       case Piece::Alias:
         if (taken) ++events;
         break;
-      case Piece::Colon:
-        frames.back().colon_kept = !taken;
-        if (!frames.back().explicit_entry && (last == Piece::Scalar || last == Piece::Alias) && last_taken &&
-            !frames.back().mapping) {
-          events += 2;  // a key in a sequence opens a one-pair mapping of its own
-        }
+      case Piece::Colon: {
+        Open& entry = frames.back();
+        entry.colon_kept = !taken;
+        entry.after_colon = true;
+        // A key in a sequence opens a one-pair mapping of its own, which starts before the key
+        // (a collection the blanking cuts into loses it with the colon).
+        const bool key = last == Piece::Scalar || last == Piece::Alias || last == Piece::Close;
+        if (!entry.explicit_entry && taken && key && !entry.mapping) events += 2;
         break;
+      }
       default: break;
     }
     last = p.piece;
