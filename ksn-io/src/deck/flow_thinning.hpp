@@ -48,13 +48,14 @@ struct FlowScan {
 
 /// @brief Scans the flow collection opening at `open` (a `[` or `{`). Clean flow content is
 /// the part of YAML's flow syntax that libyaml reads without fault whatever surrounds it:
-/// brackets and braces, items and `key: value` entries separated by commas (a key on one line,
-/// its colon at most 1024 characters from its start); plain scalars, over blanks and line breaks; single-quoted
-/// scalars and double-quoted ones with libyaml's escapes, over line breaks too; anchors
-/// and tags of the `!` and `!!` handles before a node; aliases of anchors that come before
-/// them (`known`, or in the collection); blanks, line breaks and comments. Scalars and
-/// comments may hold any character libyaml reads there (well-formed UTF-8, printable, no line
-/// break of several bytes).
+/// brackets and braces; items and `key: value` entries separated by commas, with keys that are
+/// scalars, aliases or collections (the colon on the key's line, at most 1024 characters from
+/// its start) or explicit (`?`); values, keys, anchored or tagged nodes left empty, trailing
+/// commas; plain scalars, over blanks and line breaks; single- and double-quoted scalars with
+/// libyaml's escapes, over line breaks too; anchors, tags of the `!` and `!!` handles and
+/// verbatim ones; aliases of anchors that come before them (`known`, or in the collection);
+/// blanks, line breaks (U+0085, U+2028 and U+2029 too), comments, a byte order mark where a
+/// line starts. Scalars and comments may hold any character libyaml reads there.
 ///
 /// Anchors and aliases so deep are never followed: the reading walks the document in order
 /// and refuses it where it first nests past the reading limit (or passes over that node and
