@@ -123,8 +123,8 @@ class Parser {
     last_considered_ = index;
     const std::size_t open = byte_of(index);
     if (open < thinned_until_) return;
-    // A collection still open where an earlier scan met content that is not plain would
-    // be refused at that same place.
+    // A collection still open where an earlier scan stopped short of clean content stops
+    // at that same place: scanning it again finds nothing more.
     if (open < fault_ && std::binary_search(open_at_fault_.begin(), open_at_fault_.end(), open)) {
       return;
     }
