@@ -225,6 +225,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[&r b, *r, *k, [*k], {a: *r}]", true, 28},
       {"[*k : b, {*k : c}, *k: d]", true, 24},  // aliases as keys
       {"[&a, !t , &b]", true, 12},        // anchors and tags without their node
+      {"[&a : b, {!t : c}, &d: e]", true, 24},  // empty keys with an anchor or tag
       {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
@@ -261,6 +262,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[& a]", false, 1, StopKind::Scanner, 1},
       {"[!! c]", false, 1, StopKind::Scanner, 1},
       {"[!t]", false, 1, StopKind::Scanner, 1},
+      {"[&a@ b]", false, 3, StopKind::Scanner, 3},
       // Where its parser (or the event list) certainly stops, after every event before.
       {"[a,, b]", false, 3, StopKind::Parser, 3},
       {"[}", false, 1, StopKind::Parser, 1},
@@ -278,6 +280,7 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[a, *x]", false, 4, StopKind::Parser, 4},     // an alias of an anchor never written
       {"[&a &b c]", false, 4, StopKind::Parser, 4},   // two anchors on one node
       {"[&r *k]", false, 4, StopKind::Parser, 4},     // an alias with an anchor
+      {"[&a? b]", false, 3, StopKind::Parser, 3},     // an explicit key after an anchor
       {"[!a!b c]", false, 1, StopKind::Parser, 1},    // a tag handle no directive declares
       {"[[a", false, 3, StopKind::Parser, 3},         // the end of the text
       {"['a\nb': c]", false, 6, StopKind::Parser, 6},  // a key over two lines
@@ -308,7 +311,8 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
         "['a', &x \"b c\", !t [c, 'd': e], {&y 'f': !!str g, h: # note\n i}, j: &z k, !u 'l': m]",
         "[{a, b: , c: &x , d: [e, ], f: {g}}, h: , &i , !t , [j, ], k]",
         "[? a, ? [b, c]: d, ? e : [f], ? &x {h: i}, g]", "{? a, ? [b, {c: d}]: e, ?, h: i, ? j}",
-        "[[a, b]: c, {d: e} : [f], &x [g]: h, i]", "{[a, b]: c, {d: e}, [f]: [g, h], i: j}"}) {
+        "[[a, b]: c, {d: e} : [f], &x [g]: h, i]", "{[a, b]: c, {d: e}, [f]: [g, h], i: j}",
+        "[&a : b, {!t : c, &d : [e]}, !u : f, g]"}) {
     const std::string text = "u: " + flow + "\n";
     const std::size_t open = 3;
     const auto scan = ksn::io::deck::scan_clean_flow(text, open, {});

@@ -221,9 +221,10 @@ class FlowLexer {
     return std::nullopt;
   }
 
-  /// An anchor's name also ends at a comma or closing bracket (its node left out).
+  /// An anchor's name also ends where libyaml's scanner ends it: before a comma or closing
+  /// bracket (its node left out), a colon or `?`, or a character no token starts with.
   std::optional<std::size_t> anchor_end(std::size_t i) const {
-    if (i < text_.size() && (text_[i] == ',' || is_closer(text_[i]))) return i;
+    if (i < text_.size() && std::string_view(",]}:?%@`").find(text_[i]) != std::string_view::npos) return i;
     return property_end(i);
   }
 

@@ -16,6 +16,14 @@ namespace {
 /// past that, or on a later line, libyaml no longer takes it as a key and refuses the colon.
 constexpr std::size_t kKeyReach = 1024;
 
+/// Whether a key starting at `start` is still one for libyaml at its colon at `colon`.
+bool stays_key(std::string_view text, std::size_t start, std::size_t colon) {
+  const std::string_view key = text.substr(start, colon - start);
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(key.begin(), key.end(), [](char c) { return !is_continuation_byte(c); }));
+  return characters <= kKeyReach && !breaks_line(text, start, colon);
+}
+
 /// Characters past a refused bracket that libyaml may still read before it reports the
 /// refusal: the 1024 over which a simple key stays possible, with room for the reader's
 /// chunks and the scanner's look-ahead.
@@ -128,6 +136,7 @@ class EmptyNodes {
         frames_.back().explicit_key = true;
         break;
       case Piece::Colon:
+        if (last_ && is_property(*last_)) empty = 1;  // a key left out, with its anchor or tag
         frames_.back().key_slot = false;
         frames_.back().key_given = false;
         break;
@@ -258,15 +267,17 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
           top.state = State::AfterColon;
           break;
         }
+        if (has_properties && (top.state == State::Start || top.state == State::Next)) {
+          // An empty key with its anchor or tag, which must stay a key as any other.
+          if (!stays_key(text, node_start, at)) return fail(at, StopKind::Parser, at);
+          anchored = tagged = false;
+          top.state = State::AfterColon;
+          break;
+        }
         const bool collection_key = top.state == State::AfterCollection || top.state == State::AfterCollectionKey;
         if (top.state != State::AfterWord && top.state != State::AfterKey && !collection_key) return fail(at);
         const std::size_t key_start = collection_key ? top.item : node_start;
-        const std::string_view key = text.substr(key_start, at - key_start);
-        const auto characters = static_cast<std::size_t>(
-            std::count_if(key.begin(), key.end(), [](char c) { return !is_continuation_byte(c); }));
-        if (characters > kKeyReach || breaks_line(text, key_start, at)) {
-          return fail(at, StopKind::Parser, at);
-        }
+        if (!stays_key(text, key_start, at)) return fail(at, StopKind::Parser, at);
         top.state = State::AfterColon;
         break;
       }
@@ -283,7 +294,9 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         }
         break;
       case Piece::Key:
-        if (has_properties || (top.state != State::Start && top.state != State::Next)) return fail(at);
+        // An anchor or tag leaves its node empty before `?`, which libyaml's parser refuses.
+        if (has_properties) return fail(at, StopKind::Parser, at);
+        if (top.state != State::Start && top.state != State::Next) return fail(at);
         top.state = State::ExplicitKey;
         break;
       case Piece::BlockEntry:
@@ -422,7 +435,7 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
       case Piece::Colon:
         if (frames.back().kind == Open::Kind::Pair) {
           awaits_pair_value = true;  // the colon of an explicit key
-        } else if ((last == Piece::Scalar || last == Piece::Alias || last == Piece::Close) &&
+        } else if ((last == Piece::Scalar || last == Piece::Alias || last == Piece::Close || is_property(*last)) &&
                    frames.back().kind == Open::Kind::Sequence) {
           frames.push_back({Open::Kind::Pair, false});
           if (taken) ++events;
@@ -528,7 +541,7 @@ std::size_t blanked_events(std::string_view text, std::size_t open, std::size_t 
         entry.after_colon = true;
         // A key in a sequence opens a one-pair mapping of its own, which starts before the key
         // (a collection the blanking cuts into loses it with the colon).
-        const bool key = last == Piece::Scalar || last == Piece::Alias || last == Piece::Close;
+        const bool key = last == Piece::Scalar || last == Piece::Alias || last == Piece::Close || is_property(*last);
         if (!entry.explicit_entry && taken && key && !entry.mapping) events += 2;
         break;
       }
