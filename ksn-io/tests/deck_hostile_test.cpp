@@ -226,6 +226,10 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[*k : b, {*k : c}, *k: d]", true, 24},  // aliases as keys
       {"[&a, !t , &b]", true, 12},        // anchors and tags without their node
       {"[&a : b, {!t : c}, &d: e]", true, 24},  // empty keys with an anchor or tag
+      {"[? &a : b, {? !t : c}, ? &d]", true, 27},
+      {"{? : b, ? :, ?}", true, 14},
+      {"{&a, !t , b: c}", true, 14},
+      {"[!t: b, !a;b=c d, !t, !<a,[b]> f, !t%C3%A9 g, -, -#]", true, 51},  // tags of URI characters; dashes
       {"[&a " + std::string(1021, 'k') + ": v]", true, 1028},  // the longest key
       // Values left out, keys without a colon, anchors and tags without their node.
       {"[{a}, {b, c: , d: &x }, e: , &f , !t , [g, ]]", true, 44},
@@ -239,7 +243,6 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       // Plain scalars run on over blanks and line breaks, and hold colons, as libyaml reads them.
       {"[a#b, a @, a \"\\q\", x - y, a(b)$, -a, a b: c, a\n b, a:b::c]", true, 57},
       // Left to libyaml, which may well read it.
-      {"[?]", false, 2},                // an explicit key left out in a sequence
       {"x[]", false, 0},                // not a collection
       // Where libyaml's reader or scanner certainly stops: a character its reader refuses,
       // wherever it stands; one no token starts with, a bad escape, a colon before a flow
@@ -263,6 +266,13 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[!! c]", false, 1, StopKind::Scanner, 1},
       {"[!t]", false, 1, StopKind::Scanner, 1},
       {"[&a@ b]", false, 3, StopKind::Scanner, 3},
+      {"[*k@]", false, 3, StopKind::Scanner, 3},
+      {"[&a[b]]", false, 1, StopKind::Scanner, 1},   // a name that ends where libyaml refuses it
+      {"[!t[a] b]", false, 1, StopKind::Scanner, 1},  // tags libyaml's scanner refuses
+      {"[!<a#b> x]", false, 1, StopKind::Scanner, 1},
+      {"[!<\u00e9> x]", false, 1, StopKind::Scanner, 1},
+      {"[!t%FF b]", false, 1, StopKind::Scanner, 1},
+      {"[!t%C3 b]", false, 1, StopKind::Scanner, 1},
       // Where its parser (or the event list) certainly stops, after every event before.
       {"[a,, b]", false, 3, StopKind::Parser, 3},
       {"[}", false, 1, StopKind::Parser, 1},
@@ -281,6 +291,14 @@ TEST(DeckHostile, CleanFlowContentIsRecognisedOnlyWhenLibyamlReadsItWithoutFault
       {"[&a &b c]", false, 4, StopKind::Parser, 4},   // two anchors on one node
       {"[&r *k]", false, 4, StopKind::Parser, 4},     // an alias with an anchor
       {"[&a? b]", false, 3, StopKind::Parser, 3},     // an explicit key after an anchor
+      {"[?]", false, 2, StopKind::Parser, 2},         // an explicit key left out in a sequence
+      {"[? ? a]", false, 3, StopKind::Parser, 3},
+      {"{? [a] [b]}", false, 7, StopKind::Parser, 7},
+      {"[a: b : c]", false, 6, StopKind::Parser, 6},   // a colon after a value
+      {"{a: ? b}", false, 4, StopKind::Parser, 4},
+      {"[&a - b]", false, 4, StopKind::Parser, 4},
+      {"[&a }", false, 4, StopKind::Parser, 4},
+      {"{a: &x : b}", false, 7, StopKind::Parser, 7},
       {"[!a!b c]", false, 1, StopKind::Parser, 1},    // a tag handle no directive declares
       {"[[a", false, 3, StopKind::Parser, 3},         // the end of the text
       {"['a\nb': c]", false, 6, StopKind::Parser, 6},  // a key over two lines
@@ -312,7 +330,8 @@ TEST(DeckHostile, BlankedEventsAreThoseLibyamlNoLongerYields) {
         "[{a, b: , c: &x , d: [e, ], f: {g}}, h: , &i , !t , [j, ], k]",
         "[? a, ? [b, c]: d, ? e : [f], ? &x {h: i}, g]", "{? a, ? [b, {c: d}]: e, ?, h: i, ? j}",
         "[[a, b]: c, {d: e} : [f], &x [g]: h, i]", "{[a, b]: c, {d: e}, [f]: [g, h], i: j}",
-        "[&a : b, {!t : c, &d : [e]}, !u : f, g]"}) {
+        "[&a : b, {!t : c, &d : [e]}, !u : f, g]", "[? &a : b, ? !t, {? &c, ? !u : d}, e]",
+        "{? : a, ? :, b: c, ? : [d]}", "{&a, !t , b: c, &d}"}) {
     const std::string text = "u: " + flow + "\n";
     const std::size_t open = 3;
     const auto scan = ksn::io::deck::scan_clean_flow(text, open, {});

@@ -221,19 +221,23 @@ class FlowLexer {
     return std::nullopt;
   }
 
-  /// An anchor's name also ends where libyaml's scanner ends it: before a comma or closing
-  /// bracket (its node left out), a colon or `?`, or a character no token starts with.
-  std::optional<std::size_t> anchor_end(std::size_t i) const {
-    if (i < text_.size() && std::string_view(",]}:?%@`").find(text_[i]) != std::string_view::npos) return i;
-    return property_end(i);
+  /// Where an anchor's or alias's name ends, as libyaml's scanner ends it: at a blank, a line
+  /// break, the end, a comma or closing bracket, a colon or `?`, or a character no token starts
+  /// with; before anything else it refuses the name.
+  std::optional<std::size_t> name_end(std::size_t begin, std::size_t i) {
+    if (i >= text_.size() || blank_at(text_, i) || std::string_view(",]}:?%@`").find(text_[i]) != std::string_view::npos) {
+      return i;
+    }
+    fault_ = {LexFault::Kind::Token, begin};
+    return std::nullopt;
   }
 
-  /// A tag also ends at a comma (its node left out); before a closing bracket libyaml's
-  /// scanner refuses it.
+  /// A tag ends at a blank, a line break, the end or a comma (its node left out); libyaml's
+  /// scanner refuses it before anything else.
   std::optional<std::size_t> tag_end(std::size_t begin, std::size_t i) {
-    if (i < text_.size() && text_[i] == ',') return i;
-    if (i < text_.size() && is_closer(text_[i])) fault_ = {LexFault::Kind::Token, begin};
-    return property_end(i);
+    if (i >= text_.size() || text_[i] == ',' || blank_at(text_, i)) return i;
+    fault_ = {LexFault::Kind::Token, begin};
+    return std::nullopt;
   }
 
   /// A name for an anchor or alias: libyaml refuses an empty one where the token starts.
@@ -247,66 +251,88 @@ class FlowLexer {
     const std::string_view name = name_at(i);
     if (name.empty()) return std::nullopt;
     if (known_ != nullptr) anchored_.insert(name);
-    return anchor_end(i + name.size());
+    return name_end(i - 1, i + name.size());
   }
 
   /// An alias ends at a blank, a line break, a comma or a closing bracket; it names an anchor
   /// written before it.
   std::optional<std::size_t> alias(std::size_t i) {
     const std::string_view name = name_at(i);
-    const std::size_t end = i + name.size();
-    if (name.empty() || end >= text_.size()) return std::nullopt;
-    if (!blank_at(text_, end) && text_[end] != ',' && text_[end] != ':' && !is_closer(text_[end])) return std::nullopt;
+    if (name.empty()) return std::nullopt;
+    const std::optional<std::size_t> end = name_end(i - 1, i + name.size());
+    if (!end) return std::nullopt;
     if (known_ != nullptr && !anchored_.contains(name) && !(*known_ && (*known_)(name))) {
       fault_ = {LexFault::Kind::Alias, i - 1};
       return std::nullopt;
     }
-    return end;
+    return *end;
   }
 
   /// `!` alone, `!suffix` or `!!suffix` (the two handles libyaml knows without a directive)
   /// or `!<uri>`; a handle of a name (`!e!suffix`) that no directive declares is refused by
-  /// libyaml's parser.
+  /// libyaml's parser. The suffix holds libyaml's URI characters.
   std::optional<std::size_t> tag(std::size_t i) {
     const std::size_t begin = i - 1;
-    if (at(i) == '<') return verbatim_tag(i + 1);
-    const bool secondary = at(i) == '!';
-    if (secondary) ++i;
-    const std::size_t suffix = i;
-    while (i < text_.size() && is_tag_char(text_[i])) ++i;
-    if (!secondary && i > suffix && at(i) == '!' &&
-        std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(suffix), text_.begin() + static_cast<std::ptrdiff_t>(i),
-                    is_name_char)) {
-      const std::size_t named = ++i;
-      while (i < text_.size() && is_tag_char(text_[i])) ++i;
-      if (i == named || !property_end(i)) return std::nullopt;
-      if (known_ == nullptr) return i;
-      if (!declares_handles_) fault_ = {LexFault::Kind::Handle, begin};
+    if (at(i) == '<') return verbatim_tag(begin, i + 1);
+    std::size_t handle = i;
+    while (handle < text_.size() && is_name_char(text_[handle])) ++handle;
+    const bool secondary = at(handle) == '!';  // `!!` or `!name!`
+    const std::size_t suffix = secondary ? handle + 1 : i;
+    const std::optional<std::size_t> end = uri(begin, suffix, false);
+    if (!end) return std::nullopt;
+    if (secondary && *end == suffix) {  // a handle without a suffix
+      fault_ = {LexFault::Kind::Token, begin};
       return std::nullopt;
     }
-    if (secondary && i == suffix) {
-      if (blank_at(text_, i)) fault_ = {LexFault::Kind::Token, begin};  // `!!` alone
-      return std::nullopt;
-    }
-    return tag_end(begin, i);
+    const std::optional<std::size_t> after = tag_end(begin, *end);
+    if (!after || !secondary || handle == i || known_ == nullptr) return after;
+    if (!declares_handles_) fault_ = {LexFault::Kind::Handle, begin};
+    return std::nullopt;
   }
 
-  /// `!<` then URI characters (at least one; `%` before two hex digits) and `>`.
-  std::optional<std::size_t> verbatim_tag(std::size_t i) const {
-    constexpr std::string_view kUriMarks = "-;/?:@&=+$,_.!~*'()[]";
-    const std::size_t uri = i;
+  /// `!<`, URI characters and `>`.
+  std::optional<std::size_t> verbatim_tag(std::size_t begin, std::size_t i) {
+    const std::optional<std::size_t> end = uri(begin, i, true);
+    if (!end) return std::nullopt;
+    if (*end == i || at(*end) != '>') {
+      fault_ = {LexFault::Kind::Token, begin};
+      return std::nullopt;
+    }
+    return tag_end(begin, *end + 1);
+  }
+
+  /// The end of the URI characters of the tag at `begin` from `i` (`,[]` only in a verbatim
+  /// one); `%` escapes must spell UTF-8, else libyaml's scanner refuses the tag.
+  std::optional<std::size_t> uri(std::size_t begin, std::size_t i, bool verbatim) {
+    constexpr std::string_view kMarks = ";/?:@&=+$.!~*'()";
+    const auto octet = [this](std::size_t at) -> std::optional<unsigned> {
+      if (this->at(at) != '%' || !is_hex(this->at(at + 1)) || !is_hex(this->at(at + 2))) return std::nullopt;
+      const auto value = [](char h) { return static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10); };
+      return value(text_[at + 1]) * 16 + value(text_[at + 2]);
+    };
     while (i < text_.size()) {
       const char c = text_[i];
-      if (is_alnum(c) || kUriMarks.find(c) != std::string_view::npos) {
+      if (is_name_char(c) || kMarks.find(c) != std::string_view::npos ||
+          (verbatim && (c == ',' || c == '[' || c == ']'))) {
         ++i;
-      } else if (c == '%' && is_hex(at(i + 1)) && is_hex(at(i + 2))) {
-        i += 3;
-      } else {
-        break;
+        continue;
       }
+      if (c != '%') break;
+      const std::optional<unsigned> lead = octet(i);
+      const std::size_t width = !lead ? 0 : *lead < 0x80 ? 1 : (*lead & 0xE0) == 0xC0 ? 2 : (*lead & 0xF0) == 0xE0 ? 3
+                                                          : (*lead & 0xF8) == 0xF0 ? 4 : 0;
+      bool escaped = width != 0;
+      for (std::size_t k = 1; escaped && k < width; ++k) {
+        const std::optional<unsigned> next = octet(i + 3 * k);
+        escaped = next && (*next & 0xC0) == 0x80;
+      }
+      if (!escaped) {
+        fault_ = {LexFault::Kind::Token, begin};
+        return std::nullopt;
+      }
+      i += 3 * width;
     }
-    if (i == uri || at(i) != '>') return std::nullopt;
-    return property_end(i + 1);
+    return i;
   }
 
   /// A plain scalar: words of the characters `plain_char_length` takes and of colons before
@@ -316,7 +342,7 @@ class FlowLexer {
   std::optional<std::size_t> plain(std::size_t i) {
     constexpr std::string_view kIndicators = "-?:,[]{}#&*!|>'\"%@`";
     const char c = text_[i];
-    const bool dash_first = c == '-' && i + 1 < text_.size() && plain_char_length(i + 1) != 0;
+    const bool dash_first = c == '-' && i + 1 < text_.size() && !blank_at(text_, i + 1);
     if (plain_char_length(i) == 0 || (kIndicators.find(c) != std::string_view::npos && !dash_first) ||
         at_document_marker(i)) {
       return std::nullopt;

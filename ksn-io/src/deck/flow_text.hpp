@@ -17,7 +17,6 @@ inline bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c)
 inline bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 /// libyaml's anchor and alias name characters.
 inline bool is_name_char(char c) { return is_alnum(c) || c == '_' || c == '-'; }
-inline bool is_tag_char(char c) { return is_name_char(c) || c == '.'; }
 inline bool is_byte_order_mark(std::string_view text, std::size_t i) {
   return text.substr(i).starts_with("\xEF\xBB\xBF");
 }

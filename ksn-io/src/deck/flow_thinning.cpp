@@ -52,9 +52,9 @@ struct Frame {
 
 /// Whether libyaml's parser refuses a piece (of a node without anchor or tag) where a flow
 /// collection stands so: a comma, a colon (an empty key) or the wrong closing bracket where a
-/// node is wanted, a colon or the wrong closing bracket where a value is, anything but a comma, the closing bracket or a
-/// colon after an item, anything but those after a mapping key, anything but a comma or the
-/// closing bracket after a mapping entry; a block entry or a document marker anywhere.
+/// node is wanted; a colon, `?` or the wrong closing bracket where a value is; anything but a
+/// comma or the closing bracket after a value, and but those or a colon after a key; a second
+/// `?`; a block entry or a document marker anywhere.
 bool parser_refuses(bool mapping, State state, Piece piece, char c) {
   if (piece == Piece::BlockEntry || piece == Piece::DocumentMarker) return true;
   const char closer = mapping ? '}' : ']';
@@ -63,15 +63,16 @@ bool parser_refuses(bool mapping, State state, Piece piece, char c) {
   switch (state) {
     case State::Start:
     case State::Next: return piece == Piece::Comma || piece == Piece::Colon || other_close;
-    case State::AfterColon: return piece == Piece::Colon || other_close;
+    case State::AfterColon: return piece == Piece::Colon || piece == Piece::Key || other_close;
     case State::AfterWord:
     case State::AfterKey:
     case State::AfterCollection:
     case State::AfterCollectionKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
-    case State::AfterItem:
-      return !(piece == Piece::Comma || own_close || (!mapping && piece == Piece::Colon));
+    case State::AfterItem: return !(piece == Piece::Comma || own_close);  // after a value
     case State::ExplicitKey:
-    case State::AfterExplicitKey: return false;
+      // A second `?`, or in a sequence nothing before a comma, closer or colon.
+      return piece == Piece::Key || (!mapping && (piece == Piece::Comma || piece == Piece::Close || piece == Piece::Colon));
+    case State::AfterExplicitKey: return !(piece == Piece::Comma || own_close || piece == Piece::Colon);
   }
   return false;
 }
@@ -118,8 +119,8 @@ class EmptyNodes {
       case Piece::Comma:
       case Piece::Close: {
         const Frame& top = frames_.back();
-        if (last_ == Piece::Key) {
-          empty = 2;  // the key and its value
+        if (last_ == Piece::Key || (last_ && is_property(*last_) && top.key_slot && (top.explicit_key || top.mapping))) {
+          empty = 2;  // a key left out (with its anchor or tag) and its value
         } else if (last_ == Piece::Colon || (last_ && is_property(*last_)) || top.key_given) {
           empty = 1;
         }
@@ -136,7 +137,8 @@ class EmptyNodes {
         frames_.back().explicit_key = true;
         break;
       case Piece::Colon:
-        if (last_ && is_property(*last_)) empty = 1;  // a key left out, with its anchor or tag
+        // A key left out: after `?`, or with its anchor or tag.
+        if (last_ == Piece::Key || (last_ && is_property(*last_))) empty = 1;
         frames_.back().key_slot = false;
         frames_.back().key_given = false;
         break;
@@ -236,7 +238,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
       case Piece::Close:
       case Piece::Comma: {
         const bool closes = piece->piece == Piece::Close;
-        if (closes && (text[at] == '}') != top.mapping) return fail(at);
+        if (closes && (text[at] == '}') != top.mapping) return fail(at, StopKind::Parser, at);
         // What ends here: an item or entry; a value left out, or a mapping key without one; an
         // anchor or tag without its node, as an item; nothing, closing what holds nothing more.
         bool ends = false;
@@ -248,8 +250,8 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
           case State::AfterCollectionKey: ends = !has_properties; break;
           case State::AfterColon: ends = true; break;
           case State::Start:
-          case State::Next: ends = has_properties ? !top.mapping : closes; break;
-          case State::ExplicitKey: ends = top.mapping && !has_properties; break;  // key and value left out
+          case State::Next: ends = has_properties || closes; break;
+          case State::ExplicitKey: ends = top.mapping || has_properties; break;  // key and value left out
           case State::AfterExplicitKey: ends = !has_properties; break;
         }
         if (!ends) return fail(at);
@@ -267,14 +269,19 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
           top.state = State::AfterColon;
           break;
         }
-        if (has_properties && (top.state == State::Start || top.state == State::Next)) {
-          // An empty key with its anchor or tag, which must stay a key as any other.
-          if (!stays_key(text, node_start, at)) return fail(at, StopKind::Parser, at);
+        const bool empty_explicit_key = top.state == State::ExplicitKey && top.mapping;
+        if (empty_explicit_key ||
+            (has_properties && (top.state == State::Start || top.state == State::Next || top.state == State::ExplicitKey))) {
+          // An empty key with its anchor or tag, which (but after `?`) must stay a key as any other.
+          if (top.state != State::ExplicitKey && !stays_key(text, node_start, at)) return fail(at, StopKind::Parser, at);
           anchored = tagged = false;
           top.state = State::AfterColon;
           break;
         }
         const bool collection_key = top.state == State::AfterCollection || top.state == State::AfterCollectionKey;
+        // A colon after an anchor or tag where a value stands leaves the value empty, and
+        // libyaml's parser then wants a comma or closing bracket.
+        if (has_properties && top.state == State::AfterColon) return fail(at, StopKind::Parser, at);
         if (top.state != State::AfterWord && top.state != State::AfterKey && !collection_key) return fail(at);
         const std::size_t key_start = collection_key ? top.item : node_start;
         if (!stays_key(text, key_start, at)) return fail(at, StopKind::Parser, at);
@@ -300,7 +307,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
         top.state = State::ExplicitKey;
         break;
       case Piece::BlockEntry:
-      case Piece::DocumentMarker: return fail(at);
+      case Piece::DocumentMarker: return fail(at, StopKind::Parser, at);
       case Piece::Alias:
         // An alias has no anchor or tag of its own: libyaml's parser leaves those to an empty
         // node and refuses the alias after it.
