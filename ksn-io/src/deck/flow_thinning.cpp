@@ -1,6 +1,6 @@
-// Recognition of clean flow content and blanking of its unread remainder. The accepted
-// language is deliberately narrow (a subset of what libyaml reads without fault), so that a
-// text accepted here is one libyaml would have read to its end without an error.
+// Recognition of clean flow content and of the faults libyaml certainly reports, and blanking
+// of what libyaml need not read. Only what is known to read without fault is taken as clean,
+// and only what libyaml is known to refuse as a fault; anything else is left to libyaml.
 #include "flow_thinning.hpp"
 
 #include <algorithm>
@@ -24,9 +24,8 @@ bool stays_key(std::string_view text, std::size_t start, std::size_t colon) {
   return characters <= kKeyReach && !breaks_line(text, start, colon);
 }
 
-/// Characters past a refused bracket that libyaml may still read before it reports the
-/// refusal: the 1024 over which a simple key stays possible, with room for the reader's
-/// chunks and the scanner's look-ahead.
+/// Characters libyaml's scanner may read ahead of the events: the 1024 over which a simple key
+/// stays possible, with room for the reader's chunks and the scanner's look-ahead.
 constexpr std::size_t kFaultWindow = 1024 + 256;
 
 /// Where a collection stands between its pieces.
@@ -189,7 +188,6 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
   bool after_plain = false;
   for (;;) {
     Frame& top = stack.back();
-    // A key's colon on a later line is one libyaml refuses: the colon's check tells.
     lexer.skip_space();
     const std::size_t at = lexer.at();
     const std::optional<Lexeme> piece = lexer.lex();
@@ -403,7 +401,6 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
   std::vector<Open> frames;
   std::size_t events = 0;
   std::optional<Piece> last;
-  bool last_taken = false;
   bool awaits_pair_value = false;
   const auto close_pair = [&](bool taken) {
     frames.pop_back();
@@ -458,7 +455,6 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
       default: break;
     }
     last = p.piece;
-    last_taken = taken;
   });
   return {from, keep, events, std::move(closers)};
 }
