@@ -47,6 +47,26 @@ def test_bilinear_lrb():
         kestrane.BilinearLrb()
 
 
+
+@pytest.mark.parametrize("ratio", [0.5, 1.0, 2.0])
+def test_bilinear_lrb_equivalent_linear_against_its_own_loop(ratio):
+    k1, k2, qd = 1e7, 1e6, 1e5
+    b = kestrane.bilinear_lrb(k1, k2, qd)
+    dy = qd / (k1 - k2)
+    d = ratio * dy
+    k_closed = k1 if d <= dy else qd / d + k2
+    xi_closed = 0.0 if d <= dy else 4 * qd * (d - dy) / (2 * math.pi * k_closed * d * d)
+    assert b.k_eff(d) == pytest.approx(k_closed, rel=1e-14)
+    assert b.xi_eff(d) == pytest.approx(xi_closed, rel=1e-14, abs=1e-15)
+    # One steady cycle D -> -D -> D after the loading leg from rest: its secant and its area.
+    q_top = b.history([0.0, d])[1][-1]
+    n = 2000
+    path = [d - 2 * d * i / n for i in range(n + 1)] + [-d + 2 * d * i / n for i in range(1, n + 1)]
+    forces, _, area = b.history(path, q_top)
+    secant = (forces[0] - forces[n]) / (2 * d)
+    assert b.k_eff(d) == pytest.approx(secant, rel=1e-12)
+    assert b.xi_eff(d) == pytest.approx(area / (2 * math.pi * secant * d * d), rel=1e-12, abs=1e-12)
+
 def test_hdr():
     h = kestrane.hdr_bearing(0.5, 0.2, [(0.5, 1e6, 0.2), (1.0, 0.8e6, 0.15), (2.0, 0.6e6, 0.12)])
     assert (h.g_at(0.75), h.g_at(1.0), h.g_at(2.0)) == (9e5, 8e5, 6e5)

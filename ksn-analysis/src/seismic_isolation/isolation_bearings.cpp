@@ -79,11 +79,14 @@ std::expected<double, IsolationError> BilinearLrb::edc(double d) const {
 
 std::expected<double, IsolationError> BilinearLrb::k_eff(double d) const {
   if (!positive_finite(d)) return invalid("D (cyclic amplitude) for k_eff must be finite and > 0");
-  return qd / d + k2;
+  // Below yield the cycle stays on the elastic branch, so its secant is k1; Qd / d + k2 would
+  // grow without bound as d falls.
+  return d <= dy() ? k1 : qd / d + k2;
 }
 
 std::expected<double, IsolationError> BilinearLrb::xi_eff(double d) const {
   if (!positive_finite(d)) return invalid("D (cyclic amplitude) for k_eff must be finite and > 0");
+  if (d <= dy()) return 0.0;
   const double e = *edc(d);
   return e / (((qd / d + k2) * kTwoPi) * d * d);
 }

@@ -84,9 +84,12 @@ constexpr Member bilinear_lrb_members[] = {
     method<"BilinearLrb.fy()", fy>("Yield force `Fy = dy·k1` (N)."),
     method<"BilinearLrb.edc(d)", lrb_edc>(
         "Energy dissipated per cycle `EDC = 4·Qd·(d − dy)` (J) at cyclic amplitude `d` (m); 0 up to `dy`."),
-    method<"BilinearLrb.k_eff(d)", lrb_k_eff>("Effective (secant) stiffness `k_eff = Qd/d + k2` (N/m) at amplitude `d`."),
+    method<"BilinearLrb.k_eff(d)", lrb_k_eff>(
+        "Effective (secant) stiffness (N/m) at amplitude `d` (m): `k1` up to the yield displacement `dy`\n"
+        "(the cycle stays elastic), `Qd/d + k2` above."),
     method<"BilinearLrb.xi_eff(d)", lrb_xi_eff>(
-        "Equivalent viscous damping `ξ_eff = EDC/(2π·k_eff·d²)` at amplitude `d` (m)."),
+        "Equivalent viscous damping `ξ_eff = EDC/(2π·k_eff·d²)` at amplitude `d` (m); 0 up to `dy`, where\n"
+        "the loop has no hysteretic area."),
     method<"BilinearLrb.params()", params>("The device triple `(k1, k2, Qd)` (N/m, N/m, N)."),
     method<"BilinearLrb.history(disp, q0=None)", history>(
         "Exact bilinear hysteresis along the displacement path `disp` (m) from the hysteretic force `q0`\n"

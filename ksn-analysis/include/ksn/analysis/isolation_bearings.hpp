@@ -58,9 +58,9 @@ struct BilinearLrb {
   double fy() const;
   /// Energy dissipated per cycle of amplitude d: 0 up to dy, else 4 Qd (d - dy).
   std::expected<double, IsolationError> edc(double d) const;
-  /// Secant stiffness Qd / d + k2 at amplitude d.
+  /// Secant stiffness at amplitude d: k1 up to dy (the elastic branch), Qd / d + k2 above.
   std::expected<double, IsolationError> k_eff(double d) const;
-  /// Equivalent damping EDC / (2 pi k_eff d^2).
+  /// Equivalent damping EDC / (2 pi k_eff d^2): 0 up to dy, where the loop has no area.
   std::expected<double, IsolationError> xi_eff(double d) const;
   /// The exact bilinear response (a k2 spring beside an elastic-perfectly-plastic k1 - k2
   /// spring of strength Qd) from q0 (0 when absent) clamped to [-Qd, Qd].
