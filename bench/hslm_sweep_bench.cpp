@@ -1,6 +1,7 @@
 // HSLM resonance sweep: 20 speeds of the HSLM-A1 train over a 30 m beam of 60 bars (359 free
-// DOFs), beside the same 20 force histories and integrations called directly in the same run
-// (target: the sweep within 1.1x of them; it adds only the peak scans).
+// DOFs), beside the same 20 force histories and integrations (the whole train crossing, then the
+// free vibration after it) called directly in the same run (target: the sweep within 1.1x of
+// them; it adds only the peak scans).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "clock.hpp"
 #include "ksn/analysis/hslm_sweep.hpp"
+#include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/rail_loads.hpp"
 #include "ksn/model/model.hpp"
 
@@ -61,7 +63,7 @@ int main() {
   const analysis::NewmarkScheme scheme{};
 
   auto t0 = Clock::now();
-  const auto swept = analysis::hslm_resonance_sweep_dynamic(m, path, train, 2, dof, speeds, a, b, scheme, 0.0,
+  const auto swept = analysis::hslm_resonance_sweep_dynamic(m, path, train, 2, dof, speeds, a, b, scheme, std::nullopt,
                                                             analysis::ScanSteps::of(kSteps).value());
   const double t_sweep = seconds_since(t0);
   if (!swept) {
@@ -71,11 +73,15 @@ int main() {
 
   const analysis::ConvoyLoads loads = analysis::convoy_loads(train);
   const double extent = analysis::axle_extent(train);
+  const double start = -analysis::convoy_lead(train);
   t0 = Clock::now();
+  const double period = 2.0 * M_PI / analysis::modal_frequencies(m)->front();
   double check = 0.0;
   for (double v : speeds) {
     const double dt = ((extent + kSpan) / v) / static_cast<double>(kSteps);
-    const auto force = analysis::moving_convoy_force_history(m, path, loads.axles, loads.blocks, v, 2, 0.0, dt, kSteps);
+    const auto tail = static_cast<std::uint64_t>(std::ceil(analysis::kSweepTailPeriods * period / dt));
+    const auto force =
+        analysis::moving_convoy_force_history(m, path, loads.axles, loads.blocks, v, 2, start, dt, kSteps + tail);
     const auto th = analysis::time_integrate(m, dt, *force, {}, {}, a, b, scheme);
     check += th->displacements.back()[dof];
   }

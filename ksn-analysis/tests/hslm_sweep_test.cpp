@@ -3,13 +3,16 @@
 // integration called directly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "influence_fixture.hpp"
 #include "ksn/analysis/hslm_sweep.hpp"
+#include "ksn/analysis/modal.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -75,8 +78,9 @@ TEST(HslmSweep, RefusalsComeInOrderAndLeaveNoPartialList) {
       {&beam, beam_path(), one, {std::numeric_limits<double>::infinity()}, 2, head + "speed inf must be > 0"},
       {&beam, beam_path(), one, {20.0}, 7,
        "assembly error: unsupported: moving_convoy_force_history: comp 7 must be a DOF in 0..6"},
-      // One station and every axle at 0: the crossing has no length, so no time step.
-      {&beam, {{6, 5.0}}, one, {20.0}, 2,
+      // One station where the reference starts and every axle at 0: the crossing has no
+      // length, so no time step.
+      {&beam, {{6, 0.0}}, one, {20.0}, 2,
        head + "time step 0 for speed 20 must be finite and > 0 (axle extent 0 m, path length 0 m)"},
       // The force history's own refusal comes before the time step's.
       {&beam, {{99, 5.0}}, one, {20.0}, 2, "assembly error: unsupported: moving_convoy_force_history: missing node 99"},
@@ -116,10 +120,14 @@ TEST(HslmSweep, OneSpeedIsOneForceHistoryAndOneIntegration) {
   const double v = 12.5;
   const auto r = hslm_resonance_sweep_dynamic(beam, path, convoy, 2, 28, std::vector<double>{v}, 0.3, 1e-4, hht, -1.0,
                                               ScanSteps::of(80).value());
-  // Axles at 2 and 5 reach 5 m: dt carries the reference over 10 + 5 m.
+  // Axles at 2 and 5 reach 5 m: dt carries the reference over 10 + 5 m, then on for two
+  // fundamental periods.
   const double dt = ((5.0 + 10.0) / v) / 80.0;
+  const double period = 2.0 * std::numbers::pi / modal_frequencies(beam).value().front();
+  const auto tail = static_cast<std::uint64_t>(std::ceil(2.0 * period / dt));
   const ConvoyLoads loads = convoy_loads(convoy);
-  const auto force = moving_convoy_force_history(beam, path, loads.axles, loads.blocks, v, 2, -1.0, dt, 80).value();
+  const auto force =
+      moving_convoy_force_history(beam, path, loads.axles, loads.blocks, v, 2, -1.0, dt, 80 + tail).value();
   const auto th = time_integrate(beam, dt, force, {}, {}, 0.3, 1e-4, hht).value();
   double peak = 0.0;
   for (const auto& row : th.displacements) peak = std::max(peak, std::abs(row[28]));

@@ -105,6 +105,15 @@ TEST(TimeIntegrate, EdgeSamplesAndRefusalsInOrder) {
             prefix + "v0 has 2 entries, expected 1 free DOFs");
   EXPECT_EQ(time_integrate(m, 1e-3, bad_rows, {}, {}, 0, 0, scheme("average")).error().message(),
             prefix + "force row 2 has 2 entries, expected 1 free DOFs");
+  const std::vector<double> nan_one = {std::nan("")};
+  std::vector<std::vector<double>> nan_rows = constant_force(3, 1.0);
+  nan_rows[2][0] = -std::numeric_limits<double>::infinity();
+  EXPECT_EQ(time_integrate(m, 1e-3, nan_rows, {}, {}, 0, 0, scheme("average")).error().message(),
+            prefix + "force at step 2 on free DOF 0 is non-finite, got -inf");
+  EXPECT_EQ(time_integrate(m, 1e-3, {}, {}, {}, std::nan(""), 0, scheme("average")).error().message(),
+            prefix + "Rayleigh coefficient a must be finite, got NaN");
+  EXPECT_EQ(time_integrate(m, 1e-3, {}, {}, nan_one, 0, 0, scheme("average")).error().message(),
+            prefix + "v0[0] is non-finite, got NaN");
   model::Model massless = oscillator();
   massless.materials[0].rho.reset();
   EXPECT_EQ(time_integrate(massless, 1e-3, {}, {}, {}, 0, 0, scheme("average")).error().message(),
@@ -210,8 +219,11 @@ TEST(ForceHistories, ConvoyLumping) {
   EXPECT_EQ(sum, -4.0);
   // Off the deck: nothing.
   for (double v : one({{0.0, -8.0}}, {}, 40.5)) EXPECT_EQ(v, 0.0);
-  // A short block between stations adds nothing; a long one gives full tributary widths.
-  for (double v : one({}, {{{11.0, 2.0, 4.0}}}, 0.0)) EXPECT_EQ(v, 0.0);
+  // A short block between stations loads the station whose tributary length holds it; a long
+  // one gives full tributary widths.
+  const auto short_block = one({}, {{{11.0, 2.0, 4.0}}}, 0.0);
+  EXPECT_EQ(short_block[d.eq(2)], 4.0);
+  EXPECT_EQ(short_block[d.eq(1)] + short_block[d.eq(4)] + short_block[d.eq(5)], 0.0);
   const auto wide = one({}, {{{0.0, 40.0, 80.0}}}, 0.0);
   EXPECT_EQ(wide[d.eq(1)], 10.0);
   EXPECT_EQ(wide[d.eq(2)], 20.0);

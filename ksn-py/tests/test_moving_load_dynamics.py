@@ -61,7 +61,9 @@ def test_crawling_axle_gives_the_static_midspan_deflection():
 
 def direct_peak(m, path, axles, segments, v, dof, extent, n, rayleigh, scheme, alpha, r0=0.0):
     dt = ((extent + (path[-1][1] - path[0][1])) / v) / n
-    force = m.moving_convoy_force(path, axles, segments, v, 2, r0, dt, n)
+    # The crossing, then two fundamental periods of free vibration at the same step.
+    tail = math.ceil(2.0 * (2 * math.pi / m.modal_frequencies()[0]) / dt)
+    force = m.moving_convoy_force(path, axles, segments, v, 2, r0, dt, n + tail)
     u = m.time_history(dt, force, rayleigh=rayleigh, scheme=scheme, alpha=alpha)[0]
     return max(abs(row[dof]) for row in u)
 

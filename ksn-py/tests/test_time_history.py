@@ -74,6 +74,26 @@ def test_scheme_and_argument_refusals():
         m.time_history(1e-3, "abc")
 
 
+
+DIRECT = "time history failed: assembly error: unsupported: time_integrate: "
+
+
+@pytest.mark.parametrize("kwargs, text", [
+    (dict(force=[[0.0], [math.nan], [0.0]]), "force at step 1 on free DOF 0 is non-finite, got NaN"),
+    (dict(force=[[0.0], [0.0], [-math.inf]]), "force at step 2 on free DOF 0 is non-finite, got -inf"),
+    (dict(rayleigh=(math.nan, 0.0)), "Rayleigh coefficient a must be finite, got NaN"),
+    (dict(rayleigh=(0.1, math.inf)), "Rayleigh coefficient b must be finite, got inf"),
+    (dict(u0=[math.nan]), "u0[0] is non-finite, got NaN"),
+    (dict(v0=[math.inf]), "v0[0] is non-finite, got inf"),
+])
+def test_direct_time_history_refuses_non_finite_inputs(kwargs, text):
+    args = dict(force=[[1000.0]] * 3)
+    args.update(kwargs)
+    force = args.pop("force")
+    with pytest.raises(ValueError) as e:
+        oscillator().time_history(1e-3, force, **args)
+    assert str(e.value) == DIRECT + text
+
 def test_force_histories():
     m = frame()
     total = m.modal_analysis().total_mass(0)

@@ -52,7 +52,7 @@ inline constexpr std::uint64_t kDenseMatricesHeld = 6;
 std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model);
 
 /// Adds each lumped nodal mass on the diagonal of `m` at its node's free DOFs, in list order;
-/// a node that `index` lacks is refused.
+/// a node that `index` lacks and a non-finite entry are refused.
 std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& index, const assembly::DofMap& dofs,
                                                     Eigen::MatrixXd& m, std::span<const NodalMass> nodal_masses);
 

@@ -33,14 +33,17 @@ ForceHistory room_for_samples(std::uint64_t nsteps, std::size_t n_free) {
 }  // namespace
 
 std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Model& model, std::uint64_t dir,
-                                                                 std::span<const double> accel) {
+                                                                 std::span<const double> accel,
+                                                                 std::span<const NodalMass> nodal_masses) {
   if (dir >= 6) {
     return std::unexpected(
         detail::unsupported(text::format("seismic_force_history dir={} must be a global direction in 0..6", dir)));
   }
   auto sys = detail::element_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
-  const Eigen::MatrixXd m = assembly::assemble_mass(sys->elements, sys->dofs, sys->frames);
+  Eigen::MatrixXd m = assembly::assemble_mass(sys->elements, sys->dofs, sys->frames);
+  auto added = detail::add_nodal_masses(sys->index, sys->dofs, m, nodal_masses);
+  if (!added) return std::unexpected(std::move(added.error()));
   const std::vector<double> r = direction_influence_vector(model.nodes, sys->dofs, static_cast<std::size_t>(dir));
   const std::vector<double> mr = dense_matvec(m, r);
   ForceHistory out;
@@ -122,8 +125,10 @@ std::vector<double> convoy_step_force_vector(std::span<const PathStation> st, st
     const double t = start + x_ref;
     const double u = length + t;
     const double density = total / length;
+    // Each station takes the block's load over its tributary length, whether or not the station
+    // itself lies under the block: the tributary lengths tile the path, so the applied total is
+    // the block's load on the deck at every position, never a sawtooth of whole shares.
     for (std::size_t i = 0; i <= last; ++i) {
-      if (!(t <= st[i].s && st[i].s <= u)) continue;
       const double b = i == 0 ? st[0].s : (st[i - 1].s + st[i].s) / 2.0;
       const double c = i == last ? st[last].s : (st[i].s + st[i + 1].s) / 2.0;
       double overlap = min_of(c, u) - max_of(b, t);

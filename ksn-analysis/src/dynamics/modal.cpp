@@ -2,6 +2,7 @@
 // added on top, and every eigenpair of the pencil.
 #include "ksn/analysis/modal.hpp"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,12 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
   for (const NodalMass& mass : nodal_masses) {
     auto p = node_position(index, mass.node);
     if (!p) return std::unexpected(std::move(p.error()));
+    for (std::size_t k = 0; k < 6; ++k) {
+      if (!std::isfinite(mass.masses[k])) {
+        return std::unexpected(unsupported(text::format("nodal mass on node {}: entry {} is non-finite, got {}",
+                                                        mass.node, k, mass.masses[k])));
+      }
+    }
     for (std::size_t k = 0; k < 6; ++k) {
       const auto& e = dofs.eq[dofs.dofs_per_node * *p + k];
       if (e) m(static_cast<Eigen::Index>(*e), static_cast<Eigen::Index>(*e)) += mass.masses[k];

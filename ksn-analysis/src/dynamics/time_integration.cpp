@@ -34,6 +34,16 @@ std::expected<void, AnalysisError> check_length(std::string_view name, std::size
       detail::unsupported(text::format("time_integrate: {} has {} entries, expected {} free DOFs", name, length, n)));
 }
 
+std::expected<void, AnalysisError> check_finite(std::string_view name, std::span<const double> values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!std::isfinite(values[i])) {
+      return std::unexpected(
+          detail::unsupported(text::format("time_integrate: {}[{}] is non-finite, got {}", name, i, values[i])));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 double mechanical_energy(DenseView k, DenseView m, std::span<const double> u, std::span<const double> v) {
@@ -46,7 +56,8 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
                                                                std::span<const std::vector<double>> force,
                                                                std::span<const double> u0, std::span<const double> v0,
                                                                double rayleigh_alpha, double rayleigh_beta,
-                                                               const NewmarkScheme& scheme) {
+                                                               const NewmarkScheme& scheme,
+                                                               std::span<const NodalMass> nodal_masses) {
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(
         AnalysisError::CablesRejected{"linear time-history integration (Newmark/HHT)", kDynamicCablesLiftedBy}));
@@ -57,6 +68,8 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   }
   auto sys = detail::dense_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
+  auto added = detail::add_nodal_masses(sys->base.index, sys->base.dofs, sys->m, nodal_masses);
+  if (!added) return std::unexpected(std::move(added.error()));
   const Eigen::MatrixXd& k = sys->k;
   const Eigen::MatrixXd& m = sys->m;
   const std::size_t n = sys->base.dofs.n_free;
@@ -69,6 +82,22 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   for (std::size_t i = 0; i < force.size(); ++i) {
     if (auto ok = check_length(text::format("force row {}", i), force[i].size(), n); !ok) {
       return std::unexpected(std::move(ok.error()));
+    }
+  }
+  for (const auto& [name, value] : {std::pair<std::string_view, double>{"a", rayleigh_alpha}, {"b", rayleigh_beta}}) {
+    if (!std::isfinite(value)) {
+      return std::unexpected(detail::unsupported(
+          text::format("time_integrate: Rayleigh coefficient {} must be finite, got {}", name, value)));
+    }
+  }
+  if (auto ok = check_finite("u0", u0); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = check_finite("v0", v0); !ok) return std::unexpected(std::move(ok.error()));
+  for (std::size_t i = 0; i < force.size(); ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!std::isfinite(force[i][j])) {
+        return std::unexpected(detail::unsupported(
+            text::format("time_integrate: force at step {} on free DOF {} is non-finite, got {}", i, j, force[i][j])));
+      }
     }
   }
   const Eigen::MatrixXd c = rayleigh_alpha * m + rayleigh_beta * k;

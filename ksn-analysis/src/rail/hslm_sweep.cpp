@@ -3,8 +3,10 @@
 #include "ksn/analysis/hslm_sweep.hpp"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "ksn/analysis/modal.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
 
@@ -24,6 +26,18 @@ double peak_of(const std::vector<std::vector<double>>& displacements, std::uint6
     if (a > peak) peak = a;
   }
   return peak;
+}
+
+/// min and max where a NaN operand yields the other one.
+double min_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b < a ? b : a); }
+double max_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b > a ? b : a); }
+
+/// The rearmost point any load of the convoy reaches behind the reference (0 for no load).
+double convoy_trail(const ConvoyPattern& convoy) {
+  double trail = std::numeric_limits<double>::infinity();
+  for (const PatternAxle& a : convoy.axles) trail = min_of(trail, a.offset);
+  for (const PatternSegment& s : convoy.segments) trail = min_of(trail, min_of(s.start, s.length + s.start));
+  return std::isinf(trail) ? 0.0 : trail;
 }
 
 }  // namespace
@@ -47,15 +61,41 @@ double axle_extent(const ConvoyPattern& convoy) {
   return hi - lo;
 }
 
+double convoy_lead(const ConvoyPattern& convoy) {
+  double lead = -std::numeric_limits<double>::infinity();
+  for (const PatternAxle& a : convoy.axles) lead = max_of(lead, a.offset);
+  for (const PatternSegment& s : convoy.segments) lead = max_of(lead, max_of(s.start, s.length + s.start));
+  return std::isinf(lead) ? 0.0 : lead;
+}
+
 std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynamic(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path, const ConvoyPattern& convoy,
     std::uint64_t comp, std::uint64_t privileged_free_dof, std::span<const double> speeds, double rayleigh_a,
-    double rayleigh_b, const NewmarkScheme& scheme, double r0, ScanSteps steps) {
+    double rayleigh_b, const NewmarkScheme& scheme, std::optional<double> r0, ScanSteps steps) {
   if (path.empty()) return std::unexpected(unsupported("hslm_resonance_sweep_dynamic: empty deck path"));
+  if (r0 && !std::isfinite(*r0)) {
+    return std::unexpected(unsupported(text::format("hslm_resonance_sweep_dynamic: r0 must be finite, got {}", *r0)));
+  }
+  if (speeds.empty()) return std::vector<SpeedPeak>{};
   const std::uint64_t n = steps.increments();
-  const double length = path.back().second - path.front().second;
+  const double first = path.front().second;
+  const double length = path.back().second - first;
   const double extent = axle_extent(convoy);
   const ConvoyLoads loads = convoy_loads(convoy);
+  const double start = r0.value_or(first - convoy_lead(convoy));
+  // The reference runs on until the rearmost load has left the path, however far behind the
+  // entry an explicit start places it.
+  const double travel = max_of(extent + length, (path.back().second - start) - convoy_trail(convoy));
+  auto omegas = modal_frequencies(model);
+  if (!omegas) return std::unexpected(std::move(omegas.error()));
+  const double omega1 = omegas->empty() ? 0.0 : omegas->front();
+  if (!(std::isfinite(omega1) && omega1 > 0.0)) {
+    return std::unexpected(unsupported(text::format(
+        "hslm_resonance_sweep_dynamic: the fundamental angular frequency {} rad/s must be > 0 for the free "
+        "vibration after the crossing",
+        omega1)));
+  }
+  const double tail_time = kSweepTailPeriods * (kTwoPi / omega1);
 
   std::vector<SpeedPeak> out;
   out.reserve(speeds.size());
@@ -64,11 +104,20 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
     if (!(std::isfinite(v) && v > 0.0)) {
       return std::unexpected(unsupported(text::format("hslm_resonance_sweep_dynamic: speed {} must be > 0", v)));
     }
-    const double dt = ((extent + length) / v) / static_cast<double>(n);
-    auto force = moving_convoy_force_history(model, path, loads.axles, loads.blocks, v, comp, r0, dt, n);
+    const double dt = (travel / v) / static_cast<double>(n);
+    const bool dt_valid = std::isfinite(dt) && dt > 0.0;
+    const double tail_steps = dt_valid ? std::ceil(tail_time / dt) : 0.0;
+    if (!(tail_steps <= static_cast<double>(kMaxScanSteps - n))) {
+      return std::unexpected(unsupported(text::format(
+          "hslm_resonance_sweep_dynamic: the free vibration after the crossing ({} fundamental periods of {} s) "
+          "needs {} steps of {} s at speed {}, beyond the limit of {} increments",
+          kSweepTailPeriods, kTwoPi / omega1, tail_steps, dt, v, kMaxScanSteps)));
+    }
+    const std::uint64_t total = n + static_cast<std::uint64_t>(tail_steps);
+    auto force = moving_convoy_force_history(model, path, loads.axles, loads.blocks, v, comp, start, dt, total);
     if (!force) return std::unexpected(std::move(force.error()));
     // A crossing of no length (one station, axles all at 0) has no time step to integrate with.
-    if (!(std::isfinite(dt) && dt > 0.0)) {
+    if (!dt_valid) {
       return std::unexpected(unsupported(text::format(
           "hslm_resonance_sweep_dynamic: time step {} for speed {} must be finite and > 0 (axle extent {} m, path "
           "length {} m)",

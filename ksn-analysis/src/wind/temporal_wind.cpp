@@ -31,7 +31,8 @@ struct TemporalStation {
 
 std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model, const TurbulenceField& turbulence,
                                                        const WindField& wind, std::uint64_t seed, double dt,
-                                                       std::uint64_t n_steps, const TemporalWindOptions& options) {
+                                                       std::uint64_t n_steps, const TemporalWindOptions& options,
+                                                       std::span<const NodalMass> nodal_masses) {
   if (auto ok = validate_wind_field(wind); !ok) return std::unexpected(ok.error());
   if (auto ok = validate_turbulence_field(turbulence); !ok) return std::unexpected(ok.error());
   if (auto ok = validate_time_grid(dt, n_steps); !ok) return std::unexpected(ok.error());
@@ -107,7 +108,7 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
   hist->w.clear();
 
   auto history = time_integrate(model, dt, force, {}, {}, options.rayleigh_alpha, options.rayleigh_beta,
-                                options.scheme);
+                                options.scheme, nodal_masses);
   if (!history) return std::unexpected(WindError{WindError::NewmarkFailed{history.error().message()}});
   force.clear();
 

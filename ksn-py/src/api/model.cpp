@@ -152,17 +152,22 @@ constexpr Member model_members[] = {
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
         "`nodal_mass_from_lower`), added entry by entry on the node's free DOFs. An empty list gives results\n"
         "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
-    method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0)",
+    method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0, "
+           "nodal_masses=...)",
            time_history>(
         "Direct **time-history** integration of `Mü+Cu̇+Ku=F(t)` (free DOFs). `force` is the per-step free-DOF\n"
         "load (row k at `t = k·dt`, e.g. from `seismic_force`); `u0`/`v0` the initial state (empty: at rest);\n"
         "`rayleigh = (a, b)` gives `C = a·M + b·K`; `scheme` is \"average\", \"linear\" or \"hht\" (HHT-α with\n"
-        "`alpha` in [-1/3, 0]). K_eff is factored once. Returns `(displacements, velocities, accelerations,\n"
-        "energy)`, row 0 the initial state."),
-    method<"Model.seismic_force(dir, accel)", seismic_force>(
+        "`alpha` in [-1/3, 0]). `M` is the consistent bar mass plus `nodal_masses`, the lumped\n"
+        "`(node, [mx,my,mz,Ix,Iy,Iz])` masses of `modal_analysis` (a deck carried as nodal masses acts only when\n"
+        "given here, and in `seismic_force`). A non-finite load, initial value or Rayleigh coefficient is refused\n"
+        "naming it. K_eff is factored once. Returns `(displacements, velocities, accelerations, energy)`, row 0\n"
+        "the initial state."),
+    method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
         "`accel` in global direction `dir` (0..6: X, Y, Z, rotations about the global axes), one free-DOF\n"
-        "vector per sample, for `time_history`."),
+        "vector per sample, for `time_history`; `M` is the consistent bar mass plus `nodal_masses` (as in\n"
+        "`modal_analysis` and `time_history`: give the same list to both)."),
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
         "samples at `t = n·dt`, one free-DOF vector per sample."),
@@ -217,17 +222,26 @@ constexpr Member model_members[] = {
         "Build a **moving-convoy** dynamic excitation force history: a Fascicule-61 / EN convoy\n"
         "(`axles` `[(offset, load), …]`, `segments` `[(start, length, total), …]`) travels at `speed` (m/s) along\n"
         "the deck `path` `[(node, s), …]` (s ascending), its reference at `r0 + speed·dt·k` at step k; loads act in\n"
-        "global direction `comp` (0..5). Returns `nsteps + 1` free-DOF load vectors for `time_history`."),
+        "global direction `comp` (0..5). An axle is shared linearly between its two stations; a block loads\n"
+        "every station by its overlap with the station's tributary length, so the stations carry exactly the\n"
+        "block's load on the path. A load stands at `offset + reference`: for the whole convoy to enter from\n"
+        "off the path, `r0` must be at most `s_first − max(offsets, block ends)` whatever their sign (e.g.\n"
+        "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
+        "vectors for `time_history`."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
-           "scheme=\"average\", alpha=0.0, r0=0.0, nsteps_per_crossing=1000)",
+           "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=1000)",
            hslm_resonance_sweep>(
         "**F4 — HSLM dynamic resonance sweep (the D7 unlock).** For each speed in `speeds` (m/s), run\n"
-        "the moving-convoy time history of the train (`axles`, `segments`) over `path`, the reference from `r0`\n"
-        "across the path length plus the axle extent in `nsteps_per_crossing` steps (at most 1e9; 0 counts as\n"
-        "1), with `rayleigh = (a, b)` damping (omitted: none) and `scheme` as in `time_history`. Returns\n"
-        "`[(speed, peak), …]` in the order of `speeds`, the peak being the largest |u| of free DOF\n"
-        "`privileged_free_dof` over the crossing (0.0 when the index is beyond the free DOFs). All or nothing:\n"
-        "a refused speed raises and no partial list is returned."),
+        "the moving-convoy time history of the train (`axles`, `segments`) over `path` with `rayleigh = (a, b)`\n"
+        "damping (omitted: none) and `scheme` as in `time_history`. The reference starts at `r0`, or, when `r0`\n"
+        "is None, at `s_first − max(offsets, block ends)`, so every load starts off the path and the whole\n"
+        "train crosses; it runs over the path length plus the axle extent (further if the rearmost load is\n"
+        "still on the path) in `nsteps_per_crossing` steps (at most 1e9; 0 counts as 1). The integration then\n"
+        "goes on at the same time step for two fundamental periods of the model (bar mass) after the crossing,\n"
+        "so the free vibration after the last axle leaves counts. Returns `[(speed, peak), …]` in the order of\n"
+        "`speeds`, the peak being the largest |u| of free DOF `privileged_free_dof` over the whole record (0.0\n"
+        "when the index is beyond the free DOFs). All or nothing: a refused speed raises and no partial list\n"
+        "is returned."),
     method<"Model.influence_line_about(tangent, kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, "
            "xi=1.0, force_comp=\"my\")",
            influence_line_about>(
@@ -282,11 +296,12 @@ constexpr Member model_members[] = {
         "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
         "a p-k iteration per mode with a polynomial stability test, swept then bisected. Returns a\n"
         "`FlutterResult`."),
-    method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts)", temporal_wind>(
+    method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind W-C — temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
         "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
-        "`TemporalWindOptions`). Returns a `WindTimeResult` about the mean-wind static response."),
+        "`TemporalWindOptions`), the mass being the consistent bar mass plus `nodal_masses` (as in\n"
+        "`modal_analysis`). Returns a `WindTimeResult` about the mean-wind static response."),
     method<"Model.arc_length_trace(arc_length, max_steps=100, max_iterations=20, tol_rel=1e-10, tol_abs=0.0, "
            "max_cuts=8, desired_iterations=0, stop_lambda=..., stop_disp_inf=...)",
            arc_length_trace>(

@@ -14,19 +14,23 @@ namespace ksn::py::model_api {
 
 TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
                            Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
-                           Omittable<std::string> scheme, Omittable<double> alpha) {
+                           Omittable<std::string> scheme, Omittable<double> alpha,
+                           Omittable<std::vector<NodalMassArg>> nodal_masses) {
   const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
   const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
   analysis::TimeHistoryResult r =
       take_or_raise(analysis::time_integrate(self.record, dt, force, u0.value_or(std::vector<double>{}),
-                                        v0.value_or(std::vector<double>{}), ra, rb, parsed),
+                                        v0.value_or(std::vector<double>{}), ra, rb, parsed,
+                                        nodal_mass_records(nodal_masses)),
                "time history failed: ");
   return TimeHistories{std::move(r.displacements), std::move(r.velocities), std::move(r.accelerations),
                        std::move(r.energy)};
 }
 
-Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel) {
-  return take_or_raise(analysis::seismic_force_history(self.record, dir, accel), "seismic force failed: ");
+Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel,
+                   Omittable<std::vector<NodalMassArg>> nodal_masses) {
+  return take_or_raise(analysis::seismic_force_history(self.record, dir, accel, nodal_mass_records(nodal_masses)),
+                       "seismic force failed: ");
 }
 
 Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,

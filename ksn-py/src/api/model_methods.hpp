@@ -24,6 +24,7 @@
 #include "api/keywords.hpp"
 #include "api/road_traffic.hpp"
 #include "api/modal_result.hpp"
+#include "ksn/analysis/modal.hpp"
 #include "api/material_nl_results.hpp"
 #include "api/model.hpp"
 #include "api/reglage_results.hpp"
@@ -103,10 +104,13 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
                                                                   const PyWindField& aero,
                                                                   const PyAeroDerivatives& derivs, double zeta,
                                                                   const PyFlutterSweep& sweep);
+/// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
+using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
                                                                    double dt, std::uint64_t n_steps,
-                                                                   const PyTemporalWindOptions& opts);
+                                                                   const PyTemporalWindOptions& opts,
+                                                                   Omittable<std::vector<NodalMassArg>> nodal_masses);
 
 // Supports, soil springs and bar soil (model_supports.cpp).
 void support(PyModel& self, std::int64_t node, std::string dofs, std::optional<double> rot_alpha);
@@ -153,10 +157,10 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
 PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, double chargeable_width,
                               Omittable<std::uint8_t> bridge_class);
 // Modal analyses (model_modal.cpp).
-/// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
-using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
 /// A full nodal mass block: (node, six rows of six).
 using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<double, 6>, 6>>;
+/// The engine's lumped nodal masses of the script's list (none when omitted), in list order.
+std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<NodalMassArg>>& nodal_masses);
 std::vector<double> modal_frequencies(const PyModel& self);
 PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMassArg>> nodal_masses);
 PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks);
@@ -168,8 +172,10 @@ using Rows = std::vector<std::vector<double>>;
 using TimeHistories = std::tuple<Rows, Rows, Rows, std::vector<double>>;
 TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
                            Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
-                           Omittable<std::string> scheme, Omittable<double> alpha);
-Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel);
+                           Omittable<std::string> scheme, Omittable<double> alpha,
+                           Omittable<std::vector<NodalMassArg>> nodal_masses);
+Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel,
+                   Omittable<std::vector<NodalMassArg>> nodal_masses);
 Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
                     double dt, std::uint64_t nsteps);
 std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
@@ -197,7 +203,7 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
     std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
     Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
-    Omittable<double> r0, Omittable<std::uint64_t> nsteps_per_crossing);
+    std::optional<double> r0, Omittable<std::uint64_t> nsteps_per_crossing);
 
 // Influence line about a saved tangent (model_influence.cpp).
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kModalPrefix = "modal analysis failed: ";
 constexpr const char* kOnStatePrefix = "on-state modal analysis failed: ";
 
+}  // namespace
+
 std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<NodalMassArg>>& nodal_masses) {
   std::vector<analysis::NodalMass> masses;
   for (const auto& [node, values] : nodal_masses.value_or(std::vector<NodalMassArg>{})) {
@@ -23,8 +25,6 @@ std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<
   }
   return masses;
 }
-
-}  // namespace
 
 std::vector<double> modal_frequencies(const PyModel& self) {
   return take_or_raise(analysis::modal_frequencies(self.record), kModalPrefix);

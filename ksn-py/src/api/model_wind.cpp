@@ -50,8 +50,10 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
                                                                    double dt, std::uint64_t n_steps,
-                                                                   const PyTemporalWindOptions& opts) {
-  auto result = analysis::temporal_wind(self.record, field.record, aero.record, seed, dt, n_steps, opts.record);
+                                                                   const PyTemporalWindOptions& opts,
+                                                                   Omittable<std::vector<NodalMassArg>> nodal_masses) {
+  auto result = analysis::temporal_wind(self.record, field.record, aero.record, seed, dt, n_steps, opts.record,
+                                        nodal_mass_records(nodal_masses));
   if (!result) return std::unexpected(result.error());
   return PyWindTimeResult{std::move(*result)};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/modal.hpp"
 #include "ksn/model/model.hpp"
 
 namespace ksn::analysis {
@@ -18,11 +19,13 @@ namespace ksn::analysis {
 using ForceHistory = std::vector<std::vector<double>>;
 
 /// @brief F_k = -(M r_dir) a_g,k for each accelerogram value, r_dir the rigid-body influence
-/// vector of global direction `dir` (rotations about the global origin).
+/// vector of global direction `dir` (rotations about the global origin), M the consistent bar
+/// mass plus the lumped `nodal_masses` (as `modal_analysis` and `time_integrate` add them).
 /// @return the history, or "seismic_force_history dir={} must be a global direction in 0..6"
-/// (checked first), or the model's validation and assembly failures
+/// (checked first), or the model's validation and assembly failures, or a nodal mass's refusal
 std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Model& model, std::uint64_t dir,
-                                                                 std::span<const double> accel);
+                                                                 std::span<const double> accel,
+                                                                 std::span<const NodalMass> nodal_masses = {});
 
 /// @brief nsteps + 1 samples holding amplitude sin(k (omega dt)) at the equation of (node, comp).
 /// Refuses comp >= 6 first, then validation and numbering failures, an unknown node and a
@@ -38,8 +41,11 @@ using ConvoyBlock = std::array<double, 3>;
 
 /// @brief nsteps + 1 samples of a convoy whose reference point stands at r0 + k (speed dt) at
 /// step k, lumped on the path's stations in component `comp`: an axle linearly between its two
-/// bracketing stations, a block by tributary overlap on the stations it covers; shares on
-/// blocked DOFs are dropped.
+/// bracketing stations, a block on every station by the overlap of the block with the station's
+/// tributary length (half-way to each neighbour, the path's ends closing the end stations), so
+/// that the stations carry exactly the block's load on the path; shares on blocked DOFs are
+/// dropped. r0 places the reference point: for the whole convoy to enter from off the path, r0
+/// must not exceed s_first - max(offsets, block ends), whatever the sign of the offsets.
 ///
 /// Refuses, in order: comp >= 6, cable elements, validation and numbering failures, a path node
 /// the model lacks ("moving_convoy_force_history: missing node {}"), stations not strictly

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@
 
 namespace ksn::analysis {
 
-/// (speed m/s, peak |u| of the privileged free DOF over the crossing).
+/// (speed m/s, peak |u| of the privileged free DOF over the crossing and the free vibration after it).
 using SpeedPeak = std::pair<double, double>;
 
 /// A convoy as the moving-convoy force history takes it, in the pattern's order.
@@ -31,19 +32,33 @@ ConvoyLoads convoy_loads(const ConvoyPattern& convoy);
 /// the segments do not count.
 double axle_extent(const ConvoyPattern& convoy);
 
-/// @brief One crossing per speed, in the order given: the convoy's reference runs from r0 over
-/// the path length plus the axle extent in `steps` increments, the force history is
+/// @brief The foremost point any load of the convoy reaches ahead of its reference: the largest
+/// axle offset or block end, NaN ignored, 0 for a convoy without loads.
+double convoy_lead(const ConvoyPattern& convoy);
+
+/// Fundamental periods of free vibration integrated after the convoy has left the path.
+inline constexpr double kSweepTailPeriods = 2.0;
+
+/// @brief One crossing per speed, in the order given. The convoy's reference starts at r0, or,
+/// when r0 is absent, at s_first - convoy_lead so that every load starts off the path (at most
+/// on its entry) and the whole convoy crosses. It runs over the path length plus the axle extent,
+/// or further until the rearmost load has left the path, in `steps` increments of dt; the
+/// integration then goes on at that dt, the convoy still moving, for `kSweepTailPeriods`
+/// fundamental periods of the model (bar mass), so that the free vibration after the exit,
+/// where a short convoy at high speed has its largest response, counts. The force history is
 /// integrated from rest with C = rayleigh_a M + rayleigh_b K, and the largest |u| of
-/// `privileged_free_dof` over all samples is kept (0 when the index is beyond the free DOFs).
+/// `privileged_free_dof` over the whole record is kept (0 when the index is beyond the free DOFs).
 ///
-/// Refuses, as unsupported: an empty path ("hslm_resonance_sweep_dynamic: empty deck path"),
-/// then per speed a speed that is not finite and > 0 ("...: speed {} must be > 0"), the force
-/// history's refusals, a time step that is not finite and > 0 ("...: time step {} for speed {}
-/// must be finite and > 0 (axle extent {} m, path length {} m)") and the integration's
-/// refusals. All or nothing: no partial list.
+/// Refuses, as unsupported: an empty path ("hslm_resonance_sweep_dynamic: empty deck path"), a
+/// non-finite r0, then (for a non-empty list of speeds) the modal analysis's refusals and a
+/// fundamental frequency that is not > 0, then per speed a speed that is not finite and > 0
+/// ("...: speed {} must be > 0"), a free vibration needing more than `kMaxScanSteps` steps in
+/// all, the force history's refusals, a time step that is not finite and > 0 ("...: time step
+/// {} for speed {} must be finite and > 0 (axle extent {} m, path length {} m)") and the
+/// integration's refusals. All or nothing: no partial list.
 std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynamic(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path, const ConvoyPattern& convoy,
     std::uint64_t comp, std::uint64_t privileged_free_dof, std::span<const double> speeds, double rayleigh_a,
-    double rayleigh_b, const NewmarkScheme& scheme, double r0, ScanSteps steps);
+    double rayleigh_b, const NewmarkScheme& scheme, std::optional<double> r0, ScanSteps steps);
 
 }  // namespace ksn::analysis

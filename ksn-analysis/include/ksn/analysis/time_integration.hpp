@@ -11,6 +11,7 @@
 
 #include "ksn/analysis/analysis_error.hpp"
 #include "ksn/analysis/dense_eigen.hpp"
+#include "ksn/analysis/modal.hpp"
 #include "ksn/model/model.hpp"
 
 namespace ksn::analysis {
@@ -57,16 +58,20 @@ inline constexpr const char* kDynamicCablesLiftedBy =
 
 /// @brief Integrates the free-DOF force history `force` (row k at time k dt) from (u0, v0)
 /// (empty: zero) with C = rayleigh_alpha M + rayleigh_beta K, the effective matrix factored once.
+/// M is the consistent bar mass plus the lumped `nodal_masses` (as `modal_analysis` adds them),
+/// so the history and the modes of one model share one mass.
 ///
-/// Checks in order: cable elements, dt (finite and > 0), validation and assembly, the lengths of
+/// Checks in order: cable elements, dt (finite and > 0), validation and assembly, the nodal
+/// masses (a node the model lacks, a non-finite entry), the lengths of
 /// u0, v0 and every force row ("time_integrate: {name} has {length} entries, expected {n} free
-/// DOFs"), the factor of M, then of the effective matrix. The coefficients and the values are not
-/// checked.
+/// DOFs"), the Rayleigh coefficients, then the values of u0, v0 and the force rows (each finite,
+/// a non-finite one named by its step and free DOF), the factor of M, then of the effective matrix.
 /// @return max(rows, 1) samples
 std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
                                                                std::span<const std::vector<double>> force,
                                                                std::span<const double> u0, std::span<const double> v0,
                                                                double rayleigh_alpha, double rayleigh_beta,
-                                                               const NewmarkScheme& scheme);
+                                                               const NewmarkScheme& scheme,
+                                                               std::span<const NodalMass> nodal_masses = {});
 
 }  // namespace ksn::analysis

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <vector>
 
 #include "ksn/analysis/time_integration.hpp"
@@ -38,9 +39,12 @@ struct WindTimeResult : NodeDofLayout {
 };
 
 /// The temporal buffeting response; the same inputs give the same result on any number of
-/// threads. Throws std::bad_alloc up front when the histories or forces cannot be held.
+/// threads. The structure's mass is the consistent bar mass plus the lumped `nodal_masses` (as
+/// `modal_analysis` adds them; a node the model lacks or a non-finite entry fails the
+/// integration). Throws std::bad_alloc up front when the histories or forces cannot be held.
 std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model, const TurbulenceField& turbulence,
                                                        const WindField& wind, std::uint64_t seed, double dt,
-                                                       std::uint64_t n_steps, const TemporalWindOptions& options);
+                                                       std::uint64_t n_steps, const TemporalWindOptions& options,
+                                                       std::span<const NodalMass> nodal_masses = {});
 
 }  // namespace ksn::analysis
