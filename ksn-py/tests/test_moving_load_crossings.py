@@ -116,6 +116,16 @@ def test_hslm_train_crosses_whole_with_the_default_start():
     assert from_zero < 0.3 * peak
 
 
+def test_an_explicit_start_behind_the_path_still_crosses_it_whole():
+    """30 m of approach at the same time step: the same crossing after 1500 steps at rest."""
+    m = span()
+    dof = midspan_dof(m)
+    [(_, default)] = m.hslm_resonance_sweep(PATH, [(0.0, -1e5)], [], 2, dof, [20.0])
+    [(_, behind)] = m.hslm_resonance_sweep(PATH, [(0.0, -1e5)], [], 2, dof, [20.0], r0=-30.0,
+                                           nsteps_per_crossing=2500)
+    assert default > 1e5 * L**3 / (48 * EI)
+    assert behind == pytest.approx(default, rel=1e-9)
+
 def test_hslm_critical_speed_is_f1_times_the_coach_length():
     axles, _ = kestrane.hslm_a(1)
     d = kestrane.hslm_a_params(1)[1]
