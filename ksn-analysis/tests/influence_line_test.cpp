@@ -44,9 +44,8 @@ TEST(InfluenceLine, RefusalsComeInOrder) {
   m.cables.push_back(model::CableElement{1, 1, 2, 1.0, 1e6, 0.0});
   EXPECT_EQ(influence_line(m, ReactionEffect{1, 2}, nodes, 6).error().message(),
             "model carries cable elements, which the influence-line/moving-load unit sweep cannot represent "
-            "(an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, "
-            "E2). Lifted by: tangent-state influence products about a converged solve_cable_static state "
-            "(docs/21 s.5.4 rule 3; the E10b influence machinery)");
+            "(an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static). "
+            "Lifted by: tangent-state influence products about a converged solve_cable_static state");
   const std::vector<std::int64_t> missing{1, 99};
   const auto refused = influence_line(simple_beam(), ReactionEffect{1, 2}, missing, 2);
   ASSERT_FALSE(refused);

@@ -21,8 +21,7 @@ namespace {
 
 constexpr const char* kSweepDriver = "the influence-line/moving-load unit sweep";
 constexpr const char* kSweepCablesLiftedBy =
-    "tangent-state influence products about a converged solve_cable_static state (docs/21 s.5.4 rule "
-    "3; the E10b influence machinery)";
+    "tangent-state influence products about a converged solve_cable_static state";
 
 /// The effect bound to positions of the prepared model; `None` reads zeros.
 struct ResolvedEffect {

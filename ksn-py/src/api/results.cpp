@@ -93,7 +93,7 @@ constexpr Member results_members[] = {
         "bar (default case 0). `coeffs` is the 6-list `[cfn, cfty, cftz, cfmx, cfmy, cfmz]` already resolved\n"
         "for this section — use `contrg_coeffs(...)` to evaluate a CTE/LIN/PARA variation first."),
     method<"Results.table(family, case=0, end=\"origin\", nodes=None, bars=None)", results_table>(
-        "**F7 RESU / LISTER** — extract a presentation table over the solved results.\n"
+        "**RESU / LISTER** — extract a presentation table over the solved results.\n"
         "\n"
         "`family`: `\"depla\"` (nodal displacements), `\"contr\"` (bar end internal forces `[N..Mz]`,\n"
         "tension-positive), or `\"press\"` (support pressures / reactions). `case` is the load-case index\n"
@@ -117,7 +117,7 @@ constexpr Member results_members[] = {
         "through a sign-transforming accessor) is bracketed by the two cases as a set (take `min`/`max` over\n"
         "both). Raises `ValueError` on an out-of-range index / empty combo list."),
     method<"Results.contrg_table(fibres, props_by_bar, case=0, end=\"origin\")", results_contrg_table>(
-        "**F7 RESU CONTRG** — normal-fibre stress table at the section fibre points of each bar, at\n"
+        "**RESU CONTRG** — normal-fibre stress table at the section fibre points of each bar, at\n"
         "`end` (`\"origin\"`/`\"extremity\"`), for `case`. `fibres` is a list of `(label, y, z)` fibre\n"
         "points (one column each); `props_by_bar` maps a bar id to its section properties as\n"
         "`(sx, iy, iz)` (the area + the two bending inertias used by the normal-stress recovery —\n"

@@ -116,7 +116,7 @@ inline constexpr const char* kLinearPipelineDriver =
     "the linear static pipeline (solve_static and everything composed on it)";
 /// What lifts the refusal of cable elements in the linear static pipeline.
 inline constexpr const char* kLinearPipelineCablesLiftedBy =
-    "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 K_comb "
-    "surrogate (docs/24 s.3.1) is a separate, regime-stamped item";
+    "solve_cable_static is the cable-aware driver; linear consumption of the K_comb "
+    "surrogate is a separate, regime-stamped item";
 
 }  // namespace ksn::analysis
