@@ -180,6 +180,9 @@ std::string AnalysisError::message() const {
                 "and non-decreasing)",
                 e.date);
           },
+          [](const InfluenceTargetMissing& e) {
+            return format("influence effect: {} {} is not {}", e.argument, e.value, e.must_be);
+          },
       },
       value);
 }

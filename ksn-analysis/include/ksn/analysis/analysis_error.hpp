@@ -83,6 +83,8 @@ struct AnalysisError {
   struct ClockStartNotFinite { double t0 = 0.0; };
   /// `date` is the refused Date, days (+inf; NaN and -inf go backward).
   struct DateNotFinite { double date = 0.0; };
+  /// An influence effect whose `argument` (bar, node, comp) has a `value` that is not `must_be`.
+  struct InfluenceTargetMissing { std::string argument; std::int64_t value = 0; std::string must_be; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -93,7 +95,8 @@ struct AnalysisError {
                    ModifySectionRejected, CableEventRejected, GroutRejected, CoupledCable,
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
-                   PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite>;
+                   PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
+                   InfluenceTargetMissing>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.
