@@ -45,7 +45,7 @@ std::string AnalysisError::message() const {
           [](const CablesRejected& e) {
             return format(
                 "model carries cable elements, which {} cannot represent (an exact catenary is a "
-                "geometric nonlinearity; cables are consumed only by solve_cable_static, E2). "
+                "geometric nonlinearity; cables are consumed only by solve_cable_static). "
                 "Lifted by: {}",
                 e.driver, e.lifted_by);
           },
@@ -70,7 +70,7 @@ std::string AnalysisError::message() const {
                 e.field, e.length, e.required);
           },
           [](const TangentRefused& e) {
-            return format("saved tangent refused (docs/21 s.5.4 reject charter): {}", e.reason);
+            return format("saved tangent refused: {}", e.reason);
           },
           [](const InactiveSupport& e) {
             return format(
@@ -109,7 +109,7 @@ std::string AnalysisError::message() const {
             return format(
                 "the S(G)/S(Po)/S(DeltaP) origin ledgers were invalidated by: {} — a weighted "
                 "(ETAT PONDERE-class) state after this event would mis-attribute the released "
-                "mixed-origin forces, so the request is rejected (docs/21 section 8 rule 2)",
+                "mixed-origin forces, so the request is rejected",
                 e.event);
           },
           [](const NoVariantBranches&) -> std::string {
@@ -125,7 +125,7 @@ std::string AnalysisError::message() const {
             return format(
                 "SAUVER on a phasage run with the hereditary '{}' creep kernel: the stress "
                 "histories are not part of the snapshot schema, so the snapshot would silently "
-                "resume wrong — snapshot/resume is supported on one_shot runs only (E3)",
+                "resume wrong — snapshot/resume is supported on one_shot runs only",
                 e.kernel);
           },
           [](const ModifySectionRejected& e) {
@@ -150,7 +150,7 @@ std::string AnalysisError::message() const {
                 e.iterations, e.residual, e.tol);
           },
           [](const RegimeGuard& e) {
-            return format("phasage analysis-regime guard (E5): {}", e.error.message());
+            return format("phasage analysis-regime guard: {}", e.error.message());
           },
           [](const SecondOrderIncrement& e) {
             return format("phasage SecondOrder stage increment [{}]: {}", e.kind, e.message);
@@ -179,6 +179,9 @@ std::string AnalysisError::message() const {
                 "phasage timeline date {} is not finite (creep/shrinkage dates must be finite "
                 "and non-decreasing)",
                 e.date);
+          },
+          [](const InfluenceTargetMissing& e) {
+            return format("influence effect: {} {} is not {}", e.argument, e.value, e.must_be);
           },
       },
       value);

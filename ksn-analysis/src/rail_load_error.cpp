@@ -13,7 +13,7 @@ std::string RailLoadError::message() const {
         if constexpr (std::is_same_v<T, AlphaNotInClassList>) {
           return format(
               "LM71/SW0 classification factor alpha = {} is not one of the EN 1991-2 \u00a76.3.2(3)P values "
-              "0.75/0.83/0.91/1.00/1.10/1.21/1.33/1.46 (alpha is required, with no default - decision D-7)",
+              "0.75/0.83/0.91/1.00/1.10/1.21/1.33/1.46 (alpha is required, with no default)",
               e.alpha);
         } else if constexpr (std::is_same_v<T, LengthNotPositive>) {
           return format("length must be > 0 (got {})", e.value);
@@ -25,7 +25,7 @@ std::string RailLoadError::message() const {
         } else {
           return format(
               "{}: a model-free HSLM resonance/dynamic sweep cannot define the dynamic system (M, C, K); use the "
-              "model-aware F4 time-history sweep hslm_resonance_sweep_dynamic (docs/23 item F4), or static HSLM "
+              "model-aware time-history sweep hslm_resonance_sweep_dynamic, or static HSLM "
               "placement (hslm_a / hslm_b + pattern_extreme)",
               e.operation);
         }

@@ -56,15 +56,14 @@ std::string RegimeError::message() const {
           [](const OpenHinges& e) {
             return format(
                 "SetRegime({}) with OPEN phase hinges: a hinge is an ART-class end release, "
-                "unrepresentable in both GNL tangents (E1 gate / ADR-015) — clavage (CloseHinge) "
+                "unrepresentable in both GNL tangents — clavage (CloseHinge) "
                 "first",
                 e.regime);
           },
           [](const ActiveCables& e) {
             return format(
                 "SetRegime({}) with ACTIVE cable elements: the coupled cable kernel composes a "
-                "LINEAR frame; GNL frame x exact catenary is a separate roadmap item (docs/21 "
-                "s.5.4 rule 11) and rejects in v1",
+                "LINEAR frame; GNL frame x exact catenary is a separate roadmap item and rejects in v1",
                 e.regime);
           },
           [](const LossTrackedTendons& e) {
@@ -79,7 +78,7 @@ std::string RegimeError::message() const {
                 "SetRegime({}) on a {}-kernel run: the Volterra integrator re-walks the full "
                 "stress history per window (the out-of-loop oracle — exactness over speed) and is "
                 "not interleaved with the GNL machinery; the supported composition is kernel "
-                "kelvin_chain x regime second_order (E12)",
+                "kelvin_chain x regime second_order",
                 e.regime, e.kernel);
           },
           [](const CorotationalKernel& e) {
@@ -87,7 +86,7 @@ std::string RegimeError::message() const {
                 "SetRegime(corotational) on a {}-kernel run: the v1 corotational increment starts "
                 "stress-free at the accumulated configuration (no initial-force slot in the EICR "
                 "element), so the locked-in compression that drives and amplifies interleaved "
-                "creep would be silently absent — use SecondOrder (the E12 composition) or the "
+                "creep would be silently absent — use SecondOrder or the "
                 "NL-2.x initial-stress corot lift",
                 e.kernel);
           },
@@ -107,7 +106,7 @@ std::string PhasageEnvelopeError::message() const {
       Overloaded{
           [](const CombOverPhasing&) -> std::string {
             return "ENV COMB over phasing states is rejected: a non-superposable (nonlinear "
-                   "staged) state cannot be linearly summed (docs/21 s.5.4 A1.1 charter) — use a "
+                   "staged) state cannot be linearly summed — use a "
                    "pointwise ENV envelope (comb=False), which reads each staged state as-is";
           },
           [](const UnknownEtat& e) {
@@ -221,7 +220,7 @@ std::string CableEventError::message() const {
           [](const DateWithCables& e) {
             return format(
                 "Date({}) with ACTIVE cable elements: the cable-creep coupling of the interval is "
-                "not implemented (docs/21 s.5.4 rule 4) — advance the clock before activating "
+                "not implemented — advance the clock before activating "
                 "cables, or keep the cable stages date-free",
                 e.date);
           },

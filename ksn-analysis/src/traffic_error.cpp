@@ -50,22 +50,22 @@ std::string TrafficError::message() const {
               e.length);
         } else if constexpr (std::is_same_v<T, EmptyConvoy>) {
           return "convoy lowered to a pattern with no load (no vehicles, or vehicles with no wheels): an empty convoy "
-                 "would silently return a zero effect (diagnostics, not silence - docs/23 s.6)";
+                 "would silently return a zero effect (diagnostics, not silence)";
         } else if constexpr (std::is_same_v<T, LaneModeNeeds2D>) {
           return format(
               "lane mode '{}' needs a genuine 2-D transverse load path ({}) that the v1 longitudinal-IL + "
               "supplied-transverse-weight substrate cannot place; drive a 2-D InfluenceSurface directly (diagnostics, "
-              "not silence - docs/23 s.6)",
+              "not silence)",
               e.mode, e.missing);
         } else if constexpr (std::is_same_v<T, DegressivityCell>) {
           return format(
               "transverse-degressivity scheme '{}' has no held coefficient for {} loaded file(s) ({}): the table cell "
-              "is empty (excluded by the class definition) - no number from memory (docs/23 s.6)",
+              "is empty (excluded by the class definition) - no number from memory",
               e.scheme, e.files, e.detail);
         } else if constexpr (std::is_same_v<T, RemanenceFraction>) {
           return format(
               "remanence residual fraction = {} is outside the physical [0, 1] range (0 = no carry-over, 1 = full "
-              "prior effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence - docs/23 s.6)",
+              "prior effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence)",
               e.fraction);
         } else {
           return format(

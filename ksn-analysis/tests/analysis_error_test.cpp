@@ -72,9 +72,9 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
       {AE::CablesRejected{kLinearPipelineDriver, kLinearPipelineCablesLiftedBy},
        "model carries cable elements, which the linear static pipeline (solve_static and "
        "everything composed on it) cannot represent (an exact catenary is a geometric "
-       "nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: "
-       "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 "
-       "K_comb surrogate (docs/24 s.3.1) is a separate, regime-stamped item"},
+       "nonlinearity; cables are consumed only by solve_cable_static). Lifted by: "
+       "solve_cable_static is the cable-aware driver; linear consumption of the "
+       "K_comb surrogate is a separate, regime-stamped item"},
       {AE::ModelFingerprintMismatch{255, all_bits},
        "phasing snapshot / tangent belongs to a model with structural fingerprint "
        "0x00000000000000ff, but the presented model fingerprints to 0xffffffffffffffff — resuming "
@@ -87,7 +87,7 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
        "phasing snapshot field u_full has length 12 but the model layout requires 18 — the "
        "snapshot does not fit this model"},
       {AE::TangentRefused{"state is not converged"},
-       "saved tangent refused (docs/21 s.5.4 reject charter): state is not converged"},
+       "saved tangent refused: state is not converged"},
       {AE::InactiveSupport{8},
        "phasage jack/support event targets support node 8, which is not an active support at this "
        "point of the timeline (never activated, deactivated, or absent from the support pool) — "
@@ -110,14 +110,14 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
       {AE::LedgersInvalidated{"CloseHinge"},
        "the S(G)/S(Po)/S(DeltaP) origin ledgers were invalidated by: CloseHinge — a weighted (ETAT "
        "PONDERE-class) state after this event would mis-attribute the released mixed-origin "
-       "forces, so the request is rejected (docs/21 section 8 rule 2)"},
+       "forces, so the request is rejected"},
       {AE::NoVariantBranches{},
        "phasage variant tree has no branches: run_variants requires at least one suffix timeline "
        "(an empty branch list is a caller bug, not a degenerate request)"},
       {AE::HereditarySnapshot{"volterra"},
        "SAUVER on a phasage run with the hereditary 'volterra' creep kernel: the stress histories "
        "are not part of the snapshot schema, so the snapshot would silently resume wrong — "
-       "snapshot/resume is supported on one_shot runs only (E3)"},
+       "snapshot/resume is supported on one_shot runs only"},
       {AE::CoupledNotConverged{30, 0.000123456, 1e-10},
        "phasage coupled cable+frame increment: no convergence after 30 iterations (residual "
        "1.235e-4 > tol 1.000e-10); check for a slack-degenerate (e.g. weightless compressed) cable "
@@ -168,7 +168,7 @@ TEST(AnalysisErrorText, HingeEventRefusals) {
 
 TEST(AnalysisErrorText, RegimeGuardRefusals) {
   using R = RegimeError;
-  const std::string p = "phasage analysis-regime guard (E5): ";
+  const std::string p = "phasage analysis-regime guard: ";
   expect_texts({
       {AE::RegimeGuard{R{R::EventUnderRegime{"Grout", "second_order"}}},
        p + "event Grout under the second_order regime: its algebra is a superposition "
@@ -176,12 +176,12 @@ TEST(AnalysisErrorText, RegimeGuardRefusals) {
            "stage linear (each lift is its own roadmap derivation)"},
       {AE::RegimeGuard{R{R::OpenHinges{"corotational"}}},
        p + "SetRegime(corotational) with OPEN phase hinges: a hinge is an ART-class end release, "
-           "unrepresentable in both GNL tangents (E1 gate / ADR-015) — clavage (CloseHinge) "
+           "unrepresentable in both GNL tangents — clavage (CloseHinge) "
            "first"},
       {AE::RegimeGuard{R{R::ActiveCables{"second_order"}}},
        p + "SetRegime(second_order) with ACTIVE cable elements: the coupled cable kernel composes a "
-           "LINEAR frame; GNL frame x exact catenary is a separate roadmap item (docs/21 s.5.4 "
-           "rule 11) and rejects in v1"},
+           "LINEAR frame; GNL frame x exact catenary is a separate roadmap item "
+           "and rejects in v1"},
       {AE::RegimeGuard{R{R::LossTrackedTendons{"second_order"}}},
        p + "SetRegime(second_order) with live loss-tracked tendons: the K = 1 elastic "
            "redistribution is a superposition construct — tension after the GNL stage, or use "
@@ -190,12 +190,12 @@ TEST(AnalysisErrorText, RegimeGuardRefusals) {
        p + "SetRegime(corotational) on a volterra-kernel run: the Volterra integrator re-walks the "
            "full stress history per window (the out-of-loop oracle — exactness over speed) and is "
            "not interleaved with the GNL machinery; the supported composition is kernel "
-           "kelvin_chain x regime second_order (E12)"},
+           "kelvin_chain x regime second_order"},
       {AE::RegimeGuard{R{R::CorotationalKernel{"kelvin_chain"}}},
        p + "SetRegime(corotational) on a kelvin_chain-kernel run: the v1 corotational increment "
            "starts stress-free at the accumulated configuration (no initial-force slot in the "
            "EICR element), so the locked-in compression that drives and amplifies interleaved "
-           "creep would be silently absent — use SecondOrder (the E12 composition) or the NL-2.x "
+           "creep would be silently absent — use SecondOrder or the NL-2.x "
            "initial-stress corot lift"},
       {AE::RegimeGuard{R{R::SnapshotStamps{"S1", "stage 2 second_order"}}},
        p + "SAUVER 'S1' on a GNL-bearing timeline (stage 2 second_order): the regime stamps are "
@@ -210,7 +210,7 @@ TEST(AnalysisErrorText, CompositionShowsTheInnerTextAlone) {
   expect_texts({
       {AE::Composition{P{P::CombOverPhasing{}}},
        "ENV COMB over phasing states is rejected: a non-superposable (nonlinear staged) state "
-       "cannot be linearly summed (docs/21 s.5.4 A1.1 charter) — use a pointwise ENV envelope "
+       "cannot be linearly summed — use a pointwise ENV envelope "
        "(comb=False), which reads each staged state as-is"},
       {AE::Composition{P{P::UnknownEtat{"G1"}}}, "no ETAT labelled 'G1' in this phasage run"},
       {AE::Composition{P{P::EmptySelection{}}},
@@ -283,7 +283,7 @@ TEST(AnalysisErrorText, CableEventRefusals) {
        p + "CableThermal input delta_t is not finite"},
       {AE::CableEventRejected{C{C::DateWithCables{1e20}}},
        p + "Date(100000000000000000000) with ACTIVE cable elements: the cable-creep coupling of "
-           "the interval is not implemented (docs/21 s.5.4 rule 4) — advance the clock before "
+           "the interval is not implemented — advance the clock before "
            "activating cables, or keep the cable stages date-free"},
       {AE::CableEventRejected{C{C::JackToZeroReaction{14}}},
        p + "JackToZero(Reaction) on support node 14 while cables are active: the unit-influence "
@@ -348,7 +348,7 @@ TEST(AnalysisErrorText, TendonStrandAndSectionReasons) {
 TEST(AnalysisErrorText, TextsWithBracesPassThroughVerbatim) {
   // Payload texts are data, never templates.
   EXPECT_EQ(AnalysisError(AE::TangentRefused{"field {} {0}"}).message(),
-            "saved tangent refused (docs/21 s.5.4 reject charter): field {} {0}");
+            "saved tangent refused: field {} {0}");
   EXPECT_EQ(AnalysisError(AE::Composition{PhasageEnvelopeError{
                               PhasageEnvelopeError::UnknownEtat{"{}"}}})
                 .message(),

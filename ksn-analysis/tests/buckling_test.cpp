@@ -41,8 +41,8 @@ TEST(Buckling, CablesAreRefusedBeforeValidation) {
   m.cables.push_back(model::CableElement{1, 1, 2, 1.0, 1e6, 10.0});
   const std::string text =
       "model carries cable elements, which the linear buckling pencil (K, KG) cannot represent (an exact "
-      "catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: a "
-      "cable-aware geometric stiffness on a converged solve_cable_static state (docs/21 s.5.4 rule 11)";
+      "catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static). Lifted by: a "
+      "cable-aware geometric stiffness on a converged solve_cable_static state";
   EXPECT_EQ(buckling_loads(m, 0).error().message(), text);
   EXPECT_EQ(buckling_modes(m, std::nullopt, 0).error().message(), text);
 }

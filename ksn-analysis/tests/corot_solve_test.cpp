@@ -150,37 +150,33 @@ TEST(CorotSolve, RefusalsInTheirOrder) {
          var_section(m);
          m.cables.push_back({1, 1, 4, 3.0, 1e6, 10.0});
        },
-       "model carries cable elements: cables enter ONLY solve_cable_static (E2, O3 composition "
-       "charter); corot x catenary is a separate roadmap item"},
+       "model carries cable elements: cables enter ONLY solve_cable_static"
+       "; corot x catenary is a separate roadmap item"},
       {"VAR section before supports",
        [&](model::Model& m) {
          var_section(m);
          m.supports[0].rot_alpha = 0.3;
        },
-       "bar 2 has a variable (VAR) section: corot v1 is prismatic-only (ADR-015; lifted last, "
-       "NL-2.4)"},
+       "bar 2 has a variable (VAR) section: corot v1 is prismatic-only"},
       {"kind before rot_alpha",
        [](model::Model& m) {
          model::ElasticDiag springs;
          springs.k[0] = 1e6;
          m.supports.push_back({3, {true, false, false, false, false, false}, springs, 0.1});
        },
-       "support at node 3: elastic (diagonal) support — corot v1 supports are RIGID only "
-       "(ADR-015)"},
+       "support at node 3: elastic (diagonal) support — corot v1 supports are RIGID only"},
       {"unilateral",
        [](model::Model& m) {
          m.supports.push_back({2, {false, false, true, false, false, false}, model::Unilateral{}, std::nullopt});
        },
-       "support at node 2: DECOL unilateral support — corot v1 supports are RIGID only (ADR-015)"},
+       "support at node 2: DECOL unilateral support — corot v1 supports are RIGID only"},
       {"coupled", [](model::Model& m) { m.supports[0].kind = model::ElasticFull{}; },
-       "support at node 1: coupled elastic support — corot v1 supports are RIGID only (ADR-015)"},
+       "support at node 1: coupled elastic support — corot v1 supports are RIGID only"},
       {"rot_alpha", [](model::Model& m) { m.supports[0].rot_alpha = 0.1; },
-       "support at node 1: ROT support frame (rot_alpha) — corot v1 supports are RIGID only "
-       "(ADR-015)"},
+       "support at node 1: ROT support frame (rot_alpha) — corot v1 supports are RIGID only"},
       {"rot_alpha NaN",
        [](model::Model& m) { m.supports[0].rot_alpha = std::numeric_limits<double>::quiet_NaN(); },
-       "support at node 1: ROT support frame (rot_alpha) — corot v1 supports are RIGID only "
-       "(ADR-015)"},
+       "support at node 1: ROT support frame (rot_alpha) — corot v1 supports are RIGID only"},
       {"self weight after a nodal force, before validation",
        [&](model::Model& m) {
          self_weight(m);

@@ -95,8 +95,8 @@ TEST(CreepPhasing, Refusals) {
   EXPECT_EQ(message(solve_creep_phasing(cabled, c, 28.0, day, 0)),
             "model carries cable elements, which creep phasing (phasing v1) cannot represent (an "
             "exact catenary is a geometric nonlinearity; cables are consumed only by "
-            "solve_cable_static, E2). Lifted by: the cable-creep coupling item (docs/21 s.5.4 rule "
-            "4: even the E6 cable-aware timeline driver rejects a Date advance while cables are "
+            "solve_cable_static). Lifted by: the cable-creep coupling item (even the cable-aware timeline"
+            " driver rejects a Date advance while cables are "
             "active)");
   EXPECT_EQ(message(solve_creep_phasing_auto(m, c, 100.0, 40.0, DateScheme::Aging, 1.0, 0)),
             "phasage timeline date 40 goes backward from the current clock 100 (creep/shrinkage "

@@ -104,8 +104,7 @@ TEST(InitialState, CheckOrder) {
        "2 unknowns but only 1 targets: the unstrained-length set is indeterminate (no minimum-norm "
        "default; add targets or drop unknowns)"},
       {"over-determined", five, six, std::vector<double>(5, 51.0),
-       "6 targets for 5 unknowns: over-determined — set least_squares = true to opt in (docs/21 "
-       "s.5.2 #19)"},
+       "6 targets for 5 unknowns: over-determined — set least_squares = true to opt in"},
       {"duplicate unknown", {c7, c7}, {t, t2}, {1.0, 1.0}, "duplicate unknown at index 1"},
       {"component before lookup", {c7}, {{4, 3, 0.0}}, {1.0},
        "target on node 4 component 3: only translations 0..3 are targetable"},

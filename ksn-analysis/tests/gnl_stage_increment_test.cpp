@@ -155,9 +155,8 @@ TEST(GnlStageIncrement, SupportDisplacementCarriesTheGeometricShare) {
 
 TEST(GnlStageIncrement, PreludeInOrder) {
   const std::string cables_text =
-      "phasage analysis-regime guard (E5): SetRegime(second_order) with ACTIVE cable elements: the coupled cable "
-      "kernel composes a LINEAR frame; GNL frame x exact catenary is a separate roadmap item (docs/21 s.5.4 rule "
-      "11) and rejects in v1";
+      "phasage analysis-regime guard: SetRegime(second_order) with ACTIVE cable elements: the coupled cable "
+      "kernel composes a LINEAR frame; GNL frame x exact catenary is a separate roadmap item and rejects in v1";
   const std::string inactive =
       "phasage increment load targets bar 3, which is not active at this point of the timeline (a load on an "
       "inactive bar would take no effect; activate the bar before loading it)";
@@ -192,7 +191,7 @@ TEST(GnlStageIncrement, PreludeInOrder) {
        },
        {nodal}, AnalysisRegime::SecondOrder,
        "phasage SecondOrder stage increment [unsupported]: DECOL unilateral support at node 21: the active-set x "
-       "geometric-stiffness interplay is not represented in K_T (the E1 gate verbatim)"},
+       "geometric-stiffness interplay is not represented in K_T"},
   };
   for (const Row& row : rows) {
     PinnedRun t;

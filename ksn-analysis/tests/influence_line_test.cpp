@@ -1,5 +1,5 @@
 // The unit-load sweep: closed forms on a simply supported beam, refusals and their order,
-// unresolved effects, and bit-identical ordinates across thread counts and column batches.
+// effects without a target, and bit-identical ordinates across thread counts and column batches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,23 +44,43 @@ TEST(InfluenceLine, RefusalsComeInOrder) {
   m.cables.push_back(model::CableElement{1, 1, 2, 1.0, 1e6, 0.0});
   EXPECT_EQ(influence_line(m, ReactionEffect{1, 2}, nodes, 6).error().message(),
             "model carries cable elements, which the influence-line/moving-load unit sweep cannot represent "
-            "(an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, "
-            "E2). Lifted by: tangent-state influence products about a converged solve_cable_static state "
-            "(docs/21 s.5.4 rule 3; the E10b influence machinery)");
+            "(an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static). "
+            "Lifted by: tangent-state influence products about a converged solve_cable_static state");
   const std::vector<std::int64_t> missing{1, 99};
   const auto refused = influence_line(simple_beam(), ReactionEffect{1, 2}, missing, 2);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().message().starts_with("model error: ")) << refused.error().message();
 }
 
-TEST(InfluenceLine, UnresolvedEffectsGiveZerosAndEmptyNodesAnEmptyLine) {
+TEST(InfluenceLine, EffectsWithoutATargetAreRefusedNamingIt) {
   const model::Model m = simple_beam();
   const auto nodes = beam_nodes();
-  const InfluenceEffect unresolved[] = {ReactionEffect{99, 2}, DisplacementEffect{3, 6}, BarForceEffect{99, 0.5, 4},
-                                        BarForceEffect{5, 0.5, 6}};
-  for (const InfluenceEffect& e : unresolved) {
-    const auto line = influence_line(m, e, nodes, 2).value();
-    EXPECT_EQ(line.values, std::vector<double>(nodes.size(), 0.0));
+  const struct {
+    InfluenceEffect effect;
+    const char* text;
+  } cases[] = {
+      {BarForceEffect{150, 1.0, 4}, "influence effect: bar 150 is not a bar of the model"},
+      {BarForceEffect{5, 0.5, 6}, "influence effect: comp 6 is not a component index in 0..5"},
+      {ReactionEffect{99, 2}, "influence effect: node 99 is not a node of the model"},
+      {ReactionEffect{6, 2},
+       "influence effect: node 6 is not a supported node of the model (a reaction needs a support)"},
+      {DisplacementEffect{99, 2}, "influence effect: node 99 is not a node of the model"},
+      {DisplacementEffect{3, 6}, "influence effect: comp 6 is not a component index in 0..5"},
+  };
+  for (const auto& c : cases) {
+    const auto line = influence_line(m, c.effect, nodes, 2);
+    ASSERT_FALSE(line) << c.text;
+    EXPECT_EQ(line.error().message(), c.text);
+  }
+}
+
+TEST(InfluenceLine, TargetsWithAGenuinelyZeroEffectAndEmptyNodes) {
+  const model::Model m = simple_beam();
+  const auto nodes = beam_nodes();
+  // The pinned node does not move, and no vertical unit load pulls along the axis.
+  EXPECT_EQ(influence_line(m, DisplacementEffect{1, 2}, nodes, 2).value().values, std::vector<double>(11, 0.0));
+  for (const double v : influence_line(m, BarForceEffect{5, 0.5, 0}, nodes, 2).value().values) {
+    EXPECT_NEAR(v, 0.0, 1e-9);
   }
   const auto empty = influence_line(m, ReactionEffect{1, 2}, {}, 2).value();
   EXPECT_TRUE(empty.x.empty() && empty.values.empty() && empty.load_nodes.empty());

@@ -137,7 +137,7 @@ TEST(SeismicChecks, DuctilityDemandAndCheck) {
             "seismic check: non-finite curvature sample at step 2 - a poisoned response cannot be checked");
   EXPECT_EQ(ductility_check({}, 1.0, 0.0, "displacement").error().message(),
             "seismic check: capacity 'mu_a' must be a finite positive value (got 0) - the JRA Part V capacity "
-            "primary datum is not held (docs/24 s7.4); supply it explicitly (the D-7 no-default rule)");
+            "primary datum is not held; supply it explicitly");
   EXPECT_EQ(ductility_check({}, -1.0, 2.0, "displacement").error().message(),
             "seismic check: displacement yield datum must be > 0 (got -1); mu = response/yield is undefined for a "
             "non-positive yield");

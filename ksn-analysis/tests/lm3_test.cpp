@@ -82,7 +82,7 @@ TEST(Convoy, LoweringRepeatsAndEmptyConvoys) {
   EXPECT_EQ(convoy_to_pattern(three).value().axles[5].offset, 30.0 + 4.5);
   const char* empty =
       "convoy lowered to a pattern with no load (no vehicles, or vehicles with no wheels): an empty convoy would "
-      "silently return a zero effect (diagnostics, not silence - docs/23 s.6)";
+      "silently return a zero effect (diagnostics, not silence)";
   EXPECT_EQ(convoy_to_pattern({}).error().message(), empty);
   const Vehicle cancelling{"", {{{{0.0, 5.0}, {0.0, -5.0}}, 0.0}}};
   EXPECT_EQ(convoy_to_pattern({{0.0, cancelling}}).error().message(), empty);

@@ -165,9 +165,8 @@ TEST(ModalAnalysis, RefusalsInCheckOrder) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(),
               "model carries cable elements, which modal analysis (consistent-mass eigenproblem) cannot represent "
-              "(an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, "
-              "E2). Lifted by: linear/modal consumption of the Card-1 K_comb surrogate with a cable_regime stamp "
-              "(docs/24 s.3.1; docs/21 s.5.4 rule 1 amendment)");
+              "(an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static). "
+              "Lifted by: linear/modal consumption of the K_comb surrogate with a cable_regime stamp");
     EXPECT_NE(modal_analysis_full(m, {}).error().message().find("modal analysis (full-block consistent-mass"),
               std::string::npos);
   }

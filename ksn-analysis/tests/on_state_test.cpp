@@ -93,8 +93,8 @@ TEST(ModalOnState, CableModelNeedsACableStateTangent) {
   EXPECT_EQ(modal_frequencies_on_state(m, unchecked).error().message(),
             "model carries cable elements, which modal analysis about a saved tangent (consistent-mass "
             "eigenproblem) cannot represent (an exact catenary is a geometric nonlinearity; cables are consumed "
-            "only by solve_cable_static, E2). Lifted by: TangentState::of_cable_state — the cable-aware coupled "
-            "tangent (E11; docs/21 s.5.4 rule 1 amendment)");
+            "only by solve_cable_static). Lifted by: TangentState::of_cable_state — the cable-aware coupled "
+            "tangent");
   EXPECT_TRUE(buckling_modes_on_state(m, unchecked, axial(-1.0)).error().message().starts_with(
       "model carries cable elements, which the staged buckling pencil (K_T, KG) cannot represent"));
 }
@@ -124,7 +124,7 @@ TEST(OnState, GatesInOrder) {
   // Another structure is refused first, even for an unconverged tangent.
   EXPECT_TRUE(modal_frequencies_on_state(grown, doubtful).error().message().starts_with(
       "phasing snapshot / tangent belongs to a model with structural fingerprint 0x"));
-  const std::string refused = "saved tangent refused (docs/21 s.5.4 reject charter): ";
+  const std::string refused = "saved tangent refused: ";
   EXPECT_EQ(modal_frequencies_on_state(m, doubtful).error().message(),
             refused + "the linearization state is not a converged equilibrium — an influence line about it would "
                       "linearize a non-state");

@@ -342,7 +342,7 @@ TEST(PhasageCables, ResumeGatesInTheirOrder) {
   EXPECT_EQ(message(PhasageRun::resume(m, c, snap)),
             AnalysisError(AnalysisError::CablesRejected{
                               "the phasage timeline driver (phasing v1, SUITE resume)",
-                              "E6 (landed): resume the cable-aware driver - PhasageRun::resume_with_cables"})
+                              "resume the cable-aware driver - PhasageRun::resume_with_cables"})
                 .message());
 }
 

@@ -276,7 +276,7 @@ TEST(PhasageDate, SecondOrderKelvinDateEqualsTheLinearOne) {
   ASSERT_TRUE(nonlinear.ledger_invalidated_by.has_value());
   EXPECT_EQ(*nonlinear.ledger_invalidated_by,
             "Date creep solved under the second_order regime at date 1000 (ledger weighting is a "
-            "superposition construct — linear-regime timelines only, docs/21 s.5.4; the raw ledgers "
+            "superposition construct — linear-regime timelines only; the raw ledgers "
             "stay readable and their sum still reproduces the master state)");
 }
 

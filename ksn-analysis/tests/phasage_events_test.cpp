@@ -104,12 +104,12 @@ TEST(PhasageDeactivate, EccentricOrSoilBarsAreRefused) {
   const auto r = apply_event(run, E{E::Deactivate{{2}, {}}});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(),
-            "assembly error: unsupported: phasage Deactivate bar 2: the D-12 release of a bar with "
+            "assembly error: unsupported: phasage Deactivate bar 2: the release of a bar with "
             "EXC eccentric links or Winkler soil is not implemented (the rotation-only end-force "
             "transfer would be wrong) — keep the bar active or remove the feature");
 }
 
-std::string guard(const std::string& inner) { return "phasage analysis-regime guard (E5): " + inner; }
+std::string guard(const std::string& inner) { return "phasage analysis-regime guard: " + inner; }
 
 TEST(PhasageRegimeGuard, NonlinearRegimeRefusesLinearOnlyEvents) {
   CantileverRun t(6.0, 2);
@@ -214,7 +214,7 @@ TEST(PhasageRegimeGuard, SecondOrderChargIsTheSecondOrderAnalysis) {
   ASSERT_TRUE(t.run.ledger_invalidated_by.has_value());
   EXPECT_EQ(*t.run.ledger_invalidated_by,
             "Charg solved under the second_order regime at date 28 (ledger weighting is a superposition "
-            "construct — linear-regime timelines only, docs/21 s.5.4; the raw ledgers stay readable and "
+            "construct — linear-regime timelines only; the raw ledgers stay readable and "
             "their sum still reproduces the master state)");
 }
 

@@ -50,7 +50,7 @@ TEST(PhasageWeighted, WeightsScaleTheLedgers) {
   EXPECT_EQ(r.error().message(),
             "the S(G)/S(Po)/S(DeltaP) origin ledgers were invalidated by: X — a weighted (ETAT "
             "PONDERE-class) state after this event would mis-attribute the released mixed-origin "
-            "forces, so the request is rejected (docs/21 section 8 rule 2)");
+            "forces, so the request is rejected");
   CaseState short_g = p.ledger_g;
   short_g.u_full.pop_back();
   r = weighted_state(short_g, p.ledger_po, p.ledger_dp, std::nullopt, p.final_state, 1, 1, 1);

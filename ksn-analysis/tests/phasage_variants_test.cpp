@@ -160,7 +160,7 @@ TEST(PhasageResume, GatesInOrder) {
   EXPECT_EQ(refusal(PhasageRun::resume(cabled, t.c, on_cables)),
             AnalysisError(AnalysisError::CablesRejected{
                               "the phasage timeline driver (phasing v1, SUITE resume)",
-                              "E6 (landed): resume the cable-aware driver - PhasageRun::resume_with_cables"})
+                              "resume the cable-aware driver - PhasageRun::resume_with_cables"})
                 .message());
   // resume_with_cables tests cables first.
   EXPECT_EQ(refusal(PhasageRun::resume_with_cables(moved, wet, snap)),

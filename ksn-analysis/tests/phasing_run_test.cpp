@@ -82,7 +82,7 @@ TEST(PhasageRunCreate, RefusalsInOrder) {
   EXPECT_EQ(r.error().message(),
             "model carries cable elements, which the phasage timeline driver (phasing v1) cannot "
             "represent (an exact catenary is a geometric nonlinearity; cables are consumed only by "
-            "solve_cable_static, E2). Lifted by: E6 (landed): run the cable-aware driver — "
+            "solve_cable_static). Lifted by: run the cable-aware driver — "
             "PhasageRun::new_with_cables / solve_phasage_cables");
 
   model::Model bad = cantilever(6.0, 1);

@@ -135,7 +135,7 @@ TEST(Lm1Loads, ClassFactorsAndTandems) {
   EXPECT_EQ(degressivity_weight_vector({DegressivityScheme::EnClass{TrafficClass::C3}}, 2).error().message(), not_held);
   EXPECT_EQ(parse_traffic_class(7).error().message(),
             "EN 1991-2 traffic class must be 1, 2, 3 (EN/Setra) or 4, 5, 6 (tonnage class 19t/12t/3.5t) (got 7); the "
-            "class is required - no default (D-7)");
+            "class is required - no default");
   EXPECT_FALSE(parse_traffic_class(0));
   EXPECT_EQ(parse_traffic_class(3).value(), TrafficClass::C3);
 
@@ -204,7 +204,7 @@ TEST(Placement, RefusalOrderAndFrontAbreast) {
       worst_placement_by_lane_mode(l, three, three_loads, LaneMode::ConvoyDamier, std::nullopt, steps()).error().message(),
       "lane mode 'ConvoyDamier' needs a genuine 2-D transverse load path (chargement en damier, GRILL/SPATIALE torsion "
       "study (legacy reference)) that the v1 longitudinal-IL + supplied-transverse-weight substrate cannot place; "
-      "drive a 2-D InfluenceSurface directly (diagnostics, not silence - docs/23 s.6)");
+      "drive a 2-D InfluenceSurface directly (diagnostics, not silence)");
   EXPECT_TRUE(worst_placement_by_lane_mode(l, three, three_loads, LaneMode::DistributedLongitudinal, two_weights,
                                            steps()));
   for (LaneMode m : {LaneMode::ConvoyFileCumul, LaneMode::ConvoyFileNumbering, LaneMode::ConvoyFrontAbreast}) {
@@ -301,7 +301,7 @@ TEST(Degressivity, KeywordsTablesAndRefusals) {
   EXPECT_EQ(degressivity_weight_vector({S::Fasc61A{BridgeClass::Deuxieme}}, 3).error().message(),
             "transverse-degressivity scheme 'Fascicule61 System A (a1)' has no held coefficient for 3 loaded file(s) "
             "(Fascicule 61 Titre II art. 4.21 a1 table): the table cell is empty (excluded by the class definition) - "
-            "no number from memory (docs/23 s.6)");
+            "no number from memory");
   EXPECT_FALSE(degressivity_weight_vector({S::Fasc61A{BridgeClass::Premiere}}, 0));
   EXPECT_FALSE(degressivity_weight_vector({S::Fasc61B{BridgeClass::Premiere}}, 0));
   EXPECT_FALSE(degressivity_weight_vector({S::None{}}, 17));

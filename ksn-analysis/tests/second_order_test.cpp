@@ -194,7 +194,7 @@ struct RefusalRow {
 
 std::string rejected(const std::string& what, const std::string& lifted_by) {
   return "second-order: " + what +
-         " cannot be represented by the geometric assembly (hard reject, docs/21 s.5.4 charter); "
+         " cannot be represented by the geometric assembly (hard reject); "
          "lifted by " + lifted_by;
 }
 
@@ -230,8 +230,8 @@ TEST(SecondOrder, RefusalOrder) {
       {"cables before DECOL", [](model::Model& m, SecondOrderOptions&, std::size_t&) { add_cable(m); add_decol(m); },
        "analysis layer failed: model carries cable elements, which the second-order (P-Delta) "
        "machinery cannot represent (an exact catenary is a geometric nonlinearity; cables are "
-       "consumed only by solve_cable_static, E2). Lifted by: a cable-aware geometric tangent on a "
-       "converged solve_cable_static state (docs/21 s.5.4 rule 11)"},
+       "consumed only by solve_cable_static). Lifted by: a cable-aware geometric tangent on a "
+       "converged solve_cable_static state"},
       {"DECOL before ART", [](model::Model& m, SecondOrderOptions&, std::size_t&) { add_decol(m); add_release(m); }, decol},
       {"ART before EXC", [](model::Model& m, SecondOrderOptions&, std::size_t&) { add_offset(m); add_release(m); }, art},
       {"EXC before the case", [](model::Model& m, SecondOrderOptions&, std::size_t& c) { add_offset(m); c = 1; }, exc},
@@ -283,9 +283,8 @@ TEST(Bisection, CheckOrder) {
   EXPECT_EQ(buckling_lambda_bisection(m, 1, std::nullopt, opt).error().message(),
             "analysis layer failed: model carries cable elements, which the FLAMBEMENT "
             "lambda-bisection (K, KG pencil) cannot represent (an exact catenary is a geometric "
-            "nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: a "
-            "cable-aware geometric stiffness on a converged solve_cable_static state (docs/21 "
-            "s.5.4 rule 11)");
+            "nonlinearity; cables are consumed only by solve_cable_static). Lifted by: a "
+            "cable-aware geometric stiffness on a converged solve_cable_static state");
   EXPECT_EQ(SecondOrderError{SecondOrderError::NotPositiveDefinite{}}.message(),
             "lambda-bisection: stiffness matrix not positive-definite at lambda = 0");
 }

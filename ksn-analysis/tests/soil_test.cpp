@@ -30,8 +30,8 @@ constexpr std::size_t DY = 1;
 
 const char* const kCables =
     "model carries cable elements, which {} cannot represent (an exact catenary is a geometric "
-    "nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: rejected by "
-    "design (docs/21 s.5.4 rule 5: nested nonlinear loops; a unified outer Newton is a later "
+    "nonlinearity; cables are consumed only by solve_cable_static). Lifted by: rejected by "
+    "design (nested nonlinear loops; a unified outer Newton is a later "
     "item)";
 
 std::string cables_text(const std::string& driver) {

@@ -88,7 +88,7 @@ TEST(StagedConstruction, ListRules) {
   EXPECT_EQ(cables.error().message(),
             "model carries cable elements, which staged construction (phasing v1) cannot represent "
             "(an exact catenary is a geometric nonlinearity; cables are consumed only by "
-            "solve_cable_static, E2). Lifted by: E6 (landed): the legacy Stage surface stays "
+            "solve_cable_static). Lifted by: the legacy Stage surface stays "
             "cable-free by design - use the PhasageRun timeline driver (solve_phasage_cables) with "
             "ActivateCables");
 }

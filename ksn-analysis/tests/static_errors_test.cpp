@@ -68,9 +68,9 @@ std::vector<Failure> failures() {
         {"cable elements", std::move(m),
          "model carries cable elements, which the linear static pipeline (solve_static and "
          "everything composed on it) cannot represent (an exact catenary is a geometric "
-         "nonlinearity; cables are consumed only by solve_cable_static, E2). Lifted by: "
-         "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 "
-         "K_comb surrogate (docs/24 s.3.1) is a separate, regime-stamped item"});
+         "nonlinearity; cables are consumed only by solve_cable_static). Lifted by: "
+         "solve_cable_static is the cable-aware driver; linear consumption of the "
+         "K_comb surrogate is a separate, regime-stamped item"});
   }
   {
     model::Model m = fixed_cantilever();

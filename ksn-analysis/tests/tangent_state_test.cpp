@@ -22,7 +22,7 @@ namespace {
 
 using namespace testing;
 
-const std::string kRefused = "saved tangent refused (docs/21 s.5.4 reject charter): ";
+const std::string kRefused = "saved tangent refused: ";
 
 /// The 10-bar beam with one downward load at midspan.
 model::Model loaded_beam() {
@@ -141,7 +141,7 @@ TEST(TangentOfSnapshot, RefusesInOrder) {
       "not represent yet — the rebuilt working model would silently use the pool support definitions";
   const std::string hinge_text =
       kRefused +
-      "the snapshot carries an OPEN phase hinge (D5) — the staged-tangent / IL-about surface does not carry the "
+      "the snapshot carries an OPEN phase hinge — the staged-tangent / IL-about surface does not carry the "
       "hinge overlay yet; close the hinge (clavage) or linearize a hinge-free stage";
   struct Case {
     std::string name;
@@ -172,10 +172,9 @@ TEST(TangentOfSnapshot, RefusesInOrder) {
     s.active_cables.emplace_back(1, 10.0);
     cases.push_back({"active cables", s,
                      kRefused +
-                         "the snapshot carries ACTIVE cable elements (E6), whose coupled-kernel stiffness the "
+                         "the snapshot carries ACTIVE cable elements, whose coupled-kernel stiffness the "
                          "staged-tangent surface does not represent — the saved tangent would silently omit the "
-                         "active cables (lifted by a cable-aware tangent on a converged cable state, docs/21 s.5.4 "
-                         "rules 1/11)"});
+                         "active cables (lifted by a cable-aware tangent on a converged cable state)"});
   }
   for (const Case& c : cases) {
     const auto t = TangentState::of_snapshot(m, c.snapshot);

@@ -208,7 +208,7 @@ TEST(Uplift, IterationLimitsCablesAndReleasedRestraints) {
   EXPECT_EQ(solve_static_uplift(cabled).error().message(),
             "model carries cable elements, which the DECOL uplift active-set driver cannot "
             "represent (an exact catenary is a geometric nonlinearity; cables are consumed only "
-            "by solve_cable_static, E2). Lifted by: rejected by design (docs/21 s.5.4 rule 5: "
+            "by solve_cable_static). Lifted by: rejected by design ("
             "nested nonlinear loops; a unified outer Newton is a later item)");
 
   // A beam held by DECOL supports only and pulled off them has nothing left to hold it.

@@ -26,8 +26,7 @@ struct MessageOf {
   std::string operator()(const CableError::VerticalChord& e) const {
     return text::format(
         "vertical cable chord (horizontal projection {} vs scale {}): the (H,V) catenary "
-        "parameterization degenerates; vertical hangers are not supported by this kernel "
-        "(E10a follow-up)",
+        "parameterization degenerates; vertical hangers are not supported by this kernel",
         e.horizontal, e.scale);
   }
   std::string operator()(const CableError::OverStretched& e) const {

@@ -167,7 +167,7 @@ TEST(CableElementTest, FailuresReportTheirFixedTexts) {
   const double nan = std::nan("");
   const std::string vertical_tail =
       "): the (H,V) catenary parameterization degenerates; vertical hangers are not supported by "
-      "this kernel (E10a follow-up)";
+      "this kernel";
   const auto element = [](Vec3 p1, Vec3 p2, double l0) {
     const auto r = solve_cable_element_3d(p1, p2, l0, 1e6, 10.0, CatenaryOptions{});
     return r.has_value() ? std::string("(no error)") : r.error().message();

@@ -289,7 +289,7 @@ TEST(CatenaryTest, FailuresReportTheirFixedTexts) {
   };
   const std::string vertical_tail =
       "): the (H,V) catenary parameterization degenerates; vertical hangers are not supported by "
-      "this kernel (E10a follow-up)";
+      "this kernel";
   const std::vector<ErrorCase> cases = {
       {"dx NaN", [&] { return solve(nan, 0, 10, 1, 1); }, "non-finite cable input: dx"},
       {"dz inf before l0 NaN", [&] { return solve(1, inf, nan, 1, 1); },

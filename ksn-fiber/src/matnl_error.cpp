@@ -17,8 +17,7 @@ std::string MaterialNlError::message() const {
               "material-NL analysis is nonlinear: exactly one load case is required (got {}; no superposition)",
               e.count);
         } else if constexpr (std::is_same_v<V, CablesPresent>) {
-          return "model carries cable elements: cables enter ONLY solve_cable_static (O3 composition charter, docs/21 "
-                 "s.5.4)";
+          return "model carries cable elements: cables enter ONLY solve_cable_static";
         } else if constexpr (std::is_same_v<V, CorotComposition>) {
           return "corot x material-NL composition is not in the v1 surface: the force-based element here is "
                  "small-displacement (E12-class follow-up: EICR frame around the force-based core)";

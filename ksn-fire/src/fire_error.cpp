@@ -16,7 +16,7 @@ std::string FireError::message() const {
         } else if constexpr (std::is_same_v<E, CablesPresent>) {
           return text::format(
               "model carries {} cable element(s): fire with active cables is rejected until a steel-cable hot "
-              "constitutive law exists (docs/21 s.5.4 rule 6)",
+              "constitutive law exists",
               e.count);
         } else if constexpr (std::is_same_v<E, MissingBar>) {
           return text::format("fire bar {} does not exist in the model", e.bar);

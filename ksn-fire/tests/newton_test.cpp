@@ -359,7 +359,7 @@ TEST(FireNewton, RefusalsInOrder) {
   cables.cables.push_back({1, 1, 2, 3.0, 1e8, 0.0});
   EXPECT_EQ(text(cables, {}),
             "model carries 1 cable element(s): fire with active cables is rejected until a steel-cable hot constitutive "
-            "law exists (docs/21 s.5.4 rule 6)");
+            "law exists");
   EXPECT_EQ(text(two, {}), "fire analysis is nonlinear: exactly one combined load case is required (got 2)");
   model::Model none = m;
   none.load_cases.clear();

@@ -185,7 +185,7 @@ TEST(SnapshotReader, ArrayFormsReportTheFirstMissingRequiredPosition) {
       {array_form(12), "JSON error: invalid length 13, expected struct PhasingSnapshotDto with 24 elements"},
       {array_form(14), "JSON error: invalid length 14, expected struct PhasingSnapshotDto with 24 elements"},
       {array_form(15),
-       "model error: snapshot declares schema version 2 but carries no ledger_g ledger (D11) — the "
+       "model error: snapshot declares schema version 2 but carries no ledger_g ledger — the "
        "file is corrupted or hand-mangled"},
       {array_form(24), "accepted"},
       {array_form(25), "JSON error: trailing characters"},
@@ -210,7 +210,7 @@ TEST(SnapshotValidation, RefusesInStepOrder) {
     std::string error;
   } cases[] = {
       {replaced(text, "\"schema_version\": 2", "\"schema_version\": 1"),
-       "model error: snapshot schema version 1 predates the D11 origin ledgers (schema 2): the "
+       "model error: snapshot schema version 1 predates the origin ledgers (schema 2): the "
        "S(G)/S(Po)/S(DeltaP) state cannot be reconstructed from the master accumulator — re-run "
        "the SAUVER under the current build"},
       {replaced(text, "\"schema_version\": 2", "\"schema_version\": 3"),
@@ -228,7 +228,7 @@ TEST(SnapshotValidation, RefusesInStepOrder) {
        "model error: snapshot: unknown pretension bench state 'x' (expected on_bench / "
        "transferred)"},
       {replaced(text, "\"ledger_po\": {", "\"ledger_po\": null, \"x\": {"),
-       "model error: snapshot declares schema version 2 but carries no ledger_po ledger (D11) — the "
+       "model error: snapshot declares schema version 2 but carries no ledger_po ledger — the "
        "file is corrupted or hand-mangled"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.error);

@@ -251,14 +251,14 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
       // Step 8: cables.
       {"cable under plane", [](Model& m) { m.option = AnalysisOption::Plane; },
        "unsupported feature: cable elements require the SPATIALE option (a catenary needs dx, dy, "
-       "dz and the global -Z weight; Plane auto-blocks some of them — docs/21 s.5.4 rule 11)"},
+       "dz and the global -Z weight; Plane auto-blocks some of them)"},
       {"cable under grill before fields",
        [](Model& m) {
          m.option = AnalysisOption::Grill;
          m.cables[0].l0 = kNaN;
        },
        "unsupported feature: cable elements require the SPATIALE option (a catenary needs dx, dy, "
-       "dz and the global -Z weight; Grill auto-blocks some of them — docs/21 s.5.4 rule 11)"},
+       "dz and the global -Z weight; Grill auto-blocks some of them)"},
       {"cable l0 finite", [](Model& m) { m.cables[0].l0 = kNaN; },
        "cable element 1: l0 must be finite (got NaN)"},
       {"cable ea finite", [](Model& m) { m.cables[0].ea = -kInf; },
@@ -288,7 +288,7 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
          m.cables[0] = CableElement{1, 2, 3, 6.0, 1e8, 1.0};
        },
        "cable element 1: vertical chord (horizontal projection 0 vs scale 6): the (H,V) catenary "
-       "parameterization degenerates; vertical hangers are the E10a follow-up"},
+       "parameterization degenerates; vertical hangers are not supported"},
       {"cable overstretched",
        [](Model& m) {
          m.nodes[2].pos = {10.5, 0.0, 0.0};
@@ -309,7 +309,7 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
        },
        "unsupported feature: cable elements combined with DECOL unilateral supports: no driver "
        "couples the uplift active-set with the cable Newton (rejected by design pending a "
-       "combined driver; docs/21 s.5.4 charter)"},
+       "combined driver)"},
       // Step 9: translation restraint.
       {"only rotations blocked",
        [](Model& m) { m.supports[0].blocked = {false, false, false, true, true, true}; },
@@ -528,7 +528,7 @@ TEST(ModelValidate, ReportsTheEarlierOfTwoFailingRules) {
       {"vertical chord before stretch limit",
        [](Model& m) { m.cables[0] = CableElement{1, 2, 3, 4.0, 1e8, 1.0}; },
        "cable element 1: vertical chord (horizontal projection 0 vs scale 5): the (H,V) catenary "
-       "parameterization degenerates; vertical hangers are the E10a follow-up"},
+       "parameterization degenerates; vertical hangers are not supported"},
       {"cables before DECOL supports",
        [](Model& m) {
          m.cables[0].w = -1.0;

@@ -145,7 +145,7 @@ CORO_REFUSALS = [
      "load class SelfWeight is not supported by corot v1 (nodal forces only: linear fixed-end load vectors "
      "rotate with the element and need a corotated consistent treatment — a later NL-2.x lift)"),
     (lambda: with_change(column(), lambda m: m.support(11, "dx", rot_alpha=0.5)),
-     "support at node 11: ROT support frame (rot_alpha) — corot v1 supports are RIGID only (ADR-015)"),
+     "support at node 11: ROT support frame (rot_alpha) — corot v1 supports are RIGID only"),
 ]
 
 

@@ -133,7 +133,7 @@ def test_first_docstring_lines():
         "buckling_modes": "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF "
                           "shape).",
         "buckling_modes_two_state": "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`.",
-        "buckling_lambda_bisection": "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest "
+        "buckling_lambda_bisection": "**FLAMBEMENT critical multiplier by lambda-bisection**: the smallest "
                                      "`λ > 0`",
         "lateral_torsional_buckling": "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an "
                                       "ordered chain of",

@@ -68,6 +68,8 @@ def test_free_bar_and_results():
         (lambda: r.reaction(9, "dx"), "no result for node 9"),
         (lambda: r.bar_force_at(1, "q"), "unknown component 'q'"),
         (lambda: r.bar_force_at(4, "N"), "no bar 4 in results"),
+        (lambda: r.bar_force_at(1, "N", 1.5),
+         "xi = 1.5 is not a station on the bar: xi is the relative abscissa in [0, 1]"),
         (lambda: r.bar_state(4), "no fire bar 4 in results"),
     ]:
         with pytest.raises(ValueError) as e:

@@ -89,13 +89,10 @@ def test_refusals(args, kwargs, text):
     assert str(e.value) == text
 
 
-def test_unused_arguments_are_ignored_and_unknown_targets_read_zeros():
+def test_unused_arguments_are_ignored():
     m = beam()
     assert m.influence_line("displacement", nodes(), node=6, force_comp="q").values[5] > 0.0
     assert m.influence_line("bar_force", nodes(), bar=5, force_comp="MY").values == midspan_moment(m).values
-    assert m.influence_line("reaction", nodes(), node=99).values == [0.0] * 11
-    assert m.influence_line("reaction", nodes(), node=1, comp=6).values == [0.0] * 11
-    assert m.influence_line("bar_force", nodes(), bar=99).values == [0.0] * 11
     with pytest.raises(ValueError) as e:
         m.influence_line("reaction", [1, 99], node=1)
     assert str(e.value).startswith("influence line failed: model error: ")
@@ -103,6 +100,44 @@ def test_unused_arguments_are_ignored_and_unknown_targets_read_zeros():
         m.influence_line("reaction", "12", node=1)
     with pytest.raises(OverflowError):
         m.influence_line("reaction", [1], node=1, load_comp=-1)
+
+
+MISSING_TARGETS = [
+    (dict(kind="bar_force", bar=150, xi=1.0, force_comp="my"), "bar 150 is not a bar of the model"),
+    (dict(kind="reaction", node=99), "node 99 is not a node of the model"),
+    (dict(kind="reaction", node=6), "node 6 is not a supported node of the model (a reaction needs a support)"),
+    (dict(kind="reaction", node=1, comp=6), "comp 6 is not a component index in 0..5"),
+    (dict(kind="displacement", node=0), "node 0 is not a node of the model"),
+    (dict(kind="displacement", node=6, comp=9), "comp 9 is not a component index in 0..5"),
+]
+
+
+@pytest.mark.parametrize("effect, text", MISSING_TARGETS)
+def test_an_effect_without_its_target_is_refused_naming_it(effect, text):
+    m = beam()
+    kind = effect.pop("kind")
+    with pytest.raises(ValueError) as e:
+        m.influence_line(kind, nodes(), **effect)
+    assert str(e.value) == "influence line failed: influence effect: " + text
+    tangent = m.tangent_of_case(m.solve(), 0)
+    with pytest.raises(ValueError) as e:
+        m.influence_line_about(tangent, kind, nodes(), **effect)
+    assert str(e.value) == "staged influence line failed: influence effect: " + text
+
+
+def test_a_typo_in_the_bar_no_longer_gives_a_zero_design_value():
+    m = beam()
+    real = m.influence_line("bar_force", nodes(), bar=5, xi=1.0, force_comp="my")
+    assert real.lm1_en_worst_placement(7.0, 1) != (0.0, 0.0)
+    with pytest.raises(ValueError, match="bar 150 is not a bar of the model"):
+        m.influence_line("bar_force", nodes(), bar=150, xi=1.0, force_comp="my").lm1_en_worst_placement(7.0, 1)
+
+
+def test_a_supported_node_whose_reaction_is_zero_gives_zeros():
+    # The roller at node 11 does not hold dx, and the pinned node 1 does not move in dz.
+    m = beam()
+    assert m.influence_line("reaction", nodes(), node=11, comp=0).values == [0.0] * 11
+    assert m.influence_line("displacement", nodes(), node=1, comp=2).values == [0.0] * 11
 
 
 def test_load_nodes_must_run_in_ascending_x():

@@ -237,6 +237,25 @@ def test_scattered_shared_edges_read_the_lowest_indexed_triangle():
         assert s.at(x, y) == barycentric(s, min(ts), x, y)
 
 
+@pytest.mark.parametrize(
+    "kind, effect, text",
+    [
+        ("bar_force", dict(bar=150), "bar 150 is not a bar of the model"),
+        ("reaction", dict(node=7), "node 7 is not a supported node of the model (a reaction needs a support)"),
+        ("displacement", dict(node=99), "node 99 is not a node of the model"),
+    ],
+)
+def test_surfaces_refuse_an_effect_without_its_target(kind, effect, text):
+    m = grillage()
+    grid = [[grid_id(r, c) for c in range(len(XS))] for r in range(len(YS))]
+    with pytest.raises(ValueError) as e:
+        m.influence_surface(kind, grid, **effect)
+    assert str(e.value) == "influence surface failed: influence effect: " + text
+    with pytest.raises(ValueError) as e:
+        m.scattered_influence_surface(kind, [i for row in grid for i in row], **effect)
+    assert str(e.value) == "influence effect: " + text
+
+
 def test_scattered_refusals_carry_the_sweep_text_alone():
     m = grillage()
     with pytest.raises(ValueError) as e:

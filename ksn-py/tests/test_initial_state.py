@@ -26,7 +26,7 @@ def solve(m, unknowns=(("cable", 1),), targets=((2, 0, 4.0),), init=(10.0,), **o
         ([("cable", 1), ("cable", 2)], [(2, 0, 4.0), (2, 2, 0.0)], [10.0],
          {}, "init has 1 values for 2 unknowns (must match)"),
         ([("cable", 1), ("cable", 2)], [(2, 0, 4.0), (2, 1, 0.0), (2, 2, 0.0)], [10.0, 10.0], {},
-         "3 targets for 2 unknowns: over-determined — set least_squares = true to opt in (docs/21 s.5.2 #19)"),
+         "3 targets for 2 unknowns: over-determined — set least_squares = true to opt in"),
         ([("cable", 1), ("cable", 2)], [(2, 0, 4.0)], [10.0, 10.0], {"least_squares": True},
          "2 unknowns but only 1 targets: the unstrained-length set is indeterminate (no minimum-norm default; "
          "add targets or drop unknowns)"),

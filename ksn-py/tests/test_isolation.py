@@ -111,7 +111,7 @@ def test_ductility():
         "quantity must be 'displacement' or 'curvature' (got ' phi')")
     assert raises(kestrane.ductility_check, [], 1.0, 0.0) == (
         "seismic check: capacity 'mu_a' must be a finite positive value (got 0) - the JRA Part V capacity primary "
-        "datum is not held (docs/24 s7.4); supply it explicitly (the D-7 no-default rule)")
+        "datum is not held; supply it explicitly")
     c = kestrane.ductility_check([1, -3, 3, 2], 0.5, 6.0)
     assert (c.mu, c.ok, c.margin, c.peak_abs, c.peak_step, c.mu_capacity) == (6.0, True, 0.0, 3.0, 1, 6.0)
 

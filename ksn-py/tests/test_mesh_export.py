@@ -43,8 +43,8 @@ def expected_fields(results, nodes, bars):
     return points, cells
 
 
-@pytest.mark.parametrize("writer, suffix, exact", [("write_vtu", "vtu", True), ("write_xdmf", "xdmf", False)])
-def test_a_solved_model_opens_in_meshio_with_its_mesh_and_fields(solved, tmp_path, read_mesh, writer, suffix, exact):
+@pytest.mark.parametrize("writer, suffix", [("write_vtu", "vtu"), ("write_xdmf", "xdmf")])
+def test_a_solved_model_opens_in_meshio_with_its_mesh_and_fields(solved, tmp_path, read_mesh, writer, suffix):
     model, results = solved
     path = tmp_path / f"frame.{suffix}"
     assert getattr(model, writer)(results, str(path)) is None
@@ -55,18 +55,37 @@ def test_a_solved_model_opens_in_meshio_with_its_mesh_and_fields(solved, tmp_pat
     points, cells = expected_fields(results, NODES, BARS)
     assert sorted(mesh.point_data) == sorted(points)
     assert sorted(mesh.cell_data) == sorted(cells)
-    # XDMF data items carry no precision, which readers take as 32-bit floats.
-    def close(got, expected):
-        if exact:
-            return got.tolist() == expected
-        return got.flatten().tolist() == pytest.approx(
-            [v for row in expected for v in (row if isinstance(row, list) else [row])], rel=1e-6, abs=1e-9)
-
     for name, values in points.items():
-        assert close(mesh.point_data[name], values), name
+        assert mesh.point_data[name].tolist() == values, name
     for name, values in cells.items():
-        assert close(mesh.cell_data[name][0], values), name
+        assert mesh.cell_data[name][0].tolist() == values, name
     assert any(v != 0.0 for v in cells["My_case0"])
+
+
+@pytest.mark.parametrize("writer, suffix", [("write_vtu", "vtu"), ("write_xdmf", "xdmf")])
+def test_survey_coordinates_and_fields_read_back_bit_for_bit(tmp_path, read_mesh, writer, suffix):
+    # Projected coordinates of a site: a 4-byte float keeps about seven digits, so
+    # 6862417.83 would read back as 6862418.0.
+    x0, y0 = 1_402_617.27, 6_862_417.83
+    model = kestrane.Model()
+    for k in range(4):
+        model.add_node(x0 + 12.5 * k, y0 + 0.1 * k, 31.3 + 0.01 * k)
+    model.add_section(sx=0.05, ix=1e-4, iy=2e-4, iz=3e-4)
+    model.add_material(3.3e10)
+    for k in range(1, 4):
+        model.add_bar(k, k + 1, 1, 1)
+    model.support(1, "dx dy dz rx ry rz")
+    model.load_case("p").nodal_force(4, fz=-123456.789, fy=0.3)
+    results = model.solve()
+    path = tmp_path / f"site.{suffix}"
+    getattr(model, writer)(results, str(path))
+    mesh = read_mesh(str(path))
+    assert mesh.points.dtype == "float64" and mesh.cells[0].data.dtype == "int64"
+    assert mesh.points.tolist() == [[x0 + 12.5 * k, y0 + 0.1 * k, 31.3 + 0.01 * k] for k in range(4)]
+    points = {"disp_case1": [[results.node_disp(n, d) for d in ("dx", "dy", "dz")] for n in (1, 2, 3, 4)]}
+    cells = {f"{comp}_case0": [results.bar_force_at(b, comp, 0.0) for b in (1, 2, 3)] for comp in COMPS}
+    assert {n: v.tolist() for n, v in mesh.point_data.items()} == points
+    assert {n: v[0].tolist() for n, v in mesh.cell_data.items()} == cells
 
 
 def test_vtu_string_is_the_written_document(solved, tmp_path):

@@ -82,7 +82,7 @@ LOAD_CASE_METHODS = [
      "Add a concentrated dislocation (DEFOR CON) at relative abscissa `at` on a bar: relative jump",
      (1, 0.5, [0.0] * 4)),
     ("shear_dislocation", "shear_dislocation($self, bar, at, vy=0.0, vz=0.0)",
-     "Add a transverse (shear) dislocation (DEFOR DY/DZ, REF-4) on a bar: a relative transverse slip `vy`",
+     "Add a transverse (shear) dislocation (DEFOR DY/DZ) on a bar: a relative transverse slip `vy`",
      (1, 0.5)),
     ("add_tendon_loads", "add_tendon_loads($self, tendon, length)",
      "Apply a parabolic **tendon**'s equivalent load-balancing loads to this case (`length` = the", None),

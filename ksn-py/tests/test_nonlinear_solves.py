@@ -191,7 +191,7 @@ LOAD_TEXT = ("load class SelfWeight is not supported by corot v1 (nodal forces o
                          "no superposition)"),
         (self_weight, LOAD_TEXT),
         (rotated_support, "support at node 3: ROT support frame (rot_alpha) — corot v1 supports are RIGID "
-                          "only (ADR-015)"),
+                          "only"),
     ],
 )
 def test_model_refusals_come_after_the_options(build, text):
@@ -291,6 +291,5 @@ def test_second_order_reports_cables_before_the_case_index():
         m.solve_second_order(case=5)
     assert str(e.value) == SO_PREFIX + (
         "analysis layer failed: model carries cable elements, which the second-order (P-Delta) machinery cannot "
-        "represent (an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static, "
-        "E2). Lifted by: a cable-aware geometric tangent on a converged solve_cable_static state (docs/21 s.5.4 "
-        "rule 11)")
+        "represent (an exact catenary is a geometric nonlinearity; cables are consumed only by solve_cable_static). "
+        "Lifted by: a cable-aware geometric tangent on a converged solve_cable_static state")

@@ -96,5 +96,5 @@ def test_snapshot_tangent_refuses_a_support_override_before_an_open_hinge():
     with pytest.raises(ValueError) as e:
         two_span().tangent_of_snapshot_json(text)
     assert str(e.value).startswith(
-        "staged tangent failed: saved tangent refused (docs/21 s.5.4 reject charter): the snapshot carries "
+        "staged tangent failed: saved tangent refused: the snapshot carries "
         "ReplaceSupport support overrides")

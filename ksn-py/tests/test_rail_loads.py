@@ -9,7 +9,7 @@ import kestrane
 from traffic_beam import beam, midspan_moment
 
 ALPHA_TEXT = ("LM71/SW0 classification factor alpha = {} is not one of the EN 1991-2 §6.3.2(3)P values "
-              "0.75/0.83/0.91/1.00/1.10/1.21/1.33/1.46 (alpha is required, with no default - decision D-7)")
+              "0.75/0.83/0.91/1.00/1.10/1.21/1.33/1.46 (alpha is required, with no default)")
 MAINTENANCE = "maintenance must be 'standard' or 'careful', got '{}'"
 
 
@@ -95,7 +95,7 @@ def test_dynamic_factors():
         (lambda: kestrane.dynamic_factor(-1.0, "x"), MAINTENANCE.format("x")),
         (lambda: kestrane.hslm_resonance_sweep([(0.0, 1.0)], [], [10.0]),
          "hslm_resonance_sweep: a model-free HSLM resonance/dynamic sweep cannot define the dynamic system (M, C, "
-         "K); use the model-aware F4 time-history sweep hslm_resonance_sweep_dynamic (docs/23 item F4), or static "
+         "K); use the model-aware time-history sweep hslm_resonance_sweep_dynamic, or static "
          "HSLM placement (hslm_a / hslm_b + pattern_extreme)"),
         (lambda: midspan_moment().lm71(0.8), ALPHA_TEXT.format("0.8")),
         (lambda: midspan_moment().lm71_dynamic(0.8, -1.0, maintenance="x"), ALPHA_TEXT.format("0.8")),

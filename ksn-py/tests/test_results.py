@@ -1,6 +1,8 @@
 """Results beyond point queries: generalized stresses, linear combinations, min/max
 envelopes of cases and the RESU/LISTER tables, on a solved portal with several cases."""
 
+import math
+
 import pytest
 
 import kestrane
@@ -43,6 +45,28 @@ def test_generalized_stress_refusals(r, call, exc, text, note):
     if text is not None:
         assert str(e.value) == text
     assert getattr(e.value, "__notes__", None) == ([f"while processing '{note}'"] if note else None)
+
+
+STATION_READERS = [
+    ("bar_force_at", lambda r, xi: r.bar_force_at(2, "My", xi, Q_)),
+    ("bar_disp_at", lambda r, xi: r.bar_disp_at(2, "dz", xi, Q_)),
+    ("generalized_stress_at", lambda r, xi: r.generalized_stress_at(2, [0, 0, 0, 0, 1, 0], 0.0, xi, Q_)),
+]
+
+
+@pytest.mark.parametrize("xi", [1.5, -0.25, 1.0000000000000002, float("nan"), float("inf"), float("-inf")])
+@pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])
+def test_a_station_off_the_bar_is_refused_not_extrapolated(r, name, read, xi):
+    with pytest.raises(ValueError) as e:
+        read(r, xi)
+    shown = {1.5: "1.5", -0.25: "-0.25", 1.0000000000000002: "1.0000000000000002"}.get(xi, str(xi).replace("nan", "NaN"))
+    assert str(e.value) == f"xi = {shown} is not a station on the bar: xi is the relative abscissa in [0, 1]"
+
+
+@pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])
+def test_every_station_of_the_closed_interval_is_read(r, name, read):
+    for xi in (0.0, 5e-324, 0.5, 0.9999999999999999, 1.0):
+        assert math.isfinite(read(r, xi))
 
 
 def test_combine_sums_every_stored_quantity_term_by_term(r):

@@ -11,14 +11,14 @@ from traffic_beam import beam, midspan_moment
 EMPTY_CELL_A1_3 = (
     "transverse-degressivity scheme 'Fascicule61 System A (a1)' has no held coefficient for 3 loaded file(s) "
     "(Fascicule 61 Titre II art. 4.21 a1 table): the table cell is empty (excluded by the class definition) - no "
-    "number from memory (docs/23 s.6)")
+    "number from memory")
 CLASS_3 = (
     "traffic load system 'EN 1991-2 LM1 class 3' has no bundled primary data; supply it explicitly per the legacy "
     "reference lists class-3 alpha factors only as 'per the legacy .par file' (not in the held primary source); "
     "supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha, or from Python via lm1_lane_loads_from_alphas (no "
     "numbers from memory)")
 CLASS_7 = ("EN 1991-2 traffic class must be 1, 2, 3 (EN/Setra) or 4, 5, 6 (tonnage class 19t/12t/3.5t) (got 7); "
-           "the class is required - no default (D-7)")
+           "the class is required - no default")
 WEIGHT_COUNT = "transverse weight vector has 2 entries but the carriageway has 3 lane(s)"
 RESOLVER = "supplied weights length 2 does not match the lane count 3"
 EN_CLASS = ("degressivity 'en_class' needs an EN traffic class; use lm1_worst_placement(...) (its `class` argument "
@@ -90,7 +90,7 @@ def test_carriageway_lanes_and_lm1_loads(cw9):
         (lambda cw: midspan_moment().worst_placement(cw, 1.0, lane_mode="convoy_damier"),
          "lane mode 'ConvoyDamier' needs a genuine 2-D transverse load path (chargement en damier, GRILL/SPATIALE "
          "torsion study (legacy reference)) that the v1 longitudinal-IL + supplied-transverse-weight substrate "
-         "cannot place; drive a 2-D InfluenceSurface directly (diagnostics, not silence - docs/23 s.6)"),
+         "cannot place; drive a 2-D InfluenceSurface directly (diagnostics, not silence)"),
         (lambda cw: midspan_moment().worst_placement_per_lane(cw, [(1.0, []), (1.0, [])]), WEIGHT_COUNT),
         (lambda cw: kestrane.degressivity_weights("fasc61_a", 3, 2), EMPTY_CELL_A1_3),
         (lambda cw: kestrane.degressivity_weights("en_class", 3, 1, 3), CLASS_3),

@@ -10,7 +10,7 @@ from traffic_beam import beam, midspan_moment
 
 VEHICLE_NAMES = ["C1", "C2", "D2F1", "D3F1", "D3F2", "E2F1", "E3F1", "E3F2", "VS_48_GRUE"]
 EMPTY_CONVOY = ("convoy lowered to a pattern with no load (no vehicles, or vehicles with no wheels): an empty convoy "
-                "would silently return a zero effect (diagnostics, not silence - docs/23 s.6)")
+                "would silently return a zero effect (diagnostics, not silence)")
 
 
 def mag(pair):
@@ -19,7 +19,7 @@ def mag(pair):
 
 def unknown_vehicle(name):
     return (f"unknown LM3 special vehicle '{name}'; expected one of C1/C2/D2F1/D3F1/D3F2/E2F1/E3F1/E3F2/VS_48_GRUE "
-            "(the vehicle is required - no default, D-7)")
+            "(the vehicle is required - no default)")
 
 
 def test_library():
@@ -52,10 +52,10 @@ def test_library():
          EMPTY_CONVOY),
         (lambda: kestrane.Remanence.from_prior((10.0, -4.0), 1.5),
          "remanence residual fraction = 1.5 is outside the physical [0, 1] range (0 = no carry-over, 1 = full prior "
-         "effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence - docs/23 s.6)"),
+         "effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence)"),
         (lambda: kestrane.Remanence.regulatory(),
          "traffic load system 'traffic remanence' has no bundled primary data; supply it explicitly per no "
-         "regulatory remanence (carry-over) coefficient is held in docs/references/; supply the residual fraction "
+         "regulatory remanence (carry-over) coefficient is held; supply the residual fraction "
          "explicitly via Remanence::from_prior (no numbers from memory)"),
         (lambda: kestrane.coef_bc(4, 1), "bridge class must be 1, 2 or 3 (got 4)"),
         (lambda: kestrane.system_a_intensity(2, 3, 0.0, 3.0),

@@ -20,16 +20,16 @@ struct MessageOf {
   }
   std::string operator()(const CorotError::VariableSection& e) const {
     return text::format(
-        "bar {} has a variable (VAR) section: corot v1 is prismatic-only (ADR-015; lifted last, "
-        "NL-2.4)",
+        "bar {} has a variable (VAR) section: corot v1 is prismatic-only"
+        "",
         e.bar);
   }
   std::string operator()(const CorotError::CablesPresent&) const {
-    return "model carries cable elements: cables enter ONLY solve_cable_static (E2, O3 "
-           "composition charter); corot x catenary is a separate roadmap item";
+    return "model carries cable elements: cables enter ONLY solve_cable_static"
+           "; corot x catenary is a separate roadmap item";
   }
   std::string operator()(const CorotError::UnsupportedSupport& e) const {
-    return text::format("support at node {}: {} — corot v1 supports are RIGID only (ADR-015)",
+    return text::format("support at node {}: {} — corot v1 supports are RIGID only",
                         e.node, e.feature);
   }
   std::string operator()(const CorotError::UnsupportedLoad& e) const {

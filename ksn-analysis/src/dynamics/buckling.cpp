@@ -28,7 +28,7 @@ std::expected<SolvedSystem, AnalysisError> solved_system(const model::Model& mod
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "the linear buckling pencil (K, KG)",
-        "a cable-aware geometric stiffness on a converged solve_cable_static state (docs/21 s.5.4 rule 11)"}));
+        "a cable-aware geometric stiffness on a converged solve_cable_static state"}));
   }
   return solve_static_system(model);
 }

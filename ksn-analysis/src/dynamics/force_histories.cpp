@@ -152,7 +152,7 @@ std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "moving-convoy dynamic excitation",
-        "tangent-state moving products about a converged solve_cable_static state (docs/21 s.5.4 rule 3)"}));
+        "tangent-state moving products about a converged solve_cable_static state"}));
   }
   auto numbered = detail::numbered_model(model);
   if (!numbered) return std::unexpected(std::move(numbered.error()));

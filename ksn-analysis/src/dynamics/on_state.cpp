@@ -54,7 +54,7 @@ std::expected<ModalStateSetup, AnalysisError> modal_state_setup(const model::Mod
   if (!std::holds_alternative<TangentSource::CableState>(tangent.source.value) && !working.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "modal analysis about a saved tangent (consistent-mass eigenproblem)",
-        "TangentState::of_cable_state — the cable-aware coupled tangent (E11; docs/21 s.5.4 rule 1 amendment)"}));
+        "TangentState::of_cable_state — the cable-aware coupled tangent"}));
   }
   auto numbered = detail::numbered_model(working);
   if (!numbered) return std::unexpected(std::move(numbered.error()));
@@ -99,7 +99,7 @@ std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes_on_state(
   if (!working.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "the staged buckling pencil (K_T, KG)",
-        "a cable-aware geometric stiffness on a converged solve_cable_static state (docs/21 s.5.4 rule 11)"}));
+        "a cable-aware geometric stiffness on a converged solve_cable_static state"}));
   }
   model::Model added = working.without_loads();
   added.load_cases.push_back(

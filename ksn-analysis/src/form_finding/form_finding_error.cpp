@@ -37,8 +37,7 @@ std::string FormFindingError::message() const {
           },
           [](const OverDetermined& e) {
             return format(
-                "{} targets for {} unknowns: over-determined — set least_squares = true to opt in "
-                "(docs/21 s.5.2 #19)",
+                "{} targets for {} unknowns: over-determined — set least_squares = true to opt in",
                 e.targets, e.unknowns);
           },
           [](const RankDeficient& e) {

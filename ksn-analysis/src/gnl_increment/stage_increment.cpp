@@ -117,7 +117,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     if (!std::holds_alternative<model::Unilateral>(s.kind)) continue;
     return std::unexpected(second_order_failure(
         "unsupported", text::format("DECOL unilateral support at node {}: the active-set x geometric-stiffness "
-                                    "interplay is not represented in K_T (the E1 gate verbatim)",
+                                    "interplay is not represented in K_T",
                                     s.node)));
   }
   auto index = working.validate();

@@ -22,7 +22,7 @@ namespace ksn::analysis::nonlinear {
 
 /// What would lift the refusal of cable elements by a nonlinear support driver.
 inline constexpr const char* kCablesLiftedBy =
-    "rejected by design (docs/21 s.5.4 rule 5: nested nonlinear loops; a unified outer Newton "
+    "rejected by design (nested nonlinear loops; a unified outer Newton "
     "is a later item)";
 
 /// The refusal of cable elements by `driver`.

@@ -29,7 +29,7 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "creep phasing (phasing v1)",
-        "the cable-creep coupling item (docs/21 s.5.4 rule 4: even the E6 cable-aware timeline "
+        "the cable-creep coupling item (even the cable-aware timeline "
         "driver rejects a Date advance while cables are active)"}));
   }
   auto index = model.validate();

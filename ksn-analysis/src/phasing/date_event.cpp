@@ -218,7 +218,7 @@ std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, do
   });
   if (!solved || !*solved) return solved;
   invalidate_ledgers(run, text::format("Date creep solved under the {} regime at date {} (ledger weighting is a "
-                                       "superposition construct — linear-regime timelines only, docs/21 s.5.4; "
+                                       "superposition construct — linear-regime timelines only; "
                                        "the raw ledgers stay readable and their sum still reproduces the master "
                                        "state)",
                                        word(run.regime), t));

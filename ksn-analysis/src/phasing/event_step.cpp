@@ -70,7 +70,7 @@ std::expected<void, AnalysisError> charg(PhasageRun& run, const PhaseEvent::Char
   if (auto ok = book_increment(run, "charg", e.loads); !ok) return ok;
   if (run.regime != AnalysisRegime::Linear) {
     invalidate_ledgers(run, text::format("Charg solved under the {} regime at date {} (ledger weighting is a "
-                                         "superposition construct — linear-regime timelines only, docs/21 s.5.4; "
+                                         "superposition construct — linear-regime timelines only; "
                                          "the raw ledgers stay readable and their sum still reproduces the master "
                                          "state)",
                                          word(run.regime), run.date));

@@ -142,7 +142,7 @@ std::expected<PhasageRun, AnalysisError> PhasageRun::create(
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "the phasage timeline driver (phasing v1)",
-        "E6 (landed): run the cable-aware driver — PhasageRun::new_with_cables / "
+        "run the cable-aware driver — PhasageRun::new_with_cables / "
         "solve_phasage_cables"}));
   }
   auto state = PhasingState::create(model, concrete, t0);

@@ -47,7 +47,7 @@ std::expected<PhasageRun, AnalysisError> PhasageRun::resume(const model::Model& 
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "the phasage timeline driver (phasing v1, SUITE resume)",
-        "E6 (landed): resume the cable-aware driver - PhasageRun::resume_with_cables"}));
+        "resume the cable-aware driver - PhasageRun::resume_with_cables"}));
   }
   return restored_run(model, concrete, snapshot, *presented);
 }

@@ -17,7 +17,7 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "staged construction (phasing v1)",
-        "E6 (landed): the legacy Stage surface stays cable-free by design - use the PhasageRun "
+        "the legacy Stage surface stays cable-free by design - use the PhasageRun "
         "timeline driver (solve_phasage_cables) with ActivateCables"}));
   }
   auto index = model.validate();

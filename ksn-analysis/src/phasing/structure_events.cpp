@@ -37,7 +37,7 @@ std::expected<void, AnalysisError> bar_release_loads(const PhasageRun& run, std:
   if (all_zero(st.f_local) && (!soil || all_zero(st.d_local))) return {};
   if (bar.ecc_or || bar.ecc_ex || soil) {
     return std::unexpected(unsupported(text::format(
-        "phasage Deactivate bar {}: the D-12 release of a bar with EXC eccentric links or Winkler "
+        "phasage Deactivate bar {}: the release of a bar with EXC eccentric links or Winkler "
         "soil is not implemented (the rotation-only end-force transfer would be wrong) — keep the "
         "bar active or remove the feature",
         bar.id)));

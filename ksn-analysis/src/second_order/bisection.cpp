@@ -54,8 +54,7 @@ std::expected<LambdaSearch, SecondOrderError> buckling_lambda_search(
   if (auto bad = check_second_order_options(options)) return std::unexpected(std::move(*bad));
   if (auto refused = second_order_detail::refuse_cables(
           model, "the FLAMBEMENT lambda-bisection (K, KG pencil)",
-          "a cable-aware geometric stiffness on a converged solve_cable_static state (docs/21 "
-          "s.5.4 rule 11)")) {
+          "a cable-aware geometric stiffness on a converged solve_cable_static state")) {
     return std::unexpected(std::move(*refused));
   }
   auto prepared = second_order_detail::prepare(model);

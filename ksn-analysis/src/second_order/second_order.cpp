@@ -30,8 +30,7 @@ SecondOrderError unrepresentable(const char* feature, const char* lifted_by) {
 std::optional<SecondOrderError> refusals(const model::Model& model, std::size_t case_pos) {
   if (auto e = second_order_detail::refuse_cables(
           model, "the second-order (P-Delta) machinery",
-          "a cable-aware geometric tangent on a converged solve_cable_static state (docs/21 s.5.4 "
-          "rule 11)")) {
+          "a cable-aware geometric tangent on a converged solve_cable_static state")) {
     return e;
   }
   const auto& supports = model.supports;

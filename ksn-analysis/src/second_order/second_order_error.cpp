@@ -20,8 +20,8 @@ std::string SecondOrderError::message() const {
           },
           [](const Unrepresentable& e) {
             return format(
-                "second-order: {} cannot be represented by the geometric assembly (hard reject, "
-                "docs/21 s.5.4 charter); lifted by {}",
+                "second-order: {} cannot be represented by the geometric assembly (hard reject); "
+                "lifted by {}",
                 e.feature, e.lifted_by);
           },
           [](const ZeroAxial& e) {

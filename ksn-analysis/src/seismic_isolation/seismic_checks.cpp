@@ -29,7 +29,7 @@ std::string SeismicCheckError::message() const {
           [](const InvalidCapacity& e) {
             return text::format(
                 "seismic check: capacity '{}' must be a finite positive value (got {}) - the JRA Part V capacity "
-                "primary datum is not held (docs/24 s7.4); supply it explicitly (the D-7 no-default rule)",
+                "primary datum is not held; supply it explicitly",
                 e.name, e.value);
           },
           [](const NonFiniteSample& e) {

@@ -128,15 +128,15 @@ std::expected<TangentState, AnalysisError> TangentState::of_snapshot(const model
   for (const HingeRecord& h : snapshot.hinges) {
     if (!h.closed) {
       return std::unexpected(refused(
-          "the snapshot carries an OPEN phase hinge (D5) — the staged-tangent / IL-about surface does not carry "
+          "the snapshot carries an OPEN phase hinge — the staged-tangent / IL-about surface does not carry "
           "the hinge overlay yet; close the hinge (clavage) or linearize a hinge-free stage"));
     }
   }
   if (!snapshot.active_cables.empty()) {
     return std::unexpected(refused(
-        "the snapshot carries ACTIVE cable elements (E6), whose coupled-kernel stiffness the staged-tangent "
+        "the snapshot carries ACTIVE cable elements, whose coupled-kernel stiffness the staged-tangent "
         "surface does not represent — the saved tangent would silently omit the active cables (lifted by a "
-        "cable-aware tangent on a converged cable state, docs/21 s.5.4 rules 1/11)"));
+        "cable-aware tangent on a converged cable state)"));
   }
   TangentState t;
   t.section_overrides = snapshot.section_overrides;

@@ -8,7 +8,7 @@ namespace ksn::analysis {
 std::string UnknownTrafficClass::message() const {
   return text::format(
       "EN 1991-2 traffic class must be 1, 2, 3 (EN/Setra) or 4, 5, 6 (tonnage class 19t/12t/3.5t) (got {}); the class "
-      "is required - no default (D-7)",
+      "is required - no default",
       number);
 }
 

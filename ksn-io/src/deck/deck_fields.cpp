@@ -101,7 +101,7 @@ constexpr FieldSpec kBarFields[] = {
      .form = F::VectorList,
      .default_kind = DefaultKind::EmptyList,
      .description =
-         "Per-zone Winkler soil (REF-3): each entry is `[kfx, kfy, kfz, kmx, x_end]` with "
+         "Per-zone Winkler soil: each entry is `[kfx, kfy, kfz, kmx, x_end]` with "
          "`x_end` the absolute\nabscissa of the zone's far edge (ascending; the last should "
          "equal the bar length). Takes precedence\nover `soil`.",
      .length = 5},
@@ -116,7 +116,7 @@ constexpr FieldSpec kSupportFields[] = {
               "Diagonal elastic stiffness per global DOF \u2014 exactly 6 entries "
               "`[kdx,kdy,kdz,krx,kry,krz]`."),
     described(nullable("elastic_full", F::NumberList, 21),
-              "REF-1 coupled elastic support: the symmetric 6x6 stiffness as its "
+              "Coupled elastic support: the symmetric 6x6 stiffness as its "
               "**column-packed lower triangle**\n`[K00, K10..K50, K11, K21..K51, K22, ..., "
               "K55]` (21 entries), in the node's support frame. The spring\nDOFs must be left "
               "free (not in `fixed`)."),
@@ -229,7 +229,7 @@ constexpr FieldSpec kModelFields[] = {
     record_list("bars", kBar),
     record_list("supports", kSupport),
     described(record_list("cable_elements", kCable),
-              "Catenary cable elements (E2; ADR-013 vocabulary). Consumed ONLY by the "
+              "Catenary cable elements. Consumed ONLY by the "
               "geometric-NL\ndriver `solve_cable_static` (Python binding); every "
               "linear/iterative solve \u2014 including\nthe YAML/CLI `solve_static` runner "
               "\u2014 hard-rejects a cable-carrying model with a typed\nmessage routing the user "

@@ -1,4 +1,6 @@
 // XDMF 3.0 document of a bar model: a uniform polyline grid with inline XML data items.
+// Every data item states its type and size: a reader takes an item without them as 4-byte
+// floats, which would round the shortest round-trip texts written here.
 #include "ksn/io/mesh_export.hpp"
 #include "mesh_text.hpp"
 
@@ -21,7 +23,7 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
   out += "\" NodesPerElement=\"2\">\n";
   out += "        <DataItem Dimensions=\"";
   append_count(out, cells.size());
-  out += " 2\" NumberType=\"Int\" Format=\"XML\">\n          ";
+  out += " 2\" NumberType=\"Int\" Precision=\"8\" Format=\"XML\">\n          ";
   for (const LineCell& c : cells) {
     append_count(out, c[0]);
     out += ' ';
@@ -33,7 +35,7 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
   out += "      <Geometry GeometryType=\"XYZ\">\n";
   out += "        <DataItem Dimensions=\"";
   append_count(out, points.size());
-  out += " 3\" Format=\"XML\">\n";
+  out += " 3\" NumberType=\"Float\" Precision=\"8\" Format=\"XML\">\n";
   append_vector_lines(out, points);
   out += "        </DataItem>\n      </Geometry>\n";
 
@@ -46,7 +48,7 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
     out += "\" AttributeType=\"Vector\" Center=\"Node\">\n";
     out += "        <DataItem Dimensions=\"";
     append_count(out, f.values.size());
-    out += " 3\" Format=\"XML\">\n";
+    out += " 3\" NumberType=\"Float\" Precision=\"8\" Format=\"XML\">\n";
     append_vector_lines(out, f.values);
     out += "        </DataItem>\n      </Attribute>\n";
   }
@@ -57,7 +59,7 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
     out += "\" AttributeType=\"Scalar\" Center=\"Cell\">\n";
     out += "        <DataItem Dimensions=\"";
     append_count(out, f.values.size());
-    out += "\" Format=\"XML\">\n";
+    out += "\" NumberType=\"Float\" Precision=\"8\" Format=\"XML\">\n";
     append_value_row(out, f.values);
     out += "\n        </DataItem>\n      </Attribute>\n";
   }

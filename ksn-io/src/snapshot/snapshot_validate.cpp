@@ -91,7 +91,7 @@ std::expected<analysis::CaseState, std::string> require_snapshot_ledger(
     std::optional<analysis::CaseState>&& ledger) {
   if (ledger) return std::move(*ledger);
   return Refusal(text::format(
-      "snapshot declares schema version {} but carries no {} ledger (D11) — the file is corrupted "
+      "snapshot declares schema version {} but carries no {} ledger — the file is corrupted "
       "or hand-mangled",
       dto.schema_version, member));
 }
@@ -100,7 +100,7 @@ std::expected<analysis::PhasingSnapshot, std::string> PhasingSnapshotDto::into_s
   constexpr auto v = kSnapshotSchemaVersion;
   if (schema_version < v)
     return Refusal(text::format(
-        "snapshot schema version {} predates the D11 origin ledgers (schema {}): the "
+        "snapshot schema version {} predates the origin ledgers (schema {}): the "
         "S(G)/S(Po)/S(DeltaP) state cannot be reconstructed from the master accumulator — re-run "
         "the SAUVER under the current build",
         schema_version, v));

@@ -225,7 +225,7 @@ std::expected<void, ModelError> check_cable(const Model& model, const ModelIndex
   if (h <= 1e-12 * scale) {
     return invalid(
         format("vertical chord (horizontal projection {} vs scale {}): the (H,V) catenary "
-               "parameterization degenerates; vertical hangers are the E10a follow-up",
+               "parameterization degenerates; vertical hangers are not supported",
                h, scale));
   }
   const double max_strain = 0.05;
@@ -249,7 +249,7 @@ std::expected<void, ModelError> check_cables(const Model& model, const ModelInde
   if (model.option != AnalysisOption::Spatiale) {
     return fail(ModelError::Unsupported{
         format("cable elements require the SPATIALE option (a catenary needs dx, dy, dz and the "
-               "global -Z weight; {} auto-blocks some of them — docs/21 s.5.4 rule 11)",
+               "global -Z weight; {} auto-blocks some of them)",
                option_name(model.option))});
   }
   for (const CableElement& c : model.cables) {
@@ -259,8 +259,7 @@ std::expected<void, ModelError> check_cables(const Model& model, const ModelInde
     if (std::holds_alternative<Unilateral>(s.kind)) {
       return fail(ModelError::Unsupported{
           "cable elements combined with DECOL unilateral supports: no driver couples the uplift "
-          "active-set with the cable Newton (rejected by design pending a combined driver; "
-          "docs/21 s.5.4 charter)"});
+          "active-set with the cable Newton (rejected by design pending a combined driver)"});
     }
   }
   return {};

@@ -71,12 +71,12 @@ std::string model_schema_json_body() { return io::deck_schema_json(); }
 }  // namespace ksn::py
 
 KSN_PY_FUNCTION(solve_yaml) = ksn::py::function<"solve_yaml(path)", ksn::py::solve_yaml_body>(
-    "Load a YAML model deck and return a solved [`PyResults`] (convenience for scripting). Uses\n"
+    "Load a YAML model deck and return a solved `Results` (convenience for scripting). Uses\n"
     "`load_yaml`, so any `study:` block in the deck is parsed-and-discarded — use [`solve_yaml_study`]\n"
     "to recover the declared study sections.");
 
 KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", ksn::py::solve_yaml_study_body>(
-    "Load a YAML model **deck** (model + `study:` block) and return the solved [`PyResults`] together\n"
+    "Load a YAML model **deck** (model + `study:` block) and return the solved `Results` together\n"
     "with the recovered study sections. Unlike [`solve_yaml`] (which uses `load_yaml` and silently\n"
     "drops the `study:` block), this routes the full deck through `load_deck_yaml`, so declared\n"
     "ETUDE/SUP/SEUL sections are reachable from Python. The study result is `list[list[StudySection]]`:\n"

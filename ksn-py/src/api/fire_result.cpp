@@ -33,7 +33,7 @@ double node_disp(const PyFireResult& self, std::int64_t node, std::string dof) {
 double bar_force_at(const PyFireResult& self, std::int64_t bar, std::string comp, Omittable<double> xi) {
   const auto k = static_cast<analysis::ForceComponent>(parse_force_component(comp));
   if (self.results.cases.empty()) raise_value_error("fire result has no case");
-  return find_bar_forces(self.results, bar, 0).force_at(k, xi.value_or(0.5));
+  return find_bar_forces(self.results, bar, 0).force_at(k, station_on_bar(xi.value_or(0.5)));
 }
 
 PyFireBarState bar_state(const PyFireResult& self, std::int64_t bar) {

@@ -92,7 +92,7 @@ constexpr Member load_case_members[] = {
         "`[axial gap, twist, rotation about y, rotation about z]` (local frame). A unit rotation jump is the\n"
         "Müller–Breslau generator of the bending-moment influence line at that section."),
     method<"LoadCase.shear_dislocation(bar, at, vy=0.0, vz=0.0)", loads::shear_dislocation<R>>(
-        "Add a transverse (shear) dislocation (DEFOR DY/DZ, REF-4) on a bar: a relative transverse slip `vy`\n"
+        "Add a transverse (shear) dislocation (DEFOR DY/DZ) on a bar: a relative transverse slip `vy`\n"
         "(local y) and `vz` (local z) at `at`; rotations stay continuous. A unit slip generates the\n"
         "shear-force influence line."),
     method<"LoadCase.add_tendon_loads(tendon, length)", add_tendon_loads>(

@@ -98,7 +98,7 @@ double modal_strain_energy(std::vector<double> phi, Rows k_sub) { return analysi
 
 KSN_PY_FUNCTION(line_mass_lumped) =
     ksn::py::function<"line_mass_lumped(kind, params, l)", ksn::py::line_mass_lumped>(
-        "**F9 — lumped line mass**: the origin and extremity masses `(m_or, m_ex)` that keep the total mass\n"
+        "**Lumped line mass**: the origin and extremity masses `(m_or, m_ex)` that keep the total mass\n"
         "and the centroid of a line density `kind` (\"uni\" [p0], \"lin\" [p0, p1], \"parabol\" [p0, p1, p2])\n"
         "over a bar of length `l`.");
 
@@ -106,7 +106,7 @@ KSN_PY_FUNCTION(consistent_line_mass_block) = ksn::py::function<
     "consistent_line_mass_block(mu_kind, mu_params, l, iota_kind=..., iota_params=..., riy_kind=..., "
     "riy_params=..., riz_kind=..., riz_params=...)",
     ksn::py::consistent_line_mass_block>(
-    "**F9 — consistent line-mass 12×12 local block**: `∫ μ NᵀN dx` of a bar of length `l`, local DOFs ux .. rz\n"
+    "**Consistent line-mass 12×12 local block**: `∫ μ NᵀN dx` of a bar of length `l`, local DOFs ux .. rz\n"
     "at the origin then the extremity: linear axial shapes, cubic Hermite bending shapes (for a uniform `μ`\n"
     "the transverse block is `μl/420` times 156, 22l, 54, −13l, 4l², −3l²), plus the torsion density `iota`\n"
     "(ρ·Ip) on rx and the rotary densities `riy` (ρ·Iy) on ry and `riz` (ρ·Iz) on rz with linear shapes; with\n"
@@ -115,13 +115,13 @@ KSN_PY_FUNCTION(consistent_line_mass_block) = ksn::py::function<
 
 KSN_PY_FUNCTION(eccentric_point_mass) = ksn::py::function<"eccentric_point_mass(m, d, j=...)",
                                                           ksn::py::eccentric_point_mass>(
-    "**F9 — eccentric point mass 6×6 nodal block**: `M = [[mI₃,−m[d]ₓ],[m[d]ₓ, J−m[d]ₓ[d]ₓ]]` for a mass `m`\n"
+    "**Eccentric point mass 6×6 nodal block**: `M = [[mI₃,−m[d]ₓ],[m[d]ₓ, J−m[d]ₓ[d]ₓ]]` for a mass `m`\n"
     "offset by `d = (dx, dy, dz)` from its node (global axes), `J = diag(j)` its own inertia about its\n"
     "centroid (default (0, 0, 0)); an item of `Model.modal_analysis_full`'s `nodal_blocks`.");
 
 KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lower(terms)",
                                                            ksn::py::nodal_mass_from_lower>(
-    "**F9 — nodal mass from the lower half-matrix list**: the lower triangle read row by row (M00; M10,\n"
+    "**Nodal mass from the lower half-matrix list**: the lower triangle read row by row (M00; M10,\n"
     "M11; M20, M21, M22; ...) mirrored into a symmetric 6×6: 21 terms fill it all, 6 terms fill the ux, uy, uz\n"
     "block and leave the rest 0.");
 
@@ -132,15 +132,15 @@ KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_dampin
 
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(
-    "**F9 — Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`); 0 for\n"
+    "**Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`); 0 for\n"
     "`ω <= 0`.");
 
 KSN_PY_FUNCTION(strain_energy_damping) = ksn::py::function<"strain_energy_damping(contributions)",
                                                            ksn::py::strain_energy_damping>(
-    "**F9 — EN 1998-2 §4.1.3 strain-energy (composite) modal damping**: `Σ ξ_k·E_k / Σ E_k` over\n"
+    "**EN 1998-2 §4.1.3 strain-energy (composite) modal damping**: `Σ ξ_k·E_k / Σ E_k` over\n"
     "`(ξ_k, E_k)` pairs; 0 when the energies sum to 0.");
 
 KSN_PY_FUNCTION(modal_strain_energy) = ksn::py::function<"modal_strain_energy(phi, k_sub)",
                                                          ksn::py::modal_strain_energy>(
-    "**F9 — modal strain energy**: `E = ½ φᵀ K φ` of a mode `phi` on a stiffness `k_sub` given as rows\n"
+    "**Modal strain energy**: `E = ½ φᵀ K φ` of a mode `phi` on a stiffness `k_sub` given as rows\n"
     "(the overlap of the two sizes is used).");

@@ -148,7 +148,7 @@ constexpr Member model_members[] = {
         "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses added on the node's free DOFs\n"
         "(entries on one node add up). Returns a `ModalResult` with every mode of the free DOFs."),
     method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
-        "**F9 — full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
+        "**Full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
         "`nodal_mass_from_lower`), added entry by entry on the node's free DOFs. An empty list gives results\n"
         "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
@@ -172,12 +172,12 @@ constexpr Member model_members[] = {
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
         "samples at `t = n·dt`, one free-DOF vector per sample."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
-        "**F4 — bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
+        "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
         "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)`, at every step of a free-DOF\n"
         "displacement history `u` (the first item of `time_history`); no span loads. Bars with releases,\n"
         "end offsets or a rotated support frame at an end are refused."),
     method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
-        "**INF-4 results store.** Serialize the solved results to a JSON string (round-trips via\n"
+        "**Results store.** Serialize the solved results to a JSON string (round-trips via\n"
         "`results_from_json`). `generator`/`note` are recorded as provenance."),
     method<"Model.write_vtu(results, path)", write_vtu>(
         "**VTU export (ParaView).** Write a `.vtu` with the bar mesh, one displacement vector field per\n"
@@ -192,8 +192,9 @@ constexpr Member model_members[] = {
         "whose x lies below its predecessor's is refused, equal abscissae make a step).\n\n"
         "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
-        "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node`, `comp` or `bar` that names\n"
-        "nothing in the model gives a line of zeros. Returns an `InfluenceLine` with its traffic methods.\n\n"
+        "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node` or `bar` the model does not\n"
+        "have, a reaction `node` without a support or a `comp` past 5 raises `ValueError` naming it. Returns an\n"
+        "`InfluenceLine` with its traffic methods.\n\n"
         "The unit load is +1 N along global `load_comp`: upward for the default +dz, and for `load_comp=1`\n"
         "(+dy) in a plane model. Gravity traffic acts the other way, so its effect is the negative of the line:\n"
         "a bearing's downward reaction under traffic is minus the `min` of an extreme (or pass negated loads).\n"
@@ -213,7 +214,7 @@ constexpr Member model_members[] = {
     method<"Model.scattered_influence_surface(kind, node_ids, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
            "force_comp=\"my\")",
            scattered_influence_surface>(
-        "REF-7 scattered influence surface over a flat list of deck nodes `node_ids` (any layout), for the\n"
+        "Scattered influence surface over a flat list of deck nodes `node_ids` (any layout), for the\n"
         "effect `kind` (\"reaction\", \"displacement\" or \"bar_force\", with the effect arguments of\n"
         "`influence_line`); `load_comp` is the unit-load DOF. Returns a `ScatteredInfluenceSurface`.\n\n"
         "Analysis failures raise `ValueError` with the sweep's text alone (no prefix, unlike\n"
@@ -231,7 +232,7 @@ constexpr Member model_members[] = {
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=1000)",
            hslm_resonance_sweep>(
-        "**F4 — HSLM dynamic resonance sweep (the D7 unlock).** For each speed in `speeds` (m/s), run\n"
+        "**HSLM dynamic resonance sweep.** For each speed in `speeds` (m/s), run\n"
         "the moving-convoy time history of the train (`axles`, `segments`) over `path` with `rayleigh = (a, b)`\n"
         "damping (omitted: none) and `scheme` as in `time_history`. The reference starts at `r0`, or, when `r0`\n"
         "is None, at `s_first − max(offsets, block ends)`, so every load starts off the path and the whole\n"
@@ -274,7 +275,7 @@ constexpr Member model_members[] = {
         "Case `cte_case` stays at its full value, case `var_case` is scaled."),
     method<"Model.buckling_lambda_bisection(var_case=0, cte_case=None, lambda_tol_rel=1e-12, lambda_max=1e12)",
            buckling_lambda_bisection>(
-        "**FLAMBEMENT critical multiplier by lambda-bisection** (E1): the smallest `λ > 0`\n"
+        "**FLAMBEMENT critical multiplier by lambda-bisection**: the smallest `λ > 0`\n"
         "at which `K − KG(N_cte) − λ·KG(N_var)` stops being positive-definite, bracketed by doubling up to\n"
         "`lambda_max` and bisected on the LDLT inertia to `lambda_tol_rel`."),
     method<"Model.lateral_torsional_buckling(member_bars, ref_case=0)", lateral_torsional_buckling>(
@@ -348,11 +349,11 @@ constexpr Member model_members[] = {
         "First-order full-layout displacement increment of load case index `case` about the cable state of\n"
         "`tangent`: one solve of its saved operator."),
     method<"Model.modal_analysis_on_state(tangent, nodal_masses=...)", modal_analysis_on_state>(
-        "**E9 — full modal analysis about a saved state**: `modal_analysis` (participation, effective masses,\n"
+        "**Full modal analysis about a saved state**: `modal_analysis` (participation, effective masses,\n"
         "lumped `nodal_masses`) with the stiffness `K_T − KG(N_state)` of the structure `tangent` was linearised\n"
         "on: tension stiffens, compression softens; past buckling the lowest ω are 0."),
     method<"Model.modal_frequencies_on_state(tangent)", modal_frequencies_on_state>(
-        "**E9 — natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
+        "**Natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
         "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass). About an unloaded static-case tangent it equals\n"
         "`modal_frequencies()` bitwise."),
     method<"Model.solve_phasage(concrete, t0, timeline, kernel=\"one_shot\")", solve_phasage>(
@@ -435,11 +436,11 @@ constexpr Member model_members[] = {
         "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
         "working model (active bars and supports, section rebindings applied) about the snapshot's state."),
     method<"Model.buckling_modes_on_state(tangent, add_loads)", buckling_modes_on_state>(
-        "Staged linear-buckling mode shapes about a saved tangent (E9) under additional loads.\n\n"
+        "Staged linear-buckling mode shapes about a saved tangent under additional loads.\n\n"
         "The multipliers of the additional loads `add_loads` (a `PhaseLoads`) on the tangent's working model,\n"
         "ascending; a list of `BucklingMode`."),
     method<"Model.buckling_on_state(tangent, add_loads)", buckling_on_state>(
-        "**E9 — staged buckling about a saved state** (docs/21 §3.1 #16): critical multipliers\n"
+        "**Staged buckling about a saved state**: critical multipliers\n"
         "of the additional loads `add_loads` (a `PhaseLoads`) about the saved tangent: those of\n"
         "`buckling_modes_on_state`, ascending, as floats."),
 };

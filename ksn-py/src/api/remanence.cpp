@@ -27,8 +27,8 @@ PyRemanence from_prior(PairArg prior, double fraction) {
 PyRemanence regulatory() {
   raise_value_error(analysis::TrafficError{analysis::TrafficError::LoadSystemNotHeld{
                                                "traffic remanence",
-                                               "no regulatory remanence (carry-over) coefficient is held in "
-                                               "docs/references/; supply the residual fraction explicitly via "
+                                               "no regulatory remanence (carry-over) coefficient is held; "
+                                               "supply the residual fraction explicitly via "
                                                "Remanence::from_prior"}}
                         .message());
 }

@@ -103,6 +103,6 @@ KSN_PY_CLASS(Report) = ksn::py::class_def<ksn::py::PyReport>({
 
 KSN_PY_FUNCTION(require_citation) = ksn::py::function<"require_citation(code, held=None)",
                                                        ksn::py::require_citation_body>(
-    "F7 — the citation guard, exposed for scripts that build report rows programmatically: returns the\n"
+    "The citation guard, exposed for scripts that build report rows programmatically: returns the\n"
     "verbatim held clause `text` for `code`, or raises if no held text was supplied (the v1 boundary —\n"
     "the report never mints a clause number). `held=None` or whitespace ⇒ raise.");

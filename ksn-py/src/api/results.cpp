@@ -26,6 +26,13 @@ const analysis::BarForces& find_bar_forces(const analysis::Results& r, std::int6
   raise_value_error(text::format("no bar {} in results", bar));
 }
 
+double station_on_bar(double xi) {
+  if (!(xi >= 0.0 && xi <= 1.0)) {
+    raise_value_error(text::format("xi = {} is not a station on the bar: xi is the relative abscissa in [0, 1]", xi));
+  }
+  return xi;
+}
+
 namespace {
 
 using analysis::BarForces;
@@ -51,20 +58,21 @@ double reaction(const PyResults& self, std::int64_t node, std::string dof, Omitt
 double bar_force_at(const PyResults& self, std::int64_t bar, std::string comp, double xi,
                     Omittable<std::uint64_t> case_) {
   const auto k = static_cast<ForceComponent>(parse_force_component(comp));
-  return find_bar_forces(self.record, bar, case_.value_or(0)).force_at(k, xi);
+  return find_bar_forces(self.record, bar, case_.value_or(0)).force_at(k, station_on_bar(xi));
 }
 
 double bar_disp_at(const PyResults& self, std::int64_t bar, std::string dof, double xi,
                    Omittable<std::uint64_t> case_) {
   const std::size_t d = parse_dof(dof);
-  return find_bar_forces(self.record, bar, case_.value_or(0)).local_disp_at(xi)[d];
+  return find_bar_forces(self.record, bar, case_.value_or(0)).local_disp_at(station_on_bar(xi))[d];
 }
 
 // constant + Σ coeffs[k]·F_k, the products summed left to right in component order so that
 // the value equals the same sum formed from `bar_force_at` values.
 double generalized_stress_at(const PyResults& self, std::int64_t bar, std::array<double, 6> coeffs,
                              Omittable<double> constant, Omittable<double> xi, Omittable<std::uint64_t> case_) {
-  const std::array<double, 6> f = find_bar_forces(self.record, bar, case_.value_or(0)).forces_at(xi.value_or(0.0));
+  const double at = station_on_bar(xi.value_or(0.0));
+  const std::array<double, 6> f = find_bar_forces(self.record, bar, case_.value_or(0)).forces_at(at);
   double sum = coeffs[0] * f[0];
   for (std::size_t k = 1; k < 6; ++k) sum = sum + coeffs[k] * f[k];
   return constant.value_or(0.0) + sum;
@@ -77,7 +85,8 @@ constexpr Member results_members[] = {
         "Reaction component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0)."),
     method<"Results.bar_force_at(bar, comp, xi, case=0)", bar_force_at>(
         "Internal force component (`\"N\"..\"Mz\"`) at a **study section** `xi ∈ [0,1]` on a bar, for a load\n"
-        "case (default 0). Exact EFFORT recovery — see `BarForces::force_at`. **Sign convention:** this returns\n"
+        "case (default 0); an `xi` outside [0, 1] or not finite raises `ValueError`. Exact EFFORT recovery — see\n"
+        "`BarForces::force_at`. **Sign convention:** this returns\n"
         "the internal **tension-positive** axial `N` (N < 0 in compression), NOT the RESU\n"
         "compression-positive convention — the Python API exposes the internal FE convention throughout.\n\n"
         "Components are in the bar's local axes: x from `n1` to `n2`; z the part of global +Z normal to x\n"
@@ -93,7 +102,7 @@ constexpr Member results_members[] = {
         "bar (default case 0). `coeffs` is the 6-list `[cfn, cfty, cftz, cfmx, cfmy, cfmz]` already resolved\n"
         "for this section — use `contrg_coeffs(...)` to evaluate a CTE/LIN/PARA variation first."),
     method<"Results.table(family, case=0, end=\"origin\", nodes=None, bars=None)", results_table>(
-        "**F7 RESU / LISTER** — extract a presentation table over the solved results.\n"
+        "**RESU / LISTER** — extract a presentation table over the solved results.\n"
         "\n"
         "`family`: `\"depla\"` (nodal displacements), `\"contr\"` (bar end internal forces `[N..Mz]`,\n"
         "tension-positive), or `\"press\"` (support pressures / reactions). `case` is the load-case index\n"
@@ -117,7 +126,7 @@ constexpr Member results_members[] = {
         "through a sign-transforming accessor) is bracketed by the two cases as a set (take `min`/`max` over\n"
         "both). Raises `ValueError` on an out-of-range index / empty combo list."),
     method<"Results.contrg_table(fibres, props_by_bar, case=0, end=\"origin\")", results_contrg_table>(
-        "**F7 RESU CONTRG** — normal-fibre stress table at the section fibre points of each bar, at\n"
+        "**RESU CONTRG** — normal-fibre stress table at the section fibre points of each bar, at\n"
         "`end` (`\"origin\"`/`\"extremity\"`), for `case`. `fibres` is a list of `(label, y, z)` fibre\n"
         "points (one column each); `props_by_bar` maps a bar id to its section properties as\n"
         "`(sx, iy, iz)` (the area + the two bending inertias used by the normal-stress recovery —\n"

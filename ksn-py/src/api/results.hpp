@@ -18,6 +18,10 @@ struct PyResults {
 /// the first match is taken (ValueError "no bar {} in results" when none matches).
 const analysis::BarForces& find_bar_forces(const analysis::Results& r, std::int64_t bar, std::uint64_t case_pos);
 
+/// `xi` when it is a station on the bar (0 <= xi <= 1); otherwise ValueError naming the argument,
+/// since the in-span polynomials would extrapolate past the bar's ends.
+double station_on_bar(double xi);
+
 }  // namespace ksn::py
 
 KSN_PY_PAYLOAD(ksn::py::PyResults, Results)

@@ -161,32 +161,32 @@ KSN_PY_FUNCTION(jra_note) = ksn::py::function<"jra_note()", ksn::py::jra_note>(
 
 KSN_PY_FUNCTION(ductility_demand) =
     ksn::py::function<"ductility_demand(history, yield_value, quantity=\"displacement\")", ksn::py::ductility_demand>(
-        "**F12-jra — ductility demand**: `(μ, peak_abs, peak_step)` with `μ = max|history| / yield_value`; `quantity`\n"
+        "**Ductility demand**: `(μ, peak_abs, peak_step)` with `μ = max|history| / yield_value`; `quantity`\n"
         "is \"displacement\" (or \"depla\", \"delta\") or \"curvature\" (or \"phi\").");
 
 KSN_PY_FUNCTION(curvature_ductility_demand) =
     ksn::py::function<"curvature_ductility_demand(history, phi_y)", ksn::py::curvature_ductility_demand>(
-        "**F12-jra — curvature ductility demand**: `(μ, peak_abs, peak_step)` with `μ = max|φ| / φ_y`.");
+        "**Curvature ductility demand**: `(μ, peak_abs, peak_step)` with `μ = max|φ| / φ_y`.");
 
 KSN_PY_FUNCTION(displacement_ductility_demand) =
     ksn::py::function<"displacement_ductility_demand(history, delta_y)", ksn::py::displacement_ductility_demand>(
-        "**F12-jra — displacement ductility demand**: `(μ, peak_abs, peak_step)` with `μ = max|δ| / δ_y`.");
+        "**Displacement ductility demand**: `(μ, peak_abs, peak_step)` with `μ = max|δ| / δ_y`.");
 
 KSN_PY_FUNCTION(ductility_check) = ksn::py::function<
     "ductility_check(history, yield_value, mu_capacity, quantity=\"displacement\")", ksn::py::ductility_check>(
-    "**F12-jra — ductility check**: the demand of `history` against the user-supplied capacity `mu_capacity`\n"
+    "**Ductility check**: the demand of `history` against the user-supplied capacity `mu_capacity`\n"
     "(μ_a, required: no default is held); returns a `DuctilityCheck`.");
 
 KSN_PY_FUNCTION(residual_displacement) =
     ksn::py::function<"residual_displacement(history)", ksn::py::residual_displacement>(
-        "**F12-jra — residual displacement**: the signed final sample `δ_R` of `history`.");
+        "**Residual displacement**: the signed final sample `δ_R` of `history`.");
 
 KSN_PY_FUNCTION(residual_displacement_check) =
     ksn::py::function<"residual_displacement_check(history, delta_ra)", ksn::py::residual_displacement_check>(
-        "**F12-jra — residual-displacement check**: `|δ_R| <= δ_Ra` with the user-supplied allowable `delta_ra`;\n"
+        "**Residual-displacement check**: `|δ_R| <= δ_Ra` with the user-supplied allowable `delta_ra`;\n"
         "returns a `ResidualCheck`.");
 
 KSN_PY_FUNCTION(residual_displacement_settled) =
     ksn::py::function<"residual_displacement_settled(disp, vel, tol=0.02)", ksn::py::residual_displacement_settled>(
-        "**F12-jra — settled residual displacement**: the final displacement of `disp`, refused unless the final\n"
+        "**Settled residual displacement**: the final displacement of `disp`, refused unless the final\n"
         "speed of `vel` is at most `tol` of the peak speed (a history truncated mid-oscillation).");

@@ -61,7 +61,7 @@ analysis::SpecialVehicle parse_special_vehicle(std::string_view name) {
   if (word == "VS48GRUE" || word == "VS48" || word == "GRUE48") return analysis::SpecialVehicle::VS_48_GRUE;
   raise_value_error(text::format(
       "unknown LM3 special vehicle '{}'; expected one of C1/C2/D2F1/D3F1/D3F2/E2F1/E3F1/E3F2/VS_48_GRUE (the "
-      "vehicle is required - no default, D-7)",
+      "vehicle is required - no default)",
       word));
 }
 

@@ -83,6 +83,8 @@ struct AnalysisError {
   struct ClockStartNotFinite { double t0 = 0.0; };
   /// `date` is the refused Date, days (+inf; NaN and -inf go backward).
   struct DateNotFinite { double date = 0.0; };
+  /// An influence effect whose `argument` (bar, node, comp) has a `value` that is not `must_be`.
+  struct InfluenceTargetMissing { std::string argument; std::int64_t value = 0; std::string must_be; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -93,7 +95,8 @@ struct AnalysisError {
                    ModifySectionRejected, CableEventRejected, GroutRejected, CoupledCable,
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
-                   PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite>;
+                   PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
+                   InfluenceTargetMissing>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.
@@ -116,7 +119,7 @@ inline constexpr const char* kLinearPipelineDriver =
     "the linear static pipeline (solve_static and everything composed on it)";
 /// What lifts the refusal of cable elements in the linear static pipeline.
 inline constexpr const char* kLinearPipelineCablesLiftedBy =
-    "solve_cable_static (E2) is the cable-aware driver; linear consumption of the Card-1 K_comb "
-    "surrogate (docs/24 s.3.1) is a separate, regime-stamped item";
+    "solve_cable_static is the cable-aware driver; linear consumption of the K_comb "
+    "surrogate is a separate, regime-stamped item";
 
 }  // namespace ksn::analysis

@@ -30,8 +30,7 @@ struct NodalMassBlock {
 
 /// What the modal refusal of cable elements names as lifting it.
 inline constexpr const char* kModalCablesLiftedBy =
-    "linear/modal consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; "
-    "docs/21 s.5.4 rule 1 amendment)";
+    "linear/modal consumption of the K_comb surrogate with a cable_regime stamp";
 
 /// @brief The full modal analysis with lumped nodal masses (list order, duplicates add up).
 ///

@@ -19,8 +19,8 @@ namespace ksn::analysis {
 /// The citation of both checks' capacity rows: the capacities are the user's, never defaulted.
 inline constexpr std::string_view kJraNote =
     "NOTE: JRA Part V capacity (ductility mu_a = delta_ls2/(alpha*delta_y); residual allowable delta_Ra) - "
-    "primary datum not held (docs/24 s7.4); user-supplied per the D-7 no-default rule. Demand is computed from the "
-    "F4 time-history response.";
+    "primary datum not held; user-supplied per the no-default rule. Demand is computed from the "
+    "time-history response.";
 
 /// Why a seismic check refused; `message()` is the text the user reads.
 struct SeismicCheckError {

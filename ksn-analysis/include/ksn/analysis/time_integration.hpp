@@ -53,8 +53,7 @@ double mechanical_energy(DenseView k, DenseView m, std::span<const double> u, st
 
 /// What the time-history refusal of cable elements names as lifting it.
 inline constexpr const char* kDynamicCablesLiftedBy =
-    "linear/dynamic consumption of the Card-1 K_comb surrogate with a cable_regime stamp (docs/24 s.3.1; "
-    "docs/21 s.5.4 rule 1 amendment)";
+    "linear/dynamic consumption of the K_comb surrogate with a cable_regime stamp";
 
 /// @brief Integrates the free-DOF force history `force` (row k at time k dt) from (u0, v0)
 /// (empty: zero) with C = rayleigh_alpha M + rayleigh_beta K, the effective matrix factored once.
