@@ -4,6 +4,7 @@ and the cable element in space, with the kernel's refusals verbatim."""
 
 import math
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -56,6 +57,55 @@ def test_ernst_stiffness_and_its_sag_note():
     assert sag == pytest.approx(0.2)
     assert note.startswith("NOTE: cable sag parameter w*Lc/H = 0.2")
     assert 0.0 < k < 2e9 / 100.0
+
+
+def exact_chord_stiffness(lc, alpha, ea, w, h):
+    """The stiffness along the chord of the exact elastic catenary through (lc cos a, lc sin a)
+    at horizontal tension h: the inverse of the central-difference flexibility of the closed
+    form, with the ends moved along the chord."""
+    from elastic_catenary import segment_chord, segment_for_chord
+    lh, dz = lc * math.cos(alpha), lc * math.sin(alpha)
+    v, l0 = segment_for_chord(lh, dz, h, ea, w, (h * dz / lh - w * lc / 2, lc))
+    p = np.array([h, v])
+    flex = np.zeros((2, 2))
+    for k in range(2):
+        step = np.zeros(2)
+        step[k] = 1e-6 * h
+        up, down = segment_chord(*(p + step), l0, ea, w), segment_chord(*(p - step), l0, ea, w)
+        flex[:, k] = [(up[i] - down[i]) / (2 * step[k]) for i in range(2)]
+    e = np.array([math.cos(alpha), math.sin(alpha)])
+    return e @ np.linalg.inv(flex) @ e
+
+
+ERNST_LC, ERNST_EA, ERNST_W = 200.0, 1.56e9, 690.0
+
+
+@pytest.mark.parametrize("degrees", [0.0, 25.0, 45.0, 60.0])
+@pytest.mark.parametrize("h", [7.071e5, 1e6, 2e6])
+def test_ernst_stiffness_of_an_inclined_chord(degrees, h):
+    # Ernst's closed form on the chord tension T = h / cos(a) and the horizontal projection Lh.
+    alpha = math.radians(degrees)
+    dz = ERNST_LC * math.sin(alpha)
+    lh = math.sqrt(ERNST_LC**2 - dz**2)
+    t = h * ERNST_LC / lh
+    ernst = 1.0 / (ERNST_LC / ERNST_EA + ERNST_W**2 * lh**2 * ERNST_LC / (12.0 * t**3))
+    k, sag, _ = kestrane.cable_k_comb(ERNST_EA, ERNST_LC, ERNST_W, h, dz=dz)
+    assert k == pytest.approx(ernst, rel=1e-12, abs=0.0)
+    assert sag == ERNST_W * ERNST_LC / h
+    # The table stays below the sag parameter 0.2, where the docstring promises half a percent.
+    assert sag < 0.2
+    exact = exact_chord_stiffness(ERNST_LC, alpha, ERNST_EA, ERNST_W, h)
+    assert abs(k - exact) <= 5e-3 * exact
+
+
+def test_ernst_stiffness_without_a_rise_is_the_level_chord():
+    level = kestrane.cable_k_comb(ERNST_EA, ERNST_LC, ERNST_W, 7.071e5)
+    assert kestrane.cable_k_comb(ERNST_EA, ERNST_LC, ERNST_W, 7.071e5, dz=0.0) == level
+    assert kestrane.cable_k_comb(ERNST_EA, ERNST_LC, ERNST_W, 7.071e5, dz=-120.0) == \
+        kestrane.cable_k_comb(ERNST_EA, ERNST_LC, ERNST_W, 7.071e5, dz=120.0)
+    # The 45-degree stay the surrogate used to miss by 72 %: Ernst's 3.4854e6 N/m.
+    k, _, _ = kestrane.cable_k_comb(ERNST_EA, ERNST_LC, ERNST_W, 7.071e5, dz=ERNST_LC / math.sqrt(2.0))
+    assert k == pytest.approx(3.4854e6, rel=1e-4)
 
 
 def residual(lg, t_bot, w, ea, l0):
@@ -119,6 +169,10 @@ def test_cable_element_in_space():
     (lambda: kestrane.cable_tension_control(DX, DZ, EA, W, t1=math.nan), "non-finite cable input: target tension"),
     (lambda: kestrane.cable_k_comb(EA, 0.0, W, 1e5), "cable L0 must be > 0 (got 0)"),
     (lambda: kestrane.cable_k_comb(EA, 10.0, W, 0.0), "tension-control target must be > 0 (got 0)"),
+    (lambda: kestrane.cable_k_comb(EA, 10.0, W, 1e5, dz=math.nan), "non-finite cable input: dz"),
+    (lambda: kestrane.cable_k_comb(EA, 10.0, W, 1e5, dz=-10.0),
+     "vertical cable chord (horizontal projection 0 vs scale 10): the (H,V) catenary parameterization "
+     "degenerates; vertical hangers are not supported by this kernel (E10a follow-up)"),
     (lambda: kestrane.cable_catenary(DX, DZ, L0, 0.0, W), "cable EA must be > 0 (got 0)"),
     (lambda: kestrane.cable_catenary(DX, DZ, L0, EA, -1.5), "cable weight per length must be >= 0 (got -1.5)"),
     (lambda: kestrane.cable_catenary(100.0, 0.0, 100.0, EA, 0.0),

@@ -50,8 +50,9 @@ std::tuple<double, PyCableEndForces> cable_tension_control(double dx, double dz,
   return {r.l0, PyCableEndForces{r.forces}};
 }
 
-std::tuple<double, double, std::optional<std::string>> cable_k_comb(double ea, double lc, double w, double h) {
-  elements::ErnstStiffness k = take(elements::ernst_combined_stiffness(ea, lc, w, h));
+std::tuple<double, double, std::optional<std::string>> cable_k_comb(double ea, double lc, double w, double h,
+                                                                   std::optional<double> dz) {
+  elements::ErnstStiffness k = take(elements::ernst_combined_stiffness(ea, lc, w, h, dz));
   return {k.k_comb, k.sag_parameter, std::move(k.note)};
 }
 
@@ -217,9 +218,14 @@ KSN_PY_FUNCTION(cable_tension_control) =
         "The unstrained length at which the cable over (dx, dz) carries exactly one target: the horizontal\n"
         "tension `h`, or the end tension `t1` or `t2`. Returns (l0, `CableEndForces`).");
 
-KSN_PY_FUNCTION(cable_k_comb) = ksn::py::function<"cable_k_comb(ea, lc, w, h)", ksn::py::cable_k_comb>(
+KSN_PY_FUNCTION(cable_k_comb) = ksn::py::function<"cable_k_comb(ea, lc, w, h, dz=None)", ksn::py::cable_k_comb>(
     "Ernst equivalent chord stiffness of a cable of chord `lc` under horizontal tension `h`: returns\n"
-    "(k_comb, sag parameter w*lc/h, note or None); the note warns when the sag parameter exceeds 0.1.");
+    "(k_comb, sag parameter w*lc/h, note or None); the note warns when the sag parameter exceeds 0.1.\n"
+    "`dz` is the chord's vertical projection (rise, |dz| < lc): the sag term is then that of the\n"
+    "inclined chord, 12*T^3/(w^2*Lh^2*lc) with T = h*lc/Lh the chord tension and Lh the horizontal\n"
+    "projection. Without `dz` the chord is taken as level, which overstates the sag of an inclined\n"
+    "chord (by 1/cos^5 of its inclination). A linear surrogate: within half a percent of the exact\n"
+    "catenary chord stiffness while the sag parameter stays below 0.2.");
 
 KSN_PY_FUNCTION(hanger_l0) = ksn::py::function<"hanger_l0(lg, t_bot, w, ea)", ksn::py::hanger_l0>(
     "Unstrained length L0 of a vertical elastic hanger of geometric length `lg` with bottom tension\n"

@@ -21,8 +21,11 @@ struct ErnstStiffness {
 };
 
 /// Ernst stiffness of a cable of axial rigidity `ea`, chord length `lc` and weight `w` per
-/// length under horizontal tension `h`.
-std::expected<ErnstStiffness, CableError> ernst_combined_stiffness(double ea, double lc, double w,
-                                                                   double h);
+/// length under horizontal tension `h`. `dz`, the chord's vertical projection (rise), makes the
+/// sag term that of the inclined chord, 12 T^3 / (w^2 Lh^2 lc) with T = h lc / Lh the chord
+/// tension and Lh the horizontal projection; without it the chord is taken as level. The sag
+/// parameter stays w lc / h either way.
+std::expected<ErnstStiffness, CableError> ernst_combined_stiffness(double ea, double lc, double w, double h,
+                                                                   std::optional<double> dz = std::nullopt);
 
 }  // namespace ksn::elements
