@@ -138,8 +138,9 @@ TEST(SuspensionErrorText, LaterPassesCarryNoRemark) {
   const std::string text = later.message();
   EXPECT_TRUE(text.starts_with("dead-load equilibrium failed at camber pass 2: ")) << text;
   const SuspensionError stuck{SuspensionError::NotConverged{3, 1.23456e-5, 1e-8, {}}};
-  EXPECT_TRUE(stuck.message().starts_with(
-      "camber fixed point: no convergence after 3 passes (max deviation 1.235e-5 > tol 1.000e-8; trace attached)"));
+  EXPECT_EQ(stuck.message(),
+            "camber fixed point: no convergence after 3 passes (max deviation 1.235e-5 > tol 1.000e-8; trace "
+            "attached); raise max_iterations or check that the targets are within reach");
   const SuspensionError mismatch{SuspensionError::FreeDofMismatch{12, 9}};
   EXPECT_EQ(mismatch.message(),
             "the saved tangent has 9 free DOFs but the model has 12 — the tangent does not belong to this model");

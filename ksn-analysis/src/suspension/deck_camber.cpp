@@ -1,5 +1,5 @@
-// The deck camber fixed point: checks in a fixed order, then shift, equilibrium, deviation and
-// update until the largest deviation is within the tolerance.
+// Deck camber: checks in a fixed order, then shift, equilibrium, deviation and update until the
+// largest deviation is within the tolerance.
 #include "ksn/analysis/deck_camber.hpp"
 
 #include <algorithm>
@@ -9,11 +9,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "camber_step.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/assembly/dof_map.hpp"
 
 namespace ksn::analysis {
 namespace {
+
+/// The rise of a target, relative to the span scale, by which the camber's sensitivity is probed.
+constexpr double kCamberProbe = 1e-6;
 
 SuspensionError bad(const char* reason) { return SuspensionError{SuspensionError::BadOptions{reason}}; }
 
@@ -117,6 +121,16 @@ std::expected<CamberResults, SuspensionError> solve_deck_camber(const model::Mod
     }
     if (pass >= options.max_iterations) {
       return std::unexpected(SuspensionError{SuspensionError::NotConverged{pass, m, tol, std::move(trace)}});
+    }
+    // Subtracting the deviation contracts only by k_stay / (k_stay + k_deck) per pass on a
+    // deck the cables hold, close to 1 on a slender one: there the camber takes Newton steps.
+    if (cable) {
+      auto step = suspension_detail::camber_newton_step(w, positions, u, d, kCamberProbe * span, options.inner);
+      if (!step) return std::unexpected(SuspensionError{SuspensionError::Equilibrium{pass, std::move(step.error())}});
+      if (*step) {
+        for (std::size_t k = 0; k < n; ++k) camber[k] += (**step)[k];
+        continue;
+      }
     }
     for (std::size_t k = 0; k < n; ++k) camber[k] -= d[k];
   }

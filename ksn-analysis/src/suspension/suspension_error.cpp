@@ -44,8 +44,7 @@ std::string SuspensionError::message() const {
           return "tangent consumer failed: " + e.error.message();
         } else {
           return format("camber fixed point: no convergence after {} passes (max deviation {:.3e} > tol {:.3e}; "
-                        "trace attached) — the hanger/cable coupling regime may need a Jacobian-based driver "
-                        "(module docs)",
+                        "trace attached); raise max_iterations or check that the targets are within reach",
                         e.passes, e.max_deviation, e.tol);
         }
       },
