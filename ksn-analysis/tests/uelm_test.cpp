@@ -25,7 +25,7 @@ UelmStage1Input one_hanger(double p, double b, double f) {
 }
 
 TEST(UelmStage1, FunicularClosedForms) {
-  auto r = uelm_stage1_solve(one_hanger(2e4, 80.0, 6.0), std::nullopt, {});
+  auto r = uelm_stage1_solve(one_hanger(2e4, 80.0, 6.0), {});
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_NEAR(r->h, 2e4 * 80.0 / (4.0 * 6.0), 1e-9);
   EXPECT_NEAR(r->node_z[0], -6.0, 1e-12);
@@ -47,7 +47,7 @@ TEST(UelmStage1, FunicularClosedForms) {
   in.sag = 7.0;
   in.ea = 1e9;
   in.w = 120.0;
-  auto p = uelm_stage1_solve(in, std::nullopt, {});
+  auto p = uelm_stage1_solve(in, {});
   ASSERT_TRUE(p) << p.error().message();
   for (std::size_t i = 0; i < in.hanger_x.size(); ++i) {
     const double a = in.hanger_x[i];
@@ -58,7 +58,7 @@ TEST(UelmStage1, FunicularClosedForms) {
 }
 
 TEST(UelmStage1, InputTexts) {
-  const auto text = [](UelmStage1Input in) { return uelm_stage1_solve(in, std::nullopt, {}).error().message(); };
+  const auto text = [](UelmStage1Input in) { return uelm_stage1_solve(in, {}).error().message(); };
   UelmStage1Input twin = one_hanger(1e4, 80.0, 5.0);
   twin.hanger_x = {30.0, 30.0};
   twin.hanger_load = {1e4, 1e4};
@@ -68,9 +68,6 @@ TEST(UelmStage1, InputTexts) {
   EXPECT_EQ(text(edge), "bad UELM layout: hanger abscissa outside the open span");
   EXPECT_EQ(text(one_hanger(-1e4, 80.0, 5.0)),
             "bad UELM layout: simple-beam moment at the sag node must be > 0 (downward net load)");
-  UelmCorrection bad{{0.0}, 0.0, 40.0};
-  EXPECT_EQ(uelm_stage1_solve(one_hanger(1e4, 80.0, 5.0), bad, {}).error().message(),
-            "bad UELM layout: virtual sag became non-positive (outer fixed point diverged)");
 }
 
 constexpr int kHangers = 5;
@@ -115,27 +112,31 @@ model::Model span_model(double w, const std::vector<double>& z) {
 
 const UelmLayout kLayout{{1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 15}};
 
-// The correction contracts slowly where the cable weight is large against the hanger loads
-// (stage 1 spreads it per horizontal length, the catenary per unstrained length): a light
-// cable and a 1e-6 tolerance converge in a few tens of passes.
-TEST(Uelm, FixedPointConvergesOnFiveHangers) {
-  const UelmStage1Input in = five_hangers(5.0);
-  const model::Model m = span_model(5.0, std::vector<double>(kHangers, 0.0));
-  FormFindingOptions options;
-  options.tol_dev_rel = 1e-6;
-  auto r = solve_uelm(m, in, kLayout, options);
-  ASSERT_TRUE(r) << r.error().message();
-  EXPECT_GT(r->passes, 0u);
-  EXPECT_LE(r->max_deviation, 1e-6 * r->span_scale);
-  EXPECT_LT(r->deviation_trace.back(), r->deviation_trace.front());
-  EXPECT_EQ(r->deviation_trace.size(), r->passes + 1);
-  EXPECT_EQ(r->deviations.size(), static_cast<std::size_t>(kHangers + 1));
-  EXPECT_EQ(r->target_x, 60.0);
+// Weighted cables, up to four times the hanger loads per segment: stage 1 spreads the weight per
+// horizontal length, the catenary per unstrained length; stage 2 takes the lengths onto the
+// profile in a few iterations with the default options, though the sag node must move along
+// the span.
+TEST(Uelm, StageTwoConvergesOnFiveWeightedHangers) {
+  for (const double w : {5.0, 200.0, 2e3}) {
+    SCOPED_TRACE(w);
+    const UelmStage1Input in = five_hangers(w);
+    const model::Model m = span_model(w, std::vector<double>(kHangers, 0.0));
+    auto r = solve_uelm(m, in, kLayout, FormFindingOptions{});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_GT(r->passes, 0u);
+    EXPECT_LE(r->passes, 5u);
+    EXPECT_LE(r->max_deviation, 1e-9 * r->span_scale);
+    EXPECT_EQ(r->deviation_trace.size(), r->passes + 1);
+    EXPECT_EQ(r->deviations.size(), static_cast<std::size_t>(kHangers + 1));
+    EXPECT_EQ(r->target_x, 60.0);
+    // Vertical hangers: every segment carries the horizontal tension reported.
+    for (const CableForceRow& row : r->state.cables) EXPECT_NEAR(row.h, r->h, 1e-9 * r->h);
+  }
 }
 
 TEST(Uelm, FirstEquilibriumAlreadyOnTarget) {
   const UelmStage1Input in = five_hangers(0.0);
-  const UelmStage1Result stage1 = uelm_stage1_solve(in, std::nullopt, {}).value();
+  const UelmStage1Result stage1 = uelm_stage1_solve(in, {}).value();
   const model::Model m = span_model(0.0, stage1.node_z);
   auto r = solve_uelm(m, in, kLayout, FormFindingOptions{});
   ASSERT_TRUE(r) << r.error().message();

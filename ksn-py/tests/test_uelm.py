@@ -3,6 +3,7 @@ layout refusals behind their prefixes, and what the two-stage driver refuses on 
 
 import math
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -163,42 +164,75 @@ def test_solve_uelm_refuses_a_cable_node_off_the_plane():
         "use solve_initial_state for spatial problems")
 
 
-def test_weighted_five_hanger_span_with_the_default_tolerances():
-    # Weighted cables: stage 1 spreads the weight over the horizontal span, so the outer fixed
-    # point needs many passes (a documented limit); each equilibrium reaches the rounding floor
-    # of its residual with the default inner tolerances. An independent catenary solve of the
-    # chain with the found lengths lands on the same points, which are the targets.
-    from elastic_catenary import hang_chain
+def exact_chain(start, end, loads, ea, w, target_z, sag_node, target_x, guess_l0, guess_h):
+    """The chain of weighted elastic catenaries through the target elevations with the sag node
+    at its abscissa: Newton with a central-difference Jacobian on (H, V at the start, every
+    segment's unstrained length)."""
+    from elastic_catenary import chain_points
 
-    xs, loads, w, ea = [20.0, 35.0, 50.0, 65.0, 80.0], [8e4, 1e5, 1.2e5, 1e5, 9e4], 400.0, 2e9
-    z_right, sag = -4.0, 10.0
-    h, node_z, _ = stage1(hanger_x=xs, hanger_load=loads, sag_node=2, w=w, ea=ea, z_right=z_right, sag=sag)
+    def residual(x):
+        points = chain_points(start, list(x[2:]), loads, ea, w, x[0], x[1])
+        r = [points[-1][0] - end[0], points[-1][1] - end[1]]
+        r += [p[1] - z for p, z in zip(points[1:-1], target_z)]
+        r.append(points[sag_node + 1][0] - target_x)
+        return np.array(r)
+
+    x = np.array([guess_h, -(sum(loads) + w * sum(guess_l0)) / 2] + list(guess_l0))
+    for _ in range(30):
+        r = residual(x)
+        if np.max(np.abs(r)) <= 1e-11 * (end[0] - start[0]):
+            return x[0], list(x[2:])
+        jac = np.zeros((len(x), len(x)))
+        for k in range(len(x)):
+            step = np.zeros(len(x))
+            step[k] = 1e-7 * abs(x[k])
+            jac[:, k] = (residual(x + step) - residual(x - step)) / (2 * step[k])
+        x = x - np.linalg.solve(jac, r)
+    raise RuntimeError("the independent chain solve did not converge")
+
+
+WEIGHTED_SPANS = {
+    # The five-hanger span of an earlier repair, and a 300 m main cable at f/L = 1/10.
+    "five hangers": dict(span=100.0, z_right=-4.0, xs=[20.0, 35.0, 50.0, 65.0, 80.0],
+                         loads=[8e4, 1e5, 1.2e5, 1e5, 9e4], sag_node=2, sag=10.0, ea=2e9, w=400.0),
+    "300 m main cable": dict(span=300.0, z_right=0.0, xs=[300.0 * i / 16 for i in range(1, 16)],
+                             loads=[1.875e6] * 15, sag_node=7, sag=30.0, ea=4e10, w=8.6e3),
+}
+
+
+@pytest.mark.parametrize("name", list(WEIGHTED_SPANS))
+def test_weighted_span_converges_with_the_defaults_onto_the_exact_chain(name):
+    c = WEIGHTED_SPANS[name]
+    span, xs, loads, w, ea = c["span"], c["xs"], c["loads"], c["w"], c["ea"]
+    # The stage-1 profile, from the simple-beam moment with the weight per horizontal length.
+    chord = [c["z_right"] * x / span for x in xs]
+    h1 = simple_beam_moment(xs[c["sag_node"]], span, w, xs, loads) / c["sag"]
+    target_z = [z - simple_beam_moment(x, span, w, xs, loads) / h1 for z, x in zip(chord, xs)]
     m = kestrane.Model()
     m.add_node(0.0, 0.0, 0.0)
-    for x, z in zip(xs, node_z):
+    for x, z in zip(xs, target_z):
         m.add_node(x, 0.0, z)
-    m.add_node(L, 0.0, z_right)
+    right = m.add_node(span, 0.0, c["z_right"])
     m.support(1, "dx dy dz rx ry rz")
-    m.support(7, "dx dy dz rx ry rz")
-    for node in range(2, 7):
+    m.support(right, "dx dy dz rx ry rz")
+    hangers = list(range(2, right))
+    for node in hangers:
         m.support(node, "dy rx ry rz")
-    points = [(0.0, 0.0)] + list(zip(xs, node_z)) + [(L, z_right)]
-    for k in range(6):
-        m.add_cable_element(k + 1, k + 2, math.dist(points[k], points[k + 1]), ea, w)
+    points = [(0.0, 0.0)] + list(zip(xs, target_z)) + [(span, c["z_right"])]
+    cables = [m.add_cable_element(k + 1, k + 2, math.dist(points[k], points[k + 1]), ea, w)
+              for k in range(len(points) - 1)]
     case = m.load_case("hangers")
-    for node, p in zip(range(2, 7), loads):
+    for node, p in zip(hangers, loads):
         case.nodal_force(node, fz=-p)
-    out = m.solve_uelm(x_left=0.0, z_left=0.0, x_right=L, z_right=z_right, hanger_x=xs, hanger_load=loads,
-                       sag_node=2, sag=sag, ea=ea, w=w, segment_cables=list(range(1, 7)),
-                       cable_nodes=list(range(2, 7)), max_passes=3000)
-    scale = out.span_scale
-    assert out.passes > 30
-    assert out.max_deviation <= 1e-9 * scale
-    u = out.state().u_full()
-    solved = [(points[p][0] + u[6 * p], points[p][1] + u[6 * p + 2]) for p in range(7)]
-    chain, _ = hang_chain((0.0, 0.0), (L, z_right), out.segment_l0, loads, ea, w, (h, -sum(loads) / 2))
-    for (x, z), (cx, cz) in zip(solved, chain):
-        assert abs(x - cx) <= 1e-9 * scale and abs(z - cz) <= 1e-9 * scale
-    for (x, z), target_z in zip(solved[1:6], out.target_z):
-        assert abs(z - target_z) <= 1e-9 * scale
-    assert abs(solved[3][0] - xs[2]) <= 1e-9 * scale
+    out = m.solve_uelm(x_left=0.0, z_left=0.0, x_right=span, z_right=c["z_right"], hanger_x=xs,
+                       hanger_load=loads, sag_node=c["sag_node"], sag=c["sag"], ea=ea, w=w,
+                       segment_cables=cables, cable_nodes=hangers)
+    assert out.max_deviation <= 1e-9 * out.span_scale
+    assert 0 < out.passes <= 5 and len(out.deviation_trace) == out.passes + 1
+    assert out.target_z == pytest.approx(target_z, rel=1e-12)
+    _, _, stage1_l0 = stage1(x_right=span, z_right=c["z_right"], hanger_x=xs, hanger_load=loads,
+                             sag_node=c["sag_node"], sag=c["sag"], ea=ea, w=w)
+    h, l0 = exact_chain((0.0, 0.0), (span, c["z_right"]), loads, ea, w, target_z, c["sag_node"],
+                        xs[c["sag_node"]], stage1_l0, h1)
+    assert out.h == pytest.approx(h, rel=1e-9)
+    assert out.segment_l0 == pytest.approx(l0, rel=1e-9)

@@ -46,14 +46,18 @@ std::vector<double> target_column_entries(std::span<const ResolvedTarget> target
   return out;
 }
 
-/// The largest admissible change of one unknown in a step.
+/// The largest admissible change of one unknown in a step; 0 for none. A weightless cable
+/// changes by at most half its slack and stretch, so that one step cannot leave it slack (no
+/// equilibrium) or draw it far past its chord. A weighted cable hangs at any length, so its
+/// step is left to the line search: bounding it by its stretch crawls on a stiff main cable
+/// whose nodes must move along the span.
 double step_bound(const ResolvedUnknown& u, double value, const model::Model& work,
                   std::span<const CableElementState> states) {
   if (u.is_bar) return 0.05 * u.length;
   const elements::CableEndForces& s = states[u.index].solution.end_forces;
+  if (s.w > 0.0) return 0.0;
   const double chord = std::hypot(states[u.index].solution.dxh, s.dz);
-  const double t_max = std::max(std::hypot(s.h, s.v1), std::hypot(s.h, s.v1 + s.w * value));
-  return 1e-6 * value + 0.5 * (std::max(value - chord, 0.0) + t_max * value / work.cables[u.index].ea);
+  return 1e-6 * value + 0.5 * (std::max(value - chord, 0.0) + std::hypot(s.h, s.v1) * value / work.cables[u.index].ea);
 }
 
 }  // namespace

@@ -334,8 +334,11 @@ constexpr Member model_members[] = {
            "inner_tol_rel=1e-10, inner_substeps=1)",
            solve_deck_camber>(
         "**Deck camber**: the fabrication offsets of the target nodes (`[(node, z), …]`) that bring the dead-load\n"
-        "profile of the single load case onto the target z, by fixed point (cable statics with the inner options\n"
-        "when the model has cables, the linear solve otherwise). Returns a `CamberResults`."),
+        "profile of the single load case onto the target z. Each pass solves the dead load on the shifted\n"
+        "geometry (cable statics with the inner options when the model has cables, the linear solve otherwise)\n"
+        "and corrects the camber: by the deviation itself on a frame, by a Newton step whose sensitivity comes\n"
+        "from the coupled cable tangent when cables hold the deck (the deck's change of stiffness and weight\n"
+        "with its shape is left to the next pass). Returns a `CamberResults`."),
     method<"Model.tangent_of_case(results, case)", tangent_of_case>(
         "Saved tangent of case index `case` of `results` (from `Model.solve` of this model): the elastic stiffness\n"
         "of the whole model. Returns a `TangentState`."),
@@ -385,10 +388,10 @@ constexpr Member model_members[] = {
            solve_uelm>(
         "**UELM form finding** of one earth-anchored span in the global X-Z plane whose segments are the cable\n"
         "elements `segment_cables` (left to right) through the nodes `cable_nodes` (hanger order): stage 1 gives\n"
-        "the unstrained lengths, stage 2 the cable equilibrium with them, and at most `max_passes` correction\n"
-        "passes bring the nodes onto the pass-1 funicular profile within `tol_dev_rel` times the span scale.\n"
-        "Stage 1 spreads the cable weight over the horizontal span, so with weighted cables each pass removes\n"
-        "only a small share of the deviation: such spans may need `max_passes` in the thousands.\n"
+        "the funicular profile and the unstrained lengths (its H from the sag, the cable weight spread over the\n"
+        "horizontal span), stage 2 corrects those lengths by at most `max_passes` Gauss-Newton iterations of\n"
+        "the cable equilibrium (those of `solve_initial_state`) until the nodes' z and the sag node's x meet\n"
+        "the stage-1 profile within `tol_dev_rel` times the span scale; weighted cables need a few.\n"
         "Works on a copy of the model. Returns a `UelmResults`."),
     method<"Model.solve_initial_state(unknowns, targets, init, max_iterations=30, tol_dev_rel=1e-9, "
            "least_squares=False, inner_tol_rel=1e-12, inner_newton_tol_rel=1e-13)",

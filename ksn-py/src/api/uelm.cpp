@@ -40,7 +40,7 @@ Stage1Tuple uelm_stage1(double x_left, double z_left, double x_right, double z_r
   analysis::UelmStage1Result stage = model_api::take_or_raise(
       analysis::uelm_stage1_solve(uelm_span(x_left, z_left, x_right, z_right, std::move(hanger_x),
                                             std::move(hanger_load), sag_node, sag, ea, w),
-                                  std::nullopt, catenary),
+                                  catenary),
       "UELM stage 1 failed: ");
   return {stage.h, std::move(stage.node_z), std::move(stage.segment_l0)};
 }
@@ -82,7 +82,9 @@ std::vector<double> uelm_deviation_trace(const PyUelmResults& self) { return sel
 PyCableStaticResults uelm_state(const PyUelmResults& self) { return PyCableStaticResults{self.record.state}; }
 
 constexpr Member uelm_results_members[] = {
-    property<"UelmResults.h", uelm_h>("Stage-1 horizontal force of the last pass."),
+    property<"UelmResults.h", uelm_h>(
+        "Horizontal tension of the converged equilibrium, in its first segment (every segment carries it\n"
+        "when the hangers pull vertically)."),
     property<"UelmResults.segment_l0", uelm_segment_l0>(
         "Converged unstrained lengths of the n + 1 segments, left to right."),
     property<"UelmResults.target_z", uelm_target_z>(
@@ -93,7 +95,7 @@ constexpr Member uelm_results_members[] = {
     property<"UelmResults.span_scale", uelm_span_scale>(
         "The larger of 1 and the diagonal of the nodes' bounding box; the tolerance is `tol_dev_rel` times it."),
     property<"UelmResults.passes", uelm_passes>(
-        "Outer correction passes performed (0 when the first equilibrium already met the tolerance)."),
+        "Stage-2 Gauss-Newton iterations performed (0 when the stage-1 lengths already met the tolerance)."),
     property<"UelmResults.deviation_trace", uelm_deviation_trace>(
         "Largest absolute deviation after each equilibrium solve (`passes` + 1 entries)."),
     method<"UelmResults.state()", uelm_state>(

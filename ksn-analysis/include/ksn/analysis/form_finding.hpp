@@ -21,7 +21,7 @@ namespace ksn::analysis {
 
 /// Settings of both form-finding drivers.
 struct FormFindingOptions {
-  /// Gauss-Newton iterations (initial state) or correction passes (UELM) allowed (>= 1).
+  /// Gauss-Newton iterations allowed (>= 1), those of UELM's stage 2 included.
   std::uint64_t max_iterations = 30;
   /// Deviation tolerance relative to the span scale (finite, > 0).
   double tol_dev_rel = 1e-9;

@@ -1,6 +1,6 @@
 // UELM form finding of one earth-anchored suspension span in the global X-Z plane: the
-// closed-form funicular predetermination (stage 1) and the outer fixed point that corrects it
-// against the coupled cable equilibrium (stage 2).
+// closed-form funicular predetermination (stage 1) and the segment lengths that put the coupled
+// cable equilibrium on its profile (stage 2).
 #pragma once
 
 #include <cstddef>
@@ -33,16 +33,6 @@ struct UelmStage1Input {
   double w = 0.0;
 };
 
-/// The virtual inputs of the outer fixed point.
-struct UelmCorrection {
-  /// Added to the funicular elevations, one per hanger.
-  std::vector<double> dz;
-  /// Replaces the prescribed sag.
-  double sag = 0.0;
-  /// Replaces the abscissa of the sag hanger.
-  double x_sag = 0.0;
-};
-
 struct UelmStage1Result {
   /// Elevation of each hanger point.
   std::vector<double> node_z;
@@ -65,13 +55,15 @@ struct UelmResults {
   std::vector<double> target_z;
   /// z deviation of each cable node, then the x deviation of the sag node.
   std::vector<double> deviations;
-  /// Largest |deviation| after each equilibrium (passes + 1 entries).
+  /// Largest |deviation| after each stage-2 iteration's equilibrium (passes + 1 entries).
   std::vector<double> deviation_trace;
   CableStaticResults state;
+  /// Horizontal tension of the first segment in `state`.
   double h = 0.0;
   double target_x = 0.0;
   double max_deviation = 0.0;
   double span_scale = 0.0;
+  /// Stage-2 Gauss-Newton iterations.
   std::size_t passes = 0;
 };
 
@@ -87,10 +79,11 @@ std::vector<double> cable_profile_ordinates(const UelmStage1Input& input, std::s
 
 /// @brief Stage 1: H from the sag, the funicular elevations and the segment lengths.
 std::expected<UelmStage1Result, FormFindingError> uelm_stage1_solve(const UelmStage1Input& input,
-                                                                    const std::optional<UelmCorrection>& correction,
                                                                     const CableSolverOptions& element_options);
 
-/// @brief Stages 1 and 2 with the outer correction until the deviation meets the tolerance.
+/// @brief Stage 1, then stage 2: from the stage-1 lengths, the initial-state Gauss-Newton on the
+/// segment lengths until the cable nodes' z and the sag node's x meet the stage-1 profile
+/// within the tolerance (`options.max_iterations` iterations at most).
 std::expected<UelmResults, FormFindingError> solve_uelm(const model::Model& model, const UelmStage1Input& input,
                                                         const UelmLayout& layout, const FormFindingOptions& options);
 
