@@ -336,9 +336,9 @@ constexpr Member model_members[] = {
         "**Deck camber**: the fabrication offsets of the target nodes (`[(node, z), …]`) that bring the dead-load\n"
         "profile of the single load case onto the target z. Each pass solves the dead load on the shifted\n"
         "geometry (cable statics with the inner options when the model has cables, the linear solve otherwise)\n"
-        "and corrects the camber: by the deviation itself on a frame, by a Newton step whose sensitivity comes\n"
-        "from the coupled cable tangent when cables hold the deck (the deck's change of stiffness and weight\n"
-        "with its shape is left to the next pass). Returns a `CamberResults`."),
+        "and corrects the camber: by the deviation itself on a frame; by a Newton step when cables hold the\n"
+        "deck, its sensitivity taken from one more (warm-started) cable statics per target, so a pass costs\n"
+        "as many solves as there are targets plus one. Returns a `CamberResults`."),
     method<"Model.tangent_of_case(results, case)", tangent_of_case>(
         "Saved tangent of case index `case` of `results` (from `Model.solve` of this model): the elastic stiffness\n"
         "of the whole model. Returns a `TangentState`."),

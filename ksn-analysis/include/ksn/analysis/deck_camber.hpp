@@ -1,6 +1,7 @@
-// Deck camber by a fixed point: shift the target nodes by the current camber, solve the dead
-// load (cable statics when the model carries cables, the linear static solve otherwise),
-// subtract the deviation of the deformed profile from its target, and repeat.
+// Deck camber: shift the target nodes by the current camber, solve the dead load (cable statics
+// when the model carries cables, the linear static solve otherwise), correct the camber by the
+// deviation of the deformed profile from its target (a Newton step when cables hold the deck),
+// and repeat.
 #pragma once
 
 #include <cstdint>
