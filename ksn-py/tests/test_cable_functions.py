@@ -172,7 +172,7 @@ def test_cable_element_in_space():
     (lambda: kestrane.cable_k_comb(EA, 10.0, W, 1e5, dz=math.nan), "non-finite cable input: dz"),
     (lambda: kestrane.cable_k_comb(EA, 10.0, W, 1e5, dz=-10.0),
      "vertical cable chord (horizontal projection 0 vs scale 10): the (H,V) catenary parameterization "
-     "degenerates; vertical hangers are not supported by this kernel (E10a follow-up)"),
+     "degenerates; vertical hangers are not supported by this kernel"),
     (lambda: kestrane.cable_catenary(DX, DZ, L0, 0.0, W), "cable EA must be > 0 (got 0)"),
     (lambda: kestrane.cable_catenary(DX, DZ, L0, EA, -1.5), "cable weight per length must be >= 0 (got -1.5)"),
     (lambda: kestrane.cable_catenary(100.0, 0.0, 100.0, EA, 0.0),
