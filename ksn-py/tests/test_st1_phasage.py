@@ -80,7 +80,7 @@ def test_staged_deck_losses_follow_a_hand_computation(tmp_path, fpk):
     assert ('relaxation="2"' in script) == (fpk is not None)
     _, scope = run_script(script)
     tendon = scope["tendons"][1][0]
-    assert abs(tendon.e_mid) == pytest.approx(0.15, rel=1e-9)
+    assert abs(tendon.e_at(0.5)) == pytest.approx(0.15, rel=1e-9)
     # Hand computation of bar 1's deferred loss over the Date 7 -> 28 of the statically
     # determinate beam: shrinkage ep·Δεcs, creep r·φ(28, 7)·(ep/E)·|σc| with σc = −P(1/A + e²/I)
     # at the tendon's level mid-bar, and 5/6 of the EN 1992 relaxation over 21 days.
@@ -93,4 +93,5 @@ def test_staged_deck_losses_follow_a_hand_computation(tmp_path, fpk):
     hand = ap * (creep + shrink + relax)
     assert 2e3 < hand < 2e4
     losses = scope["phs"].ledgers()
+    # The loss relieves the compression: a tension in the deferred-loss ledger.
     assert losses.bar_force_at(scope["bars"][1], "N", 0.0, 2) == pytest.approx(hand, rel=0.02)

@@ -2,8 +2,8 @@
 // run's kernel, then the deferred tendon losses, then the clock.
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <cmath>
+#include <ranges>
 #include <set>
 #include <stdexcept>
 #include <utility>
