@@ -183,6 +183,9 @@ std::string AnalysisError::message() const {
           [](const InfluenceTargetMissing& e) {
             return format("influence effect: {} {} is not {}", e.argument, e.value, e.must_be);
           },
+          [](const TendonLossesRejected& e) {
+            return format("phasage tendon on bar {} rejected at tensioning: {}", e.bar, e.reason);
+          },
       },
       value);
 }

@@ -66,6 +66,9 @@ TEST(AnalysisErrorText, DriverVariantsWithTheirNumberForms) {
        "phasage Date(0.0000001) with a live prestress tendon on DEACTIVATED bar -3: deferred "
        "losses cannot accrue on an inactive bar (deactivating a tensioned tendon's bar across Date "
        "events is rejected)"},
+      {AE::TendonLossesRejected{7, "a relaxation class needs the steel area ap > 0 (got ap = 0)"},
+       "phasage tendon on bar 7 rejected at tensioning: a relaxation class needs the steel area ap > 0 (got ap "
+       "= 0)"},
       {AE::LoadOnInactiveBar{41},
        "phasage increment load targets bar 41, which is not active at this point of the timeline "
        "(a load on an inactive bar would take no effect; activate the bar before loading it)"},

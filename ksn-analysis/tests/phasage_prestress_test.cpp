@@ -8,6 +8,7 @@
 
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasage_result.hpp"
+#include "ksn/text/number.hpp"
 #include "phasing_fixture.hpp"
 
 namespace ksn::analysis {
@@ -89,6 +90,8 @@ TEST(PhasagePrestress, InstantaneousLosses) {
     const char* name;
     double p0, mu, alpha, k, s, delta;
     double expected;
+    /// The tendon's own length; 0 when not given.
+    double length = 0.0;
   };
   const double p0 = 1.2e5;
   // Slope of the stress loss and the draw-in influence length of the third case.
@@ -97,11 +100,21 @@ TEST(PhasagePrestress, InstantaneousLosses) {
   ASSERT_LT(lambda, kSpan);
   const double f3 = std::exp(-(0.01 * 2.0 + 0.2 * 0.3));
   const double f4 = std::exp(-(0.01 * 7.9 + 0.2 * 0.3));
+  // At the anchor the wobble alone sets the slope: p = σ0·k, λ ≈ 4.03 m.
+  const double p_anchor = 0.01 * p0 / kAp;
+  const double lambda_anchor = std::sqrt(kEp * 1e-4 / p_anchor);
+  // A 1.5 m tendon, shorter than λ ≈ 2.0 m: the slip reaches its dead end.
+  const double short_tendon = 1.5;
+  ASSERT_LT(short_tendon, lambda);
+  const double full_length = p * short_tendon + kEp * 1e-4 / short_tendon - 2.0 * p * 1.0;
   const Case cases[] = {
       {"friction only", p0, 0.2, -0.3, 0.01, 5.0, 0.0, p0 * std::exp(-(0.05 + 0.06))},
-      {"uniform set-back", p0, 0.0, 0.0, 0.0, 3.0, 2e-3, p0 - kEp * 2e-3 / kSpan * kAp},
+      {"uniform set-back", p0, 0.0, 0.0, 0.0, 3.0, 2e-3, p0 - kEp * 2e-3 / kSpan * kAp, kSpan},
       {"set-back within lambda", p0, 0.2, 0.3, 0.01, 2.0, 1e-4, p0 * f3 - 2.0 * p * (lambda - 2.0) * kAp},
       {"beyond lambda", p0, 0.2, 0.3, 0.01, 7.9, 1e-4, p0 * f4},
+      {"at the anchor", p0, 0.2, 0.0, 0.01, 0.0, 1e-4, p0 * std::exp(-0.2 * 0.0) - 2.0 * p_anchor * lambda_anchor * kAp},
+      {"slip to the dead end", p0, 0.2, 0.15, 0.01, 1.0, 1e-4,
+       p0 * std::exp(-(0.01 * 1.0 + 0.2 * 0.15)) - full_length * kAp, short_tendon},
       {"p0 = 0 takes the force", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, kForce},
   };
   for (const Case& k : cases) {
@@ -113,6 +126,7 @@ TEST(PhasagePrestress, InstantaneousLosses) {
     l.k = k.k;
     l.s = k.s;
     l.delta = k.delta;
+    l.length = k.length;
     if (std::string(k.name) == "beyond lambda") {
       // λ for s = 7.9 with the same friction inputs.
       const double p7 = (0.2 * 0.3 + 0.01 * 7.9) * (p0 / kAp) / 7.9;
@@ -311,6 +325,52 @@ TEST(PhasagePrestress, Refusals) {
   const auto inactive = apply_event(idle.run, E{E::Prestress{{straight(1, 0.0)}}});
   ASSERT_FALSE(inactive.has_value());
   EXPECT_EQ(inactive.error().message(), AnalysisError(AnalysisError::LoadOnInactiveBar{1}).message());
+
+  // A set-back the force cannot bear, one without friction nor length, a section beyond
+  // the tendon's end, and a relaxation class that would be dropped or misread.
+  const auto tension_text = [](const std::string& reason) {
+    return AnalysisError(AnalysisError::TendonLossesRejected{1, reason}).message();
+  };
+  TendonLosses no_friction = tracked();
+  no_friction.delta = 1e-3;
+  TendonLosses far_slip = tracked();
+  far_slip.k = 0.01;
+  far_slip.delta = 0.2;
+  const double far_p = 0.01 * kForce / kAp;
+  const double far_loss = 2.0 * far_p * (std::sqrt(kEp * 0.2 / far_p) - 0.0) * kAp;
+  TendonLosses beyond_end = far_slip;
+  beyond_end.delta = 1e-4;
+  beyond_end.length = 2.0;
+  beyond_end.s = 3.0;
+  TendonLosses no_fpk = tracked();
+  no_fpk.fpk = 0.0;
+  TendonLosses no_ap = tracked();
+  no_ap.ap = 0.0;
+  TendonLosses unit_mix = tracked();
+  unit_mix.fpk = 1860.0;
+  const struct {
+    TendonLosses losses;
+    std::string text;
+  } tension_cases[] = {
+      {no_friction, tension_text("draw-in delta = 0.001 on a tendon without friction spreads over the whole tendon: "
+                                 "give the tendon's length")},
+      // p = 0.01·σ0 with σ0 = 1e8, λ = √(ep·δ/p) ≈ 197 m: 2pλ ≈ 3.9e8 against σ0.
+      {far_slip, tension_text("the anchorage set-back loss " + text::real(far_loss) +
+                              " exceeds the force 100000 that friction leaves at s = 0 (a set-back cannot make the "
+                              "tendon push: check delta, ep and ap and their units)")},
+      {beyond_end, tension_text("the section's distance from the anchor s = 3 lies beyond the tendon's length 2")},
+      {no_fpk, tension_text("a relaxation class needs the steel's strength fpk > 0 (got fpk = 0)")},
+      {no_ap, tension_text("a relaxation class needs the steel area ap > 0 (got ap = 0)")},
+      {unit_mix, tension_text("sigma_pi / fpk = 100000000 / 1860 exceeds 1 (stress and strength in different units, "
+                              "or a stress above the steel's strength)")},
+  };
+  for (const auto& k : tension_cases) {
+    SimpleBar fresh;
+    const auto refused = apply_event(fresh.run, E{E::PrestressLosses{{{straight(1, 0.0), k.losses}}}});
+    ASSERT_FALSE(refused.has_value()) << k.text;
+    EXPECT_EQ(refused.error().message(), k.text);
+    EXPECT_TRUE(fresh.run.live_tendons.empty());
+  }
 
   // A non-finite tendon input is refused by the solve, never accumulated.
   SimpleBar bad;

@@ -128,7 +128,8 @@ std::vector<double> PretensionBond::breakpoints(double length) const {
 }
 
 double TendonLosses::anchor_stress_slope(double sigma0) const {
-  if (s <= 0.0) return 0.0;
+  // At the anchor itself the deviation has not begun: the wobble alone sets the slope.
+  if (s <= 0.0) return sigma0 * k;
   return sigma0 * (mu * std::abs(alpha) + k * s) / s;
 }
 

@@ -347,6 +347,8 @@ TEST(PrestressLosses, JackingForceAndAnchorStressSlope) {
   t.mu = 0.25;
   t.alpha = -0.5;
   t.k = 0.125;
+  // At the anchor the deviation has not begun: the wobble alone, 1000 x 0.125.
+  EXPECT_EQ(t.anchor_stress_slope(1000.0), 125.0);
   t.s = 4.0;
   EXPECT_EQ(t.anchor_stress_slope(1000.0), 156.25);
 }

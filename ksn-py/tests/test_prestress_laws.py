@@ -28,7 +28,7 @@ def test_relaxation_closed_forms():
                                        ("BARS", "3"), ("class3", "3")])
 def test_relaxation_words(word, cls):
     assert k.ec2_relaxation(word, 700.0, 1400.0, 1800.0) == k.ec2_relaxation(cls, 700.0, 1400.0, 1800.0)
-    assert k.TendonLosses(relaxation=word).relaxation == cls
+    assert k.TendonLosses(relaxation=word, ap=150.0, fpk=1860.0).relaxation == cls
 
 
 @pytest.mark.parametrize(
@@ -230,7 +230,8 @@ def test_tendon_losses_defaults_and_derived_values():
     assert t.jacking_force(1.5e6) == 1.5e6
     assert k.TendonLosses(p0=2e6).jacking_force(1.5e6) == 2e6
     assert k.TendonLosses(p0=-1.0).jacking_force(1.5e6) == 1.5e6
-    assert k.TendonLosses(mu=0.3, k=0.01).anchor_stress_slope(1000.0) == 0.0
+    # At the anchor the deviation has not begun: the wobble alone sets the slope, 1000 x 0.01.
+    assert k.TendonLosses(mu=0.3, k=0.01).anchor_stress_slope(1000.0) == 10.0
     slope = k.TendonLosses(mu=0.25, alpha=-0.5, k=0.125, s=4.0).anchor_stress_slope(1000.0)
     assert slope == 156.25
 

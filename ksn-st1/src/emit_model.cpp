@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -55,14 +56,44 @@ void emit_concretes(std::string& out, const Deck& deck) {
   out += '\n';
 }
 
+/// The stress unit of the deck's own elastic moduli (its elastic materials and the moduli a
+/// MATERIAU block took over): Pa when one of them is of the order of 1e9 to 1e11 (concrete
+/// or steel in N and m), else the concrete laws' MPa.
+bool deck_moduli_in_pa(const Deck& deck, const model::Model& m) {
+  const auto pa = [](double e) { return std::isfinite(e) && std::fabs(e) >= 1e8; };
+  return std::ranges::any_of(m.materials, [&](const model::Material& mat) { return pa(mat.e); }) ||
+         std::ranges::any_of(deck.materiau_defs, [&](const ConcreteDef& c) { return c.deck_modulus && pa(*c.deck_modulus); });
+}
+
+/// The modulus of material `id` from its MATERIAU concrete, in the deck's stress unit, and
+/// the NOTE saying which unit that is.
+std::pair<std::string, std::string> concrete_modulus(model::Id id, bool pa) {
+  if (pa) {
+    return {text::format("concretes[{}].modulus(28) * 1e6", id),
+            text::format("# NOTE: material {0} takes the modulus of its MATERIAU concrete; the concrete law gives it "
+                         "in MPa, and the deck's elastic moduli are in Pa, so it is converted to Pa (x 1e6).\n",
+                         id)};
+  }
+  return {text::format("concretes[{}].modulus(28)", id),
+          text::format("# NOTE: material {0} takes the modulus of its MATERIAU concrete, in MPa as the concrete law "
+                       "gives it: the rest of the deck must then be in MN and m.\n",
+                       id)};
+}
+
 void emit_materials(std::string& out, const Deck& deck, const model::Model& m) {
   const auto concretes = concretes_by_material(deck);
+  const bool pa = deck_moduli_in_pa(deck, m);
   out += "mats = {}\n";
   for (const model::Material& mat : m.materials) {
     if (script_full(out)) return;
-    std::string args = concretes.contains(mat.id)
-                           ? text::format("E=concretes[{}].modulus(28), nu={}", mat.id, f(mat.nu))
-                           : text::format("E={}, nu={}", f(mat.e), f(mat.nu));
+    std::string args;
+    if (concretes.contains(mat.id)) {
+      const auto [modulus, note] = concrete_modulus(mat.id, pa);
+      out += note;
+      args = text::format("E={}, nu={}", modulus, f(mat.nu));
+    } else {
+      args = text::format("E={}, nu={}", f(mat.e), f(mat.nu));
+    }
     if (mat.rho) args += ", rho=" + f(*mat.rho / mat.g_dyn);
     if (std::fabs(mat.g_dyn - 9.81) > 1e-12) args += ", g_dyn=" + f(mat.g_dyn);
     if (mat.alpha_temp) args += ", alpha_temp=" + f(*mat.alpha_temp);
@@ -71,11 +102,13 @@ void emit_materials(std::string& out, const Deck& deck, const model::Model& m) {
   for (const model::Id id : ids_without_record(m.bars, m.materials, &model::Bar::material)) {
     if (script_full(out)) return;
     if (concretes.contains(id)) {
+      const auto [modulus, note] = concrete_modulus(id, pa);
       out += text::format(
           "# NOTE: material {0} is carried only by a time-dependent MATERIAU block; its static stiffness uses "
-          "concretes[{0}].modulus(28), nu=0.2 (concrete).\n",
-          id);
-      out += text::format("mats[{0}] = m.add_material(E=concretes[{0}].modulus(28), nu=0.2)\n", id);
+          "{1}, nu=0.2 (concrete).\n",
+          id, modulus);
+      out += note;
+      out += text::format("mats[{}] = m.add_material(E={}, nu=0.2)\n", id, modulus);
     } else {
       out += text::format(
           "# NOTE: the deck defines no elastic material for bar material id {} (a traffic/forfaitaire deck needs "

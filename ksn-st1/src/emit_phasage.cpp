@@ -184,7 +184,17 @@ void PhasageWriter::tension(const TendonTension& row) {
     }
     const std::int64_t simul = std::max<std::int64_t>(cable->simul, 1);
     const PrecRecord* p = first_with(deck_.prec_defs, &PrecRecord::id, cable->prec);
-    const std::optional<std::string_view> cls = p != nullptr && p->r1000 ? relaxation_class(*p->r1000) : std::nullopt;
+    std::optional<std::string_view> cls = p != nullptr && p->r1000 ? relaxation_class(*p->r1000) : std::nullopt;
+    // The relaxation law reads the stress against the steel's strength and gives a loss only
+    // through the steel area: without either the class would be dropped without a word.
+    if (cls && !(p->rg && *p->rg > 0.0 && p->section && *p->section > 0.0)) {
+      out_ += text::format(
+          "# NOTE: PREC {} R1000 {} gives a relaxation class but no {} -- relaxation not lowered for this "
+          "tendon.\n",
+          p->id, f(*p->r1000),
+          p->rg && *p->rg > 0.0 ? "SECTION (the steel area)" : "RG (the steel's strength fpk)");
+      cls.reset();
+    }
     const bool constant =
         p == nullptr || (!p->pretension && !cls && (!p->e || !p->section));
     if (!constant) {
@@ -218,7 +228,13 @@ void PhasageWriter::loss_chain(const DeckCable& cable, const PrecRecord& p, std:
         p.id, comment_text(*p.pretension), no_length ? " (no LG_SCEL transmission length)" : "");
   }
   std::string common;
-  if (p.e) common += ", ep=" + f(*p.e);
+  if (p.e && p.section) common += ", ep=" + f(*p.e);
+  if (p.e && !p.section) {
+    out_ += text::format(
+        "# NOTE: PREC {} gives E but no SECTION -- without the steel area the tendon bears no loss, so ep is not "
+        "lowered.\n",
+        p.id);
+  }
   if (p.section) common += ", ap=" + f(*p.section);
   if (cls) common += text::format(", relaxation=\"{}\"", *cls);
   if (p.tension) common += ", sigma_pi=" + f(*p.tension);

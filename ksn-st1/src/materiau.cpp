@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -101,11 +102,16 @@ std::expected<void, ParseErrorKind> materiau_row(BuilderState& state, Toks s) {
 namespace {
 
 /// Removes every model material of `id` and keeps the index of identical materials and the
-/// largest id in step.
-void remove_materials(BuilderState& state, model::Id id) {
+/// largest id in step; the modulus the deck gave the last of them, if any.
+std::optional<double> remove_materials(BuilderState& state, model::Id id) {
   auto& materials = state.deck.model.materials;
+  std::optional<double> modulus;
+  for (const model::Material& m : materials) {
+    if (m.id == id) modulus = m.e;
+  }
   std::erase_if(materials, [&](const model::Material& m) { return m.id == id; });
   std::erase_if(state.index.materials, [&](const auto& entry) { return entry.second == id; });
+  return modulus;
 }
 
 }  // namespace
@@ -134,7 +140,7 @@ std::expected<void, ParseErrorKind> close_materiau(BuilderState& state) {
   m.g_dyn = 9.81;
   m.rho = c.rho;
   m.alpha_temp = c.alpha_temp;
-  remove_materials(state, m.id);
+  c.deck_modulus = remove_materials(state, m.id);
   state.deck.model.materials.push_back(std::move(m));
   state.index.max_material_id = std::max(state.index.max_material_id.value_or(c.material), c.material);
   state.deck.materiau_defs.push_back(std::move(c));

@@ -84,11 +84,23 @@ TEST(EmitModel, MaterialsAndSections) {
             "concretes = {}\n"
             "concretes[1] = kestrane.Concrete(\"ec2\", 30, cement=\"normal\", rh=70, material=1)\n"
             "concretes[6] = kestrane.Concrete(\"ec2\", 40, cement=\"normal\", material=6)\n\n");
-  EXPECT_TRUE(has_line(cs, "mats[1] = m.add_material(E=concretes[1].modulus(28), nu=0.2)"));
+  // The deck's own modulus, 3e10, is in Pa: the law's MPa modulus is converted and the NOTE says so.
+  const std::string pa_note =
+      "the concrete law gives it in MPa, and the deck's elastic moduli are in Pa, so it is converted to Pa (x 1e6).";
+  EXPECT_TRUE(has_line(cs, "# NOTE: material 1 takes the modulus of its MATERIAU concrete; " + pa_note + "\n"
+                           "mats[1] = m.add_material(E=concretes[1].modulus(28) * 1e6, nu=0.2)"));
   EXPECT_TRUE(has_line(cs,
                        "# NOTE: material 6 is carried only by a time-dependent MATERIAU block; its static stiffness "
-                       "uses concretes[6].modulus(28), nu=0.2 (concrete).\n"
-                       "mats[6] = m.add_material(E=concretes[6].modulus(28), nu=0.2)"));
+                       "uses concretes[6].modulus(28) * 1e6, nu=0.2 (concrete).\n"
+                       "# NOTE: material 6 takes the modulus of its MATERIAU concrete; " + pa_note + "\n"
+                       "mats[6] = m.add_material(E=concretes[6].modulus(28) * 1e6, nu=0.2)"));
+  // A deck in MPa keeps the law's modulus as it is, and the NOTE names the units the rest must be in.
+  c.model.materials = {{.id = 1, .e = 35000, .nu = 0.2}};
+  const std::string mpa = model_section(c);
+  EXPECT_TRUE(has_line(mpa,
+                       "# NOTE: material 1 takes the modulus of its MATERIAU concrete, in MPa as the concrete law gives "
+                       "it: the rest of the deck must then be in MN and m.\n"
+                       "mats[1] = m.add_material(E=concretes[1].modulus(28), nu=0.2)"));
 }
 
 TEST(EmitModel, BarsAndSoil) {

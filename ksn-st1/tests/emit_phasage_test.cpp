@@ -113,8 +113,10 @@ TEST(EmitPhasage, TendonTensioning) {
           "        tl.prestress(_t)",
           "# NOTE: PREC 4 PRETENSION 'parabol' (no LG_SCEL transmission length) not lowered as a bond ramp -- "
           "tensioned as a constant-section (post-tension) strand with losses.",
+          "# NOTE: PREC 4 gives E but no SECTION -- without the steel area the tendon bears no loss, so ep is "
+          "not lowered.",
           "# CABLE 14 (PREC 4): post-tension loss-chain prestress",
-          "tl.prestress_losses(tendons[14][0], ep=195000000000)",
+          "tl.prestress_losses(tendons[14][0])",
           "# CABLE 15 (PREC 5): PRETENSION bond-ramp loss-chain prestress, lineaire l_bt=15",
           "tl.prestress_losses(tendons[15][0], pretension=\"lineaire\", l_bt=15, on_bench=True, "
           "origin_transfer=True)",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ranges>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -116,9 +117,20 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 /// Σ_j |ratio·Δφ_j|·|Δf_jk| <= kMaxHereditaryStepCreep·Σ_j |Δf_jk|. A fresh load creeps fast just after
 /// its day, so the steps are short there and lengthen as its creep slows down; the small
 /// force changes that creep itself adds later do not call for steps of their own.
+/// The forces the Date itself imposes are not in the histories yet: when the concrete
+/// shrinks over the Date, a force born at t_prev must creep within the bound as well
+/// (ratio·Δφ(a, b; t_prev)), so that a Date from an empty history is cut like any other.
 std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryState& h, double t, double ratio) {
   const std::size_t n = h.bar_histories.size();
+  const double t_prev = run.date;
+  const bool imposed = run.concrete->shrinkage(t) != run.shr_prev &&
+                       std::ranges::any_of(std::views::iota(std::size_t{0}, run.model->bars.size()),
+                                           [&](std::size_t p) { return creeps(run, p); });
   const auto fine = [&](double a, double b) {
+    if (imposed) {
+      const double dphi = run.concrete->creep_coefficient(b, t_prev) - run.concrete->creep_coefficient(a, t_prev);
+      if (std::abs(ratio * dphi) > kMaxHereditaryStepCreep) return false;
+    }
     const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
     const auto bar_fine = pool::par_map(n, 16, [&](std::size_t p) -> char {
       if (!creeps(run, p)) return 1;

@@ -2,7 +2,8 @@
 // de-tensioning, grouting and the release of pretensioned strands from the bench.
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ksn/analysis/phasage_driver.hpp"
@@ -14,29 +15,55 @@ namespace ksn::analysis {
 
 namespace {
 
-/// The anchorage set-back loss ΔPs at abscissa s of a tendon jacked at `p0` on a bar of
-/// length `l`; 0 for a tendon that tracks no losses.
-double setback_loss(const TendonLosses& l, double p0, double length) {
-  if (!(l.ap > 0.0)) return 0.0;
-  const double p = l.s > 0.0 ? (l.mu * std::abs(l.alpha) + l.k * l.s) * (p0 / l.ap) / l.s : 0.0;
-  double dsigma = 0.0;
-  if (l.ep <= 0.0 || l.delta <= 0.0) {
-    dsigma = -2.0 * p * l.s;
-  } else {
-    if (!(length > 0.0)) {
-      throw std::logic_error(text::format(
-          "anchorage_setback_bounded: draw-in delta = {} requested on a tendon of non-positive "
-          "length l = {} (no geometry to absorb the slip)",
-          l.delta, length));
-    }
-    const double lambda = p > 0.0 ? std::sqrt(l.ep * l.delta / p) : 0.0;
-    if (p > 0.0 && length > lambda) {
-      dsigma = 2.0 * p * (lambda - l.s);
-    } else {
-      dsigma = std::max(p, 0.0) * length + l.ep * l.delta / length - 2.0 * p * l.s;
-    }
+/// The anchorage set-back loss ΔPs at abscissa s of a tendon jacked at `p0`; 0 for a tendon
+/// that tracks no losses. The set-back zone belongs to the tendon, never to the bar that
+/// carries the section: the friction profile is P0·exp(−β·x) with β = k + mu·|alpha|/s (the
+/// angular deviation taken as spread evenly from the anchor to s; β = k at the anchor), its
+/// slope at the anchor p = σ0·β sets λ = √(ep·delta/p) and ΔPs = 2p(λ − s)·ap inside the zone.
+/// The slip reaches the dead end only on a tendon whose `length` is given and below λ.
+std::expected<double, std::string> setback_loss(const TendonLosses& l, double p0) {
+  if (!(l.ap > 0.0) || !(l.ep > 0.0) || !(l.delta > 0.0)) return 0.0;
+  const double s = std::max(l.s, 0.0);
+  const double beta = l.k + (s > 0.0 ? l.mu * std::abs(l.alpha) / s : 0.0);
+  const double p = beta * p0 / l.ap;
+  const double slip = l.ep * l.delta;
+  const double length = l.length;
+  const bool bounded = length > 0.0;
+  if (bounded && s > length) {
+    return std::unexpected(
+        text::format("the section's distance from the anchor s = {} lies beyond the tendon's length {}", s, length));
   }
-  return std::max(dsigma, 0.0) * l.ap;
+  if (p > 0.0) {
+    const double lambda = std::sqrt(slip / p);
+    if (!bounded || lambda < length) return s < lambda ? 2.0 * p * (lambda - s) * l.ap : 0.0;
+  }
+  if (!bounded) {
+    return std::unexpected(text::format(
+        "draw-in delta = {} on a tendon without friction spreads over the whole tendon: give the tendon's "
+        "length",
+        l.delta));
+  }
+  // The slipped zone reaches the dead end: the slip area spreads over the whole tendon.
+  return std::max(std::max(p, 0.0) * length + slip / length - 2.0 * p * s, 0.0) * l.ap;
+}
+
+/// A loss input that would be dropped or give a meaningless term, named; nothing when the
+/// inputs are sound.
+std::optional<std::string> refused_input(const TendonLosses& l) {
+  if (!l.relaxation) return std::nullopt;
+  if (!(l.fpk > 0.0)) {
+    return text::format("a relaxation class needs the steel's strength fpk > 0 (got fpk = {})", l.fpk);
+  }
+  if (!(l.ap > 0.0)) {
+    return text::format("a relaxation class needs the steel area ap > 0 (got ap = {})", l.ap);
+  }
+  if (l.sigma_pi > l.fpk) {
+    return text::format(
+        "sigma_pi / fpk = {} / {} exceeds 1 (stress and strength in different units, or a stress above the "
+        "steel's strength)",
+        l.sigma_pi, l.fpk);
+  }
+  return std::nullopt;
 }
 
 /// The equivalent loads of a live tendon at `force` on its bar's master length.
@@ -72,10 +99,21 @@ std::expected<void, AnalysisError> tension_tendons(
     }
     const double p0 = losses.p0 > 0.0 ? losses.p0 : tendon.force;
     const double friction = std::exp(-(losses.k * std::max(losses.s, 0.0) + losses.mu * std::abs(losses.alpha)));
-    const double length = run.acc.bar_forces[*pos].length;
-    LiveTendon live{tendon.bar, tendon.e_start, tendon.e_mid, tendon.e_end,
-                    p0 * friction - setback_loss(losses, p0, length), losses, run.date, 0.0};
+    const auto refuse = [&](std::string reason) {
+      return std::unexpected(AnalysisError(AnalysisError::TendonLossesRejected{tendon.bar, std::move(reason)}));
+    };
+    const auto setback = setback_loss(losses, p0);
+    if (!setback) return refuse(setback.error());
+    if (*setback > p0 * friction) {
+      return refuse(text::format(
+          "the anchorage set-back loss {} exceeds the force {} that friction leaves at s = {} (a set-back "
+          "cannot make the tendon push: check delta, ep and ap and their units)",
+          *setback, p0 * friction, losses.s));
+    }
+    LiveTendon live{tendon.bar, tendon.e_start, tendon.e_mid, tendon.e_end, p0 * friction - *setback,
+                    losses, run.date, 0.0};
     if (live.losses.ap > 0.0 && live.losses.sigma_pi <= 0.0) live.losses.sigma_pi = live.force / live.losses.ap;
+    if (auto reason = refused_input(live.losses)) return refuse(std::move(*reason));
     auto more = loads_at(run, live, live.force);
     if (!more) return std::unexpected(std::move(more.error()));
     loads.insert(loads.end(), more->begin(), more->end());

@@ -375,8 +375,11 @@ constexpr Member model_members[] = {
         "- \"kelvin_chain\": the same superposition under a Kelvin chain fitted to the law, with a fixed-size\n"
         "  state per bar; the only kernel whose dates run under the second_order regime.\n\n"
         "Every kernel cuts the interval of a date into sub-steps of bounded creep-coefficient increment\n"
-        "(short just after a load, longer as its creep slows down), so that the forces a restraint collects\n"
-        "creep in turn: one distant date and a finely divided timeline give the same redistribution, and\n"
+        "(short just after a load, or after the date's start when the concrete shrinks over it, longer as\n"
+        "creep slows down), so that the forces a restraint collects, those the date's own shrinkage imposes\n"
+        "included, creep in turn: one distant date and a finely divided timeline give the same redistribution\n"
+        "(an axially restrained member shrinking from 7 to 10000 days: within 1 % of a step-by-step solution\n"
+        "under both hereditary kernels, however the time axis is cut), and\n"
         "no restraint collects more than the monolithic structure would. Each date still books one\n"
         "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date."),
     method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(

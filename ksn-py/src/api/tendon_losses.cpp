@@ -1,5 +1,6 @@
 // The Python `TendonLosses` class: the loss-chain inputs of one tensioned tendon (friction,
 // set-back, elastic shortening, steel relaxation, coupling mode and pretension bond).
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "api/pretension_bond.hpp"
 #include "api/tendon_losses.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -14,7 +17,7 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
                                           Omittable<double> k, Omittable<double> s, Omittable<double> delta,
                                           Omittable<double> ep, Omittable<double> ap,
                                           const std::optional<std::string>& relaxation, Omittable<double> sigma_pi,
-                                          Omittable<double> fpk, Omittable<bool> bonded) {
+                                          Omittable<double> fpk, Omittable<bool> bonded, std::optional<double> length) {
   model::TendonLosses r;
   r.p0 = p0.value_or(0.0);
   r.mu = mu.value_or(0.0);
@@ -27,7 +30,28 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
   r.sigma_pi = sigma_pi.value_or(0.0);
   r.fpk = fpk.value_or(0.0);
   r.bonded = bonded.value_or(true);
+  r.length = length.value_or(0.0);
   if (relaxation) r.relaxation = parse_relaxation_class(*relaxation);
+  if (length && !(r.length > 0.0 && std::isfinite(r.length))) {
+    raise_value_error(text::format("TendonLosses: length = {} is not a positive finite tendon length", r.length));
+  }
+  // Inputs the loss chain would otherwise drop without a word.
+  if (r.relaxation && !(r.fpk > 0.0)) {
+    raise_value_error(text::format(
+        "TendonLosses: a relaxation class needs fpk > 0, the steel's characteristic strength (got fpk = {})", r.fpk));
+  }
+  if ((r.relaxation || r.ep > 0.0) && !(r.ap > 0.0)) {
+    raise_value_error(text::format(
+        "TendonLosses: ap = {} -- the set-back, creep, shrinkage and relaxation losses asked for (ep or a "
+        "relaxation class given) need the steel area ap > 0",
+        r.ap));
+  }
+  if (r.relaxation && r.sigma_pi > r.fpk) {
+    raise_value_error(text::format(
+        "TendonLosses: sigma_pi / fpk = {} / {} exceeds 1 (stress and strength in different units, or a stress "
+        "above the steel's strength)",
+        r.sigma_pi, r.fpk));
+  }
   return r;
 }
 
@@ -36,8 +60,10 @@ namespace {
 PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha, Omittable<double> k,
                           Omittable<double> s, Omittable<double> delta, Omittable<double> ep, Omittable<double> ap,
                           std::optional<std::string> relaxation, Omittable<double> sigma_pi, Omittable<double> fpk,
-                          Omittable<bool> bonded, std::optional<PyPretensionBond> pretension) {
-  model::TendonLosses r = losses_from_arguments(p0, mu, alpha, k, s, delta, ep, ap, relaxation, sigma_pi, fpk, bonded);
+                          Omittable<bool> bonded, std::optional<PyPretensionBond> pretension,
+                          std::optional<double> length) {
+  model::TendonLosses r =
+      losses_from_arguments(p0, mu, alpha, k, s, delta, ep, ap, relaxation, sigma_pi, fpk, bonded, length);
   if (pretension) r.pretension = pretension->record;
   return PyTendonLosses{r};
 }
@@ -62,6 +88,10 @@ std::optional<std::string> get_relaxation(const PyTendonLosses& self) {
 double get_sigma_pi(const PyTendonLosses& self) { return self.record.sigma_pi; }
 double get_fpk(const PyTendonLosses& self) { return self.record.fpk; }
 bool get_bonded(const PyTendonLosses& self) { return self.record.bonded; }
+std::optional<double> get_length(const PyTendonLosses& self) {
+  if (!(self.record.length > 0.0)) return std::nullopt;
+  return self.record.length;
+}
 std::optional<PyPretensionBond> get_pretension(const PyTendonLosses& self) {
   if (!self.record.pretension) return std::nullopt;
   return PyPretensionBond{*self.record.pretension};
@@ -72,20 +102,22 @@ constexpr Member losses_members[] = {
         "`p0` when it is > 0, else `fallback` (the tendon's own force)."),
     method<"TendonLosses.anchor_stress_slope(sigma0)", anchor_stress_slope>(
         "Linearised friction stress slope near the anchor for the jacking stress `sigma0` = P0/Ap:\n"
-        "sigma0·(mu·|alpha| + k·s)/s (0 when s ≤ 0)."),
-    property<"TendonLosses.p0", get_p0>("Jacking force P0 (≤ 0: the tendon's own force)."),
+        "sigma0·(mu·|alpha| + k·s)/s, the angular deviation taken as spread evenly from the anchor to s;\n"
+        "sigma0·k at s ≤ 0, where the deviation has not begun."),
+    property<"TendonLosses.p0", get_p0>("Jacking force P0, in the model's force unit (≤ 0: the tendon's own force)."),
     property<"TendonLosses.mu", get_mu>("Curvature friction coefficient, per rad."),
-    property<"TendonLosses.alpha", get_alpha>("Cumulative angular deviation from the anchor, rad."),
-    property<"TendonLosses.k", get_k>("Wobble friction coefficient, per m."),
-    property<"TendonLosses.s", get_s>("Curvilinear distance from the anchor, m."),
-    property<"TendonLosses.delta", get_delta>("Anchorage set-back (draw-in), m."),
-    property<"TendonLosses.ep", get_ep>("Tendon steel modulus."),
-    property<"TendonLosses.ap", get_ap>("Tendon steel area."),
+    property<"TendonLosses.alpha", get_alpha>("Cumulative angular deviation from the anchor to `s`, rad."),
+    property<"TendonLosses.k", get_k>("Wobble friction coefficient, per unit length."),
+    property<"TendonLosses.s", get_s>("Curvilinear distance of the section from the anchor, model length unit."),
+    property<"TendonLosses.delta", get_delta>("Anchorage set-back (draw-in), model length unit."),
+    property<"TendonLosses.ep", get_ep>("Tendon steel modulus, in the stress unit of P0/ap."),
+    property<"TendonLosses.ap", get_ap>("Tendon steel area; P0/ap is the jacking stress."),
     property<"TendonLosses.relaxation", get_relaxation>("Relaxation class \"1\", \"2\" or \"3\", or None."),
-    property<"TendonLosses.sigma_pi", get_sigma_pi>("Initial stress of the relaxation law, MPa."),
-    property<"TendonLosses.fpk", get_fpk>("Characteristic tensile strength of the steel, MPa."),
+    property<"TendonLosses.sigma_pi", get_sigma_pi>("Initial stress of the relaxation law, in the stress unit of P0/ap."),
+    property<"TendonLosses.fpk", get_fpk>("Characteristic tensile strength of the steel, in the stress unit of P0/ap."),
     property<"TendonLosses.bonded", get_bonded>("Bonded (sectional) coupling, or unbonded (mean over the free length)."),
     property<"TendonLosses.pretension", get_pretension>("The pretension bond profile (a copy), or None."),
+    property<"TendonLosses.length", get_length>("The tendon's own length from the anchor to its dead end, or None."),
 };
 
 }  // namespace
@@ -96,10 +128,11 @@ KSN_PY_CLASS(TendonLosses) = ksn::py::class_def<ksn::py::PyTendonLosses>({
     .name = "TendonLosses",
     .doc = "The **loss-chain inputs** of one tensioned tendon (`kestrane.TendonLosses`): friction, anchorage\n"
            "set-back, elastic shortening, steel relaxation class and stresses, coupling mode and, for a\n"
-           "pre-tensioned strand, its `PretensionBond`. Every default is the no-loss value.",
+           "pre-tensioned strand, its `PretensionBond`. Every default is the no-loss value.\n\n"
+           LOSS_UNITS_DOC "\n\n" SETBACK_DOC,
     .members = ksn::py::losses_members,
     .constructor = ksn::py::constructor<
         "TendonLosses(p0=0.0, mu=0.0, alpha=0.0, k=0.0, s=0.0, delta=0.0, ep=0.0, ap=0.0, relaxation=None, "
-        "sigma_pi=0.0, fpk=0.0, bonded=True, pretension=None)",
+        "sigma_pi=0.0, fpk=0.0, bonded=True, pretension=None, length=None)",
         ksn::py::new_losses>(),
 });

@@ -101,7 +101,7 @@ void modify_section(PyTimeline& self, std::int64_t bar, std::int64_t section) {
 
 analysis::TendonLosses phase_losses(const model::TendonLosses& r) {
   return analysis::TendonLosses{r.p0, r.mu, r.alpha, r.k, r.s, r.delta, r.ep, r.ap, r.relaxation,
-                                r.sigma_pi, r.fpk, r.bonded, r.pretension};
+                                r.sigma_pi, r.fpk, r.bonded, r.pretension, r.length};
 }
 
 void add_losses(PyTimeline& self, const model::Tendon& tendon, const model::TendonLosses& losses) {
@@ -117,9 +117,9 @@ void prestress_losses(PyTimeline& self, const PyTendon& tendon, Omittable<double
                       std::optional<std::string> pretension, Omittable<double> l_bt, Omittable<double> bond_lg1,
                       Omittable<double> bond_alpha, Omittable<bool> on_bench, Omittable<bool> origin_transfer,
                       Omittable<double> origin_offset, Omittable<bool> extremity_transfer,
-                      Omittable<double> extremity_offset) {
+                      Omittable<double> extremity_offset, std::optional<double> length) {
   model::TendonLosses r =
-      losses_from_arguments(p0, mu, alpha, k, s, delta, ep, ap, relaxation, sigma_pi, fpk, bonded);
+      losses_from_arguments(p0, mu, alpha, k, s, delta, ep, ap, relaxation, sigma_pi, fpk, bonded, length);
   if (pretension) {
     const model::BondShape shape = parse_bond_shape(*pretension);
     model::BondLaw law{shape, 0.0, 0.0};
@@ -186,14 +186,15 @@ constexpr Member timeline_members[] = {
     method<"Timeline.prestress_losses(tendon, p0=0.0, mu=0.0, alpha=0.0, k=0.0, s=0.0, delta=0.0, ep=0.0, "
            "ap=0.0, relaxation=None, sigma_pi=0.0, fpk=0.0, bonded=True, pretension=None, l_bt=0.0, "
            "bond_lg1=0.0, bond_alpha=0.0, on_bench=False, origin_transfer=False, origin_offset=0.0, "
-           "extremity_transfer=False, extremity_offset=0.0)",
+           "extremity_transfer=False, extremity_offset=0.0, length=None)",
            prestress_losses>(
         "Tension a `Tendon` with the full loss chain: friction (`mu`, `alpha`, `k`, `s`), set-back `delta`,\n"
         "elastic shortening (`ep`, `ap`), relaxation class \"1\"/\"2\"/\"3\" with `sigma_pi`, `fpk`; later dates\n"
         "accrue the deferred losses. `bonded=False` reads the mean coupling over the free length until a\n"
         "`grout`. `pretension` (\"lineaire\", \"parabol\", \"bilineaire\") makes it a pre-tensioned strand with\n"
         "transmission length `l_bt` from the flagged free ends; `on_bench` holds it on the casting bench\n"
-        "until `release_bench`. Without `pretension` the bond keywords have no effect."),
+        "until `release_bench`. Without `pretension` the bond keywords have no effect. `length` is the\n"
+        "tendon's own length (see `TendonLosses`).\n\n" LOSS_UNITS_DOC "\n\n" SETBACK_DOC),
     method<"Timeline.prestress_with_losses(tendon, losses)", prestress_with_losses>(
         "As `prestress_losses`, with the loss inputs of a `TendonLosses` object."),
     method<"Timeline.grout(bars)", grout>("Turn the live unbonded tendons of `bars` bonded; no solve."),

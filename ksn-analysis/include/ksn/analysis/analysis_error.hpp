@@ -85,6 +85,8 @@ struct AnalysisError {
   struct DateNotFinite { double date = 0.0; };
   /// An influence effect whose `argument` (bar, node, comp) has a `value` that is not `must_be`.
   struct InfluenceTargetMissing { std::string argument; std::int64_t value = 0; std::string must_be; };
+  /// A tendon whose loss inputs cannot give a sound force; `reason` names the input.
+  struct TendonLossesRejected { std::int64_t bar = 0; std::string reason; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -96,7 +98,7 @@ struct AnalysisError {
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
                    PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
-                   InfluenceTargetMissing>;
+                   InfluenceTargetMissing, TendonLossesRejected>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

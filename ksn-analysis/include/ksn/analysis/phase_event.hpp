@@ -62,6 +62,9 @@ struct TendonLosses {
   double fpk = 0.0;
   bool bonded = true;
   std::optional<model::PretensionBond> pretension{};
+  /// The tendon's own length from the anchor to its dead end, m; 0 when not given (the
+  /// tendon is then taken as longer than the set-back zone).
+  double length = 0.0;
 };
 
 /// One cable order of a TensionCables event.

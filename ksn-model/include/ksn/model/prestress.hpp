@@ -191,11 +191,15 @@ struct TendonLosses {
   bool bonded = true;
   /// The bond profile of a pre-tensioned strand; none for a post-tensioned one.
   std::optional<PretensionBond> pretension{};
+  /// The tendon's own length from the anchor to its dead end, m; 0 when not given (the
+  /// tendon is then taken as longer than the set-back zone).
+  double length = 0.0;
 
   /// `p0` when it is positive, else `fallback`.
   double jacking_force(double fallback) const { return 0.0 < p0 ? p0 : fallback; }
-  /// Mean friction loss of stress per unit length from the anchor to `s`, to first order
-  /// in the friction exponent: sigma0 (mu |alpha| + k s) / s; 0 when `s` <= 0.
+  /// Friction loss of stress per unit length at the anchor, the angular deviation taken as
+  /// spread evenly from the anchor to `s`: sigma0 (mu |alpha| + k s) / s; sigma0 k when
+  /// `s` <= 0.
   double anchor_stress_slope(double sigma0) const;
 };
 

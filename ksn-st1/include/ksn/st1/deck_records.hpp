@@ -170,6 +170,9 @@ struct ConcreteDef {
   std::optional<std::string> aggregate;
   bool shrinkage = false;
   bool creep = false;
+  /// The elastic modulus the deck gave the material before this block took it over, in the
+  /// deck's own stress unit.
+  std::optional<double> deck_modulus;
   bool operator==(const ConcreteDef&) const = default;
 };
 
