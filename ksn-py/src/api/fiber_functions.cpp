@@ -137,4 +137,7 @@ KSN_PY_FUNCTION(fiber_interaction) =
 KSN_PY_FUNCTION(fiber_m_kappa) =
     ksn::py::function<"fiber_m_kappa(fibers, laws, n_target, curvatures)", ksn::py::fiber_m_kappa>(
         "Moment-curvature trace at constant `n_target`: one (theta_y, theta_z, eps0, n, mz, my) row per\n"
-        "(theta_y, theta_z) pair.");
+        "(theta_y, theta_z) pair, each axial search starting from the previous row's eps0 so that the trace\n"
+        "stays on its loading branch. The trace ends at the ultimate curvature: the rows stop before the first\n"
+        "pair whose state puts a fibre beyond its law's admissible strain (a list shorter than the pairs), so the\n"
+        "last row lies within one step of the ultimate curvature.");
