@@ -122,7 +122,8 @@ KSN_PY_FUNCTION(fiber_solve_resultants) =
     ksn::py::function<"fiber_solve_resultants(fibers, laws, targets, max_iterations=400)",
                       ksn::py::fiber_solve_resultants>(
         "The strain plane whose resultants meet `targets` = (N, Mz, My): (eps0, theta_y, theta_z, [N, Mz, My],\n"
-        "iterations).");
+        "iterations). Targets that the laws' stress limits cannot carry are refused as soon as a strain direction\n"
+        "shows it (\"...beyond the section's plastic capacity...\"), without running the iteration to its cap.");
 
 KSN_PY_FUNCTION(fiber_tangent_resultants) =
     ksn::py::function<"fiber_tangent_resultants(fibers, laws, plane)", ksn::py::fiber_tangent_resultants>(
