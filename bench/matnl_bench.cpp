@@ -5,12 +5,14 @@
 // refactorisation and the solve, and as references one `LdltFactor::refactorize` of the last
 // tangent and the fibre bars' state determinations over the last substep timed alone.
 // Targets: assembly plus refactorisation within 1.5× the lone refactorisation; the state
-// determination of an iteration within 1.3× the lone element times for the same move.
+// determination of an iteration within 1.3× the lone element times for the same move. Then
+// times the refusal of loads above plastic collapse (target: under 10 s each).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 #include "clock.hpp"
+#include "matnl_collapse_frames.hpp"
 
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/fiber/matnl.hpp"
@@ -184,5 +186,25 @@ int main() {
   std::printf("state determination of the last substep's first iteration: %.3f ms for %zu trial(s), %.3f of the "
               "fibre bars' lone state determinations (target <= 1.3)\n",
               last->state_determination * 1e3, last->trials, last->state_determination / (last->trials * lone_all));
+
+  // Loads above plastic collapse, refused with the collapse text; reference: the 10 s target.
+  struct Refusal {
+    const char* name;
+    std::pair<model::Model, std::vector<fiber::FiberSpec>> frame;
+  };
+  const Refusal refusals[] = {
+      {"2-bar beam, 80 fibres, 1.01 Pc", bench::collapse_beam(1.01)},
+      {"2-bar beam, 80 fibres, 1.03 Pc", bench::collapse_beam(1.03)}};
+  constexpr double kRefusalTarget = 10.0;
+  for (const Refusal& r : refusals) {
+    const auto t = Clock::now();
+    const auto refused = fiber::material_nl_solve(r.frame.first, r.frame.second, {});
+    const double seconds = seconds_since(t);
+    const bool collapse_text =
+        !refused && std::holds_alternative<fiber::MaterialNlError::NotConverged>(refused.error().value);
+    std::printf("above collapse, %s: %s after %.3f s (reference: the %.0f s target; ratio %.3f)\n", r.name,
+                collapse_text ? "refused with the collapse text" : "NOT refused with the collapse text", seconds,
+                kRefusalTarget, seconds / kRefusalTarget);
+  }
   return 0;
 }

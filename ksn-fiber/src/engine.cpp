@@ -49,7 +49,7 @@ std::optional<FiberEngineError> check_axial_options(const AxialSolveOptions& o) 
 AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double theta_y,
                           double theta_z, double n_target, const AxialSolveOptions& options,
                           FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds,
-                          bool* admissible) {
+                          bool* admissible, double centre) {
   const auto f = [&](double e) { return resultants(fibers, laws, {e, theta_y, theta_z}, count).n - n_target; };
   // The answer's resultants, and with `bounds` whether every fibre is admissible there.
   const auto finish = [&](double eps0, std::size_t iterations) {
@@ -70,16 +70,16 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
   };
 
   bracketed = true;
-  if (f(0.0) == 0.0) return finish(0.0, 0);
+  if (f(centre) == 0.0) return finish(centre, 0);
   double h = options.bracket_half_width0;
   std::size_t doublings = 0;
   double f_lo = 0.0;
   double f_hi = 0.0;
   for (;;) {
-    f_lo = f(-h);
-    f_hi = f(h);
-    if (f_lo == 0.0) return finish(-h, doublings);
-    if (f_hi == 0.0) return finish(h, doublings);
+    f_lo = f(centre - h);
+    f_hi = f(centre + h);
+    if (f_lo == 0.0) return finish(centre - h, doublings);
+    if (f_hi == 0.0) return finish(centre + h, doublings);
     if (f_lo < 0.0 && 0.0 < f_hi) break;
     ++doublings;
     h *= 2.0;
@@ -88,8 +88,8 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
       return AxialSolution{0.0, theta_y, theta_z, 0.0, 0.0, 0.0, doublings};
     }
   }
-  double lo = -h;
-  double hi = h;
+  double lo = centre - h;
+  double hi = centre + h;
   std::size_t k = 0;
   while (k < options.max_iterations) {
     const double mid = (lo + hi) * 0.5;
@@ -106,6 +106,15 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
     }
   }
   return finish(std::abs(f_hi) < std::abs(f_lo) ? hi : lo, k);
+}
+
+std::vector<StrainBounds> admissible_bounds(std::span<const AmbientLaw> laws) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::vector<StrainBounds> bounds(laws.size());
+  for (std::size_t i = 0; i < laws.size(); ++i) {
+    bounds[i] = {eps_min(laws[i]).value_or(-inf), eps_max(laws[i]).value_or(inf)};
+  }
+  return bounds;
 }
 
 }  // namespace detail

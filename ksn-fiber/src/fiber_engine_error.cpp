@@ -27,6 +27,9 @@ std::string FiberEngineError::message() const {
           return text::format("strain plane unreachable: {} failed after {} iterations", e.stage, e.iterations);
         } else if constexpr (std::is_same_v<E, NoStrainLimit>) {
           return "interaction capacity needs at least one fiber with a strain-limited law";
+        } else if constexpr (std::is_same_v<E, BeyondCapacity>) {
+          return "strain plane unreachable: the target resultants lie beyond the section's plastic capacity (every "
+                 "fiber at its law's stress limit cannot carry them)";
         } else {
           return "sup-tangent section matrix is singular: the fiber layout cannot resist one of (N, Mz, My) \u2014 "
                  "spread the fibers in both y and z";

@@ -5,6 +5,7 @@
 #include <expected>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "ksn/fiber/engine.hpp"
 
@@ -51,11 +52,15 @@ using StrainBounds = std::pair<double, double>;
 /// The option checks of the axial solve.
 std::optional<FiberEngineError> check_axial_options(const AxialSolveOptions& options);
 
-/// The axial solve after every check has passed. With `bounds`, `admissible` tells whether
-/// every fibre of the answer lies within its law's range (found in the final pass).
+/// The axial solve after every check has passed, its bracket symmetric about `centre`. With
+/// `bounds`, `admissible` tells whether every fibre of the answer lies within its law's range
+/// (found in the final pass).
 AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double theta_y,
                           double theta_z, double n_target, const AxialSolveOptions& options,
                           FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds = {},
-                          bool* admissible = nullptr);
+                          bool* admissible = nullptr, double centre = 0.0);
+
+/// Each law's admissible strain range, infinite where the law is unbounded.
+std::vector<StrainBounds> admissible_bounds(std::span<const AmbientLaw> laws);
 
 }  // namespace ksn::fiber::detail

@@ -195,8 +195,13 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     for (;;) {
       Vec6 trial_q{};
       for (int k = 0; k < 6; ++k) trial_q[k] = q[k] + alpha * dq[k];
+      // A step too short to change the forces cannot lower the residual, nor can any shorter one.
+      if (trial_q == q) return std::unexpected(E{E::NotConverged{m}});
       auto trial = evaluate(trial_q, warm, section);
-      if (!trial && !std::holds_alternative<FiberEngineError::NotConverged>(trial.error().value)) {
+      // A station whose target is unreachable (beyond its capacity or out of the section solve's
+      // reach) only shortens the step.
+      if (!trial && !std::holds_alternative<FiberEngineError::NotConverged>(trial.error().value) &&
+          !std::holds_alternative<FiberEngineError::BeyondCapacity>(trial.error().value)) {
         return std::unexpected(E{E::FiberSection{trial.error()}});
       }
       if (trial) {

@@ -1,4 +1,4 @@
-// Interaction points limited by the laws' admissible strains, and moment-curvature traces.
+// Interaction points limited by the laws' admissible strains.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -30,10 +30,7 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
   if (!std::isfinite(n_target)) return std::unexpected(E{E::NonFinite{"n_target"}});
 
   constexpr double inf = std::numeric_limits<double>::infinity();
-  std::vector<detail::StrainBounds> bounds(laws.size());
-  for (std::size_t i = 0; i < laws.size(); ++i) {
-    bounds[i] = {eps_min(laws[i]).value_or(-inf), eps_max(laws[i]).value_or(inf)};
-  }
+  const std::vector<detail::StrainBounds> bounds = detail::admissible_bounds(laws);
   // The smallest bound magnitude over the fibres sets the first trial curvature.
   double eps_lim = inf;
   for (const Fiber& f : fibers) {
@@ -88,33 +85,6 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
                                       at_lo.iterations});
   }
   return points;
-}
-
-std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
-    std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target,
-    std::span<const std::pair<double, double>> curvatures, const AxialSolveOptions& options) {
-  FiberEvaluationCount count;
-  return m_kappa_trace(fibers, laws, n_target, curvatures, options, count);
-}
-
-std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
-    std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target,
-    std::span<const std::pair<double, double>> curvatures, const AxialSolveOptions& options,
-    FiberEvaluationCount& count) {
-  std::vector<AxialSolution> trace;
-  if (curvatures.empty()) return trace;
-  if (auto bad = check_fibers(fibers, laws)) return std::unexpected(*bad);
-  if (auto bad = detail::check_axial_options(options)) return std::unexpected(*bad);
-  trace.reserve(curvatures.size());
-  for (const auto& [theta_y, theta_z] : curvatures) {
-    if (!std::isfinite(theta_y) || !std::isfinite(theta_z)) return std::unexpected(E{E::NonFinite{"curvature"}});
-    if (!std::isfinite(n_target)) return std::unexpected(E{E::NonFinite{"n_target"}});
-    bool bracketed = true;
-    const AxialSolution s = detail::axial_solve(fibers, laws, theta_y, theta_z, n_target, options, count, bracketed);
-    if (!bracketed) return std::unexpected(E{E::NotConverged{"axial bracket", s.iterations}});
-    trace.push_back(s);
-  }
-  return trace;
 }
 
 }  // namespace ksn::fiber

@@ -336,6 +336,8 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       for (std::size_t trial = 0; trial < options.max_backtracks; ++trial, alpha /= 2.0) {
         std::vector<double> u_t(u.size());
         for (std::size_t i = 0; i < u.size(); ++i) u_t[i] = u[i] + alpha * du[i];
+        // A step too short to move any displacement cannot lower the residual, nor can any shorter one.
+        if (u_t == u) break;
         const std::vector<double> u_t_full = frame.scatter(u_t, *dofs);
         t0 = Clock::now();
         ++t.trials;

@@ -1,10 +1,12 @@
 // The strain plane of given resultants: Newton steps on the section tangent (the
-// sup-tangent matrix when the tangent is singular) with halving backtracks.
+// sup-tangent matrix when the tangent is singular) with halving backtracks; targets beyond
+// the section's plastic capacity are refused as soon as a direction shows it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
 
+#include "capacity.hpp"
 #include "fiber_pass.hpp"
 #include "ksn/fiber/engine.hpp"
 #include "ksn/fiber/linalg.hpp"
@@ -49,6 +51,16 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
                      term(std::abs(r.my - targets.my) / s_my)});
   };
 
+  // Capacity certificates: the warm plane and the elastic plane of the targets first (a far
+  // target shows at once), then the directions a stalling iteration takes.
+  const std::vector<detail::StressBounds> bounds = detail::stress_bounds(laws);
+  const auto beyond = [&](const StrainPlane& d) { return detail::beyond_capacity(fibers, bounds, d, targets); };
+  const auto as_plane = [](const std::array<double, 3>& d) { return StrainPlane{d[0], d[2], d[1]}; };
+  const auto refused = [] { return std::unexpected(E{E::BeyondCapacity{}}); };
+  if ((warm_start && beyond(*warm_start)) || beyond(as_plane(lu3_solve(*k0, {targets.n, targets.mz, targets.my})))) {
+    return refused();
+  }
+
   FiberEvaluationCount count;
   StrainPlane plane = warm_start.value_or(StrainPlane{});
   auto [res, k] = detail::resultants_and_tangent(fibers, laws, plane, count);
@@ -70,7 +82,10 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
     bool accepted = false;
     double factor = 1.0;
     for (std::size_t t = 0; t < options.max_backtracks; ++t, factor /= 2.0) {
+      // A full step that does not lower the error: the step and the plane are tested.
+      if (t == 1 && (beyond(as_plane(d)) || beyond(plane) || beyond(moved(d, 1.0)))) return refused();
       const StrainPlane trial = moved(d, factor);
+      if (trial == plane) break;
       auto [tr, tk] = detail::resultants_and_tangent(fibers, laws, trial, count);
       const double rt = error(tr);
       if (rt < r || rt <= options.tol_rel) {
@@ -83,7 +98,9 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
       }
     }
     if (!accepted) {
-      plane = moved(lu3_solve(*k0, residual), 1.0);
+      const std::array<double, 3> d0 = lu3_solve(*k0, residual);
+      if (beyond(as_plane(d0)) || beyond(moved(d0, 1.0))) return refused();
+      plane = moved(d0, 1.0);
       std::tie(res, k) = detail::resultants_and_tangent(fibers, laws, plane, count);
       r = error(res);
     }

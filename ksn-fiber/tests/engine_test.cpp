@@ -163,7 +163,8 @@ TEST(FiberEngine, RefusalsInOrder) {
   SectionSolveOptions few;
   few.max_iterations = 5;
   EXPECT_EQ(solve_section_state(ok, bounded, {1e12, 0, 0}, std::nullopt, few).error().message(),
-            "strain plane unreachable: section state determination failed after 5 iterations");
+            "strain plane unreachable: the target resultants lie beyond the section's plastic capacity (every fiber at "
+            "its law's stress limit cannot carry them)");
 }
 
 TEST(FiberLinalg, RelativeSingularity) {

@@ -171,3 +171,93 @@ def test_engine_refusals():
 def test_fiber_bar_accepts_laws():
     m = kestrane.Model()
     m.add_fiber_bar(1, [(0, 0, 1, 0)], [STEEL])
+
+
+# The RC rectangle of the moment-curvature trace: 0.3 x 0.5 m, 3 bars of 20 mm at 0.05 m
+# above the bottom face, parabola-rectangle concrete (fcd 20 MPa) and bilinear steel.
+RC_B, RC_H, RC_FCD, RC_FYD, RC_ES = 0.3, 0.5, 2e7, 5e8 / 1.15, 2e11
+RC_AS, RC_ZS = 3 * math.pi * 0.01**2, -0.2
+RC_EC2, RC_ECU2 = 0.002, 0.0035
+
+
+def rc_concrete_stress(eps):
+    if eps >= 0.0 or eps < -RC_ECU2:
+        return 0.0
+    if eps <= -RC_EC2:
+        return -RC_FCD
+    return -RC_FCD * (1.0 - (1.0 + eps / RC_EC2) ** 2)
+
+
+def rc_resultants(eps0, kappa):
+    """(N, My) of the continuous section, top face compressed by `kappa`: the concrete by
+    3-point Gauss-Legendre between the strains where the law changes branch (exact there)."""
+    theta = -kappa
+    cuts = [-RC_H / 2, RC_H / 2]
+    for e in (0.0, -RC_EC2, -RC_ECU2):
+        z = (e - eps0) / theta
+        if -RC_H / 2 < z < RC_H / 2:
+            cuts.append(z)
+    cuts.sort()
+    nodes = ((-math.sqrt(0.6), 5 / 9), (0.0, 8 / 9), (math.sqrt(0.6), 5 / 9))
+    n = m = 0.0
+    for a, b in zip(cuts, cuts[1:]):
+        for t, w in nodes:
+            z = (a + b) / 2 + t * (b - a) / 2
+            f = RC_B * rc_concrete_stress(eps0 + theta * z) * w * (b - a) / 2
+            n += f
+            m += f * z
+    eps_s = eps0 + theta * RC_ZS
+    fs = RC_AS * max(-RC_FYD, min(RC_FYD, RC_ES * eps_s))
+    return n + fs, m + fs * RC_ZS
+
+
+def rc_balance(kappa):
+    """eps0 with N = 0 on the loading branch (top strain not past -eps_cu2); None beyond."""
+    lo, hi = -RC_ECU2 + kappa * RC_H / 2, 0.05
+    if rc_resultants(lo, kappa)[0] > 0.0:
+        return None
+    for _ in range(200):
+        mid = (lo + hi) / 2
+        if rc_resultants(mid, kappa)[0] > 0.0:
+            hi = mid
+        else:
+            lo = mid
+    return lo
+
+
+def test_m_kappa_stays_on_its_branch_up_to_the_ultimate_curvature():
+    layers = 2000
+    fibers = rect(RC_B, RC_H, 1, layers) + [(0.0, RC_ZS, RC_AS, 1)]
+    laws = [kestrane.fiber_law_ec2_parabola_rectangle(3e7, RC_FCD), kestrane.fiber_law_ec3_bilinear(RC_ES, RC_FYD)]
+    step = 2e-4
+    kappas = [step * (i + 1) for i in range(250)]
+    rows = kestrane.fiber_m_kappa(fibers, laws, 0.0, [(-k, 0.0) for k in kappas])
+    # The ultimate curvature of the continuous section: top face at -eps_cu2 with N = 0.
+    lo, hi = 0.01, 0.1
+    for _ in range(200):
+        mid = (lo + hi) / 2
+        if rc_balance(mid) is None:
+            hi = mid
+        else:
+            lo = mid
+    kappa_u = lo
+    # Closed form: the yielded bars balance the parabola-rectangle block, of mean stress
+    # (1 - eps_c2 / (3 eps_cu2))·fcd over the depth x = eps_cu2 / kappa_u.
+    x = RC_AS * RC_FYD / ((1 - RC_EC2 / (3 * RC_ECU2)) * RC_FCD * RC_B)
+    assert kappa_u == pytest.approx(RC_ECU2 / x, rel=1e-9)
+    last = -rows[-1][0]
+    assert kappa_u - step < last < kappa_u + step
+    assert len(rows) < len(kappas)
+    for theta_y, _, eps0, n, _, my in rows:
+        kappa = -theta_y
+        if kappa > kappa_u:
+            continue
+        ref_eps0 = rc_balance(kappa)
+        assert my == pytest.approx(rc_resultants(ref_eps0, kappa)[1], rel=1e-4), kappa
+        assert abs(n) < 1e-6 * RC_AS * RC_FYD
+    # Next to the ultimate curvature the moment stays on the loading branch (no spurious drop).
+    near = [r for r in rows if abs(-r[0] - 0.0412) < 1e-9][0]
+    assert -near[5] == pytest.approx(170.09e3, rel=1e-3)
+    assert near[2] - 0.0412 * (RC_H / 2 - RC_H / layers / 2) == pytest.approx(-3.46e-3, abs=2e-5)
+    moments = [-r[5] for r in rows]
+    assert all(b >= a - 1e-9 * abs(a) for a, b in zip(moments[10:], moments[11:]))

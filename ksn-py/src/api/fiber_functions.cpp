@@ -122,7 +122,8 @@ KSN_PY_FUNCTION(fiber_solve_resultants) =
     ksn::py::function<"fiber_solve_resultants(fibers, laws, targets, max_iterations=400)",
                       ksn::py::fiber_solve_resultants>(
         "The strain plane whose resultants meet `targets` = (N, Mz, My): (eps0, theta_y, theta_z, [N, Mz, My],\n"
-        "iterations).");
+        "iterations). Targets that the laws' stress limits cannot carry are refused as soon as a strain direction\n"
+        "shows it (\"...beyond the section's plastic capacity...\"), without running the iteration to its cap.");
 
 KSN_PY_FUNCTION(fiber_tangent_resultants) =
     ksn::py::function<"fiber_tangent_resultants(fibers, laws, plane)", ksn::py::fiber_tangent_resultants>(
@@ -137,4 +138,7 @@ KSN_PY_FUNCTION(fiber_interaction) =
 KSN_PY_FUNCTION(fiber_m_kappa) =
     ksn::py::function<"fiber_m_kappa(fibers, laws, n_target, curvatures)", ksn::py::fiber_m_kappa>(
         "Moment-curvature trace at constant `n_target`: one (theta_y, theta_z, eps0, n, mz, my) row per\n"
-        "(theta_y, theta_z) pair.");
+        "(theta_y, theta_z) pair, each axial search starting from the previous row's eps0 so that the trace\n"
+        "stays on its loading branch. The trace ends at the ultimate curvature: the rows stop before the first\n"
+        "pair whose state puts a fibre beyond its law's admissible strain (a list shorter than the pairs), so the\n"
+        "last row lies within one step of the ultimate curvature.");

@@ -124,7 +124,11 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
     std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target, std::span<const double> alphas,
     const AxialSolveOptions& options, FiberEvaluationCount& count);
 
-/// One axial solve at `n_target` per (theta_y, theta_z) pair; an empty list returns at once.
+/// One axial solve at `n_target` per (theta_y, theta_z) pair, its bracket centred on the
+/// previous point's eps0 (0 for the first) so that the trace stays on its loading branch; an
+/// empty list returns at once. The trace ends before the first pair whose state puts a fibre
+/// outside its law's admissible strains: a list shorter than `curvatures` ends at the last
+/// curvature short of the ultimate one.
 std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
     std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target,
     std::span<const std::pair<double, double>> curvatures, const AxialSolveOptions& options);

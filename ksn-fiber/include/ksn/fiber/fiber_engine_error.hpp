@@ -48,9 +48,13 @@ struct FiberEngineError {
   struct SingularSupTangent {
     bool operator==(const SingularSupTangent&) const = default;
   };
+  /// Target resultants that no strain plane reaches: beyond what the laws' stress ranges allow.
+  struct BeyondCapacity {
+    bool operator==(const BeyondCapacity&) const = default;
+  };
 
   using Variant = std::variant<NoFiber, NonFiniteFiber, NegativeArea, LawIndex, NonFinite, BadOptions, NotConverged,
-                               NoStrainLimit, SingularSupTangent>;
+                               NoStrainLimit, SingularSupTangent, BeyondCapacity>;
   Variant value;
 
   /// The text the user sees.

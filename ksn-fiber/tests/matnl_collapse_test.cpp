@@ -1,0 +1,87 @@
+// The material-nonlinear solve next to plastic collapse: beams converge at 0.999 of their
+// collapse loads, and loads above collapse are refused with the collapse text (quickly: the
+// sections refuse targets beyond their plastic capacity at once).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fiber_sections.hpp"
+#include "frames.hpp"
+#include "ksn/fiber/matnl.hpp"
+
+namespace {
+
+using namespace ksn;
+using namespace ksn::fiber;
+using namespace ksn::fiber::testing;
+
+// The fixed-ended beam of two bars (80 fibres: 4 across, 20 up) under a mid-span load.
+model::Model fixed_beam(double p) {
+  model::Model m = beam({0.0, kSpan / 2, kSpan});
+  fix(m, 1);
+  fix(m, 3);
+  m.load_cases[0].loads.push_back(model::Nodal{2, 0, 0, -p, 0, 0, 0});
+  return m;
+}
+
+std::vector<Fiber> beam80() { return rectangle(0.1, 0.2, 4, 20); }
+
+double beam80_mp() {
+  double m = 0.0;
+  for (const Fiber& f : beam80()) m += kFrameFy * f.area * std::abs(f.z);
+  return m;
+}
+
+std::vector<FiberSpec> beam80_specs() {
+  std::vector<FiberSpec> specs;
+  for (model::Id bar : {1, 2})
+    specs.push_back({bar, GaussLobatto{5}, beam80(), {Ec3Bilinear{kFrameE, kFrameFy, std::nullopt}}});
+  return specs;
+}
+
+void expect_collapse_text(const std::expected<MaterialNlResults, MaterialNlError>& r) {
+  ASSERT_FALSE(r.has_value());
+  const std::string text = r.error().message();
+  EXPECT_EQ(text.rfind("material-NL Newton: no convergence in substep 1/1 after ", 0), 0u) << text;
+  EXPECT_NE(text.find("the load may exceed the collapse mechanism"), std::string::npos) << text;
+}
+
+// The fixed-ended (8·Mp/L) and propped (6·Mp/L, a roller at the far end) beams at 0.999 of
+// their collapse loads: converged with the default options, no section moment above Mp.
+struct BeamCase {
+  bool propped = false;
+  double collapse_factor = 0.0;
+};
+
+class BeamBelowCollapse : public ::testing::TestWithParam<BeamCase> {};
+
+TEST_P(BeamBelowCollapse, Converges) {
+  const BeamCase c = GetParam();
+  const double mp = beam80_mp();
+  model::Model m = fixed_beam(0.999 * c.collapse_factor * mp / kSpan);
+  if (c.propped) m.supports[1].blocked = {false, false, true, false, false, false};
+  const auto solved = material_nl_solve(m, beam80_specs(), {});
+  ASSERT_TRUE(solved.has_value()) << solved.error().message();
+  double largest = 0.0;
+  for (const auto& [bar, stations] : solved->section_states) {
+    for (const StationState& st : stations) largest = std::max(largest, std::abs(st.resultants.my));
+  }
+  EXPECT_LE(largest, mp);
+  EXPECT_GT(largest, 0.99 * mp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Supports, BeamBelowCollapse, ::testing::Values(BeamCase{false, 8.0}, BeamCase{true, 6.0}));
+
+class BeamAboveCollapse : public ::testing::TestWithParam<double> {};
+
+TEST_P(BeamAboveCollapse, IsRefusedWithTheCollapseText) {
+  expect_collapse_text(material_nl_solve(fixed_beam(GetParam() * 8 * beam80_mp() / kSpan), beam80_specs(), {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, BeamAboveCollapse, ::testing::Values(1.01, 1.03));
+
+
+}  // namespace
