@@ -104,8 +104,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
         k == substeps ? lambda_to
                       : lambda_from + (static_cast<double>(k) / static_cast<double>(substeps)) *
                                           (lambda_to - lambda_from);
-    for (std::size_t i = 0; i < model.n_free; ++i) workspace.ext[i] = lambda * model.load_free[i];
-    auto end = newton.converge(ns, workspace.ext, false);
+    auto end = newton.converge(ns, lambda, false);
     if (!end) return {ProbeOutcome::Failed{std::move(end.error())}};
     if (!end->converged) {
       return {ProbeOutcome::Evidence{{RuinOracle::Diverged{lambda, end->iterations, ns.residual}},

@@ -25,11 +25,9 @@ std::expected<NewtonState, CorotError> run_substeps(CorotModel& model, const Cor
   auto states = corot_element_states(model, s.u, full);
   if (!states) return std::unexpected(std::move(states.error()));
   s.states = std::move(*states);
-  std::vector<double> p(model.n_free);
   for (std::size_t q = 1; q <= options.substeps; ++q) {
     const double lambda = static_cast<double>(q) / static_cast<double>(options.substeps);
-    for (std::size_t i = 0; i < p.size(); ++i) p[i] = lambda * model.load_free[i];
-    auto end = newton.converge(s, p, true);
+    auto end = newton.converge(s, lambda, true);
     if (!end) return std::unexpected(std::move(end.error()));
     if (end->singular) return std::unexpected(AnalysisError(std::move(*end->singular)));
     if (end->converged) continue;

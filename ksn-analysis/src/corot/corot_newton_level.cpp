@@ -47,14 +47,15 @@ CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, Tangent
       force_full_(model.n_full, 0.0),
       trial_(model.n_free, 0.0),
       trial_r_(model.n_free, 0.0),
-      du_(model.n_free, 0.0) {}
+      du_(model.n_free, 0.0),
+      load_(model.n_free, 0.0) {}
 
-std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s,
-                                                                std::span<const double> p,
+std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, double lambda,
                                                                 bool energy_test) {
   s.r.resize(model_.n_free);
+  for (std::size_t i = 0; i < load_.size(); ++i) load_[i] = lambda * model_.load_free[i];
   chart_rotation_.reset();
-  const ResidualNorms entry = corot_residual(model_, s.states, p, force_full_, s.r);
+  const ResidualNorms entry = corot_residual(model_, s.states, load_, force_full_, s.r);
   s.residual = entry.residual;
   s.tol = newton_residual_tolerance(entry, options_);
   trace_.push_back(s.residual);
@@ -89,7 +90,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s,
 
     const std::size_t from = recent.size() > kMemory ? recent.size() - kMemory : 0;
     const double reference = *std::max_element(recent.begin() + static_cast<std::ptrdiff_t>(from), recent.end());
-    const std::optional<double> alpha = line_search(s, p, reference, end.iterations == 1);
+    const std::optional<double> alpha = line_search(s, reference, end.iterations == 1);
     if (!alpha) return short_of_equilibrium();
     // Energy of the step against the residual it was solved for (s.r before the swap).
     double sum = 0.0;
@@ -117,8 +118,8 @@ void CorotNewton::take_trial(NewtonState& s) {
 /// meets its tolerance, or, with `trust`, takes the full step whose elements hold and whose
 /// residual is finite; the accepted trial is left in the scratch. Records the largest
 /// rotation the element chart refused.
-std::optional<double> CorotNewton::line_search(const NewtonState& s, std::span<const double> p,
-                                               double reference, bool trust) {
+std::optional<double> CorotNewton::line_search(const NewtonState& s, double reference,
+                                               bool trust) {
   chart_rotation_.reset();
   double alpha = 1.0;
   for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
@@ -130,7 +131,7 @@ std::optional<double> CorotNewton::line_search(const NewtonState& s, std::span<c
       }
       continue;
     }
-    const ResidualNorms norms = corot_residual(model_, *states, p, force_full_, trial_r_);
+    const ResidualNorms norms = corot_residual(model_, *states, load_, force_full_, trial_r_);
     const bool lower =
         norms.residual < reference || norms.residual <= newton_residual_tolerance(norms, options_);
     if (lower || (trust && j == 0 && all_finite(trial_r_))) {

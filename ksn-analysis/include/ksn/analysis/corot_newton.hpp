@@ -67,14 +67,14 @@ class CorotNewton {
 
   CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor);
 
-  /// @brief Iterates `state` to equilibrium with the load `p` (n_free values).
+  /// @brief Iterates `state` to equilibrium with the case's load scaled by `lambda`.
   ///
   /// Converged at entry when the residual meets its tolerance; after an iteration when it
   /// does and, with `energy_test`, the iteration's energy meets its tolerance too. Appends
   /// the entry residual and one residual per accepted iteration to the trace.
   /// @return how the level ended; an error for a failed tangent assembly or a factorisation
   /// failure other than a singular pivot
-  std::expected<NewtonLevelEnd, CorotError> converge(NewtonState& state, std::span<const double> p,
+  std::expected<NewtonLevelEnd, CorotError> converge(NewtonState& state, double lambda,
                                                      bool energy_test);
 
   std::vector<double> take_trace() { return std::move(trace_); }
@@ -82,8 +82,7 @@ class CorotNewton {
   std::size_t iterations() const { return iterations_; }
 
  private:
-  std::optional<double> line_search(const NewtonState& s, std::span<const double> p,
-                                    double reference, bool trust);
+  std::optional<double> line_search(const NewtonState& s, double reference, bool trust);
   void take_trial(NewtonState& s);
 
   CorotModel& model_;
@@ -94,6 +93,8 @@ class CorotNewton {
   std::vector<double> trial_;
   std::vector<double> trial_r_;
   std::vector<double> du_;
+  /// The level's load, lambda F on the free DOFs.
+  std::vector<double> load_;
   std::vector<elements::CorotElementState> trial_states_;
   ResidualNorms trial_norms_;
   std::optional<double> chart_rotation_;
