@@ -42,9 +42,8 @@ ArcLengthOptions arc(double length, std::uint64_t steps) {
 TEST(ArcLength, ShallowTrussSnapsThroughItsLimitPoint) {
   ArcLengthOptions o = arc(0.002, 200);
   o.stop_disp_inf = 0.25;
-  // Where the bars lie flat the load factor and the net nodal forces all pass through zero,
-  // so the relative tolerance alone would fall below rounding: give it a floor.
-  o.tol_abs = 1e-9;
+  // Where the bars lie flat the load factor and the net nodal forces all pass through zero;
+  // the residual's scale keeps the bars' own forces, so the default tolerance holds there.
   TangentFactor held;
   const auto trace = arc_length_trace(snap_truss(), o, held);
   ASSERT_TRUE(trace.has_value()) << trace.error().message();

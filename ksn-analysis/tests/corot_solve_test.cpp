@@ -9,6 +9,7 @@
 #include <string>
 
 #include "corot_fixture.hpp"
+#include "path_following_fixture.hpp"
 #include "ksn/analysis/corot_solve.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/text/format.hpp"
@@ -283,6 +284,29 @@ TEST(CorotSolve, NonConvergenceSaysWhichTestFailed) {
   EXPECT_EQ(CorotError(CorotError::NotConverged{{}, 1, 1, 1, 1e-11, 1e-10, 0.5, 1e-12}).message(),
             "corot Newton: no convergence in substep 1/1 after 1 iterations (residual 1.000e-11 "
             "within tol 1.000e-10, but energy 5.000e-1 > tol 1.000e-12); try more substeps");
+  // Stopped by the rotation chart, more substeps are no advice.
+  EXPECT_EQ(CorotError(CorotError::NotConverged{{}, 15, 16, 18, 2.015e6, 3.445e-3, {}, {}, 3.19872})
+                .message(),
+            "corot Newton: no convergence in substep 15/16 after 18 iterations (residual 2.015e6 > "
+            "tol 3.445e-3): a node rotates past 3.1016 rad (pi - 0.04; a trial reached 3.1987 rad), "
+            "the limit of the element's rotation chart, which neither more substeps nor a finer "
+            "mesh pass");
+}
+
+TEST(CorotSolve, ResidualScaleKeepsTheElementForcesWhereTheyCancel) {
+  // The snap truss pressed flat: each bar carries EA (l0 - a) / l0 in compression, and at the
+  // apex the two bars' forces cancel. The scale is that bar force, not the vanishing sum.
+  CorotModel cm = corot_model_build(testing::snap_truss()).value();
+  std::vector<double> u(cm.n_free, 0.0);
+  u[*cm.dofs.eq[6 * 2 + 2]] = -testing::kTrussH;
+  std::vector<double> full(cm.n_full), force_full(cm.n_full), r(cm.n_free);
+  const auto states = corot_element_states(cm, u, full).value();
+  const std::vector<double> p(cm.n_free, 0.0);
+  const ResidualNorms norms = corot_residual(cm, states, p, force_full, r);
+  const double l0 = std::hypot(testing::kTrussA, testing::kTrussH);
+  const double bar = testing::kTrussEA * (l0 - testing::kTrussA) / l0;
+  EXPECT_LT(norms.residual, 1e-9 * bar);
+  EXPECT_NEAR(norms.scale, bar, 1e-9 * bar);
 }
 
 TEST(CorotSolve, LineSearchHalvesUntilTheTrialIsBetter) {

@@ -87,6 +87,12 @@ TEST(RuinLoad, BracketRules) {
   ASSERT_TRUE(std::holds_alternative<ProbeOutcome::Stable>(stable.value));
 }
 
+TEST(RuinLoad, ABracketOnANewtonFailureAloneIsRefused) {
+  EXPECT_EQ(RuinLoadError(RuinLoadError::NoRuinLoad{3.0891}).message(),
+            "ruin-load: no ruin load found: the solve diverges at lambda = 3.089100e0 without a "
+            "limit point or an indefinite tangent");
+}
+
 TEST(RuinLoad, OracleTags) {
   EXPECT_EQ((RuinOracle{RuinOracle::TangentIndefinite{1e12, 1}}.tag()),
             "tangent_indefinite(lambda=1.000000000000e12, n_neg=1)");

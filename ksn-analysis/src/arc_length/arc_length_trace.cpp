@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "ksn/analysis/arc_length.hpp"
+#include "ksn/analysis/corot_newton.hpp"
 #include "path_start.hpp"
 #include "ksn/util/interrupt.hpp"
 
@@ -51,6 +52,8 @@ struct Failed {
   std::uint64_t corrections = 0;
   double residual = std::numeric_limits<double>::infinity();
   double tol = 0.0;
+  /// The nodal rotation the element's chart refused, when that ended the attempt.
+  std::optional<double> chart_rotation{};
 };
 using Attempt = std::variant<Converged, Failed, CorotError>;
 
@@ -72,7 +75,9 @@ class Tracer {
         }
         if (auto* failed = std::get_if<Failed>(&attempt)) {
           trace_.total_iterations += failed->corrections;
-          if (cuts == o_.max_cuts) return step_failed(step, cuts, *failed);
+          // Cutting would only creep towards the chart's limit: the trace ends there.
+          const bool at_chart = failed->chart_rotation && near_rotation_chart_limit(s_.model, s_.u);
+          if (cuts == o_.max_cuts || at_chart) return step_failed(step, cuts, *failed);
           // The attempt left the factor at a trial state: back to the converged tangent.
           if (auto restored = factor_at(s_.states); !restored) {
             return std::unexpected(ArcLengthError::Corot{std::move(restored.error())});
@@ -123,7 +128,13 @@ class Tracer {
     CorotWorkspace& ws = s_.workspace;
     while (true) {
       auto states = corot_element_states(s_.model, u, full);
-      if (!states) return Failed{k};
+      if (!states) {
+        Failed failed{k};
+        if (states.error().error.kind == elements::CorotElementError::Kind::RotationChartLimit) {
+          failed.chart_rotation = states.error().error.value;
+        }
+        return failed;
+      }
       for (std::size_t i = 0; i < n; ++i) ws.ext[i] = lambda * f[i];
       const ResidualNorms norms = corot_residual(s_.model, *states, ws.ext, ws.force_full, ws.residual);
       const double tol = std::max(o_.tol_rel * norms.scale, o_.tol_abs);
@@ -198,7 +209,8 @@ class Tracer {
   std::unexpected<ArcLengthError> step_failed(std::uint64_t step, std::uint64_t cuts,
                                               const Failed& f) {
     return std::unexpected(ArcLengthError(ArcLengthError::StepFailed{
-        std::move(trace_), step, cuts, arc_, f.corrections, f.residual, f.tol}));
+        std::move(trace_), step, cuts, arc_, f.corrections, f.residual, f.tol,
+        near_rotation_chart_limit(s_.model, s_.u) ? f.chart_rotation : std::nullopt}));
   }
 
   path::Start s_;

@@ -25,10 +25,12 @@ struct ArcMessage {
         e.negative_pivots);
   }
   std::string operator()(const ArcLengthError::StepFailed& e) const {
-    return text::format(
+    const std::string head = text::format(
         "arc-length trace: step {} failed after {} cuts (last attempt: Delta l = {:.3e}, {} "
         "iterations, residual {:.3e} > tol {:.3e}); {} converged points retained",
         e.step, e.cuts, e.delta_l, e.iterations, e.residual, e.tol, e.trace.points.size());
+    if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation);
+    return head;
   }
 };
 
@@ -54,6 +56,12 @@ struct RuinMessage {
         "ruin-load: stable at every certified multiplier up to lambda_max = {:.3e} — this load "
         "direction does not fail below the cap",
         e.lambda_max);
+  }
+  std::string operator()(const RuinLoadError::NoRuinLoad& e) const {
+    return text::format(
+        "ruin-load: no ruin load found: the solve diverges at lambda = {:.6e} without a limit "
+        "point or an indefinite tangent",
+        e.lambda);
   }
 };
 

@@ -3,8 +3,10 @@
 #include "ksn/analysis/ruin_load.hpp"
 
 #include <cmath>
+#include <span>
 #include <utility>
 
+#include "ksn/analysis/corot_newton.hpp"
 #include "ksn/text/format.hpp"
 #include "path_start.hpp"
 
@@ -29,55 +31,43 @@ std::optional<std::string> invalid_option(const RuinLoadOptions& o) {
   return std::nullopt;
 }
 
-/// The probe's Newton loop at one substep factor: empty when converged, else the evidence.
-std::optional<RuinOracle> converge(CorotModel& model, TangentFactor& held, ProbeState& s,
-                                   CorotWorkspace& ws, double lambda,
-                                   const CorotOptions& o, std::optional<CorotError>& fatal) {
-  const std::size_t n = model.n_free;
-  for (std::size_t i = 0; i < n; ++i) ws.ext[i] = lambda * model.load_free[i];
-  ResidualNorms norms = corot_residual(model, s.states, ws.ext, ws.force_full, ws.residual);
-  double tol = std::max(o.tol_rel * norms.scale, o.tol_abs);
-  std::uint64_t j = 0;
-  std::vector<double> trial_full(model.n_full);
-  std::vector<double> trial_r(n);
-  while (norms.residual > tol) {
-    if (j >= o.max_iterations) return RuinOracle{RuinOracle::Diverged{lambda, j, norms.residual}};
-    auto k = corot_tangent(model, s.states);
-    if (!k) {
-      fatal = std::move(k.error());
-      return std::nullopt;
-    }
-    auto f = factorize_tangent(held, *k);
-    ++j;
-    if (!f) {
-      if (is_singular_pivot(f.error())) return RuinOracle{RuinOracle::Diverged{lambda, j, norms.residual}};
-      fatal = CorotError(AnalysisError(std::move(f.error())));
-      return std::nullopt;
-    }
-    const std::vector<double> d = solve_with_tangent(held, ws.residual, ws);
-    bool accepted = false;
-    double t = 1.0;
-    for (std::uint64_t trial = 0; trial < o.max_backtracks; ++trial, t *= 0.5) {
-      for (std::size_t i = 0; i < n; ++i) ws.trial[i] = s.u[i] + t * d[i];
-      auto states = corot_element_states(model, ws.trial, trial_full);
-      if (!states) continue;
-      const ResidualNorms trial_norms =
-          corot_residual(model, *states, ws.ext, ws.force_full, trial_r);
-      const double trial_tol = std::max(o.tol_rel * trial_norms.scale, o.tol_abs);
-      if (trial_norms.residual < norms.residual || trial_norms.residual <= trial_tol) {
-        s.u.assign(ws.trial.begin(), ws.trial.end());
-        std::swap(s.full, trial_full);
-        s.states = std::move(*states);
-        std::swap(ws.residual, trial_r);
-        norms = trial_norms;
-        tol = trial_tol;
-        accepted = true;
-        break;
-      }
-    }
-    if (!accepted) return RuinOracle{RuinOracle::Diverged{lambda, j, norms.residual}};
+/// F . K^-1 F with the held factor of a certified state: the compliance along the load,
+/// which grows without bound towards a limit point.
+double load_compliance(const CorotModel& model, const TangentFactor& held, CorotWorkspace& ws) {
+  const std::vector<double> v = solve_with_tangent(held, model.load_free, ws);
+  double c = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) c += model.load_free[i] * v[i];
+  return c;
+}
+
+/// The full-layout image of a free-DOF displacement.
+void expand(const CorotModel& model, std::span<const double> u, std::vector<double>& full) {
+  full.assign(model.n_full, 0.0);
+  for (std::size_t j = 0; j < model.n_full; ++j) {
+    if (const auto& eq = model.dofs.eq[j]) full[j] = u[*eq];
   }
-  return std::nullopt;
+}
+
+/// The limit load extrapolated from two certified states below it: near a limit point the
+/// compliance c grows like (lambda_limit - lambda)^-1/2, so 1 / c^2 falls linearly to zero.
+/// Empty unless the compliance grows between them.
+std::optional<double> extrapolated_limit(const std::pair<double, double>& a,
+                                         const std::pair<double, double>& b) {
+  if (!(b.first > a.first && b.second > a.second && a.second > 0.0)) return std::nullopt;
+  const double qa = 1.0 / (a.second * a.second);
+  const double qb = 1.0 / (b.second * b.second);
+  return b.first + (b.first - a.first) * qb / (qa - qb);
+}
+
+/// Whether the certified states show a limit point at the bracket: the limit extrapolated
+/// from the last two lies no further above the bracket than their spacing.
+bool limit_point_at(std::span<const std::pair<double, double>> certified, double lower,
+                    double upper) {
+  if (certified.size() < 2) return false;
+  const auto& a = certified[certified.size() - 2];
+  const auto& b = certified.back();
+  const std::optional<double> limit = extrapolated_limit(a, b);
+  return limit && *limit <= upper + (b.first - a.first) + (upper - lower);
 }
 
 }  // namespace
@@ -107,17 +97,20 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
                              const RuinLoadOptions& options) {
   std::optional<std::pair<double, ProbeState>> certified;
   const std::uint64_t substeps = options.corot.substeps;
+  CorotNewton newton(model, options.corot, held);
+  NewtonState ns{std::move(state.u), std::move(state.states), {}, 0.0, 0.0};
   for (std::uint64_t k = 1; k <= substeps; ++k) {
     const double lambda =
         k == substeps ? lambda_to
                       : lambda_from + (static_cast<double>(k) / static_cast<double>(substeps)) *
                                           (lambda_to - lambda_from);
-    std::optional<CorotError> fatal;
-    if (auto evidence = converge(model, held, state, workspace, lambda, options.corot, fatal)) {
-      return {ProbeOutcome::Evidence{std::move(*evidence), std::move(certified)}};
+    auto end = newton.converge(ns, lambda, false);
+    if (!end) return {ProbeOutcome::Failed{std::move(end.error())}};
+    if (!end->converged) {
+      return {ProbeOutcome::Evidence{{RuinOracle::Diverged{lambda, end->iterations, ns.residual}},
+                                     std::move(certified)}};
     }
-    if (fatal) return {ProbeOutcome::Failed{std::move(*fatal)}};
-    auto k_t = corot_tangent(model, state.states);
+    auto k_t = corot_tangent(model, ns.states);
     if (!k_t) return {ProbeOutcome::Failed{std::move(k_t.error())}};
     if (auto f = factorize_tangent(held, *k_t); !f) {
       if (is_singular_pivot(f.error())) {
@@ -129,9 +122,11 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
       return {ProbeOutcome::Evidence{{RuinOracle::TangentIndefinite{lambda, n_neg}},
                                      std::move(certified)}};
     }
-    certified = std::pair{lambda, state};
+    ProbeState at{ns.u, {}, ns.states, load_compliance(model, held, workspace)};
+    expand(model, at.u, at.full);
+    certified = std::pair{lambda, std::move(at)};
   }
-  return {ProbeOutcome::Stable{std::move(state)}};
+  return {ProbeOutcome::Stable{std::move(certified->second)}};
 }
 
 std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
@@ -149,14 +144,19 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     return std::unexpected(path::start_error<RuinLoadError>(std::move(start.error())));
   }
   path::Start& s = *start;
-  ProbeState lower{std::move(s.u), std::move(s.full), std::move(s.states)};
+  ProbeState lower{std::move(s.u), std::move(s.full), std::move(s.states), 0.0};
   double lambda_lower = 0.0;
   double lambda_upper = 0.0;
   std::optional<RuinOracle> oracle;
   std::uint64_t probes = 0;
+  // The certified lower states so far, as (lambda, compliance along the load): the last two
+  // tell a limit point from a Newton failure.
+  std::vector<std::pair<double, double>> certified;
+  // The lower factor from which the current evidence was reached.
+  double evidence_from = 0.0;
 
-  // Runs one probe from the lower bracket; true when it produced failure evidence.
-  const auto probe = [&](double target) -> std::expected<bool, RuinLoadError> {
+  // One probe from the lower bracket; true when it produced failure evidence.
+  const auto run_probe = [&](double target) -> std::expected<bool, RuinLoadError> {
     ProbeOutcome outcome =
         ruin_load_probe(s.model, held, lower, s.workspace, lambda_lower, target, options);
     if (auto* failed = std::get_if<ProbeOutcome::Failed>(&outcome.value)) {
@@ -166,6 +166,7 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     if (auto* stable = std::get_if<ProbeOutcome::Stable>(&outcome.value)) {
       lambda_lower = target;
       lower = std::move(stable->state);
+      certified.emplace_back(lambda_lower, lower.compliance);
       return false;
     }
     auto& evidence = std::get<ProbeOutcome::Evidence>(outcome.value);
@@ -174,23 +175,55 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     if (evidence.certified) {
       lambda_lower = evidence.certified->first;
       lower = std::move(evidence.certified->second);
+      certified.emplace_back(lambda_lower, lower.compliance);
     }
+    evidence_from = lambda_lower;
     return true;
+  };
+  // A divergence is probed once more from the lower state it left, which is closer: a
+  // Newton that failed on a long ramp may pass on the short one.
+  const auto probe = [&](double target) -> std::expected<bool, RuinLoadError> {
+    auto failed = run_probe(target);
+    if (!failed || !*failed || !std::holds_alternative<RuinOracle::Diverged>(oracle->value)) {
+      return failed;
+    }
+    return run_probe(lambda_upper);
   };
 
   double target = options.lambda_init;
+  bool grow = true;
   while (true) {
-    auto failed = probe(target);
+    while (grow) {
+      auto failed = probe(target);
+      if (!failed) return std::unexpected(std::move(failed.error()));
+      if (*failed) break;
+      const double next = options.growth * target;
+      if (next > options.lambda_max) {
+        return std::unexpected(RuinLoadError::StableToCap{options.lambda_max});
+      }
+      target = next;
+    }
+    while (lambda_upper - lambda_lower > options.lambda_tol_rel * lambda_upper) {
+      // Nothing certified and the divergence closing in on zero load: no bracket will come.
+      if (certified.empty() && lambda_upper < options.lambda_tol_rel * options.lambda_init) break;
+      const double mid = (lambda_upper + lambda_lower) * 0.5;
+      if (mid <= lambda_lower || mid >= lambda_upper) break;
+      if (auto failed = probe(mid); !failed) return std::unexpected(std::move(failed.error()));
+    }
+    if (!std::holds_alternative<RuinOracle::Diverged>(oracle->value) || evidence_from == lambda_lower) {
+      break;
+    }
+    // The divergence came from a lower state further down: probe it from the closer one, and
+    // when it passes, grow again from there by the bracket it left.
+    const double stale_from = evidence_from;
+    auto failed = probe(lambda_upper);
     if (!failed) return std::unexpected(std::move(failed.error()));
-    if (*failed) break;
-    const double next = options.growth * target;
-    if (next > options.lambda_max) return std::unexpected(RuinLoadError::StableToCap{options.lambda_max});
-    target = next;
+    grow = !*failed;
+    target = std::min(lambda_lower + options.growth * (lambda_lower - stale_from), options.lambda_max);
   }
-  while (lambda_upper - lambda_lower > options.lambda_tol_rel * lambda_upper) {
-    const double mid = (lambda_upper + lambda_lower) * 0.5;
-    if (mid <= lambda_lower || mid >= lambda_upper) break;
-    if (auto failed = probe(mid); !failed) return std::unexpected(std::move(failed.error()));
+  if (std::holds_alternative<RuinOracle::Diverged>(oracle->value) &&
+      !limit_point_at(certified, lambda_lower, lambda_upper)) {
+    return std::unexpected(RuinLoadError::NoRuinLoad{lambda_upper});
   }
   return RuinLoad{std::move(*oracle), std::move(lower.full), model_node_ids(model), lambda_lower,
                   lambda_upper, probes};

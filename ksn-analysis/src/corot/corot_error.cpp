@@ -59,15 +59,24 @@ struct MessageOf {
           "within tol {:.3e}, but energy {:.3e} > tol {:.3e}); try more substeps",
           e.substep, e.substeps, e.iterations, e.residual, e.tol, *e.energy, *e.energy_tol);
     }
-    return text::format(
+    const std::string head = text::format(
         "corot Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > "
-        "tol {:.3e}); try more substeps",
+        "tol {:.3e})",
         e.substep, e.substeps, e.iterations, e.residual, e.tol);
+    if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation);
+    return head + "; try more substeps";
   }
 };
 
 }  // namespace
 
 std::string CorotError::message() const { return std::visit(MessageOf{}, value); }
+
+std::string rotation_chart_text(double rotation) {
+  return text::format(
+      "a node rotates past 3.1016 rad (pi - 0.04; a trial reached {:.4f} rad), the limit of the "
+      "element's rotation chart, which neither more substeps nor a finer mesh pass",
+      rotation);
+}
 
 }  // namespace ksn::analysis

@@ -50,12 +50,16 @@ ResidualNorms corot_residual(const CorotModel& model,
   if (p.size() != r.size()) throw std::logic_error("corot_residual: load and residual lengths differ");
   std::fill(force_full.begin(), force_full.end(), 0.0);
   const std::size_t n = std::min(states.size(), model.elements.size());
+  // The element end forces before assembly: what the assembled sums are rounded against, so
+  // the scale does not vanish where they cancel.
+  double element = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const elements::CorotElement& el = model.elements[i];
     for (std::size_t k = 0; k < 6; ++k) {
       force_full[6 * el.n1 + k] += states[i].force[k];
       force_full[6 * el.n2 + k] += states[i].force[6 + k];
     }
+    element = std::max(element, max_abs_ignoring_nan(states[i].force));
   }
   std::copy(p.begin(), p.end(), r.begin());
   double internal = 0.0;
@@ -67,7 +71,7 @@ ResidualNorms corot_residual(const CorotModel& model,
     }
   }
   return {.residual = max_abs_ignoring_nan(r),
-          .scale = std::max({max_abs_ignoring_nan(p), internal, DBL_MIN})};
+          .scale = std::max({max_abs_ignoring_nan(p), internal, element, DBL_MIN})};
 }
 
 std::expected<solver::CscMatrix, CorotError> corot_symmetric_tangent(

@@ -1,209 +1,51 @@
-// The load-controlled Newton solve of the co-rotational frame: equal load substeps, full
-// Newton iterations on the consistent tangent with a halving line search that takes the full
-// step on trust and checks it one step later, convergence on both a residual and an energy
-// test.
-#include <algorithm>
-#include <cfloat>
+// The load-controlled Newton solve of the co-rotational frame: its options, equal load
+// substeps each converged by the shared Newton iteration on both a residual and an energy
+// test, and the converged state read back.
 #include <cmath>
-#include <optional>
-#include <string>
 #include <utility>
 
+#include "ksn/analysis/corot_newton.hpp"
 #include "ksn/analysis/corot_solve.hpp"
-#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 
 namespace {
 
-using States = std::vector<elements::CorotElementState>;
-
 bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
 /// Both zeros pass; NaN and infinities do not.
 bool finite_non_negative(double v) { return std::isfinite(v) && !(v < 0.0); }
 
-/// One substep's Newton state: the accepted displacement with its states and residual.
-struct NewtonState {
-  std::vector<double> u;
-  States states;
-  std::vector<double> r;
-  double residual = 0.0;
-  double tol = 0.0;
-};
-
-/// The state before a full step taken on trust, with that step's direction: the iteration
-/// goes back there when the next step cannot bring the residual below its residual.
-struct Watch {
-  NewtonState state;
-  std::vector<double> du;
-};
-
-/// An accepted trial of the line search.
-struct Step {
-  double alpha = 1.0;
-  bool on_trust = false;
-};
-
-/// The scratch vectors of one solve, allocated once.
-struct Scratch {
-  std::vector<double> full;
-  std::vector<double> force_full;
-  std::vector<double> trial;
-  std::vector<double> trial_r;
-  std::vector<double> du;
-};
-
-bool all_finite(std::span<const double> v) {
-  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-}
-
-double residual_tolerance(const ResidualNorms& norms, const CorotOptions& o) {
-  return std::max(o.tol_rel * norms.scale, o.tol_abs);
-}
-
-/// The solve after its model build: substeps of Newton iterations from u = 0.
-class NewtonSolve {
- public:
-  NewtonSolve(CorotModel& model, const CorotOptions& options, TangentFactor& factor)
-      : model_(model), options_(options), factor_(factor) {
-    scratch_.full.assign(model.n_full, 0.0);
-    scratch_.force_full.assign(model.n_full, 0.0);
-    scratch_.trial.assign(model.n_free, 0.0);
-    scratch_.trial_r.assign(model.n_free, 0.0);
-    scratch_.du.assign(model.n_free, 0.0);
-  }
-
-  std::expected<NewtonState, CorotError> run() {
-    NewtonState s;
-    s.u.assign(model_.n_free, 0.0);
-    s.r.assign(model_.n_free, 0.0);
-    auto states = corot_element_states(model_, s.u, scratch_.full);
-    if (!states) return std::unexpected(std::move(states.error()));
-    s.states = std::move(*states);
-    std::vector<double> p(model_.n_free);
-    for (std::size_t q = 1; q <= options_.substeps; ++q) {
-      const double lambda = static_cast<double>(q) / static_cast<double>(options_.substeps);
-      for (std::size_t i = 0; i < p.size(); ++i) p[i] = lambda * model_.load_free[i];
-      if (auto done = substep(s, p, q); !done) return std::unexpected(std::move(done.error()));
-    }
-    return s;
-  }
-
-  std::vector<double> take_trace() { return std::move(trace_); }
-  std::size_t iterations() const { return iterations_; }
-
- private:
-  std::expected<void, CorotError> substep(NewtonState& s, std::span<const double> p, std::size_t q) {
-    const ResidualNorms entry = corot_residual(model_, s.states, p, scratch_.force_full, s.r);
-    s.residual = entry.residual;
-    s.tol = residual_tolerance(entry, options_);
-    trace_.push_back(s.residual);
-    std::size_t count = 0;
-    double e0 = 0.0;
-    double energy = 0.0;
-    double energy_tol = 0.0;
-    bool converged = s.residual <= s.tol;
-    std::optional<Watch> watch;
-    while (!converged) {
-      poll_interrupt();
-      if (count >= options_.max_iterations) return not_converged(s, q, count, energy, energy_tol);
-      auto tangent = corot_symmetric_tangent(model_, s.states);
-      if (!tangent) return std::unexpected(std::move(tangent.error()));
-      if (auto f = factorize_tangent(factor_, *tangent); !f) {
-        return std::unexpected(AnalysisError(std::move(f.error())));
-      }
-      std::vector<double>& du = scratch_.du;
-      std::copy(s.r.begin(), s.r.end(), du.begin());
-      factor_.factor->solve(du.data(), du.size(), 1);
-      ++count;
-      ++iterations_;
-
-      std::optional<Step> step;
-      if (watch) {
-        step = line_search(s, p, du, watch->state.residual, false);
-        if (!step) {
-          // The step after the trusted one did not pay off: back to the state before it,
-          // along its direction, with the residual test alone.
-          s = std::move(watch->state);
-          du = std::move(watch->du);
-          step = line_search(s, p, du, s.residual, false);
-        }
-        watch.reset();
-      } else {
-        step = line_search(s, p, du, s.residual, true);
-        if (step && step->on_trust) watch = Watch{s, du};
-      }
-      if (!step) return not_converged(s, q, count, energy, energy_tol);
-      // Energy of the step against the residual it was solved for (s.r before the swap).
-      double sum = 0.0;
-      for (std::size_t i = 0; i < du.size(); ++i) sum += (du[i] * step->alpha) * s.r[i];
-      energy = std::abs(sum);
-      std::swap(s.u, scratch_.trial);
-      std::swap(s.r, scratch_.trial_r);
-      s.states = std::move(trial_states_);
-      if (count == 1) e0 = std::isnan(energy) ? DBL_MIN : std::max(energy, DBL_MIN);
-      s.residual = trial_norms_.residual;
-      s.tol = residual_tolerance(trial_norms_, options_);
-      trace_.push_back(s.residual);
-      energy_tol = std::max(options_.tol_energy_rel * e0, options_.tol_energy_abs);
-      converged = s.residual <= s.tol && energy <= energy_tol;
-    }
-    return {};
-  }
-
-  /// Halves the step from alpha = 1 until a trial lowers the residual below `reference` or
-  /// meets its tolerance; the accepted trial is left in the scratch.
-  ///
-  /// With `trust`, the full step is taken whenever its elements hold and its residual is
-  /// finite (`Step::on_trust`): the linearised step of an axially stiff frame stretches each
-  /// bent chord by about half its squared slope, so the largest residual entry, an axial
-  /// one, and the energy along the step both rise for one step, and the next full step
-  /// removes the stretch. Halving instead would crawl at a tiny step for many iterations.
-  std::optional<Step> line_search(const NewtonState& s, std::span<const double> p,
-                                  std::span<const double> du, double reference, bool trust) {
-    double alpha = 1.0;
-    for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
-      for (std::size_t i = 0; i < du.size(); ++i) scratch_.trial[i] = du[i] * alpha + s.u[i];
-      auto states = corot_element_states(model_, scratch_.trial, scratch_.full);
-      if (!states) continue;
-      const ResidualNorms norms =
-          corot_residual(model_, *states, p, scratch_.force_full, scratch_.trial_r);
-      const bool lower = norms.residual < reference || norms.residual <= residual_tolerance(norms, options_);
-      const bool on_trust = !lower && trust && j == 0 && all_finite(scratch_.trial_r);
-      if (lower || on_trust) {
-        trial_states_ = std::move(*states);
-        trial_norms_ = norms;
-        return Step{alpha, on_trust};
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::unexpected<CorotError> not_converged(const NewtonState& s, std::size_t q,
-                                            std::size_t count, double energy,
-                                            double energy_tol) {
-    CorotError::NotConverged e{.residual_trace = std::move(trace_),
+/// Equal load substeps from u = 0, each converged by the Newton iteration.
+std::expected<NewtonState, CorotError> run_substeps(CorotModel& model, const CorotOptions& options,
+                                                   CorotNewton& newton) {
+  NewtonState s;
+  s.u.assign(model.n_free, 0.0);
+  s.r.assign(model.n_free, 0.0);
+  std::vector<double> full(model.n_full, 0.0);
+  auto states = corot_element_states(model, s.u, full);
+  if (!states) return std::unexpected(std::move(states.error()));
+  s.states = std::move(*states);
+  for (std::size_t q = 1; q <= options.substeps; ++q) {
+    const double lambda = static_cast<double>(q) / static_cast<double>(options.substeps);
+    auto end = newton.converge(s, lambda, true);
+    if (!end) return std::unexpected(std::move(end.error()));
+    if (end->singular) return std::unexpected(AnalysisError(std::move(*end->singular)));
+    if (end->converged) continue;
+    CorotError::NotConverged e{.residual_trace = newton.take_trace(),
                                .substep = q,
-                               .substeps = options_.substeps,
-                               .iterations = count,
+                               .substeps = options.substeps,
+                               .iterations = end->iterations,
                                .residual = s.residual,
-                               .tol = s.tol};
+                               .tol = s.tol,
+                               .chart_rotation = end->chart_rotation};
     if (s.residual <= s.tol) {
-      e.energy = energy;
-      e.energy_tol = energy_tol;
+      e.energy = end->energy;
+      e.energy_tol = end->energy_tol;
     }
     return std::unexpected(CorotError(std::move(e)));
   }
-
-  CorotModel& model_;
-  const CorotOptions& options_;
-  TangentFactor& factor_;
-  Scratch scratch_;
-  States trial_states_;
-  ResidualNorms trial_norms_;
-  std::vector<double> trace_;
-  std::size_t iterations_ = 0;
-};
+  return s;
+}
 
 }  // namespace
 
@@ -240,8 +82,8 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
   auto cm = corot_model_build(model);
   if (!cm) return std::unexpected(std::move(cm.error()));
-  NewtonSolve newton(*cm, options, factor);
-  auto state = newton.run();
+  CorotNewton newton(*cm, options, factor);
+  auto state = run_substeps(*cm, options, newton);
   if (!state) return std::unexpected(std::move(state.error()));
 
   CorotResult out;

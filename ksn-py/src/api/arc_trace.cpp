@@ -40,13 +40,12 @@ PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<st
 PyRuinLoad ruin_load(const PyModel& self, Omittable<double> lambda_init, Omittable<double> growth,
                      Omittable<double> lambda_max, Omittable<double> lambda_tol_rel, Omittable<std::uint64_t> substeps,
                      Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
-                     Omittable<std::uint64_t> max_backtracks) {
-  // The absolute floors and the energy tolerance are not the script's: each probe is judged on
-  // its relative residual.
+                     Omittable<std::uint64_t> max_backtracks, Omittable<double> tol_abs) {
+  // The energy tolerance is not the script's: each probe is judged on its residual.
   const analysis::RuinLoadOptions options{
       .corot = {.max_iterations = max_iterations.value_or(30),
                 .tol_rel = tol_rel.value_or(1e-10),
-                .tol_abs = 0.0,
+                .tol_abs = tol_abs.value_or(0.0),
                 .tol_energy_rel = 1e-12,
                 .tol_energy_abs = 0.0,
                 .substeps = substeps.value_or(4),

@@ -254,10 +254,14 @@ constexpr Member model_members[] = {
            "tol_energy_abs=0.0, substeps=1, max_backtracks=40)",
            solve_nonlinear>(
         "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
-        "displacements and rotations, full Newton with the consistent tangent, a halving line search of at\n"
-        "most `max_backtracks` steps and `substeps` equal load increments; converged when the residual and\n"
-        "the energy norms meet their relative tolerances (or their absolute floors, 0 disables them).\n"
-        "Returns a `NonlinearResults`."),
+        "displacements and rotations, full Newton with the consistent tangent and `substeps` equal load\n"
+        "increments. The first full step of an increment is taken on trust (the linearised step stretches bent\n"
+        "chords for a step or a few); later trials halve, at most `max_backtracks` of them, until the residual\n"
+        "falls below the largest of the increment's last four. Converged when the residual and the energy\n"
+        "norms meet their relative tolerances (or their absolute floors, 0 disables them); the residual's\n"
+        "scale is the largest of the load, the assembled internal forces and the element end forces, so it\n"
+        "stays above rounding where forces cancel. Nodal rotations are limited to pi - 0.04 by the element's\n"
+        "rotation chart; a solve stopped there says so. Returns a `NonlinearResults`."),
     method<"Model.solve_second_order(case=0, max_iterations=30, tol_rel_du=1e-12, tol_rel_res=1e-10)",
            solve_second_order>(
         "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
@@ -313,12 +317,14 @@ constexpr Member model_members[] = {
         "reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both default +inf).\n"
         "Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
-           "max_iterations=30, tol_rel=1e-10, max_backtracks=40)",
+           "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
            ruin_load>(
         "**Ruin load**: a certified bracket of the first limit or failure multiplier of the single load case,\n"
         "probing co-rotational equilibria from `lambda_init` growing by `growth` up to `lambda_max`, then\n"
-        "bisecting to the relative width `lambda_tol_rel`; each probe ramps in `substeps` Newton substeps and is\n"
-        "judged by the inertia of its tangent. Returns a `RuinLoad`."),
+        "bisecting to the relative width `lambda_tol_rel`; each probe ramps in `substeps` substeps of the Newton of\n"
+        "`solve_nonlinear` (residual test `tol_rel`, floor `tol_abs`) and is judged by the inertia of its tangent. A\n"
+        "divergence is probed again from the closer certified state; a bracket that closes on a divergence\n"
+        "without a limit point (the compliance along the load growing towards it) is refused. Returns a `RuinLoad`."),
     method<"Model.add_cable_element(n1, n2, l0, ea, w=0.0)", add_cable_element>(
         "Add an elastic-catenary cable element between nodes `n1` and `n2`: unstrained length `l0`, axial\n"
         "rigidity `ea`, weight `w` per unstrained length along -Z (element data, always active). Returns its id\n"

@@ -240,7 +240,7 @@ PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<st
 PyRuinLoad ruin_load(const PyModel& self, Omittable<double> lambda_init, Omittable<double> growth,
                      Omittable<double> lambda_max, Omittable<double> lambda_tol_rel, Omittable<std::uint64_t> substeps,
                      Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
-                     Omittable<std::uint64_t> max_backtracks);
+                     Omittable<std::uint64_t> max_backtracks, Omittable<double> tol_abs);
 
 // Cable elements, cable statics and deck camber (cable_statics.cpp).
 /// A camber target as the script gives it: (node, target z).

@@ -34,7 +34,9 @@ struct CorotError {
   struct Analysis { AnalysisError error; };
   /// `residual` and `tol` are the last residual maximum and its tolerance. When the residual
   /// met its tolerance and only the energy test failed, `energy` and `energy_tol` hold the
-  /// last iteration's energy and its tolerance, and the text says so.
+  /// last iteration's energy and its tolerance, and the text says so. `chart_rotation` is
+  /// set when the last line search met a nodal rotation past the element's rotation chart:
+  /// more substeps cannot pass it, and the text says so instead of advising them.
   struct NotConverged {
     std::vector<double> residual_trace;
     std::size_t substep = 0;
@@ -44,6 +46,7 @@ struct CorotError {
     double tol = 0.0;
     std::optional<double> energy{};
     std::optional<double> energy_tol{};
+    std::optional<double> chart_rotation{};
   };
 
   using Variant = std::variant<BadOptions, LoadCaseCount, VariableSection, CablesPresent,
@@ -60,5 +63,9 @@ struct CorotError {
   /// The text the user sees.
   std::string message() const;
 };
+
+/// @brief Why a solve stopped at the element's rotation chart: `rotation` is the largest
+/// nodal rotation refused (rad).
+std::string rotation_chart_text(double rotation);
 
 }  // namespace ksn::analysis

@@ -22,7 +22,7 @@ namespace ksn::analysis {
 struct CorotOptions {
   /// Newton iterations allowed in each substep.
   std::size_t max_iterations = 30;
-  /// Residual tolerance relative to the force scale of the state.
+  /// Residual tolerance relative to the force scale of the state (`ResidualNorms::scale`).
   double tol_rel = 1e-10;
   /// Absolute floor of the residual tolerance (0 disables it).
   double tol_abs = 0.0;
@@ -84,7 +84,9 @@ corot_element_states(const CorotModel& model, std::span<const double> u, std::sp
 struct ResidualNorms {
   /// max |r|, NaN entries ignored (0 for an empty vector).
   double residual = 0.0;
-  /// The larger of max |p|, the largest internal force on a free DOF, and DBL_MIN.
+  /// The largest of max |p|, the largest assembled internal force on a free DOF, the largest
+  /// element end force before assembly, and DBL_MIN: where the element forces cancel at the
+  /// nodes the scale keeps their size, which their rounding follows.
   double scale = 0.0;
 };
 

@@ -67,6 +67,8 @@ struct ProbeState {
   std::vector<double> u;
   std::vector<double> full;
   std::vector<elements::CorotElementState> states;
+  /// F . K^-1 F at a certified state (0 at the unloaded start).
+  double compliance = 0.0;
 };
 
 /// @brief What one probe found.

@@ -1,5 +1,6 @@
 // The error of the ruin-load bracketing: bad options, failures of the co-rotational kernel,
-// a load with no direction, an unstable start, and a direction stable up to the cap.
+// a load with no direction, an unstable start, a direction stable up to the cap, and a
+// bracket that closed on a Newton failure alone.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,12 @@ struct RuinLoadError {
   struct ZeroLoad {};
   struct NotPositiveDefinite { std::uint64_t negative_pivots = 0; };
   struct StableToCap { double lambda_max = 0.0; };
+  /// The bracket closed on a Newton failure at `lambda` that neither a limit point (the
+  /// compliance of the certified states growing towards it) nor an indefinite tangent backs.
+  struct NoRuinLoad { double lambda = 0.0; };
 
-  using Variant = std::variant<BadOptions, Corot, ZeroLoad, NotPositiveDefinite, StableToCap>;
+  using Variant =
+      std::variant<BadOptions, Corot, ZeroLoad, NotPositiveDefinite, StableToCap, NoRuinLoad>;
   Variant value;
 
   template <class V>
