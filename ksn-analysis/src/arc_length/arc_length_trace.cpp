@@ -74,7 +74,7 @@ class Tracer {
           trace_.total_iterations += failed->corrections;
           if (cuts == o_.max_cuts) return step_failed(step, cuts, *failed);
           // The attempt left the factor at a trial state: back to the converged tangent.
-          if (auto restored = factor_at(s_.states); !restored) {
+          if (auto restored = factor_at(s_.states, s_.u, lambda_); !restored) {
             return std::unexpected(ArcLengthError::Corot{std::move(restored.error())});
           }
           ++cuts;
@@ -94,8 +94,9 @@ class Tracer {
 
  private:
   /// Tangent at `states` into the held factor; any solver error is the kernel's.
-  std::expected<void, CorotError> factor_at(const States& states) {
-    auto k = corot_tangent(s_.model, states);
+  std::expected<void, CorotError> factor_at(const States& states, std::span<const double> u,
+                                            double lambda) {
+    auto k = corot_tangent(s_.model, states, u, lambda);
     if (!k) return std::unexpected(std::move(k.error()));
     if (auto f = factorize_tangent(held_, *k); !f) {
       return std::unexpected(CorotError(AnalysisError(std::move(f.error()))));
@@ -104,7 +105,9 @@ class Tracer {
   }
 
   Attempt attempt_step() {
-    const std::vector<double>& f = s_.model.load_free;
+    // The load direction d(lambda F(u))/d lambda = F(u) follows the rotation of moment nodes.
+    std::vector<double> f(s_.model.n_free);
+    corot_load(s_.model, s_.u, 1.0, f);
     std::vector<double> dt = solve_with_tangent(held_, f, s_.workspace);
     const double ss = dot(dt, dt);
     if (ss == 0.0 || !std::isfinite(ss)) return Failed{};
@@ -124,7 +127,7 @@ class Tracer {
     while (true) {
       auto states = corot_element_states(s_.model, u, full);
       if (!states) return Failed{k};
-      for (std::size_t i = 0; i < n; ++i) ws.ext[i] = lambda * f[i];
+      corot_load(s_.model, u, lambda, ws.ext);
       const ResidualNorms norms = corot_residual(s_.model, *states, ws.ext, ws.force_full, ws.residual);
       const double tol = std::max(o_.tol_rel * norms.scale, o_.tol_abs);
       if (norms.residual <= tol) {
@@ -133,7 +136,7 @@ class Tracer {
       }
       const Failed here{k, norms.residual, tol};
       if (!std::isfinite(norms.residual) || k >= o_.max_iterations) return here;
-      auto tangent = corot_tangent(s_.model, *states);
+      auto tangent = corot_tangent(s_.model, *states, u, lambda);
       if (!tangent) return std::move(tangent.error());
       auto factored = factorize_tangent(held_, *tangent);
       ++k;
@@ -142,6 +145,7 @@ class Tracer {
         return CorotError(AnalysisError(std::move(factored.error())));
       }
       const std::vector<double> dr = solve_with_tangent(held_, ws.residual, ws);
+      corot_load(s_.model, u, 1.0, f);
       dt = solve_with_tangent(held_, f, ws);
       std::vector<double> w(n);
       for (std::size_t i = 0; i < n; ++i) w[i] = du[i] + dr[i];
@@ -175,7 +179,7 @@ class Tracer {
     s_.u = std::move(c.u);
     s_.states = std::move(c.states);
     trace_.total_iterations += c.corrections;
-    auto k = corot_tangent(s_.model, s_.states);
+    auto k = corot_tangent(s_.model, s_.states, s_.u, lambda_);
     if (!k) return std::unexpected(ArcLengthError::Corot{std::move(k.error())});
     if (auto f = factorize_tangent(held_, *k); !f) {
       if (is_singular_pivot(f.error())) {

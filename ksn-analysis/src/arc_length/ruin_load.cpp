@@ -34,7 +34,7 @@ std::optional<RuinOracle> converge(CorotModel& model, TangentFactor& held, Probe
                                    CorotWorkspace& ws, double lambda,
                                    const CorotOptions& o, std::optional<CorotError>& fatal) {
   const std::size_t n = model.n_free;
-  for (std::size_t i = 0; i < n; ++i) ws.ext[i] = lambda * model.load_free[i];
+  corot_load(model, s.u, lambda, ws.ext);
   ResidualNorms norms = corot_residual(model, s.states, ws.ext, ws.force_full, ws.residual);
   double tol = std::max(o.tol_rel * norms.scale, o.tol_abs);
   std::uint64_t j = 0;
@@ -42,7 +42,7 @@ std::optional<RuinOracle> converge(CorotModel& model, TangentFactor& held, Probe
   std::vector<double> trial_r(n);
   while (norms.residual > tol) {
     if (j >= o.max_iterations) return RuinOracle{RuinOracle::Diverged{lambda, j, norms.residual}};
-    auto k = corot_tangent(model, s.states);
+    auto k = corot_tangent(model, s.states, s.u, lambda);
     if (!k) {
       fatal = std::move(k.error());
       return std::nullopt;
@@ -61,6 +61,7 @@ std::optional<RuinOracle> converge(CorotModel& model, TangentFactor& held, Probe
       for (std::size_t i = 0; i < n; ++i) ws.trial[i] = s.u[i] + t * d[i];
       auto states = corot_element_states(model, ws.trial, trial_full);
       if (!states) continue;
+      corot_load(model, ws.trial, lambda, ws.ext);
       const ResidualNorms trial_norms =
           corot_residual(model, *states, ws.ext, ws.force_full, trial_r);
       const double trial_tol = std::max(o.tol_rel * trial_norms.scale, o.tol_abs);
@@ -117,7 +118,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
       return {ProbeOutcome::Evidence{std::move(*evidence), std::move(certified)}};
     }
     if (fatal) return {ProbeOutcome::Failed{std::move(*fatal)}};
-    auto k_t = corot_tangent(model, state.states);
+    auto k_t = corot_tangent(model, state.states, state.u, lambda);
     if (!k_t) return {ProbeOutcome::Failed{std::move(k_t.error())}};
     if (auto f = factorize_tangent(held, *k_t); !f) {
       if (is_singular_pivot(f.error())) {

@@ -64,6 +64,13 @@ struct MessageOf {
         "tol {:.3e}); try more substeps",
         e.substep, e.substeps, e.iterations, e.residual, e.tol);
   }
+  std::string operator()(const CorotError::UnstableState& e) const {
+    return text::format(
+        "the converged state is an unstable equilibrium ({} negative pivots): the load exceeds a "
+        "limit or bifurcation point — trace the path with arc length (or allow_unstable=True to "
+        "accept the state)",
+        e.negative_pivots);
+  }
 };
 
 }  // namespace

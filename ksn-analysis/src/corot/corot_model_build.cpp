@@ -184,6 +184,18 @@ std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
       return std::unexpected(CorotError::UnattachedFreeDof{m.nodes[j / 6].id, j % 6});
     }
   }
+  for (std::size_t node = 0; node < m.nodes.size(); ++node) {
+    const double* f = loads->full.data() + 6 * node + 3;
+    if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0) continue;
+    CorotMoment moment{.node = node, .moment = {f[0], f[1], f[2]}, .first_triplet = out.triplets.size()};
+    for (std::size_t a = 0; a < 3; ++a) moment.eq[a] = dofs->eq[6 * node + 3 + a];
+    for (const auto& row : moment.eq) {
+      for (const auto& col : moment.eq) {
+        if (row && col) out.triplets.push_back({*row, *col, 0.0});
+      }
+    }
+    out.moments.push_back(moment);
+  }
   out.dofs = std::move(*dofs);
   out.load_full = std::move(loads->full);
   out.load_free = std::move(loads->free);

@@ -36,6 +36,8 @@ struct NewtonState {
 struct Watch {
   NewtonState state;
   std::vector<double> du;
+  /// The load lambda F(u) of the state last evaluated.
+  std::vector<double> p;
 };
 
 /// An accepted trial of the line search.
@@ -51,6 +53,8 @@ struct Scratch {
   std::vector<double> trial;
   std::vector<double> trial_r;
   std::vector<double> du;
+  /// The load lambda F(u) of the state last evaluated.
+  std::vector<double> p;
 };
 
 bool all_finite(std::span<const double> v) {
@@ -71,6 +75,7 @@ class NewtonSolve {
     scratch_.trial.assign(model.n_free, 0.0);
     scratch_.trial_r.assign(model.n_free, 0.0);
     scratch_.du.assign(model.n_free, 0.0);
+    scratch_.p.assign(model.n_free, 0.0);
   }
 
   std::expected<NewtonState, CorotError> run() {
@@ -80,11 +85,9 @@ class NewtonSolve {
     auto states = corot_element_states(model_, s.u, scratch_.full);
     if (!states) return std::unexpected(std::move(states.error()));
     s.states = std::move(*states);
-    std::vector<double> p(model_.n_free);
     for (std::size_t q = 1; q <= options_.substeps; ++q) {
-      const double lambda = static_cast<double>(q) / static_cast<double>(options_.substeps);
-      for (std::size_t i = 0; i < p.size(); ++i) p[i] = lambda * model_.load_free[i];
-      if (auto done = substep(s, p, q); !done) return std::unexpected(std::move(done.error()));
+      lambda_ = static_cast<double>(q) / static_cast<double>(options_.substeps);
+      if (auto done = substep(s, q); !done) return std::unexpected(std::move(done.error()));
     }
     return s;
   }
@@ -93,7 +96,9 @@ class NewtonSolve {
   std::size_t iterations() const { return iterations_; }
 
  private:
-  std::expected<void, CorotError> substep(NewtonState& s, std::span<const double> p, std::size_t q) {
+  std::expected<void, CorotError> substep(NewtonState& s, std::size_t q) {
+    std::vector<double>& p = scratch_.p;
+    corot_load(model_, s.u, lambda_, p);
     const ResidualNorms entry = corot_residual(model_, s.states, p, scratch_.force_full, s.r);
     s.residual = entry.residual;
     s.tol = residual_tolerance(entry, options_);
@@ -107,30 +112,30 @@ class NewtonSolve {
     while (!converged) {
       poll_interrupt();
       if (count >= options_.max_iterations) return not_converged(s, q, count, energy, energy_tol);
-      auto tangent = corot_symmetric_tangent(model_, s.states);
+      auto tangent = corot_symmetric_tangent(model_, s.states, s.u, lambda_);
       if (!tangent) return std::unexpected(std::move(tangent.error()));
       if (auto f = factorize_tangent(factor_, *tangent); !f) {
         return std::unexpected(AnalysisError(std::move(f.error())));
       }
       std::vector<double>& du = scratch_.du;
       std::copy(s.r.begin(), s.r.end(), du.begin());
-      factor_.factor->solve(du.data(), du.size(), 1);
+      solve_tangent_in_place(factor_, du);
       ++count;
       ++iterations_;
 
       std::optional<Step> step;
       if (watch) {
-        step = line_search(s, p, du, watch->state.residual, false);
+        step = line_search(s, du, watch->state.residual, false);
         if (!step) {
           // The step after the trusted one did not pay off: back to the state before it,
           // along its direction, with the residual test alone.
           s = std::move(watch->state);
           du = std::move(watch->du);
-          step = line_search(s, p, du, s.residual, false);
+          step = line_search(s, du, s.residual, false);
         }
         watch.reset();
       } else {
-        step = line_search(s, p, du, s.residual, true);
+        step = line_search(s, du, s.residual, true);
         if (step && step->on_trust) watch = Watch{s, du};
       }
       if (!step) return not_converged(s, q, count, energy, energy_tol);
@@ -159,15 +164,16 @@ class NewtonSolve {
   /// bent chord by about half its squared slope, so the largest residual entry, an axial
   /// one, and the energy along the step both rise for one step, and the next full step
   /// removes the stretch. Halving instead would crawl at a tiny step for many iterations.
-  std::optional<Step> line_search(const NewtonState& s, std::span<const double> p,
-                                  std::span<const double> du, double reference, bool trust) {
+  std::optional<Step> line_search(const NewtonState& s, std::span<const double> du,
+                                  double reference, bool trust) {
     double alpha = 1.0;
     for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
       for (std::size_t i = 0; i < du.size(); ++i) scratch_.trial[i] = du[i] * alpha + s.u[i];
       auto states = corot_element_states(model_, scratch_.trial, scratch_.full);
       if (!states) continue;
+      corot_load(model_, scratch_.trial, lambda_, scratch_.p);
       const ResidualNorms norms =
-          corot_residual(model_, *states, p, scratch_.force_full, scratch_.trial_r);
+          corot_residual(model_, *states, scratch_.p, scratch_.force_full, scratch_.trial_r);
       const bool lower = norms.residual < reference || norms.residual <= residual_tolerance(norms, options_);
       const bool on_trust = !lower && trust && j == 0 && all_finite(scratch_.trial_r);
       if (lower || on_trust) {
@@ -203,6 +209,8 @@ class NewtonSolve {
   ResidualNorms trial_norms_;
   std::vector<double> trace_;
   std::size_t iterations_ = 0;
+  /// The load factor of the current substep.
+  double lambda_ = 0.0;
 };
 
 }  // namespace
@@ -243,16 +251,36 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   NewtonSolve newton(*cm, options, factor);
   auto state = newton.run();
   if (!state) return std::unexpected(std::move(state.error()));
+  // Newton converges as readily to an unstable equilibrium as to a stable one: the tangent at
+  // the converged state tells them apart.
+  auto tangent = corot_symmetric_tangent(*cm, state->states, state->u, 1.0);
+  if (!tangent) return std::unexpected(std::move(tangent.error()));
+  if (auto f = factorize_tangent(factor, *tangent); !f) {
+    return std::unexpected(AnalysisError(std::move(f.error())));
+  }
+  const std::uint64_t negative = factor.factor->inertia().negative;
+  // A moment fixed in space is not conservative: its load stiffness has a skew part, and the
+  // inertia of the symmetric part then belongs to another (semi-tangential) load. The state is
+  // refused there only when the whole tangent has a negative real eigenvalue for certain: an
+  // odd count of them, shown by the sign of its determinant.
+  const bool unstable = factor.skew.empty()
+                            ? negative != 0
+                            : (negative % 2 == 0 ? 1 : -1) * skew_determinant_sign(factor, cm->n_free) < 0;
+  if (unstable && !options.allow_unstable) {
+    return std::unexpected(CorotError::UnstableState{negative});
+  }
 
   CorotResult out;
   out.u_full.assign(cm->n_full, 0.0);
   std::vector<double> force_full(cm->n_full, 0.0);
   std::vector<double> r(cm->n_free, 0.0);
+  std::vector<double> p(cm->n_free, 0.0);
   for (std::size_t j = 0; j < cm->n_full; ++j) {
     if (const auto& eq = cm->dofs.eq[j]) out.u_full[j] = state->u[*eq];
   }
-  corot_residual(*cm, state->states, cm->load_free, force_full, r);
-  out.reactions = elementwise_difference(0, cm->n_full, force_full, cm->load_full);
+  corot_load(*cm, state->u, 1.0, p);
+  corot_residual(*cm, state->states, p, force_full, r);
+  out.reactions = elementwise_difference(0, cm->n_full, force_full, corot_load_full(*cm, state->u));
   if (first_non_finite(out.u_full, out.reactions)) {
     return std::unexpected(AnalysisError(
         solver::SolverError{solver::SolverError::NonFiniteSolution{"corot converged state"}}));
@@ -262,6 +290,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   out.residual_trace = newton.take_trace();
   out.node_ids = model_node_ids(model);
   out.iterations = newton.iterations();
+  out.negative_pivots = negative;
   return out;
 }
 

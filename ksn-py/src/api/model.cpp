@@ -251,13 +251,17 @@ constexpr Member model_members[] = {
         "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
         "fingerprint), be converged and unregularised, and not be a cable-aware state."),
     method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
-           "tol_energy_abs=0.0, substeps=1, max_backtracks=40)",
+           "tol_energy_abs=0.0, substeps=1, max_backtracks=40, allow_unstable=False)",
            solve_nonlinear>(
         "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
         "displacements and rotations, full Newton with the consistent tangent, a halving line search of at\n"
         "most `max_backtracks` steps and `substeps` equal load increments; converged when the residual and\n"
         "the energy norms meet their relative tolerances (or their absolute floors, 0 disables them).\n"
-        "Returns a `NonlinearResults`."),
+        "Nodal moments stay fixed in global axes as their node rotates (their load stiffness is in the\n"
+        "tangent). The tangent at the converged state is factorised for its inertia (`negative_pivots` of the\n"
+        "result): an unstable equilibrium (negative pivots, past a limit or bifurcation point) is refused unless\n"
+        "`allow_unstable=True`; under nodal moments only an odd count of negative eigenvalues of the whole,\n"
+        "non-symmetric tangent (a negative determinant) is certain and refused. Returns a `NonlinearResults`."),
     method<"Model.solve_second_order(case=0, max_iterations=30, tol_rel_du=1e-12, tol_rel_res=1e-10)",
            solve_second_order>(
         "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
