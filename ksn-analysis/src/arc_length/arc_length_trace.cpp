@@ -129,7 +129,7 @@ class Tracer {
       if (!states) return Failed{k};
       corot_load(s_.model, u, lambda, ws.ext);
       const ResidualNorms norms = corot_residual(s_.model, *states, ws.ext, ws.force_full, ws.residual);
-      const double tol = std::max(o_.tol_rel * norms.scale, o_.tol_abs);
+      const double tol = corot_residual_tolerance(norms, o_.tol_rel, o_.tol_abs);
       if (norms.residual <= tol) {
         return Converged{std::move(u), lambda, std::move(du), std::move(*states), std::move(full),
                          k, norms.residual, tol};

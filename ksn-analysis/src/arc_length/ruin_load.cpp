@@ -36,7 +36,7 @@ std::optional<RuinOracle> converge(CorotModel& model, TangentFactor& held, Probe
   const std::size_t n = model.n_free;
   corot_load(model, s.u, lambda, ws.ext);
   ResidualNorms norms = corot_residual(model, s.states, ws.ext, ws.force_full, ws.residual);
-  double tol = std::max(o.tol_rel * norms.scale, o.tol_abs);
+  double tol = corot_residual_tolerance(norms, o.tol_rel, o.tol_abs);
   std::uint64_t j = 0;
   std::vector<double> trial_full(model.n_full);
   std::vector<double> trial_r(n);
@@ -64,7 +64,7 @@ std::optional<RuinOracle> converge(CorotModel& model, TangentFactor& held, Probe
       corot_load(model, ws.trial, lambda, ws.ext);
       const ResidualNorms trial_norms =
           corot_residual(model, *states, ws.ext, ws.force_full, trial_r);
-      const double trial_tol = std::max(o.tol_rel * trial_norms.scale, o.tol_abs);
+      const double trial_tol = corot_residual_tolerance(trial_norms, o.tol_rel, o.tol_abs);
       if (trial_norms.residual < norms.residual || trial_norms.residual <= trial_tol) {
         s.u.assign(ws.trial.begin(), ws.trial.end());
         std::swap(s.full, trial_full);

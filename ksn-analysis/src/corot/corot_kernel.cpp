@@ -68,7 +68,12 @@ ResidualNorms corot_residual(const CorotModel& model,
     }
   }
   return {.residual = max_abs_ignoring_nan(r),
-          .scale = std::max({max_abs_ignoring_nan(p), internal, DBL_MIN})};
+          .scale = std::max({max_abs_ignoring_nan(p), internal, DBL_MIN}),
+          .floor = model.force_floor};
+}
+
+double corot_residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs) {
+  return std::max({tol_rel * norms.scale, tol_abs, norms.floor});
 }
 
 std::expected<CorotTangent, CorotError> corot_symmetric_tangent(

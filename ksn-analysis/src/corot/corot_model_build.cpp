@@ -1,7 +1,11 @@
 // Build of the co-rotational model: the refusals of features the co-rotational frame does
 // not represent (before any validation), then numbering, loads, elements and the tangent
 // pattern.
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <variant>
@@ -126,6 +130,21 @@ std::optional<elements::Mat12> soil_of(const model::Bar& bar, const assembly::Ba
   return std::nullopt;
 }
 
+/// An element's end forces come from its positions through its stiffness: a rounding of its
+/// coordinates, eps |x|, gives forces of about k_max eps |x|, however small the load. Sixteen
+/// such units leave room for the displacements and the sums of the assembly.
+double internal_force_floor(std::span<const CorotElement> elements) {
+  double floor = 0.0;
+  for (const CorotElement& el : elements) {
+    double k = 0.0;
+    for (const double v : el.k_local.data) k = std::max(k, std::abs(v));
+    const double x = std::max({std::abs(el.x1.x), std::abs(el.x1.y), std::abs(el.x1.z), std::abs(el.x2.x),
+                               std::abs(el.x2.y), std::abs(el.x2.z)}) + el.l0;
+    floor = std::max(floor, 16.0 * DBL_EPSILON * k * x);
+  }
+  return floor;
+}
+
 }  // namespace
 
 CorotElement condense_corot_element(CorotElement element, std::span<const std::size_t> released) {
@@ -196,6 +215,7 @@ std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
     }
     out.moments.push_back(moment);
   }
+  out.force_floor = internal_force_floor(out.elements);
   out.dofs = std::move(*dofs);
   out.load_full = std::move(loads->full);
   out.load_free = std::move(loads->free);

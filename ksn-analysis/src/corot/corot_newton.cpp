@@ -62,7 +62,7 @@ bool all_finite(std::span<const double> v) {
 }
 
 double residual_tolerance(const ResidualNorms& norms, const CorotOptions& o) {
-  return std::max(o.tol_rel * norms.scale, o.tol_abs);
+  return corot_residual_tolerance(norms, o.tol_rel, o.tol_abs);
 }
 
 /// The solve after its model build: substeps of Newton iterations from u = 0.

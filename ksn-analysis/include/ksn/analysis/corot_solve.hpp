@@ -100,7 +100,13 @@ struct ResidualNorms {
   double residual = 0.0;
   /// The larger of max |p|, the largest internal force on a free DOF, and DBL_MIN.
   double scale = 0.0;
+  /// The model's rounding floor of the internal forces (`CorotModel::force_floor`).
+  double floor = 0.0;
 };
+
+/// @brief The residual tolerance of a state: the largest of tol_rel times its scale, tol_abs
+/// and the rounding floor of its internal forces, below which no iteration can go.
+double corot_residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs);
 
 /// @brief p = lambda F(u) on the free DOFs: the case's nodal forces scaled by lambda, and its
 /// nodal moments, fixed in global axes, mapped through T(theta)^T of their node's rotation in u
