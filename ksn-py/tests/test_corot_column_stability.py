@@ -112,3 +112,62 @@ def test_the_straight_column_past_buckling_is_refused_unless_asked_for():
     assert below.negative_pivots == 0
     with pytest.raises(TypeError):
         m.solve_nonlinear(allow_unstable="yes")
+
+
+def axially_stiff_column():
+    """The column with ten times the area: its bars stretch 1e5 times less than they bend, so
+    the rounding of their axial forces is above the relative tolerance of the buckling load."""
+    m = kestrane.Model()
+    for i in range(N_BARS + 1):
+        m.add_node(0.0, 0.0, L * i / N_BARS)
+    m.add_section(sx=10 * A, ix=J, iy=I, iz=I)
+    m.add_material(E)
+    for i in range(1, N_BARS + 1):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(TIP, fx=IMPERFECTION * P_CR, fz=-P_CR)
+    return m
+
+
+def elastica_at_top_angles(angles, ea):
+    """(load factor, dx, dz) of the elastica for each top angle in order: the load factor that
+    brings the shot from the top down onto the clamp, by the secant method from the last one.
+    The top angle parameterises the path everywhere, also where the load factor barely moves."""
+    global EA
+    saved, EA = EA, ea
+    try:
+        out, lam = [], 0.5
+        for alpha in angles:
+            def base(x):
+                return shoot(alpha, x * P_CR, x * IMPERFECTION * P_CR, 200)[0]
+            l0, l1 = lam, lam * 1.001 + 1e-6
+            g0, g1 = base(l0), base(l1)
+            for _ in range(60):
+                if g1 == g0 or abs(g1) < 1e-14:
+                    break
+                l0, l1, g0 = l1, l1 - g1 * (l1 - l0) / (g1 - g0), g1
+                g1 = base(l1)
+            lam = l1
+            _, dx, dz = shoot(alpha, lam * P_CR, lam * IMPERFECTION * P_CR, 200)
+            out.append((lam, dx, dz))
+        return out
+    finally:
+        EA = saved
+
+
+def test_arc_length_follows_the_imperfect_column_to_two_and_a_half_times_the_buckling_load():
+    t = axially_stiff_column().arc_length_trace(0.05, max_steps=1000, stop_lambda=2.5)
+    lambdas = t.lambdas()
+    print(f"{len(t)} points, {t.total_iterations} corrections, {t.total_cuts} cuts, end {t.end_reason}")
+    assert t.end_reason == "stop_lambda" and lambdas[-1] >= 2.5
+    # Bounded corrections: about three per step along the whole path, none cut.
+    assert t.total_iterations <= 4 * (len(t) - 1)
+    assert t.total_cuts == 0
+    assert all(b > a for a, b in zip(lambdas[1:], lambdas[2:]))
+    angles = [t.node_disp(k, TIP, "ry") for k in range(1, len(t))]
+    for k, (lam, dx, dz) in enumerate(elastica_at_top_angles(angles, E * 10 * A), start=1):
+        assert t.node_disp(k, TIP, "dx") == pytest.approx(dx, abs=1e-3 * L), k
+        assert t.node_disp(k, TIP, "dz") == pytest.approx(dz, abs=1e-3 * L), k
+        # The bars' chords under-rotate by about (theta_bar / 2)^2 * 2/3 (0.2 rad bars at the base
+        # near the end): the 20-bar column carries its top angle at a load up to 0.5 % below the rod's.
+        assert lambdas[k] == pytest.approx(lam, rel=1e-2), k

@@ -85,10 +85,14 @@ class Tracer {
         auto& done = std::get<Converged>(attempt);
         auto accepted = accept(std::move(done), step, cuts);
         if (!accepted) return std::unexpected(std::move(accepted.error()));
-        if (*accepted) return std::move(trace_);
+        if (*accepted) {
+          trace_.end = **accepted;
+          return std::move(trace_);
+        }
         break;
       }
     }
+    trace_.end = ArcEnd::MaxSteps;
     return std::move(trace_);
   }
 
@@ -172,8 +176,9 @@ class Tracer {
     }
   }
 
-  /// Takes a converged attempt as the next point; true when a stop threshold ends the trace.
-  std::expected<bool, ArcLengthError> accept(Converged c, std::uint64_t step, std::uint64_t cuts) {
+  /// Takes a converged attempt as the next point; the reason when it ends the trace.
+  std::expected<std::optional<ArcEnd>, ArcLengthError> accept(Converged c, std::uint64_t step,
+                                                              std::uint64_t cuts) {
     previous_ = std::move(c.increment);
     lambda_ = c.lambda;
     s_.u = std::move(c.u);
@@ -190,13 +195,22 @@ class Tracer {
     const std::uint64_t n_neg = held_.factor->inertia().negative;
     if (n_neg != trace_.points.back().n_neg) trace_.crossings.push_back(trace_.points.size());
     trace_.points.push_back({std::move(c.full), lambda_, n_neg});
+    const double taken = arc_;
     if (o_.desired_iterations > 0) {
       const double ratio = static_cast<double>(o_.desired_iterations) /
                            static_cast<double>(std::max<std::uint64_t>(c.corrections, 1));
       const double factor = std::min(2.0, std::max(0.5, std::sqrt(ratio)));
       arc_ = std::clamp(arc_ * factor, 0.0625 * o_.arc_length, 4.0 * o_.arc_length);
+    } else if (4 * c.corrections <= o_.max_iterations) {
+      // A cut arc was only needed where the path was hard: an easy step earns it back.
+      arc_ = std::min(2.0 * arc_, o_.arc_length);
     }
-    return std::abs(lambda_) >= o_.stop_lambda || path::max_abs(s_.u) >= o_.stop_disp_inf;
+    if (std::abs(lambda_) >= o_.stop_lambda) return ArcEnd::StopLambda;
+    if (path::max_abs(s_.u) >= o_.stop_disp_inf) return ArcEnd::StopDisplacement;
+    if (taken < std::ldexp(o_.arc_length, -static_cast<int>(std::min<std::uint64_t>(o_.max_cuts, 1000)))) {
+      return ArcEnd::NoProgress;
+    }
+    return std::nullopt;
   }
 
   std::unexpected<ArcLengthError> step_failed(std::uint64_t step, std::uint64_t cuts,

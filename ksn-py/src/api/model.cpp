@@ -313,9 +313,11 @@ constexpr Member model_members[] = {
         "**Arc-length** (cylindrical, Crisfield) continuation of the single load case of nodal forces on the\n"
         "co-rotational frame, through limit points: steps of free-DOF increment norm `arc_length`, each\n"
         "corrected by at most `max_iterations` iterations and cut at most `max_cuts` times; `desired_iterations`\n"
-        "> 0 adapts the arc length. The trace ends after `max_steps` steps or at the first point whose |lambda|\n"
-        "reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both default +inf).\n"
-        "Returns an `ArcTrace`."),
+        "> 0 adapts the arc length, otherwise a step converging in at most `max_iterations` / 4 iterations\n"
+        "doubles a cut arc back, up to `arc_length`. The trace ends after `max_steps` steps, at the first point\n"
+        "whose |lambda| reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both\n"
+        "default +inf), or for lack of progress at a point reached with an arc below `arc_length` /\n"
+        "2**`max_cuts`; `ArcTrace.end_reason` says which. Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40)",
            ruin_load>(
