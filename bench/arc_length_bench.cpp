@@ -69,7 +69,7 @@ int main() {
   double t_alone = 1e300;
   for (int it = 0; it < kIterations; ++it) {
     const auto t0 = Clock::now();
-    if (!held.factor->refactorize(*held.symbolic, *k)) fail("refactorisation");
+    if (!held.factor->refactorize(*held.symbolic, k->matrix)) fail("refactorisation");
     analysis::solve_with_tangent(held, ws.residual, ws);
     analysis::solve_with_tangent(held, cm.load_free, ws);
     t_alone = std::min(t_alone, seconds_since(t0));

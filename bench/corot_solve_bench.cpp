@@ -46,7 +46,7 @@ int main() {
   double t_alone = 1e300;
   for (int it = 0; it < kIterations; ++it) {
     const auto t0 = Clock::now();
-    if (!held.factor->refactorize(*held.symbolic, *k)) fail("refactorisation");
+    if (!held.factor->refactorize(*held.symbolic, k->matrix)) fail("refactorisation");
     du = r;
     held.factor->solve(du.data(), n, 1);
     t_alone = std::min(t_alone, seconds_since(t0));

@@ -115,19 +115,35 @@ TEST(ArcLength, StepsStopsAndFirstPoint) {
   EXPECT_EQ(arc_length_trace(column(-1.0), by_disp)->points.size(), 4u);
 }
 
-TEST(ArcLength, CutsHalveTheArcAndItStaysHalved) {
+TEST(ArcLength, CutsHalveTheArcAndEasyStepsRestoreIt) {
   // Twisting a bar by steps of 1 rad: the second step would reach 2 rad, past the element's
-  // local-rotation guard, so it is cut to 0.5; the third starts from 0.5 and needs four cuts
-  // (1.53125 rad is the first twist under the guard).
+  // local-rotation guard, so it is cut to 0.5; it converges in one correction, which restores
+  // the arc to 1, and the third needs five cuts (1.53125 rad is the first twist under the
+  // guard).
   const auto trace = arc_length_trace(twisted_bar(1.0), arc(1.0, 3));
   ASSERT_TRUE(trace.has_value()) << trace.error().message();
   ASSERT_EQ(trace->points.size(), 4u);
   EXPECT_NEAR(distance(trace->points[0], trace->points[1]), 1.0, 1e-12);
   EXPECT_NEAR(distance(trace->points[1], trace->points[2]), 0.5, 1e-12);
   EXPECT_NEAR(distance(trace->points[2], trace->points[3]), 0.03125, 1e-12);
-  EXPECT_EQ(trace->total_cuts, 5u);
+  EXPECT_EQ(trace->total_cuts, 6u);
+  EXPECT_EQ(trace->end, ArcEnd::MaxSteps);
   // On the twisted bar the torque is exactly sin(twist).
   EXPECT_NEAR(trace->points[2].lambda, std::sin(1.5), 1e-9);
+}
+
+TEST(ArcLength, ATraceThatNoLongerAdvancesEndsForLackOfProgress) {
+  // The twisted bar creeps towards the local-rotation guard with ever shorter steps: the fifth
+  // point is reached with an arc below 1 / 2^6, which ends the trace with its reason instead of
+  // the rest of the 60 steps.
+  ArcLengthOptions o = arc(1.0, 60);
+  o.max_cuts = 6;
+  const auto trace = arc_length_trace(twisted_bar(1.0), o);
+  ASSERT_TRUE(trace.has_value()) << trace.error().message();
+  EXPECT_EQ(trace->end, ArcEnd::NoProgress);
+  ASSERT_EQ(trace->points.size(), 6u);
+  EXPECT_LT(distance(trace->points[4], trace->points[5]), 1.0 / 64.0);
+  EXPECT_EQ(trace->total_cuts, 11u);
 }
 
 TEST(ArcLength, AdaptationGrowsTheArcUpToFourTimes) {

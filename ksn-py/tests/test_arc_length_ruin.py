@@ -70,6 +70,7 @@ def test_arc_length_trace_passes_the_euler_load():
     assert lambdas[first - 1] < LAMBDA_CR < lambdas[first]
     assert n_neg[first - 1] == 0 and n_neg[first] == 1
     assert isinstance(t.total_iterations, int) and t.total_cuts == 0
+    assert t.end_reason == "max_steps"
     assert t.node_disp(5, 21, "dz") == pytest.approx(-lambdas[5] * P * L / (E * A), rel=1e-6)
     with pytest.raises(ValueError) as e:
         t.node_disp(len(t), 21, "dx")
@@ -87,6 +88,9 @@ def test_a_stop_threshold_ends_the_trace_at_its_point():
     t = column().arc_length_trace(step, max_steps=50, stop_lambda=1.0)
     assert t.lambdas()[-1] >= 1.0 > t.lambdas()[-2]
     assert t.crossings() == []
+    assert t.end_reason == "stop_lambda"
+    by_disp = column().arc_length_trace(step, max_steps=50, stop_disp_inf=1e-4)
+    assert by_disp.end_reason == "stop_disp_inf" and len(by_disp) < 51
 
 
 ARC = "arc-length trace failed: "

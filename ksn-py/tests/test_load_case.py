@@ -182,4 +182,8 @@ def test_load_case_text_signatures_and_docs():
     C = kestrane.LoadCase
     assert C.self_weight.__text_signature__ == "($self, gx=0.0, gy=0.0, gz=...)"
     assert C.support_disp.__text_signature__ == "($self, node, dx=None, dy=None, dz=None, rx=None, ry=None, rz=None)"
-    assert C.nodal_force.__doc__.splitlines()[-1] == "Add a nodal force/moment (global frame) to this case."
+    assert C.nodal_force.__doc__.splitlines()[-3:] == [
+        "Add a nodal force/moment (global frame) to this case.",
+        "In the co-rotational analyses (`solve_nonlinear`, `arc_length_trace`, `ruin_load`) the moment stays",
+        "fixed in global axes while its node rotates.",
+    ]

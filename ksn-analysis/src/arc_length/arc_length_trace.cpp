@@ -79,7 +79,7 @@ class Tracer {
           const bool at_chart = failed->chart_rotation && near_rotation_chart_limit(s_.model, s_.u);
           if (cuts == o_.max_cuts || at_chart) return step_failed(step, cuts, *failed);
           // The attempt left the factor at a trial state: back to the converged tangent.
-          if (auto restored = factor_at(s_.states); !restored) {
+          if (auto restored = factor_at(s_.states, s_.u, lambda_); !restored) {
             return std::unexpected(ArcLengthError::Corot{std::move(restored.error())});
           }
           ++cuts;
@@ -90,17 +90,22 @@ class Tracer {
         auto& done = std::get<Converged>(attempt);
         auto accepted = accept(std::move(done), step, cuts);
         if (!accepted) return std::unexpected(std::move(accepted.error()));
-        if (*accepted) return std::move(trace_);
+        if (*accepted) {
+          trace_.end = **accepted;
+          return std::move(trace_);
+        }
         break;
       }
     }
+    trace_.end = ArcEnd::MaxSteps;
     return std::move(trace_);
   }
 
  private:
   /// Tangent at `states` into the held factor; any solver error is the kernel's.
-  std::expected<void, CorotError> factor_at(const States& states) {
-    auto k = corot_tangent(s_.model, states);
+  std::expected<void, CorotError> factor_at(const States& states, std::span<const double> u,
+                                            double lambda) {
+    auto k = corot_tangent(s_.model, states, u, lambda);
     if (!k) return std::unexpected(std::move(k.error()));
     if (auto f = factorize_tangent(held_, *k); !f) {
       return std::unexpected(CorotError(AnalysisError(std::move(f.error()))));
@@ -109,7 +114,9 @@ class Tracer {
   }
 
   Attempt attempt_step() {
-    const std::vector<double>& f = s_.model.load_free;
+    // The load direction d(lambda F(u))/d lambda = F(u) follows the rotation of moment nodes.
+    std::vector<double> f(s_.model.n_free);
+    corot_load(s_.model, s_.u, 1.0, f);
     std::vector<double> dt = solve_with_tangent(held_, f, s_.workspace);
     const double ss = dot(dt, dt);
     if (ss == 0.0 || !std::isfinite(ss)) return Failed{};
@@ -135,16 +142,16 @@ class Tracer {
         }
         return failed;
       }
-      for (std::size_t i = 0; i < n; ++i) ws.ext[i] = lambda * f[i];
+      corot_load(s_.model, u, lambda, ws.ext);
       const ResidualNorms norms = corot_residual(s_.model, *states, ws.ext, ws.force_full, ws.residual);
-      const double tol = std::max(o_.tol_rel * norms.scale, o_.tol_abs);
+      const double tol = corot_residual_tolerance(norms, o_.tol_rel, o_.tol_abs);
       if (norms.residual <= tol) {
         return Converged{std::move(u), lambda, std::move(du), std::move(*states), std::move(full),
                          k, norms.residual, tol};
       }
       const Failed here{k, norms.residual, tol};
       if (!std::isfinite(norms.residual) || k >= o_.max_iterations) return here;
-      auto tangent = corot_tangent(s_.model, *states);
+      auto tangent = corot_tangent(s_.model, *states, u, lambda);
       if (!tangent) return std::move(tangent.error());
       auto factored = factorize_tangent(held_, *tangent);
       ++k;
@@ -153,6 +160,7 @@ class Tracer {
         return CorotError(AnalysisError(std::move(factored.error())));
       }
       const std::vector<double> dr = solve_with_tangent(held_, ws.residual, ws);
+      corot_load(s_.model, u, 1.0, f);
       dt = solve_with_tangent(held_, f, ws);
       std::vector<double> w(n);
       for (std::size_t i = 0; i < n; ++i) w[i] = du[i] + dr[i];
@@ -179,14 +187,15 @@ class Tracer {
     }
   }
 
-  /// Takes a converged attempt as the next point; true when a stop threshold ends the trace.
-  std::expected<bool, ArcLengthError> accept(Converged c, std::uint64_t step, std::uint64_t cuts) {
+  /// Takes a converged attempt as the next point; the reason when it ends the trace.
+  std::expected<std::optional<ArcEnd>, ArcLengthError> accept(Converged c, std::uint64_t step,
+                                                              std::uint64_t cuts) {
     previous_ = std::move(c.increment);
     lambda_ = c.lambda;
     s_.u = std::move(c.u);
     s_.states = std::move(c.states);
     trace_.total_iterations += c.corrections;
-    auto k = corot_tangent(s_.model, s_.states);
+    auto k = corot_tangent(s_.model, s_.states, s_.u, lambda_);
     if (!k) return std::unexpected(ArcLengthError::Corot{std::move(k.error())});
     if (auto f = factorize_tangent(held_, *k); !f) {
       if (is_singular_pivot(f.error())) {
@@ -197,13 +206,22 @@ class Tracer {
     const std::uint64_t n_neg = held_.factor->inertia().negative;
     if (n_neg != trace_.points.back().n_neg) trace_.crossings.push_back(trace_.points.size());
     trace_.points.push_back({std::move(c.full), lambda_, n_neg});
+    const double taken = arc_;
     if (o_.desired_iterations > 0) {
       const double ratio = static_cast<double>(o_.desired_iterations) /
                            static_cast<double>(std::max<std::uint64_t>(c.corrections, 1));
       const double factor = std::min(2.0, std::max(0.5, std::sqrt(ratio)));
       arc_ = std::clamp(arc_ * factor, 0.0625 * o_.arc_length, 4.0 * o_.arc_length);
+    } else if (4 * c.corrections <= o_.max_iterations) {
+      // A cut arc was only needed where the path was hard: an easy step earns it back.
+      arc_ = std::min(2.0 * arc_, o_.arc_length);
     }
-    return std::abs(lambda_) >= o_.stop_lambda || path::max_abs(s_.u) >= o_.stop_disp_inf;
+    if (std::abs(lambda_) >= o_.stop_lambda) return ArcEnd::StopLambda;
+    if (path::max_abs(s_.u) >= o_.stop_disp_inf) return ArcEnd::StopDisplacement;
+    if (taken < std::ldexp(o_.arc_length, -static_cast<int>(std::min<std::uint64_t>(o_.max_cuts, 1000)))) {
+      return ArcEnd::NoProgress;
+    }
+    return std::nullopt;
   }
 
   std::unexpected<ArcLengthError> step_failed(std::uint64_t step, std::uint64_t cuts,

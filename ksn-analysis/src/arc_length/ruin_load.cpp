@@ -110,7 +110,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
       return {ProbeOutcome::Evidence{{RuinOracle::Diverged{lambda, end->iterations, ns.residual}},
                                      std::move(certified)}};
     }
-    auto k_t = corot_tangent(model, ns.states);
+    auto k_t = corot_tangent(model, ns.states, ns.u, lambda);
     if (!k_t) return {ProbeOutcome::Failed{std::move(k_t.error())}};
     if (auto f = factorize_tangent(held, *k_t); !f) {
       if (is_singular_pivot(f.error())) {

@@ -66,6 +66,13 @@ struct MessageOf {
     if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation);
     return head + "; try more substeps";
   }
+  std::string operator()(const CorotError::UnstableState& e) const {
+    return text::format(
+        "the converged state is an unstable equilibrium ({} negative pivots): the load exceeds a "
+        "limit or bifurcation point — trace the path with arc length (or allow_unstable=True to "
+        "accept the state)",
+        e.negative_pivots);
+  }
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The kernel operations of the co-rotational analysis: element states at a displacement,
-// the residual and the symmetrised tangent on the fixed pattern. Sequential element loops.
+// the residual and the tangent on the fixed pattern. Sequential element loops.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "ksn/analysis/corot_solve.hpp"
+#include "moment_load.hpp"
 
 namespace ksn::analysis {
 
@@ -71,11 +72,17 @@ ResidualNorms corot_residual(const CorotModel& model,
     }
   }
   return {.residual = max_abs_ignoring_nan(r),
-          .scale = std::max({max_abs_ignoring_nan(p), internal, element, DBL_MIN})};
+          .scale = std::max({max_abs_ignoring_nan(p), internal, element, DBL_MIN}),
+          .floor = model.force_floor};
 }
 
-std::expected<solver::CscMatrix, CorotError> corot_symmetric_tangent(
-    CorotModel& model, std::span<const elements::CorotElementState> states) {
+double corot_residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs) {
+  return std::max({tol_rel * norms.scale, tol_abs, norms.floor});
+}
+
+std::expected<CorotTangent, CorotError> corot_symmetric_tangent(
+    CorotModel& model, std::span<const elements::CorotElementState> states,
+    std::span<const double> u, double lambda) {
   const std::size_t n = std::min(states.size(), model.scatter.size());
   for (std::size_t i = 0; i < n; ++i) {
     const elements::Mat12& k = states[i].tangent;
@@ -83,16 +90,19 @@ std::expected<solver::CscMatrix, CorotError> corot_symmetric_tangent(
       model.triplets[s.triplet].value = (k(s.a, s.b) + k(s.b, s.a)) / 2.0;
     }
   }
+  std::vector<MomentSkew> skew = write_moment_load_stiffness(model, u, lambda);
   auto matrix = solver::CscMatrix::from_triplets(model.n_free, model.n_free, model.triplets);
   if (!matrix) {
     return std::unexpected(AnalysisError(
         assembly::AssemblyError{assembly::AssemblyError::SparseBuild{matrix.error().text}}));
   }
-  return std::move(*matrix);
+  return CorotTangent{std::move(*matrix), std::move(skew)};
 }
 
 std::expected<void, solver::SolverError> factorize_tangent(TangentFactor& held,
-                                                           const solver::CscMatrix& tangent) {
+                                                           const CorotTangent& k) {
+  held.skew = k.skew;
+  const solver::CscMatrix& tangent = k.matrix;
   if (held.symbolic && held.factor) return held.factor->refactorize(*held.symbolic, tangent);
   auto symbolic = solver::LdltSymbolic::analyze(tangent);
   if (!symbolic) return std::unexpected(std::move(symbolic.error()));
@@ -115,7 +125,7 @@ std::vector<double> solve_with_tangent(const TangentFactor& held, std::span<cons
   }
   std::vector<double>& block = workspace.solve_block;
   std::copy(rhs.begin(), rhs.end(), block.begin());
-  held.factor->solve(block.data(), block.size(), 1);
+  solve_tangent_in_place(held, block);
   return {block.begin(), block.begin() + static_cast<std::ptrdiff_t>(rhs.size())};
 }
 

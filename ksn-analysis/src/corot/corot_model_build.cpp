@@ -1,7 +1,11 @@
 // Build of the co-rotational model: the refusals of features the co-rotational frame does
 // not represent (before any validation), then numbering, loads, elements and the tangent
 // pattern.
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <variant>
@@ -126,6 +130,21 @@ std::optional<elements::Mat12> soil_of(const model::Bar& bar, const assembly::Ba
   return std::nullopt;
 }
 
+/// An element's end forces come from its positions through its stiffness: a rounding of its
+/// coordinates, eps |x|, gives forces of about k_max eps |x|, however small the load. Sixteen
+/// such units leave room for the displacements and the sums of the assembly.
+double internal_force_floor(std::span<const CorotElement> elements) {
+  double floor = 0.0;
+  for (const CorotElement& el : elements) {
+    double k = 0.0;
+    for (const double v : el.k_local.data) k = std::max(k, std::abs(v));
+    const double x = std::max({std::abs(el.x1.x), std::abs(el.x1.y), std::abs(el.x1.z), std::abs(el.x2.x),
+                               std::abs(el.x2.y), std::abs(el.x2.z)}) + el.l0;
+    floor = std::max(floor, 16.0 * DBL_EPSILON * k * x);
+  }
+  return floor;
+}
+
 }  // namespace
 
 CorotElement condense_corot_element(CorotElement element, std::span<const std::size_t> released) {
@@ -184,6 +203,19 @@ std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
       return std::unexpected(CorotError::UnattachedFreeDof{m.nodes[j / 6].id, j % 6});
     }
   }
+  for (std::size_t node = 0; node < m.nodes.size(); ++node) {
+    const double* f = loads->full.data() + 6 * node + 3;
+    if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0) continue;
+    CorotMoment moment{.node = node, .moment = {f[0], f[1], f[2]}, .first_triplet = out.triplets.size()};
+    for (std::size_t a = 0; a < 3; ++a) moment.eq[a] = dofs->eq[6 * node + 3 + a];
+    for (const auto& row : moment.eq) {
+      for (const auto& col : moment.eq) {
+        if (row && col) out.triplets.push_back({*row, *col, 0.0});
+      }
+    }
+    out.moments.push_back(moment);
+  }
+  out.force_floor = internal_force_floor(out.elements);
   out.dofs = std::move(*dofs);
   out.load_full = std::move(loads->full);
   out.load_free = std::move(loads->free);

@@ -85,16 +85,36 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   CorotNewton newton(*cm, options, factor);
   auto state = run_substeps(*cm, options, newton);
   if (!state) return std::unexpected(std::move(state.error()));
+  // Newton converges as readily to an unstable equilibrium as to a stable one: the tangent at
+  // the converged state tells them apart.
+  auto tangent = corot_symmetric_tangent(*cm, state->states, state->u, 1.0);
+  if (!tangent) return std::unexpected(std::move(tangent.error()));
+  if (auto f = factorize_tangent(factor, *tangent); !f) {
+    return std::unexpected(AnalysisError(std::move(f.error())));
+  }
+  const std::uint64_t negative = factor.factor->inertia().negative;
+  // A moment fixed in space is not conservative: its load stiffness has a skew part, and the
+  // inertia of the symmetric part then belongs to another (semi-tangential) load. The state is
+  // refused there only when the whole tangent has a negative real eigenvalue for certain: an
+  // odd count of them, shown by the sign of its determinant.
+  const bool unstable = factor.skew.empty()
+                            ? negative != 0
+                            : (negative % 2 == 0 ? 1 : -1) * skew_determinant_sign(factor, cm->n_free) < 0;
+  if (unstable && !options.allow_unstable) {
+    return std::unexpected(CorotError::UnstableState{negative});
+  }
 
   CorotResult out;
   out.u_full.assign(cm->n_full, 0.0);
   std::vector<double> force_full(cm->n_full, 0.0);
   std::vector<double> r(cm->n_free, 0.0);
+  std::vector<double> p(cm->n_free, 0.0);
   for (std::size_t j = 0; j < cm->n_full; ++j) {
     if (const auto& eq = cm->dofs.eq[j]) out.u_full[j] = state->u[*eq];
   }
-  corot_residual(*cm, state->states, cm->load_free, force_full, r);
-  out.reactions = elementwise_difference(0, cm->n_full, force_full, cm->load_full);
+  corot_load(*cm, state->u, 1.0, p);
+  corot_residual(*cm, state->states, p, force_full, r);
+  out.reactions = elementwise_difference(0, cm->n_full, force_full, corot_load_full(*cm, state->u));
   if (first_non_finite(out.u_full, out.reactions)) {
     return std::unexpected(AnalysisError(
         solver::SolverError{solver::SolverError::NonFiniteSolution{"corot converged state"}}));
@@ -104,6 +124,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   out.residual_trace = newton.take_trace();
   out.node_ids = model_node_ids(model);
   out.iterations = newton.iterations();
+  out.negative_pivots = negative;
   return out;
 }
 

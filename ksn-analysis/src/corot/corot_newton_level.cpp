@@ -36,7 +36,7 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
 }
 
 double newton_residual_tolerance(const ResidualNorms& norms, const CorotOptions& o) {
-  return std::max(o.tol_rel * norms.scale, o.tol_abs);
+  return corot_residual_tolerance(norms, o.tol_rel, o.tol_abs);
 }
 
 CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor)
@@ -53,7 +53,8 @@ CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, Tangent
 std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, double lambda,
                                                                 bool energy_test) {
   s.r.resize(model_.n_free);
-  for (std::size_t i = 0; i < load_.size(); ++i) load_[i] = lambda * model_.load_free[i];
+  lambda_ = lambda;
+  corot_load(model_, s.u, lambda, load_);
   chart_rotation_.reset();
   const ResidualNorms entry = corot_residual(model_, s.states, load_, force_full_, s.r);
   s.residual = entry.residual;
@@ -76,7 +77,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   while (!end.converged) {
     poll_interrupt();
     if (end.iterations >= options_.max_iterations) return short_of_equilibrium();
-    auto tangent = corot_symmetric_tangent(model_, s.states);
+    auto tangent = corot_symmetric_tangent(model_, s.states, s.u, lambda);
     if (!tangent) return std::unexpected(std::move(tangent.error()));
     if (auto f = factorize_tangent(factor_, *tangent); !f) {
       if (!is_singular_pivot(f.error())) return std::unexpected(AnalysisError(std::move(f.error())));
@@ -84,7 +85,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
       return end;
     }
     std::copy(s.r.begin(), s.r.end(), du_.begin());
-    factor_.factor->solve(du_.data(), du_.size(), 1);
+    solve_tangent_in_place(factor_, du_);
     ++end.iterations;
     ++iterations_;
 
@@ -131,6 +132,9 @@ std::optional<double> CorotNewton::line_search(const NewtonState& s, double refe
       }
       continue;
     }
+    // A nodal moment fixed in global axes maps onto the rotation equations through the trial's
+    // own rotation, so the load is evaluated at each trial.
+    corot_load(model_, trial_, lambda_, load_);
     const ResidualNorms norms = corot_residual(model_, *states, load_, force_full_, trial_r_);
     const bool lower =
         norms.residual < reference || norms.residual <= newton_residual_tolerance(norms, options_);

@@ -76,6 +76,12 @@ Jac moment_map_derivative(const V3& m, const V3& s, const M3& l, const M3& h, co
 
 }  // namespace corot
 
+model::Vec3 rotation_tangent_transpose_apply(const model::Vec3& theta, const model::Vec3& v) {
+  const corot::V3 th = corot::to_v3(theta);
+  const corot::M3 t = corot::tangent_operator(th, rotation_series_coefficients(th.norm()));
+  return corot::to_vec3(t.transpose() * corot::to_v3(v));
+}
+
 Mat3 rotation_tangent_transpose_derivative(const model::Vec3& theta, const model::Vec3& v) {
   const corot::V3 th = corot::to_v3(theta);
   return corot::to_mat3(corot::transpose_tangent_derivative(

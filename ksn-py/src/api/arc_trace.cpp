@@ -98,6 +98,16 @@ std::uint64_t trace_total_iterations(const PyArcTrace& self) { return self.recor
 
 std::uint64_t trace_total_cuts(const PyArcTrace& self) { return self.record.total_cuts; }
 
+std::string trace_end_reason(const PyArcTrace& self) {
+  switch (self.record.end) {
+    case analysis::ArcEnd::StopLambda: return "stop_lambda";
+    case analysis::ArcEnd::StopDisplacement: return "stop_disp_inf";
+    case analysis::ArcEnd::NoProgress: return "no_progress";
+    case analysis::ArcEnd::MaxSteps: break;
+  }
+  return "max_steps";
+}
+
 std::size_t trace_length(const PyArcTrace& self) { return self.record.points.size(); }
 
 double ruin_node_disp(const PyRuinLoad& self, std::int64_t node, std::string dof) {
@@ -124,6 +134,9 @@ constexpr Member arc_trace_members[] = {
         "Displacement component `dof` (\"dx\" .. \"rz\") of node `node` at path point `point`."),
     property<"ArcTrace.total_iterations", trace_total_iterations>("Corrector iterations over the whole trace."),
     property<"ArcTrace.total_cuts", trace_total_cuts>("Step cuts over the whole trace."),
+    property<"ArcTrace.end_reason", trace_end_reason>(
+        "Why the trace ended: \"max_steps\", \"stop_lambda\", \"stop_disp_inf\", or \"no_progress\" when the\n"
+        "arc had shrunk below `arc_length` / 2**`max_cuts` (the steps keep failing: the path is not advancing)."),
 };
 
 constexpr Member ruin_load_members[] = {

@@ -51,7 +51,9 @@ constexpr Member load_case_members[] = {
     property<"LoadCase.id", load_case_id>(
         "User id of this case (referenced by reglage `(\"case\", id, ...)` unknowns, combinations and envelopes)."),
     method<"LoadCase.nodal_force(node, fx=0.0, fy=0.0, fz=0.0, mx=0.0, my=0.0, mz=0.0)", loads::nodal_force<R>>(
-        "Add a nodal force/moment (global frame) to this case."),
+        "Add a nodal force/moment (global frame) to this case.\n"
+        "In the co-rotational analyses (`solve_nonlinear`, `arc_length_trace`, `ruin_load`) the moment stays\n"
+        "fixed in global axes while its node rotates."),
     method<"LoadCase.bar_uniform(bar, wx=0.0, wy=0.0, wz=0.0, local=False, projected=False)", loads::bar_uniform<R>>(
         "Add a uniformly-distributed load (force per unit length) on a bar. `local` ⇒ local bar frame;\n"
         "`projected` ⇒ `PRO` global density per projected length (resultant = density × projected length)."),

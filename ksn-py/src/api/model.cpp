@@ -251,7 +251,7 @@ constexpr Member model_members[] = {
         "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
         "fingerprint), be converged and unregularised, and not be a cable-aware state."),
     method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
-           "tol_energy_abs=0.0, substeps=1, max_backtracks=40)",
+           "tol_energy_abs=0.0, substeps=1, max_backtracks=40, allow_unstable=False)",
            solve_nonlinear>(
         "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
         "displacements and rotations, full Newton with the consistent tangent and `substeps` equal load\n"
@@ -261,7 +261,12 @@ constexpr Member model_members[] = {
         "norms meet their relative tolerances (or their absolute floors, 0 disables them); the residual's\n"
         "scale is the largest of the load, the assembled internal forces and the element end forces, so it\n"
         "stays above rounding where forces cancel. Nodal rotations are limited to pi - 0.04 by the element's\n"
-        "rotation chart; a solve stopped there says so. Returns a `NonlinearResults`."),
+        "rotation chart; a solve stopped there says so. Nodal moments stay fixed in global axes as their node\n"
+        "rotates (their load stiffness is in the tangent). The tangent at the converged state is factorised for\n"
+        "its inertia (`negative_pivots` of the result): an unstable equilibrium (negative pivots, past a limit or\n"
+        "bifurcation point) is refused unless `allow_unstable=True`; under nodal moments only an odd count of\n"
+        "negative eigenvalues of the whole, non-symmetric tangent (a negative determinant) is certain and\n"
+        "refused. Returns a `NonlinearResults`."),
     method<"Model.solve_second_order(case=0, max_iterations=30, tol_rel_du=1e-12, tol_rel_res=1e-10)",
            solve_second_order>(
         "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
@@ -313,9 +318,11 @@ constexpr Member model_members[] = {
         "**Arc-length** (cylindrical, Crisfield) continuation of the single load case of nodal forces on the\n"
         "co-rotational frame, through limit points: steps of free-DOF increment norm `arc_length`, each\n"
         "corrected by at most `max_iterations` iterations and cut at most `max_cuts` times; `desired_iterations`\n"
-        "> 0 adapts the arc length. The trace ends after `max_steps` steps or at the first point whose |lambda|\n"
-        "reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both default +inf).\n"
-        "Returns an `ArcTrace`."),
+        "> 0 adapts the arc length, otherwise a step converging in at most `max_iterations` / 4 iterations\n"
+        "doubles a cut arc back, up to `arc_length`. The trace ends after `max_steps` steps, at the first point\n"
+        "whose |lambda| reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both\n"
+        "default +inf), or for lack of progress at a point reached with an arc below `arc_length` /\n"
+        "2**`max_cuts`; `ArcTrace.end_reason` says which. Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
            ruin_load>(

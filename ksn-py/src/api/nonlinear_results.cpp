@@ -22,7 +22,8 @@ namespace model_api {
 PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
                                    Omittable<double> tol_rel, Omittable<double> tol_abs,
                                    Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
-                                   Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks) {
+                                   Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
+                                   Omittable<bool> allow_unstable) {
   const analysis::CorotOptions options{
       .max_iterations = max_iterations.value_or(30),
       .tol_rel = tol_rel.value_or(1e-10),
@@ -31,6 +32,7 @@ PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t>
       .tol_energy_abs = tol_energy_abs.value_or(0.0),
       .substeps = substeps.value_or(1),
       .max_backtracks = max_backtracks.value_or(40),
+      .allow_unstable = allow_unstable.value_or(false),
   };
   return PyNonlinearResults{
       take_or_raise(analysis::solve_nonlinear(self.record, options), "nonlinear analysis failed: ")};
@@ -93,6 +95,8 @@ std::uint64_t nonlinear_iterations(const PyNonlinearResults& self) { return self
 
 std::vector<double> residual_trace(const PyNonlinearResults& self) { return self.record.residual_trace; }
 
+std::uint64_t negative_pivots(const PyNonlinearResults& self) { return self.record.negative_pivots; }
+
 PyResults second_order_results(const PySecondOrderResults& self) { return PyResults{self.record.results}; }
 
 std::vector<analysis::SecondOrderTracePair> second_order_trace(const PySecondOrderResults& self) {
@@ -115,6 +119,10 @@ constexpr Member nonlinear_results_members[] = {
     property<"NonlinearResults.iterations", nonlinear_iterations>("Newton iterations over all substeps."),
     property<"NonlinearResults.residual_trace", residual_trace>(
         "Residual max-norm at each substep's entry and after every Newton iteration, substeps concatenated."),
+    property<"NonlinearResults.negative_pivots", negative_pivots>(
+        "Negative pivots of the LDLT factor of the tangent's symmetric part at the converged state: 0 for a\n"
+        "stable equilibrium. Under nodal moments (fixed in space, not conservative) it is the count of the\n"
+        "symmetric part alone, and a state is refused only when the whole tangent has a negative eigenvalue."),
 };
 
 constexpr Member second_order_results_members[] = {

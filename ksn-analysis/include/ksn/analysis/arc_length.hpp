@@ -35,8 +35,12 @@ struct ArcLengthOptions {
 
 /// @brief Traces the equilibrium path of the model's single load case.
 ///
-/// Reaching `max_steps` or a stop threshold ends the trace normally; a step that still fails
-/// after `max_cuts` halvings ends it with `StepFailed`, which keeps the points found so far.
+/// A failed attempt halves the arc; without `desired_iterations`, a step that converges in
+/// at most a quarter of `max_iterations` corrections doubles it back, up to the nominal arc.
+/// Reaching `max_steps` or a stop threshold ends the trace normally, and so does an accepted
+/// step whose arc is below the nominal over 2^max_cuts (`ArcEnd::NoProgress`: the trace no
+/// longer advances); `ArcTrace::end` says which. A step that still fails after `max_cuts`
+/// halvings ends it with `StepFailed`, which keeps the points found so far.
 std::expected<ArcTrace, ArcLengthError> arc_length_trace(const model::Model& model,
                                                          const ArcLengthOptions& options);
 

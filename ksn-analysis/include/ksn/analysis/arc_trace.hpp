@@ -21,6 +21,19 @@ struct ArcPoint {
   bool operator==(const ArcPoint&) const = default;
 };
 
+/// @brief Why a trace ended.
+enum class ArcEnd {
+  /// All `max_steps` steps were taken.
+  MaxSteps,
+  /// A point reached `stop_lambda`.
+  StopLambda,
+  /// A point reached `stop_disp_inf`.
+  StopDisplacement,
+  /// The arc had shrunk below the nominal arc over 2^max_cuts: the steps keep failing and the
+  /// trace no longer advances.
+  NoProgress,
+};
+
 /// @brief A traced equilibrium path.
 struct ArcTrace {
   /// Point 0 is the unloaded state; each accepted step appends one point.
@@ -33,6 +46,8 @@ struct ArcTrace {
   std::uint64_t total_iterations = 0;
   /// Step halvings over the trace.
   std::uint64_t total_cuts = 0;
+  /// Why the trace ended.
+  ArcEnd end = ArcEnd::MaxSteps;
   bool operator==(const ArcTrace&) const = default;
 };
 

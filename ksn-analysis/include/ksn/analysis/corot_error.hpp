@@ -1,8 +1,10 @@
 // The error of the co-rotational frame analysis: refused features, element refusals at an
-// accepted state, failures of the analysis layer and Newton non-convergence.
+// accepted state, failures of the analysis layer, Newton non-convergence and an unstable
+// converged state.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -49,9 +51,12 @@ struct CorotError {
     std::optional<double> chart_rotation{};
   };
 
+  /// The solve converged to a state whose tangent has `negative_pivots` negative pivots.
+  struct UnstableState { std::uint64_t negative_pivots = 0; };
+
   using Variant = std::variant<BadOptions, LoadCaseCount, VariableSection, CablesPresent,
                                UnsupportedSupport, UnsupportedLoad, UnattachedFreeDof,
-                               ElementFailure, Analysis, NotConverged>;
+                               ElementFailure, Analysis, NotConverged, UnstableState>;
   Variant value;
 
   template <class V>

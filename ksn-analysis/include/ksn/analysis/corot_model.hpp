@@ -3,9 +3,11 @@
 // the fixed sparsity pattern of the tangent.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,6 +30,21 @@ struct CorotScatter {
   bool operator==(const CorotScatter&) const = default;
 };
 
+/// @brief A node of the case carrying a nodal moment: the moment is fixed in global axes, so
+/// its image on the rotation-vector equations, T(theta)^T M, follows the node's rotation.
+struct CorotMoment {
+  /// Position of the node in the model's node list.
+  std::size_t node = 0;
+  /// The case's moment at the node, global axes (blocked components included).
+  model::Vec3 moment{};
+  /// Equations of rx, ry, rz (none where blocked).
+  std::array<std::optional<std::size_t>, 3> eq{};
+  /// The load-stiffness triplets of the free (a, b) pairs, rows then columns ascending, from
+  /// this index of `CorotModel::triplets` on.
+  std::size_t first_triplet = 0;
+  bool operator==(const CorotMoment&) const = default;
+};
+
 /// @brief A model prepared for the co-rotational analysis.
 struct CorotModel {
   /// Equations of the free DOFs, in (node, DOF) order.
@@ -44,9 +61,15 @@ struct CorotModel {
   std::vector<elements::CorotElement> elements;
   /// Per element, its tangent contributions (at most 144), rows then columns ascending.
   std::vector<std::vector<CorotScatter>> scatter;
-  /// The tangent pattern: one triplet per free (row, column) pair of every element, zeros
-  /// kept, so that every assembly gives the same sparsity.
+  /// The tangent pattern: one triplet per free (row, column) pair of every element, then one
+  /// per free pair of each moment node's rotations, zeros kept, so that every assembly gives
+  /// the same sparsity.
   std::vector<solver::Triplet> triplets;
+  /// The nodes whose case moment is not zero, in node order.
+  std::vector<CorotMoment> moments;
+  /// The rounding floor of the assembled internal forces: what an element's end forces carry
+  /// of the rounding of its positions, which does not shrink with the load (N or N m).
+  double force_floor = 0.0;
   /// Number of equations.
   std::size_t n_free = 0;
   /// 6 x the number of nodes: the length of full-layout vectors.

@@ -45,8 +45,8 @@ struct NewtonLevelEnd {
 /// cannot pass it.
 bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> u);
 
-/// @brief The residual tolerance of a state: the larger of `tol_rel` times its scale and
-/// `tol_abs`.
+/// @brief The residual tolerance of a state under the solve's options
+/// (`corot_residual_tolerance`).
 double newton_residual_tolerance(const ResidualNorms& norms, const CorotOptions& options);
 
 /// @brief Newton iterations on one model and factor, one load level at a time.
@@ -93,8 +93,10 @@ class CorotNewton {
   std::vector<double> trial_;
   std::vector<double> trial_r_;
   std::vector<double> du_;
-  /// The level's load, lambda F on the free DOFs.
+  /// The load lambda F(u) of the state last evaluated, on the free DOFs.
   std::vector<double> load_;
+  /// The load factor of the current level.
+  double lambda_ = 0.0;
   std::vector<elements::CorotElementState> trial_states_;
   ResidualNorms trial_norms_;
   std::optional<double> chart_rotation_;

@@ -3,7 +3,9 @@
 // share: element states, residual, symmetrised tangent and its held LDLT factor.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -34,6 +36,9 @@ struct CorotOptions {
   std::size_t substeps = 1;
   /// Trial steps allowed in the line search of one iteration.
   std::size_t max_backtracks = 40;
+  /// Return a converged state whose tangent has negative pivots instead of refusing it
+  /// (`UnstableState`).
+  bool allow_unstable = false;
 };
 
 /// @brief The first broken rule of the options, in the order max_iterations, substeps,
@@ -58,11 +63,20 @@ struct CorotResult {
   std::vector<model::Id> node_ids;
   /// Newton iterations over all substeps.
   std::size_t iterations = 0;
+  /// Negative pivots of the LDLT factor of the tangent at the converged state: 0 for a stable
+  /// equilibrium.
+  std::uint64_t negative_pivots = 0;
 };
 
 struct TangentFactor;
 
 /// @brief Solves the model's single load case with large displacements and rotations.
+///
+/// Nodal moments are fixed in global axes (`corot_load`). The tangent at the converged state
+/// is factorised once more for its inertia; a state with negative pivots is refused
+/// (`UnstableState`) unless `allow_unstable` is set. Under nodal moments, whose load stiffness
+/// is not symmetric, only a negative determinant of the whole tangent (an odd count of
+/// negative eigenvalues) is refused.
 std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
                                                        const CorotOptions& options);
 
@@ -88,7 +102,23 @@ struct ResidualNorms {
   /// element end force before assembly, and DBL_MIN: where the element forces cancel at the
   /// nodes the scale keeps their size, which their rounding follows.
   double scale = 0.0;
+  /// The model's rounding floor of the internal forces (`CorotModel::force_floor`).
+  double floor = 0.0;
 };
+
+/// @brief The residual tolerance of a state: the largest of tol_rel times its scale, tol_abs
+/// and the rounding floor of its internal forces, below which no iteration can go.
+double corot_residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs);
+
+/// @brief p = lambda F(u) on the free DOFs: the case's nodal forces scaled by lambda, and its
+/// nodal moments, fixed in global axes, mapped through T(theta)^T of their node's rotation in u
+/// onto the rotation-vector equations.
+/// @throws std::logic_error when p is shorter than the load vector
+void corot_load(const CorotModel& model, std::span<const double> u, double lambda,
+                std::span<double> p);
+
+/// @brief The same load at lambda = 1 in the full layout, six values per node.
+std::vector<double> corot_load_full(const CorotModel& model, std::span<const double> u);
 
 /// @brief r = p - f_int on the free DOFs.
 /// @param[in] states the element states, element order
@@ -101,19 +131,43 @@ ResidualNorms corot_residual(const CorotModel& model,
                              std::span<const double> p, std::span<double> force_full,
                              std::span<double> r);
 
-/// @brief The symmetrised tangent: each element's (K_ab + K_ba) / 2 written into the model's
-/// triplets, then summed into an n_free x n_free matrix of the fixed pattern.
-std::expected<solver::CscMatrix, CorotError> corot_symmetric_tangent(
-    CorotModel& model, std::span<const elements::CorotElementState> states);
+/// @brief The skew part of one moment node's load stiffness, on its rotation equations.
+struct MomentSkew {
+  std::array<std::optional<std::size_t>, 3> eq{};
+  elements::Mat3 block{};
+};
+
+/// @brief The tangent of a state: its symmetric part as a sparse matrix of the fixed pattern,
+/// and the skew part of the moment load stiffness beside it (empty without nodal moments).
+struct CorotTangent {
+  solver::CscMatrix matrix;
+  std::vector<MomentSkew> skew;
+};
+
+/// @brief The tangent at a state u under the load lambda F(u): each element's (K_ab + K_ba) / 2
+/// written into the model's triplets, with the symmetric part of the load stiffness
+/// -lambda d(T^T M)/d theta of each moment node, summed into an n_free x n_free matrix of the
+/// fixed pattern; the load stiffness's skew part goes beside it. An empty u is the unloaded
+/// state (no load stiffness).
+std::expected<CorotTangent, CorotError> corot_symmetric_tangent(
+    CorotModel& model, std::span<const elements::CorotElementState> states,
+    std::span<const double> u = {}, double lambda = 0.0);
 
 /// The same operation under the name the path-following drivers use.
-inline constexpr auto& corot_tangent = corot_symmetric_tangent;
+inline std::expected<CorotTangent, CorotError> corot_tangent(
+    CorotModel& model, std::span<const elements::CorotElementState> states,
+    std::span<const double> u = {}, double lambda = 0.0) {
+  return corot_symmetric_tangent(model, states, u, lambda);
+}
 
 /// @brief The LDLT factor of the tangent held across the iterations of one analysis: one
-/// symbolic analysis of the fixed pattern, numeric refactorisations afterwards.
+/// symbolic analysis of the fixed pattern, numeric refactorisations afterwards. The inertia is
+/// that of the symmetric part; the skew part of the moment load stiffness is solved with it.
 struct TangentFactor {
   std::optional<solver::LdltSymbolic> symbolic;
   std::optional<solver::LdltFactor> factor;
+  /// The skew part of the factored tangent.
+  std::vector<MomentSkew> skew;
   /// Symbolic analyses made so far.
   std::size_t symbolic_analyses = 0;
 };
@@ -122,7 +176,21 @@ struct TangentFactor {
 /// otherwise analyses the pattern (nothing held changes when that fails) and factors on it
 /// (the new analysis is held even when the factorisation fails).
 std::expected<void, solver::SolverError> factorize_tangent(TangentFactor& held,
-                                                           const solver::CscMatrix& tangent);
+                                                           const CorotTangent& tangent);
+
+/// @brief Solves tangent x = b in place (b in, x out, n_free values) with the held factor:
+/// the symmetric factor alone without a skew part, otherwise GMRES on the whole tangent
+/// preconditioned by the symmetric factor, which ends in at most 2 m + 1 steps for m moment
+/// nodes (the skew part has rank 2 per node), at 60 steps at most.
+/// @throws std::logic_error without a held factor
+void solve_tangent_in_place(const TangentFactor& held, std::span<double> x);
+
+/// @brief The sign (+1 or -1) of det(S + N) / det(S), S the held symmetric factor and N the
+/// skew part beside it: +1 without a skew part. A negative product of this sign and
+/// (-1)^(negative pivots of S) shows a negative real eigenvalue of the whole tangent.
+/// @param[in] n the order of the tangent (n_free)
+/// @throws std::logic_error without a held factor
+int skew_determinant_sign(const TangentFactor& held, std::size_t n);
 
 /// @brief Whether a factorisation failed on a pivot exactly zero or not finite.
 bool is_singular_pivot(const solver::SolverError& error);

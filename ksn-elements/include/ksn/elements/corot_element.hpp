@@ -124,6 +124,10 @@ std::expected<CorotElementResponse, CorotElementError> corot_element_response(
 std::expected<CorotElementResponse, CorotElementError> eicr_response(const CorotElement& element,
                                                                      const Vec12& d_end);
 
+/// @brief T(theta)^T v: a moment v fixed in global axes as the generalised force conjugate to
+/// additive rotation-vector variations (its virtual work is v . (T dtheta)).
+model::Vec3 rotation_tangent_transpose_apply(const model::Vec3& theta, const model::Vec3& v);
+
 /// @brief Z(theta, v) = d (T(theta)^T v) / d theta with v fixed, T the tangent operator of
 /// the rotation vector (variation of R: skew(T dtheta) R).
 Mat3 rotation_tangent_transpose_derivative(const model::Vec3& theta, const model::Vec3& v);

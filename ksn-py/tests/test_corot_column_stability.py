@@ -1,0 +1,173 @@
+"""A cantilever column past its Euler load on the co-rotational frame: load-controlled solves
+either reach the stable post-buckled elastica or refuse an unstable equilibrium (the inertia of
+the converged tangent), and the arc-length trace follows the imperfect column's path to
+2.5 times the buckling load. The elastica is shot independently in the test."""
+
+import math
+
+import pytest
+
+import kestrane
+
+E, A, J, I = 210e9, 1e-2, 2e-5, 1e-6
+L = 2.0
+N_BARS = 20
+TIP = N_BARS + 1
+EI, EA = E * I, E * A
+P_CR = math.pi**2 * EI / (4 * L**2)
+# The lateral load of the imperfect column, as a fraction of its axial load.
+IMPERFECTION = 1e-3
+
+
+def column(p, lateral):
+    """The 20-bar column up z, clamped at its base, under -p along z and `lateral` along x at the top."""
+    m = kestrane.Model()
+    for i in range(N_BARS + 1):
+        m.add_node(0.0, 0.0, L * i / N_BARS)
+    m.add_section(sx=A, ix=J, iy=I, iz=I)
+    m.add_material(E)
+    for i in range(1, N_BARS + 1):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(TIP, fx=lateral, fz=-p)
+    return m
+
+
+def shoot(alpha, p, h, n):
+    """The extensible elastica integrated by RK4 from the free top (slope angle alpha from the
+    vertical, no curvature) down to the base: the base angle and the top's (dx, dz)."""
+    ds = L / n
+
+    def rate(y):
+        th, k = y[0], y[1]
+        stretch = 1.0 + (h * math.sin(th) - p * math.cos(th)) / EA
+        # d/d(-s) of (theta, theta', x, z), with EI theta'' = -(1 + eps)(h cos theta + p sin theta).
+        return (-k, stretch * (h * math.cos(th) + p * math.sin(th)) / EI, -stretch * math.sin(th),
+                -stretch * math.cos(th))
+
+    y = (alpha, 0.0, 0.0, 0.0)
+    for _ in range(n):
+        k1 = rate(y)
+        k2 = rate(tuple(a + ds / 2 * b for a, b in zip(y, k1)))
+        k3 = rate(tuple(a + ds / 2 * b for a, b in zip(y, k2)))
+        k4 = rate(tuple(a + ds * b for a, b in zip(y, k3)))
+        y = tuple(a + ds / 6 * (b1 + 2 * b2 + 2 * b3 + b4) for a, b1, b2, b3, b4 in zip(y, k1, k2, k3, k4))
+    return y[0], -y[2], -y[3] - L
+
+
+def stable_elastica(p, h):
+    """(dx, dz) of the top on the stable branch: the largest top angle whose shot meets the clamp
+    (below nine times the Euler load no other positive branch exists)."""
+    grid = [(math.pi - 1e-3) * (1.0 - i / 200) for i in range(200)]
+    previous = None
+    for alpha in grid:
+        base = shoot(alpha, p, h, 80)[0]
+        if previous is not None and (base > 0.0) != (previous[1] > 0.0):
+            lo, hi, base_lo = alpha, previous[0], base
+            for _ in range(50):
+                mid = 0.5 * (lo + hi)
+                b = shoot(mid, p, h, 400)[0]
+                if (b > 0.0) == (base_lo > 0.0):
+                    lo, base_lo = mid, b
+                else:
+                    hi = mid
+            _, dx, dz = shoot(0.5 * (lo + hi), p, h, 400)
+            return dx, dz
+        previous = (alpha, base)
+    raise AssertionError("no stable elastica found")
+
+
+UNSTABLE = "nonlinear analysis failed: the converged state is an unstable equilibrium ("
+
+
+@pytest.mark.parametrize("ratio, substeps", [(1.05, 1), (1.05, 10), (1.15, 1), (1.15, 10), (1.3, 1), (1.3, 10),
+                                             (2.0, 1)])
+def test_load_control_past_buckling_is_stable_or_refused(ratio, substeps):
+    p = ratio * P_CR
+    m = column(p, IMPERFECTION * p)
+    try:
+        r = m.solve_nonlinear(substeps=substeps)
+    except ValueError as e:
+        assert str(e).startswith(UNSTABLE), str(e)
+        return
+    assert r.negative_pivots == 0
+    dx, dz = stable_elastica(p, IMPERFECTION * p)
+    assert r.node_disp(TIP, "dx") == pytest.approx(dx, abs=1e-3 * L)
+    assert r.node_disp(TIP, "dz") == pytest.approx(dz, abs=1e-3 * L)
+
+
+def test_the_straight_column_past_buckling_is_refused_unless_asked_for():
+    m = column(1.3 * P_CR, 0.0)
+    with pytest.raises(ValueError) as e:
+        m.solve_nonlinear()
+    # Equal inertias: the column buckles in two planes at once.
+    assert str(e.value) == UNSTABLE + (
+        "2 negative pivots): the load exceeds a limit or bifurcation point — trace the path with arc length "
+        "(or allow_unstable=True to accept the state)")
+    r = m.solve_nonlinear(allow_unstable=True)
+    assert r.negative_pivots == 2
+    assert r.node_disp(TIP, "dz") == pytest.approx(-1.3 * P_CR * L / EA, rel=1e-6)
+    assert r.node_disp(TIP, "dx") == 0.0
+    below = column(0.9 * P_CR, 0.0).solve_nonlinear()
+    assert below.negative_pivots == 0
+    with pytest.raises(TypeError):
+        m.solve_nonlinear(allow_unstable="yes")
+
+
+def axially_stiff_column():
+    """The column with ten times the area: its bars stretch 1e5 times less than they bend, so
+    the rounding of their axial forces is above the relative tolerance of the buckling load."""
+    m = kestrane.Model()
+    for i in range(N_BARS + 1):
+        m.add_node(0.0, 0.0, L * i / N_BARS)
+    m.add_section(sx=10 * A, ix=J, iy=I, iz=I)
+    m.add_material(E)
+    for i in range(1, N_BARS + 1):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(TIP, fx=IMPERFECTION * P_CR, fz=-P_CR)
+    return m
+
+
+def elastica_at_top_angles(angles, ea):
+    """(load factor, dx, dz) of the elastica for each top angle in order: the load factor that
+    brings the shot from the top down onto the clamp, by the secant method from the last one.
+    The top angle parameterises the path everywhere, also where the load factor barely moves."""
+    global EA
+    saved, EA = EA, ea
+    try:
+        out, lam = [], 0.5
+        for alpha in angles:
+            def base(x):
+                return shoot(alpha, x * P_CR, x * IMPERFECTION * P_CR, 200)[0]
+            l0, l1 = lam, lam * 1.001 + 1e-6
+            g0, g1 = base(l0), base(l1)
+            for _ in range(60):
+                if g1 == g0 or abs(g1) < 1e-14:
+                    break
+                l0, l1, g0 = l1, l1 - g1 * (l1 - l0) / (g1 - g0), g1
+                g1 = base(l1)
+            lam = l1
+            _, dx, dz = shoot(alpha, lam * P_CR, lam * IMPERFECTION * P_CR, 200)
+            out.append((lam, dx, dz))
+        return out
+    finally:
+        EA = saved
+
+
+def test_arc_length_follows_the_imperfect_column_to_two_and_a_half_times_the_buckling_load():
+    t = axially_stiff_column().arc_length_trace(0.05, max_steps=1000, stop_lambda=2.5)
+    lambdas = t.lambdas()
+    print(f"{len(t)} points, {t.total_iterations} corrections, {t.total_cuts} cuts, end {t.end_reason}")
+    assert t.end_reason == "stop_lambda" and lambdas[-1] >= 2.5
+    # Bounded corrections: about three per step along the whole path, none cut.
+    assert t.total_iterations <= 4 * (len(t) - 1)
+    assert t.total_cuts == 0
+    assert all(b > a for a, b in zip(lambdas[1:], lambdas[2:]))
+    angles = [t.node_disp(k, TIP, "ry") for k in range(1, len(t))]
+    for k, (lam, dx, dz) in enumerate(elastica_at_top_angles(angles, E * 10 * A), start=1):
+        assert t.node_disp(k, TIP, "dx") == pytest.approx(dx, abs=1e-3 * L), k
+        assert t.node_disp(k, TIP, "dz") == pytest.approx(dz, abs=1e-3 * L), k
+        # The bars' chords under-rotate by about (theta_bar / 2)^2 * 2/3 (0.2 rad bars at the base
+        # near the end): the 20-bar column carries its top angle at a load up to 0.5 % below the rod's.
+        assert lambdas[k] == pytest.approx(lam, rel=1e-2), k
