@@ -91,10 +91,14 @@ std::vector<Failure> failures() {
     add_support(m, 11, kFixed);
     add_case(m, 1, {model::Nodal{3, 0.0, 0.0, -1e4}});
     add_case(m, 7, {imposed(11, 0, 1e305)});
-    add_case(m, 8, {imposed(11, 2, std::numeric_limits<double>::infinity())});
-    out.push_back({"non-finite results", std::move(m),
+    out.push_back({"non-finite results", m,
                    "solve error: non-finite solution (load case 7); the system is near-singular "
                    "or an input is degenerate/infinite"});
+    // An infinite input is refused before anything is solved, whatever the case order.
+    add_case(m, 8, {imposed(11, 2, std::numeric_limits<double>::infinity())});
+    out.push_back({"non-finite input", std::move(m),
+                   "model error: load case 8 load 1 (support displacement at node 11) dz is not finite "
+                   "(got inf)"});
   }
   return out;
 }
