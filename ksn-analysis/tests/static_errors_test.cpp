@@ -124,7 +124,8 @@ TEST(StaticSolveErrors, MechanismFailsAtTheFactorisation) {
   ASSERT_FALSE(r.has_value());
   const std::string text = r.error().message();
   const std::string head = "solve error: matrix not positive-definite (Numeric(NonPositivePivot { index: ";
-  const std::string tail = " })); check for a mechanism / unrestrained DOF";
+  // The pivot's equation named as the node and DOF the twist leaves free.
+  const std::string tail = " })); check for a mechanism / unrestrained DOF at node 2, rx";
   EXPECT_EQ(text.substr(0, head.size()), head) << text;
   ASSERT_GT(text.size(), head.size() + tail.size()) << text;
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
