@@ -19,7 +19,9 @@ std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::str
   for (char& c : command) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  const std::string line = state.line ? text::format("line {}: ", *state.line) : std::string();
+  const std::size_t before = state.options.lines_before_deck;
+  const std::string line =
+      state.line ? text::format("line {}: ", *state.line > before ? *state.line - before : 1) : std::string();
   push_note(state, text::format("{}{}: {}; it is left out of the converted model", line, command, what));
   return false;
 }
