@@ -79,9 +79,8 @@ TEST(InfluenceLine, TargetsWithAGenuinelyZeroEffectAndEmptyNodes) {
   const auto nodes = beam_nodes();
   // The pinned node does not move, and no vertical unit load pulls along the axis.
   EXPECT_EQ(influence_line(m, DisplacementEffect{1, 2}, nodes, 2).value().values, std::vector<double>(11, 0.0));
-  for (const double v : influence_line(m, BarForceEffect{5, 0.5, 0}, nodes, 2).value().values) {
-    EXPECT_NEAR(v, 0.0, 1e-9);
-  }
+  const auto axial = influence_line(m, BarForceEffect{5, 0.5, 0}, nodes, 2).value();
+  for (const double v : axial.values) EXPECT_NEAR(v, 0.0, 1e-9);
   const auto empty = influence_line(m, ReactionEffect{1, 2}, {}, 2).value();
   EXPECT_TRUE(empty.x.empty() && empty.values.empty() && empty.load_nodes.empty());
   const std::vector<std::int64_t> twice{6, 6};

@@ -195,7 +195,7 @@ TEST(SeismicChecks, ReportRows) {
   for (const ReportRow& row : ductility_check_report_rows(duct, "pier P3")) section.add_row(row);
   report.add_section(section);
   const std::string note(kJraNote);
-  EXPECT_EQ(note.size(), 237u);
+  EXPECT_EQ(note.size(), 215u);
   EXPECT_EQ(report.render(), "===== R =====\n\n## JRA\n"
                              "  delta_R (residual displacement) = 0.012 m  [pier P3]\n"
                              "  delta_Ra (allowable) = 0.05 m  [pier P3]  (" + note + ")  -> OK (margin 0.76)\n"

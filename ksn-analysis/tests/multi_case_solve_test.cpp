@@ -68,7 +68,8 @@ TEST(MultiCaseSolve, OneRefinementStepOnlyThenFirstFailingCaseIsNamed) {
               "solve error: near-singular system (load case 4: relative residual "
               "\u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = 8.26e-3 (after one refinement step); the "
               "model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); "
-              "the model is under-restrained (a near-mechanism) and the solution is unreliable");
+              "the model is under-restrained (a near-mechanism) and the solution is unreliable, largest residual "
+              "at node 5, dz");
   }
 }
 

@@ -102,8 +102,11 @@ TEST(SingleCase, NonFiniteResultsNameTheCaseBySignedId) {
     return d;
   };
   add_case(m, -7, {settle(1e305)});
-  add_case(m, -8, {settle(std::numeric_limits<double>::infinity())});
   const PreparedSystem sys = prepare(m);
+  // Validation refuses the infinity naming the case; the solve still catches it behind that.
+  add_case(m, -8, {settle(std::numeric_limits<double>::infinity())});
+  EXPECT_EQ(m.validate().error().message(),
+            "load case -8 load 1 (support displacement at node 11) dx is not finite (got inf)");
   const std::string tail =
       "); the system is near-singular or an input is degenerate/infinite";
 

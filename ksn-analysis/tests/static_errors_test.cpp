@@ -91,10 +91,14 @@ std::vector<Failure> failures() {
     add_support(m, 11, kFixed);
     add_case(m, 1, {model::Nodal{3, 0.0, 0.0, -1e4}});
     add_case(m, 7, {imposed(11, 0, 1e305)});
-    add_case(m, 8, {imposed(11, 2, std::numeric_limits<double>::infinity())});
-    out.push_back({"non-finite results", std::move(m),
+    out.push_back({"non-finite results", m,
                    "solve error: non-finite solution (load case 7); the system is near-singular "
                    "or an input is degenerate/infinite"});
+    // An infinite input is refused before anything is solved, whatever the case order.
+    add_case(m, 8, {imposed(11, 2, std::numeric_limits<double>::infinity())});
+    out.push_back({"non-finite input", std::move(m),
+                   "model error: load case 8 load 1 (support displacement at node 11) dz is not finite "
+                   "(got inf)"});
   }
   return out;
 }
@@ -120,7 +124,8 @@ TEST(StaticSolveErrors, MechanismFailsAtTheFactorisation) {
   ASSERT_FALSE(r.has_value());
   const std::string text = r.error().message();
   const std::string head = "solve error: matrix not positive-definite (Numeric(NonPositivePivot { index: ";
-  const std::string tail = " })); check for a mechanism / unrestrained DOF";
+  // The pivot's equation named as the node and DOF the twist leaves free.
+  const std::string tail = " })); check for a mechanism / unrestrained DOF at node 2, rx";
   EXPECT_EQ(text.substr(0, head.size()), head) << text;
   ASSERT_GT(text.size(), head.size() + tail.size()) << text;
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;

@@ -585,13 +585,6 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
          m.supports[0] = Support{1, {}, k};
        },
        ""},
-      {"NaN spring restrains",
-       [](Model& m) {
-         ElasticDiag k;
-         k.k[1] = kNaN;
-         m.supports[0] = Support{1, {}, k};
-       },
-       ""},
       {"elastic full K22 restrains",
        [](Model& m) {
          ElasticFull k;
@@ -631,6 +624,57 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
     c.mutate(m);
     const auto result = m.validate();
     EXPECT_TRUE(result.has_value()) << c.what << ": " << result.error().message();
+  }
+}
+
+TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
+  const Case cases[] = {
+      {"node coordinate", [](Model& m) { m.nodes[1].pos.y = kNaN; },
+       "node 2 coordinate y is not finite (got NaN)"},
+      {"bar roll angle", [](Model& m) { m.bars[0].beta = kInf; }, "bar 1 beta is not finite (got inf)"},
+      {"bar eccentricity", [](Model& m) { m.bars[0].ecc_ex = Vec3{0.0, 0.0, -kInf}; },
+       "bar 1 extremity eccentricity ez is not finite (got -inf)"},
+      {"bar soil", [](Model& m) { m.bars[0].soil = SoilProps{1e6, kNaN, 0.0, 0.0}; },
+       "bar 1 soil kfy is not finite (got NaN)"},
+      {"spring stiffness",
+       [](Model& m) {
+         ElasticDiag k;
+         k.k[1] = kNaN;
+         m.supports[0] = Support{1, {}, k};
+       },
+       "support at node 1 stiffness kdy is not finite (got NaN)"},
+      {"coupled spring",
+       [](Model& m) {
+         ElasticFull k;
+         k.k[11] = kInf;
+         m.supports[0] = Support{1, {}, k};
+       },
+       "support at node 1 coupled stiffness term 11 is not finite (got inf)"},
+      {"support frame", [](Model& m) { m.supports[0].rot_alpha = kNaN; },
+       "support at node 1 rot_alpha is not finite (got NaN)"},
+      {"nodal load", [](Model& m) { load<Nodal>(m, 0).fz = kNaN; },
+       "load case 1 load 1 (nodal force on node 2) fz is not finite (got NaN)"},
+      {"uniform load", [](Model& m) { load<BarUniform>(m, 1).wz = -kInf; },
+       "load case 1 load 2 (uniform load on bar 1) wz is not finite (got -inf)"},
+      {"settlement", [](Model& m) { load<SupportDisp>(m, 9).dz = kNaN; },
+       "load case 1 load 10 (support displacement at node 1) dz is not finite (got NaN)"},
+      {"temperature gradient", [](Model& m) { load<Thermal>(m, 10).gz = kInf; },
+       "load case 1 load 11 (thermal load on bar 1) gz is not finite (got inf)"},
+      {"imposed curvature", [](Model& m) { load<ImposedStrainLinear>(m, 5).e2[3] = kNaN; },
+       "load case 1 load 6 (linear imposed strain on bar 1) kappa_z (x2) is not finite (got NaN)"},
+      {"dislocation", [](Model& m) { load<Dislocation>(m, 7).jump[1] = kInf; },
+       "load case 1 load 8 (dislocation on bar 1) twist is not finite (got inf)"},
+      {"self weight", [](Model& m) { load<SelfWeight>(m, 11).gz = kNaN; },
+       "load case 1 load 12 (self weight) gz is not finite (got NaN)"},
+      {"point load", [](Model& m) { load<BarConcentrated>(m, 12).fx = kNaN; },
+       "load case 1 load 13 (concentrated load on bar 1) fx is not finite (got NaN)"},
+  };
+  for (const Case& c : cases) {
+    Model m = base_model();
+    c.mutate(m);
+    const auto result = m.validate();
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().message(), c.text) << c.what;
   }
 }
 

@@ -119,6 +119,7 @@ def test_an_effect_without_its_target_is_refused_naming_it(effect, text):
     with pytest.raises(ValueError) as e:
         m.influence_line(kind, nodes(), **effect)
     assert str(e.value) == "influence line failed: influence effect: " + text
+    m.load_case("g").nodal_force(6, fz=-1.0)
     tangent = m.tangent_of_case(m.solve(), 0)
     with pytest.raises(ValueError) as e:
         m.influence_line_about(tangent, kind, nodes(), **effect)

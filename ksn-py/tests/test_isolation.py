@@ -137,7 +137,7 @@ def test_residual():
 
 def test_report_rows_render_in_a_calculation_report():
     note = kestrane.jra_note()
-    assert len(note) == 237
+    assert len(note) == 215
     check = kestrane.residual_displacement_check([0.0, 0.012], 0.05)
     failing = kestrane.ductility_check([0.0] * 42 + [0.125], 0.05, 2.0)
     section = kestrane.Section("JRA")

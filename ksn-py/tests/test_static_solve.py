@@ -285,8 +285,9 @@ def test_results_words_and_cases(solved):
     assert r.bar_force_at(1, "ty", 0.3, case=1) == pytest.approx(P)
     assert r.node_disp(2, "dz", case=1) == 0.0
     assert r.node_disp(2, "dy", case=1) == pytest.approx(P * L**3 / (3 * E * I))
-    # xi is not clamped: the cubic deflection and linear moment extrapolate past the end.
-    assert r.bar_force_at(1, "My", 1.5) == pytest.approx(P * L * (1 - 1.5))
+    # A station past the end is refused, not extrapolated.
+    with pytest.raises(ValueError, match="xi = 1.5 is not a station on the bar"):
+        r.bar_force_at(1, "My", 1.5)
     assert r.bar_disp_at(1, "rx", 0.5) == 0.0
 
 

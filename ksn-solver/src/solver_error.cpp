@@ -12,8 +12,8 @@ std::string SolverError::message() const {
       [](const auto& e) -> std::string {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, NotPositiveDefinite>) {
-          return text::format(
-              "matrix not positive-definite ({}); check for a mechanism / unrestrained DOF", e.context);
+          return text::format("matrix not positive-definite ({}); check for a mechanism / unrestrained DOF{}{}",
+                              e.context, e.place.empty() ? "" : " ", e.place);
         } else if constexpr (std::is_same_v<E, NonFiniteSolution>) {
           return text::format(
               "non-finite solution ({}); the system is near-singular or an input is degenerate/infinite",
@@ -21,8 +21,8 @@ std::string SolverError::message() const {
         } else if constexpr (std::is_same_v<E, NearSingular>) {
           return text::format(
               "near-singular system ({}); the model is under-restrained (a near-mechanism) and the "
-              "solution is unreliable",
-              e.context);
+              "solution is unreliable{}{}",
+              e.context, e.place.empty() ? "" : ", largest residual ", e.place);
         } else if constexpr (std::is_same_v<E, Singular>) {
           return text::format(
               "singular matrix ({}); LDLT hit an exactly zero pivot \u2014 evaluate at a perturbed "

@@ -37,8 +37,10 @@ SolverError not_positive_definite(std::string context) {
   return SolverError{SolverError::NotPositiveDefinite{std::move(context)}};
 }
 
-SolverError failed_pivot(std::size_t column) {
-  return not_positive_definite(text::format("Numeric(NonPositivePivot {{ index: {} }})", column));
+SolverError failed_pivot(std::size_t column, std::span<const std::size_t> perm) {
+  SolverError e = not_positive_definite(text::format("Numeric(NonPositivePivot {{ index: {} }})", column));
+  if (column < perm.size()) std::get<SolverError::NotPositiveDefinite>(e.value).equation = perm[column];
+  return e;
 }
 
 std::optional<SolverError> library_failure(int status) {
@@ -148,11 +150,11 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   std::vector<std::size_t> perm(p, p + k.n());
   storage.reset();
   try {
-    if (auto exact = locate_failed_pivot(k, std::move(perm))) failed = exact;
+    if (auto exact = locate_failed_pivot(k, perm)) failed = exact;
   } catch (const std::bad_alloc&) {
     // The library's own column stands when memory for the exact pass is short.
   }
-  return std::unexpected(failed_pivot(*failed));
+  return std::unexpected(failed_pivot(*failed, perm));
 }
 
 std::size_t SparseLlt::n() const { return storage_->factor->n; }

@@ -104,7 +104,10 @@ TEST(SparseLlt, AMatrixWithoutEntriesFailsAtIndexZero) {
   // No stored entry at all: every DOF is a mechanism, reported like any zero pivot.
   const auto f = SparseLlt::factorize(CscMatrix::from_triplets(3, 3, {}).value());
   ASSERT_FALSE(f.has_value());
-  EXPECT_EQ(f.error(), (SolverError{SolverError::NotPositiveDefinite{"Numeric(NonPositivePivot { index: 0 })"}}));
+  const auto& pivot = std::get<SolverError::NotPositiveDefinite>(f.error().value);
+  EXPECT_EQ(pivot.context, "Numeric(NonPositivePivot { index: 0 })");
+  ASSERT_TRUE(pivot.equation.has_value());
+  EXPECT_LT(*pivot.equation, 3u);
 }
 
 TEST(SparseLlt, FailedPivotIsReportedAtItsColumnInTheFillReducingOrder) {
@@ -145,8 +148,9 @@ TEST(SparseLlt, FailedPivotIsReportedAtItsColumnInTheFillReducingOrder) {
         }
         const auto f = SparseLlt::factorize(broken);
         ASSERT_FALSE(f.has_value()) << "fault " << static_cast<int>(fault) << " at " << eq;
+        // The pivot's column in the fill-reducing order, and its row of K as given.
         EXPECT_EQ(f.error(), (SolverError{SolverError::NotPositiveDefinite{
-                                 "Numeric(NonPositivePivot { index: " + std::to_string(pivot_of[eq]) + " })"}}))
+                                 "Numeric(NonPositivePivot { index: " + std::to_string(pivot_of[eq]) + " })", eq}}))
             << "fault " << static_cast<int>(fault) << " at equation " << eq << ", n " << k.n();
       }
     }

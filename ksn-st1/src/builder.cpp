@@ -69,7 +69,9 @@ std::expected<Deck, TranspileStop> transpile_st1(std::string_view deck_text,
                                                  const RunOptions& options) {
   auto prepared = builder_text(deck_text, base_dir, par);
   if (!prepared) return std::unexpected(prepared.error());
-  auto deck = build_deck(std::move(prepared->text), lenient, options);
+  RunOptions run = options;
+  run.lines_before_deck = prepared->option_line ? 1 : 0;
+  auto deck = build_deck(std::move(prepared->text), lenient, run);
   if (deck) return std::move(*deck);
   if (auto* error = std::get_if<ParseError>(&deck.error())) {
     return std::unexpected(deck_parse_error(std::move(*error), prepared->option_line));

@@ -11,6 +11,7 @@
 #include "ksn/st1/defor.hpp"
 #include "ksn/st1/gravity.hpp"
 #include "ksn/st1/supports.hpp"
+#include "ksn/st1/undefined_refs.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/round_id.hpp"
 
@@ -107,6 +108,14 @@ namespace detail {
 std::expected<void, ParseErrorKind> append_loads(BuilderState& state, const char* subject,
                                                  std::vector<model::Load> loads) {
   if (!state.open_case || loads.empty()) return {};
+  std::vector<model::Load> kept;
+  kept.reserve(loads.size());
+  for (model::Load& load : loads) {
+    auto keep = keep_load(state, subject, load);
+    if (!keep) return std::unexpected(std::move(keep.error()));
+    if (*keep) kept.push_back(load);
+  }
+  loads = std::move(kept);
   if (auto ok = count_model_records(state, subject, loads.size()); !ok) return ok;
   auto& target = state.deck.model.load_cases[*state.open_case].loads;
   target.insert(target.end(), loads.begin(), loads.end());

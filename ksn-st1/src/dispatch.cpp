@@ -45,6 +45,8 @@ struct Command {
   bool context_when_bare = false;
 };
 
+// A FIN that closes no open block is passed over in both modes, so that a deck reads the same
+// as text and as a file: many legacy decks end with one.
 std::expected<void, ParseErrorKind> consume_fin(BuilderState&, Toks) { return {}; }
 
 std::expected<void, ParseErrorKind> resu_command(BuilderState& state, Toks args) {
@@ -77,7 +79,7 @@ constexpr std::array<Command, 40> kCommands = {{
     {"get", cmd_get},
     {"titre", titre_command},
     {"option", option_command},
-    {"fin", consume_fin, Modes::LenientOnly},
+    {"fin", consume_fin},
     {"charg", cmd_charg},
     {"cara", cmd_cara, Modes::Both, ContinuationContext::Cara},
     {"env", env_header, Modes::LenientOnly},

@@ -3,8 +3,11 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
 
 #include "ksn/st1/builder_state.hpp"
+#include "ksn/st1/undefined_refs.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -52,6 +55,12 @@ std::expected<void, ParseErrorKind> set_node(BuilderState& state, std::string_vi
 std::expected<void, ParseErrorKind> define_bar(BuilderState& state, std::string_view subject,
                                                model::Id id, model::Id n1, model::Id n2) {
   const model::Bar bar{.id = id, .n1 = n1, .n2 = n2, .section = 1, .material = 1};
+  const std::string record = text::format("bar {}", id);
+  for (const model::Id node : {n1, n2}) {
+    auto keep = keep_reference(state, subject, record, "node", node, state.index.nodes.contains(node));
+    if (!keep) return std::unexpected(std::move(keep.error()));
+    if (!*keep) return {};
+  }
   auto& bars = state.deck.model.bars;
   if (auto it = state.index.bars.find(id); it != state.index.bars.end()) {
     bars[it->second] = bar;
@@ -70,6 +79,10 @@ model::Bar* find_bar(BuilderState& state, model::Id id) {
 
 std::expected<void, ParseErrorKind> write_support(BuilderState& state, std::string_view subject,
                                                   const model::Support& support) {
+  auto keep = keep_reference(state, subject, "a support", "node", support.node,
+                             state.index.nodes.contains(support.node));
+  if (!keep) return std::unexpected(std::move(keep.error()));
+  if (!*keep) return {};
   auto& supports = state.deck.model.supports;
   if (auto it = state.index.supports.find(support.node); it != state.index.supports.end()) {
     supports[it->second] = support;

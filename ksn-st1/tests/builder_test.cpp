@@ -175,8 +175,7 @@ TEST(Builder, DeferredCommandsAndModes) {
   EXPECT_EQ(strict_tablier.deck->notes, std::vector<std::string>{std::string(deferred_note("tablier"))});
   EXPECT_EQ(strict_tablier.deck->output, "after\n");
 
-  EXPECT_EQ(error("FIN"), "parse error: line 1: unknown command `fin`");
-  EXPECT_EQ(output("FIN\nECRIRE 'ok'", /*lenient=*/true), "ok\n");
+  for (const bool lenient : {false, true}) EXPECT_EQ(output("FIN\nECRIRE 'ok'\nFIN", lenient), "ok\n");
   EXPECT_EQ(error("FEU 1"), "parse error: line 1: unknown command `feu`");
 
   Outcome grill = run("OPTION GRILL\nTITRE 'Pont' 'x'");

@@ -143,7 +143,8 @@ TEST(Cons, RefusalsAndTheDampingNote) {
   for (const auto& [line, message] : cases) EXPECT_EQ(error_of(bars + line), "parse error: line 2: " + message);
 
   const std::string damped = bars + "CONS 3 E 3e7 AMORTISSEMENT 2\nCONS 3 E 3e7 AMORTISSEMENT 3";
-  Outcome lenient = read_deck(damped, "plane", /*lenient=*/true);
+  // The converter leaves out a bar on undefined nodes, so its deck defines them.
+  Outcome lenient = read_deck("NOEUD 1 0 0\nNOEUD 2 1 0\n" + damped, "plane", /*lenient=*/true);
   ASSERT_TRUE(lenient.deck.has_value()) << lenient.error;
   EXPECT_EQ(lenient.deck->notes, std::vector<std::string>{std::string(kConsDampingNote)});
   EXPECT_EQ(lenient.deck->model.materials.size(), 1u);

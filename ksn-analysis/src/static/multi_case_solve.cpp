@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "equation_place.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
@@ -25,12 +28,27 @@ double relative_residual(std::span<const double> rhs, std::span<const double> y,
   return std::sqrt(sum) / norm;
 }
 
-AnalysisError near_singular(const model::LoadCase& load_case, double residual) {
-  return AnalysisError(solver::SolverError{solver::SolverError::NearSingular{text::format(
-      "load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} (after one "
-      "refinement step); the model is near-singular \u2014 check for a near-mechanism or "
-      "under-restrained DOF",
-      load_case.id, text::exp_form(residual, 2))}});
+/// Equation of the largest |F − y| over the first `m` entries (the first of equal ones), or
+/// absent when every entry is zero; a NaN entry is taken at once.
+std::optional<std::size_t> largest_residual(std::span<const double> rhs, std::span<const double> y, std::size_t m) {
+  std::optional<std::size_t> at;
+  double largest = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double d = std::fabs(rhs[i] - y[i]);
+    if (std::isnan(d)) return i;
+    if (d > largest) largest = d, at = i;
+  }
+  return at;
+}
+
+AnalysisError near_singular(const PreparedSystem& sys, const model::LoadCase& load_case, double residual,
+                            std::optional<std::size_t> equation) {
+  return AnalysisError(solver::SolverError{solver::SolverError::NearSingular{
+      text::format("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} (after one "
+                   "refinement step); the model is near-singular \u2014 check for a near-mechanism or "
+                   "under-restrained DOF",
+                   load_case.id, text::exp_form(residual, 2)),
+      equation ? equation_place(sys.dof_map, sys.index, *equation) : std::string()}});
 }
 
 }  // namespace
@@ -89,7 +107,7 @@ std::expected<std::optional<std::vector<double>>, AnalysisError> check_case_resi
   sparse_matvec(sys.stiffness, refined, y);
   const double r1 = relative_residual(rhs, y, m, norm);
   if (r1 > kResidualTolerance || std::isnan(r1)) {
-    return std::unexpected(near_singular(load_case, r1));
+    return std::unexpected(near_singular(sys, load_case, r1, largest_residual(rhs, y, m)));
   }
   return std::optional<std::vector<double>>(std::move(refined));
 }

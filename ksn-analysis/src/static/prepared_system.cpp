@@ -3,7 +3,9 @@
 #include "ksn/analysis/prepared_system.hpp"
 
 #include <utility>
+#include <variant>
 
+#include "equation_place.hpp"
 #include "ksn/assembly/node_graph.hpp"
 #include "ksn/assembly/stiffness.hpp"
 
@@ -27,7 +29,13 @@ std::expected<PreparedSystem, AnalysisError> prepare_linear_system(const model::
   if (!stiffness) return std::unexpected(AnalysisError(std::move(stiffness.error())));
   solver::NodeGraph nodes = assembly::stiffness_node_graph(*elements, *dofs, *springs);
   auto factor = solver::SparseLlt::factorize(*stiffness, nodes);
-  if (!factor) return std::unexpected(AnalysisError(std::move(factor.error())));
+  if (!factor) {
+    solver::SolverError e = std::move(factor.error());
+    if (auto* pivot = std::get_if<solver::SolverError::NotPositiveDefinite>(&e.value); pivot && pivot->equation) {
+      pivot->place = equation_place(*dofs, index, *pivot->equation);
+    }
+    return std::unexpected(AnalysisError(std::move(e)));
+  }
   return PreparedSystem{std::move(*dofs),      std::move(frames),    std::move(*elements),
                         std::move(*springs),   std::move(*stiffness), std::move(*factor),
                         std::move(index),      std::move(nodes)};

@@ -52,6 +52,9 @@ struct Text {
     return "no support or Winkler foundation restrains any translation: the structure has a "
            "rigid-body translation mode (singular stiffness)";
   }
+  std::string operator()(const ModelError::NotFinite& e) const {
+    return format("{} is not finite (got {})", e.item, e.value);
+  }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "finite_check.hpp"
 #include "ksn/model/text_escape.hpp"
 #include "ksn/model/model.hpp"
 #include "ksn/model/section_props.hpp"
@@ -419,8 +420,10 @@ std::expected<void, ModelError> check_translation_restraint(const Model& model) 
 std::expected<void, ModelError> validate_load_case(const Model& model, const ModelIndex& index,
                                                    const LoadCase& load_case) {
   const LoadCheck check{model, index, load_case.id};
-  for (const Load& load : load_case.loads) {
+  for (std::size_t k = 0; k < load_case.loads.size(); ++k) {
+    const Load& load = load_case.loads[k];
     if (auto r = std::visit(check, load); !r) return r;
+    if (auto r = check_finite_load(load_case.id, k + 1, load); !r) return r;
   }
   return {};
 }
@@ -446,6 +449,7 @@ std::expected<ModelIndex, ModelError> Model::validate() const {
   for (const Support& s : supports) {
     if (!index->node(s.node)) return std::unexpected(ModelError{ModelError::SupportMissingNode{s.node}});
   }
+  if (auto r = check_finite_structure(*this); stop(r)) return std::unexpected(r.error());
   if (auto r = check_cables(*this, *index, len_tol); stop(r)) return std::unexpected(r.error());
   if (auto r = check_translation_restraint(*this); stop(r)) return std::unexpected(r.error());
   for (const LoadCase& lc : load_cases) {

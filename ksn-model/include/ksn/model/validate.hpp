@@ -16,7 +16,7 @@ namespace ksn::model {
 
 struct Model;
 
-/// The first validation failure of a model (variants in this order, codes 0..12).
+/// The first validation failure of a model (variants in this order, codes 0..13).
 struct ModelError {
   struct BarMissingNode { Id bar; Id node; };
   struct BarMissingSection { Id bar; Id section; };
@@ -33,11 +33,13 @@ struct ModelError {
   struct CableMissingNode { Id cable; Id node; };
   struct CableInvalid { Id cable; std::string message; };
   struct RigidBodyTranslation {};
+  /// `item` names the record and its field, e.g. "node 3 coordinate y".
+  struct NotFinite { std::string item; double value; };
 
   using Variant = std::variant<BarMissingNode, BarMissingSection, BarMissingMaterial,
                                SupportMissingNode, LoadCaseMissing, Duplicate, ZeroLength,
                                SectionInvalid, MaterialInvalid, Unsupported, CableMissingNode,
-                               CableInvalid, RigidBodyTranslation>;
+                               CableInvalid, RigidBodyTranslation, NotFinite>;
   Variant value;
 
   /// The text the user sees, e.g. "bar 3 references missing node 7".

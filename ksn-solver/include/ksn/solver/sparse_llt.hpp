@@ -32,7 +32,8 @@ class SparseLlt {
   /// Factors K (square, symmetric, both triangles stored; only read). Every failure is
   /// `NotPositiveDefinite`, with context "Numeric(NonPositivePivot { index: i })" for the first
   /// pivot that is not strictly positive (zero, negative, NaN or infinite) at column i of the
-  /// permuted matrix, "Generic(IndexOverflow)" or "Generic(OutOfMemory)".
+  /// permuted matrix (its row of K in `equation`), "Generic(IndexOverflow)" or
+  /// "Generic(OutOfMemory)".
   static std::expected<SparseLlt, SolverError> factorize(const CscMatrix& k);
   /// The same, ordered on the node structure of K (`node_ordering`): for a stiffness, whose
   /// node blocks the entry pattern shows only in part.

@@ -50,6 +50,9 @@ struct RunLimits {
 /// interrupt check asks (`ksn/util/interrupt.hpp`), polled before every step.
 struct RunOptions {
   RunLimits limits;
+  /// Lines the builder text holds before the deck's own (a prepended option line), taken off
+  /// the lines that notes name.
+  std::size_t lines_before_deck = 0;
 };
 
 /// An elastic support stiffness whose terms run over several lines.

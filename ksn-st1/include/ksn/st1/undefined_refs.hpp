@@ -1,0 +1,25 @@
+// Records that name a node or bar the deck never defined. The converted script looks such
+// ids up by name, so letting one through gives a script that dies on a bare KeyError.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "ksn/model/loads.hpp"
+#include "ksn/st1/builder_state.hpp"
+#include "ksn/st1/error.hpp"
+
+namespace ksn::st1 {
+
+/// Whether a record of command `subject` (`record` says which, e.g. "bar 15") that names
+/// `kind` ("node" or "bar") `id` may enter the model: true when `defined` and in the strict
+/// reader; otherwise the lenient converter leaves it out, with the note "line {}: {SUBJECT}:
+/// {record} names undefined {kind} {id}; it is left out of the converted model".
+std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::string_view subject,
+                                                   std::string_view record, std::string_view kind, model::Id id,
+                                                   bool defined);
+
+/// `keep_reference` for the node or bar that `load` acts on (a self weight names none).
+std::expected<bool, ParseErrorKind> keep_load(BuilderState& state, std::string_view subject, const model::Load& load);
+
+}  // namespace ksn::st1

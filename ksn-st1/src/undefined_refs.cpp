@@ -1,0 +1,44 @@
+// Omission, with a note, of records naming undefined nodes or bars in the lenient converter.
+#include "ksn/st1/undefined_refs.hpp"
+
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "ksn/text/format.hpp"
+
+namespace ksn::st1 {
+
+std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::string_view subject,
+                                                   std::string_view record, std::string_view kind, model::Id id,
+                                                   bool defined) {
+  // The strict reader keeps such a record: model validation refuses it when the deck is run.
+  if (defined || !state.lenient) return true;
+  const std::string what = text::format("{} names undefined {} {}", record, kind, id);
+  std::string command(subject);
+  for (char& c : command) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::size_t before = state.options.lines_before_deck;
+  const std::string line =
+      state.line ? text::format("line {}: ", *state.line > before ? *state.line - before : 1) : std::string();
+  push_note(state, text::format("{}{}: {}; it is left out of the converted model", line, command, what));
+  return false;
+}
+
+std::expected<bool, ParseErrorKind> keep_load(BuilderState& state, std::string_view subject, const model::Load& load) {
+  return std::visit(
+      [&](const auto& l) -> std::expected<bool, ParseErrorKind> {
+        using L = std::decay_t<decltype(l)>;
+        if constexpr (std::is_same_v<L, model::SelfWeight>) {
+          return true;
+        } else if constexpr (std::is_same_v<L, model::Nodal> || std::is_same_v<L, model::SupportDisp>) {
+          return keep_reference(state, subject, "a load", "node", l.node, state.index.nodes.contains(l.node));
+        } else {
+          return keep_reference(state, subject, "a load", "bar", l.bar, state.index.bars.contains(l.bar));
+        }
+      },
+      load);
+}
+
+}  // namespace ksn::st1
