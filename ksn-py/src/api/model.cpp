@@ -295,8 +295,8 @@ constexpr Member model_members[] = {
         "**Wind W-D — flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
         "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
-        "a p-k iteration per mode with a polynomial stability test, swept then bisected. Returns a\n"
-        "`FlutterResult`."),
+        "a p-k iteration per mode on the eigenvalues of the modal state matrix (stable when every mode's\n"
+        "root at its own frequency is damped), swept then bisected. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind W-C — temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
