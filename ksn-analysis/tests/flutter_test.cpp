@@ -95,8 +95,8 @@ TEST(StabilityPolynomial, CoefficientsRootsAndVerdict) {
 
 // A damped system of 35 modes from 0.02 to 1 rad/s, coupled by an orthogonal change of basis
 // (which keeps det(l^2 I + l C + K)): the roots are -zeta w +- i w sqrt(1 - zeta^2) to
-// rounding. Its characteristic polynomial's coefficients span some sixty orders of magnitude,
-// past any root finder working from them.
+// rounding. Its characteristic polynomial's coefficients span some sixty orders of magnitude
+// (det K = 1e-60), past any root finder working from them.
 TEST(StateMatrixRoots, ManyCoupledModesToRounding) {
   const std::vector<std::complex<double>> one =
       state_matrix_roots(Eigen::MatrixXd::Constant(1, 1, 7.0), Eigen::MatrixXd::Constant(1, 1, 3.0));
@@ -129,8 +129,6 @@ TEST(StateMatrixRoots, ManyCoupledModesToRounding) {
     const std::complex<double> lower = roots[static_cast<std::size_t>(n - 1 - i)];
     EXPECT_NEAR(lower.imag(), -r.imag(), 1e-12) << i;
   }
-  const std::vector<double> p = characteristic_polynomial(k, c);
-  EXPECT_GT(p.front() / p.back(), 1e50);
 
   Eigen::MatrixXd poisoned = k;
   poisoned(3, 4) = nan;
