@@ -1,8 +1,10 @@
-// Flutter speed of generated straight decks with 2, 6 and 12 elastic modes over a 100-interval
-// sweep: the number of p-k passes, the time of one pass and, timed alone on the same sizes,
-// its kernels (characteristic polynomial, Durand-Kerner roots, Bezout test). Target: a pass
-// within 1.5x the sum of the three kernels.
+// Flutter speed of a generated straight deck with 2, 6, 11 and 35 elastic modes over a
+// 100-interval sweep: the p-k passes and the time per speed of the state-matrix roots, against
+// the characteristic-polynomial route (Faddeev-LeVerrier and Durand-Kerner, rebuilt here from
+// the public tools) timed at the same speeds. Target: a speed within 2x the polynomial route's.
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +21,7 @@ using bench::seconds_since;
 
 constexpr int kBars = 24;
 constexpr double kWidth = 20.0;
+constexpr double kZeta = 0.005;
 
 // A 240 m deck along X at 40 m, pinned at both ends with the twist held there.
 model::Model deck() {
@@ -39,7 +42,7 @@ analysis::WindField wind() {
 
 // The strips the analysis builds for this deck: bars along X under wind along Y move along Z
 // (heave) and twist about X.
-std::vector<analysis::AeroStrip> strips_of(const model::Model& m, std::span<const analysis::ModalMode> modes) {
+std::vector<analysis::AeroStrip> strips_of(std::span<const analysis::ModalMode> modes) {
   std::vector<analysis::AeroStrip> out;
   for (int i = 0; i < kBars; ++i) {
     analysis::AeroStrip s{{}, {}, 30.0, kWidth, 1.225, 10.0};
@@ -50,11 +53,39 @@ std::vector<analysis::AeroStrip> strips_of(const model::Model& m, std::span<cons
     }
     out.push_back(std::move(s));
   }
-  (void)m;
   return out;
 }
 
-double volatile sink = 0.0;
+// The verdict at one speed through the characteristic polynomial and its Durand-Kerner
+// roots, with the same p-k iteration, root choice and convergence test.
+analysis::FlutterState polynomial_state(std::span<const analysis::AeroStrip> strips,
+                                        const analysis::AeroDerivatives& derivs, std::span<const double> omega_hat,
+                                        double q, double u) {
+  std::vector<analysis::AeroStrip> at_speed(strips.begin(), strips.end());
+  for (auto& s : at_speed) s.u = u;
+  analysis::FlutterState out;
+  out.stable = true;
+  for (const double start : omega_hat) {
+    double w = start;
+    double re = 0.0;
+    for (int pass = 0; pass < 60; ++pass) {
+      ++out.passes;
+      const auto m = analysis::flutter_modal_matrices(at_speed, derivs, omega_hat, kZeta, q, w);
+      const auto roots = analysis::durand_kerner_roots(analysis::characteristic_polynomial(m.k, m.c));
+      const std::complex<double>* pick = nullptr;
+      for (const auto& r : roots) {
+        if (r.imag() > 0.0 && (pick == nullptr || std::abs(r.imag() - w) < std::abs(pick->imag() - w))) pick = &r;
+      }
+      const double g = pick != nullptr ? pick->imag() : w;
+      re = pick != nullptr ? pick->real() : 0.0;
+      const bool converged = std::abs(g - w) <= (std::abs(w) + 1.0) * 1e-11;
+      w = g;
+      if (converged) break;
+    }
+    if (!(re < 0.0)) out.stable = false;
+  }
+  return out;
+}
 
 void run(const model::Model& m, const analysis::ModalResult& all, std::size_t n_modes) {
   analysis::ModalResult modes = all;
@@ -63,21 +94,21 @@ void run(const model::Model& m, const analysis::ModalResult& all, std::size_t n_
   const analysis::FlutterSweep sweep{5.0, 400.0, 100};
 
   auto t0 = Clock::now();
-  const auto result = analysis::flutter_speed(m, modes, wind(), plate, 0.005, sweep);
+  const auto result = analysis::flutter_speed(m, modes, wind(), plate, kZeta, sweep);
   const double total = seconds_since(t0);
 
-  // The same sweep and bisection through the per-speed evaluation, counting the passes.
-  const std::vector<analysis::AeroStrip> strips = strips_of(m, modes.modes);
+  // The same sweep and bisection through the per-speed evaluation, recording the speeds.
+  const std::vector<analysis::AeroStrip> strips = strips_of(modes.modes);
   double q = 0.0;
   for (const auto& md : modes.modes) q = std::max(q, md.omega);
   std::vector<double> omega_hat;
   for (const auto& md : modes.modes) omega_hat.push_back(md.omega / q);
   std::size_t passes = 0;
-  std::size_t states = 0;
+  std::vector<double> speeds;
   const auto state = [&](double u) {
-    const analysis::FlutterState s = analysis::flutter_state_at_speed(strips, plate, omega_hat, 0.005, q, u);
+    const analysis::FlutterState s = analysis::flutter_state_at_speed(strips, plate, omega_hat, kZeta, q, u);
     passes += s.passes;
-    ++states;
+    speeds.push_back(u);
     return s.stable;
   };
   t0 = Clock::now();
@@ -99,31 +130,36 @@ void run(const model::Model& m, const analysis::ModalResult& all, std::size_t n_
       (state(mid) ? lo : hi) = mid;
     }
   }
-  const double replayed = seconds_since(t0);
-  const double per_pass = replayed / static_cast<double>(passes);
+  const double per_speed = seconds_since(t0) / static_cast<double>(speeds.size());
 
-  // The kernels alone on the same sizes, at a mid-sweep speed.
-  const auto mats = analysis::flutter_modal_matrices(strips, plate, omega_hat, 0.005, q, omega_hat[0]);
-  constexpr int reps = 2000;
+  // The polynomial route at every fourth of the same speeds (it can take the full 60 passes
+  // per mode), then (untimed) where its verdict differs.
+  std::vector<double> sample;
+  for (std::size_t i = 0; i < speeds.size(); i += 4) sample.push_back(speeds[i]);
+  std::size_t old_passes = 0;
+  std::vector<bool> old_stable;
   t0 = Clock::now();
-  std::vector<double> p;
-  for (int r = 0; r < reps; ++r) p = analysis::characteristic_polynomial(mats.k, mats.c);
-  const double t_poly = seconds_since(t0) / reps;
-  t0 = Clock::now();
-  for (int r = 0; r < reps; ++r) sink = sink + analysis::durand_kerner_roots(p)[0].real();
-  const double t_roots = seconds_since(t0) / reps;
-  t0 = Clock::now();
-  for (int r = 0; r < reps; ++r) sink = sink + (analysis::bezout_stability_test(p) ? 1.0 : 0.0);
-  const double t_bezout = seconds_since(t0) / reps;
-  const double kernels = t_poly + t_roots + t_bezout;
+  for (const double u : sample) {
+    const analysis::FlutterState s = polynomial_state(strips, plate, omega_hat, q, u);
+    old_passes += s.passes;
+    old_stable.push_back(s.stable);
+  }
+  const double old_per_speed = seconds_since(t0) / static_cast<double>(sample.size());
+  std::size_t verdicts_differ = 0;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    const bool now = analysis::flutter_state_at_speed(strips, plate, omega_hat, kZeta, q, sample[i]).stable;
+    if (now != old_stable[i]) ++verdicts_differ;
+  }
 
   std::printf("%zu elastic modes: flutter_speed %.4f s (%s)\n", n_modes, total,
               result ? "u_cr found" : result.error().message().substr(0, 60).c_str());
   if (result) std::printf("  u_cr %.3f m/s, mode %llu\n", result->u_cr, static_cast<unsigned long long>(result->mode));
-  std::printf("  %zu speed evaluations, %zu p-k passes; one pass %.2f us\n", states, passes, per_pass * 1e6);
-  std::printf("  kernels alone: characteristic_polynomial %.2f us, durand_kerner_roots %.2f us, "
-              "bezout_stability_test %.2f us; pass / kernels = %.2f (target <= 1.5)\n",
-              t_poly * 1e6, t_roots * 1e6, t_bezout * 1e6, per_pass / kernels);
+  std::printf("  %zu speeds, state-matrix roots: %zu passes, %.1f us per speed\n", speeds.size(), passes,
+              per_speed * 1e6);
+  std::printf("  reference, polynomial roots at %zu of those speeds: %zu passes, %.1f us per speed "
+              "(%zu verdicts differ); ratio %.2f (target <= 2)\n",
+              sample.size(), old_passes, old_per_speed * 1e6, verdicts_differ, per_speed / old_per_speed);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -131,6 +167,6 @@ void run(const model::Model& m, const analysis::ModalResult& all, std::size_t n_
 int main() {
   const model::Model m = deck();
   const analysis::ModalResult all = *analysis::modal_analysis(m, {});
-  for (std::size_t n : {2u, 6u, 12u}) run(m, all, n);
+  for (std::size_t n : {2u, 6u, 11u, 35u}) run(m, all, n);
   return 0;
 }

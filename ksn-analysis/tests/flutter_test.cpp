@@ -93,6 +93,48 @@ TEST(StabilityPolynomial, CoefficientsRootsAndVerdict) {
   EXPECT_NEAR(std::abs(i[0].real()) + std::abs(i[1].real()), 0.0, 1e-12);
 }
 
+// A damped system of 35 modes from 0.02 to 1 rad/s, coupled by an orthogonal change of basis
+// (which keeps det(l^2 I + l C + K)): the roots are -zeta w +- i w sqrt(1 - zeta^2) to
+// rounding. Its characteristic polynomial's coefficients span some sixty orders of magnitude
+// (det K = 1e-60), past any root finder working from them.
+TEST(StateMatrixRoots, ManyCoupledModesToRounding) {
+  const std::vector<std::complex<double>> one =
+      state_matrix_roots(Eigen::MatrixXd::Constant(1, 1, 7.0), Eigen::MatrixXd::Constant(1, 1, 3.0));
+  ASSERT_EQ(one.size(), 2u);
+  EXPECT_NEAR(one[0].real(), -1.5, 1e-14);
+  EXPECT_NEAR(one[0].imag(), -std::sqrt(19.0) / 2.0, 1e-14);
+  EXPECT_NEAR(one[1].real(), -1.5, 1e-14);
+  EXPECT_NEAR(one[1].imag(), std::sqrt(19.0) / 2.0, 1e-14);
+
+  const Eigen::Index n = 35;
+  const double zeta = 0.01;
+  Eigen::VectorXd omega(n);
+  for (Eigen::Index i = 0; i < n; ++i) omega(i) = 0.02 * std::pow(50.0, static_cast<double>(i) / (n - 1));
+  Eigen::MatrixXd seed(n, n);
+  for (Eigen::Index i = 0; i < n; ++i) {
+    for (Eigen::Index j = 0; j < n; ++j) seed(i, j) = std::sin(1.0 + 3.0 * i + 7.0 * j * j);
+  }
+  const Eigen::MatrixXd qm = Eigen::HouseholderQR<Eigen::MatrixXd>(seed).householderQ();
+  const Eigen::MatrixXd k = qm * omega.cwiseProduct(omega).asDiagonal() * qm.transpose();
+  const Eigen::MatrixXd c = qm * (2.0 * zeta * omega).asDiagonal() * qm.transpose();
+  const std::vector<std::complex<double>> roots = state_matrix_roots(k, c);
+  ASSERT_EQ(roots.size(), static_cast<std::size_t>(2 * n));
+  for (std::size_t i = 1; i < roots.size(); ++i) EXPECT_LE(roots[i - 1].imag(), roots[i].imag());
+  // Ascending frequency: the upper half holds the modes in order.
+  for (Eigen::Index i = 0; i < n; ++i) {
+    const std::complex<double> r = roots[static_cast<std::size_t>(n + i)];
+    const double w = omega(i);
+    EXPECT_NEAR(r.real(), -zeta * w, 1e-12) << i;
+    EXPECT_NEAR(r.imag(), w * std::sqrt(1.0 - zeta * zeta), 1e-12) << i;
+    const std::complex<double> lower = roots[static_cast<std::size_t>(n - 1 - i)];
+    EXPECT_NEAR(lower.imag(), -r.imag(), 1e-12) << i;
+  }
+
+  Eigen::MatrixXd poisoned = k;
+  poisoned(3, 4) = nan;
+  for (const auto& r : state_matrix_roots(poisoned, c)) EXPECT_TRUE(std::isnan(r.real()) && std::isnan(r.imag()));
+}
+
 constexpr double kB = 10.0;
 constexpr double kZeta = 0.01;
 

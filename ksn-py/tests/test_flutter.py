@@ -1,8 +1,10 @@
 """Flutter from Python: the sweep and derivative classes, `Model.flutter_speed` on a torsional
 deck against its closed-form onset, and the refusals in order."""
 
+import functools
 import math
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -120,3 +122,78 @@ def test_two_dof_flat_plate_matches_an_independent_k_method():
     assert r.u_cr == pytest.approx(u_ref, rel=1e-3)
     assert r.omega == pytest.approx(omega_ref, rel=1e-3)
     assert r.mode == 1 and abs(r.damping_ratio) < 1e-6
+
+
+def simply_supported_deck(n_bars):
+    """A simply supported 300 m flat-plate deck along X (first vertical and torsional modes 0.2
+    and 0.5 Hz, 2e4 kg/m, 2e6 kg m^2/m); lateral bending and axial motion are held, the ends carry
+    vertical and torsional fork supports."""
+    span, mass, inertia = 300.0, 2.0e4, 2.0e6
+    iy = mass * (2 * math.pi * 0.2 * span * span / math.pi ** 2) ** 2 / 2.1e11
+    ix = inertia * (2 * math.pi * 0.5 * span / math.pi) ** 2 / (2.1e11 / 2.6)
+    m = kestrane.Model()
+    sec = m.add_section(sx=1.0, ix=ix, iy=iy, iz=100 * iy, ipol=inertia / mass)
+    mat = m.add_material(2.1e11, nu=0.3, rho=mass)
+    nodes = [m.add_node(span * i / n_bars, 0.0, 10.0) for i in range(n_bars + 1)]
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    for i, n in enumerate(nodes):
+        end = i in (0, n_bars)
+        m.support(n, " ".join(["dx", "dy"] + ["dz", "rx"] * end + ["rz"]))
+    return m, span / n_bars
+
+
+def deck_wind():
+    return kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0),
+                              default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
+
+
+def independent_speed(modes, n_modes, n_bars, length, u_min, u_max, n_intervals):
+    import pk_flutter
+
+    strip_set = pk_flutter.strips(modes, n_modes, [(i, i + 1) for i in range(n_bars)], [length] * n_bars)
+    omegas = np.array(modes.omegas()[:n_modes])
+    return pk_flutter.flutter_speed(omegas, 0.005, strip_set, 30.0, 1.225, u_min, u_max, n_intervals)
+
+
+def test_independent_pk_reproduces_the_flat_plate_section():
+    """The independent p-k on the two-degree-of-freedom section lands on the k-method's speed."""
+    import flat_plate_flutter
+    import pk_flutter
+
+    m, modes, section = flat_plate_section()
+    strip_set = pk_flutter.strips(modes, 2, [(0, 1)], [2.0])
+    u = pk_flutter.flutter_speed(np.array(modes.omegas()[:2]), 1e-5, strip_set, 2.0, 1.225, 1.0, 40.0, 40)
+    assert u == pytest.approx(flat_plate_flutter.flutter_speed(*section)[0], rel=1e-3)
+
+
+@functools.lru_cache(maxsize=None)
+def deck_speed(n_bars):
+    """(engine's u_cr, independent p-k speed over all modes, the modes) of the n_bars deck."""
+    m, length = simply_supported_deck(n_bars)
+    modes = m.modal_analysis()
+    sweep = (5.0, 300.0, 59)
+    r = m.flutter_speed(modes, deck_wind(), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                        kestrane.FlutterSweep(*sweep))
+    return r.u_cr, independent_speed(modes, modes.n_modes(), n_bars, length, *sweep), modes
+
+
+@pytest.mark.parametrize("n_bars", [4, 6, 8, 12])
+def test_deck_flutters_at_the_independent_pk_speed_over_all_modes(n_bars):
+    """Every mode of the deck enters; the speed matches an independent p-k over the same modes
+    and strips (the polynomial route lost the low roots here: 54.8 m/s at 4 bars, "unstable at
+    u_min" at 6)."""
+    u_cr, u_ref, modes = deck_speed(n_bars)
+    assert u_cr == pytest.approx(u_ref, rel=5e-3)
+    if n_bars == 4:
+        assert modes.n_modes() == 11
+        # The first vertical and first torsional modes alone.
+        pair = independent_speed(modes, 2, 4, 75.0, 5.0, 300.0, 59)
+        assert u_cr == pytest.approx(pair, rel=1e-2)
+
+
+def test_deck_flutter_speed_converges_with_the_mesh():
+    speeds = [deck_speed(n)[0] for n in (4, 6, 8, 12)]
+    steps = [abs(b - a) for a, b in zip(speeds, speeds[1:])]
+    assert speeds == sorted(speeds, reverse=True)
+    assert steps[2] < steps[0] and abs(speeds[3] - speeds[2]) < 0.015 * speeds[3]

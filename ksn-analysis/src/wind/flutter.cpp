@@ -1,5 +1,5 @@
-// Flutter: checks, aerodynamic strips, the p-k iteration per elastic mode with the Bezout
-// stability verdict, the speed sweep and the bisection of the first unstable step.
+// Flutter: checks, aerodynamic strips, the p-k iteration per elastic mode on the roots of the
+// state matrix, the speed sweep and the bisection of the first unstable step.
 #include "ksn/analysis/flutter.hpp"
 
 #include <cmath>
@@ -124,14 +124,14 @@ FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const Aer
                                     std::span<const double> omega_hat, double zeta, double q, double u) {
   std::vector<AeroStrip> at_speed(strips.begin(), strips.end());
   for (AeroStrip& s : at_speed) s.u = u;
-  const auto polynomial_at = [&](double w) {
+  const auto roots_at = [&](double w) {
     const FlutterMatrices m = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, w);
-    return characteristic_polynomial(m.k, m.c);
+    return state_matrix_roots(m.k, m.c);
   };
 
   // The speed is stable when every mode's converged root, each at its own frequency, is
-  // damped: the coupled system's polynomial is only valid at the frequency it was built for,
-  // so one mode's frequency cannot judge the others.
+  // damped: the coupled system's matrices are only valid at the frequency they were built
+  // for, so one mode's frequency cannot judge the others.
   double best = std::numeric_limits<double>::infinity();
   FlutterState choice{0, 0.0, omega_hat[0], omega_hat[0], false, 0};
   bool all_damped = true;
@@ -142,7 +142,9 @@ FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const Aer
     for (int pass = 0; pass < max_pk_passes; ++pass) {
       poll_interrupt();
       ++passes;
-      const std::vector<std::complex<double>> roots = durand_kerner_roots(polynomial_at(w));
+      // The root of positive frequency closest to w; a tie keeps the earlier root in the
+      // roots' order (the lower frequency, then the less damped).
+      const std::vector<std::complex<double>> roots = roots_at(w);
       const std::complex<double>* pick = nullptr;
       for (const auto& r : roots) {
         if (r.imag() > 0.0 && (pick == nullptr || std::abs(r.imag() - w) < std::abs(pick->imag() - w))) pick = &r;

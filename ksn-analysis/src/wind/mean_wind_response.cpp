@@ -20,7 +20,11 @@ std::optional<std::size_t> NodeDofLayout::dof(std::int64_t node, std::uint64_t c
 
 std::expected<std::vector<double>, WindError> mean_wind_displacements(const model::Model& model,
                                                                       const WindField& field) {
-  auto lc = wind_loadcase(model, field);
+  // The fluctuations come on top of this mean: a field in the peak form (gust factor
+  // 1 + 7 I_v on the pressure) would count the gust twice, so its mean pressure is taken.
+  WindField mean_form = field;
+  mean_form.turbulence.reset();
+  auto lc = wind_loadcase(model, mean_form);
   if (!lc) return std::unexpected(lc.error());
   model::Model copy = model.without_loads();
   copy.load_cases.push_back(std::move(*lc));

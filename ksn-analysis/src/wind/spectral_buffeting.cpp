@@ -79,7 +79,7 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
     if (auto ok = validate_buffeting_station(station); !ok) return std::unexpected(ok.error());
 
     const double len = frame->length;
-    SpectralStation s{{}, station, len};
+    SpectralStation s{{}, station, len, wf->lift.z};
     s.projection.reserve(modes.size());
     for (const ModalMode& mode : modes) {
       std::array<double, 6> bar_mid{};
@@ -88,7 +88,7 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
       }
       const Vec3 t{bar_mid[0], bar_mid[1], bar_mid[2]};
       const Vec3 r{bar_mid[3], bar_mid[4], bar_mid[5]};
-      s.projection.push_back({len * dot(wf->drag, t), len * dot(wf->lift, t), len * dot(frame->x, r)});
+      s.projection.push_back({len * dot(wf->drag, t), len * dot(wf->lift, t), len * dot(wf->axis, r)});
     }
     out.push_back(std::move(s));
   }
@@ -123,7 +123,8 @@ ModalForceProjector::ModalForceProjector(std::span<const SpectralStation> statio
 
 // Each entry is an ascending sum from 0. B_A's zero blocks and S_vv's zero cross-component
 // entries add only signed zeros to those sums, so they are skipped; the v rows of G and H are
-// zero and drop out.
+// zero and drop out (the lateral gust gives no force). The vertical gust turns the incidence
+// by its component along the lift direction.
 const Eigen::MatrixXd& ModalForceProjector::project(const ComponentCrossSpectra& s_vv) {
   const Eigen::Index n = gu_.rows();
   for (Eigen::Index s = 0; s < n; ++s) {
@@ -132,7 +133,7 @@ const Eigen::MatrixXd& ModalForceProjector::project(const ComponentCrossSpectra&
     for (Eigen::Index m = 0; m < modes_; ++m) {
       const auto& phi = st.projection[static_cast<std::size_t>(m)];
       gu_(s, m) = ((0.0 + phi[0] * b[0][0]) + phi[1] * b[1][0]) + phi[2] * b[2][0];
-      gw_(s, m) = ((0.0 + phi[0] * b[0][2]) + phi[1] * b[1][2]) + phi[2] * b[2][2];
+      gw_(s, m) = (((0.0 + phi[0] * b[0][2]) + phi[1] * b[1][2]) + phi[2] * b[2][2]) * st.lift_z;
     }
   }
   for (Eigen::Index m = 0; m < modes_; ++m) {

@@ -25,6 +25,8 @@ struct TemporalStation {
   Vec3 drag{};
   Vec3 lift{};
   Vec3 axis{};
+  // The share of the vertical gust along the lift direction.
+  double lift_z = 1.0;
 };
 
 }  // namespace
@@ -68,7 +70,8 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
     const BuffetingStation station{*point, aero_coeffs_at(*section, wf->alpha), section->b_ref, wind.rho};
     if (auto ok = validate_buffeting_station(station); !ok) return std::unexpected(ok.error());
     points.push_back(*point);
-    stations.push_back({*i1, *i2, frame->length, buffeting_force_block(station), wf->drag, wf->lift, frame->x});
+    stations.push_back(
+        {*i1, *i2, frame->length, buffeting_force_block(station), wf->drag, wf->lift, wf->axis, wf->lift.z});
   }
   if (stations.empty()) return std::unexpected(WindError{WindError::NoAeroSection{}});
 
@@ -88,7 +91,7 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
     for (std::size_t s = 0; s < stations.size(); ++s) {
       const TemporalStation& st = stations[s];
       const double u = hist->u[s][i];
-      const double wv = hist->w[s][i];
+      const double wv = hist->w[s][i] * st.lift_z;
       const double h = st.length * 0.5;
       const ForceBlock& f = st.block;
       const double f_d = f[0][0] * u + f[0][2] * wv;

@@ -23,8 +23,23 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 Vec3 scaled(const Vec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 Vec3 sum(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
+// Below this vertical component a lift or an axis counts as horizontal.
+constexpr double level_tolerance = 1e-9;
+
 // A NaN counts as non-zero, so a poisoned value reaches the solver's load checks.
 bool non_zero(double v) { return !(v == 0.0); }
+
+// +1 when the bar as drawn already gives an upward lift ex x D, -1 when its reverse does. A
+// lift with no vertical part (a vertical member, or a vertical wind) leaves the choice to the
+// axis: pointing up, else along +x, else along +y. Either way both directions of one bar
+// choose the same oriented axis.
+double axis_orientation(const Vec3& ex, const Vec3& lift) {
+  for (const double v : {lift.z, ex.z, ex.x, ex.y}) {
+    if (v > level_tolerance) return 1.0;
+    if (v < -level_tolerance) return -1.0;
+  }
+  return 1.0;
+}
 
 }  // namespace
 
@@ -34,7 +49,10 @@ std::optional<WindFrame> wind_frame(const Vec3& ex, const Vec3& ey, const Vec3& 
   const double m = std::sqrt(a * a + b * b);
   if (m < min_yaw) return std::nullopt;
   const Vec3 drag = scaled(sum(scaled(ey, a), scaled(ez, b)), 1.0 / m);
-  return WindFrame{std::atan2(b, a), m, drag, cross(ex, drag), ex};
+  const Vec3 lift = cross(ex, drag);
+  const double s = axis_orientation(ex, lift);
+  // In the oriented frame (s ex, s ey, ez) the wind's components are (s a, b).
+  return WindFrame{std::atan2(b, s * a), m, drag, scaled(lift, s), scaled(ex, s)};
 }
 
 std::expected<model::LoadCase, WindError> wind_loadcase(const model::Model& model, const WindField& field) {
@@ -90,8 +108,8 @@ std::expected<model::LoadCase, WindError> wind_loadcase(const model::Model& mode
     if (non_zero(t1) || non_zero(t2)) {
       // Consistent nodal moments of a torque varying linearly from t1 to t2 over the length.
       const double len = frame->length;
-      const Vec3 m1 = scaled(frame->x, (t1 / 3.0 + t2 / 6.0) * len);
-      const Vec3 m2 = scaled(frame->x, (t1 / 6.0 + t2 / 3.0) * len);
+      const Vec3 m1 = scaled(wf->axis, (t1 / 3.0 + t2 / 6.0) * len);
+      const Vec3 m2 = scaled(wf->axis, (t1 / 6.0 + t2 / 3.0) * len);
       out.loads.push_back(model::Nodal{bar.n1, 0.0, 0.0, 0.0, m1.x, m1.y, m1.z});
       out.loads.push_back(model::Nodal{bar.n2, 0.0, 0.0, 0.0, m2.x, m2.y, m2.z});
     }

@@ -111,7 +111,11 @@ constexpr Member model_members[] = {
     method<"Model.wind_loadcase(field, name=None)", wind_loadcase>(
         "**W-A wind.** Append the mean-wind load case of `field` (a `WindField`): drag and lift as global\n"
         "linear bar loads, the aerodynamic twist as nodal moments. The case takes the next load-case id and\n"
-        "`name`; a refused field leaves the model unchanged."),
+        "`name`; a refused field leaves the model unchanged. Whichever end a bar is drawn from, drag acts\n"
+        "along the transverse wind D, lift along the upward normal L to the bar and D (on a vertical member:\n"
+        "horizontal, L = z x D), and the moment about the bar axis a oriented so that a x D = L, positive\n"
+        "turning D towards L (for a deck along x under wind along +y: about +x, lifting the downwind edge);\n"
+        "the incidence is the wind's angle in that oriented frame, positive for wind from below."),
     method<"Model.solve()", solve>("Run the linear-static analysis (factor once, solve all cases)."),
     method<"Model.solve_uplift()", solve_uplift>(
         "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift)."),
@@ -295,7 +299,11 @@ constexpr Member model_members[] = {
         "**Wind W-B — spectral buffeting.** Frequency-domain gust response over the modes of `modes` (a\n"
         "`ModalResult`) to the turbulence `field` (a `TurbulenceField`) on the sections of `aero` (a `WindField`),\n"
         "with modal damping ratio `zeta` and gust reference period `gust_period` (s). Returns a\n"
-        "`WindSpectralResult`: response PSDs, RMS, peak factors, the mean-wind static response and extremes."),
+        "`WindSpectralResult`: response PSDs, RMS, peak factors, the mean response and the extremes\n"
+        "mean +- peak. The mean is the static response to the mean-wind load case under the mean velocity\n"
+        "pressure, also for a field built with `peak=True`. Forces follow `wind_loadcase`'s frame: the\n"
+        "along-wind gust u drives drag, lift and moment, the vertical gust w turns the incidence by its\n"
+        "component along the lift direction (none on a vertical member), the lateral gust v gives no force."),
     method<"Model.spectral_buffeting_aeroelastic(modes, field, aero, zeta, gust_period=600.0, aeroelastic=True)",
            spectral_buffeting_aeroelastic>(
         "**Wind W-D — aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
@@ -304,14 +312,15 @@ constexpr Member model_members[] = {
         "**Wind W-D — flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
         "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
-        "a p-k iteration per mode with a polynomial stability test, swept then bisected. Returns a\n"
-        "`FlutterResult`."),
+        "a p-k iteration per mode on the eigenvalues of the modal state matrix (stable when every mode's\n"
+        "root at its own frequency is damped), swept then bisected. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind W-C — temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
         "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
         "`TemporalWindOptions`), the mass being the consistent bar mass plus `nodal_masses` (as in\n"
-        "`modal_analysis`). Returns a `WindTimeResult` about the mean-wind static response."),
+        "`modal_analysis`). Returns a `WindTimeResult` about the mean-wind static response (under the\n"
+        "mean velocity pressure, also for a field built with `peak=True`); forces as in `spectral_buffeting`."),
     method<"Model.arc_length_trace(arc_length, max_steps=100, max_iterations=20, tol_rel=1e-10, tol_abs=0.0, "
            "max_cuts=8, desired_iterations=0, stop_lambda=..., stop_disp_inf=...)",
            arc_length_trace>(

@@ -1,6 +1,6 @@
 // The critical flutter speed of a deck: Scanlan self-excited forces of every bar with an
 // aerodynamic section projected onto the elastic modes, a p-k frequency iteration per mode
-// with a polynomial stability verdict, a speed sweep and a bisection of the first
+// on the eigenvalues of the state matrix, a speed sweep and a bisection of the first
 // stable-to-unstable step.
 #pragma once
 
@@ -77,7 +77,10 @@ struct FlutterMatrices {
 FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                        std::span<const double> omega_hat, double zeta, double q, double w);
 
-/// The state of the strips with every strip's speed set to `u`.
+/// The state of the strips with every strip's speed set to `u`: each mode's p-k iteration
+/// starts at its own frequency and follows the root of positive frequency closest to the trial
+/// one (ties to the earlier root in `state_matrix_roots`' order) until the frequency settles;
+/// the speed is stable when every mode's converged root is damped.
 FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                     std::span<const double> omega_hat, double zeta, double q, double u);
 

@@ -1,6 +1,7 @@
 // Tools of the flutter analysis: the Scanlan flutter-derivative source (a table or the
-// Theodorsen flat plate), the characteristic polynomial of a damped modal system, its complex
-// roots and Hermite's stability test through the Bezout matrix.
+// Theodorsen flat plate), the roots of a damped modal system from its state matrix, and its
+// characteristic polynomial with the polynomial's complex roots and Hermite's stability test
+// through the Bezout matrix.
 #pragma once
 
 #include <array>
@@ -40,6 +41,13 @@ std::array<double, 8> flutter_derivatives_at(const AeroDerivatives& derivs, doub
 /// Theodorsen's function C(k) = F + iG at the half-chord reduced frequency k, from the
 /// Abramowitz and Stegun polynomial approximations of J0, J1, Y0, Y1.
 std::complex<double> theodorsen(double k);
+
+/// The 2n roots of det(lambda^2 I + lambda C + K): the eigenvalues of the state matrix
+/// [[0, I], [-K, -C]], balanced, by Hessenberg QR (backward stable, unlike any route through the
+/// polynomial's coefficients, which spread over tens of orders of magnitude once n passes a few
+/// modes). Ordered by ascending imaginary part, then descending real part (the less damped
+/// first); all NaN when an entry is not finite or the QR fails.
+std::vector<std::complex<double>> state_matrix_roots(const Eigen::MatrixXd& k, const Eigen::MatrixXd& c);
 
 /// The 2n + 1 coefficients (highest power first, leading 1) of det(lambda^2 I + lambda C + K)
 /// by the Faddeev-LeVerrier recursion on the state matrix [[0, I], [-K, -C]].

@@ -15,8 +15,16 @@
 
 namespace ksn::analysis {
 
-/// The wind frame of a bar: incidence alpha = atan2(w.ez, w.ey) in the local (y, z) plane,
-/// yaw factor m = |transverse wind|, drag direction D (transverse wind, unit), lift L = ex x D.
+/// The wind frame of a bar, whose D, L and axis are the same whichever end the bar is drawn
+/// from (and so is alpha for a bar that is not vertical and has no roll). The bar axis is
+/// oriented, a = s ex with s = +-1, so that the lift L = a x D points up (L.z > 0); a vertical
+/// member (L horizontal) takes its axis pointing up, a horizontal bar under a vertical wind
+/// takes it along +x, else +y. D is the unit transverse wind (drag, along the wind), L the lift
+/// (positive upward) and the section's moment acts about a, positive turning D towards L. For
+/// a deck along x under wind along +y that is a = +x, L = +z and the moment lifts the downwind
+/// edge. The incidence alpha = atan2(w.ez, s w.ey) is the transverse wind's angle in the
+/// oriented frame (s ey, ez), positive for wind from below on a level deck, and the section's
+/// slopes are taken per radian of it; yaw factor m = |transverse wind|.
 struct WindFrame {
   double alpha = 0.0;
   double yaw_factor = 0.0;
@@ -49,7 +57,8 @@ struct NodeDofLayout {
 
 /// The static displacements (6 per node, node order; 0 where a component has none) of a copy
 /// of the model holding only the mean-wind load case: the mean about which the wind
-/// responses fluctuate. A failed solve is `MeanStaticSolve` with the analysis text.
+/// responses fluctuate, always under the mean velocity pressure (a field in the peak form is
+/// read in its mean form). A failed solve is `MeanStaticSolve` with the analysis text.
 std::expected<std::vector<double>, WindError> mean_wind_displacements(const model::Model& model,
                                                                       const WindField& field);
 

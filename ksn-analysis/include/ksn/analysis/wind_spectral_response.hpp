@@ -25,11 +25,14 @@
 namespace ksn::analysis {
 
 /// One contributing bar: the modal projection (drag, lift, moment) of its station per mode,
-/// the station and the bar length (its tributary length).
+/// the station, the bar length (its tributary length) and the vertical component of its lift
+/// direction, the share of the vertical gust w that turns the incidence (1 on a level deck,
+/// 0 on a vertical member).
 struct SpectralStation {
   std::vector<std::array<double, 3>> projection;
   BuffetingStation station;
   double length = 0.0;
+  double lift_z = 1.0;
 };
 
 /// The per-frequency modal force spectrum S_Q = Phi^T B_A S_vv B_A^T Phi of fixed stations,

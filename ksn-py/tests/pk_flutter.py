@@ -1,0 +1,105 @@
+"""An independent p-k flutter analysis of a deck over its modes: Theodorsen's unsteady lift and
+moment on a flat plate (elastic axis at mid-chord) on every strip, the roots of each speed from
+numpy's eigenvalues of the state matrix, every mode iterated at its own frequency."""
+
+import math
+
+import numpy as np
+
+import flat_plate_flutter
+
+
+def theodorsen(k):
+    """C(k): from the Bessel series below k = 15, from Hankel's asymptotic expansions above."""
+    if k < 15.0:
+        return flat_plate_flutter.theodorsen(k)
+
+    def hankel2(nu):
+        mu, x8 = 4.0 * nu * nu, 8.0 * k
+        a = [1.0]
+        for j in range(1, 10):
+            a.append(a[-1] * (mu - (2 * j - 1) ** 2) / (j * x8))
+        p = sum((-1) ** (j // 2) * a[j] for j in range(0, 10, 2))
+        q = sum((-1) ** (j // 2) * a[j] for j in range(1, 10, 2))
+        chi = k - (nu / 2 + 0.25) * math.pi
+        scale = math.sqrt(2 / (math.pi * k))
+        return complex(scale * (p * math.cos(chi) - q * math.sin(chi)), -scale * (p * math.sin(chi) + q * math.cos(chi)))
+
+    h0, h1 = hankel2(0), hankel2(1)
+    return h1 / (h1 + 1j * h0)
+
+
+def strips(modes, n_modes, node_pairs, lengths):
+    """(heave H, twist A, lengths): per strip the mean vertical and torsional modal amplitudes of its
+    two end nodes, for the first n_modes modes (mass-normalised)."""
+    shapes = np.array([modes.mode_shape(k) for k in range(n_modes)])
+    h = np.array([(shapes[:, 6 * a + 2] + shapes[:, 6 * b + 2]) / 2 for a, b in node_pairs])
+    alpha = np.array([(shapes[:, 6 * a + 3] + shapes[:, 6 * b + 3]) / 2 for a, b in node_pairs])
+    return h, alpha, np.asarray(lengths, dtype=float)
+
+
+def matrices(omegas, zeta, strip_set, width, rho, u, w):
+    """Modal stiffness and damping at speed u and circular frequency w: structure minus the
+    aerodynamic forces of harmonic motion at w (C(k) s read as F s + G ds/dt / w)."""
+    h, alpha, lengths = strip_set
+    b = width / 2
+    c_k = theodorsen(w * b / u)
+    f, g = c_k.real, c_k.imag
+    k_mat = np.diag(omegas ** 2)
+    c_mat = np.diag(2 * zeta * omegas)
+    for hs, a_s, length in zip(h, alpha, lengths):
+        # s = -dh/dt + U alpha + (b/2) dalpha/dt, with ds/dt read at frequency w.
+        s_q = u * a_s
+        s_v = -hs + b / 2 * a_s
+        cs_q = f * s_q + g / w * (w * w * hs - b / 2 * w * w * a_s)
+        cs_v = f * s_v + g / w * u * a_s
+        lift_q = math.pi * rho * b * b * w * w * hs + 2 * math.pi * rho * u * b * cs_q
+        lift_v = math.pi * rho * b * b * u * a_s + 2 * math.pi * rho * u * b * cs_v
+        moment_q = math.pi * rho * b ** 4 * w * w / 8 * a_s + math.pi * rho * u * b * b * cs_q
+        moment_v = -math.pi * rho * b ** 3 * u / 2 * a_s + math.pi * rho * u * b * b * cs_v
+        k_mat = k_mat - length * (np.outer(hs, lift_q) + np.outer(a_s, moment_q))
+        c_mat = c_mat - length * (np.outer(hs, lift_v) + np.outer(a_s, moment_v))
+    return k_mat, c_mat
+
+
+def roots(k_mat, c_mat):
+    n = len(k_mat)
+    state = np.block([[np.zeros((n, n)), np.eye(n)], [-k_mat, -c_mat]])
+    return np.linalg.eigvals(state)
+
+
+def stable(omegas, zeta, strip_set, width, rho, u):
+    """Whether every mode's converged root, iterated from its own frequency, is damped."""
+    for w0 in omegas:
+        w, re = w0, 0.0
+        for _ in range(100):
+            lam = roots(*matrices(omegas, zeta, strip_set, width, rho, u, w))
+            upper = lam[lam.imag > 0]
+            pick = upper[np.argmin(np.abs(upper.imag - w))]
+            converged = abs(pick.imag - w) <= 1e-11 * w
+            w, re = pick.imag, pick.real
+            if converged:
+                break
+        if re >= 0:
+            return False
+    return True
+
+
+def flutter_speed(omegas, zeta, strip_set, width, rho, u_min, u_max, n_intervals, rel_tol=1e-5):
+    """The first speed where a mode turns undamped: the sweep, then bisection to rel_tol."""
+    assert stable(omegas, zeta, strip_set, width, rho, u_min)
+    lo = u_min
+    for j in range(1, n_intervals + 1):
+        hi = u_min + (u_max - u_min) * j / n_intervals
+        if not stable(omegas, zeta, strip_set, width, rho, hi):
+            break
+        lo = hi
+    else:
+        raise AssertionError("no flutter in the sweep")
+    while hi - lo > rel_tol * hi:
+        mid = (lo + hi) / 2
+        if stable(omegas, zeta, strip_set, width, rho, mid):
+            lo = mid
+        else:
+            hi = mid
+    return hi
