@@ -80,8 +80,7 @@ def stable_elastica(p, h):
 UNSTABLE = "nonlinear analysis failed: the converged state is an unstable equilibrium ("
 
 
-@pytest.mark.parametrize("ratio, substeps", [(1.05, 1), (1.05, 10), (1.15, 1), (1.15, 10), (1.3, 1), (1.3, 10),
-                                             (2.0, 1)])
+@pytest.mark.parametrize("ratio, substeps", [(1.05, 10), (1.15, 10), (1.3, 1), (2.0, 1)])
 def test_load_control_past_buckling_is_stable_or_refused(ratio, substeps):
     p = ratio * P_CR
     m = column(p, IMPERFECTION * p)

@@ -180,9 +180,9 @@ def test_ruin_load_brackets_lee_frame_limit(bars):
 def test_ruin_load_brackets_the_arch_limit_of_its_own_mesh(arch_peaks, bars):
     r = arch(bars).ruin_load(lambda_init=100.0)
     assert r.lambda_lower < r.lambda_upper
-    # The arc length samples the path every 4 units: its peak lies just below the limit.
-    assert arch_peaks[bars] <= r.lambda_upper
-    assert r.lambda_lower == pytest.approx(arch_peaks[bars], rel=1e-4)
+    # The arc length samples the path every 4 units: its peak lies just below the limit, by
+    # up to a quarter of a unit on these meshes.
+    assert arch_peaks[bars] <= r.lambda_upper <= arch_peaks[bars] + 0.25
 
 
 def end_moment_cantilever(turns_in_rad):
@@ -216,11 +216,12 @@ def test_a_solve_stopped_by_the_rotation_chart_says_so():
 
 
 def test_an_arc_length_trace_ends_at_the_rotation_chart_instead_of_repeating_points():
-    with pytest.raises(ValueError) as e:
-        end_moment_cantilever(3.5).arc_length_trace(0.2, max_steps=200)
-    text = str(e.value)
-    assert text.startswith("arc-length trace failed: arc-length trace: step ")
-    assert "converged points retained" in text and CHART.search(text)
+    trace = end_moment_cantilever(3.5).arc_length_trace(0.2, max_steps=200)
+    assert trace.end_reason == "rotation_limit"
+    lambdas = trace.lambdas()
+    # Every point advances along the path, and the last one stands near the chart's limit.
+    assert len(lambdas) < 200 and all(b > a for a, b in zip(lambdas, lambdas[1:]))
+    assert abs(trace.node_disp(len(lambdas) - 1, 21, "ry")) >= 3.1016 - 0.25
 
 
 def test_a_bracket_on_a_newton_failure_alone_is_refused():

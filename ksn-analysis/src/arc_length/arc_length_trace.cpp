@@ -75,9 +75,13 @@ class Tracer {
         }
         if (auto* failed = std::get_if<Failed>(&attempt)) {
           trace_.total_iterations += failed->corrections;
-          // Cutting would only creep towards the chart's limit: the trace ends there.
-          const bool at_chart = failed->chart_rotation && near_rotation_chart_limit(s_.model, s_.u);
-          if (cuts == o_.max_cuts || at_chart) return step_failed(step, cuts, *failed);
+          // Cutting would only creep towards the chart's limit: the trace ends there, with the
+          // points it has.
+          if (failed->chart_rotation && near_rotation_chart_limit(s_.model, s_.u)) {
+            trace_.end = ArcEnd::RotationLimit;
+            return std::move(trace_);
+          }
+          if (cuts == o_.max_cuts) return step_failed(step, cuts, *failed);
           // The attempt left the factor at a trial state: back to the converged tangent.
           if (auto restored = factor_at(s_.states, s_.u, lambda_); !restored) {
             return std::unexpected(ArcLengthError::Corot{std::move(restored.error())});

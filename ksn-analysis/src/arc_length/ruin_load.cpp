@@ -118,7 +118,8 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
       }
       return {ProbeOutcome::Failed{CorotError(AnalysisError(std::move(f.error())))}};
     }
-    if (const std::uint64_t n_neg = held.factor->inertia().negative; n_neg > 0) {
+    if (tangent_unstable(held, model.n_free)) {
+      const std::uint64_t n_neg = held.factor->inertia().negative;
       return {ProbeOutcome::Evidence{{RuinOracle::TangentIndefinite{lambda, n_neg}},
                                      std::move(certified)}};
     }

@@ -93,14 +93,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
     return std::unexpected(AnalysisError(std::move(f.error())));
   }
   const std::uint64_t negative = factor.factor->inertia().negative;
-  // A moment fixed in space is not conservative: its load stiffness has a skew part, and the
-  // inertia of the symmetric part then belongs to another (semi-tangential) load. The state is
-  // refused there only when the whole tangent has a negative real eigenvalue for certain: an
-  // odd count of them, shown by the sign of its determinant.
-  const bool unstable = factor.skew.empty()
-                            ? negative != 0
-                            : (negative % 2 == 0 ? 1 : -1) * skew_determinant_sign(factor, cm->n_free) < 0;
-  if (unstable && !options.allow_unstable) {
+  if (tangent_unstable(factor, cm->n_free) && !options.allow_unstable) {
     return std::unexpected(CorotError::UnstableState{negative});
   }
 

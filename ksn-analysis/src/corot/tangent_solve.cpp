@@ -155,4 +155,11 @@ int skew_determinant_sign(const TangentFactor& held, std::size_t n) {
   return m.partialPivLu().determinant() < 0.0 ? -1 : 1;
 }
 
+bool tangent_unstable(const TangentFactor& held, std::size_t n) {
+  if (!held.factor) throw std::logic_error("tangent_unstable: no factor held");
+  const std::uint64_t negative = held.factor->inertia().negative;
+  if (held.skew.empty()) return negative != 0;
+  return (negative % 2 == 0 ? 1 : -1) * skew_determinant_sign(held, n) < 0;
+}
+
 }  // namespace ksn::analysis

@@ -103,6 +103,7 @@ std::string trace_end_reason(const PyArcTrace& self) {
     case analysis::ArcEnd::StopLambda: return "stop_lambda";
     case analysis::ArcEnd::StopDisplacement: return "stop_disp_inf";
     case analysis::ArcEnd::NoProgress: return "no_progress";
+    case analysis::ArcEnd::RotationLimit: return "rotation_limit";
     case analysis::ArcEnd::MaxSteps: break;
   }
   return "max_steps";
@@ -135,8 +136,10 @@ constexpr Member arc_trace_members[] = {
     property<"ArcTrace.total_iterations", trace_total_iterations>("Corrector iterations over the whole trace."),
     property<"ArcTrace.total_cuts", trace_total_cuts>("Step cuts over the whole trace."),
     property<"ArcTrace.end_reason", trace_end_reason>(
-        "Why the trace ended: \"max_steps\", \"stop_lambda\", \"stop_disp_inf\", or \"no_progress\" when the\n"
-        "arc had shrunk below `arc_length` / 2**`max_cuts` (the steps keep failing: the path is not advancing)."),
+        "Why the trace ended: \"max_steps\", \"stop_lambda\", \"stop_disp_inf\", \"no_progress\" when the\n"
+        "arc had shrunk below `arc_length` / 2**`max_cuts` (the steps keep failing: the path is not advancing),\n"
+        "or \"rotation_limit\" when a node came within 0.25 rad of the element's rotation chart limit (pi - 0.04)\n"
+        "and the next step would pass it (refine the mesh to go further)."),
 };
 
 constexpr Member ruin_load_members[] = {

@@ -331,7 +331,8 @@ constexpr Member model_members[] = {
         "doubles a cut arc back, up to `arc_length`. The trace ends after `max_steps` steps, at the first point\n"
         "whose |lambda| reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both\n"
         "default +inf), or for lack of progress at a point reached with an arc below `arc_length` /\n"
-        "2**`max_cuts`; `ArcTrace.end_reason` says which. Returns an `ArcTrace`."),
+        "2**`max_cuts`, or where a node's rotation reaches the element's rotation chart limit (pi - 0.04);\n"
+        "`ArcTrace.end_reason` says which. Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
            ruin_load>(

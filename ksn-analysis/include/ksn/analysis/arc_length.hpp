@@ -39,7 +39,9 @@ struct ArcLengthOptions {
 /// at most a quarter of `max_iterations` corrections doubles it back, up to the nominal arc.
 /// Reaching `max_steps` or a stop threshold ends the trace normally, and so does an accepted
 /// step whose arc is below the nominal over 2^max_cuts (`ArcEnd::NoProgress`: the trace no
-/// longer advances); `ArcTrace::end` says which. A step that still fails after `max_cuts`
+/// longer advances), and so does a step the element's rotation chart refuses from a point near
+/// its limit (`ArcEnd::RotationLimit`: cutting would only creep towards the limit);
+/// `ArcTrace::end` says which. A step that still fails after `max_cuts`
 /// halvings ends it with `StepFailed`, which keeps the points found so far.
 std::expected<ArcTrace, ArcLengthError> arc_length_trace(const model::Model& model,
                                                          const ArcLengthOptions& options);

@@ -32,6 +32,9 @@ enum class ArcEnd {
   /// The arc had shrunk below the nominal arc over 2^max_cuts: the steps keep failing and the
   /// trace no longer advances.
   NoProgress,
+  /// A step from a point within 0.25 rad of the element's rotation chart limit (pi - 0.04) was
+  /// refused by the chart: the path goes on beyond what the element can represent.
+  RotationLimit,
 };
 
 /// @brief A traced equilibrium path.

@@ -192,6 +192,15 @@ void solve_tangent_in_place(const TangentFactor& held, std::span<double> x);
 /// @throws std::logic_error without a held factor
 int skew_determinant_sign(const TangentFactor& held, std::size_t n);
 
+/// @brief Whether the held factor's tangent certainly has a negative real eigenvalue: any
+/// negative pivot of a symmetric tangent; under nodal moments, whose load stiffness has a skew
+/// part (a moment fixed in space is not conservative, and the inertia of the symmetric part
+/// then belongs to another load), only an odd count of them, shown by the sign of the whole
+/// tangent's determinant.
+/// @param[in] n the order of the tangent (n_free)
+/// @throws std::logic_error without a held factor
+bool tangent_unstable(const TangentFactor& held, std::size_t n);
+
 /// @brief Whether a factorisation failed on a pivot exactly zero or not finite.
 bool is_singular_pivot(const solver::SolverError& error);
 
