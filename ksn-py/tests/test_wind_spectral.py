@@ -129,9 +129,10 @@ def test_spectral_buffeting_result():
     m, tip = deck()
     modes = m.modal_analysis()
     r = m.spectral_buffeting(modes, field(), aero(), 0.01)
-    assert len(r.frequencies) == 200 and r.frequencies[0] == 0.01
+    # The user's 200 points, and more around the mode's resonance.
+    assert len(r.frequencies) > 200 and r.frequencies[0] == 0.01
     psd = r.psd_at(tip, 1)
-    assert len(psd) == 200 and max(psd) > 0.0
+    assert len(psd) == len(r.frequencies) and max(psd) > 0.0
     rms = r.rms_at(tip, 1)
     # Trapezoid integral of the PSD is the variance.
     f = r.frequencies

@@ -291,9 +291,6 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   if (table > std::vector<double>().max_size()) throw std::bad_alloc();
 
   WindSpectralResult out;
-  out.psd.resize(table);
-  out.frequencies = frequency_grid_values(turbulence.grid);
-  const std::vector<double> weights = trapezoid_weights(out.frequencies);
   const std::vector<double> omega = mode_angular_frequencies(modes);
   const std::vector<WindPoint> points = wind_point_turbulence_records(wind_point_spectral_records(*stations));
   const std::size_t n_modes = modes.size();
@@ -308,6 +305,11 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
       }
     }
   }
+  // The user's grid alone can miss a resonance whose half-power band falls between two of
+  // its points; the refined grid is the one integrated and returned.
+  out.frequencies = resonance_refined_grid(frequency_grid_values(turbulence.grid), omega, zeta_m);
+  out.psd.resize(checked_product(out.frequencies.size(), n_dofs));
+  const std::vector<double> weights = trapezoid_weights(out.frequencies);
 
   const std::vector<double> shapes = dof_major_shapes(modes, n_dofs);
   const auto em = static_cast<Eigen::Index>(n_modes);

@@ -67,7 +67,7 @@ KSN_PY_FUNCTION(combine_directional_30pct) =
 
 KSN_PY_FUNCTION(envelope_time_history) =
     ksn::py::function<"envelope_time_history(steps, privileged)", ksn::py::envelope_time_history>(
-        "**X-8 — time-history displacement envelope.** The maximum and minimum of entry `privileged` over the\n"
+        "**Time-history displacement envelope.** The maximum and minimum of entry `privileged` over the\n"
         "steps of a displacement history, each as `(value, step, companions)` with the whole vector of its step\n"
         "(0.0 for a shorter step; the earliest step wins a tie, a NaN never replaces an extreme). The result\n"
         "does not depend on the order of the scan. An empty history returns `None`.");

@@ -296,9 +296,13 @@ constexpr Member model_members[] = {
         "collinear bars sharing one section with warping constants — under the moments and axial forces of\n"
         "load case `ref_case`, fork-supported at its ends. Returns an `LtbResult` (`Mcr = Λ · M_ref`)."),
     method<"Model.spectral_buffeting(modes, field, aero, zeta, gust_period=600.0)", spectral_buffeting>(
-        "**Wind W-B — spectral buffeting.** Frequency-domain gust response over the modes of `modes` (a\n"
+        "**Wind: spectral buffeting.** Frequency-domain gust response over the modes of `modes` (a\n"
         "`ModalResult`) to the turbulence `field` (a `TurbulenceField`) on the sections of `aero` (a `WindField`),\n"
-        "with modal damping ratio `zeta` and gust reference period `gust_period` (s). Returns a\n"
+        "with modal damping ratio `zeta` and gust reference period `gust_period` (s). The response is\n"
+        "integrated (trapezoid rule) over the field's frequency grid with points added around each mode's\n"
+        "resonance where the grid is coarser than it (a spacing of zeta f / 2 across the peak, growing as a\n"
+        "tenth of the distance to f out to f / 2), so the RMS does not depend on where the modes fall\n"
+        "between grid points; `frequencies` and the PSDs are on that integrated grid. Returns a\n"
         "`WindSpectralResult`: response PSDs, RMS, peak factors, the mean response and the extremes\n"
         "mean +- peak. The mean is the static response to the mean-wind load case under the mean velocity\n"
         "pressure, also for a field built with `peak=True`. Forces follow `wind_loadcase`'s frame: the\n"
@@ -306,16 +310,16 @@ constexpr Member model_members[] = {
         "component along the lift direction (none on a vertical member), the lateral gust v gives no force."),
     method<"Model.spectral_buffeting_aeroelastic(modes, field, aero, zeta, gust_period=600.0, aeroelastic=True)",
            spectral_buffeting_aeroelastic>(
-        "**Wind W-D — aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
+        "**Wind: aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
         "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`."),
     method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
-        "**Wind W-D — flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
+        "**Wind: flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
         "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
         "a p-k iteration per mode on the eigenvalues of the modal state matrix (stable when every mode's\n"
         "root at its own frequency is damped), swept then bisected. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
-        "**Wind W-C — temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
+        "**Wind: temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"
         "forces on the bar ends, `n_steps` samples at step `dt` integrated with the options `opts` (a\n"
         "`TemporalWindOptions`), the mass being the consistent bar mass plus `nodal_masses` (as in\n"
