@@ -35,10 +35,6 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
   return largest >= kChartLimit - kNear;
 }
 
-double newton_residual_tolerance(const ResidualNorms& norms, const CorotOptions& o) {
-  return corot_residual_tolerance(norms, o.tol_rel, o.tol_abs);
-}
-
 CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor)
     : model_(model),
       options_(options),
@@ -58,7 +54,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   chart_rotation_.reset();
   const ResidualNorms entry = corot_residual(model_, s.states, load_, force_full_, s.r);
   s.residual = entry.residual;
-  s.tol = newton_residual_tolerance(entry, options_);
+  s.tol = corot_residual_tolerance(entry, options_.tol_rel, options_.tol_abs);
   trace_.push_back(s.residual);
   // The level's accepted residuals, the entry one first: a trial is judged against the
   // largest of the last kMemory.
@@ -112,7 +108,7 @@ void CorotNewton::take_trial(NewtonState& s) {
   std::swap(s.r, trial_r_);
   s.states = std::move(trial_states_);
   s.residual = trial_norms_.residual;
-  s.tol = newton_residual_tolerance(trial_norms_, options_);
+  s.tol = corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs);
 }
 
 /// Halves the step du_ from alpha = 1 until a trial's residual falls below `reference` or
@@ -137,7 +133,7 @@ std::optional<double> CorotNewton::line_search(const NewtonState& s, double refe
     corot_load(model_, trial_, lambda_, load_);
     const ResidualNorms norms = corot_residual(model_, *states, load_, force_full_, trial_r_);
     const bool lower =
-        norms.residual < reference || norms.residual <= newton_residual_tolerance(norms, options_);
+        norms.residual < reference || norms.residual <= corot_residual_tolerance(norms, options_.tol_rel, options_.tol_abs);
     if (lower || (trust && j == 0 && all_finite(trial_r_))) {
       trial_states_ = std::move(*states);
       trial_norms_ = norms;

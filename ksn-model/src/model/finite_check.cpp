@@ -19,15 +19,18 @@ struct Field {
   double value;
 };
 
-// The first non-finite field, reported as "{item} {field}".
-std::expected<void, ModelError> first_non_finite(const std::string& item, std::initializer_list<Field> fields) {
+// The first non-finite field, reported as "{item()} {field}". `item` names the record only when a
+// field fails, so finite data cost a scan and no text.
+template <class Name>
+std::expected<void, ModelError> first_non_finite(const Name& item, std::initializer_list<Field> fields) {
   for (const Field& f : fields) {
-    if (!std::isfinite(f.value)) return std::unexpected(ModelError{ModelError::NotFinite{item + " " + f.name, f.value}});
+    if (!std::isfinite(f.value)) return std::unexpected(ModelError{ModelError::NotFinite{item() + " " + f.name, f.value}});
   }
   return {};
 }
 
-std::expected<void, ModelError> strain(const std::string& item, const char* const names[4], const Strain4& e) {
+template <class Name>
+std::expected<void, ModelError> strain(const Name& item, const char* const names[4], const Strain4& e) {
   return first_non_finite(item, {{names[0], e[0]}, {names[1], e[1]}, {names[2], e[2]}, {names[3], e[3]}});
 }
 
@@ -39,15 +42,17 @@ constexpr const char* kStrainEnd[4] = {"eps_x (extremity)", "kappa_x (extremity)
                                        "kappa_z (extremity)"};
 constexpr const char* kJump[4] = {"axial gap", "twist", "rotation about y", "rotation about z"};
 
-std::expected<void, ModelError> soil(const std::string& item, const SoilProps& s) {
+template <class Name>
+std::expected<void, ModelError> soil(const Name& item, const SoilProps& s) {
   return first_non_finite(item, {{"kfx", s.kfx}, {"kfy", s.kfy}, {"kfz", s.kfz}, {"kmx", s.kmx}});
 }
 
-std::expected<void, ModelError> optional_six(const std::string& item, const char* const names[6],
+template <class Name>
+std::expected<void, ModelError> optional_six(const Name& item, const char* const names[6],
                                              const std::array<std::optional<double>, 6>& values) {
   for (std::size_t k = 0; k < 6; ++k) {
     if (values[k] && !std::isfinite(*values[k])) {
-      return std::unexpected(ModelError{ModelError::NotFinite{item + " " + names[k], *values[k]}});
+      return std::unexpected(ModelError{ModelError::NotFinite{item() + " " + names[k], *values[k]}});
     }
   }
   return {};
@@ -61,42 +66,42 @@ constexpr const char* kDof[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
 std::expected<void, ModelError> check_finite_structure(const Model& model) {
   for (const Node& n : model.nodes) {
     const Vec3& p = n.pos;
-    if (auto r = first_non_finite(format("node {} coordinate", n.id), {{"x", p.x}, {"y", p.y}, {"z", p.z}}); !r) {
+    if (auto r = first_non_finite([&] { return format("node {} coordinate", n.id); }, {{"x", p.x}, {"y", p.y}, {"z", p.z}}); !r) {
       return r;
     }
   }
   for (const Bar& b : model.bars) {
-    const std::string item = format("bar {}", b.id);
+    const auto item = [&] { return format("bar {}", b.id); };
     if (auto r = first_non_finite(item, {{"beta", b.beta}}); !r) return r;
     for (const auto& [end, ecc] : {std::pair{"origin", &b.ecc_or}, std::pair{"extremity", &b.ecc_ex}}) {
       if (!*ecc) continue;
       const Vec3& e = **ecc;
-      if (auto r = first_non_finite(format("{} {} eccentricity", item, end), {{"ex", e.x}, {"ey", e.y}, {"ez", e.z}});
+      if (auto r = first_non_finite([&] { return format("{} {} eccentricity", item(), end); }, {{"ex", e.x}, {"ey", e.y}, {"ez", e.z}});
           !r) {
         return r;
       }
     }
     if (b.soil) {
-      if (auto r = soil(item + " soil", *b.soil); !r) return r;
+      if (auto r = soil([&] { return item() + " soil"; }, *b.soil); !r) return r;
     }
     for (std::size_t k = 0; k < b.soil_zones.size(); ++k) {
-      if (auto r = soil(format("{} soil zone {}", item, k), b.soil_zones[k].props); !r) return r;
+      if (auto r = soil([&] { return format("{} soil zone {}", item(), k); }, b.soil_zones[k].props); !r) return r;
     }
   }
   for (const Support& s : model.supports) {
-    const std::string item = format("support at node {}", s.node);
+    const auto item = [&] { return format("support at node {}", s.node); };
     if (s.rot_alpha) {
       if (auto r = first_non_finite(item, {{"rot_alpha", *s.rot_alpha}}); !r) return r;
     }
     auto r = std::visit(Overloaded{
                             [](const Rigid&) -> std::expected<void, ModelError> { return {}; },
-                            [&](const ElasticDiag& d) { return optional_six(item + " stiffness", kSpring, d.k); },
-                            [&](const Unilateral& u) { return optional_six(item + " unilateral sign", kDof, u.sign); },
+                            [&](const ElasticDiag& d) { return optional_six([&] { return item() + " stiffness"; }, kSpring, d.k); },
+                            [&](const Unilateral& u) { return optional_six([&] { return item() + " unilateral sign"; }, kDof, u.sign); },
                             [&](const ElasticFull& f) -> std::expected<void, ModelError> {
                               for (std::size_t k = 0; k < f.k.size(); ++k) {
                                 if (!std::isfinite(f.k[k])) {
                                   return std::unexpected(ModelError{ModelError::NotFinite{
-                                      format("{} coupled stiffness term {}", item, k), f.k[k]}});
+                                      format("{} coupled stiffness term {}", item(), k), f.k[k]}});
                                 }
                               }
                               return {};
@@ -109,12 +114,14 @@ std::expected<void, ModelError> check_finite_structure(const Model& model) {
 }
 
 std::expected<void, ModelError> check_finite_load(Id case_id, std::size_t position, const Load& load) {
-  const std::string item = format("load case {} load {}", case_id, position);
-  const auto on = [&](const char* kind, Id bar) { return format("{} ({} on bar {})", item, kind, bar); };
+  const auto item = [&] { return format("load case {} load {}", case_id, position); };
+  const auto on = [&](const char* kind, Id bar) {
+    return [&item, kind, bar] { return format("{} ({} on bar {})", item(), kind, bar); };
+  };
   return std::visit(
       Overloaded{
           [&](const Nodal& l) {
-            return first_non_finite(format("{} (nodal force on node {})", item, l.node),
+            return first_non_finite([&] { return format("{} (nodal force on node {})", item(), l.node); },
                                     {{"fx", l.fx}, {"fy", l.fy}, {"fz", l.fz}, {"mx", l.mx}, {"my", l.my}, {"mz", l.mz}});
           },
           [&](const BarUniform& l) {
@@ -146,12 +153,12 @@ std::expected<void, ModelError> check_finite_load(Id case_id, std::size_t positi
                                                                   {"kappa_z", l.kappa_z}});
           },
           [&](const ImposedStrainLinear& l) -> std::expected<void, ModelError> {
-            const std::string where = on("linear imposed strain", l.bar);
+            const auto where = on("linear imposed strain", l.bar);
             if (auto r = strain(where, kStrain1, l.e1); !r) return r;
             return strain(where, kStrain2, l.e2);
           },
           [&](const ImposedStrainParabolic& l) -> std::expected<void, ModelError> {
-            const std::string where = on("parabolic imposed strain", l.bar);
+            const auto where = on("parabolic imposed strain", l.bar);
             if (auto r = strain(where, kStrain0, l.e0); !r) return r;
             if (auto r = strain(where, kStrainMid, l.emid); !r) return r;
             return strain(where, kStrainEnd, l.e1);
@@ -161,14 +168,14 @@ std::expected<void, ModelError> check_finite_load(Id case_id, std::size_t positi
             return first_non_finite(on("shear dislocation", l.bar), {{"vy", l.vy}, {"vz", l.vz}});
           },
           [&](const SupportDisp& l) {
-            return optional_six(format("{} (support displacement at node {})", item, l.node), kDof,
+            return optional_six([&] { return format("{} (support displacement at node {})", item(), l.node); }, kDof,
                                 {l.dx, l.dy, l.dz, l.rx, l.ry, l.rz});
           },
           [&](const Thermal& l) {
             return first_non_finite(on("thermal load", l.bar), {{"dt", l.dt}, {"gy", l.gy}, {"gz", l.gz}});
           },
           [&](const SelfWeight& l) {
-            return first_non_finite(item + " (self weight)", {{"gx", l.gx}, {"gy", l.gy}, {"gz", l.gz}});
+            return first_non_finite([&] { return item() + " (self weight)"; }, {{"gx", l.gx}, {"gy", l.gy}, {"gz", l.gz}});
           },
           [&](const BarConcentrated& l) {
             return first_non_finite(on("concentrated load", l.bar),

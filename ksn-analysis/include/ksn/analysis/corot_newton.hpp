@@ -45,10 +45,6 @@ struct NewtonLevelEnd {
 /// cannot pass it.
 bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> u);
 
-/// @brief The residual tolerance of a state under the solve's options
-/// (`corot_residual_tolerance`).
-double newton_residual_tolerance(const ResidualNorms& norms, const CorotOptions& options);
-
 /// @brief Newton iterations on one model and factor, one load level at a time.
 ///
 /// Each iteration factors the tangent of the accepted state and solves for the full Newton
