@@ -106,10 +106,13 @@ TEST(HslmSweep, KeepsTheOrderAndRepeatsOfTheSpeeds) {
   EXPECT_EQ(r[2], r[0]);
   EXPECT_GT(r[0].second, 0.0);
   EXPECT_NE(r[0].second, r[1].second);
-  // An index beyond the free DOFs reads no displacement.
+  // An index beyond the free DOFs is refused, never read as a zero peak.
   const auto beyond = hslm_resonance_sweep_dynamic(beam, beam_path(), pair, 2, 1'000'000, std::vector<double>{20.0},
                                                    0.0, 0.0, NewmarkScheme{}, 0.0, ScanSteps::of(50).value());
-  EXPECT_EQ(beyond.value(), (std::vector<SpeedPeak>{{20.0, 0.0}}));
+  ASSERT_FALSE(beyond.has_value());
+  EXPECT_TRUE(beyond.error().message().find("privileged_free_dof 1000000 is not a free DOF of the model (0..") !=
+              std::string::npos)
+      << beyond.error().message();
 }
 
 TEST(HslmSweep, OneSpeedIsOneForceHistoryAndOneIntegration) {

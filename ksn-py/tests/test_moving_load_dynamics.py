@@ -99,8 +99,9 @@ def test_scheme_keywords_and_step_counts():
     assert [v for v, _ in repeated] == [30.0, 20.0, 30.0]
     assert repeated[0] == repeated[2] == m.hslm_resonance_sweep(*args[:5], [30.0], nsteps_per_crossing=60)[0]
     assert m.hslm_resonance_sweep(*args[:5], []) == []
-    [(_, beyond)] = m.hslm_resonance_sweep(*args[:4], 10_000, [25.0], nsteps_per_crossing=20)
-    assert beyond == 0.0
+    # A mistyped index is refused, never read as a zero peak.
+    with pytest.raises(ValueError, match=r"privileged_free_dof 10000 is not a free DOF of the model \(0\.\.59\)"):
+        m.hslm_resonance_sweep(*args[:4], 10_000, [25.0], nsteps_per_crossing=20)
     rows = m.moving_convoy_force(PATH, [(0.0, 1.0)], [], 10.0, 2, 0.0, 0.1, 0)
     assert len(rows) == 1
 

@@ -22,7 +22,7 @@ AnalysisError unsupported(std::string text) {
 double peak_of(const std::vector<std::vector<double>>& displacements, std::uint64_t dof) {
   double peak = 0.0;
   for (const std::vector<double>& row : displacements) {
-    const double a = dof < row.size() ? std::abs(row[dof]) : 0.0;
+    const double a = std::abs(row[dof]);
     if (a > peak) peak = a;
   }
   return peak;
@@ -116,6 +116,12 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
     const std::uint64_t total = n + static_cast<std::uint64_t>(tail_steps);
     auto force = moving_convoy_force_history(model, path, loads.axles, loads.blocks, v, comp, start, dt, total);
     if (!force) return std::unexpected(std::move(force.error()));
+    // A mistyped index would read no displacement and report a zero peak.
+    if (const std::size_t n_free = force->empty() ? 0 : force->front().size(); privileged_free_dof >= n_free) {
+      return std::unexpected(unsupported(text::format(
+          "hslm_resonance_sweep_dynamic: privileged_free_dof {} is not a free DOF of the model (0..{})",
+          privileged_free_dof, n_free == 0 ? 0 : n_free - 1)));
+    }
     // A crossing of no length (one station, axles all at 0) has no time step to integrate with.
     if (!dt_valid) {
       return std::unexpected(unsupported(text::format(

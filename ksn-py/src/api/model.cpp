@@ -244,8 +244,8 @@ constexpr Member model_members[] = {
         "still on the path) in `nsteps_per_crossing` steps (at most 1e9; 0 counts as 1). The integration then\n"
         "goes on at the same time step for two fundamental periods of the model (bar mass) after the crossing,\n"
         "so the free vibration after the last axle leaves counts. Returns `[(speed, peak), …]` in the order of\n"
-        "`speeds`, the peak being the largest |u| of free DOF `privileged_free_dof` over the whole record (0.0\n"
-        "when the index is beyond the free DOFs). All or nothing: a refused speed raises and no partial list\n"
+        "`speeds`, the peak being the largest |u| of free DOF `privileged_free_dof` over the whole record (an\n"
+        "index beyond the free DOFs is refused). All or nothing: a refused speed raises and no partial list\n"
         "is returned."),
     method<"Model.influence_line_about(tangent, kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, "
            "xi=1.0, force_comp=\"my\")",

@@ -47,7 +47,7 @@ inline constexpr double kSweepTailPeriods = 2.0;
 /// fundamental periods of the model (bar mass), so that the free vibration after the exit,
 /// where a short convoy at high speed has its largest response, counts. The force history is
 /// integrated from rest with C = rayleigh_a M + rayleigh_b K, and the largest |u| of
-/// `privileged_free_dof` over the whole record is kept (0 when the index is beyond the free DOFs).
+/// `privileged_free_dof` over the whole record is kept (an index beyond the free DOFs is refused).
 ///
 /// Refuses, as unsupported: an empty path ("hslm_resonance_sweep_dynamic: empty deck path"), a
 /// non-finite r0, then (for a non-empty list of speeds) the modal analysis's refusals and a
