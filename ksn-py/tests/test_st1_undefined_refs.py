@@ -1,6 +1,6 @@
-"""Converted ST1 decks whose records name undefined nodes or bars: the lenient converter
-leaves them out with a note naming the line, so the script runs; a stray FIN reads the same
-through both entry points."""
+"""ST1 decks whose records name undefined nodes or bars: the lenient converter leaves them out
+with a note naming the line, so the script runs, and the strict reader refuses them with that
+line; a stray FIN reads the same through both entry points."""
 
 import pytest
 
@@ -34,6 +34,22 @@ def test_the_converter_leaves_the_record_out_with_a_note_and_the_script_runs(tmp
     _, clean = run_script(convert_file(tmp_path / "clean", HEAD + LOADS))
     expected = clean["m"].solve()
     assert results.node_disp(2, "dy") == expected.node_disp(2, "dy")
+
+
+# The strict reader's refusal of each deck of CASES, in the same order.
+REFUSALS = [
+    "line 10: malformed barre: bar 15 names undefined node 99 (define it with NOEUD/GENER before this line)",
+    "line 10: malformed appui: a support names undefined node 99 (define it with NOEUD/GENER before this line)",
+    "line 12: malformed charg: a load names undefined node 99 (define it with NOEUD/GENER before this line)",
+    "line 12: malformed barre-load: a load names undefined bar 150 (define it with BARRE/GENER before this line)",
+]
+
+
+@pytest.mark.parametrize("case, refusal", zip(CASES, REFUSALS), ids=[c[0] for c in CASES])
+def test_the_strict_reader_refuses_the_record_with_its_line(case, refusal):
+    with pytest.raises(ValueError) as info:
+        kestrane.import_st1(case[1])
+    assert str(info.value) == "ST1 parse failed: parse error: " + refusal
 
 
 def test_a_stray_fin_reads_the_same_through_both_entry_points(tmp_path):

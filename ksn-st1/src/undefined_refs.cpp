@@ -12,9 +12,15 @@ namespace ksn::st1 {
 std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::string_view subject,
                                                    std::string_view record, std::string_view kind, model::Id id,
                                                    bool defined) {
-  // The strict reader keeps such a record: model validation refuses it when the deck is run.
-  if (defined || !state.lenient) return true;
+  if (defined) return true;
   const std::string what = text::format("{} names undefined {} {}", record, kind, id);
+  if (!state.lenient) {
+    // The reader checks the tables as they stand at this line, so a forward reference is refused
+    // too: the hint says where the definition has to go.
+    const char* defining = kind == "node" ? "NOEUD/GENER" : "BARRE/GENER";
+    return std::unexpected(ParseErrorKind::malformed(
+        std::string(subject), text::format("{} (define it with {} before this line)", what, defining)));
+  }
   std::string command(subject);
   for (char& c : command) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

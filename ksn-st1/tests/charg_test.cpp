@@ -19,10 +19,13 @@ using Loads = std::vector<Load>;
 const std::string kFrame = "NOEUD 1 0 0 0\nNOEUD 2 4 0 0\nNOEUD 3 4.5 0 0\nBARRE 4 1 2\nBARRE 2 2 3\n";
 const std::string kEnded = "malformed value: expected a numeric value but the command ended early";
 
-Loads loads_of(const std::string& rows, std::string option = "plane", bool lenient = false) {
-  const Model m = model_of(kFrame + "CHARG 1\n" + rows + "\nFIN", std::move(option), lenient);
+/// The loads of the one case `rows` write on the structure `frame`.
+Loads loads_on(const std::string& frame, const std::string& rows, std::string option = "plane") {
+  const Model m = model_of(frame + "CHARG 1\n" + rows + "\nFIN", std::move(option));
   return m.load_cases.empty() ? Loads{} : m.load_cases[0].loads;
 }
+
+Loads loads_of(const std::string& rows, std::string option = "plane") { return loads_on(kFrame, rows, std::move(option)); }
 
 std::string row_error(const std::string& rows, bool lenient = false) {
   return error_of(kFrame + "CHARG 1\n" + rows + "\nFIN", "plane", lenient);
@@ -41,19 +44,20 @@ TEST(ChargRows, NodesSupportsAndTemperatures) {
   };
   const std::vector<Case> cases = {
       {"NOEUD TOUT FZ -10", {Nodal{1, 0, 0, -10}, Nodal{2, 0, 0, -10}, Nodal{3, 0, 0, -10}}},
-      {"NOEUD 5 0 0 -10 0 0 0 99", {Nodal{5, 0, 0, -10}}},
-      {"NOEUD 5 FX 1 MZ 2 FX 3", {Nodal{5, 3, 0, 0, 0, 0, 2}}},
-      {"NOEUD 2.9 FX 1\nNOEUD -0.5 FX 1", {Nodal{2, 1}, Nodal{0, 1}}},
+      {"NOEUD 3 0 0 -10 0 0 0 99", {Nodal{3, 0, 0, -10}}},
+      {"NOEUD 3 FX 1 MZ 2 FX 3", {Nodal{3, 3, 0, 0, 0, 0, 2}}},
       {"APPUI 3 DZ -0.01 DZ -0.02", {SupportDisp{.node = 3, .dz = -0.02}}},
       {"APPUI 1 rx 0.5 DX 1", {SupportDisp{.node = 1, .dx = 1.0, .rx = 0.5}}},
-      {"TEMP 1 UNI DT 20", {Thermal{1, 20, 0, 0}}},
-      {"TEMP 1 20", {Thermal{1, 20, 0, 0}}},
-      {"TEMP 1 20 5 3", {Thermal{1, 20, 5, 3}}},
+      {"TEMP 4 UNI DT 20", {Thermal{4, 20, 0, 0}}},
+      {"TEMP 4 20", {Thermal{4, 20, 0, 0}}},
+      {"TEMP 4 20 5 3", {Thermal{4, 20, 5, 3}}},
       {"TEMP TOUT UNI", {Thermal{4}, Thermal{2}}},
       {"TEMP VIDE DT 20", {}},
       {"TEMP\n4 GZ 2\n2 1", {Thermal{4, 0, 0, 2}, Thermal{2, 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(loads_of(c.rows), c.loads) << c.rows;
+  // Node ids are truncated toward zero: -0.5 names node 0, not -1.
+  EXPECT_EQ(loads_on(kFrame + "NOEUD 0 -1 0 0\n", "NOEUD 2.9 FX 1\nNOEUD -0.5 FX 1"), (Loads{Nodal{2, 1}, Nodal{0, 1}}));
 }
 
 TEST(ChargRows, NodeSupportTemperatureRefusals) {
@@ -96,13 +100,13 @@ TEST(ChargRows, BarLoads) {
       {"BARRE 4 LIN FZ -5 -10", {BarLinear{F::Global, 4, 0, 0, -5, 0, 0, -10, 0, 1}}},
       {"BARRE 4 LIN ABS FZ -5 -10", {BarLinear{F::Global, 4, 0, 0, -5, 0, 0, -10, 0, 1}}},
       {"BARRE 4 LIN ABS REL XL 1 3 LOC FX 1 2", {BarLinear{F::Local, 4, 1, 0, 0, 2, 0, 0, 0.25, 0.75}}},
-      {"BARRE 9 LIN XL 0.2 0.8 FZ 1 1", {BarLinear{F::Global, 9, 0, 0, 1, 0, 0, 1, 0.2, 0.8}}},
+      {"BARRE 2 LIN XL 0.2 0.8 FZ 1 1", {BarLinear{F::Global, 2, 0, 0, 1, 0, 0, 1, 0.2, 0.8}}},
       {"BARRE 4 PAR FZ -1 -2 -1", {BarParabolic{F::Global, 4, 0, 0, -1, 0, 0, -2, 0, 0, -1}}},
       {"BARRE TOUT PAR PRO FX 1 2 3",
        {BarParabolic{F::Projected, 4, 1, 0, 0, 2, 0, 0, 3}, BarParabolic{F::Projected, 2, 1, 0, 0, 2, 0, 0, 3}}},
-      {"BARRE\n4 UNI FZ -10\nTOUT LIN FZ -5 -7\nTEMP 3 20\n2 UNI FX 1",
+      {"BARRE\n4 UNI FZ -10\nTOUT LIN FZ -5 -7\nTEMP 2 20\n2 UNI FX 1",
        {BarUniform{F::Global, 4, 0, 0, -10}, BarLinear{F::Global, 4, 0, 0, -5, 0, 0, -7, 0, 1},
-        BarLinear{F::Global, 2, 0, 0, -5, 0, 0, -7, 0, 1}, Thermal{3, 20}, BarUniform{F::Global, 2, 1}}},
+        BarLinear{F::Global, 2, 0, 0, -5, 0, 0, -7, 0, 1}, Thermal{2, 20}, BarUniform{F::Global, 2, 1}}},
   };
   for (const Case& c : cases) EXPECT_EQ(loads_of(c.rows), c.loads) << c.rows;
 }
@@ -140,14 +144,14 @@ TEST(ChargRows, Deformations) {
       {"DEFOR 2 CON XL 0.25 DZ 0.01 LOC ABS", {ShearDislocation{2, 0.5, 0, 0.01}}},
       {"DEFOR 4 UNI RY 0.001", {ImposedStrain{4, 0, 0, 0.001, 0}}},
       {"DEFOR TOUT UNI DX 1e-4 LOC", {ImposedStrain{4, 1e-4}, ImposedStrain{2, 1e-4}}},
-      {"DEFOR 99 UNI DX 1", {ImposedStrain{99, 1}}},
+      {"DEFOR 2 UNI DX 1", {ImposedStrain{2, 1}}},
       {"DEFOR 4 LIN XL 1 3 DX 1e-4 2e-4", {ImposedStrainLinear{4, 0.25, 0.75, {1e-4, 0, 0, 0}, {2e-4, 0, 0, 0}}}},
       {"DEFOR 4 LIN REL XL 0.2 0.6 DX 1e-4 2e-4", {ImposedStrainLinear{4, 0.2, 0.6, {1e-4, 0, 0, 0}, {2e-4, 0, 0, 0}}}},
       {"DEFOR 4 LIN REL ABS XL 0.2 0.6 RZ 1 2", {ImposedStrainLinear{4, 0.2, 0.6, {0, 0, 0, 1}, {0, 0, 0, 2}}}},
       {"DEFOR 4 LIN DX 1e-4 2e-4", {ImposedStrainLinear{4, 0, 1, {1e-4, 0, 0, 0}, {2e-4, 0, 0, 0}}}},
       {"DEFOR 4 LIN REL DX 1e-4 2e-4", {ImposedStrainLinear{4, 0, 1, {1e-4, 0, 0, 0}, {2e-4, 0, 0, 0}}}},
       {"DEFOR 4 LIN XL 3 1 DX 1 1", {ImposedStrainLinear{4, 0.75, 0.25, {1, 0, 0, 0}, {1, 0, 0, 0}}}},
-      {"DEFOR 99 LIN REL XL 1 2 DX 1 1", {ImposedStrainLinear{99, 1, 2, {1, 0, 0, 0}, {1, 0, 0, 0}}}},
+      {"DEFOR 2 LIN REL XL 1 2 DX 1 1", {ImposedStrainLinear{2, 1, 2, {1, 0, 0, 0}, {1, 0, 0, 0}}}},
       {"DEFOR\n2 UNI RX 1\n4 UNI RZ 2", {ImposedStrain{2, 0, 1}, ImposedStrain{4, 0, 0, 0, 2}}},
   };
   for (const Case& c : cases) EXPECT_EQ(loads_of(c.rows), c.loads) << c.rows;

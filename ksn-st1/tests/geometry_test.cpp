@@ -60,10 +60,13 @@ TEST(Gener, NodesAndBars) {
     std::vector<Node> nodes;
     std::vector<std::array<long, 3>> bars;  // id, n1, n2
   };
+  // Nodes 0 to 5 at the origin, for the generated bars to join.
+  const std::string joints = "NOEUD 0 A 5 0 0\n";
+  const std::vector<Node> at_origin = {{0, {}}, {1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}};
   const std::vector<Case> cases = {
       {"GENER 3 NOEUD ID 10 5 X 0 2.5", {{10, {0, 0, 0}}, {15, {2.5, 0, 0}}, {20, {5, 0, 0}}}, {}},
-      {"GENER 4 BARRE ID 1 DE 1 1 A 2 1", {}, {{1, 1, 2}, {2, 2, 3}, {3, 3, 4}, {4, 4, 5}}},
-      {"GENER 2 BARRE", {}, {{1, 0, 0}, {2, 0, 0}}},
+      {joints + "GENER 4 BARRE ID 1 DE 1 1 A 2 1", at_origin, {{1, 1, 2}, {2, 2, 3}, {3, 3, 4}, {4, 4, 5}}},
+      {joints + "GENER 2 BARRE", at_origin, {{1, 0, 0}, {2, 0, 0}}},
       {"GENER 0 POUTRE", {}, {}},
       {"GENER -0.4 NOEUD", {}, {}},
       {"GENER 2 NOEUD ID 2.5 X 3", {{3, {3, 0, 0}}, {4, {3, 0, 0}}}, {}},
@@ -97,17 +100,18 @@ TEST(Gener, Refusals) {
 }
 
 TEST(Barre, DefinitionsAndResets) {
+  const std::string joints = "NOEUD 1 A 8 0 0\n";
   for (const std::string line : {"BARRE 5 3 8", "BARRE 5 DE 3 A 8", "BARRE 5 DE 3 8", "BARRE 5 3 A 8",
                                  "barre 5 de 3 a 8", "BARRE 5 3.9 8.2"}) {
-    const auto m = model_of(line);
+    const auto m = model_of(joints + line);
     ASSERT_EQ(m.bars.size(), 1u) << line;
     EXPECT_EQ(m.bars[0], (Bar{.id = 5, .n1 = 3, .n2 = 8, .section = 1, .material = 1})) << line;
   }
-  const auto ranged = model_of("BARRE 1 A 3 4 5");
+  const auto ranged = model_of(joints + "BARRE 1 A 3 4 5");
   ASSERT_EQ(ranged.bars.size(), 3u);
   for (const Bar& b : ranged.bars) EXPECT_EQ(std::pair(b.n1, b.n2), std::pair(4L, 5L));
 
-  const auto reset = model_of(
+  const auto reset = model_of(joints +
       "BARRE 7 1 2\nBETA 7 0.3\nART 7 OR RY\nEXC 7 OR 1 2\nCONS 7 E 3\nBARRE 7 2 3\nBARRE 8 1 1");
   ASSERT_EQ(reset.bars.size(), 2u);
   EXPECT_EQ(reset.bars[0], (Bar{.id = 7, .n1 = 2, .n2 = 3, .section = 1, .material = 1}));
@@ -118,7 +122,7 @@ TEST(Barre, DefinitionsAndResets) {
 }
 
 TEST(BarAttributes, Values) {
-  const std::string bars = "BARRE 1 1 2\nBARRE 2 2 3\nBARRE 9 3 4\n";
+  const std::string bars = "NOEUD 1 A 4 0 0 0\nBARRE 1 1 2\nBARRE 2 2 3\nBARRE 9 3 4\n";
   auto m = model_of(bars + "BETA 9.5 0.5\nBETA 1, 2 -0.25");
   EXPECT_EQ(m.bars[2].beta, 0.5);
   EXPECT_EQ(m.bars[0].beta, -0.25);
@@ -152,7 +156,7 @@ TEST(BarAttributes, Values) {
 }
 
 TEST(BarAttributes, Refusals) {
-  const std::string bars = "BARRE 1 1 2\nBARRE 2 2 3\n";
+  const std::string bars = "NOEUD 1 A 3 0 0\nBARRE 1 1 2\nBARRE 2 2 3\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"BETA", "malformed beta: expected a bar list and an angle"},
       {"BETA 1", "malformed beta: expected an angle after the bar list"},
@@ -174,12 +178,13 @@ TEST(BarAttributes, Refusals) {
       {"EXC 1, 5 OR 1 1", "malformed exc: unknown bar 5 (declare it with BARRE/GENER before EXC)"},
   };
   for (const auto& [line, message] : cases) {
-    EXPECT_EQ(error_of(bars + line), "parse error: line 3: " + message) << line;
+    EXPECT_EQ(error_of(bars + line), "parse error: line 4: " + message) << line;
   }
 }
 
 TEST(BarAttributes, KeywordsAreJudgedBeforeAnyBarChanges) {
   BuilderState state;
+  for (const ksn::model::Id node : {1, 2}) ASSERT_TRUE(set_node(state, "noeud", node, Vec3{}).has_value());
   ASSERT_TRUE(define_bar(state, "barre", 1, 1, 2).has_value());
   const TokenStream art = stream_of("1 EX RY EX RX");
   EXPECT_FALSE(cmd_art(state, Toks(art)).has_value());

@@ -47,12 +47,13 @@ TEST(Appui, RigidSupports) {
 TEST(Appui, FullStiffnessOverSeveralLines) {
   std::string terms;
   for (int i = 1; i <= 21; ++i) terms += " " + std::to_string(i);
-  const auto one_line = model_of("APPUI 2 EL" + terms).supports;
+  const std::string joints = "NOEUD 1 0 0\nNOEUD 2 1 0\n";
+  const auto one_line = model_of(joints + "APPUI 2 EL" + terms).supports;
   ASSERT_EQ(one_line.size(), 1u);
   const ElasticFull expected{{1, 2, 4, 7, 11, 16, 3, 5, 8, 12, 17, 6, 9, 13, 18, 10, 14, 19, 15, 20, 21}};
   EXPECT_EQ(one_line[0].kind, ksn::model::SupportKind(expected));
 
-  const auto spread = model_of("K = 3\nAPPUI 2 EL\n1 2\n(K) 4 5 6 7 8 9 10\n-1.5e3 12 13 14 15 16 17 18 19 20 21").supports;
+  const auto spread = model_of(joints + "K = 3\nAPPUI 2 EL\n1 2\n(K) 4 5 6 7 8 9 10\n-1.5e3 12 13 14 15 16 17 18 19 20 21").supports;
   ASSERT_EQ(spread.size(), 1u);
   const auto& k = std::get<ElasticFull>(spread[0].kind).k;
   EXPECT_EQ(k[0], 1.0);
@@ -61,12 +62,12 @@ TEST(Appui, FullStiffnessOverSeveralLines) {
   EXPECT_EQ(k[4], -1500.0);  // term 11 is K40
 
   // Rows of an APPUI block, an elastic stiffness among them.
-  const auto block = model_of("APPUI\n1 EL DI\n1e5 1e5 1e5\n0 0 0\n2 DX").supports;
+  const auto block = model_of(joints + "APPUI\n1 EL DI\n1e5 1e5 1e5\n0 0 0\n2 DX").supports;
   ASSERT_EQ(block.size(), 2u);
   EXPECT_EQ(block[0], (Support{1, Blocked{}, ElasticDiag{{1e5, 1e5, 1e5, 0.0, 0.0, 0.0}}}));
   EXPECT_EQ(block[1], (Support{2, Blocked{true}, Rigid{}}));
   // A command word ends the bare APPUI's context.
-  const auto after = model_of("APPUI\n1 DX\nCHARG 1\nFIN");
+  const auto after = model_of(joints + "APPUI\n1 DX\nCHARG 1\nFIN");
   EXPECT_EQ(after.supports.size(), 1u);
   EXPECT_EQ(after.load_cases.size(), 1u);
 }
@@ -101,7 +102,8 @@ TEST(Appui, Refusals) {
 }
 
 TEST(Cons, MaterialsByIdentity) {
-  const std::string bars = "GENER 8 BARRE\n";
+  // Eight bars on node 0.
+  const std::string bars = "NOEUD 0 0 0\nGENER 8 BARRE\n";
   auto m = model_of(bars +
                     "CONS 1 A 4 E 3.2e7 NU 0.2 RO 25\n"
                     "CONS 5 E 3.2e7 RO 25\n"
@@ -129,22 +131,21 @@ TEST(Cons, MaterialsByIdentity) {
   // Rows of CONS continue on TOUT and list names only.
   m = model_of(bars + "L = 1, 2\nCONS 1 E 5\nL E 6\nTOUT E 7");
   EXPECT_EQ(m.bars[0].material, 3);
-  EXPECT_EQ(error_of(bars + "CONS 1 E 5\nM E 6"), "parse error: line 3: unknown command `m`");
+  EXPECT_EQ(error_of(bars + "CONS 1 E 5\nM E 6"), "parse error: line 4: unknown command `m`");
 }
 
 TEST(Cons, RefusalsAndTheDampingNote) {
-  const std::string bars = "BARRE 3 1 2\n";
+  const std::string bars = "NOEUD 1 0 0\nNOEUD 2 1 0\nBARRE 3 1 2\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"CONS 3 E 3e7 FOO 1", "malformed cara/cons: unknown keyword 'foo'"},
       {"CONS 3 E 3e7 FOO", "malformed value: expected a numeric value but the command ended early"},
       {"CONS 3 E 3e7 12", "malformed cara/cons: keyword, got Number(12.0, true)"},
       {"CONS 3 MAT", "malformed value: expected a numeric value but the command ended early"},
   };
-  for (const auto& [line, message] : cases) EXPECT_EQ(error_of(bars + line), "parse error: line 2: " + message);
+  for (const auto& [line, message] : cases) EXPECT_EQ(error_of(bars + line), "parse error: line 4: " + message);
 
   const std::string damped = bars + "CONS 3 E 3e7 AMORTISSEMENT 2\nCONS 3 E 3e7 AMORTISSEMENT 3";
-  // The converter leaves out a bar on undefined nodes, so its deck defines them.
-  Outcome lenient = read_deck("NOEUD 1 0 0\nNOEUD 2 1 0\n" + damped, "plane", /*lenient=*/true);
+  Outcome lenient = read_deck(damped, "plane", /*lenient=*/true);
   ASSERT_TRUE(lenient.deck.has_value()) << lenient.error;
   EXPECT_EQ(lenient.deck->notes, std::vector<std::string>{std::string(kConsDampingNote)});
   EXPECT_EQ(lenient.deck->model.materials.size(), 1u);

@@ -51,8 +51,9 @@ KSN_PY_FUNCTION(import_st1) = ksn::py::function<"import_st1(src, base_dir=None)"
     "Transpile an in-memory legacy ST1 deck `src` into an equivalent `kestrane` Python script.\n"
     "\n"
     "`LIRE` includes resolve relative to `base_dir` (default `\".\"`). Returns the Python source as a string;\n"
-    "raises `ValueError` if the deck fails to parse. The engine is complete, so this converts \u2014 it does not\n"
-    "re-solve; run the returned script to solve the model.");
+    "raises `ValueError` if the deck fails to parse. A bar, support or load that names a node or bar not\n"
+    "defined at its line is refused with that line (`import_st1_file` leaves it out with a NOTE). The engine\n"
+    "is complete, so this converts \u2014 it does not re-solve; run the returned script to solve the model.");
 
 KSN_PY_FUNCTION(import_st1_file) = ksn::py::function<"import_st1_file(path)", ksn::py::import_st1_file_body>(
     "Transpile a legacy ST1 deck file at `path` into an equivalent `kestrane` Python script.\n"

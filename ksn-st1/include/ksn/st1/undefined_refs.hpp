@@ -12,9 +12,11 @@
 namespace ksn::st1 {
 
 /// Whether a record of command `subject` (`record` says which, e.g. "bar 15") that names
-/// `kind` ("node" or "bar") `id` may enter the model: true when `defined` and in the strict
-/// reader; otherwise the lenient converter leaves it out, with the note "line {}: {SUBJECT}:
-/// {record} names undefined {kind} {id}; it is left out of the converted model".
+/// `kind` ("node" or "bar") `id` may enter the model: true when `defined`. Otherwise the strict
+/// reader refuses it as malformed `subject`: "{record} names undefined {kind} {id} (define it
+/// with NOEUD/GENER before this line)", BARRE/GENER for a bar; the lenient converter leaves
+/// it out, with the note "line {}: {SUBJECT}: {record} names undefined {kind} {id}; it is left
+/// out of the converted model".
 std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::string_view subject,
                                                    std::string_view record, std::string_view kind, model::Id id,
                                                    bool defined);
