@@ -25,7 +25,9 @@ Loads loads_on(const std::string& frame, const std::string& rows, std::string op
   return m.load_cases.empty() ? Loads{} : m.load_cases[0].loads;
 }
 
-Loads loads_of(const std::string& rows, std::string option = "plane") { return loads_on(kFrame, rows, std::move(option)); }
+Loads loads_of(const std::string& rows, std::string option = "plane") {
+  return loads_on(kFrame, rows, std::move(option));
+}
 
 std::string row_error(const std::string& rows, bool lenient = false) {
   return error_of(kFrame + "CHARG 1\n" + rows + "\nFIN", "plane", lenient);
@@ -57,7 +59,8 @@ TEST(ChargRows, NodesSupportsAndTemperatures) {
   };
   for (const Case& c : cases) EXPECT_EQ(loads_of(c.rows), c.loads) << c.rows;
   // Node ids are truncated toward zero: -0.5 names node 0, not -1.
-  EXPECT_EQ(loads_on(kFrame + "NOEUD 0 -1 0 0\n", "NOEUD 2.9 FX 1\nNOEUD -0.5 FX 1"), (Loads{Nodal{2, 1}, Nodal{0, 1}}));
+  EXPECT_EQ(loads_on(kFrame + "NOEUD 0 -1 0 0\n", "NOEUD 2.9 FX 1\nNOEUD -0.5 FX 1"),
+            (Loads{Nodal{2, 1}, Nodal{0, 1}}));
 }
 
 TEST(ChargRows, NodeSupportTemperatureRefusals) {

@@ -53,7 +53,8 @@ TEST(Appui, FullStiffnessOverSeveralLines) {
   const ElasticFull expected{{1, 2, 4, 7, 11, 16, 3, 5, 8, 12, 17, 6, 9, 13, 18, 10, 14, 19, 15, 20, 21}};
   EXPECT_EQ(one_line[0].kind, ksn::model::SupportKind(expected));
 
-  const auto spread = model_of(joints + "K = 3\nAPPUI 2 EL\n1 2\n(K) 4 5 6 7 8 9 10\n-1.5e3 12 13 14 15 16 17 18 19 20 21").supports;
+  const auto spread =
+      model_of(joints + "K = 3\nAPPUI 2 EL\n1 2\n(K) 4 5 6 7 8 9 10\n-1.5e3 12 13 14 15 16 17 18 19 20 21").supports;
   ASSERT_EQ(spread.size(), 1u);
   const auto& k = std::get<ElasticFull>(spread[0].kind).k;
   EXPECT_EQ(k[0], 1.0);
