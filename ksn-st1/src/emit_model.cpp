@@ -256,7 +256,7 @@ std::string cable_force(std::string& out, const Deck& deck, const DeckCable& c) 
     }
   }
   if (p != nullptr && p->tension && p->section) return f(*p->tension) + " * " + f(*p->section);
-  const std::string why = p == nullptr       ? text::format("names PREC {}, which the deck does not define", c.prec)
+  const std::string why = p == nullptr   ? text::format("names PREC {}, which the deck does not define", c.prec)
                           : !p->tension ? text::format("has PREC {} without TENSION", c.prec)
                                         : text::format("has PREC {} without SECTION (the steel area)", c.prec);
   out += text::format(
