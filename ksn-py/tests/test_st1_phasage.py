@@ -1,6 +1,8 @@
 """MATERIAU, PREC, CABLE and PHASAGE blocks read by import_st1_file: the timeline section of
 the script, and PHASAGE names that cannot break out of it."""
 
+import math
+
 import pytest
 
 import kestrane
@@ -11,7 +13,7 @@ _DECK = (
     "CONS 1 E 3E10 NU 0.2\nCARA TOUT SX 0.5 IZ 0.05\nAPPUI 1 DX DY\nAPPUI 3 DY\n"
     "MATERIAU 1 'C35'\nE EC2\nFCK 35 CIMENT R\nRH 70 H 300\nFIN\n"
     "PREC 1\nSECTION 1.5E-4 E 1.95E11 R1000 2.5 TENSION 1.4E9\nFIN\n"
-    "CABLE 1\nPREC 1\nBARRE 1, 2\nTRACE\nX 0 Z 0\nX 10 Z -0.2\nX 20 Z 0\nFIN\n"
+    "CABLE 1\nPREC 1\nBARRE 1, 2\nTRACE\nX 0 Y 0\nX 10 Y -0.2\nX 20 Y 0\nFIN\n"
     "PHASAGE 1 'erection'\nACTIVER BARRE TOUT\nDATE 7\nTENDRE CABLE 1\nETAT tension\n"
     "DATE 28\nCHARG\nBARRE 1, 2 UNI FZ -5\nFIN\nETAT final\nFIN\n"
 )
@@ -22,7 +24,8 @@ def test_staged_deck_timeline_section(tmp_path):
     compile(script, "<st1>", "exec")
     expected = [
         'concretes[1] = kestrane.Concrete("ec2", 35, cement="rapid", rh=70, h0=300, material=1)\n',
-        "tendons[1] = [",
+        "tendons[1] = [kestrane.Tendon(bars[1], 0, -0.1, -0.2, 1400000000 * 0.00015), "
+        "kestrane.Tendon(bars[2], -0.2, -0.1, 0, 1400000000 * 0.00015)]\n",
         "# ===== PHASAGE 1 (erection) construction staging (manual ch.9) =====\n",
         "tl.activate(bars=[bars[1], bars[2]], supports=[nodes[1], nodes[3]])\n",
         "# NOTE: PREC 1 R1000 2.5 gives a relaxation class but no RG (the steel's strength fpk) -- relaxation not "
@@ -38,6 +41,7 @@ def test_staged_deck_timeline_section(tmp_path):
     ]
     positions = [script.index(line) for line in expected]
     assert positions == sorted(positions)
+    assert "not a recognized EC2 relaxation class" not in script
     # The model, concretes and tendons ahead of the timeline build.
     _, scope = run_script(script[: script.index("# ===== PHASAGE")])
     assert scope["concretes"][1].modulus(28) > 0
@@ -79,3 +83,37 @@ def test_staged_deck_in_pascals_takes_the_concrete_modulus_in_pascals(tmp_path, 
             "the deck's elastic moduli are in Pa, so it is converted to Pa (x 1e6).\n") in script
     assert ('relaxation="2"' in script) == (fpk is not None)
     run_script(script)
+
+
+def _ec2_relaxation(rho_1000, sigma_pi, fpk, hours):
+    """EN 1992-1-1 (3.29), class 2: the relaxation loss after `hours` from the initial stress."""
+    mu = sigma_pi / fpk
+    return sigma_pi * 0.66 * rho_1000 * math.exp(9.1 * mu) * (hours / 1000.0) ** (0.75 * (1.0 - mu)) * 1e-5
+
+
+@pytest.mark.parametrize("fpk", [None, 1.86e9])
+def test_staged_deck_loses_the_hand_computed_prestress(tmp_path, fpk):
+    deck = _DECK if fpk is None else _DECK.replace("TENSION 1.4E9", "TENSION 1.4E9 RG 1.86E9")
+    _, scope = run_script(convert_file(tmp_path, deck))
+    phs, concrete = scope["phs"], scope["concretes"][1]
+    # The deck: SECTION, E and TENSION of PREC 1, CARA SX and IZ, the trace 0.1 below the axis at
+    # each bar's mid-span; tensioned at 7 days, the Date at 28 days.
+    ap, ep, sigma_pi, area, inertia, e = 1.5e-4, 1.95e11, 1.4e9, 0.5, 0.05, -0.1
+    p = sigma_pi * ap
+    # Simply supported: the prestress moment is P·e, so the concrete at the tendon carries
+    # -P/A - P·e²/I (Pa).
+    sigma_c = -p / area - p * e * e / inertia
+    # Creep strains refer to the tangent modulus Ec = 1.05 Ecm (EN 1992-1-1 3.1.4(2)); the deck is
+    # in Pa, the law's modulus in MPa.
+    ec = 1.05 * concrete.modulus(28) * 1e6
+    creep = ep / ec * (concrete.creep_coefficient(28, 7) - concrete.creep_coefficient(7, 7)) * -sigma_c
+    shrinkage = ep * (concrete.shrinkage(28) - concrete.shrinkage(7))
+    relaxation = 0.0 if fpk is None else 5.0 / 6.0 * _ec2_relaxation(2.5, sigma_pi, fpk, 21 * 24)
+    hand = ap * (creep + shrinkage + relaxation)
+    results, ledgers = phs.results(), phs.ledgers()
+    for bar in (1, 2):
+        assert results.bar_force_at(bar, "N", 0.5, 0) == pytest.approx(-p, rel=1e-12)
+        assert results.bar_force_at(bar, "Mz", 0.5, 0) == pytest.approx(p * e, rel=1e-12)
+        # The deferred loss, booked as S(DeltaP), is the whole change of the tendon force.
+        assert ledgers.bar_force_at(bar, "N", 0.5, 2) == pytest.approx(hand, rel=0.02)
+        assert results.bar_force_at(bar, "N", 0.5, 1) == pytest.approx(-p + hand, rel=1e-3)

@@ -244,17 +244,57 @@ double trace_y(const std::vector<std::array<double, 3>>& trace, double x) {
   return trace.back()[1];
 }
 
-void emit_tendons(std::string& out, const Deck& deck, const Lookup& look) {
+/// The script text of one cable's jacking force: the PREC's TENSION is a stress, so the force
+/// is TENSION * SECTION; without either the force is unknown, and the script says so next to
+/// the 0 it writes in its place.
+std::string cable_force(std::string& out, const Deck& deck, const DeckCable& c) {
+  const PrecRecord* p = nullptr;
+  for (const PrecRecord& r : deck.prec_defs) {
+    if (r.id == c.prec) {
+      p = &r;
+      break;
+    }
+  }
+  if (p != nullptr && p->tension && p->section) return f(*p->tension) + " * " + f(*p->section);
+  const std::string why = p == nullptr   ? text::format("names PREC {}, which the deck does not define", c.prec)
+                          : !p->tension ? text::format("has PREC {} without TENSION", c.prec)
+                                        : text::format("has PREC {} without SECTION (the steel area)", c.prec);
+  out += text::format(
+      "# NOTE: CABLE {} {}: its force (TENSION, a stress, times SECTION) is unknown, so its tendons carry force 0; "
+      "set the force before tensioning.\n",
+      c.id, why);
+  return "0";
+}
+
+/// Whether a trace point leaves the bars' local y axis: a kestrane.Tendon has no other offset.
+bool has_z_offsets(const DeckCable& c) {
+  return std::ranges::any_of(c.trace, [](const std::array<double, 3>& p) { return !(p[2] == 0.0); });
+}
+
+/// The tendon's eccentricity is along its bar's local y, which for a bar along X is global Y:
+/// the vertical of a PLANE deck (whose NOEUD and EXC drop Z), a horizontal axis otherwise.
+void note_z_offsets(std::string& out, const DeckCable& c, model::AnalysisOption option) {
+  if (!has_z_offsets(c)) return;
+  if (option == model::AnalysisOption::Plane) {
+    out += text::format(
+        "# NOTE: CABLE {} TRACE gives Z offsets, out of the plane of a PLANE deck (its vertical is Y, as for NOEUD "
+        "and EXC): they are not lowered; give the tendon's profile as Y.\n",
+        c.id);
+  } else {
+    out += text::format(
+        "# NOTE: CABLE {} TRACE gives Z offsets (the vertical profile); a kestrane.Tendon offsets along its bar's "
+        "local y (global Y for a bar along X) only, so they are not lowered: the tendons take the Y offsets.\n",
+        c.id);
+  }
+}
+
+void emit_tendons(std::string& out, const Deck& deck, const Lookup& look, model::AnalysisOption option) {
   if (deck.cable_defs.empty()) return;
   out += "tendons = {}\n";
   for (const DeckCable& c : deck.cable_defs) {
     if (script_full(out)) return;
-    double force = 0.0;
-    for (const PrecRecord& p : deck.prec_defs) {
-      if (p.id != c.prec) continue;
-      force = p.tension.value_or(0.0);
-      break;
-    }
+    const std::string force = cable_force(out, deck, c);
+    note_z_offsets(out, c, option);
     std::string items;
     for (const model::Id bar_id : c.bars) {
       double x1 = 0.0, x2 = 0.0;
@@ -264,7 +304,7 @@ void emit_tendons(std::string& out, const Deck& deck, const Lookup& look) {
       }
       if (!items.empty()) items += ", ";
       items += text::format("kestrane.Tendon(bars[{}], {}, {}, {}, {})", bar_id, f(trace_y(c.trace, x1)),
-                            f(trace_y(c.trace, 0.5 * (x1 + x2))), f(trace_y(c.trace, x2)), f(force));
+                            f(trace_y(c.trace, 0.5 * (x1 + x2))), f(trace_y(c.trace, x2)), force);
     }
     out += text::format("tendons[{}] = [{}]\n", c.id, items);
   }
@@ -365,7 +405,7 @@ void emit_model(std::string& out, const Deck& deck, const model::Model& emitted)
   out += '\n';
   emit_bars(out, emitted);
   const Lookup look(emitted);
-  emit_tendons(out, deck, look);
+  emit_tendons(out, deck, look, emitted.option);
   emit_soil(out, emitted, look);
   emit_supports(out, emitted);
 }

@@ -214,7 +214,7 @@ void PhasageWriter::loss_chain(const DeckCable& cable, const PrecRecord& p, std:
                                bool bench) {
   const bool ramp = bond_ramp(p);
   const std::int64_t simul = std::max<std::int64_t>(cable.simul, 1);
-  if (p.r1000 && !cls) {
+  if (p.r1000 && !relaxation_class(*p.r1000)) {
     out_ += text::format(
         "# NOTE: PREC {} R1000 {} is not a recognized EC2 relaxation class (2.5/4.0/8.0 -> class 2/3/1) -- "
         "relaxation not lowered for this tendon.\n",

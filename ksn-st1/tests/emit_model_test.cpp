@@ -158,15 +158,82 @@ TEST(EmitModel, Tendons) {
   d.model.nodes.push_back({3, {20, 0, 0}});
   d.model.bars = {{.id = 1, .n1 = 1, .n2 = 2, .section = 1, .material = 1},
                   {.id = 2, .n1 = 2, .n2 = 3, .section = 1, .material = 1}};
-  d.prec_defs = {prec(4, 1.5e6), prec(5, std::nullopt)};
-  d.cable_defs = {{.id = 7, .prec = 4, .bars = {1, 2, 9}, .trace = {{0, -0.2, 9}, {10, -0.6, 9}, {20, -0.2, 9}}},
+  d.prec_defs = {prec(4, 1.5e9), prec(5, std::nullopt)};
+  d.prec_defs[0].section = 1e-3;
+  d.cable_defs = {{.id = 7, .prec = 4, .bars = {1, 2, 9}, .trace = {{0, -0.2, 0}, {10, -0.6, 0}, {20, -0.2, 0}}},
                   {.id = 8, .prec = 5, .bars = {1}, .trace = {{3, 0.3, 0}}}};
   const std::string s = model_section(d);
+  // The force is the PREC's TENSION (a stress) times its SECTION (the steel area).
   EXPECT_TRUE(has_line(s,
                        "tendons = {}\n"
-                       "tendons[7] = [kestrane.Tendon(bars[1], -0.2, -0.4, -0.6, 1500000), kestrane.Tendon(bars[2], "
-                       "-0.6, -0.4, -0.2, 1500000), kestrane.Tendon(bars[9], -0.2, -0.2, -0.2, 1500000)]\n"
-                       "tendons[8] = [kestrane.Tendon(bars[1], 0.3, 0.3, 0.3, 0)]\n"));
+                       "tendons[7] = [kestrane.Tendon(bars[1], -0.2, -0.4, -0.6, 1500000000 * 0.001), "
+                       "kestrane.Tendon(bars[2], -0.6, -0.4, -0.2, 1500000000 * 0.001), kestrane.Tendon(bars[9], "
+                       "-0.2, -0.2, -0.2, 1500000000 * 0.001)]\n"
+                       "# NOTE: CABLE 8 has PREC 5 without TENSION: its force (TENSION, a stress, times SECTION) is "
+                       "unknown, so its tendons carry force 0; set the force before tensioning.\n"
+                       "tendons[8] = [kestrane.Tendon(bars[1], 0.3, 0.3, 0.3, 0)]"));
+}
+
+TEST(EmitModel, TendonsWithoutAForceSayWhy) {
+  struct Case {
+    const char* name;
+    std::vector<PrecRecord> precs;
+    std::string note;
+  };
+  PrecRecord stress_only = prec(4, 1.4e9);
+  PrecRecord area_only = prec(4, std::nullopt);
+  area_only.section = 1.5e-4;
+  const std::vector<Case> cases = {
+      {"no PREC", {}, "CABLE 7 names PREC 4, which the deck does not define"},
+      {"no SECTION", {stress_only}, "CABLE 7 has PREC 4 without SECTION (the steel area)"},
+      {"no TENSION", {area_only}, "CABLE 7 has PREC 4 without TENSION"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Deck d = two_nodes();
+    d.model.bars = {{.id = 1, .n1 = 1, .n2 = 2, .section = 1, .material = 1}};
+    d.prec_defs = c.precs;
+    d.cable_defs = {{.id = 7, .prec = 4, .bars = {1}, .trace = {{0, 0.1, 0}}}};
+    EXPECT_TRUE(has_line(model_section(d), "# NOTE: " + c.note +
+                                               ": its force (TENSION, a stress, times SECTION) is unknown, so its "
+                                               "tendons carry force 0; set the force before tensioning.\n"
+                                               "tendons[7] = [kestrane.Tendon(bars[1], 0.1, 0.1, 0.1, 0)]"));
+  }
+}
+
+TEST(EmitModel, TraceOffsetsATendonCannotCarryAreNoted) {
+  // A tendon offsets along its bar's local y: global Y for these bars along X, the vertical of
+  // a plane deck and a horizontal axis of a grill or space deck.
+  struct Case {
+    AnalysisOption option;
+    double z;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {AnalysisOption::Plane, -0.2,
+       "# NOTE: CABLE 7 TRACE gives Z offsets, out of the plane of a PLANE deck (its vertical is Y, as for NOEUD and "
+       "EXC): they are not lowered; give the tendon's profile as Y.\n"},
+      {AnalysisOption::Spatiale, -0.2,
+       "# NOTE: CABLE 7 TRACE gives Z offsets (the vertical profile); a kestrane.Tendon offsets along its bar's "
+       "local y (global Y for a bar along X) only, so they are not lowered: the tendons take the Y offsets.\n"},
+      {AnalysisOption::Grill, -0.2,
+       "# NOTE: CABLE 7 TRACE gives Z offsets (the vertical profile); a kestrane.Tendon offsets along its bar's "
+       "local y (global Y for a bar along X) only, so they are not lowered: the tendons take the Y offsets.\n"},
+      {AnalysisOption::Spatiale, 0.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    Deck d = two_nodes();
+    d.model.option = c.option;
+    d.model.bars = {{.id = 1, .n1 = 1, .n2 = 2, .section = 1, .material = 1}};
+    PrecRecord p = prec(4, 1e9);
+    p.section = 1e-4;
+    d.prec_defs = {p};
+    d.cable_defs = {{.id = 7, .prec = 4, .bars = {1}, .trace = {{0, 0.05, 0}, {10, 0.15, c.z}}}};
+    EXPECT_TRUE(has_line(model_section(d), "tendons = {}\n" + c.note +
+                                               "tendons[7] = [kestrane.Tendon(bars[1], 0.05, 0.1, 0.15, "
+                                               "1000000000 * 0.0001)]"));
+  }
 }
 
 }  // namespace
