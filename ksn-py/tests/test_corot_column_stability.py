@@ -55,32 +55,11 @@ def shoot(alpha, p, h, n):
     return y[0], -y[2], -y[3] - L
 
 
-def stable_elastica(p, h):
-    """(dx, dz) of the top on the stable branch: the largest top angle whose shot meets the clamp
-    (below nine times the Euler load no other positive branch exists)."""
-    grid = [(math.pi - 1e-3) * (1.0 - i / 200) for i in range(200)]
-    previous = None
-    for alpha in grid:
-        base = shoot(alpha, p, h, 80)[0]
-        if previous is not None and (base > 0.0) != (previous[1] > 0.0):
-            lo, hi, base_lo = alpha, previous[0], base
-            for _ in range(50):
-                mid = 0.5 * (lo + hi)
-                b = shoot(mid, p, h, 400)[0]
-                if (b > 0.0) == (base_lo > 0.0):
-                    lo, base_lo = mid, b
-                else:
-                    hi = mid
-            _, dx, dz = shoot(0.5 * (lo + hi), p, h, 400)
-            return dx, dz
-        previous = (alpha, base)
-    raise AssertionError("no stable elastica found")
-
-
 UNSTABLE = "nonlinear analysis failed: the converged state is an unstable equilibrium ("
 
 
-@pytest.mark.parametrize("ratio, substeps", [(1.05, 10), (1.15, 10), (1.3, 1), (2.0, 1)])
+@pytest.mark.parametrize("ratio", [1.05, 1.15, 1.3, 2.0])
+@pytest.mark.parametrize("substeps", [1, 10, 40])
 def test_load_control_past_buckling_is_stable_or_refused(ratio, substeps):
     p = ratio * P_CR
     m = column(p, IMPERFECTION * p)
@@ -90,7 +69,13 @@ def test_load_control_past_buckling_is_stable_or_refused(ratio, substeps):
         assert str(e).startswith(UNSTABLE), str(e)
         return
     assert r.negative_pivots == 0
-    dx, dz = stable_elastica(p, IMPERFECTION * p)
+    # Deflected along its lateral load: the unstable branch leans against it.
+    assert r.node_disp(TIP, "dx") > 0.0
+    # On the elastica through the top's angle, carrying the applied load: the 20 bars' chords
+    # under-rotate (0.4 % of the load at 2 Pcr), which at equal load would move the top by up to
+    # 4e-3 L on this flat post-buckled path.
+    (lam, dx, dz), = elastica_at_top_angles([r.node_disp(TIP, "ry")], EA)
+    assert lam == pytest.approx(ratio, rel=1e-2)
     assert r.node_disp(TIP, "dx") == pytest.approx(dx, abs=1e-3 * L)
     assert r.node_disp(TIP, "dz") == pytest.approx(dz, abs=1e-3 * L)
 

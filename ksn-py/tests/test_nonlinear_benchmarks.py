@@ -78,8 +78,9 @@ def rod_tip():
 
 
 # bars, substeps, and the distance from the rod's tip relative to its displacement (the
-# element converges quadratically: 0.54 % at 8 bars, 0.007 % at 128).
-BENDS = [(8, 2, 6e-3), (16, 2, 1.5e-3), (32, 2, 4e-4), (64, 4, 1.5e-4), (128, 6, 1e-4)]
+# element converges quadratically: 0.54 % at 8 bars, 0.007 % at 128). At most 15 iterations a
+# substep, and no more substeps on the finer meshes than four.
+BENDS = [(8, 2, 6e-3), (16, 2, 1.5e-3), (32, 2, 4e-4), (64, 4, 1.5e-4), (128, 4, 1e-4)]
 
 
 @pytest.mark.parametrize("bars, substeps, rel", BENDS)
@@ -209,9 +210,9 @@ def test_a_solve_stopped_by_the_rotation_chart_says_so():
     text = str(e.value)
     assert text.startswith("nonlinear analysis failed: corot Newton: no convergence in substep 15/16 after ")
     assert CHART.search(text) and "try more substeps" not in text
-    # Short of the chart the old advice stands.
+    # Short of the chart the old advice stands: three iterations leave a 2 rad turn far from it.
     with pytest.raises(ValueError) as e:
-        end_moment_cantilever(3.5).solve_nonlinear(substeps=4)
+        end_moment_cantilever(2.0).solve_nonlinear(max_iterations=3)
     assert str(e.value).endswith("; try more substeps")
 
 

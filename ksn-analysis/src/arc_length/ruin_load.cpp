@@ -97,7 +97,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
                              const RuinLoadOptions& options) {
   std::optional<std::pair<double, ProbeState>> certified;
   const std::uint64_t substeps = options.corot.substeps;
-  CorotNewton newton(model, options.corot, held);
+  CorotNewton newton(model, options.corot, held, false);
   NewtonState ns{std::move(state.u), std::move(state.states), {}, 0.0, 0.0};
   for (std::uint64_t k = 1; k <= substeps; ++k) {
     const double lambda =

@@ -2,6 +2,7 @@
 // substeps each converged by the shared Newton iteration on both a residual and an energy
 // test, and the converged state read back.
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "ksn/analysis/corot_newton.hpp"
@@ -15,6 +16,25 @@ bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
 /// Both zeros pass; NaN and infinities do not.
 bool finite_non_negative(double v) { return std::isfinite(v) && !(v < 0.0); }
 
+/// Halvings of a substep whose Newton iteration fails short of the rotation chart.
+constexpr int kMaxSplits = 4;
+
+/// Converges s from the load factor `from` to `to`; when the iteration fails short of the
+/// rotation chart, starts again from s in two halves, each split again up to kMaxSplits deep.
+/// On failure s and the returned end are those of the last attempt.
+std::expected<NewtonLevelEnd, CorotError> converge_span(NewtonState& s, CorotNewton& newton,
+                                                        double from, double to, int depth) {
+  std::optional<NewtonState> entry;
+  if (depth < kMaxSplits) entry = s;
+  auto end = newton.converge(s, to, true);
+  if (!end || end->converged || end->singular || end->chart_rotation || !entry) return end;
+  s = std::move(*entry);
+  const double mid = from + (to - from) / 2.0;
+  auto first = converge_span(s, newton, from, mid, depth + 1);
+  if (!first || !first->converged || first->singular) return first;
+  return converge_span(s, newton, mid, to, depth + 1);
+}
+
 /// Equal load substeps from u = 0, each converged by the Newton iteration.
 std::expected<NewtonState, CorotError> run_substeps(CorotModel& model, const CorotOptions& options,
                                                    CorotNewton& newton) {
@@ -27,7 +47,8 @@ std::expected<NewtonState, CorotError> run_substeps(CorotModel& model, const Cor
   s.states = std::move(*states);
   for (std::size_t q = 1; q <= options.substeps; ++q) {
     const double lambda = static_cast<double>(q) / static_cast<double>(options.substeps);
-    auto end = newton.converge(s, lambda, true);
+    const double previous = static_cast<double>(q - 1) / static_cast<double>(options.substeps);
+    auto end = converge_span(s, newton, previous, lambda, 0);
     if (!end) return std::unexpected(std::move(end.error()));
     if (end->singular) return std::unexpected(AnalysisError(std::move(*end->singular)));
     if (end->converged) continue;
@@ -82,7 +103,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
   auto cm = corot_model_build(model);
   if (!cm) return std::unexpected(std::move(cm.error()));
-  CorotNewton newton(*cm, options, factor);
+  CorotNewton newton(*cm, options, factor, true);
   auto state = run_substeps(*cm, options, newton);
   if (!state) return std::unexpected(std::move(state.error()));
   // Newton converges as readily to an unstable equilibrium as to a stable one: the tangent at

@@ -1,6 +1,7 @@
 // The Newton iteration of the co-rotational frame at one load level: consistent tangent,
-// full steps, the first one of a level taken on trust, a halving line search judged against
-// the largest of the level's last few residuals, and the energy of every step.
+// shifted where it is unstable, full steps watched on the total potential with a line search
+// back to the last checkpoint (or, for the local iteration, the first step on trust and a
+// halving line search against the level's last few residuals), and the energy of every step.
 #include "ksn/analysis/corot_newton.hpp"
 
 #include <algorithm>
@@ -9,13 +10,43 @@
 #include <utility>
 
 #include "ksn/util/interrupt.hpp"
+#include "potential_change.hpp"
 
 namespace ksn::analysis {
 
 namespace {
 
+/// The fraction of the fall promised by the slope that a trial's potential must achieve.
+constexpr double kSufficientFall = 1e-4;
+/// The shifts of an unstable tangent relative to its diagonal: a ladder from 1e-8 by factors
+/// of 4 up to 1e-8 * 4^19 = 2.7e3, definite for any frame; the first rung that is no longer
+/// unstable is doubled, so that the shift exceeds the most negative eigenvalue by about itself
+/// and the step along the negative curvature stays of the size the curvature gives.
+constexpr double kFirstShift = 1e-8;
+constexpr double kShiftGrowth = 4.0;
+constexpr int kShifts = 20;
+
 bool all_finite(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+double dot(std::span<const double> a, std::span<const double> b) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
+  return sum;
+}
+
+/// Positions of the diagonal entries in the matrix's values.
+std::vector<std::size_t> diagonal_positions(const solver::CscMatrix& k) {
+  std::vector<std::size_t> at(k.n(), SIZE_MAX);
+  const auto cols = k.col_ptrs();
+  const auto rows = k.row_indices();
+  for (std::size_t j = 0; j < k.n(); ++j) {
+    for (std::size_t e = cols[j]; e < cols[j + 1]; ++e) {
+      if (rows[e] == j) at[j] = e;
+    }
+  }
+  return at;
 }
 
 }  // namespace
@@ -35,10 +66,12 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
   return largest >= kChartLimit - kNear;
 }
 
-CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor)
+CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor,
+                         bool seek_stable)
     : model_(model),
       options_(options),
       factor_(factor),
+      seek_stable_(seek_stable),
       full_(model.n_full, 0.0),
       force_full_(model.n_full, 0.0),
       trial_(model.n_free, 0.0),
@@ -56,8 +89,8 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   s.residual = entry.residual;
   s.tol = corot_residual_tolerance(entry, options_.tol_rel, options_.tol_abs);
   trace_.push_back(s.residual);
-  // The level's accepted residuals, the entry one first: a trial is judged against the
-  // largest of the last kMemory.
+  // The level's accepted residuals, the entry one first: a trial of the residual rule is
+  // judged against the largest of the last kMemory.
   std::vector<double> recent{s.residual};
   NewtonLevelEnd end;
   end.converged = s.residual <= s.tol;
@@ -70,28 +103,20 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
     }
     return end;
   };
-  while (!end.converged) {
-    poll_interrupt();
-    if (end.iterations >= options_.max_iterations) return short_of_equilibrium();
-    auto tangent = corot_symmetric_tangent(model_, s.states, s.u, lambda);
-    if (!tangent) return std::unexpected(std::move(tangent.error()));
-    if (auto f = factorize_tangent(factor_, *tangent); !f) {
-      if (!is_singular_pivot(f.error())) return std::unexpected(AnalysisError(std::move(f.error())));
-      end.singular = std::move(f.error());
-      return end;
-    }
-    std::copy(s.r.begin(), s.r.end(), du_.begin());
-    solve_tangent_in_place(factor_, du_);
-    ++end.iterations;
-    ++iterations_;
-
-    const std::size_t from = recent.size() > kMemory ? recent.size() - kMemory : 0;
-    const double reference = *std::max_element(recent.begin() + static_cast<std::ptrdiff_t>(from), recent.end());
-    const std::optional<double> alpha = line_search(s, reference, end.iterations == 1);
-    if (!alpha) return short_of_equilibrium();
+  // The watchdog: full steps are taken from a checkpoint for up to kWatch iterations while
+  // their elements hold; the first state that brings Pi below the checkpoint's by a
+  // sufficient fall becomes the new checkpoint. When none does, the iteration returns to the
+  // checkpoint and searches along its own step. pi_since is Pi less the checkpoint's.
+  NewtonState checkpoint;
+  std::vector<double> checkpoint_du;
+  double checkpoint_slope = 0.0;
+  double pi_since = 0.0;
+  std::size_t relaxed = 0;
+  // Accepts the trial left in the scratch as the step alpha du_ from s.
+  const auto accept = [&](double alpha) {
     // Energy of the step against the residual it was solved for (s.r before the swap).
     double sum = 0.0;
-    for (std::size_t i = 0; i < du_.size(); ++i) sum += (du_[i] * *alpha) * s.r[i];
+    for (std::size_t i = 0; i < du_.size(); ++i) sum += (du_[i] * alpha) * s.r[i];
     end.energy = std::abs(sum);
     take_trial(s);
     recent.push_back(s.residual);
@@ -99,8 +124,128 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
     trace_.push_back(s.residual);
     end.energy_tol = std::max(options_.tol_energy_rel * e0, options_.tol_energy_abs);
     end.converged = s.residual <= s.tol && (!energy_test || end.energy <= end.energy_tol);
+  };
+  // The largest of the level's last kMemory accepted residuals.
+  const auto reference = [&]() {
+    const std::size_t from = recent.size() > kMemory ? recent.size() - kMemory : 0;
+    return *std::max_element(recent.begin() + static_cast<std::ptrdiff_t>(from), recent.end());
+  };
+  // Returns to the checkpoint and searches along its step.
+  const auto search_from_checkpoint = [&]() {
+    s = std::move(checkpoint);
+    du_ = checkpoint_du;
+    relaxed = 0;
+    return energy_search(s, checkpoint_slope);
+  };
+  while (!end.converged) {
+    poll_interrupt();
+    if (end.iterations >= options_.max_iterations) return short_of_equilibrium();
+    if (relaxed == kWatch) {
+      ++end.iterations;
+      ++iterations_;
+      const std::optional<double> alpha = search_from_checkpoint();
+      if (!alpha) return short_of_equilibrium();
+      accept(*alpha);
+      continue;
+    }
+    auto tangent = corot_symmetric_tangent(model_, s.states, s.u, lambda);
+    if (!tangent) return std::unexpected(std::move(tangent.error()));
+    if (auto f = factorize_tangent(factor_, *tangent); !f) {
+      if (!is_singular_pivot(f.error())) return std::unexpected(AnalysisError(std::move(f.error())));
+      end.singular = std::move(f.error());
+      return end;
+    }
+    // A step on an unstable tangent would head for the saddle it sees; shifted, it descends Pi.
+    if (seek_stable_ && tangent_unstable(factor_, model_.n_free)) {
+      auto definite = shift_to_stable(tangent->matrix, tangent->skew);
+      if (!definite) return std::unexpected(std::move(definite.error()));
+    }
+    std::copy(s.r.begin(), s.r.end(), du_.begin());
+    solve_tangent_in_place(factor_, du_);
+    ++end.iterations;
+    ++iterations_;
+
+    if (!seek_stable_) {
+      // The local iteration: the level's first full step on trust, then the rule of the
+      // recent residuals.
+      const std::optional<double> alpha = residual_search(s, reference(), end.iterations == 1);
+      if (!alpha) return short_of_equilibrium();
+      accept(*alpha);
+      continue;
+    }
+    // The slope of Pi along the step is -du . r: a positive product is a descent.
+    const double slope = dot(du_, s.r);
+    if (relaxed > 0) {
+      if (evaluate_trial(s, 1.0) && all_finite(trial_r_)) {
+        pi_since += potential_change(model_, s.u, s.states, trial_, trial_states_, lambda_);
+        accept(1.0);
+        relaxed = pi_since <= -kSufficientFall * checkpoint_slope ? 0 : relaxed + 1;
+        continue;
+      }
+      const std::optional<double> alpha = search_from_checkpoint();
+      if (!alpha) return short_of_equilibrium();
+      accept(*alpha);
+      continue;
+    }
+    if (!(std::isfinite(slope) && slope > 0.0)) {
+      // Not a descent (a skew load stiffness the shift left indefinite): the residual rule.
+      const std::optional<double> alpha = residual_search(s, reference(), false);
+      if (!alpha) return short_of_equilibrium();
+      accept(*alpha);
+      continue;
+    }
+    // A checkpoint: its full step, extended while Pi curves down below its tangent line.
+    if (evaluate_trial(s, 1.0) && all_finite(trial_r_)) {
+      checkpoint = s;
+      checkpoint_du = du_;
+      checkpoint_slope = slope;
+      pi_since = potential_change(model_, s.u, s.states, trial_, trial_states_, lambda_);
+      double alpha = 1.0;
+      if (pi_since < -slope) {
+        alpha = extend(s, pi_since);
+        pi_since = potential_change(model_, s.u, s.states, trial_, trial_states_, lambda_);
+      }
+      accept(alpha);
+      relaxed = pi_since <= -kSufficientFall * checkpoint_slope ? 0 : 1;
+      continue;
+    }
+    const std::optional<double> alpha = energy_search(s, slope);
+    if (!alpha) return short_of_equilibrium();
+    accept(*alpha);
   }
   return end;
+}
+
+std::expected<bool, CorotError> CorotNewton::shift_to_stable(solver::CscMatrix& tangent,
+                                                             const std::vector<MomentSkew>& skew) {
+  const std::vector<std::size_t> at = diagonal_positions(tangent);
+  const std::vector<double> values(tangent.values().begin(), tangent.values().end());
+  // The diagonal carries each DOF's own units; a DOF without one takes the largest.
+  double largest = DBL_MIN;
+  for (const std::size_t e : at) {
+    if (e != SIZE_MAX) largest = std::max(largest, std::abs(values[e]));
+  }
+  // Refactors the tangent plus mu |diag|; true when that factor is no longer unstable.
+  const auto shift = [&](double mu) -> std::expected<bool, CorotError> {
+    std::span<double> v = tangent.values_mut();
+    std::copy(values.begin(), values.end(), v.begin());
+    for (const std::size_t e : at) {
+      if (e != SIZE_MAX) v[e] += mu * (values[e] != 0.0 ? std::abs(values[e]) : largest);
+    }
+    const CorotTangent shifted{tangent, skew};
+    if (auto f = factorize_tangent(factor_, shifted); !f) {
+      if (!is_singular_pivot(f.error())) return std::unexpected(AnalysisError(std::move(f.error())));
+      return false;
+    }
+    return !tangent_unstable(factor_, model_.n_free);
+  };
+  double mu = kFirstShift;
+  for (int k = 0; k < kShifts; ++k, mu *= kShiftGrowth) {
+    auto stable = shift(mu);
+    if (!stable) return std::unexpected(std::move(stable.error()));
+    if (*stable) return shift(2.0 * mu);
+  }
+  return false;
 }
 
 void CorotNewton::take_trial(NewtonState& s) {
@@ -111,32 +256,92 @@ void CorotNewton::take_trial(NewtonState& s) {
   s.tol = corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs);
 }
 
+bool CorotNewton::evaluate_trial(const NewtonState& s, double alpha) {
+  for (std::size_t i = 0; i < du_.size(); ++i) trial_[i] = du_[i] * alpha + s.u[i];
+  auto states = corot_element_states(model_, trial_, full_);
+  if (!states) {
+    if (states.error().error.kind == elements::CorotElementError::Kind::RotationChartLimit) {
+      chart_rotation_ = std::max(chart_rotation_.value_or(0.0), states.error().error.value);
+    }
+    return false;
+  }
+  // A nodal moment fixed in global axes maps onto the rotation equations through the trial's
+  // own rotation, so the load is evaluated at each trial.
+  corot_load(model_, trial_, lambda_, load_);
+  trial_norms_ = corot_residual(model_, *states, load_, force_full_, trial_r_);
+  trial_states_ = std::move(*states);
+  return true;
+}
+
+/// Backtracks along du_ from alpha = 1 until the potential falls enough or the residual meets
+/// its tolerance; the accepted trial is left in the scratch. Records the largest rotation the
+/// element chart refused.
+std::optional<double> CorotNewton::energy_search(const NewtonState& s, double slope) {
+  chart_rotation_.reset();
+  double alpha = 1.0;
+  for (std::size_t j = 0; j < options_.max_backtracks; ++j) {
+    if (!evaluate_trial(s, alpha)) {
+      alpha /= 2.0;
+      continue;
+    }
+    if (trial_norms_.residual <=
+        corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs)) {
+      return alpha;
+    }
+    const double fall =
+        potential_change(model_, s.u, s.states, trial_, trial_states_, lambda_);
+    if (fall <= -kSufficientFall * alpha * slope) {
+      // Below the tangent line: the potential curves down along the step (a negative
+      // curvature the shifted tangent left out), so longer steps may fall further.
+      return j == 0 && fall < -slope ? extend(s, fall) : alpha;
+    }
+    // The minimum of the quadratic with Pi(0) = 0, Pi'(0) = -slope and Pi(alpha) = fall.
+    const double next = slope * alpha * alpha / (2.0 * (fall + slope * alpha));
+    alpha = std::isfinite(next) ? std::clamp(next, 0.1 * alpha, 0.5 * alpha) : alpha / 2.0;
+  }
+  return std::nullopt;
+}
+
+/// Doubles the accepted full step while the potential keeps falling and the elements hold, at
+/// most kExtensions times; the best trial is left in the scratch.
+double CorotNewton::extend(const NewtonState& s, double fall) {
+  double best_alpha = 1.0;
+  std::vector<double> u = trial_;
+  std::vector<double> r = trial_r_;
+  std::vector<elements::CorotElementState> states = trial_states_;
+  ResidualNorms norms = trial_norms_;
+  for (std::size_t k = 0; k < kExtensions; ++k) {
+    if (!evaluate_trial(s, 2.0 * best_alpha) || !all_finite(trial_r_)) break;
+    const double next = potential_change(model_, s.u, s.states, trial_, trial_states_, lambda_);
+    if (!(next < fall)) break;
+    fall = next;
+    best_alpha *= 2.0;
+    std::swap(u, trial_);
+    std::swap(r, trial_r_);
+    std::swap(states, trial_states_);
+    std::swap(norms, trial_norms_);
+  }
+  std::swap(u, trial_);
+  std::swap(r, trial_r_);
+  std::swap(states, trial_states_);
+  std::swap(norms, trial_norms_);
+  return best_alpha;
+}
+
 /// Halves the step du_ from alpha = 1 until a trial's residual falls below `reference` or
 /// meets its tolerance, or, with `trust`, takes the full step whose elements hold and whose
 /// residual is finite; the accepted trial is left in the scratch. Records the largest
 /// rotation the element chart refused.
-std::optional<double> CorotNewton::line_search(const NewtonState& s, double reference,
-                                               bool trust) {
+std::optional<double> CorotNewton::residual_search(const NewtonState& s, double reference,
+                                                   bool trust) {
   chart_rotation_.reset();
   double alpha = 1.0;
   for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
-    for (std::size_t i = 0; i < du_.size(); ++i) trial_[i] = du_[i] * alpha + s.u[i];
-    auto states = corot_element_states(model_, trial_, full_);
-    if (!states) {
-      if (states.error().error.kind == elements::CorotElementError::Kind::RotationChartLimit) {
-        chart_rotation_ = std::max(chart_rotation_.value_or(0.0), states.error().error.value);
-      }
-      continue;
-    }
-    // A nodal moment fixed in global axes maps onto the rotation equations through the trial's
-    // own rotation, so the load is evaluated at each trial.
-    corot_load(model_, trial_, lambda_, load_);
-    const ResidualNorms norms = corot_residual(model_, *states, load_, force_full_, trial_r_);
-    const bool lower =
-        norms.residual < reference || norms.residual <= corot_residual_tolerance(norms, options_.tol_rel, options_.tol_abs);
-    if (lower || (trust && j == 0 && all_finite(trial_r_))) {
-      trial_states_ = std::move(*states);
-      trial_norms_ = norms;
+    if (!evaluate_trial(s, alpha)) continue;
+    if (trial_norms_.residual < reference ||
+        trial_norms_.residual <=
+            corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs) ||
+        (trust && j == 0 && all_finite(trial_r_))) {
       return alpha;
     }
   }

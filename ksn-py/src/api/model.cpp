@@ -259,9 +259,14 @@ constexpr Member model_members[] = {
            solve_nonlinear>(
         "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
         "displacements and rotations, full Newton with the consistent tangent and `substeps` equal load\n"
-        "increments. The first full step of an increment is taken on trust (the linearised step stretches bent\n"
-        "chords for a step or a few); later trials halve, at most `max_backtracks` of them, until the residual\n"
-        "falls below the largest of the increment's last four. Converged when the residual and the energy\n"
+        "increments. The Newton descends the total potential (strain energy less the work of the loads): a\n"
+        "tangent with negative pivots is shifted by a multiple of its diagonal until definite, so the iteration\n"
+        "leaves an unstable equilibrium and ends on a stable one where one is within reach (past a limit point\n"
+        "possibly one reached only by snapping through; trace the path with `arc_length_trace`). Full steps\n"
+        "are taken while the potential falls below the last checkpoint's within six steps (the linearised\n"
+        "step stretches bent chords, which the next step undoes); otherwise the iteration returns to the\n"
+        "checkpoint and backtracks, at most `max_backtracks` trials. An increment that fails short of the\n"
+        "rotation chart is split in halves from its start, at most 4 times deep. Converged when the residual and the energy\n"
         "norms meet their relative tolerances (or their absolute floors, 0 disables them); the residual's\n"
         "scale is the largest of the load, the assembled internal forces and the element end forces, so it\n"
         "stays above rounding where forces cancel. Nodal rotations are limited to pi - 0.04 by the element's\n"
@@ -342,8 +347,10 @@ constexpr Member model_members[] = {
            ruin_load>(
         "**Ruin load**: a certified bracket of the first limit or failure multiplier of the single load case,\n"
         "probing co-rotational equilibria from `lambda_init` growing by `growth` up to `lambda_max`, then\n"
-        "bisecting to the relative width `lambda_tol_rel`; each probe ramps in `substeps` substeps of the Newton of\n"
-        "`solve_nonlinear` (residual test `tol_rel`, floor `tol_abs`) and is judged by the inertia of its tangent. A\n"
+        "bisecting to the relative width `lambda_tol_rel`; each probe ramps in `substeps` substeps of a local Newton\n"
+        "(residual test `tol_rel`, floor `tol_abs`; the first full step of a substep on trust, then halving until\n"
+        "the residual falls below the largest of the substep's last four, so that it fails rather than snap to a\n"
+        "distant equilibrium past a limit point) and is judged by the inertia of its tangent. A\n"
         "divergence is probed again from the closer certified state; a bracket that closes on a divergence\n"
         "without a limit point (the compliance along the load growing towards it) is refused. Returns a `RuinLoad`."),
     method<"Model.add_cable_element(n1, n2, l0, ea, w=0.0)", add_cable_element>(

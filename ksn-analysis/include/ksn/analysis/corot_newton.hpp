@@ -1,6 +1,6 @@
 // The Newton iteration of the co-rotational frame at one load level, shared by the load-
-// controlled solve and the ruin-load probe: full steps on the consistent tangent, the first
-// of each level on trust, a non-monotone halving line search otherwise.
+// controlled solve and the ruin-load probe: full steps on the consistent tangent, watched on the
+// total potential with a shifted tangent where it is unstable, or the probe's local rule.
 #pragma once
 
 #include <cstddef>
@@ -48,20 +48,46 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
 /// @brief Newton iterations on one model and factor, one load level at a time.
 ///
 /// Each iteration factors the tangent of the accepted state and solves for the full Newton
-/// step. The first full step of a level is taken whenever its elements hold and its residual
-/// is finite: the linearised step of an axially stiff frame stretches each bent chord by
-/// about half its squared slope, so the largest residual entry, an axial one, jumps for a
-/// step or a few while the following full steps remove the stretch. Every later trial, from
-/// the full step down by halving (at most `max_backtracks` trials), is accepted when its
+/// step. Two globalisations:
+///
+/// With `seek_stable` (the load-controlled solve), steps are judged by the total potential Pi
+/// (the elements' strain energy less the work of the load; `potential_change`), which, unlike
+/// the largest residual entry, weighs every DOF of a step by the energy it moves. An unstable
+/// tangent (`tangent_unstable`) is shifted by mu |diag|, mu the first rung of 1e-8 * 4^k that
+/// is no longer unstable, doubled, so that the step descends Pi and leaves a saddle along its
+/// negative curvature; the level then ends on a stable equilibrium where one is within reach
+/// (past a limit point possibly one that the structure reaches only by snapping through). The
+/// linearised step stretches bent chords, a transient that the next full step removes, so Pi
+/// is watched over several steps: from a checkpoint, full steps are taken while the elements
+/// hold, the checkpoint's own step doubled (at most `kExtensions` times) while Pi keeps falling
+/// below its tangent line; the first state whose Pi lies below the checkpoint's by 1e-4 of the
+/// fall its step promised becomes the next checkpoint. After `kWatch` full steps without such
+/// a fall the iteration returns to the checkpoint and backtracks along its step (each trial
+/// the minimum of the quadratic through Pi's value and slope, kept within [0.1, 0.5] of the
+/// last) until Pi falls by that much or the residual meets its tolerance. A step that does not
+/// descend Pi is judged by the residual rule below.
+///
+/// Without it (the ruin probe, which must fail rather than snap to a distant equilibrium past
+/// a limit point, and must reach the indefinite tangent of a bifurcation), the iteration is
+/// local: the first full step of a level is taken whenever its elements hold and its residual
+/// is finite, and every later trial, from the full step down by halving, is accepted when its
 /// residual maximum falls below the largest of the level's last `kMemory` accepted residuals
-/// (the entry residual among them) or meets its tolerance: a residual may rise while the
-/// transient settles, never above what the level has seen lately.
+/// (the entry residual among them) or meets its tolerance.
+///
+/// Every line search takes at most `max_backtracks` trials.
 class CorotNewton {
  public:
   /// Accepted residuals of a level that a trial is judged against.
   static constexpr std::size_t kMemory = 4;
+  /// Full steps taken from a checkpoint before the potential must have fallen below it.
+  static constexpr std::size_t kWatch = 6;
+  /// Doublings of a full step along which the potential curves down.
+  static constexpr std::size_t kExtensions = 6;
 
-  CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor);
+  /// @param[in] seek_stable descend the total potential to a stable equilibrium (otherwise
+  /// the local iteration)
+  CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor,
+              bool seek_stable);
 
   /// @brief Iterates `state` to equilibrium with the case's load scaled by `lambda`.
   ///
@@ -78,12 +104,23 @@ class CorotNewton {
   std::size_t iterations() const { return iterations_; }
 
  private:
-  std::optional<double> line_search(const NewtonState& s, double reference, bool trust);
+  /// Whether the trial at u + alpha du_ is admissible: its element states and residual are
+  /// left in the scratch; false when an element refuses it.
+  bool evaluate_trial(const NewtonState& s, double alpha);
+  std::optional<double> energy_search(const NewtonState& s, double slope);
+  double extend(const NewtonState& s, double fall);
+  std::optional<double> residual_search(const NewtonState& s, double reference, bool trust);
+  /// Refactors the tangent plus mu |diag| until it is no longer unstable; false when no mu
+  /// of the ladder gets there (the last shifted factor is held). The matrix's values are
+  /// overwritten.
+  std::expected<bool, CorotError> shift_to_stable(solver::CscMatrix& tangent,
+                                                  const std::vector<MomentSkew>& skew);
   void take_trial(NewtonState& s);
 
   CorotModel& model_;
   const CorotOptions& options_;
   TangentFactor& factor_;
+  bool seek_stable_;
   std::vector<double> full_;
   std::vector<double> force_full_;
   std::vector<double> trial_;

@@ -1,6 +1,6 @@
 // The co-rotational Newton solve of a frame under one case of nodal forces, in equal load
-// substeps with backtracking, and the kernel operations that the path-following drivers
-// share: element states, residual, symmetrised tangent and its held LDLT factor.
+// substeps descending the total potential, and the kernel operations that the path-following
+// drivers share: element states, residual, symmetrised tangent and its held LDLT factor.
 #pragma once
 
 #include <array>
@@ -57,7 +57,8 @@ struct CorotResult {
   std::vector<CorotBarForces> bar_forces;
   /// Per element, its deformations ubar, s1, s2.
   std::vector<CorotBarDeformations> bar_deformations;
-  /// Residual maxima: each substep's entry residual, then one per accepted iteration.
+  /// Residual maxima: each substep's entry residual, then one per accepted iteration (a split
+  /// substep: each attempt and each half).
   std::vector<double> residual_trace;
   /// The node ids in node order.
   std::vector<model::Id> node_ids;
@@ -72,7 +73,13 @@ struct TangentFactor;
 
 /// @brief Solves the model's single load case with large displacements and rotations.
 ///
-/// Nodal moments are fixed in global axes (`corot_load`). The tangent at the converged state
+/// Equal load substeps, each converged by `CorotNewton` descending the total potential (an
+/// unstable tangent shifted until definite, full steps watched over a few iterations, a line
+/// search back to the last checkpoint), so that it ends on a stable equilibrium where one is
+/// within reach. A substep whose iteration fails short of the rotation chart starts again
+/// from its entry state in two halves, each split again, at most 4 halvings deep; a failure
+/// names the user's substep and the last attempt. Nodal moments are fixed in global axes
+/// (`corot_load`). The tangent at the converged state
 /// is factorised once more for its inertia; a state with negative pivots is refused
 /// (`UnstableState`) unless `allow_unstable` is set. Under nodal moments, whose load stiffness
 /// is not symmetric, only a negative determinant of the whole tangent (an odd count of

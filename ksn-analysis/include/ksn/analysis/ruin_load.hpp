@@ -94,8 +94,8 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
                                                  TangentFactor& held);
 
 /// @brief One probe: ramps `state` from `lambda_from` to `lambda_to` in the options'
-/// substeps, each solved by Newton with backtracking and certified by the inertia of its
-/// converged tangent.
+/// substeps, each solved by the local iteration of `CorotNewton` (no shift, no snapping to a
+/// distant equilibrium) and certified by the inertia of its converged tangent.
 ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState state,
                              CorotWorkspace& workspace, double lambda_from, double lambda_to,
                              const RuinLoadOptions& options);
