@@ -20,19 +20,28 @@ bool finite_non_negative(double v) { return std::isfinite(v) && !(v < 0.0); }
 constexpr int kMaxSplits = 4;
 
 /// Converges s from the load factor `from` to `to`; when the iteration fails short of the
-/// rotation chart, starts again from s in two halves, each split again up to kMaxSplits deep.
-/// On failure s and the returned end are those of the last attempt.
+/// rotation chart, starts again from s in two halves, each split again up to kMaxSplits deep,
+/// the failed attempt's residuals dropped from the trace. When the halves fail too, s, the
+/// trace and the returned end are those of the first attempt, unless a half stopped at the
+/// rotation chart or on a singular tangent, which is then reported.
 std::expected<NewtonLevelEnd, CorotError> converge_span(NewtonState& s, CorotNewton& newton,
                                                         double from, double to, int depth) {
   std::optional<NewtonState> entry;
   if (depth < kMaxSplits) entry = s;
+  const std::size_t mark = newton.trace_size();
   auto end = newton.converge(s, to, true);
   if (!end || end->converged || end->singular || end->chart_rotation || !entry) return end;
+  std::vector<double> attempt = newton.cut_trace(mark);
+  NewtonState failed = std::move(s);
   s = std::move(*entry);
   const double mid = from + (to - from) / 2.0;
-  auto first = converge_span(s, newton, from, mid, depth + 1);
-  if (!first || !first->converged || first->singular) return first;
-  return converge_span(s, newton, mid, to, depth + 1);
+  auto halves = converge_span(s, newton, from, mid, depth + 1);
+  if (halves && halves->converged) halves = converge_span(s, newton, mid, to, depth + 1);
+  if (!halves || halves->converged || halves->singular || halves->chart_rotation) return halves;
+  newton.cut_trace(mark);
+  newton.append_trace(attempt);
+  s = std::move(failed);
+  return end;
 }
 
 /// Equal load substeps from u = 0, each converged by the Newton iteration.

@@ -248,6 +248,13 @@ std::expected<bool, CorotError> CorotNewton::shift_to_stable(solver::CscMatrix& 
   return false;
 }
 
+std::vector<double> CorotNewton::cut_trace(std::size_t from) {
+  const auto at = trace_.begin() + static_cast<std::ptrdiff_t>(std::min(from, trace_.size()));
+  std::vector<double> tail(at, trace_.end());
+  trace_.erase(at, trace_.end());
+  return tail;
+}
+
 void CorotNewton::take_trial(NewtonState& s) {
   std::swap(s.u, trial_);
   std::swap(s.r, trial_r_);

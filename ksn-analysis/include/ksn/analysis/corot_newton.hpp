@@ -100,6 +100,10 @@ class CorotNewton {
                                                      bool energy_test);
 
   std::vector<double> take_trace() { return std::move(trace_); }
+  std::size_t trace_size() const { return trace_.size(); }
+  /// Removes the trace's entries from index `from` on and returns them.
+  std::vector<double> cut_trace(std::size_t from);
+  void append_trace(std::span<const double> tail) { trace_.insert(trace_.end(), tail.begin(), tail.end()); }
   /// Iterations over every level.
   std::size_t iterations() const { return iterations_; }
 

@@ -58,11 +58,11 @@ struct CorotResult {
   /// Per element, its deformations ubar, s1, s2.
   std::vector<CorotBarDeformations> bar_deformations;
   /// Residual maxima: each substep's entry residual, then one per accepted iteration (a split
-  /// substep: each attempt and each half).
+  /// substep: those of its halves).
   std::vector<double> residual_trace;
   /// The node ids in node order.
   std::vector<model::Id> node_ids;
-  /// Newton iterations over all substeps.
+  /// Newton iterations over all substeps, failed attempts of split substeps included.
   std::size_t iterations = 0;
   /// Negative pivots of the LDLT factor of the tangent at the converged state: 0 for a stable
   /// equilibrium.
@@ -77,8 +77,9 @@ struct TangentFactor;
 /// unstable tangent shifted until definite, full steps watched over a few iterations, a line
 /// search back to the last checkpoint), so that it ends on a stable equilibrium where one is
 /// within reach. A substep whose iteration fails short of the rotation chart starts again
-/// from its entry state in two halves, each split again, at most 4 halvings deep; a failure
-/// names the user's substep and the last attempt. Nodal moments are fixed in global axes
+/// from its entry state in two halves, each split again, at most 4 halvings deep; when that
+/// fails too, the failure reported is the whole substep's, or a half's that stopped at the
+/// rotation chart. Nodal moments are fixed in global axes
 /// (`corot_load`). The tangent at the converged state
 /// is factorised once more for its inertia; a state with negative pivots is refused
 /// (`UnstableState`) unless `allow_unstable` is set. Under nodal moments, whose load stiffness
