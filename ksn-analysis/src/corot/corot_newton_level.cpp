@@ -19,8 +19,8 @@ namespace {
 /// The fraction of the fall promised by the slope that a trial's potential must achieve.
 constexpr double kSufficientFall = 1e-4;
 /// The shifts of an unstable tangent relative to its diagonal: a ladder from 1e-8 by factors
-/// of 4 up to 1e-8 * 4^19 = 2.7e3, definite for any frame; the first rung that is no longer
-/// unstable is doubled, so that the shift exceeds the most negative eigenvalue by about itself
+/// of 4, 20 rungs (up to 2.7e3 from 1e-8, definite for any frame); the first rung that is no
+/// longer unstable is doubled, so that the shift exceeds the most negative eigenvalue by about itself
 /// and the step along the negative curvature stays of the size the curvature gives.
 constexpr double kFirstShift = 1e-8;
 constexpr double kShiftGrowth = 4.0;
@@ -239,11 +239,15 @@ std::expected<bool, CorotError> CorotNewton::shift_to_stable(solver::CscMatrix& 
     }
     return !tangent_unstable(factor_, model_.n_free);
   };
-  double mu = kFirstShift;
+  // Successive iterates need similar shifts: the ladder starts two rungs below the last one.
+  double mu = std::max(kFirstShift, last_shift_ / (kShiftGrowth * kShiftGrowth));
   for (int k = 0; k < kShifts; ++k, mu *= kShiftGrowth) {
     auto stable = shift(mu);
     if (!stable) return std::unexpected(std::move(stable.error()));
-    if (*stable) return shift(2.0 * mu);
+    if (*stable) {
+      last_shift_ = mu;
+      return shift(2.0 * mu);
+    }
   }
   return false;
 }

@@ -54,7 +54,7 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
 /// (the elements' strain energy less the work of the load; `potential_change`), which, unlike
 /// the largest residual entry, weighs every DOF of a step by the energy it moves. An unstable
 /// tangent (`tangent_unstable`) is shifted by mu |diag|, mu the first rung of 1e-8 * 4^k that
-/// is no longer unstable, doubled, so that the step descends Pi and leaves a saddle along its
+/// is no longer unstable (the ladder starting two rungs below the last shift), doubled, so that the step descends Pi and leaves a saddle along its
 /// negative curvature; the level then ends on a stable equilibrium where one is within reach
 /// (past a limit point possibly one that the structure reaches only by snapping through). The
 /// linearised step stretches bent chords, a transient that the next full step removes, so Pi
@@ -137,6 +137,8 @@ class CorotNewton {
   std::vector<elements::CorotElementState> trial_states_;
   ResidualNorms trial_norms_;
   std::optional<double> chart_rotation_;
+  /// The last rung of the shift ladder that made a tangent definite (0 before any).
+  double last_shift_ = 0.0;
   std::vector<double> trace_;
   std::size_t iterations_ = 0;
 };
