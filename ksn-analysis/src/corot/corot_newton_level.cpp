@@ -19,9 +19,9 @@ namespace {
 /// The fraction of the fall promised by the slope that a trial's potential must achieve.
 constexpr double kSufficientFall = 1e-4;
 /// The shifts of an unstable tangent relative to its diagonal: a ladder from 1e-8 by factors
-/// of 4, 20 rungs (up to 2.7e3 from 1e-8, definite for any frame); the first rung that is no
-/// longer unstable is doubled, so that the shift exceeds the most negative eigenvalue by about itself
-/// and the step along the negative curvature stays of the size the curvature gives.
+/// of 4, 20 rungs (up to 2.7e3 times the diagonal); the first rung that is no
+/// longer unstable is doubled, so that the shift exceeds the most negative eigenvalue by about
+/// itself and the step along the negative curvature stays of the size the curvature gives.
 constexpr double kFirstShift = 1e-8;
 constexpr double kShiftGrowth = 4.0;
 constexpr int kShifts = 20;
@@ -234,7 +234,9 @@ std::expected<bool, CorotError> CorotNewton::shift_to_stable(solver::CscMatrix& 
     }
     const CorotTangent shifted{tangent, skew};
     if (auto f = factorize_tangent(factor_, shifted); !f) {
-      if (!is_singular_pivot(f.error())) return std::unexpected(AnalysisError(std::move(f.error())));
+      if (!is_singular_pivot(f.error())) {
+        return std::unexpected(AnalysisError(std::move(f.error())));
+      }
       return false;
     }
     return !tangent_unstable(factor_, model_.n_free);

@@ -50,22 +50,22 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
 /// Each iteration factors the tangent of the accepted state and solves for the full Newton
 /// step. Two globalisations:
 ///
-/// With `seek_stable` (the load-controlled solve), steps are judged by the total potential Pi
-/// (the elements' strain energy less the work of the load; `potential_change`), which, unlike
-/// the largest residual entry, weighs every DOF of a step by the energy it moves. An unstable
-/// tangent (`tangent_unstable`) is shifted by mu |diag|, mu the first rung of 1e-8 * 4^k that
-/// is no longer unstable (the ladder starting two rungs below the last shift), doubled, so that the step descends Pi and leaves a saddle along its
-/// negative curvature; the level then ends on a stable equilibrium where one is within reach
-/// (past a limit point possibly one that the structure reaches only by snapping through). The
-/// linearised step stretches bent chords, a transient that the next full step removes, so Pi
-/// is watched over several steps: from a checkpoint, full steps are taken while the elements
-/// hold, the checkpoint's own step doubled (at most `kExtensions` times) while Pi keeps falling
-/// below its tangent line; the first state whose Pi lies below the checkpoint's by 1e-4 of the
-/// fall its step promised becomes the next checkpoint. After `kWatch` full steps without such
-/// a fall the iteration returns to the checkpoint and backtracks along its step (each trial
-/// the minimum of the quadratic through Pi's value and slope, kept within [0.1, 0.5] of the
-/// last) until Pi falls by that much or the residual meets its tolerance. A step that does not
-/// descend Pi is judged by the residual rule below.
+/// With `seek_stable` (the load-controlled solve), steps are judged by the total potential Pi (the
+/// elements' strain energy less the work of the load; `potential_change`), which, unlike the
+/// largest residual entry, weighs every DOF of a step by the energy it moves. An unstable tangent
+/// (`tangent_unstable`) is shifted by mu |diag|, mu the first rung of 1e-8 * 4^k that is no longer
+/// unstable (the ladder starting two rungs below the last shift), doubled, so that the step
+/// descends Pi and leaves a saddle along its negative curvature; the level then ends on a stable
+/// equilibrium where one is within reach (past a limit point possibly one that the structure
+/// reaches only by snapping through). The linearised step stretches bent chords, a transient that
+/// the next full step removes, so Pi is watched over several steps: from a checkpoint, full steps
+/// are taken while the elements hold, the checkpoint's own step doubled (at most `kExtensions`
+/// times) while Pi keeps falling below its tangent line; the first state whose Pi lies below the
+/// checkpoint's by 1e-4 of the fall its step promised becomes the next checkpoint. After `kWatch`
+/// full steps without such a fall the iteration returns to the checkpoint and backtracks along its
+/// step (each trial the minimum of the quadratic through Pi's value and slope, kept within [0.1,
+/// 0.5] of the last) until Pi falls by that much or the residual meets its tolerance. A step that
+/// does not descend Pi is judged by the residual rule below.
 ///
 /// Without it (the ruin probe, which must fail rather than snap to a distant equilibrium past
 /// a limit point, and must reach the indefinite tangent of a bifurcation), the iteration is
@@ -103,7 +103,9 @@ class CorotNewton {
   std::size_t trace_size() const { return trace_.size(); }
   /// Removes the trace's entries from index `from` on and returns them.
   std::vector<double> cut_trace(std::size_t from);
-  void append_trace(std::span<const double> tail) { trace_.insert(trace_.end(), tail.begin(), tail.end()); }
+  void append_trace(std::span<const double> tail) {
+    trace_.insert(trace_.end(), tail.begin(), tail.end());
+  }
   /// Iterations over every level.
   std::size_t iterations() const { return iterations_; }
 

@@ -73,18 +73,16 @@ struct TangentFactor;
 
 /// @brief Solves the model's single load case with large displacements and rotations.
 ///
-/// Equal load substeps, each converged by `CorotNewton` descending the total potential (an
-/// unstable tangent shifted until definite, full steps watched over a few iterations, a line
-/// search back to the last checkpoint), so that it ends on a stable equilibrium where one is
-/// within reach. A substep whose iteration fails short of the rotation chart starts again
-/// from its entry state in two halves, each split again, at most 4 halvings deep; when that
-/// fails too, the failure reported is the whole substep's, or a half's that stopped at the
-/// rotation chart. Nodal moments are fixed in global axes
-/// (`corot_load`). The tangent at the converged state
-/// is factorised once more for its inertia; a state with negative pivots is refused
-/// (`UnstableState`) unless `allow_unstable` is set. Under nodal moments, whose load stiffness
-/// is not symmetric, only a negative determinant of the whole tangent (an odd count of
-/// negative eigenvalues) is refused.
+/// Equal load substeps, each converged by `CorotNewton` descending the total potential (an unstable
+/// tangent shifted until definite, full steps watched over a few iterations, a line search back to
+/// the last checkpoint), so that it ends on a stable equilibrium where one is within reach. A
+/// substep whose iteration fails short of the rotation chart starts again from its entry state in
+/// two halves, each split again, at most 4 halvings deep; when that fails too, the failure reported
+/// is the whole substep's, or a half's that stopped at the rotation chart. Nodal moments are fixed
+/// in global axes (`corot_load`). The tangent at the converged state is factorised once more for
+/// its inertia; a state with negative pivots is refused (`UnstableState`) unless `allow_unstable`
+/// is set. Under nodal moments, whose load stiffness is not symmetric, only a negative determinant
+/// of the whole tangent (an odd count of negative eigenvalues) is refused.
 std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
                                                        const CorotOptions& options);
 
