@@ -1,8 +1,9 @@
-// Build, evaluation and state determination of the force-based fibre element.
+// Build and evaluation at given basic forces of the force-based fibre element.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
+#include "frame_basis.hpp"
 #include "ksn/fiber/frame.hpp"
 #include "ksn/fiber/linalg.hpp"
 #include "ksn/text/format.hpp"
@@ -12,27 +13,13 @@ namespace ksn::fiber {
 namespace {
 
 using E = FrameElementError;
+using detail::interpolation;
+using detail::mat_vec;
+using detail::to_element_signs;
 
 std::unexpected<FrameElementError> bad(const char* text) { return std::unexpected(E{E::BadInput{text}}); }
 
 bool finite_positive(double x) { return std::isfinite(x) && x > 0.0; }
-
-// Engine (n, mz, my) against (eps0, theta_z, theta_y) to element signs: T·K·T with
-// T = diag(1, -1, 1).
-std::array<double, 9> to_element_signs(const SectionMatrix& k) {
-  return {k[0], -k[1], k[2], -k[3], k[4], -k[5], k[6], -k[7], k[8]};
-}
-
-// The force interpolation b(ξ): rows N, Mz, My over (N, T, Mz1, Mz2, My1, My2).
-std::array<double, 18> interpolation(double xi) {
-  std::array<double, 18> b{};
-  b[0 * 6 + 0] = 1.0;
-  b[1 * 6 + 2] = xi - 1.0;
-  b[1 * 6 + 3] = xi;
-  b[2 * 6 + 4] = xi - 1.0;
-  b[2 * 6 + 5] = xi;
-  return b;
-}
 
 // F += w·bᵀ·f·b.
 void add_station_flexibility(Mat6& flex, double weight, double xi, const std::array<double, 9>& f) {
@@ -46,14 +33,6 @@ void add_station_flexibility(Mat6& flex, double weight, double xi, const std::ar
       flex[a * 6 + c] += weight * sum;
     }
   }
-}
-
-Vec6 mat_vec(const Mat6& m, const Vec6& x) {
-  Vec6 y{};
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) y[i] += m[i * 6 + j] * x[j];
-  }
-  return y;
 }
 
 }  // namespace
@@ -105,6 +84,12 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
   el.laws_ = std::move(laws);
   el.length_ = length;
   el.f_sup_ = *f_sup;
+  for (const Fiber& f : el.fibers_) {
+    const double k = tangent_sup(el.laws_[f.law_index]) * f.area;
+    el.rigidity_sums_[0] += k;
+    el.rigidity_sums_[1] += k * std::abs(f.y);
+    el.rigidity_sums_[2] += k * std::abs(f.z);
+  }
   el.flex_extra_[1 * 6 + 1] = length / gj;
   const auto shear_block = [&](int first, const std::optional<double>& ga) {
     if (!ga) return;
@@ -145,81 +130,6 @@ std::expected<FiberElement::Evaluation, FiberEngineError> FiberElement::evaluate
     out.sections.push_back(*state);
   }
   return out;
-}
-
-std::expected<FiberElementState, FrameElementError> FiberElement::state_determination(
-    const Vec6& v, const FiberElementState* previous, const SectionSolveOptions& section,
-    const ElementSolveOptions& element) const {
-  for (double x : v) {
-    if (!std::isfinite(x)) return bad("basic deformations must be finite");
-  }
-  if (element.max_iterations < 1 || element.max_backtracks < 1) {
-    return bad("max_iterations and max_backtracks must be >= 1");
-  }
-  if (!finite_positive(element.tol_rel)) return bad("tol_rel must be finite and > 0");
-  if (!finite_positive(element.eps_ref)) return bad("eps_ref must be finite and > 0");
-
-  Vec6 q{};
-  std::vector<StrainPlane> warm;
-  if (previous) {
-    q = previous->q;
-    for (const SectionState& s : previous->sections) warm.push_back(s.plane);
-  }
-  auto current = evaluate(q, warm, section);
-  if (!current) return std::unexpected(E{E::FiberSection{current.error()}});
-
-  Vec6 scale{};
-  for (int k = 0; k < 6; ++k) {
-    scale[k] = std::max(std::abs(v[k]), k == 0 ? element.eps_ref * length_ : element.eps_ref);
-  }
-  const auto residual = [&](const Vec6& vq) {
-    double rho = 0.0;
-    for (int k = 0; k < 6; ++k) rho = std::max(rho, std::abs(vq[k] - v[k]) / scale[k]);
-    return rho;
-  };
-  double rho = residual(current->v);
-  std::size_t m = 0;
-  while (rho > element.tol_rel) {
-    if (m >= element.max_iterations) return std::unexpected(E{E::NotConverged{m}});
-    const auto factor = lu6_factor(current->flexibility);
-    if (!factor) return std::unexpected(E{E::SingularFlexibility{}});
-    Vec6 gap{};
-    for (int k = 0; k < 6; ++k) gap[k] = v[k] - current->v[k];
-    const Vec6 dq = lu6_solve(*factor, gap);
-    ++m;
-    warm.clear();
-    for (const SectionState& s : current->sections) warm.push_back(s.plane);
-
-    double alpha = 1.0;
-    std::size_t budget = element.max_backtracks;
-    for (;;) {
-      Vec6 trial_q{};
-      for (int k = 0; k < 6; ++k) trial_q[k] = q[k] + alpha * dq[k];
-      // A step too short to change the forces cannot lower the residual, nor can any shorter one.
-      if (trial_q == q) return std::unexpected(E{E::NotConverged{m}});
-      auto trial = evaluate(trial_q, warm, section);
-      // A station whose target is unreachable (beyond its capacity or out of the section solve's
-      // reach) only shortens the step.
-      if (!trial && !std::holds_alternative<FiberEngineError::NotConverged>(trial.error().value) &&
-          !std::holds_alternative<FiberEngineError::BeyondCapacity>(trial.error().value)) {
-        return std::unexpected(E{E::FiberSection{trial.error()}});
-      }
-      if (trial) {
-        const double rho_t = residual(trial->v);
-        if (rho_t < rho || rho_t <= element.tol_rel) {
-          q = trial_q;
-          current = std::move(trial);
-          rho = rho_t;
-          break;
-        }
-      }
-      alpha /= 2.0;
-      if (--budget == 0) return std::unexpected(E{E::NotConverged{m}});
-    }
-  }
-  const auto k_basic = lu6_inverse(current->flexibility);
-  if (!k_basic) return std::unexpected(E{E::SingularFlexibility{}});
-  return FiberElementState{std::move(current->sections), q, *k_basic, m};
 }
 
 }  // namespace ksn::fiber

@@ -313,6 +313,8 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       assemble(*pattern, frame, current);
       t.assembly = seconds_since(t0);
       t0 = Clock::now();
+      // The first tangent is the elastic one: singular, the model is a mechanism. A later one
+      // singular is a mechanism the yielding has formed, which no Newton step leaves.
       if (!symbolic) {
         auto s = solver::LdltSymbolic::analyze(pattern->matrix);
         if (!s) return analysis_failure(s.error());
@@ -320,42 +322,79 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
         auto f = solver::LdltFactor::factorize(*symbolic, pattern->matrix);
         if (!f) return analysis_failure(f.error());
         factor = std::move(*f);
-      } else if (auto r = factor->refactorize(*symbolic, pattern->matrix); !r) {
-        return analysis_failure(r.error());
+      } else if (!factor->refactorize(*symbolic, pattern->matrix)) {
+        return not_converged();
       }
       t.refactorisation = seconds_since(t0);
       ++it;
       ++out.iterations;
+
+      // The step along `du`: the total potential energy is convex along the line (the sections'
+      // laws do not soften), so its minimum lies where its slope, -du·r(u + α·du), changes
+      // sign. The full step is taken while the energy still falls at its end; otherwise the
+      // sign change is bracketed (regula falsi, Illinois) until the slope is a tenth of its
+      // start. A fibre at the corner of its law makes the residual's norm rise along a sound
+      // Newton step, so that norm would refuse it; the energy does not.
+      const auto search = [&](const std::vector<double>& du) {
+        double g0 = 0.0;
+        for (std::size_t i = 0; i < du.size(); ++i) g0 += du[i] * res.r[i];
+        if (!(g0 > 0.0) || !std::isfinite(g0)) return false;
+        double lo = 0.0, g_lo = g0, hi = 1.0, g_hi = 0.0;
+        bool bracketed = false;
+        int kept_side = 0;
+        double alpha = 1.0;
+        for (std::size_t trial = 0; trial < options.max_backtracks; ++trial) {
+          std::vector<double> u_t(u.size());
+          for (std::size_t i = 0; i < u.size(); ++i) u_t[i] = u[i] + alpha * du[i];
+          // A step too short to move any displacement changes nothing, nor can any shorter one.
+          if (u_t == u) return false;
+          const std::vector<double> u_t_full = frame.scatter(u_t, *dofs);
+          const auto t1 = Clock::now();
+          ++t.trials;
+          auto states = frame.evaluate(u_t_full, committed);
+          t.state_determination += seconds_since(t1);
+          if (!states) {
+            // Unreachable element deformations: shorten the step.
+            hi = alpha;
+            bracketed = false;
+            alpha = (lo + alpha) / 2.0;
+            continue;
+          }
+          Residual r_t = residual_and_tolerance(load, frame.internal_forces(*states, u_t_full), *dofs, options);
+          double g = 0.0;
+          for (std::size_t i = 0; i < du.size(); ++i) g += du[i] * r_t.r[i];
+          const bool done = r_t.norm <= r_t.tol || (std::isfinite(g) && (std::abs(g) <= 0.1 * g0 ||
+                                                                          (alpha == 1.0 && g > 0.0)));
+          if (done) {
+            u = std::move(u_t);
+            u_full = u_t_full;
+            current = std::move(*states);
+            committed = current;
+            res = std::move(r_t);
+            out.residual_trace.push_back(res.norm);
+            return true;
+          }
+          if (g > 0.0) {
+            lo = alpha;
+            g_lo = g;
+            if (kept_side == 1) g_hi /= 2.0;
+            kept_side = 1;
+          } else {
+            hi = alpha;
+            g_hi = std::isfinite(g) ? g : -g0;
+            bracketed = std::isfinite(g);
+            if (kept_side == -1) g_lo /= 2.0;
+            kept_side = -1;
+          }
+          alpha = bracketed ? lo + (hi - lo) * g_lo / (g_lo - g_hi) : (lo + hi) / 2.0;
+        }
+        return false;
+      };
       t0 = Clock::now();
       std::vector<double> du = res.r;
       factor->solve(du.data(), du.size(), 1);
       t.solve = seconds_since(t0);
-
-      bool accepted = false;
-      double alpha = 1.0;
-      for (std::size_t trial = 0; trial < options.max_backtracks; ++trial, alpha /= 2.0) {
-        std::vector<double> u_t(u.size());
-        for (std::size_t i = 0; i < u.size(); ++i) u_t[i] = u[i] + alpha * du[i];
-        // A step too short to move any displacement cannot lower the residual, nor can any shorter one.
-        if (u_t == u) break;
-        const std::vector<double> u_t_full = frame.scatter(u_t, *dofs);
-        t0 = Clock::now();
-        ++t.trials;
-        auto states = frame.evaluate(u_t_full, committed);
-        t.state_determination += seconds_since(t0);
-        if (!states) continue;
-        Residual r_t = residual_and_tolerance(load, frame.internal_forces(*states, u_t_full), *dofs, options);
-        if (r_t.norm < res.norm || r_t.norm <= r_t.tol) {
-          u = std::move(u_t);
-          u_full = u_t_full;
-          current = std::move(*states);
-          committed = current;
-          res = std::move(r_t);
-          out.residual_trace.push_back(res.norm);
-          accepted = true;
-          break;
-        }
-      }
+      const bool accepted = search(du);
       profile.iterations.push_back(t);
       if (!accepted) return not_converged();
     }

@@ -156,14 +156,22 @@ TEST(FiberElement, StateDetermination) {
             "bad frame-element input: max_iterations and max_backtracks must be >= 1");
 }
 
-TEST(FiberElement, BeyondCapacityIsNotConverged) {
-  // Concrete only: no tension at all, so an elongation cannot be produced.
+// An elongated bar of a law without tension cracks through: it carries no force, whatever the
+// share of the elongation each station takes.
+TEST(FiberElement, CrackedThroughCarriesNoForce) {
   const std::vector<AmbientLaw> concrete{Ec2ParabolaRectangle{2e7, 0.002, 0.0035, 2.0}};
   auto el = FiberElement::build(kL, kGJ, {}, {}, GaussLobatto{3}, rectangle(0.2, 0.4, 2, 4), concrete);
   ASSERT_TRUE(el.has_value());
-  auto s = el->state_determination(Vec6{-0.05, 0, 0, 0, 0, 0}, nullptr, {}, {10, 1e-12, 10, 1e-3});
-  ASSERT_FALSE(s.has_value());
-  EXPECT_TRUE(std::holds_alternative<FrameElementError::NotConverged>(s.error().value)) << s.error().message();
+  const Vec6 v{0.05, 0, 0, 0, 0, 0};
+  auto s = el->state_determination(v, nullptr, {}, {10, 1e-12, 10, 1e-3});
+  ASSERT_TRUE(s.has_value()) << s.error().message();
+  for (double q : s->q) EXPECT_LE(std::abs(q), 1e-6);
+  double elongation = 0.0;
+  for (std::size_t i = 0; i < s->sections.size(); ++i) {
+    EXPECT_GE(s->sections[i].plane.eps0, 0.0);
+    elongation += el->stations()[i].weight * s->sections[i].plane.eps0;
+  }
+  EXPECT_NEAR(elongation, v[0], 1e-12 * v[0]);
 }
 
 }  // namespace
@@ -216,6 +224,38 @@ TEST(FiberElement, GlobalStiffnessSkippingZerosIsExact) {
       }
       const Mat12x12 got = basic_to_global_stiffness(k, gt);
       EXPECT_EQ(std::memcmp(got.data(), full.data(), sizeof(Mat12x12)), 0) << "infinite " << infinite;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Past yielding, with a station on the plastic surface (a hinge), the basic stiffness is the
+// derivative of the basic forces the state determination finds: central differences of q(v).
+TEST(FiberElement, PlasticBasicStiffnessIsTheDerivativeOfTheForces) {
+  const std::vector<AmbientLaw> steel{Ec3Bilinear{kE, 2.5e8, std::nullopt}};
+  auto el = FiberElement::build(4.0, kGJ, {}, {}, GaussLobatto{5}, rectangle(0.15, 0.15, 8, 8), steel);
+  ASSERT_TRUE(el.has_value());
+  const Mat6 elastic = *lu6_inverse(el->evaluate(Vec6{}, {}, SectionSolveOptions{})->flexibility);
+  for (const Vec6& v : {Vec6{-2e-4, 0, 0, 0, -0.04, 0.01}, Vec6{1e-4, 1e-3, 2e-3, -1e-3, -0.03, -0.02}, Vec6{-1e-3, 0, 0, 0, -0.3, 0.02}, Vec6{-1e-3, 0, 0, 0, -0.3, -0.2}, Vec6{5e-4, 0, 0.01, 0, -0.3, 0.1}}) {
+    const auto s = el->state_determination(v, nullptr, {}, {});
+    ASSERT_TRUE(s.has_value()) << s.error().message();
+    // The first end has yielded through: its rotational stiffness is a few % of the elastic 4·EI/L.
+    EXPECT_LT(s->k_basic[4 * 6 + 4], 0.1 * 4 * kE * std::pow(0.15, 4) / 12 / 4.0);
+    for (int c = 0; c < 6; ++c) {
+      const double h = 1e-7 * std::max(std::abs(v[c]), 1e-3);
+      Vec6 up = v, down = v;
+      up[c] += h;
+      down[c] -= h;
+      const auto qu = el->state_determination(up, &*s, {}, {});
+      const auto qd = el->state_determination(down, &*s, {}, {});
+      ASSERT_TRUE(qu && qd);
+      for (int a = 0; a < 6; ++a) {
+        const double scale = std::sqrt(elastic[a * 7] * elastic[c * 7]);
+        EXPECT_NEAR(s->k_basic[a * 6 + c], (qu->q[a] - qd->q[a]) / (2 * h), 1e-6 * scale) << a << ", " << c;
+      }
     }
   }
 }

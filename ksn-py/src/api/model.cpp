@@ -74,7 +74,11 @@ constexpr Member model_members[] = {
     method<"Model.solve_material_nl(max_iterations=60, tol_rel=1e-10, tol_abs=0.0, substeps=1, max_backtracks=40)",
            solve_material_nl>(
         "Solve the single load case (nodal forces) with the fibre bars as force-based elements, in `substeps`\n"
-        "load increments of Newton iterations with a backtracking line search; returns `MaterialNlResults`."),
+        "load increments of Newton iterations; returns `MaterialNlResults`. Each step goes to the minimum of\n"
+        "the total potential energy along it (at most `max_backtracks` trials); a station whose fibres have\n"
+        "yielded through deforms freely as a hinge, so loads up to the plastic collapse load of the discretised\n"
+        "frame converge and a load above it ends in the collapse text. The energy search presumes fibre laws\n"
+        "that do not soften."),
     method<"Model.model_fingerprint()", fingerprint>(
         "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
         "and cable elements; load cases and declarations do not enter it)."),

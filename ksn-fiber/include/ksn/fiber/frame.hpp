@@ -2,7 +2,8 @@
 // 1997): six basic forces q = (N, T, Mz1, Mz2, My1, My2) free of rigid-body modes,
 // section forces interpolated exactly from q, section flexibilities integrated at a few
 // stations, and an inner Newton iteration for the basic forces of given basic
-// deformations v (elongation, twist, and the end rotations relative to the chord).
+// deformations v (elongation, twist, and the end rotations relative to the chord), with the
+// stations' section deformations as unknowns beside the forces.
 // Element signs at a section: (N, Mz, My) with Mz = -mz and My = my of the fibre engine,
 // curvatures (eps0, kz, ky) with kz = -theta_z and ky = theta_y.
 #pragma once
@@ -97,7 +98,11 @@ class FiberElement {
   std::expected<Evaluation, FiberEngineError> evaluate(const Vec6& q, std::span<const StrainPlane> warm,
                                                        const SectionSolveOptions& section) const;
 
-  /// The basic forces producing the basic deformations `v`, from `previous` when given.
+  /// The basic forces producing the basic deformations `v`, from `previous` when given: Newton
+  /// steps on the basic forces and the section deformations together, each station's forces
+  /// within `section.tol_rel` of its fibres' resultants (scaled as in the section solve) and v
+  /// within `element.tol_rel`; a station that has yielded through takes any deformation along
+  /// its plastic flow. The basic stiffness is the derivative of the forces found.
   std::expected<FiberElementState, FrameElementError> state_determination(const Vec6& v,
                                                                           const FiberElementState* previous,
                                                                           const SectionSolveOptions& section,
@@ -114,6 +119,9 @@ class FiberElement {
   Mat6 flex_extra_{};
   /// The elastic section flexibility from the laws' sup tangents, in element signs.
   std::array<double, 9> f_sup_{};
+  /// Σ k·A, Σ k·A·|y|, Σ k·A·|z| at the laws' sup tangents: the floors of the station force
+  /// residuals' scales (times eps_ref).
+  std::array<double, 3> rigidity_sums_{};
 };
 
 /// v = Γ·u: basic deformations of 12 local end displacements (ux, uy, uz, rx, ry, rz at

@@ -1,0 +1,93 @@
+// A small dense LU of a run-time size, for systems whose unknowns mix units (forces and
+// deformations): rows and columns are equilibrated before partial pivoting, so the pivot
+// choice and the singularity test do not depend on the units.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ksn::fiber::detail {
+
+struct DenseLu {
+  std::size_t n = 0;
+  std::vector<double> lu;  // row-major, unit lower and upper triangles of the scaled matrix
+  std::vector<std::size_t> perm;
+  std::vector<double> row_scale, col_scale;
+};
+
+/// Factors the n × n row-major `a` as diag(r)·a·diag(c) = P·L·U after a few passes of
+/// row-and-column equilibration (every row and column then peaks near 1); none when a pivot
+/// is at most 1e-14 of the scaled matrix's largest entry, or an entry is not finite.
+inline std::optional<DenseLu> dense_lu_factor(std::vector<double> a, std::size_t n) {
+  DenseLu f;
+  f.n = n;
+  f.row_scale.assign(n, 1.0);
+  f.col_scale.assign(n, 1.0);
+  for (double v : a) {
+    if (!std::isfinite(v)) return std::nullopt;
+  }
+  for (int pass = 0; pass < 4; ++pass) {
+    for (std::size_t i = 0; i < n; ++i) {
+      double peak = 0.0;
+      for (std::size_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(a[i * n + j]));
+      if (!(peak > 0.0)) return std::nullopt;
+      const double s = 1.0 / std::sqrt(peak);
+      f.row_scale[i] *= s;
+      for (std::size_t j = 0; j < n; ++j) a[i * n + j] *= s;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      double peak = 0.0;
+      for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(a[i * n + j]));
+      if (!(peak > 0.0)) return std::nullopt;
+      const double s = 1.0 / std::sqrt(peak);
+      f.col_scale[j] *= s;
+      for (std::size_t i = 0; i < n; ++i) a[i * n + j] *= s;
+    }
+  }
+  double largest = 0.0;
+  for (double v : a) largest = std::max(largest, std::abs(v));
+  const double tol = 1e-14 * std::max(largest, std::numeric_limits<double>::min());
+  f.perm.resize(n);
+  for (std::size_t i = 0; i < n; ++i) f.perm[i] = i;
+  for (std::size_t p = 0; p < n; ++p) {
+    std::size_t best = p;
+    for (std::size_t i = p + 1; i < n; ++i) {
+      if (std::abs(a[i * n + p]) > std::abs(a[best * n + p])) best = i;
+    }
+    if (std::abs(a[best * n + p]) <= tol) return std::nullopt;
+    if (best != p) {
+      for (std::size_t c = 0; c < n; ++c) std::swap(a[p * n + c], a[best * n + c]);
+      std::swap(f.perm[p], f.perm[best]);
+    }
+    for (std::size_t i = p + 1; i < n; ++i) {
+      const double l = a[i * n + p] / a[p * n + p];
+      a[i * n + p] = l;
+      for (std::size_t c = p + 1; c < n; ++c) a[i * n + c] -= l * a[p * n + c];
+    }
+  }
+  f.lu = std::move(a);
+  return f;
+}
+
+/// The solution of a·x = b.
+inline std::vector<double> dense_lu_solve(const DenseLu& f, const std::vector<double>& b) {
+  const std::size_t n = f.n;
+  std::vector<double> x(n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = f.row_scale[f.perm[i]] * b[f.perm[i]];
+  for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t c = 0; c < i; ++c) x[i] -= f.lu[i * n + c] * x[c];
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t c = i + 1; c < n; ++c) x[i] -= f.lu[i * n + c] * x[c];
+    x[i] /= f.lu[i * n + i];
+  }
+  for (std::size_t j = 0; j < n; ++j) x[j] *= f.col_scale[j];
+  return x;
+}
+
+}  // namespace ksn::fiber::detail

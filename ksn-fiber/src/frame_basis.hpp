@@ -1,0 +1,37 @@
+// The force interpolation and the sign change between the fibre engine and the element, shared
+// by the element's evaluation at given forces and its state determination.
+#pragma once
+
+#include <array>
+
+#include "ksn/fiber/engine.hpp"
+#include "ksn/fiber/frame.hpp"
+
+namespace ksn::fiber::detail {
+
+// Engine (n, mz, my) against (eps0, theta_z, theta_y) to element signs: T·K·T with
+// T = diag(1, -1, 1).
+inline std::array<double, 9> to_element_signs(const SectionMatrix& k) {
+  return {k[0], -k[1], k[2], -k[3], k[4], -k[5], k[6], -k[7], k[8]};
+}
+
+// The force interpolation b(ξ): rows N, Mz, My over (N, T, Mz1, Mz2, My1, My2).
+inline std::array<double, 18> interpolation(double xi) {
+  std::array<double, 18> b{};
+  b[0 * 6 + 0] = 1.0;
+  b[1 * 6 + 2] = xi - 1.0;
+  b[1 * 6 + 3] = xi;
+  b[2 * 6 + 4] = xi - 1.0;
+  b[2 * 6 + 5] = xi;
+  return b;
+}
+
+inline Vec6 mat_vec(const Mat6& m, const Vec6& x) {
+  Vec6 y{};
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) y[i] += m[i * 6 + j] * x[j];
+  }
+  return y;
+}
+
+}  // namespace ksn::fiber::detail

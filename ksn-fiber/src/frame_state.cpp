@@ -1,0 +1,213 @@
+// State determination of the force-based fibre element: the basic forces and the section
+// states of given basic deformations, and the basic stiffness there.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "dense_lu.hpp"
+#include "fiber_pass.hpp"
+#include "frame_basis.hpp"
+#include "ksn/fiber/frame.hpp"
+
+namespace ksn::fiber {
+
+namespace {
+
+using E = FrameElementError;
+using detail::interpolation;
+using detail::mat_vec;
+using detail::to_element_signs;
+
+std::unexpected<FrameElementError> bad(const char* text) { return std::unexpected(E{E::BadInput{text}}); }
+
+bool finite_positive(double x) { return std::isfinite(x) && x > 0.0; }
+
+}  // namespace
+
+// The state is found with the section deformations as unknowns beside the basic forces: each
+// station's forces must equal its fibres' resultants, s(d_i) = b_i·q, and the basic deformations
+// must add up, F_e·q + Σ w_i·b_iᵀ·d_i = v. A station whose fibres have all yielded in some
+// direction deforms freely along it (a hinge); solving for q alone would have to invert its
+// section law there, which has no answer once the forces sit on the section's plastic surface.
+std::expected<FiberElementState, FrameElementError> FiberElement::state_determination(
+    const Vec6& v, const FiberElementState* previous, const SectionSolveOptions& section,
+    const ElementSolveOptions& element) const {
+  for (double x : v) {
+    if (!std::isfinite(x)) return bad("basic deformations must be finite");
+  }
+  if (element.max_iterations < 1 || element.max_backtracks < 1) {
+    return bad("max_iterations and max_backtracks must be >= 1");
+  }
+  if (!finite_positive(element.tol_rel)) return bad("tol_rel must be finite and > 0");
+  if (!finite_positive(element.eps_ref)) return bad("eps_ref must be finite and > 0");
+  const auto bad_section = [](const char* text) {
+    return std::unexpected(E{E::FiberSection{FiberEngineError{FiberEngineError::BadOptions{text}}}});
+  };
+  if (!finite_positive(section.tol_rel)) return bad_section("tol_rel must be finite and > 0");
+  if (!finite_positive(section.eps_ref)) return bad_section("eps_ref must be finite and > 0");
+
+  const std::size_t ns = stations_.size();
+  const std::size_t n = 3 * ns + 6;
+  std::vector<std::array<double, 18>> b(ns);
+  for (std::size_t i = 0; i < ns; ++i) b[i] = interpolation(stations_[i].xi);
+
+  struct Trial {
+    Vec6 q{};
+    std::vector<SectionState> sections;
+  };
+  // Section deformations in element signs.
+  const auto deformation = [](const StrainPlane& p) { return std::array<double, 3>{p.eps0, -p.theta_z, p.theta_y}; };
+  const auto forces = [](const Resultants& r) { return std::array<double, 3>{r.n, -r.mz, r.my}; };
+  const auto station_forces = [&](const Vec6& q, std::size_t i) {
+    std::array<double, 3> s{};
+    for (int r = 0; r < 3; ++r) {
+      for (int a = 0; a < 6; ++a) s[r] += b[i][r * 6 + a] * q[a];
+    }
+    return s;
+  };
+  FiberEvaluationCount count;
+  const auto at = [&](const Vec6& q, std::vector<StrainPlane> planes) {
+    Trial t{q, {}};
+    for (const StrainPlane& p : planes) {
+      auto [res, k] = detail::resultants_and_tangent(fibers_, laws_, p, count);
+      t.sections.push_back(SectionState{p, res, k, 0});
+    }
+    return t;
+  };
+
+  Trial current;
+  {
+    std::vector<StrainPlane> planes(ns);
+    Vec6 q{};
+    if (previous) {
+      q = previous->q;
+      for (std::size_t i = 0; i < ns && i < previous->sections.size(); ++i) planes[i] = previous->sections[i].plane;
+    }
+    current = at(q, std::move(planes));
+  }
+
+  Vec6 scale{};
+  for (int k = 0; k < 6; ++k) {
+    scale[k] = std::max(std::abs(v[k]), k == 0 ? element.eps_ref * length_ : element.eps_ref);
+  }
+  // The residuals scaled to their tolerances' units: basic deformations against `scale`, station
+  // forces against the larger of the forces and eps_ref times the section's elastic rigidities.
+  std::vector<double> force_scale(3 * ns);
+  const auto residual = [&](const Trial& t, bool rescale) {
+    std::vector<double> r(n);
+    Vec6 gap = mat_vec(flex_extra_, t.q);
+    for (std::size_t i = 0; i < ns; ++i) {
+      const std::array<double, 3> s = station_forces(t.q, i);
+      const std::array<double, 3> f = forces(t.sections[i].resultants);
+      const std::array<double, 3> d = deformation(t.sections[i].plane);
+      for (int c = 0; c < 3; ++c) {
+        if (rescale) {
+          force_scale[3 * i + c] = std::max({std::abs(s[c]), section.eps_ref * rigidity_sums_[c],
+                                             std::numeric_limits<double>::min()});
+        }
+        r[3 * i + c] = s[c] - f[c];
+      }
+      for (int a = 0; a < 6; ++a) {
+        gap[a] += stations_[i].weight * (b[i][0 * 6 + a] * d[0] + b[i][1 * 6 + a] * d[1] + b[i][2 * 6 + a] * d[2]);
+      }
+    }
+    for (int a = 0; a < 6; ++a) r[3 * ns + a] = v[a] - gap[a];
+    return r;
+  };
+  struct Measure {
+    double sections = 0.0;  // largest scaled station force residual
+    double element = 0.0;   // largest scaled basic deformation residual
+    double merit = 0.0;     // sum of the squared scaled residuals
+  };
+  const auto measure = [&](const std::vector<double>& r) {
+    Measure m;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double x = j < 3 * ns ? r[j] / force_scale[j] : r[j] / scale[j - 3 * ns];
+      double& largest = j < 3 * ns ? m.sections : m.element;
+      // A NaN never passes for a small residual.
+      largest = std::isnan(x) ? std::numeric_limits<double>::infinity() : std::max(largest, std::abs(x));
+      m.merit += x * x;
+    }
+    if (std::isnan(m.merit)) m.merit = std::numeric_limits<double>::infinity();
+    return m;
+  };
+  const auto converged = [&](const Measure& m) { return m.sections <= section.tol_rel && m.element <= element.tol_rel; };
+
+  // The Jacobian of the residuals in (d_1 … d_ns, q): station rows [k_i, -b_i], deformation
+  // rows [w_i·b_iᵀ, F_e]. It is singular when the free deformations of yielded stations cancel
+  // in v (two stations whose every fibre has yielded can trade elongations): q is still unique
+  // but the deformations are not, and the stations' tangents then take a 1e-9 share of their
+  // elastic ones, which picks the deformations nearest the current ones.
+  const std::array<double, 9> k_sup = to_element_signs(sup_tangent_matrix(fibers_, laws_));
+  const auto jacobian = [&](const Trial& t, double share) {
+    std::vector<double> jm(n * n, 0.0);
+    for (std::size_t i = 0; i < ns; ++i) {
+      const std::array<double, 9> k = to_element_signs(t.sections[i].tangent);
+      for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c] + share * k_sup[r * 3 + c];
+        for (std::size_t a = 0; a < 6; ++a) jm[(3 * i + r) * n + 3 * ns + a] = -b[i][r * 6 + a];
+      }
+      for (std::size_t a = 0; a < 6; ++a) {
+        for (std::size_t c = 0; c < 3; ++c) jm[(3 * ns + a) * n + 3 * i + c] = stations_[i].weight * b[i][c * 6 + a];
+      }
+    }
+    for (std::size_t a = 0; a < 6; ++a) {
+      for (std::size_t c = 0; c < 6; ++c) jm[(3 * ns + a) * n + 3 * ns + c] = flex_extra_[a * 6 + c];
+    }
+    return detail::dense_lu_factor(std::move(jm), n);
+  };
+  const auto factorised = [&](const Trial& t) {
+    auto exact = jacobian(t, 0.0);
+    return exact ? exact : jacobian(t, 1e-9);
+  };
+
+  std::vector<double> r = residual(current, true);
+  Measure now = measure(r);
+  std::size_t m = 0;
+  while (!converged(now)) {
+    if (m >= element.max_iterations) return std::unexpected(E{E::NotConverged{m}});
+    const auto factor = factorised(current);
+    if (!factor) return std::unexpected(E{E::NotConverged{m}});
+    const std::vector<double> step = detail::dense_lu_solve(*factor, r);
+    ++m;
+    double alpha = 1.0;
+    std::size_t budget = element.max_backtracks;
+    for (;;) {
+      std::vector<StrainPlane> planes(ns);
+      for (std::size_t i = 0; i < ns; ++i) {
+        const StrainPlane& p = current.sections[i].plane;
+        planes[i] = StrainPlane{p.eps0 + alpha * step[3 * i], p.theta_y + alpha * step[3 * i + 2],
+                                p.theta_z - alpha * step[3 * i + 1]};
+      }
+      Vec6 q = current.q;
+      for (int a = 0; a < 6; ++a) q[a] += alpha * step[3 * ns + a];
+      Trial trial = at(q, std::move(planes));
+      const Measure then = measure(residual(trial, false));
+      // Armijo's decrease of the merit, whose slope along the Newton step is -2·merit.
+      if (converged(then) || then.merit <= (1.0 - 1e-4 * alpha) * now.merit) {
+        current = std::move(trial);
+        r = residual(current, true);
+        now = measure(r);
+        break;
+      }
+      alpha /= 2.0;
+      if (--budget == 0) return std::unexpected(E{E::NotConverged{m}});
+    }
+  }
+
+  // The basic stiffness: the change of q under a unit change of each basic deformation with
+  // every station's forces kept on its fibres' resultants.
+  const auto factor = factorised(current);
+  if (!factor) return std::unexpected(E{E::NotConverged{m}});
+  Mat6 k_basic{};
+  for (int c = 0; c < 6; ++c) {
+    std::vector<double> unit(n, 0.0);
+    unit[3 * ns + static_cast<std::size_t>(c)] = 1.0;
+    const std::vector<double> dq = detail::dense_lu_solve(*factor, unit);
+    for (int a = 0; a < 6; ++a) k_basic[a * 6 + c] = dq[3 * ns + static_cast<std::size_t>(a)];
+  }
+  return FiberElementState{std::move(current.sections), current.q, k_basic, m};
+}
+
+}  // namespace ksn::fiber
