@@ -23,6 +23,9 @@
 namespace ksn::fiber {
 
 struct MaterialNlOptions {
+  /// The elements' state determinations: their iteration caps (`element`) and tolerances (the
+  /// stations' forces by `section.tol_rel` and `section.eps_ref`, the basic deformations by
+  /// `element`'s); the stations run no section solve of their own.
   SectionSolveOptions section{400, 1e-12, 30, 1e-3};
   ElementSolveOptions element{100, 1e-12, 40, 1e-3};
   /// Newton iterations allowed per substep.
