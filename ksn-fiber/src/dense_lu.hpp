@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/fiber/linalg.hpp"
+
 namespace ksn::fiber::detail {
 
 struct DenseLu {
@@ -53,23 +55,7 @@ inline std::optional<DenseLu> dense_lu_factor(std::vector<double> a, std::size_t
   for (double v : a) largest = std::max(largest, std::abs(v));
   const double tol = 1e-14 * std::max(largest, std::numeric_limits<double>::min());
   f.perm.resize(n);
-  for (std::size_t i = 0; i < n; ++i) f.perm[i] = i;
-  for (std::size_t p = 0; p < n; ++p) {
-    std::size_t best = p;
-    for (std::size_t i = p + 1; i < n; ++i) {
-      if (std::abs(a[i * n + p]) > std::abs(a[best * n + p])) best = i;
-    }
-    if (std::abs(a[best * n + p]) <= tol) return std::nullopt;
-    if (best != p) {
-      for (std::size_t c = 0; c < n; ++c) std::swap(a[p * n + c], a[best * n + c]);
-      std::swap(f.perm[p], f.perm[best]);
-    }
-    for (std::size_t i = p + 1; i < n; ++i) {
-      const double l = a[i * n + p] / a[p * n + p];
-      a[i * n + p] = l;
-      for (std::size_t c = p + 1; c < n; ++c) a[i * n + c] -= l * a[p * n + c];
-    }
-  }
+  if (!lu_eliminate(a.data(), f.perm.data(), n, tol)) return std::nullopt;
   f.lu = std::move(a);
   return f;
 }
@@ -79,13 +65,7 @@ inline std::vector<double> dense_lu_solve(const DenseLu& f, const std::vector<do
   const std::size_t n = f.n;
   std::vector<double> x(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = f.row_scale[f.perm[i]] * b[f.perm[i]];
-  for (std::size_t i = 1; i < n; ++i) {
-    for (std::size_t c = 0; c < i; ++c) x[i] -= f.lu[i * n + c] * x[c];
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t c = i + 1; c < n; ++c) x[i] -= f.lu[i * n + c] * x[c];
-    x[i] /= f.lu[i * n + i];
-  }
+  lu_substitute(f.lu.data(), n, x.data());
   for (std::size_t j = 0; j < n; ++j) x[j] *= f.col_scale[j];
   return x;
 }

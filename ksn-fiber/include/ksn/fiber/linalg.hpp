@@ -1,5 +1,6 @@
-// Small dense LU factorisations (3 × 3 and 6 × 6) with partial pivoting and a relative
-// singularity test: a pivot of magnitude at most 1e-14 times the largest entry is singular.
+// Small dense LU factorisations with partial pivoting (3 × 3 and 6 × 6, and the elimination a
+// run-time size shares) and a relative singularity test: a pivot of magnitude at most 1e-14
+// times the largest entry is singular.
 #pragma once
 
 #include <array>
@@ -22,9 +23,44 @@ struct Lu {
 using Lu3 = Lu<3>;
 using Lu6 = Lu<6>;
 
-/// Gaussian elimination with partial pivoting (the first largest |a| on a tie); none when a
-/// pivot is at most 1e-14·max(largest |a_ij|, smallest normal double) in magnitude. NaN
-/// entries do not raise the largest magnitude.
+/// Gaussian elimination with partial pivoting (the first largest |a| on a tie) of the n × n
+/// row-major `m` in place, recording in `perm[i]` the original row now at row i; false when a
+/// pivot is at most `tol` in magnitude.
+inline bool lu_eliminate(double* m, std::size_t* perm, std::size_t n, double tol) {
+  for (std::size_t i = 0; i < n; ++i) perm[i] = i;
+  for (std::size_t p = 0; p < n; ++p) {
+    std::size_t best = p;
+    for (std::size_t i = p + 1; i < n; ++i) {
+      if (std::abs(m[i * n + p]) > std::abs(m[best * n + p])) best = i;
+    }
+    if (std::abs(m[best * n + p]) <= tol) return false;
+    if (best != p) {
+      for (std::size_t c = 0; c < n; ++c) std::swap(m[p * n + c], m[best * n + c]);
+      std::swap(perm[p], perm[best]);
+    }
+    for (std::size_t i = p + 1; i < n; ++i) {
+      const double l = m[i * n + p] / m[p * n + p];
+      m[i * n + p] = l;
+      for (std::size_t c = p + 1; c < n; ++c) m[i * n + c] -= l * m[p * n + c];
+    }
+  }
+  return true;
+}
+
+/// Forward then back substitution in place on `x`, which holds the permuted right-hand side.
+inline void lu_substitute(const double* lu, std::size_t n, double* x) {
+  for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t c = 0; c < i; ++c) x[i] -= lu[i * n + c] * x[c];
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t c = i + 1; c < n; ++c) x[i] -= lu[i * n + c] * x[c];
+    x[i] /= lu[i * n + i];
+  }
+}
+
+/// Gaussian elimination with partial pivoting; none when a pivot is at most
+/// 1e-14·max(largest |a_ij|, smallest normal double) in magnitude. NaN entries do not raise the
+/// largest magnitude.
 template <std::size_t N>
 std::optional<Lu<N>> lu_factor(const std::array<double, N * N>& a) {
   double largest = 0.0;
@@ -34,24 +70,7 @@ std::optional<Lu<N>> lu_factor(const std::array<double, N * N>& a) {
   const double tol = 1e-14 * std::max(largest, std::numeric_limits<double>::min());
   Lu<N> f;
   f.lu = a;
-  for (std::size_t i = 0; i < N; ++i) f.perm[i] = i;
-  auto& m = f.lu;
-  for (std::size_t p = 0; p < N; ++p) {
-    std::size_t best = p;
-    for (std::size_t i = p + 1; i < N; ++i) {
-      if (std::abs(m[i * N + p]) > std::abs(m[best * N + p])) best = i;
-    }
-    if (std::abs(m[best * N + p]) <= tol) return std::nullopt;
-    if (best != p) {
-      for (std::size_t c = 0; c < N; ++c) std::swap(m[p * N + c], m[best * N + c]);
-      std::swap(f.perm[p], f.perm[best]);
-    }
-    for (std::size_t i = p + 1; i < N; ++i) {
-      const double l = m[i * N + p] / m[p * N + p];
-      m[i * N + p] = l;
-      for (std::size_t c = p + 1; c < N; ++c) m[i * N + c] -= l * m[p * N + c];
-    }
-  }
+  if (!lu_eliminate(f.lu.data(), f.perm.data(), N, tol)) return std::nullopt;
   return f;
 }
 
@@ -60,13 +79,7 @@ template <std::size_t N>
 std::array<double, N> lu_solve(const Lu<N>& f, const std::array<double, N>& b) {
   std::array<double, N> x{};
   for (std::size_t i = 0; i < N; ++i) x[i] = b[f.perm[i]];
-  for (std::size_t i = 1; i < N; ++i) {
-    for (std::size_t c = 0; c < i; ++c) x[i] -= f.lu[i * N + c] * x[c];
-  }
-  for (std::size_t i = N; i-- > 0;) {
-    for (std::size_t c = i + 1; c < N; ++c) x[i] -= f.lu[i * N + c] * x[c];
-    x[i] /= f.lu[i * N + i];
-  }
+  lu_substitute(f.lu.data(), N, x.data());
   return x;
 }
 
