@@ -1,8 +1,10 @@
-// The force interpolation and the sign change between the fibre engine and the element, shared
-// by the element's evaluation at given forces and its state determination.
+// The force interpolation, the sign change between the fibre engine and the element and the
+// input refusals, shared by the element's evaluation at given forces and its state determination.
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <expected>
 
 #include "ksn/fiber/engine.hpp"
 #include "ksn/fiber/frame.hpp"
@@ -33,5 +35,11 @@ inline Vec6 mat_vec(const Mat6& m, const Vec6& x) {
   }
   return y;
 }
+
+inline std::unexpected<FrameElementError> bad(const char* text) {
+  return std::unexpected(FrameElementError{FrameElementError::BadInput{text}});
+}
+
+inline bool finite_positive(double x) { return std::isfinite(x) && x > 0.0; }
 
 }  // namespace ksn::fiber::detail

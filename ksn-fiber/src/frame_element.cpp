@@ -15,11 +15,9 @@ namespace {
 using E = FrameElementError;
 using detail::interpolation;
 using detail::mat_vec;
+using detail::bad;
+using detail::finite_positive;
 using detail::to_element_signs;
-
-std::unexpected<FrameElementError> bad(const char* text) { return std::unexpected(E{E::BadInput{text}}); }
-
-bool finite_positive(double x) { return std::isfinite(x) && x > 0.0; }
 
 // F += w·bᵀ·f·b.
 void add_station_flexibility(Mat6& flex, double weight, double xi, const std::array<double, 9>& f) {

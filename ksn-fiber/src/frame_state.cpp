@@ -17,11 +17,9 @@ namespace {
 using E = FrameElementError;
 using detail::interpolation;
 using detail::mat_vec;
+using detail::bad;
+using detail::finite_positive;
 using detail::to_element_signs;
-
-std::unexpected<FrameElementError> bad(const char* text) { return std::unexpected(E{E::BadInput{text}}); }
-
-bool finite_positive(double x) { return std::isfinite(x) && x > 0.0; }
 
 }  // namespace
 
