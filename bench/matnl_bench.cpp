@@ -194,7 +194,8 @@ int main() {
   };
   const Refusal refusals[] = {
       {"2-bar beam, 80 fibres, 1.01 Pc", bench::collapse_beam(1.01)},
-      {"2-bar beam, 80 fibres, 1.03 Pc", bench::collapse_beam(1.03)}};
+      {"2-bar beam, 80 fibres, 1.03 Pc", bench::collapse_beam(1.03)},
+      {"portal, 576 fibres per section, 1.001 Pc", bench::collapse_portal(1.001)}};
   constexpr double kRefusalTarget = 10.0;
   for (const Refusal& r : refusals) {
     const auto t = Clock::now();

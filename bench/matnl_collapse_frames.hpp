@@ -1,5 +1,6 @@
-// The frame whose loads above plastic collapse the material-nonlinear bench times the refusal
-// of: a fixed-ended beam of two bars of 80 steel fibres under a mid-span load.
+// The frames whose loads above plastic collapse the material-nonlinear bench times the refusal
+// of: a fixed-ended beam of two bars of 80 steel fibres under a mid-span load, and a fixed-base
+// portal of 24 × 24-fibre bars under equal sway and mid-span loads.
 #pragma once
 
 #include <cmath>
@@ -71,6 +72,18 @@ inline std::pair<model::Model, std::vector<fiber::FiberSpec>> collapse_beam(doub
   return {collapse_frame({{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}, {{1, 2}, {2, 3}}, {1, 3},
                          {model::Nodal{2, 0, 0, -p, 0, 0, 0}}, 0.2),
           collapse_specs(2, fibers)};
+}
+
+/// The fixed-base portal (h = 4 m, L = 8 m, 0.15 m square, 24 × 24 fibres) with H at the
+/// beam's left end and V at mid-span, H = V = `fraction`·Pc, Pc = 6·Mp/(h + L/2) the combined
+/// mechanism without N–M interaction (an upper bound of the discrete collapse load, which a
+/// lower-bound LP with the interaction puts at 0.99857·Pc).
+inline std::pair<model::Model, std::vector<fiber::FiberSpec>> collapse_portal(double fraction) {
+  const std::vector<fiber::Fiber> fibers = collapse_rectangle(0.15, 0.15, 24, 24);
+  const double p = fraction * 6 * collapse_plastic_moment(fibers) / 8.0;
+  return {collapse_frame({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {8, 0, 4}, {8, 0, 0}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}},
+                         {1, 5}, {model::Nodal{2, p, 0, 0, 0, 0, 0}, model::Nodal{3, 0, 0, -p, 0, 0, 0}}, 0.15),
+          collapse_specs(4, fibers)};
 }
 
 }  // namespace ksn::bench

@@ -3,6 +3,7 @@
 // h(d) = Σ A·max(σ_lo·ε, σ_hi·ε); resultants s with s·d > h(d) are reached by no plane.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,5 +26,11 @@ double capacity_work(std::span<const Fiber> fibers, std::span<const StressBounds
 /// terms covers the rounding of resultants that sit on the capacity surface).
 bool beyond_capacity(std::span<const Fiber> fibers, std::span<const StressBounds> bounds, const StrainPlane& d,
                      const Resultants& target);
+
+/// A strain plane along which `target` lies beyond the capacity, when there is one: the
+/// direction from the zonotope's nearest point towards the target (nothing when a law is
+/// unbounded, or the target is reachable or on the surface within rounding).
+std::optional<StrainPlane> separating_plane(std::span<const Fiber> fibers, std::span<const StressBounds> bounds,
+                                            const Resultants& target);
 
 }  // namespace ksn::fiber::detail

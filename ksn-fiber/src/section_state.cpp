@@ -57,6 +57,19 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
   const auto beyond = [&](const StrainPlane& d) { return detail::beyond_capacity(fibers, bounds, d, targets); };
   const auto as_plane = [](const std::array<double, 3>& d) { return StrainPlane{d[0], d[2], d[1]}; };
   const auto refused = [] { return std::unexpected(E{E::BeyondCapacity{}}); };
+  // A singular tangent's null directions leave its elastic fibres unstrained: the normal of
+  // the capacity face the yielded fibres hold, which settles a target on that face to rounding.
+  const auto beyond_along_null = [&](const SectionMatrix& m) {
+    for (int a = 0; a < 3; ++a) {
+      const int b = (a + 1) % 3;
+      const std::array<double, 3> n{m[a * 3 + 1] * m[b * 3 + 2] - m[a * 3 + 2] * m[b * 3 + 1],
+                                    m[a * 3 + 2] * m[b * 3 + 0] - m[a * 3 + 0] * m[b * 3 + 2],
+                                    m[a * 3 + 0] * m[b * 3 + 1] - m[a * 3 + 1] * m[b * 3 + 0]};
+      if (n == std::array<double, 3>{0.0, 0.0, 0.0}) continue;
+      if (beyond(as_plane(n)) || beyond(as_plane({-n[0], -n[1], -n[2]}))) return true;
+    }
+    return false;
+  };
   if ((warm_start && beyond(*warm_start)) || beyond(as_plane(lu3_solve(*k0, {targets.n, targets.mz, targets.my})))) {
     return refused();
   }
@@ -66,10 +79,21 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
   auto [res, k] = detail::resultants_and_tangent(fibers, laws, plane, count);
   double r = error(res);
   std::size_t steps = 0;
+  // The exact test settles a target beyond the surface at once, where the cheap directions
+  // above only show it after the iteration has drifted towards the face; it runs once, at the
+  // first stall or when a few steps have not converged.
+  constexpr std::size_t kStepsBeforeExactTest = 2;
+  bool exact_tested = false;
+  const auto exact_beyond = [&] {
+    if (exact_tested) return false;
+    exact_tested = true;
+    return detail::separating_plane(fibers, bounds, targets).has_value();
+  };
   while (r > options.tol_rel) {
     if (steps == options.max_iterations) {
       return std::unexpected(E{E::NotConverged{"section state determination", options.max_iterations}});
     }
+    if (steps == kStepsBeforeExactTest && exact_beyond()) return refused();
     const std::array<double, 3> residual{targets.n - res.n, targets.mz - res.mz, targets.my - res.my};
     const auto kt = lu3_factor(k);
     const std::array<double, 3> d = lu3_solve(kt ? *kt : *k0, residual);
@@ -84,6 +108,8 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
     for (std::size_t t = 0; t < options.max_backtracks; ++t, factor /= 2.0) {
       // A full step that does not lower the error: the step and the plane are tested.
       if (t == 1 && (beyond(as_plane(d)) || beyond(plane) || beyond(moved(d, 1.0)))) return refused();
+      if (t == 1 && exact_beyond()) return refused();
+      if (t == 1 && !kt && beyond_along_null(k)) return refused();
       const StrainPlane trial = moved(d, factor);
       if (trial == plane) break;
       auto [tr, tk] = detail::resultants_and_tangent(fibers, laws, trial, count);

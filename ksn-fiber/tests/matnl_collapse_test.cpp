@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fiber_sections.hpp"
@@ -82,6 +83,55 @@ TEST_P(BeamAboveCollapse, IsRefusedWithTheCollapseText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fractions, BeamAboveCollapse, ::testing::Values(1.01, 1.03));
+
+// The fixed-base portal (columns h = 4 m, beam L = 8 m, a 0.15 m steel square of n × n fibres)
+// under H at the beam's left end and V at mid-span, H = V = P. Without N–M interaction its
+// combined mechanism gives Pc = 6·Mp/(h + L/2) = 0.75·Mp (Mp = fy·b·h²/4, exact for the even
+// mesh), and the interaction only shrinks the admissible moments, so Pc bounds the discrete
+// collapse load from above (a lower-bound LP with the interaction puts the 24 × 24 section's
+// at 0.99857·Pc): any fraction above 1 is beyond collapse.
+model::Model portal(double p, double side) {
+  model::Model m = beam({0.0, 4.0, 8.0});
+  m.nodes.push_back(model::Node{4, {0.0, 0.0, -4.0}});
+  m.nodes.push_back(model::Node{5, {8.0, 0.0, -4.0}});
+  model::Props& props = std::get<model::Constant>(m.sections[0].kind).props;
+  props.sx = side * side;
+  props.ix = 0.141 * side * side * side * side;
+  props.iy = props.iz = side * side * side * side / 12;
+  for (const auto& [id, n1, n2] : {std::tuple{3, 4, 1}, std::tuple{4, 3, 5}}) {
+    model::Bar b = m.bars[0];
+    b.id = id;
+    b.n1 = n1;
+    b.n2 = n2;
+    m.bars.push_back(b);
+  }
+  fix(m, 4);
+  fix(m, 5);
+  m.load_cases[0].loads = {model::Nodal{1, p, 0, 0, 0, 0, 0}, model::Nodal{2, 0, 0, -p, 0, 0, 0}};
+  return m;
+}
+
+struct PortalCase {
+  std::size_t mesh = 0;
+  double fraction = 0.0;
+};
+
+class PortalAboveCollapse : public ::testing::TestWithParam<PortalCase> {};
+
+TEST_P(PortalAboveCollapse, IsRefusedWithTheCollapseText) {
+  const PortalCase c = GetParam();
+  constexpr double side = 0.15;
+  const std::vector<Fiber> fibers = rectangle(side, side, c.mesh, c.mesh);
+  const double mp = kFrameFy * side * side * side / 4;
+  std::vector<FiberSpec> specs;
+  for (model::Id bar : {1, 2, 3, 4}) {
+    specs.push_back({bar, GaussLobatto{5}, fibers, {Ec3Bilinear{kFrameE, kFrameFy, std::nullopt}}});
+  }
+  expect_collapse_text(material_nl_solve(portal(c.fraction * 0.75 * mp, side), specs, {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, PortalAboveCollapse,
+                         ::testing::Values(PortalCase{8, 1.001}, PortalCase{24, 1.001}, PortalCase{24, 1.01}));
 
 
 }  // namespace
