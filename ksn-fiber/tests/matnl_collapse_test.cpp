@@ -1,6 +1,6 @@
 // The material-nonlinear solve next to plastic collapse: beams converge at 0.999 of their
-// collapse loads, and loads above collapse are refused with the collapse text (quickly: the
-// sections refuse targets beyond their plastic capacity at once).
+// collapse loads, and loads above collapse (the beam's and the fine-meshed portal's) are
+// refused with the collapse text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
