@@ -213,6 +213,13 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
          m.bars.push_back(Bar{.id = 2, .n1 = 1, .n2 = 3, .section = 1, .material = 1});
        },
        "bar 2 has zero length"},
+      {"infinite coordinates stay out of the bounding box",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kInf, -kInf, kInf}});
+         m.nodes[2].pos = {1e-12, 0.0, 0.0};
+         m.bars.push_back(Bar{.id = 2, .n1 = 1, .n2 = 3, .section = 1, .material = 1});
+       },
+       "bar 2 has zero length"},
       {"soil zones not ascending",
        [](Model& m) {
          m.bars[0].soil_zones = {SoilZone{{}, 2.0}, SoilZone{{}, 2.0}};
@@ -631,6 +638,9 @@ TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
   const Case cases[] = {
       {"node coordinate", [](Model& m) { m.nodes[1].pos.y = kNaN; },
        "node 2 coordinate y is not finite (got NaN)"},
+      // An infinite coordinate, even of a node no bar uses, stays out of the bars' length tolerance.
+      {"infinite node coordinate", [](Model& m) { m.nodes[2].pos.z = kInf; },
+       "node 3 coordinate z is not finite (got inf)"},
       {"bar roll angle", [](Model& m) { m.bars[0].beta = kInf; }, "bar 1 beta is not finite (got inf)"},
       {"bar eccentricity", [](Model& m) { m.bars[0].ecc_ex = Vec3{0.0, 0.0, -kInf}; },
        "bar 1 extremity eccentricity ez is not finite (got -inf)"},

@@ -42,6 +42,8 @@ FAULTS = [
      "load case 1 load 1 (thermal load on bar 1) gy is not finite (got inf)"),
     ("node coordinate", lambda m: (m.add_node(NAN, 1.0, 0.0), m.add_bar(5, 6, 1, 1), m)[-1],
      "node 6 coordinate x is not finite (got NaN)"),
+    ("infinite node coordinate", lambda m: (m.add_node(0.0, 0.0, INF), m)[-1],
+     "node 6 coordinate z is not finite (got inf)"),
     ("spring", lambda m: (m.elastic_support(3, ky=NAN), m)[-1],
      "support at node 3 stiffness kdy is not finite (got NaN)"),
 ]

@@ -112,15 +112,16 @@ std::expected<void, ModelError> check_warping(const WarpingSection& w, const Mod
   return {};
 }
 
-// Length tolerance: 1e-9 of the bounding-box diagonal of all nodes (NaN coordinates
-// skipped), never below the smallest normal double.
+// Length tolerance: 1e-9 of the bounding-box diagonal of all nodes (non-finite coordinates
+// skipped: an infinite one would make every bar zero-length before the finite check names
+// its node), never below the smallest normal double.
 double length_tolerance(const std::vector<Node>& nodes) {
   double lo[3], hi[3];
   bool seen[3] = {false, false, false};
   for (const Node& n : nodes) {
     const double c[3] = {n.pos.x, n.pos.y, n.pos.z};
     for (int k = 0; k < 3; ++k) {
-      if (std::isnan(c[k])) continue;
+      if (!std::isfinite(c[k])) continue;
       if (!seen[k]) {
         lo[k] = hi[k] = c[k];
         seen[k] = true;
