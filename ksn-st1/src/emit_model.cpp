@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "emit_lookup.hpp"
 #include "ksn/st1/emit.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
@@ -248,13 +249,7 @@ double trace_y(const std::vector<std::array<double, 3>>& trace, double x) {
 /// is TENSION * SECTION; without either the force is unknown, and the script says so next to
 /// the 0 it writes in its place.
 std::string cable_force(std::string& out, const Deck& deck, const DeckCable& c) {
-  const PrecRecord* p = nullptr;
-  for (const PrecRecord& r : deck.prec_defs) {
-    if (r.id == c.prec) {
-      p = &r;
-      break;
-    }
-  }
+  const PrecRecord* p = first_with(deck.prec_defs, &PrecRecord::id, c.prec);
   if (p != nullptr && p->tension && p->section) return f(*p->tension) + " * " + f(*p->section);
   const std::string why = p == nullptr   ? text::format("names PREC {}, which the deck does not define", c.prec)
                           : !p->tension ? text::format("has PREC {} without TENSION", c.prec)
