@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "ksn/text/format.hpp"
+#include "ksn/text/keyword.hpp"
 
 namespace ksn::st1 {
 
@@ -21,14 +22,11 @@ std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::str
     return std::unexpected(ParseErrorKind::malformed(
         std::string(subject), text::format("{} (define it with {} before this line)", what, defining)));
   }
-  std::string command(subject);
-  for (char& c : command) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   const std::size_t before = state.options.lines_before_deck;
   const std::string line =
       state.line ? text::format("line {}: ", *state.line > before ? *state.line - before : 1) : std::string();
-  push_note(state, text::format("{}{}: {}; it is left out of the converted model", line, command, what));
+  push_note(state, text::format("{}{}: {}; it is left out of the converted model", line, text::ascii_upper(subject),
+                                what));
   return false;
 }
 
