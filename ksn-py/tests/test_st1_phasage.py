@@ -108,6 +108,8 @@ def test_staged_deck_loses_the_hand_computed_prestress(tmp_path, fpk):
     ec = 1.05 * concrete.modulus(28) * 1e6
     creep = ep / ec * (concrete.creep_coefficient(28, 7) - concrete.creep_coefficient(7, 7)) * -sigma_c
     shrinkage = ep * (concrete.shrinkage(28) - concrete.shrinkage(7))
+    # The staged run books 5/6 of the steel's own relaxation, the usual allowance for its
+    # interaction with the creep and shrinkage losses.
     relaxation = 0.0 if fpk is None else 5.0 / 6.0 * _ec2_relaxation(2.5, sigma_pi, fpk, 21 * 24)
     hand = ap * (creep + shrinkage + relaxation)
     results, ledgers = phs.results(), phs.ledgers()
