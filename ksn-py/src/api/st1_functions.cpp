@@ -60,4 +60,5 @@ KSN_PY_FUNCTION(import_st1_file) = ksn::py::function<"import_st1_file(path)", ks
     "\n"
     "Uses the lenient file driver (tolerates Windows-1252/CRLF, resolves a sibling converter config and\n"
     "`LIRE` includes from the file's directory). Returns the Python source; raises `ValueError` on a parse\n"
-    "failure.");
+    "failure. A bar, support or load that names a node or bar not defined at its line is left out of the\n"
+    "script, with a NOTE naming that line.");
