@@ -138,7 +138,6 @@ double length_tolerance(const std::vector<Node>& nodes) {
     sum += d * d;
   }
   const double diagonal = std::sqrt(sum);
-  if (nodes.empty() || std::isnan(diagonal)) return kMinNormal;
   return std::fmax(1e-9 * diagonal, kMinNormal);
 }
 
