@@ -119,3 +119,17 @@ def test_staged_deck_loses_the_hand_computed_prestress(tmp_path, fpk):
         # The deferred loss, booked as S(DeltaP), is the whole change of the tendon force.
         assert ledgers.bar_force_at(bar, "N", 0.5, 2) == pytest.approx(hand, rel=0.02)
         assert results.bar_force_at(bar, "N", 0.5, 1) == pytest.approx(-p + hand, rel=1e-3)
+
+
+@pytest.mark.parametrize("edit, note", [
+    (("BARRE 1, 2\nTRACE", "BARRE 1, 2, 9\nTRACE"), "line 21: CABLE: cable 1 names undefined bar 9"),
+    (("ACTIVER BARRE TOUT", "ACTIVER BARRE 1, 2, 99"), "line 28: ACTIVER: an activation names undefined bar 99"),
+])
+def test_a_cable_or_activation_on_an_undefined_bar_leaves_it_out_and_the_script_runs(tmp_path, edit, note):
+    script = convert_file(tmp_path, _DECK.replace(*edit))
+    assert f"# NOTE: {note}; it is left out of the converted model\n" in script
+    _, scope = run_script(script)
+    (tmp_path / "clean").mkdir()
+    _, clean = run_script(convert_file(tmp_path / "clean", _DECK))
+    assert len(scope["tendons"][1]) == 2
+    assert scope["phs_labels"] == clean["phs_labels"]

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "ksn/st1/staging_blocks.hpp"
+#include "ksn/st1/undefined_refs.hpp"
+#include "ksn/text/format.hpp"
 #include "staging_common.hpp"
 
 namespace ksn::st1 {
@@ -81,7 +83,9 @@ std::expected<void, ParseErrorKind> cable_row(BuilderState& state, Toks s) {
   } else if (*word == "barre") {
     auto bars = read_bar_ids(state, s, 1);
     if (!bars) return std::unexpected(bars.error());
-    cable.bars = std::move(bars->ids);
+    auto kept = keep_bars(state, "cable", text::format("cable {}", cable.id), std::move(bars->ids));
+    if (!kept) return std::unexpected(kept.error());
+    cable.bars = std::move(*kept);
   } else if (*word == "trace") {
     pending.trace_open = true;
   } else if (*word == "x" && pending.trace_open) {

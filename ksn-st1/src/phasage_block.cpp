@@ -7,6 +7,7 @@
 #include "ksn/st1/blocks.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/st1/staging_blocks.hpp"
+#include "ksn/st1/undefined_refs.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/keyword.hpp"
 #include "staging_common.hpp"
@@ -104,7 +105,9 @@ std::expected<void, ParseErrorKind> activer_row(BuilderState& state, Toks s) {
     auto bars = read_bar_ids(state, s, 2);
     if (!bars) return std::unexpected(bars.error());
     if (const Token* t = s.get(bars->next); t != nullptr && t->is_word("age")) push_note(state, kAgeNote);
-    block.rows.emplace_back(ActivateBars{std::move(bars->ids)});
+    auto kept = keep_bars(state, "activer", "an activation", std::move(bars->ids));
+    if (!kept) return std::unexpected(kept.error());
+    block.rows.emplace_back(ActivateBars{std::move(*kept)});
   }
   return {};
 }

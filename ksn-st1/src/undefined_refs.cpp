@@ -30,6 +30,18 @@ std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::str
   return false;
 }
 
+std::expected<std::vector<model::Id>, ParseErrorKind> keep_bars(BuilderState& state, std::string_view subject,
+                                                                std::string_view record, std::vector<model::Id> ids) {
+  std::vector<model::Id> kept;
+  kept.reserve(ids.size());
+  for (const model::Id id : ids) {
+    auto keep = keep_reference(state, subject, record, "bar", id, state.index.bars.contains(id));
+    if (!keep) return std::unexpected(std::move(keep.error()));
+    if (*keep) kept.push_back(id);
+  }
+  return kept;
+}
+
 std::expected<bool, ParseErrorKind> keep_load(BuilderState& state, std::string_view subject, const model::Load& load) {
   return std::visit(
       [&](const auto& l) -> std::expected<bool, ParseErrorKind> {

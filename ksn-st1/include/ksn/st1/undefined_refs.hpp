@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string_view>
+#include <vector>
 
 #include "ksn/model/loads.hpp"
 #include "ksn/st1/builder_state.hpp"
@@ -20,6 +21,10 @@ namespace ksn::st1 {
 std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::string_view subject,
                                                    std::string_view record, std::string_view kind, model::Id id,
                                                    bool defined);
+
+/// `ids` without the bars `keep_reference` leaves out, each a `record` of `subject`.
+std::expected<std::vector<model::Id>, ParseErrorKind> keep_bars(BuilderState& state, std::string_view subject,
+                                                                std::string_view record, std::vector<model::Id> ids);
 
 /// `keep_reference` for the node or bar that `load` acts on (a self weight names none).
 std::expected<bool, ParseErrorKind> keep_load(BuilderState& state, std::string_view subject, const model::Load& load);
