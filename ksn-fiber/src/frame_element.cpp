@@ -3,6 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "fiber_pass.hpp"
 #include "frame_basis.hpp"
 #include "ksn/fiber/frame.hpp"
 #include "ksn/fiber/linalg.hpp"
@@ -82,12 +83,7 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
   el.laws_ = std::move(laws);
   el.length_ = length;
   el.f_sup_ = *f_sup;
-  for (const Fiber& f : el.fibers_) {
-    const double k = tangent_sup(el.laws_[f.law_index]) * f.area;
-    el.rigidity_sums_[0] += k;
-    el.rigidity_sums_[1] += k * std::abs(f.y);
-    el.rigidity_sums_[2] += k * std::abs(f.z);
-  }
+  el.rigidity_sums_ = detail::rigidity_sums(el.fibers_, el.laws_);
   el.flex_extra_[1 * 6 + 1] = length / gj;
   const auto shear_block = [&](int first, const std::optional<double>& ga) {
     if (!ga) return;
