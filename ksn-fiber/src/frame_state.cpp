@@ -137,13 +137,12 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
   // in v (two stations whose every fibre has yielded can trade elongations): q is still unique
   // but the deformations are not, and the stations' tangents then take a 1e-9 share of their
   // elastic ones, which picks the deformations nearest the current ones.
-  const std::array<double, 9> k_sup = to_element_signs(sup_tangent_matrix(fibers_, laws_));
-  const auto jacobian = [&](const Trial& t, double share) {
+  const auto jacobian = [&](const Trial& t, const std::array<double, 9>& shift) {
     std::vector<double> jm(n * n, 0.0);
     for (std::size_t i = 0; i < ns; ++i) {
       const std::array<double, 9> k = to_element_signs(t.sections[i].tangent);
       for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c] + share * k_sup[r * 3 + c];
+        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c] + shift[r * 3 + c];
         for (std::size_t a = 0; a < 6; ++a) jm[(3 * i + r) * n + 3 * ns + a] = -b[i][r * 6 + a];
       }
       for (std::size_t a = 0; a < 6; ++a) {
@@ -156,8 +155,11 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     return detail::dense_lu_factor(std::move(jm), n);
   };
   const auto factorised = [&](const Trial& t) {
-    auto exact = jacobian(t, 0.0);
-    return exact ? exact : jacobian(t, 1e-9);
+    auto exact = jacobian(t, {});
+    if (exact) return exact;
+    std::array<double, 9> shift = to_element_signs(sup_tangent_matrix(fibers_, laws_));
+    for (double& x : shift) x *= 1e-9;
+    return jacobian(t, shift);
   };
 
   std::vector<double> r = residual(current, true);
