@@ -116,11 +116,7 @@ std::expected<FiberElement::Evaluation, FiberEngineError> FiberElement::evaluate
     if (!state) return std::unexpected(state.error());
     const auto f = lu3_inverse(to_element_signs(state->tangent));
     add_station_flexibility(out.flexibility, st.weight, st.xi, f ? *f : f_sup_);
-    const std::array<double, 3> d{state->plane.eps0, -state->plane.theta_z, state->plane.theta_y};
-    const std::array<double, 18> b = interpolation(st.xi);
-    for (int a = 0; a < 6; ++a) {
-      out.v[a] += st.weight * (b[0 * 6 + a] * d[0] + b[1 * 6 + a] * d[1] + b[2 * 6 + a] * d[2]);
-    }
+    detail::add_station_deformation(out.v, st.weight, interpolation(st.xi), detail::element_deformation(state->plane));
     out.sections.push_back(*state);
   }
   return out;

@@ -54,8 +54,6 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     Vec6 q{};
     std::vector<SectionState> sections;
   };
-  // Section deformations in element signs.
-  const auto deformation = [](const StrainPlane& p) { return std::array<double, 3>{p.eps0, -p.theta_z, p.theta_y}; };
   const auto forces = [](const Resultants& r) { return std::array<double, 3>{r.n, -r.mz, r.my}; };
   const auto station_forces = [&](const Vec6& q, std::size_t i) {
     std::array<double, 3> s{};
@@ -98,7 +96,6 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     for (std::size_t i = 0; i < ns; ++i) {
       const std::array<double, 3> s = station_forces(t.q, i);
       const std::array<double, 3> f = forces(t.sections[i].resultants);
-      const std::array<double, 3> d = deformation(t.sections[i].plane);
       for (int c = 0; c < 3; ++c) {
         if (rescale) {
           force_scale[3 * i + c] = std::max({std::abs(s[c]), section.eps_ref * rigidity_sums_[c],
@@ -106,9 +103,7 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
         }
         r[3 * i + c] = s[c] - f[c];
       }
-      for (int a = 0; a < 6; ++a) {
-        gap[a] += stations_[i].weight * (b[i][0 * 6 + a] * d[0] + b[i][1 * 6 + a] * d[1] + b[i][2 * 6 + a] * d[2]);
-      }
+      detail::add_station_deformation(gap, stations_[i].weight, b[i], detail::element_deformation(t.sections[i].plane));
     }
     for (int a = 0; a < 6; ++a) r[3 * ns + a] = v[a] - gap[a];
     return r;
