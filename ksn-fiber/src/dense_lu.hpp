@@ -33,23 +33,21 @@ inline std::optional<DenseLu> dense_lu_factor(std::vector<double> a, std::size_t
   for (double v : a) {
     if (!std::isfinite(v)) return std::nullopt;
   }
-  for (int pass = 0; pass < 4; ++pass) {
+  // Divides each row (line_step n, entry_step 1) or each column (1, n) by the square root of
+  // its peak; false when a line is all zero.
+  const auto equilibrate = [&](std::vector<double>& scale, std::size_t line_step, std::size_t entry_step) {
     for (std::size_t i = 0; i < n; ++i) {
       double peak = 0.0;
-      for (std::size_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(a[i * n + j]));
-      if (!(peak > 0.0)) return std::nullopt;
+      for (std::size_t j = 0; j < n; ++j) peak = std::max(peak, std::abs(a[i * line_step + j * entry_step]));
+      if (!(peak > 0.0)) return false;
       const double s = 1.0 / std::sqrt(peak);
-      f.row_scale[i] *= s;
-      for (std::size_t j = 0; j < n; ++j) a[i * n + j] *= s;
+      scale[i] *= s;
+      for (std::size_t j = 0; j < n; ++j) a[i * line_step + j * entry_step] *= s;
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      double peak = 0.0;
-      for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(a[i * n + j]));
-      if (!(peak > 0.0)) return std::nullopt;
-      const double s = 1.0 / std::sqrt(peak);
-      f.col_scale[j] *= s;
-      for (std::size_t i = 0; i < n; ++i) a[i * n + j] *= s;
-    }
+    return true;
+  };
+  for (int pass = 0; pass < 4; ++pass) {
+    if (!equilibrate(f.row_scale, n, 1) || !equilibrate(f.col_scale, 1, n)) return std::nullopt;
   }
   double largest = 0.0;
   for (double v : a) largest = std::max(largest, std::abs(v));

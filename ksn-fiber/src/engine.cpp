@@ -108,6 +108,17 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
   return finish(std::abs(f_hi) < std::abs(f_lo) ? hi : lo, k);
 }
 
+std::array<double, 3> rigidity_sums(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws) {
+  std::array<double, 3> sums{};
+  for (const Fiber& f : fibers) {
+    const double k = tangent_sup(laws[f.law_index]) * f.area;
+    sums[0] += k;
+    sums[1] += k * std::abs(f.y);
+    sums[2] += k * std::abs(f.z);
+  }
+  return sums;
+}
+
 std::vector<StrainBounds> admissible_bounds(std::span<const AmbientLaw> laws) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   std::vector<StrainBounds> bounds(laws.size());

@@ -2,6 +2,7 @@
 // and the moment-curvature trace share (without the fibre checks, which their callers run).
 #pragma once
 
+#include <array>
 #include <expected>
 #include <span>
 #include <utility>
@@ -36,6 +37,10 @@ struct TangentSum {
 
   SectionMatrix matrix() const { return SectionMatrix{k00, k01, k02, k01, k11, k12, k02, k12, k22}; }
 };
+
+/// Σ k·A, Σ k·A·|y|, Σ k·A·|z| at the laws' sup tangents: times eps_ref, the floors of the
+/// scales the section force residuals are measured against.
+std::array<double, 3> rigidity_sums(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws);
 
 /// Resultants of a plane; counts one pass.
 Resultants resultants(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const StrainPlane& plane,

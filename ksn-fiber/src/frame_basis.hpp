@@ -28,6 +28,15 @@ inline std::array<double, 18> interpolation(double xi) {
   return b;
 }
 
+// A station's section deformations (eps0, kz, ky) in element signs.
+inline std::array<double, 3> element_deformation(const StrainPlane& p) { return {p.eps0, -p.theta_z, p.theta_y}; }
+
+// v += w·bᵀ·d: a station's share of the basic deformations.
+inline void add_station_deformation(Vec6& v, double weight, const std::array<double, 18>& b,
+                                    const std::array<double, 3>& d) {
+  for (int a = 0; a < 6; ++a) v[a] += weight * (b[0 * 6 + a] * d[0] + b[1 * 6 + a] * d[1] + b[2 * 6 + a] * d[2]);
+}
+
 inline Vec6 mat_vec(const Mat6& m, const Vec6& x) {
   Vec6 y{};
   for (int i = 0; i < 6; ++i) {

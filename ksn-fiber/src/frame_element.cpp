@@ -3,6 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "fiber_pass.hpp"
 #include "frame_basis.hpp"
 #include "ksn/fiber/frame.hpp"
 #include "ksn/fiber/linalg.hpp"
@@ -82,12 +83,7 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
   el.laws_ = std::move(laws);
   el.length_ = length;
   el.f_sup_ = *f_sup;
-  for (const Fiber& f : el.fibers_) {
-    const double k = tangent_sup(el.laws_[f.law_index]) * f.area;
-    el.rigidity_sums_[0] += k;
-    el.rigidity_sums_[1] += k * std::abs(f.y);
-    el.rigidity_sums_[2] += k * std::abs(f.z);
-  }
+  el.rigidity_sums_ = detail::rigidity_sums(el.fibers_, el.laws_);
   el.flex_extra_[1 * 6 + 1] = length / gj;
   const auto shear_block = [&](int first, const std::optional<double>& ga) {
     if (!ga) return;
@@ -120,11 +116,7 @@ std::expected<FiberElement::Evaluation, FiberEngineError> FiberElement::evaluate
     if (!state) return std::unexpected(state.error());
     const auto f = lu3_inverse(to_element_signs(state->tangent));
     add_station_flexibility(out.flexibility, st.weight, st.xi, f ? *f : f_sup_);
-    const std::array<double, 3> d{state->plane.eps0, -state->plane.theta_z, state->plane.theta_y};
-    const std::array<double, 18> b = interpolation(st.xi);
-    for (int a = 0; a < 6; ++a) {
-      out.v[a] += st.weight * (b[0 * 6 + a] * d[0] + b[1 * 6 + a] * d[1] + b[2 * 6 + a] * d[2]);
-    }
+    detail::add_station_deformation(out.v, st.weight, interpolation(st.xi), detail::element_deformation(state->plane));
     out.sections.push_back(*state);
   }
   return out;

@@ -54,8 +54,6 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     Vec6 q{};
     std::vector<SectionState> sections;
   };
-  // Section deformations in element signs.
-  const auto deformation = [](const StrainPlane& p) { return std::array<double, 3>{p.eps0, -p.theta_z, p.theta_y}; };
   const auto forces = [](const Resultants& r) { return std::array<double, 3>{r.n, -r.mz, r.my}; };
   const auto station_forces = [&](const Vec6& q, std::size_t i) {
     std::array<double, 3> s{};
@@ -98,7 +96,6 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     for (std::size_t i = 0; i < ns; ++i) {
       const std::array<double, 3> s = station_forces(t.q, i);
       const std::array<double, 3> f = forces(t.sections[i].resultants);
-      const std::array<double, 3> d = deformation(t.sections[i].plane);
       for (int c = 0; c < 3; ++c) {
         if (rescale) {
           force_scale[3 * i + c] = std::max({std::abs(s[c]), section.eps_ref * rigidity_sums_[c],
@@ -106,9 +103,7 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
         }
         r[3 * i + c] = s[c] - f[c];
       }
-      for (int a = 0; a < 6; ++a) {
-        gap[a] += stations_[i].weight * (b[i][0 * 6 + a] * d[0] + b[i][1 * 6 + a] * d[1] + b[i][2 * 6 + a] * d[2]);
-      }
+      detail::add_station_deformation(gap, stations_[i].weight, b[i], detail::element_deformation(t.sections[i].plane));
     }
     for (int a = 0; a < 6; ++a) r[3 * ns + a] = v[a] - gap[a];
     return r;
@@ -137,13 +132,12 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
   // in v (two stations whose every fibre has yielded can trade elongations): q is still unique
   // but the deformations are not, and the stations' tangents then take a 1e-9 share of their
   // elastic ones, which picks the deformations nearest the current ones.
-  const std::array<double, 9> k_sup = to_element_signs(sup_tangent_matrix(fibers_, laws_));
-  const auto jacobian = [&](const Trial& t, double share) {
+  const auto jacobian = [&](const Trial& t, const std::array<double, 9>& shift) {
     std::vector<double> jm(n * n, 0.0);
     for (std::size_t i = 0; i < ns; ++i) {
       const std::array<double, 9> k = to_element_signs(t.sections[i].tangent);
       for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c] + share * k_sup[r * 3 + c];
+        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c] + shift[r * 3 + c];
         for (std::size_t a = 0; a < 6; ++a) jm[(3 * i + r) * n + 3 * ns + a] = -b[i][r * 6 + a];
       }
       for (std::size_t a = 0; a < 6; ++a) {
@@ -156,8 +150,11 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     return detail::dense_lu_factor(std::move(jm), n);
   };
   const auto factorised = [&](const Trial& t) {
-    auto exact = jacobian(t, 0.0);
-    return exact ? exact : jacobian(t, 1e-9);
+    auto exact = jacobian(t, {});
+    if (exact) return exact;
+    std::array<double, 9> shift = to_element_signs(sup_tangent_matrix(fibers_, laws_));
+    for (double& x : shift) x *= 1e-9;
+    return jacobian(t, shift);
   };
 
   std::vector<double> r = residual(current, true);

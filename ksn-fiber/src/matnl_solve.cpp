@@ -329,12 +329,14 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       ++it;
       ++out.iterations;
 
-      // The step along `du`: the total potential energy is convex along the line (the sections'
-      // laws do not soften), so its minimum lies where its slope, -du·r(u + α·du), changes
-      // sign. The full step is taken while the energy still falls at its end; otherwise the
-      // sign change is bracketed (regula falsi, Illinois) until the slope is a tenth of its
-      // start. A fibre at the corner of its law makes the residual's norm rise along a sound
-      // Newton step, so that norm would refuse it; the energy does not.
+      // The step along `du`: while no fibre is on a softening branch of its law (cracked or
+      // crushed concrete) the total potential energy is convex along the line, so its minimum
+      // lies where its slope, -du·r(u + α·du), changes sign; past one, the same sign change is
+      // sought, a stationary point rather than a proven minimum. The full step is taken while
+      // the energy still falls at its end; otherwise the sign change is bracketed (regula falsi,
+      // Illinois) until the slope is a tenth of its start. A fibre at the corner of its law
+      // makes the residual's norm rise along a sound Newton step, so that norm would refuse it;
+      // the energy does not.
       const auto search = [&](const std::vector<double>& du) {
         double g0 = 0.0;
         for (std::size_t i = 0; i < du.size(); ++i) g0 += du[i] * res.r[i];

@@ -34,17 +34,11 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
   const auto k0 = lu3_factor(sup_tangent_matrix(fibers, laws));
   if (!k0) return std::unexpected(E{E::SingularSupTangent{}});
 
-  double sum_k = 0.0, sum_ky = 0.0, sum_kz = 0.0;
-  for (const Fiber& f : fibers) {
-    const double k = tangent_sup(laws[f.law_index]) * f.area;
-    sum_k += k;
-    sum_ky += k * std::abs(f.y);
-    sum_kz += k * std::abs(f.z);
-  }
+  const std::array<double, 3> sums = detail::rigidity_sums(fibers, laws);
   constexpr double tiny = std::numeric_limits<double>::min();
-  const double s_n = std::max({std::abs(targets.n), options.eps_ref * sum_k, tiny});
-  const double s_mz = std::max({std::abs(targets.mz), options.eps_ref * sum_ky, tiny});
-  const double s_my = std::max({std::abs(targets.my), options.eps_ref * sum_kz, tiny});
+  const double s_n = std::max({std::abs(targets.n), options.eps_ref * sums[0], tiny});
+  const double s_mz = std::max({std::abs(targets.mz), options.eps_ref * sums[1], tiny});
+  const double s_my = std::max({std::abs(targets.my), options.eps_ref * sums[2], tiny});
   const auto error = [&](const Resultants& r) {
     const auto term = [](double x) { return std::isnan(x) ? 0.0 : x; };
     return std::max({term(std::abs(r.n - targets.n) / s_n), term(std::abs(r.mz - targets.mz) / s_mz),

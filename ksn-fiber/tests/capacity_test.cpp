@@ -1,5 +1,5 @@
 // Section states next to the plastic capacity of a 24 × 24 steel square: targets just past
-// the capacity surface are refused within a few iterations, targets just inside never are.
+// the capacity surface are refused within a few iterations, targets just inside are solved.
 // The surface points are built here by hand: a vertex (every fibre at ±fy by the sign of a
 // strain plane) and a face point (one fibre row on the neutral axis at an intermediate stress).
 #include <gtest/gtest.h>
@@ -81,8 +81,8 @@ TEST_P(NearCapacity, RefusedExactlyWhenBeyond) {
     ASSERT_FALSE(state.has_value()) << c.point.name;
     EXPECT_TRUE(std::holds_alternative<FiberEngineError::BeyondCapacity>(state.error().value))
         << c.point.name << ": " << state.error().message();
-  } else if (!state) {
-    EXPECT_FALSE(std::holds_alternative<FiberEngineError::BeyondCapacity>(state.error().value)) << c.point.name;
+  } else {
+    ASSERT_TRUE(state.has_value()) << c.point.name << ": " << state.error().message();
   }
 }
 

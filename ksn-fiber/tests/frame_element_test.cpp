@@ -154,6 +154,15 @@ TEST(FiberElement, StateDetermination) {
             "bad frame-element input: basic deformations must be finite");
   EXPECT_EQ(el.state_determination(v, nullptr, {}, {0, 1e-12, 40, 1e-3}).error().message(),
             "bad frame-element input: max_iterations and max_backtracks must be >= 1");
+  // The stations' force tolerances are the section options', refused under the section's text.
+  SectionSolveOptions loose;
+  loose.tol_rel = 0.0;
+  EXPECT_EQ(el.state_determination(v, nullptr, loose, {}).error().message(),
+            "fiber section: bad engine options: tol_rel must be finite and > 0");
+  loose = {};
+  loose.eps_ref = NAN;
+  EXPECT_EQ(el.state_determination(v, nullptr, loose, {}).error().message(),
+            "fiber section: bad engine options: eps_ref must be finite and > 0");
 }
 
 // An elongated bar of a law without tension cracks through: it carries no force, whatever the

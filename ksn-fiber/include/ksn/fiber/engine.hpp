@@ -111,7 +111,9 @@ std::expected<AxialSolution, FiberEngineError> solve_axial_strain(std::span<cons
 /// The plane whose resultants meet `targets` within `tol_rel` of their scales: Newton
 /// steps on the tangent (the sup-tangent matrix when singular) with halving backtracks.
 /// Targets beyond the plastic capacity (the resultants every fibre at a stress limit of its
-/// law bounds) are refused with `BeyondCapacity` at the first step that stalls.
+/// law bounds) are refused with `BeyondCapacity` within a few steps: at once when the warm
+/// plane or the targets' elastic plane shows it, else by an exact test at the first step that
+/// stalls or after two steps.
 std::expected<SectionState, FiberEngineError> solve_section_state(std::span<const Fiber> fibers,
                                                                   std::span<const AmbientLaw> laws, Resultants targets,
                                                                   std::optional<StrainPlane> warm_start,
