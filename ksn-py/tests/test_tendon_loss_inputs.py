@@ -1,6 +1,6 @@
 """Tendon loss inputs the loss chain would drop or misread are refused, naming the argument:
-a relaxation class without the steel's strength or area, steel modulus without area, a
-stress above the strength (a unit mix), a tendon length that is not one."""
+a number that is not finite, a relaxation class without the steel's strength or area, steel
+modulus without area, a stress above the strength (a unit mix), a tendon length that is not one."""
 
 import pytest
 
@@ -24,6 +24,15 @@ def without(*names, **changes):
     (without(ep=1.95e11, ap=1.5e-4, sigma_pi=1.4e9), r"sigma_pi / fpk = 1400000000 / 1860 exceeds 1"),
     (without(length=0.0), r"length = 0 is not a positive finite tendon length"),
     (without(length=float("nan")), r"length = NaN is not a positive"),
+    # A NaN fails every "> 0" test and would read as the no-loss default: no set-back, no
+    # elastic shortening, the tendon's own force for p0.
+    (without(p0=float("nan")), r"TendonLosses: p0 = NaN is not finite"),
+    (without(delta=float("nan")), r"TendonLosses: delta = NaN is not finite"),
+    (without(ep=float("inf")), r"TendonLosses: ep = inf is not finite"),
+    (without(sigma_pi=float("nan")), r"TendonLosses: sigma_pi = NaN is not finite"),
+    (without(mu=float("-inf")), r"TendonLosses: mu = -inf is not finite"),
+    (without(ap=float("nan")), r"TendonLosses: ap = NaN is not finite"),
+    (without(fpk=float("nan")), r"relaxation class needs fpk > 0.*got fpk = NaN"),
 ])
 def test_dropped_or_misread_inputs_are_refused(kwargs, text):
     with pytest.raises(ValueError, match=text):

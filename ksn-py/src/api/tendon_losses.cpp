@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "api/keywords.hpp"
 #include "api/pretension_bond.hpp"
@@ -34,6 +35,14 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
   if (relaxation) r.relaxation = parse_relaxation_class(*relaxation);
   if (length && !(r.length > 0.0 && std::isfinite(r.length))) {
     raise_value_error(text::format("TendonLosses: length = {} is not a positive finite tendon length", r.length));
+  }
+  // A NaN would fail every "> 0" test below and read as the input's no-loss default. The chain
+  // reads fpk only under a relaxation class, whose "fpk > 0" test below refuses a NaN itself.
+  const std::pair<const char*, double> numbers[] = {{"p0", r.p0}, {"mu", r.mu}, {"alpha", r.alpha},
+                                                    {"k", r.k},   {"s", r.s},   {"delta", r.delta},
+                                                    {"ep", r.ep}, {"ap", r.ap}, {"sigma_pi", r.sigma_pi}};
+  for (const auto& [name, value] : numbers) {
+    if (!std::isfinite(value)) raise_value_error(text::format("TendonLosses: {} = {} is not finite", name, value));
   }
   // Inputs the loss chain would otherwise drop without a word.
   if (r.relaxation && !(r.fpk > 0.0)) {

@@ -17,9 +17,9 @@ struct PyTendonLosses {
 
 /// The loss inputs of the keyword arguments, absent ones at their no-loss defaults and no
 /// pretension; the relaxation word is parsed first (ValueError of `parse_relaxation_class`),
-/// then an input the chain would drop is refused as ValueError naming it: a relaxation class
-/// without fpk > 0, ep or a relaxation class without ap > 0, sigma_pi above fpk, a length
-/// given but not positive.
+/// then an input the chain would drop is refused as ValueError naming it: a length given but
+/// not positive, a number it reads that is not finite, a relaxation class without fpk > 0, ep
+/// or a relaxation class without ap > 0, sigma_pi above fpk.
 model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha,
                                           Omittable<double> k, Omittable<double> s, Omittable<double> delta,
                                           Omittable<double> ep, Omittable<double> ap,
@@ -34,7 +34,8 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
   "creep term reads the concrete strain in the model's own units, so it needs no further care. `s`,\n"   \
   "`delta` and `length` in the model's length unit, `k` per that unit, `mu` per rad, `alpha` in rad. A\n" \
   "relaxation class needs `fpk` > 0 and `ap` > 0, `ep` needs `ap` > 0, and sigma_pi/fpk above 1 is\n"     \
-  "refused (a unit mix), each as ValueError naming the argument."
+  "refused (a unit mix), as is a number the chain reads that is not finite, each as ValueError naming\n"  \
+  "the argument."
 
 /// How the set-back is computed, for the same docstrings.
 #define SETBACK_DOC                                                                                          \
