@@ -6,27 +6,17 @@ import math
 
 import pytest
 
-import kestrane
-from test_wind_spectral import aero, field
+from test_wind_spectral import aero, deck, field
 
 # A log grid of this many points over 0.01-10 Hz spaces its points 7e-5 apart (relative),
 # a hundredth of the narrowest half-power band below: its trapezoid is the exact integral.
 FINE = 100_000
 
 
-def deck(f1):
-    """A 20 m bar along X at z = 10, clamped at node 1, its tip free in dy only: one mode, of
-    frequency f1 (the tip's stiffness scales with iz)."""
-    iz = 3e-5 * (f1 / 0.6406909002117943) ** 2
-    m = kestrane.Model()
-    a = m.add_node(0.0, 0.0, 10.0)
-    b = m.add_node(20.0, 0.0, 10.0)
-    sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=iz)
-    mat = m.add_material(2.1e11, rho=7850.0)
-    m.add_bar(a, b, sec, mat)
-    m.support(a, "dx dy dz rx ry rz")
-    m.support(b, "dx dz rx ry rz")
-    return m, b
+def deck_at(f1):
+    """The one-mode deck of the spectral tests (its tip free in dy) tuned to the frequency f1:
+    the tip's stiffness scales with iz."""
+    return deck(iz=3e-5 * (f1 / 0.6406909002117943) ** 2)
 
 
 def grid_point(n_points, k):
@@ -39,7 +29,7 @@ def grid_point(n_points, k):
 @pytest.mark.parametrize("between", [0.0, 0.5, 0.25])
 def test_rms_is_within_one_percent_of_the_exact_integral_whatever_the_grid(zeta, n_points, between):
     f1 = grid_point(n_points, n_points // 3 + between)
-    m, tip = deck(f1)
+    m, tip = deck_at(f1)
     modes = m.modal_analysis()
     assert modes.frequencies()[0] == pytest.approx(f1, rel=1e-9)
     exact = m.spectral_buffeting(modes, field(n_points=FINE), aero(), zeta)

@@ -22,13 +22,13 @@ def field(spectrum="von_karman", c_y=10.0, n_points=200, scales=((100, 0, 0), (0
                                     scales, spectrum, c_y, 10.0, kestrane.FrequencyGrid(0.01, 10.0, n_points))
 
 
-def deck(free="dy"):
+def deck(free="dy", iz=3e-5, rho=7850.0):
     """A 20 m bar along X at z = 10, clamped at node 1, node 2 free in one DOF only (one mode)."""
     m = kestrane.Model()
     a = m.add_node(0.0, 0.0, 10.0)
     b = m.add_node(20.0, 0.0, 10.0)
-    sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=3e-5)
-    mat = m.add_material(2.1e11, rho=7850.0)
+    sec = m.add_section(sx=0.01, ix=1.5e-5, iy=8e-5, iz=iz)
+    mat = m.add_material(2.1e11, rho=rho)
     m.add_bar(a, b, sec, mat)
     m.support(a, "dx dy dz rx ry rz")
     m.support(b, " ".join(d for d in ("dx", "dy", "dz", "rx", "ry", "rz") if d != free))
