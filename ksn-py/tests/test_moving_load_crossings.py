@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import kestrane
+from sdof_exact import sdof_steps
 
 L, N_BARS, F1, RHO_A = 20.0, 40, 4.0, 1.0e4
 EI = (F1 * 2 * L**2 / math.pi) ** 2 * RHO_A
@@ -34,19 +35,6 @@ def span():
 def midspan_dof(m):
     row = m.moving_convoy_force([(N_BARS // 2 + 1, 0.0)], [(0.0, 1.0)], [], 1.0, 2, 0.0, 1.0, 0)[0]
     return row.index(1.0)
-
-
-def sdof_steps(omega, xi, h):
-    """State transition of q'' + 2 xi omega q' + omega^2 q = p over one step h, exact for a
-    load linear over the step: x1 = phi x0 + g0 p0 + g1 (p1 - p0)."""
-    a = np.array([[0.0, 1.0], [-omega**2, -2 * xi * omega]])
-    lam, v = np.linalg.eig(a)
-    phi = (v @ np.diag(np.exp(lam * h)) @ np.linalg.inv(v)).real
-    ainv = np.linalg.inv(a)
-    b = np.array([0.0, 1.0])
-    g0 = ainv @ (phi - np.eye(2)) @ b
-    g1 = (ainv @ ainv @ (phi - np.eye(2)) @ b - h * (ainv @ b)) / h
-    return phi, g0, g1
 
 
 def series_midspan(axles, v, t_end, h, xis, x0):

@@ -10,6 +10,7 @@ import pytest
 
 import kestrane
 import test_wind_spectral as spectral
+from sdof_exact import sdof_steps
 from test_time_history import full_layout
 
 H, N_BARS, E, I, A, RHO = 10.0, 10, 3e10, 0.5, 1.6857, 2500.0
@@ -72,12 +73,7 @@ def exact_modal_top_peak(a_ray, b_ray):
         w = math.sqrt(w2[i])
         xi = a_ray / (2 * w) + b_ray * w / 2
         gamma = phi[:, i] @ mm @ r / (phi[:, i] @ mm @ phi[:, i])
-        a = np.array([[0.0, 1.0], [-w * w, -2 * xi * w]])
-        lam, v = np.linalg.eig(a)
-        f = (v @ np.diag(np.exp(lam * DT)) @ np.linalg.inv(v)).real
-        ainv = np.linalg.inv(a)
-        g0 = ainv @ (f - np.eye(2)) @ [0.0, 1.0]
-        g1 = (ainv @ ainv @ (f - np.eye(2)) @ [0.0, 1.0] - DT * (ainv @ [0.0, 1.0])) / DT
+        f, g0, g1 = sdof_steps(w, xi, DT)
         state = np.zeros(2)
         q = [0.0]
         for j in range(len(ACCEL) - 1):
