@@ -126,6 +126,8 @@ SWEEP = "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonanc
          SWEEP + "time step 0 for speed 20 must be finite and > 0 (axle extent 0 m, path length 0 m)"),
         (dict(path=[(99, 5.0)], axles=[(0.0, -1e4)]),
          "HSLM resonance sweep failed: assembly error: unsupported: moving_convoy_force_history: missing node 99"),
+        (dict(r0=math.nan), SWEEP + "r0 must be finite, got NaN"),
+        (dict(r0=math.inf, path=[]), SWEEP + "empty deck path"),
     ],
 )
 def test_sweep_refusals(kw, text):
@@ -135,6 +137,16 @@ def test_sweep_refusals(kw, text):
     with pytest.raises(ValueError) as e:
         beam().hslm_resonance_sweep(**call)
     assert str(e.value) == text
+
+
+def test_a_crossing_too_fast_for_its_free_vibration_is_refused():
+    # At 1e15 m/s the crossing's 20 steps are so short that two fundamental periods after it
+    # would take far more steps than a scan may.
+    with pytest.raises(ValueError) as e:
+        beam().hslm_resonance_sweep(PATH, [(0.0, -1e4)], [], 2, 28, [1e15], nsteps_per_crossing=20)
+    text = str(e.value)
+    assert text.startswith(SWEEP + "the free vibration after the crossing (2 fundamental periods of ")
+    assert text.endswith(" at speed 1000000000000000, beyond the limit of 1000000000 increments")
 
 
 def test_moving_convoy_force_refusals():
