@@ -27,8 +27,8 @@ def targets():
 
 def stayed_deck(inertia, camber=None):
     """Two 100 m spans on end bearings and the pylon's foot, a 60 m pylon, eight stays from its
-    top to the deck; the deck in the X-Z plane, held out of it; its dead load on the bars. A camber {node: dz} raises deck nodes of the built
-    geometry."""
+    top to the deck; the deck in the X-Z plane, held out of it; its dead load on the bars. A
+    camber {node: dz} raises deck nodes of the built geometry."""
     camber = camber or {}
     m = kestrane.Model()
     xs = deck_nodes()

@@ -47,7 +47,6 @@ def test_bilinear_lrb():
         kestrane.BilinearLrb()
 
 
-
 @pytest.mark.parametrize("ratio", [0.5, 1.0, 2.0])
 def test_bilinear_lrb_equivalent_linear_against_its_own_loop(ratio):
     k1, k2, qd = 1e7, 1e6, 1e5
@@ -66,6 +65,7 @@ def test_bilinear_lrb_equivalent_linear_against_its_own_loop(ratio):
     secant = (forces[0] - forces[n]) / (2 * d)
     assert b.k_eff(d) == pytest.approx(secant, rel=1e-12)
     assert b.xi_eff(d) == pytest.approx(area / (2 * math.pi * secant * d * d), rel=1e-12, abs=1e-12)
+
 
 def test_hdr():
     h = kestrane.hdr_bearing(0.5, 0.2, [(0.5, 1e6, 0.2), (1.0, 0.8e6, 0.15), (2.0, 0.6e6, 0.12)])

@@ -114,6 +114,7 @@ def test_an_explicit_start_behind_the_path_still_crosses_it_whole():
     assert default > 1e5 * L**3 / (48 * EI)
     assert behind == pytest.approx(default, rel=1e-9)
 
+
 def test_hslm_critical_speed_is_f1_times_the_coach_length():
     axles, _ = kestrane.hslm_a(1)
     d = kestrane.hslm_a_params(1)[1]

@@ -74,7 +74,6 @@ def test_scheme_and_argument_refusals():
         m.time_history(1e-3, "abc")
 
 
-
 DIRECT = "time history failed: assembly error: unsupported: time_integrate: "
 
 
@@ -93,6 +92,7 @@ def test_direct_time_history_refuses_non_finite_inputs(kwargs, text):
     with pytest.raises(ValueError) as e:
         oscillator().time_history(1e-3, force, **args)
     assert str(e.value) == DIRECT + text
+
 
 def test_force_histories():
     m = frame()
