@@ -103,19 +103,18 @@ def test_unused_arguments_are_ignored():
 
 
 MISSING_TARGETS = [
-    (dict(kind="bar_force", bar=150, xi=1.0, force_comp="my"), "bar 150 is not a bar of the model"),
-    (dict(kind="reaction", node=99), "node 99 is not a node of the model"),
-    (dict(kind="reaction", node=6), "node 6 is not a supported node of the model (a reaction needs a support)"),
-    (dict(kind="reaction", node=1, comp=6), "comp 6 is not a component index in 0..5"),
-    (dict(kind="displacement", node=0), "node 0 is not a node of the model"),
-    (dict(kind="displacement", node=6, comp=9), "comp 9 is not a component index in 0..5"),
+    ("bar_force", dict(bar=150, xi=1.0, force_comp="my"), "bar 150 is not a bar of the model"),
+    ("reaction", dict(node=99), "node 99 is not a node of the model"),
+    ("reaction", dict(node=6), "node 6 is not a supported node of the model (a reaction needs a support)"),
+    ("reaction", dict(node=1, comp=6), "comp 6 is not a component index in 0..5"),
+    ("displacement", dict(node=0), "node 0 is not a node of the model"),
+    ("displacement", dict(node=6, comp=9), "comp 9 is not a component index in 0..5"),
 ]
 
 
-@pytest.mark.parametrize("effect, text", MISSING_TARGETS)
-def test_an_effect_without_its_target_is_refused_naming_it(effect, text):
+@pytest.mark.parametrize("kind, effect, text", MISSING_TARGETS)
+def test_an_effect_without_its_target_is_refused_naming_it(kind, effect, text):
     m = beam()
-    kind = effect.pop("kind")
     with pytest.raises(ValueError) as e:
         m.influence_line(kind, nodes(), **effect)
     assert str(e.value) == "influence line failed: influence effect: " + text
