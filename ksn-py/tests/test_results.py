@@ -59,7 +59,8 @@ STATION_READERS = [
 def test_a_station_off_the_bar_is_refused_not_extrapolated(r, name, read, xi):
     with pytest.raises(ValueError) as e:
         read(r, xi)
-    shown = {1.5: "1.5", -0.25: "-0.25", 1.0000000000000002: "1.0000000000000002"}.get(xi, str(xi).replace("nan", "NaN"))
+    # The shortest round-trip text, as Python's repr, but NaN spelt as the engine spells it.
+    shown = repr(xi).replace("nan", "NaN")
     assert str(e.value) == f"xi = {shown} is not a station on the bar: xi is the relative abscissa in [0, 1]"
 
 
