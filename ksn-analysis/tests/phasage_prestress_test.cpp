@@ -348,6 +348,13 @@ TEST(PhasagePrestress, Refusals) {
   no_ap.ap = 0.0;
   TendonLosses unit_mix = tracked();
   unit_mix.fpk = 1860.0;
+  TendonLosses nan_delta = tracked();
+  nan_delta.delta = nan;
+  TendonLosses infinite_mu = tracked();
+  infinite_mu.mu = -std::numeric_limits<double>::infinity();
+  TendonLosses modulus_without_area = tracked();
+  modulus_without_area.relaxation.reset();
+  modulus_without_area.ap = 0.0;
   const struct {
     TendonLosses losses;
     std::string text;
@@ -363,6 +370,12 @@ TEST(PhasagePrestress, Refusals) {
       {no_ap, tension_text("a relaxation class needs the steel area ap > 0 (got ap = 0)")},
       {unit_mix, tension_text("sigma_pi / fpk = 100000000 / 1860 exceeds 1 (stress and strength in different units, "
                               "or a stress above the steel's strength)")},
+      // Read as "no draw-in", "no friction" and "no elastic shortening" if let through.
+      {nan_delta, tension_text("delta = NaN is not finite")},
+      {infinite_mu, tension_text("mu = -inf is not finite")},
+      {modulus_without_area, tension_text("the steel modulus ep = " + text::real(modulus_without_area.ep) +
+                                          " asks for the set-back, creep and shrinkage losses, which need the "
+                                          "steel area ap > 0 (got ap = 0)")},
   };
   for (const auto& k : tension_cases) {
     SimpleBar fresh;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ksn/analysis/phasage_driver.hpp"
@@ -45,6 +46,26 @@ std::expected<double, std::string> setback_loss(const TendonLosses& l, double p0
   }
   // The slipped zone reaches the dead end: the slip area spreads over the whole tendon.
   return std::max(std::max(p, 0.0) * length + slip / length - 2.0 * p * s, 0.0) * l.ap;
+}
+
+/// A loss input that every "> 0" test would read as absent (not finite), or steel whose loss
+/// terms cannot be formed (a modulus without the area they divide by), named; nothing when the
+/// inputs are usable.
+std::optional<std::string> unusable_input(const TendonLosses& l) {
+  const std::pair<const char*, double> numbers[] = {{"p0", l.p0}, {"mu", l.mu}, {"alpha", l.alpha},
+                                                    {"k", l.k},   {"s", l.s},   {"delta", l.delta},
+                                                    {"ep", l.ep}, {"ap", l.ap}, {"sigma_pi", l.sigma_pi}};
+  for (const auto& [name, value] : numbers) {
+    if (!std::isfinite(value)) return text::format("{} = {} is not finite", name, value);
+  }
+  // Under a relaxation class the relaxation's own test names the missing area.
+  if (l.ep > 0.0 && !(l.ap > 0.0) && !l.relaxation) {
+    return text::format(
+        "the steel modulus ep = {} asks for the set-back, creep and shrinkage losses, which need the steel area "
+        "ap > 0 (got ap = {})",
+        l.ep, l.ap);
+  }
+  return std::nullopt;
 }
 
 /// A loss input that would be dropped or give a meaningless term, named; nothing when the
@@ -97,11 +118,12 @@ std::expected<void, AnalysisError> tension_tendons(
     if (!pos || !run.active_bars.contains(tendon.bar)) {
       return std::unexpected(AnalysisError(AnalysisError::LoadOnInactiveBar{tendon.bar}));
     }
-    const double p0 = losses.p0 > 0.0 ? losses.p0 : tendon.force;
-    const double friction = std::exp(-(losses.k * std::max(losses.s, 0.0) + losses.mu * std::abs(losses.alpha)));
     const auto refuse = [&](std::string reason) {
       return std::unexpected(AnalysisError(AnalysisError::TendonLossesRejected{tendon.bar, std::move(reason)}));
     };
+    if (auto reason = unusable_input(losses)) return refuse(std::move(*reason));
+    const double p0 = losses.p0 > 0.0 ? losses.p0 : tendon.force;
+    const double friction = std::exp(-(losses.k * std::max(losses.s, 0.0) + losses.mu * std::abs(losses.alpha)));
     const auto setback = setback_loss(losses, p0);
     if (!setback) return refuse(setback.error());
     if (*setback > p0 * friction) {
