@@ -29,9 +29,13 @@ def test_code_and_cement_words_after_ascii_lowercasing():
          "unknown concrete code 'eurocode' (expected ec2/bpel91/ceb90/bpel_bl/fib2010/aci_b3/bhp1/bhp2/ec2_bhp1/ec2_bhp2)"),
         (("ec2", 30.0, ""), {}, "unknown cement class '' (expected slow/normal/rapid)"),
         (("ec2", 30.0, "FAST"), {}, "unknown cement class 'fast' (expected slow/normal/rapid)"),
+        # A NaN would otherwise surface only in a staged solve, as a non-finite imposed strain.
+        (("ec2", 30.0), {"rh": float("nan")}, "Concrete: rh = NaN is not finite"),
+        (("ec2", 30.0), {"h0": float("inf")}, "Concrete: h0 = inf is not finite"),
+        (("ec2", float("nan")), {}, "Concrete: fck = NaN is not finite"),
     ],
 )
-def test_constructor_word_refusals(args, kwargs, text):
+def test_constructor_refusals(args, kwargs, text):
     with pytest.raises(ValueError) as e:
         Concrete(*args, **kwargs)
     assert str(e.value) == text

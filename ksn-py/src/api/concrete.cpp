@@ -2,9 +2,11 @@
 // shrinkage, creep coefficient and compliance by code family) and its evaluations.
 #include "api/concrete.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "api/keywords.hpp"
 #include "core/declare.hpp"
@@ -52,6 +54,14 @@ PyConcrete new_concrete(std::string code, double fck, Omittable<std::string> cem
   law.material = material;
   law.linear_creep = linear_creep.value_or(true);
   law.tensile_creep = tensile_creep.value_or(true);
+  // A NaN would pass into every law's formula and surface much later as a non-finite strain.
+  const std::pair<const char*, double> numbers[] = {
+      {"fck", law.fck}, {"rh", law.rh}, {"h0", law.h0},   {"rm", law.rm},   {"ts", law.ts},
+      {"km", law.km},   {"rho_s", law.rho_s}, {"n", law.n}, {"jb", law.jb}, {"jp", law.jp},
+      {"theta_max", law.theta_max}, {"tpa", law.tpa}, {"w", law.w}, {"c", law.c}, {"ag", law.ag}};
+  for (const auto& [name, value] : numbers) {
+    if (!std::isfinite(value)) raise_value_error(text::format("Concrete: {} = {} is not finite", name, value));
+  }
   return PyConcrete{law};
 }
 
@@ -111,7 +121,8 @@ KSN_PY_CLASS(Concrete) = ksn::py::class_def<ksn::py::PyConcrete>({
            "and strength growth, shrinkage, creep coefficient and compliance by code family. `code` is one of\n"
            "ec2 (en1992), bpel91 (bpel), ceb90 (ceb, mc90), bpel_bl (bpelbl), fib2010 (fib), aci_b3 (b3, aci, acib3),\n"
            "bhp1, bhp2, ec2_bhp1 (ec2bhp1), ec2_bhp2 (ec2bhp2); `cement` slow (s), normal (n) or rapid (r); both\n"
-           "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent.",
+           "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent. A number that is not\n"
+           "finite raises `ValueError` naming it.",
     .members = ksn::py::concrete_members,
     .constructor = ksn::py::constructor<
         "Concrete(code, fck, cement=\"normal\", rh=80.0, h0=200.0, rm=0.0, ts=7.0, km=1.0, rho_s=0.0, n=0.0, "
