@@ -97,9 +97,10 @@ def test_hereditary_kernels_follow_the_step_by_step_solution(kernel, t_load, ref
     one = redistribution(kernel, 1, t_load)
     many = redistribution(kernel, 45, t_load)
     assert one == pytest.approx(many, rel=0.02)
-    # The kernels creep at the concrete's 28-day modulus: loaded at 7 days, where the modulus
-    # still grows, their converged ratio (0.6315 and 0.6328 with 400 Dates) lies 2 % below
-    # the step-by-step solution.
+    # Loaded at 7 days, the kernels' converged ratio (0.6315 and 0.6328 with 400 Dates) lies
+    # 2 % below the step-by-step solution (about 1 % when loaded at the joining): the gap of the
+    # kernels' history approximation, not of the date cutting. The creep-modulus convention
+    # accounts for only 0.2 % of it (a reference on the 28-day compliance gives 0.6464).
     rel = 0.02 if t_load == T_JOIN else 0.025
     assert one == pytest.approx(reference[t_load], rel=rel)
     assert many == pytest.approx(reference[t_load], rel=rel)
