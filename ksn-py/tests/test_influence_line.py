@@ -125,20 +125,6 @@ def test_an_effect_without_its_target_is_refused_naming_it(kind, effect, text):
     assert str(e.value) == "staged influence line failed: influence effect: " + text
 
 
-@pytest.mark.parametrize("xi, shown", [(1.5, "1.5"), (-0.1, "-0.1"), (float("nan"), "NaN")])
-def test_a_station_outside_the_bar_is_refused_naming_xi(xi, shown):
-    m = beam()
-    text = f"xi = {shown} is not a station on the bar: xi is the relative abscissa in [0, 1]"
-    with pytest.raises(ValueError) as e:
-        m.influence_line("bar_force", nodes(), bar=5, xi=xi, force_comp="my")
-    assert str(e.value) == text
-    m.load_case("g").nodal_force(6, fz=-1.0)
-    tangent = m.tangent_of_case(m.solve(), 0)
-    with pytest.raises(ValueError) as e:
-        m.influence_line_about(tangent, "bar_force", nodes(), bar=5, xi=xi, force_comp="my")
-    assert str(e.value) == text
-
-
 def test_a_typo_in_the_bar_no_longer_gives_a_zero_design_value():
     m = beam()
     real = m.influence_line("bar_force", nodes(), bar=5, xi=1.0, force_comp="my")

@@ -2,7 +2,6 @@
 #include "api/influence_effect.hpp"
 
 #include "api/keywords.hpp"
-#include "api/results.hpp"
 #include "core/error.hpp"
 #include "ksn/text/format.hpp"
 
@@ -30,7 +29,7 @@ analysis::InfluenceEffect parse_influence_effect(std::string_view caller, const 
   }
   if (kind == "bar_force") {
     if (!bar) raise_needs(caller, kind, "bar");
-    return analysis::BarForceEffect{*bar, station_on_bar(xi), parse_force_component(force_comp)};
+    return analysis::BarForceEffect{*bar, xi, parse_force_component(force_comp)};
   }
   raise_value_error(text::format("unknown IL kind '{}'", kind));
 }
