@@ -52,8 +52,6 @@ std::vector<std::size_t> diagonal_positions(const solver::CscMatrix& k) {
 }  // namespace
 
 bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> u) {
-  // The element refuses nodal rotations from pi - 0.04 on.
-  constexpr double kChartLimit = 3.101592653589793;
   constexpr double kNear = 0.25;
   double largest = 0.0;
   for (std::size_t node = 0; 6 * node < model.n_full; ++node) {
@@ -63,7 +61,7 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
     }
     largest = std::max(largest, std::sqrt(sum));
   }
-  return largest >= kChartLimit - kNear;
+  return largest >= elements::kRotationChartLimit - kNear;
 }
 
 CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor,
