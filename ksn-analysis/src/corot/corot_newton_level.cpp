@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "potential_change.hpp"
 
@@ -28,12 +29,6 @@ constexpr int kShifts = 20;
 
 bool all_finite(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-}
-
-double dot(std::span<const double> a, std::span<const double> b) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
-  return sum;
 }
 
 /// Positions of the diagonal entries in the matrix's values.
