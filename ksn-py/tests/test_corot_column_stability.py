@@ -1,7 +1,8 @@
-"""A cantilever column past its Euler load on the co-rotational frame: load-controlled solves
-either reach the stable post-buckled elastica or refuse an unstable equilibrium (the inertia of
-the converged tangent), and the arc-length trace follows the imperfect column's path to
-2.5 times the buckling load. The elastica is shot independently in the test."""
+"""A cantilever column past its Euler load on the co-rotational frame: load-controlled solves of
+the imperfect column reach the stable post-buckled elastica, those of the straight one refuse the
+unstable equilibrium (the inertia of the converged tangent), and the arc-length trace follows the
+imperfect column's path to 2.5 times the buckling load. The elastica is shot independently in the
+test."""
 
 import math
 
@@ -60,14 +61,11 @@ UNSTABLE = "nonlinear analysis failed: the converged state is an unstable equili
 
 @pytest.mark.parametrize("ratio", [1.05, 1.15, 1.3, 2.0])
 @pytest.mark.parametrize("substeps", [1, 10, 40])
-def test_load_control_past_buckling_is_stable_or_refused(ratio, substeps):
+def test_load_control_past_buckling_reaches_the_stable_elastica(ratio, substeps):
+    # The imperfect column has a stable deflected equilibrium at every load: the solve, which
+    # descends the potential, must end there rather than refuse an unstable one.
     p = ratio * P_CR
-    m = column(p, IMPERFECTION * p)
-    try:
-        r = m.solve_nonlinear(substeps=substeps)
-    except ValueError as e:
-        assert str(e).startswith(UNSTABLE), str(e)
-        return
+    r = column(p, IMPERFECTION * p).solve_nonlinear(substeps=substeps)
     assert r.negative_pivots == 0
     # Deflected along its lateral load: the unstable branch leans against it.
     assert r.node_disp(TIP, "dx") > 0.0
