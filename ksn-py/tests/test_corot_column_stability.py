@@ -1,7 +1,8 @@
-"""A cantilever column past its Euler load on the co-rotational frame: load-controlled solves
-either reach the stable post-buckled elastica or refuse an unstable equilibrium (the inertia of
-the converged tangent), and the arc-length trace follows the imperfect column's path to
-2.5 times the buckling load. The elastica is shot independently in the test."""
+"""A cantilever column past its Euler load on the co-rotational frame: load-controlled solves of
+the imperfect column reach the stable post-buckled elastica, those of the straight one refuse the
+unstable equilibrium (the inertia of the converged tangent), and the arc-length trace follows the
+imperfect column's path to 2.5 times the buckling load. The elastica is shot independently in the
+test."""
 
 import math
 
@@ -19,12 +20,12 @@ P_CR = math.pi**2 * EI / (4 * L**2)
 IMPERFECTION = 1e-3
 
 
-def column(p, lateral):
+def column(p, lateral, area=A):
     """The 20-bar column up z, clamped at its base, under -p along z and `lateral` along x at the top."""
     m = kestrane.Model()
     for i in range(N_BARS + 1):
         m.add_node(0.0, 0.0, L * i / N_BARS)
-    m.add_section(sx=A, ix=J, iy=I, iz=I)
+    m.add_section(sx=area, ix=J, iy=I, iz=I)
     m.add_material(E)
     for i in range(1, N_BARS + 1):
         m.add_bar(i, i + 1, 1, 1)
@@ -33,14 +34,14 @@ def column(p, lateral):
     return m
 
 
-def shoot(alpha, p, h, n):
-    """The extensible elastica integrated by RK4 from the free top (slope angle alpha from the
-    vertical, no curvature) down to the base: the base angle and the top's (dx, dz)."""
+def shoot(alpha, p, h, n, ea):
+    """The extensible elastica (axial rigidity ea) integrated by RK4 from the free top (slope angle
+    alpha from the vertical, no curvature) down to the base: the base angle and the top's (dx, dz)."""
     ds = L / n
 
     def rate(y):
         th, k = y[0], y[1]
-        stretch = 1.0 + (h * math.sin(th) - p * math.cos(th)) / EA
+        stretch = 1.0 + (h * math.sin(th) - p * math.cos(th)) / ea
         # d/d(-s) of (theta, theta', x, z), with EI theta'' = -(1 + eps)(h cos theta + p sin theta).
         return (-k, stretch * (h * math.cos(th) + p * math.sin(th)) / EI, -stretch * math.sin(th),
                 -stretch * math.cos(th))
@@ -60,14 +61,11 @@ UNSTABLE = "nonlinear analysis failed: the converged state is an unstable equili
 
 @pytest.mark.parametrize("ratio", [1.05, 1.15, 1.3, 2.0])
 @pytest.mark.parametrize("substeps", [1, 10, 40])
-def test_load_control_past_buckling_is_stable_or_refused(ratio, substeps):
+def test_load_control_past_buckling_reaches_the_stable_elastica(ratio, substeps):
+    # The imperfect column has a stable deflected equilibrium at every load: the solve, which
+    # descends the potential, must end there rather than refuse an unstable one.
     p = ratio * P_CR
-    m = column(p, IMPERFECTION * p)
-    try:
-        r = m.solve_nonlinear(substeps=substeps)
-    except ValueError as e:
-        assert str(e).startswith(UNSTABLE), str(e)
-        return
+    r = column(p, IMPERFECTION * p).solve_nonlinear(substeps=substeps)
     assert r.negative_pivots == 0
     # Deflected along its lateral load: the unstable branch leans against it.
     assert r.node_disp(TIP, "dx") > 0.0
@@ -98,51 +96,32 @@ def test_the_straight_column_past_buckling_is_refused_unless_asked_for():
         m.solve_nonlinear(allow_unstable="yes")
 
 
-def axially_stiff_column():
-    """The column with ten times the area: its bars stretch 1e5 times less than they bend, so
-    the rounding of their axial forces is above the relative tolerance of the buckling load."""
-    m = kestrane.Model()
-    for i in range(N_BARS + 1):
-        m.add_node(0.0, 0.0, L * i / N_BARS)
-    m.add_section(sx=10 * A, ix=J, iy=I, iz=I)
-    m.add_material(E)
-    for i in range(1, N_BARS + 1):
-        m.add_bar(i, i + 1, 1, 1)
-    m.support(1, "dx dy dz rx ry rz")
-    m.load_case().nodal_force(TIP, fx=IMPERFECTION * P_CR, fz=-P_CR)
-    return m
-
-
 def elastica_at_top_angles(angles, ea):
     """(load factor, dx, dz) of the elastica for each top angle in order: the load factor that
     brings the shot from the top down onto the clamp, by the secant method from the last one.
     The top angle parameterises the path everywhere, also where the load factor barely moves."""
-    global EA
-    saved, EA = EA, ea
-    try:
-        out, lam = [], 0.5
-        for alpha in angles:
-            def base(x):
-                return shoot(alpha, x * P_CR, x * IMPERFECTION * P_CR, 200)[0]
-            l0, l1 = lam, lam * 1.001 + 1e-6
-            g0, g1 = base(l0), base(l1)
-            for _ in range(60):
-                if g1 == g0 or abs(g1) < 1e-14:
-                    break
-                l0, l1, g0 = l1, l1 - g1 * (l1 - l0) / (g1 - g0), g1
-                g1 = base(l1)
-            lam = l1
-            _, dx, dz = shoot(alpha, lam * P_CR, lam * IMPERFECTION * P_CR, 200)
-            out.append((lam, dx, dz))
-        return out
-    finally:
-        EA = saved
+    out, lam = [], 0.5
+    for alpha in angles:
+        def base(x):
+            return shoot(alpha, x * P_CR, x * IMPERFECTION * P_CR, 200, ea)[0]
+        l0, l1 = lam, lam * 1.001 + 1e-6
+        g0, g1 = base(l0), base(l1)
+        for _ in range(60):
+            if g1 == g0 or abs(g1) < 1e-14:
+                break
+            l0, l1, g0 = l1, l1 - g1 * (l1 - l0) / (g1 - g0), g1
+            g1 = base(l1)
+        lam = l1
+        _, dx, dz = shoot(alpha, lam * P_CR, lam * IMPERFECTION * P_CR, 200, ea)
+        out.append((lam, dx, dz))
+    return out
 
 
 def test_arc_length_follows_the_imperfect_column_to_two_and_a_half_times_the_buckling_load():
-    t = axially_stiff_column().arc_length_trace(0.05, max_steps=1000, stop_lambda=2.5)
+    # Ten times the area: the bars stretch 1e5 times less than they bend, so the rounding of their
+    # axial forces is above the relative tolerance of the buckling load.
+    t = column(P_CR, IMPERFECTION * P_CR, area=10 * A).arc_length_trace(0.05, max_steps=1000, stop_lambda=2.5)
     lambdas = t.lambdas()
-    print(f"{len(t)} points, {t.total_iterations} corrections, {t.total_cuts} cuts, end {t.end_reason}")
     assert t.end_reason == "stop_lambda" and lambdas[-1] >= 2.5
     # Bounded corrections: about three per step along the whole path, none cut.
     assert t.total_iterations <= 4 * (len(t) - 1)

@@ -104,6 +104,27 @@ def test_small_load_matches_the_linear_solve():
     assert r.reaction(1, "dz") == pytest.approx(lin.reaction(1, "dz", 0), rel=1e-6)
 
 
+@pytest.mark.parametrize("unit", [1.0, 1000.0])
+def test_a_girder_far_from_the_origin_deflects_alike_in_metres_and_millimetres(unit):
+    # A 10 m girder of ten bars at x = 100 m, stiff in bending: in millimetres its rotational
+    # stiffnesses are 1e6 times larger numbers, which a rounding floor that mixed their units with
+    # the coordinates' would set above the 10 kN load and answer with the unloaded state.
+    p, length, inertia = 1e4, 10.0, 0.1
+    m = kestrane.Model()
+    for i in range(11):
+        m.add_node((100.0 + length * i / 10) * unit, 0.0, 0.0)
+    m.add_section(sx=0.1 * unit**2, ix=0.2 * unit**4, iy=inertia * unit**4, iz=inertia * unit**4)
+    m.add_material(E / unit**2)
+    for i in range(1, 11):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(11, fz=-p)
+    r = m.solve_nonlinear()
+    # P L^3 / 3 EI: the deflection is 1.6e-5 of the span, so the nonlinear terms are far below 1e-6.
+    assert r.node_disp(11, "dz") / unit == pytest.approx(-p * length**3 / (3 * E * inertia), rel=1e-6)
+    assert r.iterations > 0
+
+
 def test_nonlinear_queries_and_their_refusals():
     m = cantilever(3)
     m.load_case().nodal_force(4, fz=-1.0)

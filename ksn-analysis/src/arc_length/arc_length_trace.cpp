@@ -231,8 +231,7 @@ class Tracer {
   std::unexpected<ArcLengthError> step_failed(std::uint64_t step, std::uint64_t cuts,
                                               const Failed& f) {
     return std::unexpected(ArcLengthError(ArcLengthError::StepFailed{
-        std::move(trace_), step, cuts, arc_, f.corrections, f.residual, f.tol,
-        near_rotation_chart_limit(s_.model, s_.u) ? f.chart_rotation : std::nullopt}));
+        std::move(trace_), step, cuts, arc_, f.corrections, f.residual, f.tol}));
   }
 
   path::Start s_;

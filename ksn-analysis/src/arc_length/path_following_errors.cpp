@@ -25,12 +25,10 @@ struct ArcMessage {
         e.negative_pivots);
   }
   std::string operator()(const ArcLengthError::StepFailed& e) const {
-    const std::string head = text::format(
+    return text::format(
         "arc-length trace: step {} failed after {} cuts (last attempt: Delta l = {:.3e}, {} "
         "iterations, residual {:.3e} > tol {:.3e}); {} converged points retained",
         e.step, e.cuts, e.delta_l, e.iterations, e.residual, e.tol, e.trace.points.size());
-    if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation);
-    return head;
   }
 };
 

@@ -1,7 +1,6 @@
 // Display texts of the co-rotational analysis errors.
 #include "ksn/analysis/corot_error.hpp"
 
-
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -19,14 +18,11 @@ struct MessageOf {
         e.count);
   }
   std::string operator()(const CorotError::VariableSection& e) const {
-    return text::format(
-        "bar {} has a variable (VAR) section: corot v1 is prismatic-only"
-        "",
-        e.bar);
+    return text::format("bar {} has a variable (VAR) section: corot v1 is prismatic-only", e.bar);
   }
   std::string operator()(const CorotError::CablesPresent&) const {
-    return "model carries cable elements: cables enter ONLY solve_cable_static"
-           "; corot x catenary is a separate roadmap item";
+    return "model carries cable elements: cables enter ONLY solve_cable_static; corot x catenary "
+           "is a separate roadmap item";
   }
   std::string operator()(const CorotError::UnsupportedSupport& e) const {
     return text::format("support at node {}: {} — corot v1 supports are RIGID only",

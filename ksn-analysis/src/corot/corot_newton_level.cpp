@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "potential_change.hpp"
 
@@ -30,12 +31,6 @@ bool all_finite(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
 }
 
-double dot(std::span<const double> a, std::span<const double> b) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
-  return sum;
-}
-
 /// Positions of the diagonal entries in the matrix's values.
 std::vector<std::size_t> diagonal_positions(const solver::CscMatrix& k) {
   std::vector<std::size_t> at(k.n(), SIZE_MAX);
@@ -52,8 +47,6 @@ std::vector<std::size_t> diagonal_positions(const solver::CscMatrix& k) {
 }  // namespace
 
 bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> u) {
-  // The element refuses nodal rotations from pi - 0.04 on.
-  constexpr double kChartLimit = 3.101592653589793;
   constexpr double kNear = 0.25;
   double largest = 0.0;
   for (std::size_t node = 0; 6 * node < model.n_full; ++node) {
@@ -63,7 +56,7 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
     }
     largest = std::max(largest, std::sqrt(sum));
   }
-  return largest >= kChartLimit - kNear;
+  return largest >= elements::kRotationChartLimit - kNear;
 }
 
 CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor,

@@ -10,6 +10,10 @@ namespace ksn::analysis {
 
 namespace {
 
+double component(const model::Vec3& v, std::size_t a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+}  // namespace
+
 model::Vec3 node_rotation(const CorotMoment& m, std::span<const double> u) {
   double theta[3] = {0.0, 0.0, 0.0};
   for (std::size_t a = 0; a < 3; ++a) {
@@ -17,10 +21,6 @@ model::Vec3 node_rotation(const CorotMoment& m, std::span<const double> u) {
   }
   return {theta[0], theta[1], theta[2]};
 }
-
-double component(const model::Vec3& v, std::size_t a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
-
-}  // namespace
 
 void corot_load(const CorotModel& model, std::span<const double> u, double lambda,
                 std::span<double> p) {

@@ -1,4 +1,5 @@
-// The load stiffness of the case's nodal moments, written into the tangent's pattern.
+// The case's nodal moments: the rotation of their nodes, and their load stiffness written into
+// the tangent's pattern.
 #pragma once
 
 #include <span>
@@ -7,6 +8,10 @@
 #include "ksn/analysis/corot_solve.hpp"
 
 namespace ksn::analysis {
+
+/// @brief The rotation vector of a moment node in the free-DOF displacement u (zero on its
+/// blocked components).
+model::Vec3 node_rotation(const CorotMoment& m, std::span<const double> u);
 
 /// @brief Writes the symmetric part of -lambda d(T^T M)/d theta of every moment node into its
 /// triplets of `model` (zeros for an empty u or lambda = 0) and returns the skew parts that

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "moment_load.hpp"
+
 namespace ksn::analysis {
 
 namespace {
@@ -31,14 +33,6 @@ double soil_change(const CorotModel& model, const elements::CorotElement& el,
     change += diff[r] * row;
   }
   return change / 2.0;
-}
-
-model::Vec3 rotation_of(const CorotMoment& m, std::span<const double> u) {
-  std::array<double, 3> t{};
-  for (std::size_t a = 0; a < 3; ++a) {
-    if (m.eq[a]) t[a] = u[*m.eq[a]];
-  }
-  return {t[0], t[1], t[2]};
 }
 
 /// The work of a fixed global moment while its node's rotation vector goes straight from
@@ -78,7 +72,7 @@ double potential_change(const CorotModel& model, std::span<const double> u_from,
     for (const auto& eq : m.eq) {
       if (eq) moment_eq[*eq] = true;
     }
-    work += moment_work(m, rotation_of(m, u_from), rotation_of(m, u_to));
+    work += moment_work(m, node_rotation(m, u_from), node_rotation(m, u_to));
   }
   for (std::size_t i = 0; i < model.load_free.size(); ++i) {
     if (!moment_eq[i]) work += model.load_free[i] * (u_to[i] - u_from[i]);

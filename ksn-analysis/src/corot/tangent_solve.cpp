@@ -8,6 +8,7 @@
 #include <Eigen/Dense>
 
 #include "ksn/analysis/corot_solve.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 
 namespace ksn::analysis {
 
@@ -23,12 +24,6 @@ double norm2(std::span<const double> v) {
   double s = 0.0;
   for (const double x : v) s += x * x;
   return std::sqrt(s);
-}
-
-double dot(std::span<const double> a, std::span<const double> b) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
-  return s;
 }
 
 /// y += N x, N the skew blocks.

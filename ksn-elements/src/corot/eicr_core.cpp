@@ -17,8 +17,6 @@ namespace {
 
 using namespace corot;
 
-/// Nodal rotations from pi - 0.04 on leave the rotation-vector chart.
-constexpr double kChartLimit = 3.101592653589793;
 constexpr double kChordCollapseRatio = 1e-6;
 constexpr double kAuxiliaryParallel = 1e-6;
 constexpr double kLocalRotationGuard = 0.7;
@@ -53,9 +51,9 @@ std::expected<CorotElementResponse, CorotElementError> eicr_response(const Corot
 
   // 1. Coefficients and rotations of both nodes.
   const double t1 = th1.norm();
-  if (t1 >= kChartLimit) return std::unexpected(Error{Error::Kind::RotationChartLimit, t1});
+  if (t1 >= kRotationChartLimit) return std::unexpected(Error{Error::Kind::RotationChartLimit, t1});
   const double t2 = th2.norm();
-  if (t2 >= kChartLimit) return std::unexpected(Error{Error::Kind::RotationChartLimit, t2});
+  if (t2 >= kRotationChartLimit) return std::unexpected(Error{Error::Kind::RotationChartLimit, t2});
   const RotationSeries c1 = rotation_series_coefficients(t1);
   const RotationSeries c2 = rotation_series_coefficients(t2);
   const M3 r1 = rotation_matrix(th1, c1);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,9 +30,6 @@ struct ArcLengthError {
     std::uint64_t iterations = 0;
     double residual = 0.0;
     double tol = 0.0;
-    /// Set when the step ended at the element's rotation chart from a point near its limit:
-    /// the largest nodal rotation refused.
-    std::optional<double> chart_rotation{};
   };
 
   using Variant = std::variant<BadOptions, Corot, ZeroLoad, NotPositiveDefinite, StepFailed>;

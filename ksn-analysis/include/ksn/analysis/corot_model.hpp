@@ -68,7 +68,8 @@ struct CorotModel {
   /// The nodes whose case moment is not zero, in node order.
   std::vector<CorotMoment> moments;
   /// The rounding floor of the assembled internal forces: what an element's end forces carry
-  /// of the rounding of its positions, which does not shrink with the load (N or N m).
+  /// of the rounding of its positions and rotations, which does not shrink with the load, each
+  /// stiffness entry taken with the unit of its column (N or N m).
   double force_floor = 0.0;
   /// Number of equations.
   std::size_t n_free = 0;
