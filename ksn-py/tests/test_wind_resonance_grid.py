@@ -25,7 +25,7 @@ def grid_point(n_points, k):
 
 
 @pytest.mark.parametrize("zeta", [0.005, 0.01, 0.02])
-@pytest.mark.parametrize("n_points", [50, 200, 2000])
+@pytest.mark.parametrize("n_points", [5, 8, 50, 200, 2000])
 @pytest.mark.parametrize("between", [0.0, 0.5, 0.25])
 def test_rms_is_within_one_percent_of_the_exact_integral_whatever_the_grid(zeta, n_points, between):
     f1 = grid_point(n_points, n_points // 3 + between)

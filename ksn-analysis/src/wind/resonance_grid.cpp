@@ -14,7 +14,9 @@ namespace {
 constexpr double peak_step = 0.5;
 // Spacing off the peak, as a share of the distance to the mode's frequency.
 constexpr double flank_step = 0.1;
-// Beyond this distance, as a share of the mode's frequency, the user's grid is left alone.
+// Beyond this distance above a mode's frequency, as a share of it, the user's grid is left
+// alone. Below it there is no such bound: a grid point far below a resonance may be the last
+// before it, and the steps towards it cost only a few points per decade.
 constexpr double reach = 0.5;
 constexpr double min_omega = 1e-9;
 
@@ -28,7 +30,7 @@ std::vector<double> resonance_refined_grid(std::span<const double> grid, std::sp
       const double f = omega[m] / kTwoPi;
       if (!(omega[m] > min_omega && std::isfinite(f) && zeta[m] > 0.0)) continue;
       const double d = std::abs(x - f);
-      if (d > reach * f) continue;
+      if (x > f && d > reach * f) continue;
       h = std::min(h, std::max(peak_step * zeta[m] * f, flank_step * d));
     }
     return h;
