@@ -61,6 +61,11 @@ TEST(InfluenceLine, EffectsWithoutATargetAreRefusedNamingIt) {
   } cases[] = {
       {BarForceEffect{150, 1.0, 4}, "influence effect: bar 150 is not a bar of the model"},
       {BarForceEffect{5, 0.5, 6}, "influence effect: comp 6 is not a component index in 0..5"},
+      // An abscissa in metres, or a NaN, would read a force extrapolated past the bar's ends.
+      {BarForceEffect{5, 1.5, 4}, "influence effect: xi 1.5 is not a relative abscissa along the bar in [0, 1]"},
+      {BarForceEffect{5, -0.25, 4}, "influence effect: xi -0.25 is not a relative abscissa along the bar in [0, 1]"},
+      {BarForceEffect{5, std::nan(""), 4},
+       "influence effect: xi NaN is not a relative abscissa along the bar in [0, 1]"},
       {ReactionEffect{99, 2}, "influence effect: node 99 is not a node of the model"},
       {ReactionEffect{6, 2},
        "influence effect: node 6 is not a supported node of the model (a reaction needs a support)"},

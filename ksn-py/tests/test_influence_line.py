@@ -104,6 +104,9 @@ def test_unused_arguments_are_ignored():
 
 MISSING_TARGETS = [
     ("bar_force", dict(bar=150, xi=1.0, force_comp="my"), "bar 150 is not a bar of the model"),
+    ("bar_force", dict(bar=5, xi=2.5, force_comp="my"), "xi 2.5 is not a relative abscissa along the bar in [0, 1]"),
+    ("bar_force", dict(bar=5, xi=float("nan"), force_comp="my"),
+     "xi NaN is not a relative abscissa along the bar in [0, 1]"),
     ("reaction", dict(node=99), "node 99 is not a node of the model"),
     ("reaction", dict(node=6), "node 6 is not a supported node of the model (a reaction needs a support)"),
     ("reaction", dict(node=1, comp=6), "comp 6 is not a component index in 0..5"),

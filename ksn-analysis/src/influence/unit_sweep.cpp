@@ -2,7 +2,6 @@
 // preparation and factorisation, the unit block solved in column batches, and the effect
 // read from every solved column in case order.
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -24,35 +23,39 @@ constexpr const char* kSweepDriver = "the influence-line/moving-load unit sweep"
 constexpr const char* kSweepCablesLiftedBy =
     "tangent-state influence products about a converged solve_cable_static state";
 
-/// Refuses an effect whose target the model does not have: its line would be zeros that
-/// read like a genuine result.
+/// Refuses an effect whose target the model does not have: its line would be zeros, or a
+/// force extrapolated past the bar's ends, that read like a genuine result.
 std::expected<void, AnalysisError> check_target(const InfluenceEffect& effect, const model::Model& m) {
-  const auto missing = [](std::string argument, std::int64_t value, std::string must_be) {
+  const auto missing = [](std::string argument, std::string value, std::string must_be) {
     return std::unexpected(AnalysisError(
-        AnalysisError::InfluenceTargetMissing{std::move(argument), value, std::move(must_be)}));
+        AnalysisError::InfluenceTargetMissing{std::move(argument), std::move(value), std::move(must_be)}));
   };
   const auto has_node = [&](std::int64_t id) {
     return std::any_of(m.nodes.begin(), m.nodes.end(), [&](const model::Node& n) { return n.id == id; });
   };
   const auto check_comp = [&](std::uint64_t comp) -> std::expected<void, AnalysisError> {
     if (comp < 6) return {};
-    return missing("comp", static_cast<std::int64_t>(std::min<std::uint64_t>(comp, std::numeric_limits<std::int64_t>::max())),
-                   "a component index in 0..5");
+    return missing("comp", text::format("{}", comp), "a component index in 0..5");
   };
   if (const auto* e = std::get_if<ReactionEffect>(&effect)) {
-    if (!has_node(e->node)) return missing("node", e->node, "a node of the model");
+    if (!has_node(e->node)) return missing("node", text::format("{}", e->node), "a node of the model");
     const bool supported = std::any_of(m.supports.begin(), m.supports.end(),
                                        [&](const model::Support& s) { return s.node == e->node; });
-    if (!supported) return missing("node", e->node, "a supported node of the model (a reaction needs a support)");
+    if (!supported) {
+      return missing("node", text::format("{}", e->node), "a supported node of the model (a reaction needs a support)");
+    }
     return check_comp(e->comp);
   }
   if (const auto* e = std::get_if<DisplacementEffect>(&effect)) {
-    if (!has_node(e->node)) return missing("node", e->node, "a node of the model");
+    if (!has_node(e->node)) return missing("node", text::format("{}", e->node), "a node of the model");
     return check_comp(e->comp);
   }
   const auto& e = std::get<BarForceEffect>(effect);
   if (std::none_of(m.bars.begin(), m.bars.end(), [&](const model::Bar& b) { return b.id == e.bar; })) {
-    return missing("bar", e.bar, "a bar of the model");
+    return missing("bar", text::format("{}", e.bar), "a bar of the model");
+  }
+  if (!(e.xi >= 0.0 && e.xi <= 1.0)) {
+    return missing("xi", text::format("{}", e.xi), "a relative abscissa along the bar in [0, 1]");
   }
   return check_comp(e.force_comp);
 }

@@ -83,8 +83,9 @@ struct AnalysisError {
   struct ClockStartNotFinite { double t0 = 0.0; };
   /// `date` is the refused Date, days (+inf; NaN and -inf go backward).
   struct DateNotFinite { double date = 0.0; };
-  /// An influence effect whose `argument` (bar, node, comp) has a `value` that is not `must_be`.
-  struct InfluenceTargetMissing { std::string argument; std::int64_t value = 0; std::string must_be; };
+  /// An influence effect whose `argument` (bar, node, xi, comp) has a `value` (its text) that
+  /// is not `must_be`.
+  struct InfluenceTargetMissing { std::string argument; std::string value; std::string must_be; };
   /// A tendon whose loss inputs cannot give a sound force; `reason` names the input.
   struct TendonLossesRejected { std::int64_t bar = 0; std::string reason; };
 

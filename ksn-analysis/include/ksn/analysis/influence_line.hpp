@@ -53,7 +53,7 @@ inline constexpr std::size_t kUnitBlockBudget = std::size_t{1} << 24;
 ///
 /// Refuses, in this order: a model with cable elements; `load_comp` of 6 or more; an effect
 /// whose target the model does not have (a bar or node it lacks, a reaction at a node without
-/// a support, a component of 6 or more); validation of the model with its unit cases (a
+/// a support, a bar abscissa `xi` outside [0, 1], a component of 6 or more); validation of the model with its unit cases (a
 /// missing load node, a unit load in a DOF the option does not carry); the preparation; a load
 /// vector; a solve failing its residual check; a non-finite ordinate. The model is only read.
 std::expected<InfluenceLine, AnalysisError> influence_line(const model::Model& model,
