@@ -17,8 +17,8 @@ AnalysisError unsupported(std::string text) {
   return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
 }
 
-/// The largest |u_k[dof]| over the samples, from 0; a row too short for `dof` counts 0 and a
-/// NaN never replaces the running value.
+/// The largest |u_k[dof]| over the samples (`dof` checked against the rows beforehand), from 0;
+/// a NaN never replaces the running value.
 double peak_of(const std::vector<std::vector<double>>& displacements, std::uint64_t dof) {
   double peak = 0.0;
   for (const std::vector<double>& row : displacements) {
@@ -28,15 +28,11 @@ double peak_of(const std::vector<std::vector<double>>& displacements, std::uint6
   return peak;
 }
 
-/// min and max where a NaN operand yields the other one.
-double min_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b < a ? b : a); }
-double max_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b > a ? b : a); }
-
 /// The rearmost point any load of the convoy reaches behind the reference (0 for no load).
 double convoy_trail(const ConvoyPattern& convoy) {
   double trail = std::numeric_limits<double>::infinity();
-  for (const PatternAxle& a : convoy.axles) trail = min_of(trail, a.offset);
-  for (const PatternSegment& s : convoy.segments) trail = min_of(trail, min_of(s.start, s.length + s.start));
+  for (const PatternAxle& a : convoy.axles) trail = std::fmin(trail, a.offset);
+  for (const PatternSegment& s : convoy.segments) trail = std::fmin(trail, std::fmin(s.start, s.length + s.start));
   return std::isinf(trail) ? 0.0 : trail;
 }
 
@@ -63,8 +59,8 @@ double axle_extent(const ConvoyPattern& convoy) {
 
 double convoy_lead(const ConvoyPattern& convoy) {
   double lead = -std::numeric_limits<double>::infinity();
-  for (const PatternAxle& a : convoy.axles) lead = max_of(lead, a.offset);
-  for (const PatternSegment& s : convoy.segments) lead = max_of(lead, max_of(s.start, s.length + s.start));
+  for (const PatternAxle& a : convoy.axles) lead = std::fmax(lead, a.offset);
+  for (const PatternSegment& s : convoy.segments) lead = std::fmax(lead, std::fmax(s.start, s.length + s.start));
   return std::isinf(lead) ? 0.0 : lead;
 }
 
@@ -85,7 +81,7 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
   const double start = r0.value_or(first - convoy_lead(convoy));
   // The reference runs on until the rearmost load has left the path, however far behind the
   // entry an explicit start places it.
-  const double travel = max_of(extent + length, (path.back().second - start) - convoy_trail(convoy));
+  const double travel = std::fmax(extent + length, (path.back().second - start) - convoy_trail(convoy));
   auto omegas = modal_frequencies(model);
   if (!omegas) return std::unexpected(std::move(omegas.error()));
   const double omega1 = omegas->empty() ? 0.0 : omegas->front();
