@@ -47,3 +47,16 @@ def test_rms_is_within_one_percent_of_the_exact_integral_whatever_the_grid(zeta,
     psd = r.psd_at(tip, 1)
     integral = sum((f[k + 1] - f[k]) * 0.5 * (psd[k] + psd[k + 1]) for k in range(len(f) - 1))
     assert integral == pytest.approx(r.rms_at(tip, 1) ** 2, rel=1e-12)
+
+
+@pytest.mark.parametrize("zeta", [1e-17, 1e-30])
+def test_a_vanishing_damping_ratio_is_stepped_at_a_floor_and_the_refinement_ends(zeta):
+    # Steps of zeta f / 2 would stop advancing in double precision near the peak (a hang, then
+    # memory exhaustion): the walk is stepped as with a damping ratio of 1e-12.
+    m, tip = deck_at(1.0)
+    modes = m.modal_analysis()
+    r = m.spectral_buffeting(modes, field(n_points=50), aero(), zeta)
+    floor = m.spectral_buffeting(modes, field(n_points=50), aero(), 1e-12)
+    f = r.frequencies
+    assert all(b > a for a, b in zip(f, f[1:]))
+    assert f == floor.frequencies and len(f) < 1000

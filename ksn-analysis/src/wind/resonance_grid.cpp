@@ -12,6 +12,9 @@ namespace {
 
 // Spacing within a resonance, as a share of the mode's half-power half-width zeta f.
 constexpr double peak_step = 0.5;
+// The narrowest half-width stepped, as a share of the frequency: steps of a smaller damping
+// ratio's share would no longer advance in double precision, and the walk would never end.
+constexpr double min_zeta = 1e-12;
 // Spacing off the peak, as a share of the distance to the mode's frequency.
 constexpr double flank_step = 0.1;
 // Beyond this distance above a mode's frequency, as a share of it, the user's grid is left
@@ -31,7 +34,7 @@ std::vector<double> resonance_refined_grid(std::span<const double> grid, std::sp
       if (!(omega[m] > min_omega && std::isfinite(f) && zeta[m] > 0.0)) continue;
       const double d = std::abs(x - f);
       if (x > f && d > reach * f) continue;
-      h = std::min(h, std::max(peak_step * zeta[m] * f, flank_step * d));
+      h = std::min(h, std::max(peak_step * std::max(zeta[m], min_zeta) * f, flank_step * d));
     }
     return h;
   };

@@ -103,7 +103,8 @@ std::optional<std::vector<double>> response_psd_at(const WindSpectralResult& res
 /// points a mode of circular frequency omega[m] and damping zeta[m] needs for its resonance
 /// (frequency f): a spacing of zeta f / 2 across the peak, growing as a tenth of the distance
 /// to f away from it (below f all the way down, above f up to f / 2 past it), wherever the grid
-/// is coarser. Rigid modes and modes outside the grid's range add nothing beyond it. The trapezoid rule on it keeps a resonance's
+/// is coarser. Rigid modes and modes outside the grid's range add nothing beyond it; a damping
+/// ratio below 1e-12 is stepped as 1e-12. The trapezoid rule on it keeps a resonance's
 /// variance within about 0.2 % whatever the grid.
 std::vector<double> resonance_refined_grid(std::span<const double> grid, std::span<const double> omega,
                                            std::span<const double> zeta);
