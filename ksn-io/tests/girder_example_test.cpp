@@ -9,8 +9,9 @@
 
 namespace {
 
-const std::string kGirder =
-    (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / "girder.yaml").string();
+// The build passes the examples folder: __FILE__ may be relative when the compiler cache
+// rewrites paths, so it cannot locate the deck.
+const std::string kGirder = (std::filesystem::path(KSN_EXAMPLES_DIR) / "girder.yaml").string();
 
 TEST(GirderExample, LoadsAndLowers) {
   auto text = ksn::io::read_text_file(kGirder);
