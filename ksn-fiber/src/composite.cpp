@@ -68,7 +68,8 @@ std::expected<CompositeSection, CompositeSectionError> integrate_composite_secti
     s.m_th_y += w * f.eps_th * dz;
   }
   // The one-argument arctangent keeps beta in [−π/4, π/4].
-  s.beta = s.ei_yz != 0.0 ? 0.5 * std::atan(2.0 * s.ei_yz / (s.ei_yy - s.ei_zz)) : 0.0;
+  // Turned from y towards z, the sense of every principal angle the module returns.
+  s.beta = s.ei_yz != 0.0 ? 0.5 * std::atan(2.0 * s.ei_yz / (s.ei_zz - s.ei_yy)) : 0.0;
   return s;
 }
 

@@ -1,6 +1,7 @@
 // Exact integrals over the straight walls of a thin-walled section.
 #include "ksn/thinwall/geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ksn::thinwall {
@@ -57,6 +58,29 @@ double cell_ds_over_t(const ThinWallGraph& graph, std::size_t cell) {
     sum += branch_length(graph, br) / br.t;
   }
   return sum;
+}
+
+std::array<double, 4> extreme_fibres(const ThinWallGraph& graph, Point centroid) {
+  std::array<double, 4> d{0.0, 0.0, 0.0, 0.0};
+  for (const ThinWallBranch& br : graph.branches) {
+    const Point& a = graph.nodes[br.a];
+    const Point& b = graph.nodes[br.b];
+    const double length = branch_length(graph, br);
+    // Half the thickness along the unit normal of the wall.
+    const double ny = -(b.z - a.z) / length * br.t / 2.0;
+    const double nz = (b.y - a.y) / length * br.t / 2.0;
+    for (const Point& end : {a, b}) {
+      for (const double side : {1.0, -1.0}) {
+        const double y = end.y + side * ny - centroid.y;
+        const double z = end.z + side * nz - centroid.z;
+        d[0] = std::max(d[0], y);
+        d[1] = std::max(d[1], -y);
+        d[2] = std::max(d[2], z);
+        d[3] = std::max(d[3], -z);
+      }
+    }
+  }
+  return d;
 }
 
 std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& graph) {

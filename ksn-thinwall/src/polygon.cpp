@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+
+#include "polygon_boundaries.hpp"
 
 namespace ksn::thinwall {
 
@@ -91,6 +94,9 @@ std::expected<PolygonProperties, ThinWallError> polygon_section_properties(const
   }
   const double area = net.s0 / 2.0;
   if (!std::isfinite(area) || !(area > 0.0)) return std::unexpected(E{E::NonPositiveNetArea{area}});
+  // The sums integrate the region only when the boundaries are simple and apart: an outline
+  // given twice counts its area twice, overlapping voids take their overlap out twice.
+  if (const std::optional<ThinWallError> fault = boundary_fault(section)) return std::unexpected(*fault);
   PolygonProperties out;
   SectionMoments& m = out.moments;
   m.area = area;

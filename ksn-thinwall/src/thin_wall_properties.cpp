@@ -8,6 +8,7 @@
 #include "ksn/thinwall/sectorial.hpp"
 #include "ksn/thinwall/shear.hpp"
 #include "ksn/thinwall/torsion.hpp"
+#include "wall_loops.hpp"
 
 namespace ksn::thinwall {
 
@@ -29,16 +30,24 @@ std::expected<std::vector<double>, ThinWallError> validate(const ThinWallGraph& 
     if (!(br.t > 0.0)) return std::unexpected(E{E::NonPositiveThickness{k, br.t}});
     if (branch_length(graph, br) == 0.0) return std::unexpected(E{E::ZeroLength{k}});
   }
+  if (auto distinct = check_walls_distinct(graph); !distinct) return std::unexpected(distinct.error());
   std::vector<double> areas;
   areas.reserve(graph.cells.size());
   for (std::size_t c = 0; c < graph.cells.size(); ++c) {
+    std::vector<bool> used(graph.branches.size(), false);
     for (const ThinWallEdge& edge : graph.cells[c].edges) {
       if (edge.branch >= graph.branches.size()) return std::unexpected(E{E::MissingBranch{c, edge.branch}});
+    }
+    // A wall run twice would count twice in the cell's Σ L/t while its flows cancel.
+    for (const ThinWallEdge& edge : graph.cells[c].edges) {
+      if (used[edge.branch]) return std::unexpected(E{E::CellRepeatsBranch{c, edge.branch}});
+      used[edge.branch] = true;
     }
     auto area = cell_loop_area(graph, c);
     if (!area) return std::unexpected(area.error());
     areas.push_back(*area);
   }
+  if (auto loops = check_cells_declare_loops(graph); !loops) return std::unexpected(loops.error());
   return areas;
 }
 

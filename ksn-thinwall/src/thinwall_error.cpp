@@ -35,8 +35,26 @@ std::string ThinWallError::message() const {
           return "polygon exterior has fewer than three vertices";
         } else if constexpr (std::is_same_v<E, NonPositiveNetArea>) {
           return text::format("polygon encloses non-positive net area {}", e.area);
-        } else {
+        } else if constexpr (std::is_same_v<E, VoidOutside>) {
           return text::format("polygon void {} is not strictly inside the exterior", e.void_index);
+        } else if constexpr (std::is_same_v<E, OverlappingBranches>) {
+          return text::format("branches {} and {} overlap: a wall is given twice", e.first, e.second);
+        } else if constexpr (std::is_same_v<E, CellRepeatsBranch>) {
+          return text::format("cell {} runs along branch {} twice", e.cell, e.branch);
+        } else if constexpr (std::is_same_v<E, DependentCell>) {
+          return text::format("cell {} adds no loop to the cells before it (a cell given twice)", e.cell);
+        } else if constexpr (std::is_same_v<E, UndeclaredLoop>) {
+          std::string list;
+          for (std::size_t k = 0; k < e.branches.size(); ++k) {
+            list += text::format(k == 0 ? "{}" : ", {}", e.branches[k]);
+          }
+          return text::format("branches {} close a loop that is not declared as a cell", list);
+        } else if constexpr (std::is_same_v<E, PolygonNotSimple>) {
+          const std::string boundary = e.void_index ? text::format("void {}", *e.void_index) : "exterior";
+          return text::format("polygon {} is not a simple loop: its edges {} and {} cross or touch", boundary,
+                              e.edge_a, e.edge_b);
+        } else {
+          return text::format("polygon voids {} and {} overlap", e.first, e.second);
         }
       },
       value);

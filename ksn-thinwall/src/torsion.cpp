@@ -12,8 +12,10 @@ ThinWallError torsion_not_finite() { return ThinWallError{ThinWallError::NonFini
 
 bool usable_pivot(double p) { return std::isfinite(p) && std::abs(p) >= 1e-300; }
 
-// The symmetric circulation matrix: each cell's Σ L/t on the diagonal, minus the L/t of the
-// walls two cells share off it.
+// The symmetric circulation matrix: each cell's Σ L/t on the diagonal and, off it, the L/t of
+// the walls two cells share, negative where they run the wall in opposite directions (two
+// neighbouring counter-clockwise cells) and positive where in the same one (a cell declared
+// around others), so that any independent set of loops gives the same wall flows.
 std::vector<double> circulation_matrix(const ThinWallGraph& graph) {
   const std::size_t n = graph.cells.size();
   std::vector<double> m(n * n, 0.0);
@@ -25,18 +27,19 @@ std::vector<double> circulation_matrix(const ThinWallGraph& graph) {
         for (const ThinWallEdge& ej : graph.cells[j].edges) {
           if (ei.branch != ej.branch) continue;
           const ThinWallBranch& br = graph.branches[ei.branch];
-          shared += branch_length(graph, br) / br.t;
+          const double ds_over_t = branch_length(graph, br) / br.t;
+          shared += reversed(ei) == reversed(ej) ? ds_over_t : -ds_over_t;
         }
       }
-      m[i * n + j] = -shared;
-      m[j * n + i] = -shared;
+      m[i * n + j] = shared;
+      m[j * n + i] = shared;
     }
   }
   return m;
 }
 
-// Gaussian elimination in natural row order: the matrix is symmetric and diagonally
-// dominant for cells that share walls, so no pivoting is needed.
+// Gaussian elimination in natural row order: the matrix is symmetric positive definite for
+// independent loops, so no pivoting is needed.
 std::expected<std::vector<double>, ThinWallError> solve_without_pivoting(std::vector<double> m,
                                                                          std::vector<double> r) {
   const std::size_t n = r.size();

@@ -44,6 +44,15 @@ TEST(Polygon, RectangleInEitherWinding) {
   }
 }
 
+// The closing vertex given again, and a vertex in the middle of a straight side, draw the
+// same rectangle.
+TEST(Polygon, RepeatedClosingVertexAndStraightVertex) {
+  const PolygonProperties p = compute(PolygonSection{{{0, 0}, {0.15, 0}, {0.3, 0}, {0.3, 0.5}, {0, 0.5}, {0, 0}}, {}});
+  EXPECT_NEAR(p.moments.area, 0.15, 1e-15);
+  EXPECT_NEAR(p.moments.iy, 0.003125, 1e-15);
+  EXPECT_NEAR(p.moments.iz, 0.001125, 1e-15);
+}
+
 TEST(Polygon, SquareWithCentredVoidIsTheDifference) {
   const PolygonProperties outer = compute(PolygonSection{rectangle(-1, -1, 1, 1), {}});
   const PolygonProperties inner = compute(PolygonSection{rectangle(-0.5, -0.5, 0.5, 0.5), {}});
@@ -99,9 +108,17 @@ TEST(Polygon, LShapeByParallelAxes) {
   EXPECT_NEAR((iz - iy) * s * c + iyz * (c * c - s * s), 0.0, 1e-15);
 }
 
+std::vector<Point> twice(const std::vector<Point>& v) {
+  std::vector<Point> out = v;
+  out.insert(out.end(), v.begin(), v.end());
+  return out;
+}
+
 TEST(Polygon, Refusals) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Point> outer = rectangle(-1, -0.5, 1, 0.5);
+  // Open towards +y between z = 1 and z = 2.
+  const std::vector<Point> c_shape{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {3, 2}, {3, 3}, {0, 3}};
   struct Case {
     const char* name;
     PolygonSection section;
@@ -122,6 +139,23 @@ TEST(Polygon, Refusals) {
       {"zero-area void", PolygonSection{outer, {{{0, 0}, {0.1, 0}, {0.2, 0}}}},
        "polygon void 0 is not strictly inside the exterior"},
       {"collinear exterior", PolygonSection{{{0, 0}, {1, 1}, {2, 2}}, {}}, "polygon encloses non-positive net area 0"},
+      // Boundaries whose shoelace sums integrate some other region than the one drawn.
+      {"outline given twice", PolygonSection{twice(outer), {}},
+       "polygon exterior is not a simple loop: its edges 0 and 3 cross or touch"},
+      {"lopsided bow-tie", PolygonSection{{{0, 0}, {2, 0}, {0, 1}, {3, 1}}, {}},
+       "polygon exterior is not a simple loop: its edges 1 and 3 cross or touch"},
+      {"bow-tie void", PolygonSection{outer, {{{-0.5, -0.25}, {0.5, -0.25}, {-0.5, 0.25}, {0.6, 0.25}}}},
+       "polygon void 0 is not a simple loop: its edges 1 and 3 cross or touch"},
+      {"void across the notch of a C", PolygonSection{c_shape, {rectangle(0.5, 0.5, 2.5, 2.5)}},
+       "polygon void 0 is not strictly inside the exterior"},
+      {"overlapping voids", PolygonSection{outer, {rectangle(-0.5, -0.25, 0.1, 0.25), rectangle(0, -0.2, 0.5, 0.2)}},
+       "polygon voids 0 and 1 overlap"},
+      {"the same void twice",
+       PolygonSection{outer, {rectangle(-0.9, -0.4, -0.8, 0.4), rectangle(-0.5, -0.25, 0.5, 0.25),
+                              rectangle(-0.5, -0.25, 0.5, 0.25)}},
+       "polygon voids 1 and 2 overlap"},
+      {"a void inside another", PolygonSection{outer, {rectangle(-0.1, -0.1, 0.1, 0.1), rectangle(-0.5, -0.25, 0.5, 0.25)}},
+       "polygon voids 0 and 1 overlap"},
   };
   for (const Case& c : cases) {
     auto p = polygon_section_properties(c.section);

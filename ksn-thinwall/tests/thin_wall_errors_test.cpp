@@ -116,13 +116,47 @@ TEST(ThinWallErrors, TextsAndOrder) {
          return g;
        },
        "cell 0 has non-positive enclosed area -0.24"},
+      // A loop of walls left open would be taken as a slit section, its J hundreds of
+      // times too small: refused, naming the loop.
       {"fewer cells than loops",
        [] {
          ThinWallGraph g = two_cell_box(0.4, 0.6, 0.01);
          g.cells.pop_back();
          return g;
        },
-       "multi-cell torsion system is singular"},
+       "branches 1, 2, 3, 6 close a loop that is not declared as a cell"},
+      {"box without its cell", [] { return box(0.4, 0.6, 0.01, 0.01, false); },
+       "branches 0, 1, 2, 3 close a loop that is not declared as a cell"},
+      {"cell given twice",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, true);
+         g.cells.push_back(g.cells[0]);
+         return g;
+       },
+       "cell 1 adds no loop to the cells before it (a cell given twice)"},
+      {"cell running along a stub and back",
+       [] {
+         ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
+         branch(g, 2, node(g, 0, 0), 0.01);
+         g.cells.push_back(ThinWallCell{{{0, 1}, {1, 1}, {4, 1}, {4, -1}, {2, 1}, {3, 1}}});
+         return g;
+       },
+       "cell 0 runs along branch 4 twice"},
+      {"every wall of an I given twice",
+       [] {
+         ThinWallGraph g = i_or_channel(0.2, 0.02, 0.4, 0.01, false);
+         const std::size_t n = g.branches.size();
+         for (std::size_t k = 0; k < n; ++k) g.branches.push_back(g.branches[k]);
+         return g;
+       },
+       "branches 0 and 5 overlap: a wall is given twice"},
+      {"a wall reaching back along another",
+       [] {
+         ThinWallGraph g = plate();
+         branch(g, node(g, 1.5, 0), node(g, 0.5, 0), 0.02);
+         return g;
+       },
+       "branches 0 and 1 overlap: a wall is given twice"},
       {"disconnected walls",
        [] {
          ThinWallGraph g = plate();

@@ -1,6 +1,7 @@
 // Thin-walled section properties against textbook closed forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -44,16 +45,23 @@ TEST(ThinWall, ClosedBoxOfTwoThicknessesAndSquareBox) {
   EXPECT_NEAR(compute(box(0.5, 0.5, 0.01, 0.01, true)).warping_constant, 0.0, 1e-20);
 }
 
-TEST(ThinWall, SameWallsDeclaredOpenFollowOpenSectionRules) {
+// Any independent pair of loops describes the two-cell box: the outer loop with one face
+// runs the outer walls of that face in the same direction, and must give what the two faces give.
+TEST(ThinWall, TwoCellBoxFromItsOuterLoopAndOneFace) {
   const double b = 0.4, h = 0.6, t = 0.01;
-  const ThinWallProperties p = compute(box(b, h, t, t, false));
-  EXPECT_NEAR(p.j, 2 * (b + h) * t * t * t / 3, 1e-20);
-  // The open coordinate of the undeclared loop: the slit-at-a-corner values.
-  EXPECT_NEAR(std::hypot(p.shear_centre.y, p.shear_centre.z), 0.4, 1e-9);
-  EXPECT_NEAR(p.warping_constant, 2.4e-5, 1e-12);
-  ASSERT_TRUE(p.a_sy && p.a_sz);
-  const ThinWallProperties closed = compute(box(b, h, t, t, true));
-  EXPECT_NE(*p.a_sz, *closed.a_sz);
+  const ThinWallProperties faces = compute(two_cell_box(b, h, t));
+  ThinWallGraph g = two_cell_box(b, h, t);
+  g.cells[1] = ThinWallCell{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}};
+  const ThinWallProperties p = compute(g);
+  const double q = 2 * b * h / (2 * (b + h) / t - h / t);
+  EXPECT_NEAR(p.j, 4 * b * h * q, 1e-15);
+  const auto same = [](double x, double y) { EXPECT_NEAR(x, y, 1e-10 * std::abs(y)); };
+  same(p.warping_constant, faces.warping_constant);
+  EXPECT_NEAR(p.shear_centre.y, faces.shear_centre.y, 1e-12);
+  EXPECT_NEAR(p.shear_centre.z, faces.shear_centre.z, 1e-12);
+  ASSERT_TRUE(p.a_sy && p.a_sz && faces.a_sy && faces.a_sz);
+  same(*p.a_sy, *faces.a_sy);
+  same(*p.a_sz, *faces.a_sz);
 }
 
 TEST(ThinWall, TwoCellBoxSolvesCirculationSystem) {
@@ -154,6 +162,32 @@ TEST(ThinWall, SplittingWallsChangesNothing) {
   ASSERT_TRUE(p.a_sy && p.a_sz && s.a_sy && s.a_sz);
   same(*p.a_sy, *s.a_sy);
   same(*p.a_sz, *s.a_sz);
+}
+
+// The outer faces of a wall lie half its thickness from the mid-line along its normal.
+TEST(ThinWall, ExtremeFibresReachTheOuterFaces) {
+  struct Case {
+    const char* name;
+    ThinWallGraph graph;
+    std::array<double, 4> expected;
+  };
+  const double b = 0.2, tf = 0.02, h = 0.4, tw = 0.01;
+  // A plate of length 1 and thickness 0.1 at 30 degrees: a rotated rectangle about its centre.
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  ThinWallGraph plate;
+  node(plate, 0, 0);
+  node(plate, c, s);
+  branch(plate, 0, 1, 0.1);
+  const double py = 0.5 * c + 0.05 * s, pz = 0.5 * s + 0.05 * c;
+  const Case cases[] = {
+      {"I", i_or_channel(b, tf, h, tw, false), {b / 2, b / 2, (h + tf) / 2, (h + tf) / 2}},
+      {"box", box(0.4, 0.6, 0.02, 0.01, true), {0.205, 0.205, 0.31, 0.31}},
+      {"inclined plate", plate, {py, py, pz, pz}},
+  };
+  for (const Case& k : cases) {
+    const std::array<double, 4> d = extreme_fibres(k.graph, compute(k.graph).moments.centroid);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(d[i], k.expected[i], 1e-15) << k.name << " " << i;
+  }
 }
 
 TEST(ThinWall, WallsOnOneLine) {

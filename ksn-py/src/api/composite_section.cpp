@@ -104,7 +104,10 @@ constexpr Member section_members[] = {
     property<"CompositeSection.ei_yy", ei_yy>("EI_yy = Σ E·A·(z − zc)²."),
     property<"CompositeSection.m_th_z", m_th_z>("M_th,z = Σ E·A·ε_th·(y − yc)."),
     property<"CompositeSection.m_th_y", m_th_y>("M_th,y = Σ E·A·ε_th·(z − zc)."),
-    property<"CompositeSection.beta", beta>("Principal-axis angle (rad) in [−π/4, π/4]."),
+    property<"CompositeSection.beta", beta>(
+        "Principal-axis angle (rad) in [−π/4, π/4]: the principal axis nearest +y, turned from +y towards\n"
+        "+z, 0.5·atan(2·EI_yz / (EI_zz − EI_yy)) (0 when EI_yz is 0), the sense of\n"
+        "`ThinWallProperties.principal` and `principal_axis_angle`."),
 };
 
 }  // namespace

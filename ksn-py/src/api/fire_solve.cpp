@@ -99,7 +99,9 @@ constexpr Member state_members[] = {
     property<"FireBarState.m_th_y", m_th_y>("Thermal moment about local y."),
     property<"FireBarState.yc", yc>("Local y of the neutral fibre."),
     property<"FireBarState.zc", zc>("Local z of the neutral fibre."),
-    property<"FireBarState.beta", beta>("Principal-axis angle (rad)."),
+    property<"FireBarState.beta", beta>(
+        "Principal-axis angle (rad) of the hot section, turned from +y towards +z as\n"
+        "`CompositeSection.beta`."),
     property<"FireBarState.eps_xx", eps_xx>("Total axial strain at the neutral fibre."),
     property<"FireBarState.theta_z", theta_z>("Strain gradient along local y."),
     property<"FireBarState.theta_y", theta_y>("Strain gradient along local z."),

@@ -60,7 +60,10 @@ constexpr Member properties_members[] = {
     property<"PolygonProperties.iy", iy>("I_yy = ∫ z² dA about the centroid."),
     property<"PolygonProperties.iz", iz>("I_zz = ∫ y² dA about the centroid."),
     property<"PolygonProperties.iyz", iyz>("Product of inertia I_yz about the centroid."),
-    property<"PolygonProperties.principal", principal>("(angle in radians, I1, I2) with I1 >= I2."),
+    property<"PolygonProperties.principal", principal>(
+        "(angle in radians, I1, I2) with I1 >= I2. The angle, in (-π/2, π/2], turns from +y towards +z\n"
+        "to the principal axis whose second moment is I2; I1 is about the axis at angle + π/2, in the\n"
+        "sense of `ThinWallProperties.principal` and `principal_axis_angle`."),
 };
 
 }  // namespace
@@ -70,7 +73,9 @@ constexpr Member properties_members[] = {
 KSN_PY_CLASS(PolygonSection) = ksn::py::class_def<ksn::py::PyPolygonSection>({
     .name = "PolygonSection",
     .doc = "Builder of a solid polygonal cross-section with voids, each boundary in either winding and\n"
-           "closed implicitly. Torsion and shear areas of a solid section are not computed here.",
+           "closed implicitly. Every boundary must be a simple loop, and the voids must lie strictly inside\n"
+           "the exterior and apart from each other: `compute` refuses the rest, naming the polygon.\n"
+           "Torsion and shear areas of a solid section are not computed here.",
     .members = ksn::py::section_members,
     .constructor = ksn::py::constructor<"PolygonSection()", ksn::py::new_polygon_section>(),
 });

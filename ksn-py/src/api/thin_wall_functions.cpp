@@ -23,10 +23,11 @@ std::expected<std::tuple<double, double, std::optional<double>>, thinwall::ThinW
   return std::tuple{r->delta_v, r->v_web, r->factor};
 }
 
-// The plain arctangent keeps the angle within ±π/4.
+// The plain arctangent keeps the angle within ±π/4: the principal axis nearest y, turned
+// from y towards z like the section properties' principal angles.
 double principal_axis_angle(double ei_zz, double ei_yz, double ei_yy) {
   if (ei_yz == 0.0) return 0.0;
-  return 0.5 * std::atan(2.0 * ei_yz / (ei_yy - ei_zz));
+  return 0.5 * std::atan(2.0 * ei_yz / (ei_zz - ei_yy));
 }
 
 }  // namespace
@@ -40,5 +41,8 @@ KSN_PY_FUNCTION(thinwall_resal) = ksn::py::function<"thinwall_resal(v_applied, f
 
 KSN_PY_FUNCTION(principal_axis_angle) =
     ksn::py::function<"principal_axis_angle(ei_zz, ei_yz, ei_yy)", ksn::py::principal_axis_angle>(
-        "Principal-axis angle β (radians, within ±π/4) of a rigidity tensor: 0 when ei_yz is 0, else\n"
-        "0.5·atan(2·ei_yz / (ei_yy - ei_zz)).");
+        "Principal-axis angle β (radians, within ±π/4) of a rigidity tensor: the principal axis nearest\n"
+        "+y, turned from +y towards +z (the sense of `ThinWallProperties.principal`,\n"
+        "`PolygonProperties.principal` and `CompositeSection.beta`): 0 when ei_yz is 0, else\n"
+        "0.5·atan(2·ei_yz / (ei_zz - ei_yy)). With ei_zz > ei_yy it equals those `principal` angles;\n"
+        "otherwise it names the other principal axis, a quarter turn from theirs.");

@@ -2,7 +2,6 @@
 // its read-only `ThinWallProperties`, whose `to_props` splats into `Model.add_section`.
 #include "api/thin_wall_section.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -38,23 +37,10 @@ std::size_t add_cell(PyThinWallSection& self, std::vector<std::tuple<std::uint64
   return self.graph.cells.size() - 1;
 }
 
-// Distances of the mid-line nodes from the centroid towards +y, -y, +z and -z, each at least
-// 0; half wall thicknesses are not added. A computed graph has a wall at every node.
-std::array<double, 4> extreme_fibres(const thinwall::ThinWallGraph& graph, thinwall::Point c) {
-  std::array<double, 4> d{0.0, 0.0, 0.0, 0.0};
-  for (const thinwall::Point& p : graph.nodes) {
-    d[0] = std::max(d[0], p.y - c.y);
-    d[1] = std::max(d[1], c.y - p.y);
-    d[2] = std::max(d[2], p.z - c.z);
-    d[3] = std::max(d[3], c.z - p.z);
-  }
-  return d;
-}
-
 std::expected<PyThinWallProperties, ThinWallError> compute(const PyThinWallSection& self) {
   auto props = thinwall::thin_wall_properties(self.graph);
   if (!props) return std::unexpected(props.error());
-  return PyThinWallProperties{*props, extreme_fibres(self.graph, props->moments.centroid)};
+  return PyThinWallProperties{*props, thinwall::extreme_fibres(self.graph, props->moments.centroid)};
 }
 
 using SectionTuple = std::tuple<double, std::optional<double>, std::optional<double>, double, double, double, double,
@@ -95,28 +81,39 @@ constexpr Member section_members[] = {
         "Append a straight wall from node `a` to node `b` of thickness `t` (m); returns its index."),
     method<"ThinWallSection.add_cell(edges)", add_cell>(
         "Append a closed cell: a counter-clockwise list of (branch, sign) edges, sign +1 running a branch\n"
-        "from `a` to `b` and -1 from `b` to `a`; returns its index."),
+        "from `a` to `b` and -1 from `b` to `a`; returns its index. Every closed loop of walls must be\n"
+        "declared as a cell (independent of the others, each wall run once): `compute` refuses a loop left\n"
+        "undeclared, naming its branches."),
     method<"ThinWallSection.compute()", compute>(
-        "Validate the wall graph and compute its properties (a new `ThinWallProperties`)."),
+        "Validate the wall graph and compute its properties (a new `ThinWallProperties`). Refused: walls\n"
+        "that overlap (a wall given twice), a closed loop of walls not declared as a cell, a cell given\n"
+        "twice."),
 };
 
 constexpr Member properties_members[] = {
     method<"ThinWallProperties.to_props()", to_props>(
         "(area, a_sy, a_sz, j, iy, iz, iy + iz, vy, wy, vz, wz): the first eleven arguments of\n"
-        "`Model.add_section`, a missing shear area as None."),
+        "`Model.add_section`, a missing shear area as None; vy … wz are the extreme-fibre distances of\n"
+        "`extreme_fibres`, to the outer faces of the walls."),
     property<"ThinWallProperties.area", area>("Cross-sectional area A (m²)."),
     property<"ThinWallProperties.centroid", centroid>("Centroid (y_c, z_c) in the input frame."),
     property<"ThinWallProperties.iy", iy>("I_yy = ∫ z² dA about the centroid."),
     property<"ThinWallProperties.iz", iz>("I_zz = ∫ y² dA about the centroid."),
     property<"ThinWallProperties.iyz", iyz>("Product of inertia I_yz about the centroid."),
     property<"ThinWallProperties.j", j>("St-Venant torsion constant J."),
-    property<"ThinWallProperties.principal", principal>("(angle in radians, I1, I2) with I1 >= I2."),
+    property<"ThinWallProperties.principal", principal>(
+        "(angle in radians, I1, I2) with I1 >= I2. The angle, in (-π/2, π/2], turns from +y towards +z\n"
+        "to the principal axis whose second moment is I2 (the direction the section spreads along); I1\n"
+        "is about the axis at angle + π/2. `principal_axis_angle`, `PolygonProperties.principal` and\n"
+        "`CompositeSection.beta` turn in the same sense."),
     property<"ThinWallProperties.shear_centre", shear_centre>("Shear-centre offset (y_sc, z_sc) from the centroid."),
     property<"ThinWallProperties.warping_constant", warping_constant>("Warping constant I_w."),
     property<"ThinWallProperties.a_sy", a_sy>("Reduced shear area for shear along y, or None."),
     property<"ThinWallProperties.a_sz", a_sz>("Reduced shear area for shear along z, or None."),
     property<"ThinWallProperties.extreme_fibres", extreme>(
-        "(vy, wy, vz, wz): largest node distances from the centroid towards +y, -y, +z, -z."),
+        "(vy, wy, vz, wz): distances from the centroid to the farthest fibres towards +y, -y, +z, -z,\n"
+        "on the outer faces of the walls (half the thickness beyond the mid-line along each wall's\n"
+        "normal)."),
 };
 
 }  // namespace

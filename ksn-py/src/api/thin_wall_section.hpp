@@ -14,7 +14,7 @@ struct PyThinWallSection {
 };
 
 /// What a Python `ThinWallProperties` holds: the engine's properties and the extreme-fibre
-/// distances (vy, wy, vz, wz) from the centroid.
+/// distances (vy, wy, vz, wz) from the centroid to the walls' outer faces.
 struct PyThinWallProperties {
   thinwall::ThinWallProperties props;
   std::array<double, 4> extreme_fibres{};

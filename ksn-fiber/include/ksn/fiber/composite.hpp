@@ -37,7 +37,8 @@ struct CompositeSection {
   double ei_yy = 0.0;
   double m_th_z = 0.0;
   double m_th_y = 0.0;
-  /// Principal-axis angle, 0.5·atan(2·ei_yz/(ei_yy − ei_zz)), in [−π/4, π/4].
+  /// Principal-axis angle 0.5·atan(2·ei_yz/(ei_zz − ei_yy)) in [−π/4, π/4]: the principal
+  /// axis nearest y, turned from y towards z.
   double beta = 0.0;
   bool operator==(const CompositeSection&) const = default;
 };

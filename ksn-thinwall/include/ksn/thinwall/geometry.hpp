@@ -3,6 +3,7 @@
 // principal axes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -100,6 +101,12 @@ std::expected<double, ThinWallError> cell_loop_area(const ThinWallGraph& graph, 
 
 /// Σ L/t over a cell's edges.
 double cell_ds_over_t(const ThinWallGraph& graph, std::size_t cell);
+
+/// Extreme-fibre distances (vy, wy, vz, wz) of a validated graph from `centroid` towards +y,
+/// -y, +z and -z, each at least 0. A wall is the rectangle of its thickness about its
+/// mid-line, so they reach its outer faces, half the thickness beyond the mid-line along the
+/// wall's normal.
+std::array<double, 4> extreme_fibres(const ThinWallGraph& graph, Point centroid);
 
 /// Area, centroid and centroidal second moments of a validated graph; `NonFiniteInput`
 /// ("area") when the area is not finite and positive.

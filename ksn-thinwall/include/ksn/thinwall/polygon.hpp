@@ -22,8 +22,9 @@ struct PolygonProperties {
 };
 
 /// Exterior minus voids by the closed-form shoelace moment integrals. Each void must have
-/// three or more vertices, a non-zero area and every vertex strictly inside the exterior
-/// (`VoidOutside`); voids are not checked against each other. `PolygonTooFew`,
+/// three or more vertices, a non-zero area and lie strictly inside the exterior, vertices and
+/// edges (`VoidOutside`); every boundary must be a simple loop (`PolygonNotSimple`, naming
+/// it) and the voids must not meet or nest (`VoidsOverlap`). `PolygonTooFew`,
 /// `NonFiniteInput` ("polygon vertex") and `NonPositiveNetArea` cover the rest.
 std::expected<PolygonProperties, ThinWallError> polygon_section_properties(const PolygonSection& section);
 

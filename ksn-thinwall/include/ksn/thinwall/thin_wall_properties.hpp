@@ -9,7 +9,9 @@ namespace ksn::thinwall {
 
 /// Validates `graph` (checks in a fixed order, the first failure returned) and computes
 /// area, centroid, second moments, principal axes, St-Venant J, shear centre, warping
-/// constant and reduced shear areas. A section with cells takes the closed-section
+/// constant and reduced shear areas. Walls that overlap (a wall given twice), a cell that
+/// runs along a wall twice or repeats the loops of the cells before it, and a closed loop of
+/// walls that no cell declares are refused. A section with cells takes the closed-section
 /// sectorial coordinate for its shear centre and warping constant.
 std::expected<ThinWallProperties, ThinWallError> thin_wall_properties(const ThinWallGraph& graph);
 

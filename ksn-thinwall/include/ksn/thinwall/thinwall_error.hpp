@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace ksn::thinwall {
 
@@ -65,10 +67,47 @@ struct ThinWallError {
     std::size_t void_index = 0;
     bool operator==(const VoidOutside&) const = default;
   };
+  /// Two walls that share a stretch of their length: the same wall given twice.
+  struct OverlappingBranches {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    bool operator==(const OverlappingBranches&) const = default;
+  };
+  /// A cell that runs along one of its walls twice.
+  struct CellRepeatsBranch {
+    std::size_t cell = 0;
+    std::size_t branch = 0;
+    bool operator==(const CellRepeatsBranch&) const = default;
+  };
+  /// A cell whose loop is already spanned by the cells before it (a cell given twice).
+  struct DependentCell {
+    std::size_t cell = 0;
+    bool operator==(const DependentCell&) const = default;
+  };
+  /// Walls closing a loop that no cell declares; `branches` ascending.
+  struct UndeclaredLoop {
+    std::vector<std::size_t> branches;
+    bool operator==(const UndeclaredLoop&) const = default;
+  };
+  /// A polygon boundary (the exterior, or the void of that index) whose edges `edge_a` and
+  /// `edge_b` cross or touch (edge k runs from vertex k to the next).
+  struct PolygonNotSimple {
+    std::optional<std::size_t> void_index;
+    std::size_t edge_a = 0;
+    std::size_t edge_b = 0;
+    bool operator==(const PolygonNotSimple&) const = default;
+  };
+  /// Two voids that cross, touch or lie one inside the other.
+  struct VoidsOverlap {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    bool operator==(const VoidsOverlap&) const = default;
+  };
 
   using Variant = std::variant<NonFiniteInput, MissingNode, MissingBranch, NonPositiveThickness, ZeroLength,
                                NoBranches, CellNotClosed, NonPositiveCellArea, SingularTorsion, NonFiniteResal,
-                               PolygonTooFew, NonPositiveNetArea, VoidOutside>;
+                               PolygonTooFew, NonPositiveNetArea, VoidOutside, OverlappingBranches,
+                               CellRepeatsBranch, DependentCell, UndeclaredLoop, PolygonNotSimple, VoidsOverlap>;
   Variant value;
 
   /// The text the user sees, e.g. "branch 0 references missing node 5".
