@@ -268,7 +268,7 @@ def beam(bars=1, moment=10e3, beta_x=0.0, warping=True, iy=IY_S, iz=IZ_W, ix=IX_
     for i in range(1, bars + 1):
         m.add_bar(i, i + 1, 1, 1)
     m.support(1, "dx dy dz rx")
-    m.support(bars + 1, "dy dz")
+    m.support(bars + 1, "dy dz rx")
     case = m.load_case()
     about = "mz" if option == "plane" else "my"  # a plane frame has no rotation about y
     case.nodal_force(1, **{about: -moment})
@@ -307,7 +307,7 @@ def ipe_member(moment, compression):
     m.add_bar(1, 2, 1, 1)
     m.add_bar(2, 3, 1, 1)
     m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz")
+    m.support(3, "dy dz rx")
     case = m.load_case()
     if moment:
         case.nodal_force(1, my=-moment)
@@ -397,8 +397,9 @@ LTB_CASES = [
      "buckle laterally-torsionally"),
     (reversed_chain, {}, "LTB: the member bars are not connected end-to-end (chain order matters)"),
     (kinked, {}, "LTB: the member is not straight (its bars are not collinear)"),
-    (unsupported_end, {}, "LTB: both member end nodes must be supported (fork / simply-supported conditions "
-                          "are assumed — restrain lateral translation and twist at the ends)"),
+    (unsupported_end, {}, "LTB: both member end nodes must be supported (the end conditions are read from the "
+                          "supports' blocked DOFs — block the lateral translation and the twist at the ends for "
+                          "forks)"),
 ]
 
 

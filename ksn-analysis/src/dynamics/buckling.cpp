@@ -1,6 +1,6 @@
 // Linear buckling: the linear static solve of every case, the dense stiffness and the dense
 // geometric stiffness of the reference axial forces, and the pencil KG x = mu K x whose
-// eigenvalues above 1e-9 give the critical multipliers 1/mu.
+// eigenvalues above the rounding floor give the critical multipliers 1/mu.
 #include "ksn/analysis/buckling.hpp"
 
 #include <algorithm>
@@ -20,8 +20,6 @@ namespace ksn::analysis {
 namespace {
 
 using detail::unsupported;
-
-constexpr double kMinEigenvalue = 1e-9;
 
 std::expected<SolvedSystem, AnalysisError> solved_system(const model::Model& model) {
   // Refused before validation: a catenary has no place in a linear eigenproblem.
@@ -53,10 +51,19 @@ std::vector<double> mean_axial_forces(const CaseResults& c) {
   return n;
 }
 
+double buckling_eigenvalue_floor(std::span<const double> values) {
+  double largest = 0.0;
+  for (const double mu : values) {
+    if (std::isfinite(mu)) largest = std::max(largest, std::abs(mu));
+  }
+  return 1e-9 * largest;
+}
+
 std::vector<double> buckling_factors(std::span<const double> values) {
+  const double floor = buckling_eigenvalue_floor(values);
   std::vector<double> out;
   for (const double mu : values) {
-    if (mu > kMinEigenvalue) out.push_back(1.0 / mu);
+    if (mu > floor) out.push_back(1.0 / mu);
   }
   return out;
 }
@@ -76,9 +83,10 @@ std::vector<double> normalize_mode_to_crest(std::span<const double> v, const ass
 std::vector<BucklingMode> collect_buckling_modes(std::span<const double> values, const Eigen::MatrixXd& vectors,
                                                  const assembly::DofMap& dofs) {
   const std::size_t pairs = std::min(values.size(), static_cast<std::size_t>(vectors.cols()));
+  const double floor = buckling_eigenvalue_floor(values.first(pairs));
   std::vector<BucklingMode> modes;
   for (std::size_t i = 0; i < pairs; ++i) {
-    if (!(values[i] > kMinEigenvalue)) continue;
+    if (!(values[i] > floor)) continue;
     const auto col = vectors.col(static_cast<Eigen::Index>(i));
     const std::vector<double> v(col.data(), col.data() + col.size());
     modes.push_back(BucklingMode{1.0 / values[i], normalize_mode_to_crest(v, dofs), false});

@@ -1,8 +1,9 @@
 // Lateral-torsional buckling on the reduced 8-DOF element (w, w', phi, phi' per node): the
-// member checks and its sub-element data from a linear static solve, the fork conditions,
-// and the smallest positive multiplier of KG x = mu KE x.
+// member checks and its sub-element data from a linear static solve, its restraints, and the
+// smallest positive multiplier of KG x = mu KE x.
 #include "ksn/analysis/ltb.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,11 +11,13 @@
 #include <utility>
 
 #include "dense_system.hpp"
+#include "ksn/analysis/buckling.hpp"
 #include "ksn/analysis/dense_eigen.hpp"
 #include "ksn/analysis/results.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/text/format.hpp"
+#include "ltb_restraints.hpp"
 
 namespace ksn::analysis {
 
@@ -85,25 +88,41 @@ std::expected<MemberConstants, AnalysisError> member_constants(const model::Mode
   return c;
 }
 
-bool supported(const model::Model& model, model::Id node) {
-  for (const model::Support& s : model.supports) {
-    if (s.node == node) return true;
+// A mono-symmetric section couples weak-axis bending and twist under axial compression
+// through the shear centre's offset from the centroid (the flexural-torsional mode), which the
+// section records do not carry: without it the answer is the doubly symmetric one, up to twice
+// the real buckling load. Compression counts once N·i0 reaches 1e-9 of the largest moment, so
+// rounding in a bending-only state does not.
+std::expected<void, AnalysisError> refuse_monosymmetric_compression(const LtbSubElements& sub, model::Id section,
+                                                                    double beta_x, double length) {
+  const double radius = sub.i0_sq.front() > 0.0 ? std::sqrt(sub.i0_sq.front()) : length;
+  if (!(std::abs(beta_x) > 1e-9 * radius)) return {};
+  double compression = 0.0;
+  double moment = 0.0;
+  for (std::size_t k = 0; k < sub.n_mid.size(); ++k) {
+    compression = std::max(compression, -sub.n_mid[k]);
+    moment = std::max({moment, std::abs(sub.m_start[k]), std::abs(sub.m_end[k])});
   }
-  return false;
-}
-
-/// Restrained at the first and the last of `n_nodes` nodes only.
-std::vector<bool> fork_restraints(std::size_t n_nodes) {
-  std::vector<bool> fork(n_nodes, false);
-  fork.front() = true;
-  fork.back() = true;
-  return fork;
+  if (!(compression > 0.0 && compression * radius > 1e-9 * moment)) return {};
+  return refuse(text::format(
+      "LTB: section {} is mono-symmetric (βx = {}) and the member is in axial compression — its "
+      "flexural-torsional buckling couples through the shear centre's offset from the centroid, which the "
+      "section records do not carry, so the doubly symmetric answer would overstate the buckling load; "
+      "analyse the member without axial compression",
+      section, beta_x));
 }
 
 }  // namespace
 
-std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const std::vector<bool>& lateral,
-                                                         const std::vector<bool>& twist) {
+LtbRestraints ltb_fork_restraints(std::size_t n_nodes) {
+  LtbRestraints fork{std::vector<bool>(n_nodes, false), std::vector<bool>(n_nodes, false),
+                     std::vector<bool>(n_nodes, false)};
+  fork.lateral.front() = fork.lateral.back() = true;
+  fork.twist.front() = fork.twist.back() = true;
+  return fork;
+}
+
+std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const LtbRestraints& held) {
   const std::size_t n = sub.length.size();
   if (n == 0) return refuse("LTB: empty member");
   const auto size = static_cast<Eigen::Index>(4 * (n + 1));
@@ -124,9 +143,9 @@ std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& s
   std::vector<Eigen::Index> kept;
   for (std::size_t j = 0; j <= n; ++j) {
     const auto b = static_cast<Eigen::Index>(4 * j);
-    if (!lateral[j]) kept.push_back(b);
-    kept.push_back(b + 1);
-    if (!twist[j]) kept.push_back(b + 2);
+    if (!held.lateral[j]) kept.push_back(b);
+    if (!held.slope[j]) kept.push_back(b + 1);
+    if (!held.twist[j]) kept.push_back(b + 2);
     kept.push_back(b + 3);
   }
   const auto m = static_cast<Eigen::Index>(kept.size());
@@ -140,10 +159,11 @@ std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& s
   }
   std::optional<EigenPairs> pairs = generalized_eigenpairs(kg_r, ke_r);
   if (!pairs) return refuse("LTB: the elastic stiffness is not positive-definite (check restraints / rigidities)");
+  const double floor = buckling_eigenvalue_floor(pairs->values);
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < pairs->values.size(); ++i) {
     const double mu = pairs->values[i];
-    if (mu > 1e-9 && (!best || 1.0 / mu < 1.0 / pairs->values[*best])) best = i;
+    if (mu > floor && (!best || 1.0 / mu < 1.0 / pairs->values[*best])) best = i;
   }
   if (!best) return refuse("LTB: no positive critical multiplier — the reference state does not buckle laterally-torsionally");
   const auto y = pairs->vectors.col(static_cast<Eigen::Index>(*best));
@@ -177,8 +197,7 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
       .i0_sq = std::vector<double>(n, 0.0),
       .beta_x = std::vector<double>(n, beta_x),
   };
-  const std::vector<bool> fork = fork_restraints(n + 1);
-  return ltb_member_eigen(sub, fork, fork);
+  return ltb_member_eigen(sub, ltb_fork_restraints(n + 1));
 }
 
 std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::Model& model,
@@ -240,15 +259,20 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
       sub.beta_x.push_back(constants->beta_x);
     }
   }
-  if (!supported(model, bars.front()->n1) || !supported(model, bars.back()->n2)) {
-    return refuse(
-        "LTB: both member end nodes must be supported (fork / simply-supported conditions are assumed — "
-        "restrain lateral translation and twist at the ends)");
+  std::vector<model::Id> member_nodes{bars.front()->n1};
+  for (const model::Bar* b : bars) member_nodes.push_back(b->n2);
+  const model::Bar& first = *bars.front();
+  const auto frame = elements::BarFrame::make(pos_of(first.n1), pos_of(first.n2), first.beta);
+  if (!frame) return refuse("LTB: degenerate (zero-length) member bar");
+  auto held = detail::ltb_member_restraints(model, *index, member_nodes, *frame,
+                                            constants->moment == ForceComponent::Mz, kSubElementsPerBar);
+  if (!held) return std::unexpected(std::move(held.error()));
+  double length = 0.0;
+  for (const double l : sub.length) length += l;
+  if (auto r = refuse_monosymmetric_compression(sub, first.section, constants->beta_x, length); !r) {
+    return std::unexpected(std::move(r.error()));
   }
-  // Fork conditions: w and phi held at the two ends only; the ends warp and rotate freely, and
-  // supports at interior nodes are not represented.
-  const std::vector<bool> fork = fork_restraints(sub.length.size() + 1);
-  return ltb_member_eigen(sub, fork, fork);
+  return ltb_member_eigen(sub, *held);
 }
 
 }  // namespace ksn::analysis

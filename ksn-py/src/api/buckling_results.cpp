@@ -81,4 +81,10 @@ KSN_PY_FUNCTION(ltb_critical_uniform_moment) =
         "Elastic LTB critical moment of a **fork-supported (simply-supported) prismatic member under\n"
         "uniform moment**, from its weak-axis bending, St-Venant and warping rigidities, Wagner coefficient\n"
         "`beta_x` and length, in `n_elem` reduced elements. For `beta_x` = 0 it converges to\n"
-        "`Mcr = (pi/L)·sqrt(EIy·GJ)·sqrt(1 + pi^2·EIw/(L^2·GJ))`. Returns an `LtbResult`.");
+        "`Mcr = (pi/L)·sqrt(EIy·GJ)·sqrt(1 + pi^2·EIw/(L^2·GJ))`. Returns an `LtbResult`.\n"
+        "The ends are forks: lateral translation and twist held, lateral slope and warping free. The\n"
+        "reference is a positive internal unit moment, so `beta_x` > 0 when the flange it compresses is the\n"
+        "larger one and < 0 when it is the smaller (the rule of `Model.add_warping_section`). Worked sign: an\n"
+        "I with flanges 300 × 20 and 150 × 12 and a 600 × 10 web over 6 m (beta_x magnitude 0.476 m) gives\n"
+        "1598 kN·m with +0.476 (larger flange compressed) and 273 kN·m with -0.476. The answer does not\n"
+        "depend on the units or on the size of the rigidities.");

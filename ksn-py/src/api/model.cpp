@@ -56,7 +56,16 @@ constexpr Member model_members[] = {
         "and return its id."),
     method<"Model.add_warping_section(section, iw, beta_x=0.0)", add_warping_section>(
         "Give a section its warping constant `iw` (> 0) and Wagner monosymmetry coefficient `beta_x`\n"
-        "(0 for a doubly symmetric section); read only by lateral-torsional buckling."),
+        "(m, 0 for a doubly symmetric section); read only by lateral-torsional buckling.\n"
+        "`beta_x` is positive when the larger flange lies on the side a positive internal major-axis moment\n"
+        "compresses: the -z side when y is the strong axis (iy > iz: My > 0 compresses -z), the +y side when\n"
+        "z is (iz > iy: Mz > 0 compresses +y). A moment compressing the larger flange then raises Mcr. About\n"
+        "the centroid, with the shear centre's offset (y_s, z_s) of `ThinWallProperties.shear_centre`:\n"
+        "beta_x = ∫z(y² + z²)dA / iy - 2·z_s when iy > iz, beta_x = 2·y_s - ∫y(y² + z²)dA / iz when iz > iy.\n"
+        "Worked sign: an I with a 300 × 20 flange at +z, a 150 × 12 flange at -z and a 600 × 10 web has\n"
+        "beta_x = -0.476 m; over 6 m between forks a sagging moment (My < 0, the larger flange compressed)\n"
+        "buckles at 1598 kN·m, a hogging one at 273 kN·m. The textbook sign (positive when the larger flange\n"
+        "is compressed) describes a load case, not the section: given here as +0.476 it would swap the two."),
     method<"Model.add_bar(n1, n2, section, material, beta=0.0, ry_or=False, rz_or=False, ry_ex=False, "
            "rz_ex=False, ecc_or=None, ecc_ex=None)",
            add_bar>(
@@ -303,7 +312,20 @@ constexpr Member model_members[] = {
     method<"Model.lateral_torsional_buckling(member_bars, ref_case=0)", lateral_torsional_buckling>(
         "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of\n"
         "collinear bars sharing one section with warping constants — under the moments and axial forces of\n"
-        "load case `ref_case`, fork-supported at its ends. Returns an `LtbResult` (`Mcr = Λ · M_ref`)."),
+        "load case `ref_case`. Returns an `LtbResult` (`Mcr = Λ · M_ref`).\n"
+        "The member is held by the blocked DOFs of the supports at its nodes, its ends and the bar ends\n"
+        "between them alike, read in each support's frame (springs hold nothing): the lateral translation\n"
+        "(across the weak axis), the twist (rotation about the member axis) and the lateral slope (rotation\n"
+        "about the strong axis). Every end and support warps freely: no warping restraint is modelled.\n"
+        "Both end nodes must be supported, each blocking the lateral translation or the twist, and supports\n"
+        "that leave the member free to twist or sway as a whole are refused. In a plane or grillage model\n"
+        "the out-of-plane DOFs hold the member only where a support blocks them.\n"
+        "Loads act at the shear centre: a load on the top flange is more severe (a UDL on the top flange of\n"
+        "an IPE 300 over 6 m between forks buckles at 0.77 of the shear-centre value) and is not represented.\n"
+        "`beta_x` follows the sign rule of `add_warping_section`; the analysis's moments decide which flange\n"
+        "is compressed. A mono-symmetric section (beta_x ≠ 0) under axial compression is refused: its\n"
+        "flexural-torsional buckling couples through the shear centre's offset from the centroid, which the\n"
+        "section records do not carry."),
     method<"Model.spectral_buffeting(modes, field, aero, zeta, gust_period=600.0)", spectral_buffeting>(
         "**Wind: spectral buffeting.** Frequency-domain gust response over the modes of `modes` (a\n"
         "`ModalResult`) to the turbulence `field` (a `TurbulenceField`) on the sections of `aero` (a `WindField`),\n"

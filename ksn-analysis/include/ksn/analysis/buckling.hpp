@@ -46,7 +46,13 @@ std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes(const mod
 /// case, in bar order.
 std::vector<double> mean_axial_forces(const CaseResults& c);
 
-/// @brief 1/mu for every eigenvalue mu > 1e-9 (NaN dropped), in the order given.
+/// @brief The floor below which a positive eigenvalue mu of a buckling pencil is taken as
+/// rounding: 1e-9 of the largest finite |mu|, 0 when there is none. Relative, so that the
+/// multipliers kept do not depend on the units or on the size of the reference state.
+double buckling_eigenvalue_floor(std::span<const double> values);
+
+/// @brief 1/mu for every eigenvalue mu above `buckling_eigenvalue_floor` (NaN dropped), in the
+/// order given.
 std::vector<double> buckling_factors(std::span<const double> values);
 
 /// @brief The full-layout shape of a free-DOF vector: v[e] / v[crest] at every equation e,
@@ -54,7 +60,8 @@ std::vector<double> buckling_factors(std::span<const double> values);
 /// @param[in] v n_free values, not empty
 std::vector<double> normalize_mode_to_crest(std::span<const double> v, const assembly::DofMap& dofs);
 
-/// @brief One mode per eigenpair with mu > 1e-9, pairs in their order, not sorted.
+/// @brief One mode per eigenpair with mu above the floor of the paired values, pairs in their
+/// order, not sorted.
 /// @param[in] vectors column i is the eigenvector of values[i]
 std::vector<BucklingMode> collect_buckling_modes(std::span<const double> values, const Eigen::MatrixXd& vectors,
                                                  const assembly::DofMap& dofs);

@@ -45,11 +45,24 @@ struct LtbSubElements {
   std::vector<double> beta_x;
 };
 
-/// @brief Smallest positive multiplier of KG x = mu KE x on the kept DOFs (w and phi dropped
-/// where restrained), with its crest-normalised mode.
-/// @param[in] lateral, twist per-node restraints of w and phi, one more than the sub-elements
-std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const std::vector<bool>& lateral,
-                                                         const std::vector<bool>& twist);
+/// Per reduced node (one more than the sub-elements): lateral displacement w, lateral slope w'
+/// and twist phi held. Warping (phi') is never held: the reduced element has no warping
+/// restraint, so every end warps freely.
+struct LtbRestraints {
+  std::vector<bool> lateral;
+  std::vector<bool> slope;
+  std::vector<bool> twist;
+};
+
+/// @brief Fork conditions at the first and the last of `n_nodes` reduced nodes: w and phi held,
+/// w' free.
+LtbRestraints ltb_fork_restraints(std::size_t n_nodes);
+
+/// @brief Smallest positive multiplier of KG x = mu KE x on the kept DOFs (w, w' and phi
+/// dropped where held), with its crest-normalised mode. Eigenvalues mu below 1e-9 of the
+/// largest |mu| are rounding, so the answer does not depend on the units or the size of the
+/// reference state.
+std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const LtbRestraints& held);
 
 /// @brief The fork-supported prismatic member of length l under a unit uniform major-axis
 /// moment, in n_elem sub-elements: the multiplier is Mcr.
@@ -58,7 +71,11 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
 
 /// @brief The member made of `member_bars` (chained end to end, collinear, one constant
 /// section with warping constants), each bar cut into 40 sub-elements carrying the major-axis
-/// moment and axial force of load case `ref_case`, fork-supported at both ends.
+/// moment and axial force of load case `ref_case`. The supports at its nodes, ends and interior
+/// alike, hold it through their blocked DOFs (lateral translation, twist and lateral slope;
+/// warping is free). Loads act at the shear centre. A mono-symmetric section (beta_x not 0)
+/// under axial compression is refused: its flexural-torsional buckling couples through the
+/// shear centre's offset, which the model's section records do not carry.
 std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::Model& model,
                                                                    std::span<const model::Id> member_bars,
                                                                    std::size_t ref_case);

@@ -1,0 +1,315 @@
+"""Lateral-torsional buckling of members of a model against an own cubic-Hermite stability
+model and closed forms: end conditions and interior supports read from the supports, answers
+that do not depend on units or reference loads, the sign of the Wagner coefficient and the
+refusal of mono-symmetric members in compression."""
+
+import math
+
+import numpy as np
+import pytest
+
+import kestrane
+
+E, NU = 210e9, 0.3
+G = E / (2 * (1 + NU))
+# IPE 300, strong axis y: a 6 m span under a downward UDL.
+IPE = {"sx": 5.38e-3, "iy": 8.356e-5, "iz": 6.04e-6, "ix": 2.01e-7}
+IPE_IW = 1.26e-7
+SPAN = 6.0
+UNSUPPORTED = "LTB analysis failed: assembly error: unsupported: "
+
+
+def hermite(xi, le):
+    """Cubic Hermite functions on an element of length le and their first and second derivatives."""
+    h = np.array([1 - 3 * xi**2 + 2 * xi**3, le * (xi - 2 * xi**2 + xi**3), 3 * xi**2 - 2 * xi**3, le * (xi**3 - xi**2)])
+    d1 = np.array([(-6 * xi + 6 * xi**2) / le, 1 - 4 * xi + 3 * xi**2, (6 * xi - 6 * xi**2) / le, 3 * xi**2 - 2 * xi])
+    d2 = np.array([(-6 + 12 * xi) / le**2, (-4 + 6 * xi) / le, (6 - 12 * xi) / le**2, (6 * xi - 2) / le])
+    return h, d1, d2
+
+
+def own_critical_multiplier(length, moment, held, n=120, ei=E * IPE["iz"], gj=G * IPE["ix"], eiw=E * IPE_IW):
+    """Smallest positive multiplier of the major-axis moment `moment(x)` for lateral
+    displacement w and twist phi, both cubic Hermite: U = 1/2 ∫ EI w''² + GJ phi'² + EIw phi''²
+    against the moment's work ∫ M w'' phi. `held` maps an abscissa to the held DOFs among
+    "w", "w'" and "phi"; warping is free everywhere."""
+    xs = np.linspace(0.0, length, n + 1)
+    size = 4 * (n + 1)
+    k = np.zeros((size, size))
+    kg = np.zeros((size, size))
+    points, weights = np.polynomial.legendre.leggauss(6)
+    for e in range(n):
+        le = xs[e + 1] - xs[e]
+        bend = [4 * e + i for i in (0, 1, 4, 5)]
+        twist = [4 * e + i for i in (2, 3, 6, 7)]
+        for p, wgt in zip((points + 1) / 2, weights / 2):
+            h, d1, d2 = hermite(p, le)
+            m = moment(xs[e] + p * le)
+            k[np.ix_(bend, bend)] += wgt * le * ei * np.outer(d2, d2)
+            k[np.ix_(twist, twist)] += wgt * le * (gj * np.outer(d1, d1) + eiw * np.outer(d2, d2))
+            coupling = wgt * le * m * np.outer(d2, h)
+            kg[np.ix_(bend, twist)] -= coupling
+            kg[np.ix_(twist, bend)] -= coupling.T
+    offsets = {"w": 0, "w'": 1, "phi": 2}
+    fixed = {4 * int(round(x / length * n)) + offsets[d] for x, dofs in held.items() for d in dofs}
+    keep = [i for i in range(size) if i not in fixed]
+    lower = np.linalg.cholesky(k[np.ix_(keep, keep)])
+    inv = np.linalg.inv(lower)
+    mu = np.linalg.eigvalsh(inv @ kg[np.ix_(keep, keep)] @ inv.T)
+    return 1.0 / mu.max()
+
+
+def ipe_member(supports, spans=1, q=1e3, section=IPE, iw=IPE_IW):
+    """An IPE 300 continuous over `spans` spans of SPAN along x, two bars per span, under a
+    downward UDL q; `supports` lists (node, dofs, rot_alpha) with nodes numbered from 1 at x = 0."""
+    m = kestrane.Model()
+    for i in range(2 * spans + 1):
+        m.add_node(SPAN * i / 2, 0.0, 0.0)
+    s = m.add_section(**section)
+    m.add_warping_section(s, iw)
+    m.add_material(E, nu=NU)
+    case = m.load_case()
+    for i in range(1, 2 * spans + 1):
+        m.add_bar(i, i + 1, 1, 1)
+        case.bar_uniform(i, wz=-q)
+    for node, dofs, alpha in supports:
+        m.support(node, dofs, alpha)
+    return m
+
+
+def simply_supported_udl(x):
+    return x * (SPAN - x) / 2
+
+
+FORK = ("w", "phi")
+# End supports of one span: the model's answer against the own model's restraints.
+END_CONDITIONS = [
+    ("forks", [(1, "dx dy dz rx", None), (3, "dy dz rx", None)], {0: FORK, SPAN: FORK}),
+    # Twist free at one end: 11.9 kN/m, where the fork answer (22.7 kN/m) came out.
+    ("twist free at one end", [(1, "dx dy dz rx", None), (3, "dy dz", None)], {0: FORK, SPAN: ("w",)}),
+    ("lateral slope held at one end", [(1, "dx dy dz rx rz", None), (3, "dy dz rx", None)],
+     {0: FORK + ("w'",), SPAN: FORK}),
+    # A support frame turned a quarter about Z: its x axis is global Y (lateral), its y axis
+    # global -X (the member axis).
+    ("fork in a turned frame", [(1, "dx dy dz rx", None), (3, "dx dz ry", math.pi / 2)], {0: FORK, SPAN: FORK}),
+]
+
+
+@pytest.mark.parametrize("name, supports, held", END_CONDITIONS, ids=[c[0] for c in END_CONDITIONS])
+def test_end_conditions_come_from_the_supports(name, supports, held):
+    q = 1e3
+    expected = own_critical_multiplier(SPAN, lambda x: q * simply_supported_udl(x), held)
+    r = ipe_member(supports, q=q).lateral_torsional_buckling([1, 2])
+    assert r.critical_multiplier == pytest.approx(expected, rel=2e-4)
+
+
+@pytest.mark.parametrize("end, text", [
+    ("dz", "LTB: member end node 3 blocks neither the lateral translation (local y) nor the twist (rotation about "
+           "local x) — the member is unstable; block either at that end"),
+    ("dz rx", "LTB: the member's supports leave it free to sway sideways (local y) — block the lateral translation "
+              "at two of its nodes, or the translation and the rotation about local z at one"),
+])
+def test_supports_that_leave_a_mechanism_are_refused(end, text):
+    m = ipe_member([(1, "dx dy dz rx", None), (3, end, None)])
+    with pytest.raises(ValueError) as e:
+        m.lateral_torsional_buckling([1, 2])
+    assert str(e.value) == UNSUPPORTED + text
+
+
+def test_a_member_free_to_twist_is_refused():
+    # A torsion spring keeps the static solve stable; springs hold nothing against buckling.
+    m = ipe_member([(1, "dx dy dz", None), (3, "dy dz", None)])
+    m.elastic_support(1, krx=1e6)
+    with pytest.raises(ValueError) as e:
+        m.lateral_torsional_buckling([1, 2])
+    assert str(e.value) == UNSUPPORTED + ("LTB: no support of the member blocks its twist (rotation about local x) — "
+                                          "the member is unstable; block it at one support at least")
+
+
+def two_span_moment(q):
+    """Sagging-positive moment of two equal spans under q, hogging q SPAN² / 8 over the middle."""
+    def moment(x):
+        y = x if x <= SPAN else 2 * SPAN - x
+        return q * y * (SPAN - y) / 2 - q * SPAN**2 / 8 * y / SPAN
+    return moment
+
+
+def test_an_interior_support_holds_the_member_as_its_ends_do():
+    q = 1e3
+    supports = [(1, "dx dy dz rx", None), (3, "dy dz rx", None), (5, "dy dz rx", None)]
+    whole = ipe_member(supports, spans=2, q=q).lateral_torsional_buckling([1, 2, 3, 4])
+    expected = own_critical_multiplier(2 * SPAN, two_span_moment(q), {0: FORK, SPAN: FORK, 2 * SPAN: FORK}, n=160)
+    assert whole.critical_multiplier * q == pytest.approx(45.2e3, rel=1e-3)  # 18.4 kN/m with the middle ignored
+    assert whole.critical_multiplier == pytest.approx(expected, rel=5e-4)
+    # Cut at the interior support, a span gives the same answer.
+    span = ipe_member(supports, spans=2, q=q).lateral_torsional_buckling([1, 2])
+    assert span.critical_multiplier == pytest.approx(whole.critical_multiplier, rel=1e-6)
+    node = 4 * 80
+    assert whole.mode[node] == 0.0 and whole.mode[node + 2] == 0.0
+
+
+def fork_mcr(ei, gj, eiw, length):
+    return math.pi / length * math.sqrt(ei * gj) * math.sqrt(1 + math.pi**2 * eiw / (length**2 * gj))
+
+
+# A stiff plate girder whose Mcr is above 1e9 in N m, and the same one in N and mm.
+GIRDER = (E * 2.5e-3, G * 5e-4, E * 0.08, 3.0)
+
+
+@pytest.mark.parametrize("scale", [1.0, 1e3])
+def test_uniform_moment_does_not_depend_on_the_units(scale):
+    ei, gj, eiw, length = GIRDER
+    expected = fork_mcr(ei, gj, eiw, length)
+    assert expected > 2.5e9
+    # N and mm: rigidities N mm² (EIw N mm⁴), length mm, moment N mm.
+    r = kestrane.ltb_critical_uniform_moment(ei * scale**2, gj * scale**2, eiw * scale**4, 0.0, length * scale, 40)
+    assert r.mcr == pytest.approx(expected * scale, rel=1e-4)
+
+
+@pytest.mark.parametrize("q", [1e3, 1e-6])
+def test_member_multiplier_does_not_depend_on_the_reference_load(q):
+    forks = [(1, "dx dy dz rx", None), (3, "dy dz rx", None)]
+    r = ipe_member(forks, q=q).lateral_torsional_buckling([1, 2])
+    assert r.critical_multiplier * q == pytest.approx(22.71e3, rel=1e-3)
+
+
+def test_frame_buckling_does_not_depend_on_the_reference_load():
+    # A pinned Euler column under 1 µN: its multiplier is some 1e11, which an absolute
+    # eigenvalue floor dropped as "does not buckle".
+    length, i = 5.0, 1e-5
+    m = kestrane.Model()
+    for k in range(11):
+        m.add_node(length * k / 10, 0.0, 0.0)
+    m.add_section(sx=1e-2, ix=1e-3, iy=i, iz=50 * i)
+    m.add_material(E, nu=NU)
+    for k in range(1, 11):
+        m.add_bar(k, k + 1, 1, 1)
+    m.support(1, "dx dy dz rx")
+    m.support(11, "dy dz")
+    m.load_case().nodal_force(11, fx=-1e-6)
+    assert m.buckling_loads()[0] * 1e-6 == pytest.approx(math.pi**2 * E * i / length**2, rel=1e-3)
+    assert m.buckling_modes()[0].factor * 1e-6 == pytest.approx(math.pi**2 * E * i / length**2, rel=1e-3)
+
+
+# A mono-symmetric I on its mid-line: 300 x 20 and 150 x 12 flanges, 600 x 10 web, drawn with
+# its larger flange at +z, or turned a quarter so that it lies at +y.
+B1, T1, B2, T2, HW, TW = 0.3, 0.02, 0.15, 0.012, 0.6, 0.01
+H = HW + T1 / 2 + T2 / 2
+
+
+def mono_walls(turned):
+    """The walls (start, end, thickness) in local axes, with the small flange's mid-line at z = 0."""
+    walls = [((-B2 / 2, 0), (0, 0), T2), ((0, 0), (B2 / 2, 0), T2), ((-B1 / 2, H), (0, H), T1), ((0, H), (B1 / 2, H), T1),
+             ((0, 0), (0, H), TW)]
+    if turned:
+        walls = [((a[1], -a[0]), (b[1], -b[0]), t) for a, b, t in walls]
+    return walls
+
+
+def mono_section(turned):
+    s = kestrane.ThinWallSection()
+    nodes = {}
+    for a, b, t in mono_walls(turned):
+        for p in (a, b):
+            if p not in nodes:
+                nodes[p] = s.add_node(*p)
+        s.add_branch(nodes[a], nodes[b], t)
+    return s.compute()
+
+
+def wall_integral(walls, f, centroid):
+    """∫ f(y, z) dA over the walls about the centroid (3-point Gauss: exact for cubics)."""
+    total = 0.0
+    for a, b, t in walls:
+        length = math.dist(a, b)
+        for x, w in ((0.5 - math.sqrt(0.15), 5 / 18), (0.5, 8 / 18), (0.5 + math.sqrt(0.15), 5 / 18)):
+            y = a[0] + (b[0] - a[0]) * x - centroid[0]
+            z = a[1] + (b[1] - a[1]) * x - centroid[1]
+            total += w * t * length * f(y, z)
+    return total
+
+
+def wagner(turned):
+    """βx by the documented rule, from the section's own walls and shear centre."""
+    p = mono_section(turned)
+    walls = mono_walls(turned)
+    y_s, z_s = p.shear_centre
+    if p.iy > p.iz:
+        return p, wall_integral(walls, lambda y, z: z * (y * y + z * z), p.centroid) / p.iy - 2 * z_s
+    return p, 2 * y_s - wall_integral(walls, lambda y, z: y * (y * y + z * z), p.centroid) / p.iz
+
+
+def mono_member(p, beta_x, moment, compression=0.0, length=6.0):
+    """The section over `length` between forks under a uniform internal major-axis moment
+    `moment` (a nodal pair) and an end compression."""
+    about = "my" if p.iy > p.iz else "mz"
+    m = kestrane.Model()
+    for i in range(3):
+        m.add_node(length * i / 2, 0.0, 0.0)
+    s = m.add_section(sx=p.area, ix=p.j, iy=p.iy, iz=p.iz)
+    m.add_warping_section(s, p.warping_constant, beta_x=beta_x)
+    m.add_material(E, nu=NU)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy dz rx")
+    case = m.load_case()
+    if moment:
+        case.nodal_force(1, **{about: -moment})
+        case.nodal_force(3, **{about: moment})
+    if compression:
+        case.nodal_force(3, fx=-compression)
+    return m
+
+
+def vlasov_roots(p, beta_x, length=6.0):
+    """Uniform-moment Mcr between forks with the larger, then the smaller flange compressed:
+    M² - βx Pz M - Pz (GJ + π² EIw / L²) = 0 with Pz = π² E Iweak / L²."""
+    pz = math.pi**2 * E * min(p.iy, p.iz) / length**2
+    root = math.sqrt((beta_x * pz / 2) ** 2 + pz * (G * p.j + math.pi**2 * E * p.warping_constant / length**2))
+    return abs(beta_x) * pz / 2 + root, root - abs(beta_x) * pz / 2
+
+
+# (turned, sign of the internal moment, whether it compresses the larger flange): My > 0
+# compresses -z, Mz > 0 compresses +y.
+WAGNER_CASES = [(False, -1, True), (False, 1, False), (True, 1, True), (True, -1, False)]
+
+
+@pytest.mark.parametrize("turned, sign, larger_compressed", WAGNER_CASES)
+def test_wagner_sign_rule_gives_the_flange_that_is_compressed(turned, sign, larger_compressed):
+    p, beta_x = wagner(turned)
+    assert beta_x == pytest.approx(0.4755 if turned else -0.4755, abs=1e-4)
+    larger, smaller = vlasov_roots(p, beta_x)
+    assert (larger, smaller) == pytest.approx((1597.6e3, 273.28e3), rel=1e-4)
+    m = mono_member(p, beta_x, sign * 1e3)
+    internal = "My" if p.iy > p.iz else "Mz"
+    assert m.solve().bar_force_at(1, internal, 0.5) == pytest.approx(sign * 1e3, rel=1e-12)
+    mcr = m.lateral_torsional_buckling([1, 2]).critical_multiplier * 1e3
+    assert mcr == pytest.approx(larger if larger_compressed else smaller, rel=1e-4)
+    # The uniform-moment function's unit moment compresses the flange the sign rule names.
+    r = kestrane.ltb_critical_uniform_moment(E * min(p.iy, p.iz), G * p.j, E * p.warping_constant,
+                                             abs(beta_x) if larger_compressed else -abs(beta_x), 6.0, 40)
+    assert r.mcr == pytest.approx(larger if larger_compressed else smaller, rel=1e-4)
+
+
+MONO_COMPRESSION = ("LTB: section 1 is mono-symmetric (βx = {}) and the member is in axial compression — its "
+                    "flexural-torsional buckling couples through the shear centre's offset from the centroid, which "
+                    "the section records do not carry, so the doubly symmetric answer would overstate the buckling "
+                    "load; analyse the member without axial compression")
+
+
+@pytest.mark.parametrize("moment, compression", [(0.0, 1e3), (1e3, 1e3), (1e5, 1e-2)])
+def test_mono_symmetric_member_in_compression_is_refused(moment, compression):
+    # Its flexural-torsional load is 1,351 kN over 6 m; the doubly symmetric answer was 2,587 kN.
+    p, beta_x = wagner(False)
+    m = mono_member(p, beta_x, moment, compression)
+    with pytest.raises(ValueError) as e:
+        m.lateral_torsional_buckling([1, 2])
+    assert str(e.value) == UNSUPPORTED + MONO_COMPRESSION.format(repr(beta_x))
+
+
+def test_mono_symmetric_member_in_tension_still_buckles():
+    p, beta_x = wagner(False)
+    larger, smaller = vlasov_roots(p, beta_x)
+    for moment, expected in ((1e3, smaller), (-1e3, larger)):
+        pulled = mono_member(p, beta_x, moment, compression=-1e-3).lateral_torsional_buckling([1, 2])
+        assert pulled.critical_multiplier * 1e3 == pytest.approx(expected, rel=1e-4)
