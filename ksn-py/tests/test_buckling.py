@@ -7,6 +7,7 @@ import math
 import pytest
 
 import kestrane
+from fork_members import fork_member
 
 E, NU, A, I, IX = 210e9, 0.3, 1e-2, 1e-5, 1e-3
 L = 5.0
@@ -298,22 +299,7 @@ IPE_IW = 1.26e-7
 
 
 def ipe_member(moment, compression):
-    m = kestrane.Model()
-    for i in range(3):
-        m.add_node(LB * i / 2, 0.0, 0.0)
-    s = m.add_section(**IPE)
-    m.add_warping_section(s, IPE_IW)
-    m.add_material(E, nu=NU)
-    m.add_bar(1, 2, 1, 1)
-    m.add_bar(2, 3, 1, 1)
-    m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz rx")
-    case = m.load_case()
-    if moment:
-        case.nodal_force(1, my=-moment)
-        case.nodal_force(3, my=moment)
-    case.nodal_force(3, fx=-compression)
-    return m
+    return fork_member(IPE, IPE_IW, 0.0, E, NU, LB, moment, compression)
 
 
 def ipe_flexural_and_torsional_loads():

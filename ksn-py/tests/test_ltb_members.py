@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import kestrane
+from fork_members import fork_member
 
 E, NU = 210e9, 0.3
 G = E / (2 * (1 + NU))
@@ -238,27 +239,12 @@ def wagner(turned):
     return p, 2 * y_s - wall_integral(walls, lambda y, z: y * (y * y + z * z), p.centroid) / p.iz
 
 
-def mono_member(p, beta_x, moment, compression=0.0, length=6.0):
-    """The section over `length` between forks under a uniform internal major-axis moment
-    `moment` (a nodal pair) and an end compression."""
-    about = "my" if p.iy > p.iz else "mz"
-    m = kestrane.Model()
-    for i in range(3):
-        m.add_node(length * i / 2, 0.0, 0.0)
-    s = m.add_section(sx=p.area, ix=p.j, iy=p.iy, iz=p.iz)
-    m.add_warping_section(s, p.warping_constant, beta_x=beta_x)
-    m.add_material(E, nu=NU)
-    m.add_bar(1, 2, 1, 1)
-    m.add_bar(2, 3, 1, 1)
-    m.support(1, "dx dy dz rx")
-    m.support(3, "dy dz rx")
-    case = m.load_case()
-    if moment:
-        case.nodal_force(1, **{about: -moment})
-        case.nodal_force(3, **{about: moment})
-    if compression:
-        case.nodal_force(3, fx=-compression)
-    return m
+def mono_member(p, beta_x, moment, compression=0.0):
+    """The section over 6 m between forks under a uniform internal major-axis moment `moment`
+    and an end compression."""
+    section = {"sx": p.area, "ix": p.j, "iy": p.iy, "iz": p.iz}
+    return fork_member(section, p.warping_constant, beta_x, E, NU, 6.0, moment, compression,
+                       "my" if p.iy > p.iz else "mz")
 
 
 def vlasov_roots(p, beta_x, length=6.0):

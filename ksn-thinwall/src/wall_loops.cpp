@@ -26,6 +26,11 @@ bool walls_overlap(const ThinWallGraph& graph, const ThinWallBranch& p, const Th
   const auto along = [&](const Point& r) { return ((r.y - a.y) * dy + (r.z - a.z) * dz) / length; };
   const Point& c = graph.nodes[q.a];
   const Point& d = graph.nodes[q.b];
+  // Walls whose boxes lie apart cannot share a stretch.
+  if (std::max(c.y, d.y) < std::min(a.y, b.y) - tol || std::min(c.y, d.y) > std::max(a.y, b.y) + tol ||
+      std::max(c.z, d.z) < std::min(a.z, b.z) - tol || std::min(c.z, d.z) > std::max(a.z, b.z) + tol) {
+    return false;
+  }
   if (std::abs(offset(c)) > tol || std::abs(offset(d)) > tol) return false;
   const double lo = std::max(0.0, std::min(along(c), along(d)));
   const double hi = std::min(length, std::max(along(c), along(d)));
