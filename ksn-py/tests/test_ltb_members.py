@@ -22,7 +22,8 @@ UNSUPPORTED = "LTB analysis failed: assembly error: unsupported: "
 
 def hermite(xi, le):
     """Cubic Hermite functions on an element of length le and their first and second derivatives."""
-    h = np.array([1 - 3 * xi**2 + 2 * xi**3, le * (xi - 2 * xi**2 + xi**3), 3 * xi**2 - 2 * xi**3, le * (xi**3 - xi**2)])
+    h = np.array([1 - 3 * xi**2 + 2 * xi**3, le * (xi - 2 * xi**2 + xi**3), 3 * xi**2 - 2 * xi**3,
+                  le * (xi**3 - xi**2)])
     d1 = np.array([(-6 * xi + 6 * xi**2) / le, 1 - 4 * xi + 3 * xi**2, (6 * xi - 6 * xi**2) / le, 3 * xi**2 - 2 * xi])
     d2 = np.array([(-6 + 12 * xi) / le**2, (-4 + 6 * xi) / le, (6 - 12 * xi) / le**2, (6 * xi - 2) / le])
     return h, d1, d2
@@ -199,8 +200,8 @@ H = HW + T1 / 2 + T2 / 2
 
 def mono_walls(turned):
     """The walls (start, end, thickness) in local axes, with the small flange's mid-line at z = 0."""
-    walls = [((-B2 / 2, 0), (0, 0), T2), ((0, 0), (B2 / 2, 0), T2), ((-B1 / 2, H), (0, H), T1), ((0, H), (B1 / 2, H), T1),
-             ((0, 0), (0, H), TW)]
+    walls = [((-B2 / 2, 0), (0, 0), T2), ((0, 0), (B2 / 2, 0), T2), ((-B1 / 2, H), (0, H), T1),
+             ((0, H), (B1 / 2, H), T1), ((0, 0), (0, H), TW)]
     if turned:
         walls = [((a[1], -a[0]), (b[1], -b[0]), t) for a, b, t in walls]
     return walls
@@ -285,7 +286,7 @@ MONO_COMPRESSION = ("LTB: section 1 is mono-symmetric (βx = {}) and the member 
 
 @pytest.mark.parametrize("moment, compression", [(0.0, 1e3), (1e3, 1e3), (1e5, 1e-2)])
 def test_mono_symmetric_member_in_compression_is_refused(moment, compression):
-    # Its flexural-torsional load is 1,351 kN over 6 m; the doubly symmetric answer was 2,587 kN.
+    # Its flexural-torsional load over 6 m is 1,324 kN; the doubly symmetric answer was 2,535 kN.
     p, beta_x = wagner(False)
     m = mono_member(p, beta_x, moment, compression)
     with pytest.raises(ValueError) as e:

@@ -154,7 +154,8 @@ TEST(Polygon, Refusals) {
        PolygonSection{outer, {rectangle(-0.9, -0.4, -0.8, 0.4), rectangle(-0.5, -0.25, 0.5, 0.25),
                               rectangle(-0.5, -0.25, 0.5, 0.25)}},
        "polygon voids 1 and 2 overlap"},
-      {"a void inside another", PolygonSection{outer, {rectangle(-0.1, -0.1, 0.1, 0.1), rectangle(-0.5, -0.25, 0.5, 0.25)}},
+      {"a void inside another",
+       PolygonSection{outer, {rectangle(-0.1, -0.1, 0.1, 0.1), rectangle(-0.5, -0.25, 0.5, 0.25)}},
        "polygon voids 0 and 1 overlap"},
   };
   for (const Case& c : cases) {

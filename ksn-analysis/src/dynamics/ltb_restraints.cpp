@@ -47,7 +47,9 @@ NodeHold node_hold(const model::Model& model, const assembly::SupportFrames& fra
   }
   elements::Mat3 axes;
   for (std::size_t k = 0; k < 3; ++k) {
-    for (std::size_t j = 0; j < 3; ++j) axes(j, k) = frames[position] ? (*frames[position])(j, k) : (j == k ? 1.0 : 0.0);
+    for (std::size_t j = 0; j < 3; ++j) {
+      axes(j, k) = frames[position] ? (*frames[position])(j, k) : (j == k ? 1.0 : 0.0);
+    }
   }
   const std::array<bool, 3> moves{blocked[0], blocked[1], blocked[2]};
   const std::array<bool, 3> turns{blocked[3], blocked[4], blocked[5]};
