@@ -31,7 +31,7 @@ TEST(ModalResult, OneDegreeOfFreedom) {
   m(0, 0) = 4.0;
   Eigen::MatrixXd k(1, 1);
   k(0, 0) = 16.0;
-  const ModalResult r = assemble_modal_result(nodes, dofs, m, *generalized_eigenpairs(k, m));
+  const ModalResult r = assemble_modal_result(nodes, dofs, {}, m, *generalized_eigenpairs(k, m));
   ASSERT_EQ(r.modes.size(), 1u);
   const ModalMode& mode = r.modes[0];
   EXPECT_EQ(mode.omega, 2.0);
@@ -50,9 +50,9 @@ TEST(ModalResult, RotationalInfluenceVectors) {
   const std::vector<model::Node> nodes = {{1, {0.0, 3.0, 0.0}}, {2, {0.0, 0.0, 3.0}}, {3, {1.0, 2.0, 0.0}}};
   // Free: uz of node 1, uy of node 2, ux and uy of node 3.
   const assembly::DofMap dofs = dofs_with_free(3, {2, 7, 12, 13});
-  EXPECT_EQ(direction_influence_vector(nodes, dofs, 3), (std::vector<double>{3, -3, 0, 0}));
-  EXPECT_EQ(direction_influence_vector(nodes, dofs, 5), (std::vector<double>{0, 0, -2, 1}));
-  EXPECT_EQ(direction_influence_vector(nodes, dofs, 1), (std::vector<double>{0, 1, 0, 1}));
+  EXPECT_EQ(direction_influence_vector(nodes, dofs, {}, 3), (std::vector<double>{3, -3, 0, 0}));
+  EXPECT_EQ(direction_influence_vector(nodes, dofs, {}, 5), (std::vector<double>{0, 0, -2, 1}));
+  EXPECT_EQ(direction_influence_vector(nodes, dofs, {}, 1), (std::vector<double>{0, 1, 0, 1}));
 }
 
 TEST(ModalResult, PeriodOfRigidModes) {
@@ -60,7 +60,7 @@ TEST(ModalResult, PeriodOfRigidModes) {
   const assembly::DofMap dofs = dofs_with_free(1, {0, 1, 2});
   const Eigen::MatrixXd m = Eigen::MatrixXd::Identity(3, 3);
   EigenPairs pairs{{-1.0, 1e-24, 4e-24}, Eigen::MatrixXd::Identity(3, 3)};
-  const ModalResult r = assemble_modal_result(nodes, dofs, m, pairs);
+  const ModalResult r = assemble_modal_result(nodes, dofs, {}, m, pairs);
   EXPECT_EQ(r.modes[0].omega, 0.0);
   EXPECT_EQ(r.modes[0].period, std::numeric_limits<double>::infinity());
   EXPECT_EQ(r.modes[1].omega, 1e-12);

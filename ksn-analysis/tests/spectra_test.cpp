@@ -95,18 +95,21 @@ TEST(ResponseSpectrum, OneDegreeOfFreedom) {
   EXPECT_EQ(response_spectrum(ModalResult{}, 0, ec8, 0.05, CombinationRule::Cqc)->base_shear, 0.0);
 }
 
-/// Hand-made modes: omegas, effective masses, participations and two-entry shapes.
-ModalResult modes_of(std::vector<double> omegas) {
+/// Hand-made modes: omegas, participations (2, 3, ... unless given), effective masses and their
+/// ratios to the X total, two-entry shapes.
+ModalResult modes_of(std::vector<double> omegas, std::vector<double> participations = {}) {
   ModalResult r;
   for (std::size_t i = 0; i < omegas.size(); ++i) {
     ModalMode m;
     m.omega = omegas[i];
     m.period = m.omega > 1e-12 ? kTwoPi / m.omega : kInf;
-    m.participation[0] = 2.0 + static_cast<double>(i);
+    m.participation[0] = i < participations.size() ? participations[i] : 2.0 + static_cast<double>(i);
     m.effective_mass[0] = m.participation[0] * m.participation[0];
     m.shape = {0.1 * static_cast<double>(i + 1), -0.3};
+    r.total_mass[0] += m.effective_mass[0];
     r.modes.push_back(m);
   }
+  for (ModalMode& m : r.modes) m.mass_ratio[0] = m.effective_mass[0] / r.total_mass[0];
   return r;
 }
 
@@ -129,12 +132,71 @@ TEST(ResponseSpectrum, Combinations) {
   EXPECT_EQ(sm.displacements, s.displacements);
   EXPECT_THROW(response_spectrum_modal_damping(apart, 0, flat, std::vector<double>{0.1}, CombinationRule::Cqc),
                std::logic_error);
-  // A rigid mode contributes nothing whatever the spectrum gives at its period.
-  const ModalResult rigid = modes_of({0.0, 8.0});
+  // A rigid mode that carries no mass in the direction contributes nothing whatever the
+  // spectrum gives at its period.
+  const ModalResult rigid = modes_of({0.0, 8.0}, {0.0, 3.0});
   const auto rr = response_spectrum(rigid, 0, flat, 0.05, CombinationRule::Cqc).value();
   EXPECT_EQ(rr.modal_base_shears[0], 0.0);
   EXPECT_EQ(rr.modal_displacements[0], (std::vector<double>{0.0, -0.0}));
   EXPECT_DOUBLE_EQ(rr.base_shear, std::abs(rr.modal_base_shears[1]));
+}
+
+// Without a named rule, CQC as soon as two modes carrying mass in the direction lie closer than
+// T_j <= 0.9 T_i; modes without mass and rigid modes do not count.
+TEST(ResponseSpectrum, DefaultRuleFollowsTheSeparationOfTheModesCarryingMass) {
+  const struct {
+    std::vector<double> omegas;
+    std::vector<double> participations;
+    CombinationRule rule;
+  } cases[] = {
+      {{10.0}, {}, CombinationRule::Srss},
+      {{10.0, 10.0}, {}, CombinationRule::Cqc},
+      {{10.0, 10.0}, {3.0, 0.0}, CombinationRule::Srss},
+      {{10.0, 10.0}, {3.0, 9e-5}, CombinationRule::Srss},  // a mass ratio of 9e-10, under the threshold
+      {{10.0, 10.0}, {3.0, 2e-4}, CombinationRule::Cqc},
+      {{10.0, 11.0}, {}, CombinationRule::Cqc},   // T_2 / T_1 = 0.909
+      {{10.0, 11.2}, {}, CombinationRule::Srss},  // 0.893
+      {{10.0, 10.5, 30.0}, {2.0, 0.0, 3.0}, CombinationRule::Srss},
+      {{10.0, 20.0, 21.0}, {2.0, 3.0, 1.0}, CombinationRule::Cqc},
+      {{0.0, 10.0, 30.0}, {0.0, 2.0, 3.0}, CombinationRule::Srss},
+  };
+  for (const auto& c : cases) {
+    const ModalResult modes = modes_of(c.omegas, c.participations);
+    EXPECT_EQ(default_combination_rule(modes, 0), c.rule) << c.omegas.size() << " " << c.omegas.back();
+    // No mode carries Y mass: SRSS.
+    EXPECT_EQ(default_combination_rule(modes, 1), CombinationRule::Srss);
+  }
+  const Spectrum flat{Spectrum::Table{{{0.0, 2.0}}}};
+  EXPECT_EQ(response_spectrum(modes_of({10.0, 10.0}), 0, flat, 0.05, CombinationRule::Cqc)->rule, CombinationRule::Cqc);
+  EXPECT_EQ(response_spectrum(modes_of({10.0, 10.0}), 0, flat, 0.05, CombinationRule::Srss)->rule,
+            CombinationRule::Srss);
+}
+
+// A rigid mode (omega up to omega_max sqrt(n eps)) that carries mass in the direction is refused,
+// naming the direction and the motion; one that carries none is combined as before.
+TEST(ResponseSpectrum, RigidModesCarryingMassAreRefused) {
+  const Spectrum flat{Spectrum::Table{{{0.0, 2.0}}}};
+  const double bound = 30.0 * std::sqrt(3 * std::numeric_limits<double>::epsilon());
+  EXPECT_EQ(rigid_frequency_bound(modes_of({0.0, 10.0, 30.0})), bound);
+  EXPECT_EQ(rigid_frequency_bound(modes_of({0.0, 1e-3})), 1e-9);
+  ModalResult modes = modes_of({0.9 * bound, 10.0, 30.0}, {4.0, 2.0, 1.0});
+  modes.modes[0].mass_ratio[1] = 0.5;
+  for (CombinationRule rule : {CombinationRule::Srss, CombinationRule::Cqc}) {
+    const auto r = response_spectrum(modes, 0, flat, 0.05, rule);
+    ASSERT_FALSE(r.has_value());
+    const auto& e = std::get<RigidBodyMode>(r.error().value);
+    EXPECT_EQ(e.mode, 0u);
+    EXPECT_EQ(e.direction, 0u);
+    EXPECT_EQ(r.error().message(),
+              text::format("response spectrum in X: mode 0 has zero frequency (ω = {} rad/s, within the eigen "
+                           "solution's rounding bound {} rad/s) and carries 76.19 % of the X mass: the structure is "
+                           "free to move as a rigid body (translation along X: 76.19 % of the X mass, translation "
+                           "along Y: 50.00 % of the Y mass); add the support or spring that restrains it (its "
+                           "spectral response would read as zero)",
+                           0.9 * bound, bound));
+  }
+  // Just above the bound the mode is an ordinary one.
+  EXPECT_TRUE(response_spectrum(modes_of({1.1 * bound, 10.0, 30.0}), 0, flat, 0.05, CombinationRule::Srss));
 }
 
 // A spectrum whose value at a mode's period is NaN or infinite (non-finite parameters) is
@@ -156,8 +218,9 @@ TEST(ResponseSpectrum, NonFiniteSpectralValuesAreRefused) {
       const auto per_mode = response_spectrum_modal_damping(modes, 0, c.spectrum, std::vector<double>{0.05, 0.05}, rule);
       for (const auto* r : {&equal, &per_mode}) {
         ASSERT_FALSE(r->has_value());
-        EXPECT_EQ(r->error().mode, 0u);
-        EXPECT_EQ(r->error().period, period_0);
+        const auto& e = std::get<NonFiniteSpectralValue>(r->error().value);
+        EXPECT_EQ(e.mode, 0u);
+        EXPECT_EQ(e.period, period_0);
         EXPECT_EQ(r->error().message(),
                   ksn::text::format("response spectrum: the spectral acceleration of mode 0 (period {} s) is {}, not a "
                                     "finite value (check the spectrum's parameters)",

@@ -2,7 +2,9 @@
 through a spectrum, the combination functions and the refusals with their exact texts."""
 
 import math
+import re
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -23,7 +25,6 @@ def test_code_spectra():
     assert Spectrum.ps92(1.0, " s1 ", 1.5, False).sa(0.3) == Spectrum.ps92(1.0, "S1", 9.0, False).sa(0.3)
     table = Spectrum.table([(0.0, 1.0), (1.0, 3.0)])
     assert (table.sa(0.5), table.sa(-1.0), table.sa(5.0)) == (2.0, 1.0, 3.0)
-    assert Spectrum.table([]).sa(1.0) == 0.0
     with pytest.raises(TypeError):
         Spectrum.table([[0.0, 1.0]])
     with pytest.raises(ValueError):
@@ -37,19 +38,19 @@ def test_code_spectra():
 def test_one_dof_oscillator_through_a_spectrum():
     modes = oscillator().modal_analysis()
     ec8 = Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1)
-    v, per_mode, disp = modes.response_spectrum(0, ec8, 0.05, "srss")
+    v, per_mode, disp, rule = modes.response_spectrum(0, ec8, 0.05, "srss")
     assert v == pytest.approx(9000.0, rel=1e-13)
-    assert per_mode == [v]
+    assert per_mode == [v] and rule == "srss"
     assert disp[6] == pytest.approx(0.036475626111241596, rel=1e-13)
-    assert modes.response_spectrum(0, ec8, 0.05, "CQC") == (v, per_mode, disp)
-    assert modes.response_spectrum(0, ec8) == (v, per_mode, disp)
+    assert modes.response_spectrum(0, ec8, 0.05, "CQC") == (v, per_mode, disp, "cqc")
+    assert modes.response_spectrum(0, ec8) == (v, per_mode, disp, "srss")
 
 
 def test_spectrum_analysis_rules_and_refusals():
     modes = frame().modal_analysis()
     n = modes.n_modes()
     ec8 = Spectrum.ec8_elastic(2.0, 1.0, 0.1, 0.4, 2.0, 1.0)
-    srss = modes.response_spectrum(1, ec8)
+    srss = modes.response_spectrum(1, ec8, rule="srss")
     assert modes.response_spectrum_modal_damping(1, ec8, [0.3] * n, "srss") == srss
     cqc = modes.response_spectrum(1, ec8, 0.05, "cqc")
     assert cqc[1] == srss[1] and len(cqc[2]) == len(srss[2])
@@ -71,22 +72,18 @@ def test_spectrum_analysis_rules_and_refusals():
 
 
 @pytest.mark.parametrize("eta", [math.nan, math.inf])
-@pytest.mark.parametrize("rule", ["srss", "cqc"])
-def test_a_non_finite_spectrum_is_refused_not_combined_to_zero(eta, rule):
-    # eta = NaN used to give a CQC base shear of 0.0 (the clamp of a NaN sum) and an SRSS NaN.
-    modes = oscillator().modal_analysis()
-    period = modes.periods()[0]
-    spectrum = Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, eta)
-    text = (f"response spectrum: the spectral acceleration of mode 0 (period {period!r} s) is "
-            f"{'NaN' if math.isnan(eta) else 'inf'}, not a finite value (check the spectrum's parameters)")
-    for call in (lambda: modes.response_spectrum(0, spectrum, 0.05, rule),
-                 lambda: modes.response_spectrum_modal_damping(0, spectrum, [0.05], rule)):
-        with pytest.raises(ValueError) as e:
-            call()
-        assert str(e.value) == text
+def test_a_non_finite_spectrum_is_refused_not_combined_to_zero(eta):
+    # eta = NaN used to give a CQC base shear of 0.0 (the clamp of a NaN sum) and an SRSS NaN; it is
+    # now refused where the spectrum is built, naming eta.
+    with pytest.raises(ValueError) as e:
+        Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, eta)
+    assert str(e.value).startswith(f"EN 1998-1 elastic spectrum: eta = {'NaN' if math.isnan(eta) else 'inf'} lies "
+                                   "outside [0.55, 1.4142135623730951]")
     # The same spectrum with a finite eta answers as before.
-    assert modes.response_spectrum(0, Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1), 0.05, rule)[0] == pytest.approx(
-        9000.0, rel=1e-13)
+    modes = oscillator().modal_analysis()
+    for rule in ("srss", "cqc"):
+        assert modes.response_spectrum(0, Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1), 0.05, rule)[0] == \
+            pytest.approx(9000.0, rel=1e-13)
 
 
 def test_combination_functions():
@@ -120,3 +117,202 @@ def test_envelope_time_history():
     assert math.isnan(nan_first[0][0]) and nan_first[0][1] == 0 and nan_first[1][1] == 0
     with pytest.raises(OverflowError):
         kestrane.envelope_time_history(steps, -1)
+
+
+def ec8_elastic_sa(t, ag, s, tb, tc, td, eta):
+    """EN 1998-1 (3.2)-(3.5), coded from the formulas."""
+    if t <= tb:
+        return ag * s * (1 + t / tb * (2.5 * eta - 1))
+    if t <= tc:
+        return ag * s * eta * 2.5
+    if t <= td:
+        return ag * s * eta * 2.5 * tc / t
+    return ag * s * eta * 2.5 * tc * td / t**2
+
+
+def cqc_rho(wi, wj, xi):
+    """Der Kiureghian's equal-damping correlation."""
+    r = wi / wj
+    return 8 * xi**2 * (1 + r) * r**1.5 / ((1 - r * r) ** 2 + 4 * xi**2 * r * (1 + r) ** 2)
+
+
+def cqc_sum(values, omegas, xi=0.05):
+    return math.sqrt(sum(vi * cqc_rho(wi, wj, xi) * vj
+                         for vi, wi in zip(values, omegas) for vj, wj in zip(values, omegas)))
+
+
+EC8 = (3.0, 1.2, 0.15, 0.5, 2.0, 1.0)
+PIER_E, PIER_RHO, PIER_D, PIER_H, PIER_TOP = 30e9, 2500.0, 2.0, 12.0, 4e5
+
+
+def circular_pier():
+    """One bar, D = 2 m, H = 12 m, fixed foot, 400 t on top: its two bending modes share one frequency."""
+    area, inertia = math.pi * PIER_D**2 / 4, math.pi * PIER_D**4 / 64
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(0.0, 0.0, PIER_H)
+    m.add_section(sx=area, ix=2 * inertia, iy=inertia, iz=inertia)
+    m.add_material(PIER_E, rho=PIER_RHO)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    return m.modal_analysis(nodal_masses=[(2, [PIER_TOP] * 3 + [0.0] * 3)])
+
+
+def pier_plane_modes():
+    """The X-Z plane of the pier alone (the top's ux, ry): K = EI/H³ [12 -6H; -6H 4H²], consistent mass
+    ρA H/420 [156 -22H; -22H 4H²] with the rotary inertia ρI H/3 on ry, the top mass on ux."""
+    area, inertia, h = math.pi * PIER_D**2 / 4, math.pi * PIER_D**4 / 64, PIER_H
+    k = PIER_E * inertia / h**3 * np.array([[12, -6 * h], [-6 * h, 4 * h * h]])
+    mass = PIER_RHO * area * h / 420 * np.array([[156, -22 * h], [-22 * h, 4 * h * h]])
+    mass += np.diag([PIER_TOP, PIER_RHO * inertia * h / 3])
+    lower_inv = np.linalg.inv(np.linalg.cholesky(mass))
+    lam, v = np.linalg.eigh(lower_inv @ k @ lower_inv.T)
+    phi = lower_inv.T @ v
+    return np.sqrt(lam), phi.T @ mass @ np.array([1.0, 0.0]), phi
+
+
+def test_twin_modes_default_to_the_cqc_sum_the_split_cannot_change():
+    modes = circular_pier()
+    omegas, gammas, phi = pier_plane_modes()
+    assert modes.omegas()[0] == pytest.approx(omegas[0], rel=1e-9)
+    assert modes.omegas()[1] == pytest.approx(omegas[0], rel=1e-9)
+    # The reference plane keeps all of its first mode's X mass in one mode; the model splits it over two
+    # modes of one frequency (247,758 / 185,189 kg here), which CQC correlates fully.
+    sa = [ec8_elastic_sa(2 * math.pi / w, *EC8) for w in omegas]
+    shear = cqc_sum([g * g * s for g, s in zip(gammas, sa)], omegas)
+    top_ux = cqc_sum([s / w**2 * g * p for s, w, g, p in zip(sa, omegas, gammas, phi[0])], omegas)
+    spectrum = Spectrum.ec8_elastic(*EC8)
+    v, per_mode, disp, rule = modes.response_spectrum(0, spectrum)
+    assert rule == "cqc"
+    assert v == pytest.approx(shear, rel=1e-9)
+    assert disp[6] == pytest.approx(top_ux, rel=1e-9)
+    assert modes.response_spectrum(0, spectrum, rule="cqc") == (v, per_mode, disp, "cqc")
+    # An explicit SRSS keeps its meaning, and here loses what the split took from the first mode.
+    v_srss, per_mode_srss, _, rule_srss = modes.response_spectrum(0, spectrum, 0.05, "SRSS")
+    assert rule_srss == "srss" and per_mode_srss == per_mode
+    assert v_srss == pytest.approx(math.sqrt(sum(x * x for x in per_mode)), rel=1e-15)
+    assert v_srss < 0.9 * shear
+
+
+def rolled_column(period_ratio, roll):
+    """A massless column with a 100 t, 1e4 kg m² top, rolled by `roll`: its principal inertias I and
+    I·ratio² give two bending periods in the ratio `period_ratio` (ω² ∝ I for a fixed mass)."""
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(0.0, 0.0, 8.0)
+    m.add_section(sx=0.5, ix=0.1, iy=0.05, iz=0.05 * period_ratio**2)
+    m.add_material(30e9)
+    m.add_bar(1, 2, 1, 1, beta=roll)
+    m.support(1, "dx dy dz rx ry rz")
+    return m.modal_analysis(nodal_masses=[(2, [1e5] * 3 + [1e4] * 3)])
+
+
+@pytest.mark.parametrize("period_ratio, roll, rule", [
+    (0.95, math.pi / 6, "cqc"),
+    (0.91, math.pi / 6, "cqc"),
+    (0.89, math.pi / 6, "srss"),
+    (0.7, math.pi / 6, "srss"),
+    # Principal axes along X and Y: only one of the two close modes carries X mass.
+    (0.95, 0.0, "srss"),
+])
+def test_the_default_rule_follows_the_separation_of_the_modes_carrying_mass(period_ratio, roll, rule):
+    modes = rolled_column(period_ratio, roll)
+    periods = modes.periods()
+    assert periods[1] / periods[0] == pytest.approx(period_ratio, rel=1e-9)
+    spectrum = Spectrum.ec8_elastic(*EC8)
+    result = modes.response_spectrum(0, spectrum)
+    assert result[3] == rule
+    assert result == modes.response_spectrum(0, spectrum, rule=rule)
+
+
+def free_deck(longitudinal):
+    """A 30 m deck of six bars on two bearings; without `longitudinal` nothing holds it along X."""
+    m = kestrane.Model()
+    for k in range(7):
+        m.add_node(5.0 * k, 0.0, 0.0)
+    m.add_section(sx=5.0, ix=2.0, iy=1.5, iz=20.0)
+    m.add_material(30e9, rho=2500.0)
+    for k in range(6):
+        m.add_bar(k + 1, k + 2, 1, 1)
+    m.support(1, "dx dy dz rx" if longitudinal else "dy dz rx")
+    m.support(7, "dy dz")
+    return m.modal_analysis()
+
+
+RIGID_X = re.compile(
+    r"response spectrum in X: mode 0 has zero frequency \(ω = [0-9.]+ rad/s, within the eigen solution's rounding "
+    r"bound [0-9.]+ rad/s\) and carries 100\.00 % of the X mass: the structure is free to move as a rigid body "
+    r"\(translation along X: 100\.00 % of the X mass\); add the support or spring that restrains it \(its "
+    r"spectral response would read as zero\)")
+
+
+@pytest.mark.parametrize("longitudinal, direction, refused", [
+    (False, 0, True),
+    # The free sliding carries no Y or Z mass: those directions are answered.
+    (False, 1, False),
+    (False, 2, False),
+    (True, 0, False),
+])
+def test_a_rigid_body_mode_carrying_the_excited_mass_is_refused(longitudinal, direction, refused):
+    modes = free_deck(longitudinal)
+    spectrum = Spectrum.ec8_elastic(*EC8)
+    calls = (lambda: modes.response_spectrum(direction, spectrum),
+             lambda: modes.response_spectrum(direction, spectrum, rule="srss"),
+             lambda: modes.response_spectrum_modal_damping(direction, spectrum, [0.05] * modes.n_modes()))
+    for call in calls:
+        if refused:
+            with pytest.raises(ValueError) as e:
+                call()
+            assert RIGID_X.fullmatch(str(e.value)), str(e.value)
+        else:
+            assert call()[0] > 0.0
+
+
+@pytest.mark.parametrize("make, text", [
+    (lambda: Spectrum.table([]),
+     "table spectrum: no (period, acceleration) rows; an empty table would read 0 at every period"),
+    (lambda: Spectrum.table([(2.0, 1.0), (1.0, 2.0), (0.5, 3.0)]),
+     "table spectrum: row 1 period 1 s does not exceed row 0's 2 s; periods must ascend strictly"),
+    (lambda: Spectrum.table([(0.0, 1.0), (1.0, 2.0), (1.0, 3.0)]),
+     "table spectrum: row 2 period 1 s does not exceed row 1's 1 s; periods must ascend strictly"),
+    (lambda: Spectrum.table([(0.0, 1.0), (math.nan, 2.0)]), "table spectrum: row 1 period is NaN, not finite"),
+    (lambda: Spectrum.table([(0.0, 1.0), (1.0, -2.0)]),
+     "table spectrum: row 1 acceleration = -2 must be finite and >= 0"),
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 0.05),
+     "EN 1998-1 elastic spectrum: eta = 0.05 lies outside [0.55, 1.4142135623730951]; eta is the damping "
+     "correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio"),
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 0.5499999999999999),
+     "EN 1998-1 elastic spectrum: eta = 0.5499999999999999 lies outside [0.55, 1.4142135623730951]; eta is the "
+     "damping correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio"),
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1.4142135623730954),
+     "EN 1998-1 elastic spectrum: eta = 1.4142135623730954 lies outside [0.55, 1.4142135623730951]; eta is the "
+     "damping correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio"),
+    (lambda: Spectrum.ec8_elastic(-3, 1.2, 0.15, 0.5, 2, 1),
+     "EN 1998-1 elastic spectrum: ag = -3 must be finite and >= 0"),
+    (lambda: Spectrum.ec8_elastic(3, 0, 0.15, 0.5, 2, 1), "EN 1998-1 elastic spectrum: s = 0 must be finite and > 0"),
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0, 0.5, 2, 1), "EN 1998-1 elastic spectrum: tb = 0 must be finite and > 0"),
+    (lambda: Spectrum.ec8_design(3, 1.2, 0.5, 0.15, 2, 1.5),
+     "EN 1998-1 design spectrum: tc = 0.15 must be finite and >= 0.5"),
+    (lambda: Spectrum.ec8_design(3, 1.2, 0.15, 0.5, math.inf, 1.5),
+     "EN 1998-1 design spectrum: td = inf must be finite and >= 0.5"),
+    (lambda: Spectrum.ec8_design(3, 1.2, 0.15, 0.5, 2, 0.5), "EN 1998-1 design spectrum: q = 0.5 must be finite and >= 1"),
+    (lambda: Spectrum.ec8_design(3, 1.2, 0.15, 0.5, 2, 1.5, beta=-0.2),
+     "EN 1998-1 design spectrum: beta = -0.2 must be finite and >= 0"),
+    (lambda: Spectrum.ps92(1.0, "S1", q=0.5), "PS-92 spectrum: q = 0.5 must be finite and >= 1"),
+    (lambda: Spectrum.ps92(math.nan, "S1"), "PS-92 spectrum: ag = NaN must be finite and >= 0"),
+])
+def test_spectrum_slips_are_refused_naming_the_argument(make, text):
+    with pytest.raises(ValueError) as e:
+        make()
+    assert str(e.value) == text
+
+
+def test_spectra_at_the_edges_of_their_ranges_are_built():
+    # eta from xi = 28 % floors at 0.55, xi = 0 gives sqrt(2) exactly as the formula computes it.
+    for eta in (0.55, math.sqrt(10 / (5 + 0)), 1.0):
+        assert Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, eta).sa(0.3) == pytest.approx(3 * 1.2 * 2.5 * eta)
+    # The elastic PS-92 spectrum does not read q.
+    assert Spectrum.ps92(1.0, "S1", q=0.5, design=False).sa(0.3) == 2.5
+    # Ascending periods interpolate between their neighbours: 2.5 at 0.75 s.
+    assert Spectrum.table([(0.5, 3.0), (1.0, 2.0), (2.0, 1.0)]).sa(0.75) == 2.5
+    assert Spectrum.table([(0.5, 3.0)]).sa(9.0) == 3.0

@@ -175,15 +175,22 @@ def test_bar_force_history():
     lc.nodal_force(9, fx=1e4, fz=-2e4)
     res = m.solve()
     u_full = [res.node_disp(n, d) for n in range(5, 13) for d in ("dx", "dy", "dz", "rx", "ry", "rz")]
-    rows = m.bar_force_history([u_full, u_full + [9.0]], 5)
+    rows = m.bar_force_history([u_full, u_full], 5)
     assert len(rows) == 2 and rows[0] == rows[1] and len(rows[0]) == 12
     n_static = res.bar_force_at(5, "N", 0.0)
     assert -rows[0][0] == pytest.approx(n_static, rel=1e-9, abs=1e-9)
     assert m.bar_force_history([], 5) == []
-    with pytest.raises(ValueError) as e:
-        m.bar_force_history([u_full, u_full[:-1]], 5)
-    assert str(e.value) == ("bar force history failed: assembly error: unsupported: bar_force_history: "
-                            "step 1 has 47 entries, expected 48 free DOFs")
+    # Only the free-DOF count is read: a shorter row, a longer one, and the full six-per-node layout
+    # of the modal and spectral results (which used to give zero forces for this column) are refused.
+    full = [0.0] * 24 + u_full
+    prefix = "bar force history failed: assembly error: unsupported: bar_force_history: "
+    for rows_in, text in (([u_full, u_full[:-1]], "step 1 has 47 entries, expected 48 free DOFs"),
+                          ([u_full, u_full + [9.0]], "step 1 has 49 entries, expected 48 free DOFs"),
+                          ([full], "step 0 has 72 entries, expected 48 free DOFs (72 is the full six-per-node "
+                                   "layout; pass the free-DOF rows of time_history)")):
+        with pytest.raises(ValueError) as e:
+            m.bar_force_history(rows_in, 5)
+        assert str(e.value) == prefix + text
     with pytest.raises(ValueError) as e:
         m.bar_force_history([u_full], 99)
     assert str(e.value) == "bar force history failed: assembly error: unsupported: bar_force_history: unknown bar 99"

@@ -8,9 +8,12 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "emit_lookup.hpp"
+#include "ksn/analysis/spectrum.hpp"
+#include "ksn/analysis/spectrum_check.hpp"
 #include "ksn/st1/emit.hpp"
 #include "ksn/st1/emit_dynamics.hpp"
 #include "ksn/st1/literal.hpp"
@@ -53,21 +56,32 @@ const SubSpectrum* serving(const SpectreDef& spectre, std::size_t d, bool plane)
   return it == spectre.subspectra.end() ? nullptr : &*it;
 }
 
-std::string constructor_text(const SubSpectrum& s, double eta0) {
-  const auto f = float_literal;
+/// The engine spectrum a sub-spectrum stands for, an elastic eta of 1 read as the deck's `eta0`.
+analysis::Spectrum engine_spectrum(const SubSpectrum& s, double eta0) {
   switch (s.kind) {
     case SubSpectrum::Kind::Ec8Elastic: {
       const double eta = std::fabs(s.eta_or_q - 1.0) < 1e-12 ? eta0 : s.eta_or_q;
-      return text::format("kestrane.Spectrum.ec8_elastic(ag={}, s={}, tb={}, tc={}, td={}, eta={})", f(s.ag),
-                          f(s.s), f(s.tb), f(s.tc), f(s.td), f(eta));
+      return analysis::Spectrum{analysis::Spectrum::Ec8Elastic{s.ag, s.s, s.tb, s.tc, s.td, eta}};
     }
     case SubSpectrum::Kind::Ec8Design:
-      return text::format("kestrane.Spectrum.ec8_design(ag={}, s={}, tb={}, tc={}, td={}, q={}, beta={})",
-                          f(s.ag), f(s.s), f(s.tb), f(s.tc), f(s.td), f(s.eta_or_q), f(s.beta));
+      return analysis::Spectrum{analysis::Spectrum::Ec8Design{s.ag, s.s, s.tb, s.tc, s.td, s.eta_or_q, s.beta}};
     case SubSpectrum::Kind::Table: break;
   }
+  return analysis::Spectrum{analysis::Spectrum::Table{s.points}};
+}
+
+std::string constructor_text(const analysis::Spectrum& spectrum) {
+  const auto f = float_literal;
+  if (const auto* k = std::get_if<analysis::Spectrum::Ec8Elastic>(&spectrum.kind)) {
+    return text::format("kestrane.Spectrum.ec8_elastic(ag={}, s={}, tb={}, tc={}, td={}, eta={})", f(k->ag), f(k->s),
+                        f(k->tb), f(k->tc), f(k->td), f(k->eta));
+  }
+  if (const auto* k = std::get_if<analysis::Spectrum::Ec8Design>(&spectrum.kind)) {
+    return text::format("kestrane.Spectrum.ec8_design(ag={}, s={}, tb={}, tc={}, td={}, q={}, beta={})", f(k->ag),
+                        f(k->s), f(k->tb), f(k->tc), f(k->td), f(k->q), f(k->beta));
+  }
   std::string points;
-  for (const auto& [period, acceleration] : s.points) {
+  for (const auto& [period, acceleration] : std::get<analysis::Spectrum::Table>(spectrum.kind).points) {
     if (!points.empty()) points += ", ";
     points += "(" + f(period) + ", " + f(acceleration) + ")";
   }
@@ -94,7 +108,10 @@ void emit_response(std::string& out, const Deck& deck, DeckId id, SpectrumNames&
     out += text::format("# NOTE: response {} references undefined SPECTRE {} -- skipped.\n", id, response->spectre);
     return;
   }
-  const char* rule = response->rule == Rule::Cqc ? "cqc" : "srss";
+  // Without a named rule the script leaves the choice to `response_spectrum` (CQC when modes
+  // carrying mass lie close); the label then says so.
+  const bool named = response->rule != Rule::Default;
+  const char* rule = response->rule == Rule::Cqc ? "cqc" : named ? "srss" : "default rule";
   if (response->rule == Rule::Lin) {
     out += text::format("# NOTE: response {} requested LIN modal combination; kestrane has no linear rule -- using "
                         "SRSS.\n",
@@ -124,6 +141,14 @@ void emit_response(std::string& out, const Deck& deck, DeckId id, SpectrumNames&
                           spectre->id, kAxis[d], names.xi, kAxis[d], id);
       continue;
     }
+    const analysis::Spectrum spectrum = engine_spectrum(*sub, names.eta0);
+    // The script's constructor would refuse these parameters: say why here and leave the direction out.
+    if (auto ok = analysis::check_spectrum(spectrum); !ok) {
+      out += text::format("# NOTE: SPECTRE {} dir {} is refused ({}); the POND {} contribution of response {} is "
+                          "left out.\n",
+                          spectre->id, kAxis[d], ok.error().message(), kAxis[d], id);
+      continue;
+    }
     const std::string name = text::format("spectrum_{}_{}", id_name(spectre->id), d);
     if (names.defined.emplace(spectre->id, d).second) {
       if (sub->nonstandard) {
@@ -131,18 +156,20 @@ void emit_response(std::string& out, const Deck& deck, DeckId id, SpectrumNames&
                             "(alpha 3, no soil S) convention kestrane's ec8_* cannot represent exactly.\n",
                             spectre->id, kAxis[d]);
       }
-      out += name + " = " + constructor_text(*sub, names.eta0) + "\n";
+      out += name + " = " + constructor_text(spectrum) + "\n";
     }
-    out += text::format("_r{0} = modal.response_spectrum({0}, {1}, xi=xi_resp, rule=\"{2}\")\n", d, name, rule);
+    out += text::format("_r{0} = modal.response_spectrum({0}, {1}, xi=xi_resp{2})\n", d, name,
+                        named ? text::format(", rule=\"{}\"", rule) : std::string());
     terms.push_back(text::format("{}*_r{}[0]", float_literal(response->pond[d]), d));
   }
   if (terms.empty()) return;
+  const bool srss_directions = response->rule == Rule::Srss || response->rule == Rule::Default;
   std::string combined;
   for (const std::string& term : terms) {
     if (!combined.empty()) combined += " + ";
-    combined += response->rule == Rule::Srss ? "(" + term + ")**2" : term;
+    combined += srss_directions ? "(" + term + ")**2" : term;
   }
-  if (response->rule == Rule::Srss) combined = "(" + combined + ")**0.5";
+  if (srss_directions) combined = "(" + combined + ")**0.5";
   out += text::format("resp_base[{}] = {}\n", id, combined);
   out += text::format("print(\"response {0} base shear (spectre {1}, {2}):\", resp_base[{0}])\n", id, spectre->id, rule);
 }

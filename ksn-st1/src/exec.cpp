@@ -12,6 +12,7 @@
 #include "ksn/analysis/buckling.hpp"
 #include "ksn/analysis/modal.hpp"
 #include "ksn/analysis/response_spectrum.hpp"
+#include "ksn/analysis/spectrum_check.hpp"
 #include "ksn/analysis/spectrum.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/st1/list.hpp"
@@ -268,9 +269,12 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
   }
   const analysis::Spectrum spectrum{
       analysis::Spectrum::Ec8Design{*required[0], s, *required[1], *required[2], *required[3], q, beta}};
+  if (auto ok = analysis::check_spectrum(spectrum); !ok) return std::unexpected(spectre_error(ok.error().message()));
   auto modes = modes_of(state, "exec spectre");
   if (!modes) return std::unexpected(modes.error());
-  auto peaks = analysis::response_spectrum(*modes, *direction, spectrum, /*xi=*/0.05, analysis::CombinationRule::Srss);
+  // The deck names no rule: SRSS only while the modes carrying mass stay well apart.
+  auto peaks = analysis::response_spectrum(*modes, *direction, spectrum, /*xi=*/0.05,
+                                           analysis::default_combination_rule(*modes, *direction));
   if (!peaks) return std::unexpected(exec_error(peaks.error().message()));
   state.spectrum_result = std::move(*peaks);
   state.modal_result = std::move(*modes);

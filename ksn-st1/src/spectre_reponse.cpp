@@ -67,7 +67,7 @@ std::expected<void, ParseErrorKind> close_spectre_reponse(BuilderState& state) {
   state.response_block.reset();
   if (!p.spectre) return std::unexpected(reponse_error(text::format("response {} has no SPECTRE reference", p.id)));
   state.deck.spectrum_response_defs.push_back(
-      SpectrumResponse{p.id, *p.spectre, p.pond, p.rule.value_or(Rule::Srss)});
+      SpectrumResponse{p.id, *p.spectre, p.pond, p.rule.value_or(Rule::Default)});
   return {};
 }
 

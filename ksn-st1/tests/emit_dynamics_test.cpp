@@ -66,6 +66,10 @@ TEST(EmitDynamics, ExactSections) {
   const std::string one_response = r0 +
                                    "resp_base[2] = ((1*_r0[0])**2)**0.5\n"
                                    "print(\"response 2 base shear (spectre 1, srss):\", resp_base[2])\n";
+  // A response that names no rule leaves the choice to `response_spectrum`.
+  const std::string one_default_response = "_r0 = modal.response_spectrum(0, spectrum_1_0, xi=xi_resp)\n"
+                                           "resp_base[2] = ((1*_r0[0])**2)**0.5\n"
+                                           "print(\"response 2 base shear (spectre 1, default rule):\", resp_base[2])\n";
   const std::vector<Case> cases = {
       {"buckling without a count", "EXEC FLAMBEMENT CHARG 1\n",
        "\n# EXEC FLAMBEMENT -- linear buckling (manual ch.11): critical load multiplier(s) lambda\n"
@@ -102,7 +106,7 @@ TEST(EmitDynamics, ExactSections) {
       {"xi 0.02 gives eta0 sqrt(10/7)",
        kElastic + response("", "X 1") + "AMORTISSEMENT 1\nMODE 1 KSI 0.02\nFIN\nEXEC SPECTRE REPONSE 2\n",
        kSpectrumHead + "modal = m.modal_analysis()\nxi_resp = 0.02\nresp_base = {}\n" +
-           eta_line(std::sqrt(10.0 / 7.0)) + one_response},
+           eta_line(std::sqrt(10.0 / 7.0)) + one_default_response},
       {"xi 0.5 gives the floor 0.55 and different ratios a NOTE",
        kElastic + response("", "X 1") +
            "AMORTISSEMENT 1\nENERGIE KSI 0.25\nPOND 2\nFIN\nAMORTISSEMENT 2\nENERGIE KSI 0.05\nFIN\n"
@@ -112,7 +116,20 @@ TEST(EmitDynamics, ExactSections) {
            "# NOTE: the deck's AMORTISSEMENT sets give different modal damping ratios (the legacy solver would form "
            "a per-mode strain-energy composite); the converter uses a single representative xi for the CQC.\n"
            "xi_resp = 0.5\nresp_base = {}\n" +
-           eta_line(0.55) + one_response},
+           eta_line(0.55) + one_default_response},
+      // A negative ratio above -5 % gives a correction above sqrt(2), which the spectrum refuses.
+      {"xi -0.02 gives an eta above sqrt(2) and leaves the elastic spectrum out",
+       kElastic + response("", "X 1") + "AMORTISSEMENT 1\nMODE 1 KSI -0.02\nFIN\nEXEC SPECTRE REPONSE 2\n",
+       kSpectrumHead + "modal = m.modal_analysis()\nxi_resp = -0.02\nresp_base = {}\n" +
+           "# NOTE: SPECTRE 1 dir x is refused (EN 1998-1 elastic spectrum: eta = " + float_literal(std::sqrt(10.0 / 3.0)) +
+           " lies outside [0.55, 1.4142135623730951]; eta is the damping correction sqrt(10 / (5 + xi)) with xi in %, "
+           ">= 0.55 (1 at 5 % damping), not the damping ratio); the POND x contribution of response 2 is left out.\n"},
+      {"a table whose periods descend is left out",
+       "SPECTRE 5\nACCELERATION\nPERIODE 1 AX 1\nPERIODE 0.5 AX 3\nFIN\n" + response("", "X 1", 2, 5) +
+           "EXEC SPECTRE REPONSE 2\n",
+       kSpectrumHead + "modal = m.modal_analysis()\nxi_resp = 0.05\nresp_base = {}\n" +
+           "# NOTE: SPECTRE 5 dir x is refused (table spectrum: row 1 period 0.5 s does not exceed row 0's 1 s; "
+           "periods must ascend strictly); the POND x contribution of response 2 is left out.\n"},
       // 100 xi + 5 <= 0 leaves the EN 1998-1 correction undefined: the elastic spectrum is left out.
       {"xi -0.05 leaves the elastic spectrum out",
        kElastic + response("", "X 1") + "AMORTISSEMENT 1\nMODE 1 KSI -0.05\nFIN\nEXEC SPECTRE REPONSE 2\n",
@@ -177,17 +194,17 @@ TEST(EmitDynamics, ExactSections) {
            "resp_base[2] = 1*_r0[0]\n"
            "print(\"response 2 base shear (spectre -1, srss):\", resp_base[2])\n"
            "spectrum_5_1 = kestrane.Spectrum.table([(0, 1), (1, 0)])\n"
-           "_r1 = modal.response_spectrum(1, spectrum_5_1, xi=xi_resp, rule=\"srss\")\n"
+           "_r1 = modal.response_spectrum(1, spectrum_5_1, xi=xi_resp)\n"
            "spectrum_5_2 = kestrane.Spectrum.table([(0, 0), (1, 6)])\n"
-           "_r2 = modal.response_spectrum(2, spectrum_5_2, xi=xi_resp, rule=\"srss\")\n"
+           "_r2 = modal.response_spectrum(2, spectrum_5_2, xi=xi_resp)\n"
            "resp_base[3] = ((1*_r1[0])**2 + (1*_r2[0])**2)**0.5\n"
-           "print(\"response 3 base shear (spectre 5, srss):\", resp_base[3])\n"
+           "print(\"response 3 base shear (spectre 5, default rule):\", resp_base[3])\n"
            "# NOTE: SPECTRE 6 dir z uses a non-default ALPHA / a 4th corner / the VERTICAL (alpha 3, no soil S) "
            "convention kestrane's ec8_* cannot represent exactly.\n"
            "spectrum_6_2 = kestrane.Spectrum.ec8_elastic(ag=2, s=1.2, tb=0.05, tc=0.15, td=1, eta=0.9)\n"
-           "_r2 = modal.response_spectrum(2, spectrum_6_2, xi=xi_resp, rule=\"srss\")\n"
+           "_r2 = modal.response_spectrum(2, spectrum_6_2, xi=xi_resp)\n"
            "resp_base[4] = ((1*_r2[0])**2)**0.5\n"
-           "print(\"response 4 base shear (spectre 6, srss):\", resp_base[4])\n",
+           "print(\"response 4 base shear (spectre 6, default rule):\", resp_base[4])\n",
        "spatiale"},
       {"a history in z only, undamped", "ACCELEROGRAMME 4\nPAS_TEMPS 0.01\nACCELERATION\nAZ 1\nAZ 2\nFIN\nEXEC HISTORIQUE 4\n",
        kHistoryHead + kUndamped + kColumnTranslations +

@@ -19,11 +19,11 @@ TEST(SpectreReponse, Records) {
     std::vector<SpectrumResponse> expected;
   };
   const std::vector<Case> cases = {
-      {"SPECTRE 2 REPONSE\nSPECTRE 5\nPOND X 1 Z 0.3\nFIN\n", {{2, 5, {1.0, 0.0, 0.3}, Rule::Srss}}},
+      {"SPECTRE 2 REPONSE\nSPECTRE 5\nPOND X 1 Z 0.3\nFIN\n", {{2, 5, {1.0, 0.0, 0.3}, Rule::Default}}},
       {"SPECTRE 2.5 REPONSE 7\nCQC\nSPECTRE 1.5\nPOND Y 2 X 1 Y 3\nFIN\n", {{3, 2, {1.0, 3.0, 0.0}, Rule::Cqc}}},
       {"SPECTRE -1 REPONSE\nLIN\nSRSS\nLIN\nSPECTRE -4\nPOND\nFIN\n", {{-1, -4, {0.0, 0.0, 0.0}, Rule::Lin}}},
       // Still open at the end of the deck: recorded with its spectrum, dropped without one.
-      {"SPECTRE 1 REPONSE\nSPECTRE 3\nPOND Z 1\n", {{1, 3, {0.0, 0.0, 1.0}, Rule::Srss}}},
+      {"SPECTRE 1 REPONSE\nSPECTRE 3\nPOND Z 1\n", {{1, 3, {0.0, 0.0, 1.0}, Rule::Default}}},
       {"SPECTRE 1 REPONSE\nPOND Z 1\n", {}},
   };
   for (const Case& c : cases) {

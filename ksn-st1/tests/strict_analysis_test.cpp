@@ -341,6 +341,48 @@ TEST(StrictExec, SpectreDirRunsTheResponseSpectrum) {
   EXPECT_EQ(detail(error_of(massless, "plane", true)), detail(error_of(massless)));
 }
 
+TEST(StrictExec, SpectreDirCombinesTwinModesWithoutLosingMass) {
+  // A one-bar circular column (IY = IZ) fixed at its foot: its two first bending modes share one
+  // frequency and the eigen solver splits the X mass between them at random. Without a rule the
+  // line combines them by CQC, whose sum does not depend on the split: it equals the sum of the
+  // X-Z plane's own two modes (2 x 2 pencil of the top's ux, ry: K = EI/L^3 [12 -6L; -6L 4L^2],
+  // consistent M = m L / 420 [156 -22L; -22L 4L^2] with the rotary inertia rho I L / 3 on ry).
+  const double e = 3e10, sx = 0.01, inertia = 2e-4, len = 3.0, mass = 78500 / 9.81 * sx;
+  const std::string deck = "NOEUD 1 0 0 0\nNOEUD 2 0 0 3\nBARRE 1 1 2\nCONS 1 E 3E10 NU 0.3 RO 78500\n"
+                           "CARA 1 SX 0.01 IX 4E-4 IY 2E-4 IZ 2E-4\nAPPUI 1 DX DY DZ RX RY RZ\n"
+                           "EXEC SPECTRE DIR X AG 3 TB 0.1 TC 0.5 TD 2 S 1.2 Q 1.5\nRESU CHARG 1\nSPECTRE TOUT\nFIN\n";
+  const double k[2][2] = {{12 * e * inertia / std::pow(len, 3), -6 * e * inertia / (len * len)},
+                          {-6 * e * inertia / (len * len), 4 * e * inertia / len}};
+  const double m[2][2] = {{156 * mass * len / 420, -22 * mass * len * len / 420},
+                          {-22 * mass * len * len / 420,
+                           4 * mass * std::pow(len, 3) / 420 + 78500 / 9.81 * inertia * len / 3}};
+  // det(K - lambda M) = a lambda^2 + b lambda + c.
+  const double a = m[0][0] * m[1][1] - m[0][1] * m[0][1];
+  const double b = -(k[0][0] * m[1][1] + k[1][1] * m[0][0] - 2 * k[0][1] * m[0][1]);
+  const double c = k[0][0] * k[1][1] - k[0][1] * k[0][1];
+  const auto design = [](double t) {
+    const double plateau = 3 * 1.2 * 2.5 / 1.5;
+    if (t <= 0.1) return 3 * 1.2 * (2.0 / 3.0 + t / 0.1 * (2.5 / 1.5 - 2.0 / 3.0));
+    return t <= 0.5 ? plateau : std::max(t <= 2 ? plateau * 0.5 / t : plateau * 0.5 * 2 / (t * t), 0.2 * 3);
+  };
+  double omega[2], shear[2];
+  for (int i = 0; i < 2; ++i) {
+    const double lambda = (-b + (i == 0 ? -1 : 1) * std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    const double phi[2] = {k[0][1] - lambda * m[0][1], -(k[0][0] - lambda * m[0][0])};
+    const double mr = phi[0] * m[0][0] + phi[1] * m[1][0];
+    const double mm = phi[0] * (m[0][0] * phi[0] + m[0][1] * phi[1]) + phi[1] * (m[1][0] * phi[0] + m[1][1] * phi[1]);
+    omega[i] = std::sqrt(lambda);
+    shear[i] = mr * mr / mm * design(2 * M_PI / omega[i]);
+  }
+  const double r = omega[0] / omega[1], xi = 0.05;
+  const double rho = 8 * xi * xi * (1 + r) * std::pow(r, 1.5) / (std::pow(1 - r * r, 2) + 4 * xi * xi * r * std::pow(1 + r, 2));
+  const double cqc = std::sqrt(shear[0] * shear[0] + shear[1] * shear[1] + 2 * rho * shear[0] * shear[1]);
+  const Outcome o = read_deck(deck, "spatiale");
+  ASSERT_TRUE(o.deck) << o.error;
+  // VBASE prints five significant digits; SRSS of this split reads 13 % low.
+  EXPECT_NEAR(last_cell(o.deck->output, "   ALL") / cqc, 1.0, 5e-5) << o.deck->output;
+}
+
 TEST(StrictExec, SpectreClausesInOrder) {
   // Clauses are read in line order; then DIR, AG, TB, TC and TD are required in that order.
   struct Case {
@@ -358,6 +400,11 @@ TEST(StrictExec, SpectreClausesInOrder) {
       {"EXEC SPECTRE FOO 1 DIR", "malformed exec spectre: unknown keyword 'foo'"},
       {"EXEC SPECTRE DIR X 3", "malformed exec spectre: expected a keyword, got Some(Number(3.0, true))"},
       {"EXEC SPECTRE DIR X AG", "malformed value: expected a numeric value but the command ended early"},
+      // The spectrum's parameters are checked before any analysis runs.
+      {"EXEC SPECTRE DIR X AG 3 TB 0.1 TC 0.5 TD 2 Q 0.5",
+       "malformed exec spectre: EN 1998-1 design spectrum: q = 0.5 must be finite and >= 1"},
+      {"EXEC SPECTRE DIR X AG 3 TB 0.5 TC 0.1 TD 2",
+       "malformed exec spectre: EN 1998-1 design spectrum: tc = 0.1 must be finite and >= 0.5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(detail(error_of(kPortique + c.line)), c.message) << c.line;

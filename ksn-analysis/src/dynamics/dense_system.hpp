@@ -51,14 +51,22 @@ inline constexpr std::uint64_t kDenseMatricesHeld = 6;
 /// matrices the process cannot hold.
 std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model);
 
-/// Adds each lumped nodal mass on the diagonal of `m` at its node's free DOFs, in list order;
-/// a node that `index` lacks and a non-finite entry are refused.
+/// Adds a 6x6 nodal mass block, given in global axes, at the free DOFs of the node at `position`
+/// (turned into its support frame first when it has one).
+void add_nodal_block(const assembly::DofMap& dofs, const assembly::SupportFrames& frames, std::size_t position,
+                     const std::array<std::array<double, 6>, 6>& block, Eigen::MatrixXd& m);
+
+/// Adds each lumped nodal mass (global axes) at its node's free DOFs, in list order: on the
+/// diagonal, or as a turned block at a node with a support frame; a node that `index` lacks and
+/// a non-finite entry are refused.
 std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& index, const assembly::DofMap& dofs,
-                                                    Eigen::MatrixXd& m, std::span<const NodalMass> nodal_masses);
+                                                    const assembly::SupportFrames& frames, Eigen::MatrixXd& m,
+                                                    std::span<const NodalMass> nodal_masses);
 
 /// Every eigenpair of K phi = omega^2 M phi as a modal result over `nodes`.
 std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
-                                                      const Eigen::MatrixXd& k, const Eigen::MatrixXd& m);
+                                                      const assembly::SupportFrames& frames, const Eigen::MatrixXd& k,
+                                                      const Eigen::MatrixXd& m);
 
 /// The angular frequencies of K phi = omega^2 M phi, ascending.
 std::expected<std::vector<double>, AnalysisError> modal_omegas(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m);

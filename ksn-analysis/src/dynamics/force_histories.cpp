@@ -42,9 +42,9 @@ std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Mo
   auto sys = detail::element_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
   Eigen::MatrixXd m = assembly::assemble_mass(sys->elements, sys->dofs, sys->frames);
-  auto added = detail::add_nodal_masses(sys->index, sys->dofs, m, nodal_masses);
+  auto added = detail::add_nodal_masses(sys->index, sys->dofs, sys->frames, m, nodal_masses);
   if (!added) return std::unexpected(std::move(added.error()));
-  const std::vector<double> r = direction_influence_vector(model.nodes, sys->dofs, static_cast<std::size_t>(dir));
+  const std::vector<double> r = direction_influence_vector(model.nodes, sys->dofs, sys->frames, static_cast<std::size_t>(dir));
   const std::vector<double> mr = dense_matvec(m, r);
   ForceHistory out;
   out.reserve(accel.size());

@@ -38,8 +38,43 @@ std::expected<std::size_t, AnalysisError> node_position(const model::ModelIndex&
 
 namespace detail {
 
+void add_nodal_block(const assembly::DofMap& dofs, const assembly::SupportFrames& frames, std::size_t position,
+                     const std::array<std::array<double, 6>, 6>& block, Eigen::MatrixXd& m) {
+  std::array<std::array<double, 6>, 6> b = block;
+  // A block is given in global axes; the DOFs of a node with a support frame S are frame
+  // components, where the same inertia reads S^T B S.
+  if (position < frames.size() && frames[position]) {
+    const elements::Mat6& s = *frames[position];
+    std::array<std::array<double, 6>, 6> bs{};
+    for (std::size_t r = 0; r < 6; ++r) {
+      for (std::size_t c = 0; c < 6; ++c) {
+        double sum = 0.0;
+        for (std::size_t q = 0; q < 6; ++q) sum += block[r][q] * s(q, c);
+        bs[r][c] = sum;
+      }
+    }
+    for (std::size_t r = 0; r < 6; ++r) {
+      for (std::size_t c = 0; c < 6; ++c) {
+        double sum = 0.0;
+        for (std::size_t q = 0; q < 6; ++q) sum += s(q, r) * bs[q][c];
+        b[r][c] = sum;
+      }
+    }
+  }
+  const std::size_t base = dofs.dofs_per_node * position;
+  for (std::size_t r = 0; r < 6; ++r) {
+    const auto& er = dofs.eq[base + r];
+    if (!er) continue;
+    for (std::size_t c = 0; c < 6; ++c) {
+      const auto& ec = dofs.eq[base + c];
+      if (ec) m(static_cast<Eigen::Index>(*er), static_cast<Eigen::Index>(*ec)) += b[r][c];
+    }
+  }
+}
+
 std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& index, const assembly::DofMap& dofs,
-                                                    Eigen::MatrixXd& m, std::span<const NodalMass> nodal_masses) {
+                                                    const assembly::SupportFrames& frames, Eigen::MatrixXd& m,
+                                                    std::span<const NodalMass> nodal_masses) {
   for (const NodalMass& mass : nodal_masses) {
     auto p = node_position(index, mass.node);
     if (!p) return std::unexpected(std::move(p.error()));
@@ -48,6 +83,12 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
         return std::unexpected(unsupported(text::format("nodal mass on node {}: entry {} is non-finite, got {}",
                                                         mass.node, k, mass.masses[k])));
       }
+    }
+    if (*p < frames.size() && frames[*p]) {
+      std::array<std::array<double, 6>, 6> block{};
+      for (std::size_t k = 0; k < 6; ++k) block[k][k] = mass.masses[k];
+      add_nodal_block(dofs, frames, *p, block, m);
+      continue;
     }
     for (std::size_t k = 0; k < 6; ++k) {
       const auto& e = dofs.eq[dofs.dofs_per_node * *p + k];
@@ -58,10 +99,11 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
 }
 
 std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
-                                                      const Eigen::MatrixXd& k, const Eigen::MatrixXd& m) {
+                                                      const assembly::SupportFrames& frames, const Eigen::MatrixXd& k,
+                                                      const Eigen::MatrixXd& m) {
   std::optional<EigenPairs> pairs = generalized_eigenpairs(k, m);
   if (!pairs) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ or nodal mass)"));
-  return assemble_modal_result(nodes, dofs, m, *pairs);
+  return assemble_modal_result(nodes, dofs, frames, m, *pairs);
 }
 
 std::expected<std::vector<double>, AnalysisError> modal_omegas(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m) {
@@ -76,9 +118,9 @@ std::expected<ModalResult, AnalysisError> modal_analysis(const model::Model& mod
                                                          std::span<const NodalMass> nodal_masses) {
   auto sys = modal_system(model, kModalWhat);
   if (!sys) return std::unexpected(std::move(sys.error()));
-  auto added = detail::add_nodal_masses(sys->base.index, sys->base.dofs, sys->m, nodal_masses);
+  auto added = detail::add_nodal_masses(sys->base.index, sys->base.dofs, sys->base.frames, sys->m, nodal_masses);
   if (!added) return std::unexpected(std::move(added.error()));
-  return detail::modal_modes(model.nodes, sys->base.dofs, sys->k, sys->m);
+  return detail::modal_modes(model.nodes, sys->base.dofs, sys->base.frames, sys->k, sys->m);
 }
 
 std::expected<ModalResult, AnalysisError> modal_analysis_full(const model::Model& model,
@@ -88,17 +130,9 @@ std::expected<ModalResult, AnalysisError> modal_analysis_full(const model::Model
   for (const NodalMassBlock& block : nodal_blocks) {
     auto p = node_position(sys->base.index, block.node);
     if (!p) return std::unexpected(std::move(p.error()));
-    const std::size_t base = sys->base.dofs.dofs_per_node * *p;
-    for (std::size_t r = 0; r < 6; ++r) {
-      const auto& er = sys->base.dofs.eq[base + r];
-      if (!er) continue;
-      for (std::size_t c = 0; c < 6; ++c) {
-        const auto& ec = sys->base.dofs.eq[base + c];
-        if (ec) sys->m(static_cast<Eigen::Index>(*er), static_cast<Eigen::Index>(*ec)) += block.block[r][c];
-      }
-    }
+    detail::add_nodal_block(sys->base.dofs, sys->base.frames, *p, block.block, sys->m);
   }
-  return detail::modal_modes(model.nodes, sys->base.dofs, sys->k, sys->m);
+  return detail::modal_modes(model.nodes, sys->base.dofs, sys->base.frames, sys->k, sys->m);
 }
 
 std::expected<std::vector<double>, AnalysisError> modal_frequencies(const model::Model& model) {

@@ -6,6 +6,21 @@
 
 namespace ksn::analysis {
 
+namespace {
+
+/// S^T u: global components of a node's motion turned into its support frame's axes.
+std::array<double, 6> in_frame(const elements::Mat6& s, const std::array<double, 6>& u) {
+  std::array<double, 6> out{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < 6; ++j) sum += s(j, i) * u[j];
+    out[i] = sum;
+  }
+  return out;
+}
+
+}  // namespace
+
 double angular_frequency(double lambda) { return lambda > 0.0 ? std::sqrt(lambda) : 0.0; }
 
 std::vector<double> mode_angular_frequencies(std::span<const ModalMode> modes) {
@@ -23,7 +38,7 @@ std::vector<double> angular_frequencies(std::span<const double> lambdas) {
 }
 
 std::vector<double> direction_influence_vector(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
-                                               std::size_t d) {
+                                               const assembly::SupportFrames& frames, std::size_t d) {
   std::vector<double> r(dofs.n_free, 0.0);
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     const model::Vec3& x = nodes[p].pos;
@@ -37,6 +52,7 @@ std::vector<double> direction_influence_vector(std::span<const model::Node> node
       case 4: u = {x.z, 0.0, -x.x, 0.0, 1.0, 0.0}; break;
       default: u = {-x.y, x.x, 0.0, 0.0, 0.0, 1.0}; break;
     }
+    if (p < frames.size() && frames[p]) u = in_frame(*frames[p], u);
     for (std::size_t k = 0; k < 6; ++k) {
       const auto& e = dofs.eq[dofs.dofs_per_node * p + k];
       if (e && u[k] != 0.0) r[*e] = u[k];
@@ -45,12 +61,12 @@ std::vector<double> direction_influence_vector(std::span<const model::Node> node
   return r;
 }
 
-ModalResult assemble_modal_result(std::span<const model::Node> nodes, const assembly::DofMap& dofs, DenseView m,
-                                  const EigenPairs& pairs) {
+ModalResult assemble_modal_result(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
+                                  const assembly::SupportFrames& frames, DenseView m, const EigenPairs& pairs) {
   std::array<std::vector<double>, 6> md;
   ModalResult out;
   for (std::size_t d = 0; d < 6; ++d) {
-    const std::vector<double> r = direction_influence_vector(nodes, dofs, d);
+    const std::vector<double> r = direction_influence_vector(nodes, dofs, frames, d);
     md[d] = dense_matvec(m, r);
     double total = 0.0;
     for (std::size_t j = 0; j < r.size(); ++j) total += r[j] * md[d][j];

@@ -2,6 +2,7 @@
 #include "ksn/analysis/modal_transient.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "dense_system.hpp"
 #include "ksn/text/format.hpp"
@@ -160,12 +161,19 @@ std::expected<std::vector<elements::Vec12>, AnalysisError> bar_force_history(
         bar)));
   }
   const std::size_t n = sys->dofs.n_free;
-  // A short step would be read past its end at the bar's equations: refused, naming the step.
+  // Only a free-DOF vector is read: a short step would be read past its end, and a longer one
+  // (the full six-per-node layout of the modal and spectral results) at the wrong places,
+  // giving plausible forces of another state. The combined spectral peaks are unsigned
+  // envelopes whose forces are not the peak forces, so a full-layout row is refused too.
+  const std::size_t n_full = sys->dofs.eq.size();
   for (std::size_t k = 0; k < u.size(); ++k) {
-    if (u[k].size() < n) {
-      return std::unexpected(detail::unsupported(text::format(
-          "bar_force_history: step {} has {} entries, expected {} free DOFs", k, u[k].size(), n)));
+    if (u[k].size() == n) continue;
+    std::string text =
+        text::format("bar_force_history: step {} has {} entries, expected {} free DOFs", k, u[k].size(), n);
+    if (u[k].size() == n_full) {
+      text += text::format(" ({} is the full six-per-node layout; pass the free-DOF rows of time_history)", n_full);
     }
+    return std::unexpected(detail::unsupported(std::move(text)));
   }
   const auto eqs = sys->dofs.element_equations(el->node_or, el->node_ex);
   const elements::Mat3 r = el->frame.rotation();

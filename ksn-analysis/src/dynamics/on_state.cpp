@@ -71,7 +71,8 @@ std::expected<ModalStateSetup, AnalysisError> modal_state_setup(const model::Mod
   auto k = stiffness_about_state(tangent, model, working, *elements, dofs, frames);
   if (!k) return std::unexpected(std::move(k.error()));
   Eigen::MatrixXd m = assembly::assemble_mass(*elements, dofs, frames);
-  return ModalStateSetup{std::move(working_model), std::move(index), std::move(dofs), std::move(*k), std::move(m)};
+  return ModalStateSetup{std::move(working_model), std::move(index), std::move(dofs), std::move(frames), std::move(*k),
+                         std::move(m)};
 }
 
 std::expected<ModalResult, AnalysisError> modal_analysis_on_state(const model::Model& model,
@@ -79,9 +80,10 @@ std::expected<ModalResult, AnalysisError> modal_analysis_on_state(const model::M
                                                                   std::span<const NodalMass> nodal_masses) {
   auto setup = modal_state_setup(model, tangent);
   if (!setup) return std::unexpected(std::move(setup.error()));
-  auto added = detail::add_nodal_masses(setup->index, setup->dof_map, setup->mass, nodal_masses);
+  auto added = detail::add_nodal_masses(setup->index, setup->dof_map, setup->frames, setup->mass, nodal_masses);
   if (!added) return std::unexpected(std::move(added.error()));
-  return detail::modal_modes(model_of(setup->working_model).nodes, setup->dof_map, setup->stiffness, setup->mass);
+  return detail::modal_modes(model_of(setup->working_model).nodes, setup->dof_map, setup->frames, setup->stiffness,
+                             setup->mass);
 }
 
 std::expected<std::vector<double>, AnalysisError> modal_frequencies_on_state(const model::Model& model,

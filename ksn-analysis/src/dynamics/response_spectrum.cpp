@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -57,14 +58,32 @@ std::vector<double> correlated_entries(const std::vector<std::vector<double>>& u
   return out;
 }
 
-std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> modal_peaks(const ModalResult& modal, std::size_t d,
-                                                                          const Spectrum& spectrum) {
+/// The excited direction as a message names it.
+constexpr const char* kDirectionNames[6] = {"X", "Y", "Z", "RX", "RY", "RZ"};
+
+bool carries_mass(const ModalMode& mode, std::size_t d) { return mode.mass_ratio[d] > kContributingMassRatio; }
+
+/// The first rigid-body mode that carries mass in direction d.
+std::expected<void, ResponseSpectrumError> no_rigid_mode_in(const ModalResult& modal, std::size_t d) {
+  const double bound = rigid_frequency_bound(modal);
+  for (std::size_t i = 0; i < modal.modes.size(); ++i) {
+    const ModalMode& mode = modal.modes[i];
+    if (mode.omega <= bound && carries_mass(mode, d)) {
+      return std::unexpected(ResponseSpectrumError{RigidBodyMode{i, d, mode.omega, bound, mode.mass_ratio}});
+    }
+  }
+  return {};
+}
+
+std::expected<ResponseSpectrumResult, ResponseSpectrumError> modal_peaks(const ModalResult& modal, std::size_t d,
+                                                                         const Spectrum& spectrum) {
+  if (auto free = no_rigid_mode_in(modal, d); !free) return std::unexpected(std::move(free.error()));
   ResponseSpectrumResult out;
   const std::size_t n_full = modal.modes.empty() ? 0 : modal.modes[0].shape.size();
   for (std::size_t i = 0; i < modal.modes.size(); ++i) {
     const ModalMode& mode = modal.modes[i];
     const double sa = spectral_acceleration(spectrum, mode.period);
-    if (!std::isfinite(sa)) return std::unexpected(NonFiniteSpectralValue{i, mode.period, sa});
+    if (!std::isfinite(sa)) return std::unexpected(ResponseSpectrumError{NonFiniteSpectralValue{i, mode.period, sa}});
     double v = 0.0;
     double sd = 0.0;
     if (mode.omega > 1e-9) {
@@ -81,6 +100,7 @@ std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> modal_peaks(const 
 }
 
 void combine(ResponseSpectrumResult& r, CombinationRule rule, const std::vector<double>& rho) {
+  r.rule = rule;
   const std::size_t n_full = r.modal_displacements.empty() ? 0 : r.modal_displacements[0].size();
   if (rule == CombinationRule::Srss) {
     r.base_shear = srss(r.modal_base_shears);
@@ -149,17 +169,64 @@ std::string NonFiniteSpectralValue::message() const {
                       static_cast<std::uint64_t>(mode), period, value);
 }
 
-std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum(const ModalResult& modal,
-                                                                                std::size_t d,
-                                                                                const Spectrum& spectrum, double xi,
-                                                                                CombinationRule rule) {
+std::string RigidBodyMode::message() const {
+  // The motion is named by the translations the mode carries; rotations about the global axes
+  // through the origin only when it carries none, since a translation of a structure away from
+  // the origin shows as a rotation about it too.
+  std::string motion;
+  for (std::size_t first : {std::size_t{0}, std::size_t{3}}) {
+    for (std::size_t k = first; k < first + 3; ++k) {
+      if (!(mass_ratio[k] > kContributingMassRatio)) continue;
+      if (!motion.empty()) motion += ", ";
+      motion += text::format("{} {}: {:.2f} % of the {} {}", first == 0 ? "translation along" : "rotation about",
+                             kDirectionNames[k % 3], 100.0 * mass_ratio[k], kDirectionNames[k],
+                             first == 0 ? "mass" : "inertia");
+    }
+    if (!motion.empty()) break;
+  }
+  return text::format("response spectrum in {}: mode {} has zero frequency (ω = {} rad/s, within the eigen "
+                      "solution's rounding bound {} rad/s) and carries {:.2f} % of the {} {}: the structure is free "
+                      "to move as a rigid body ({}); add the support or spring that restrains it (its spectral "
+                      "response would read as zero)",
+                      kDirectionNames[direction], static_cast<std::uint64_t>(mode), omega, bound,
+                      100.0 * mass_ratio[direction], kDirectionNames[direction], direction < 3 ? "mass" : "inertia",
+                      motion);
+}
+
+std::string ResponseSpectrumError::message() const {
+  return std::visit([](const auto& e) { return e.message(); }, value);
+}
+
+double rigid_frequency_bound(const ModalResult& modal) {
+  if (modal.modes.empty()) return 1e-9;
+  const double n = static_cast<double>(modal.modes.size());
+  const double bound = modal.modes.back().omega * std::sqrt(n * std::numeric_limits<double>::epsilon());
+  return bound > 1e-9 ? bound : 1e-9;
+}
+
+CombinationRule default_combination_rule(const ModalResult& modal, std::size_t d) {
+  const double bound = rigid_frequency_bound(modal);
+  // Modes ascend in frequency, so each carrying mode need only be compared with the previous one.
+  double longer = 0.0;
+  for (const ModalMode& mode : modal.modes) {
+    if (mode.omega <= bound || !carries_mass(mode, d)) continue;
+    if (longer > 0.0 && mode.period > 0.9 * longer) return CombinationRule::Cqc;
+    longer = mode.period;
+  }
+  return CombinationRule::Srss;
+}
+
+std::expected<ResponseSpectrumResult, ResponseSpectrumError> response_spectrum(const ModalResult& modal,
+                                                                               std::size_t d,
+                                                                               const Spectrum& spectrum, double xi,
+                                                                               CombinationRule rule) {
   auto r = modal_peaks(modal, d, spectrum);
   if (!r) return r;
   combine(*r, rule, rule == CombinationRule::Cqc ? cqc_correlation(mode_omegas(modal), xi) : std::vector<double>{});
   return r;
 }
 
-std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum_modal_damping(
+std::expected<ResponseSpectrumResult, ResponseSpectrumError> response_spectrum_modal_damping(
     const ModalResult& modal, std::size_t d, const Spectrum& spectrum, std::span<const double> xis,
     CombinationRule rule) {
   if (xis.size() != modal.modes.size()) {

@@ -68,7 +68,7 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   }
   auto sys = detail::dense_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
-  auto added = detail::add_nodal_masses(sys->base.index, sys->base.dofs, sys->m, nodal_masses);
+  auto added = detail::add_nodal_masses(sys->base.index, sys->base.dofs, sys->base.frames, sys->m, nodal_masses);
   if (!added) return std::unexpected(std::move(added.error()));
   const Eigen::MatrixXd& k = sys->k;
   const Eigen::MatrixXd& m = sys->m;

@@ -2,6 +2,7 @@
 // analysis, the mode selections, the mean modal damping and the missing mass.
 #include "api/modal_result.hpp"
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -105,7 +106,8 @@ double missing_mass(const PyModalResult& self, std::uint64_t dir) {
 }
 
 using Rows = std::vector<std::vector<double>>;
-using SpectrumPeaks = std::tuple<double, std::vector<double>, std::vector<double>>;
+using SpectrumPeaks = std::tuple<double, std::vector<double>, std::vector<double>, std::string>;
+using SpectrumOutcome = std::expected<SpectrumPeaks, analysis::ResponseSpectrumError>;
 
 analysis::CombinationRule combination_rule(const std::string& rule) {
   const std::string word = ascii_lower(rule);
@@ -114,22 +116,23 @@ analysis::CombinationRule combination_rule(const std::string& rule) {
   raise_value_error(text::format("unknown combination rule '{}'", word));
 }
 
-std::expected<SpectrumPeaks, analysis::NonFiniteSpectralValue> peaks_of(
-    std::expected<analysis::ResponseSpectrumResult, analysis::NonFiniteSpectralValue> r) {
-  if (!r) return std::unexpected(r.error());
-  return SpectrumPeaks{r->base_shear, std::move(r->modal_base_shears), std::move(r->displacements)};
+SpectrumOutcome peaks_of(std::expected<analysis::ResponseSpectrumResult, analysis::ResponseSpectrumError> r) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  return SpectrumPeaks{r->base_shear, std::move(r->modal_base_shears), std::move(r->displacements),
+                       r->rule == analysis::CombinationRule::Cqc ? "cqc" : "srss"};
 }
 
-std::expected<SpectrumPeaks, analysis::NonFiniteSpectralValue> response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
-                                Omittable<double> xi, Omittable<std::string> rule) {
+SpectrumOutcome response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
+                                  Omittable<double> xi, std::optional<std::string> rule) {
   const std::size_t d = checked_direction(dir);
-  const analysis::CombinationRule parsed = combination_rule(rule.value_or("srss"));
+  const analysis::CombinationRule parsed =
+      rule ? combination_rule(*rule) : analysis::default_combination_rule(self.record, d);
   return peaks_of(analysis::response_spectrum(self.record, d, spectrum.record, xi.value_or(0.05), parsed));
 }
 
-std::expected<SpectrumPeaks, analysis::NonFiniteSpectralValue> response_spectrum_modal_damping(
-    const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum, std::vector<double> xis,
-    Omittable<std::string> rule) {
+SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::uint64_t dir,
+                                                const PySpectrum& spectrum, std::vector<double> xis,
+                                                Omittable<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   if (xis.size() != self.record.modes.size()) {
     raise_value_error(
@@ -174,10 +177,15 @@ constexpr Member modal_result_members[] = {
     method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
         "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
-    method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=\"srss\")", response_spectrum>(
+    method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=None)", response_spectrum>(
         "Response-spectrum analysis in direction `dir` (0..6): per mode `V_i = M_eff,i·Sa(T_i)` and\n"
-        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`). Returns\n"
-        "`(base_shear, modal_base_shears, displacements)`, the displacements full-DOF."),
+        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`). Without a\n"
+        "rule, CQC as soon as two modes carrying more than 1e-9 of the direction's mass lie closer than\n"
+        "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
+        "SRSS otherwise. A zero-frequency mode (ω up to `ω_max·√(n·ε)`, the eigen solution's rounding)\n"
+        "that carries such mass is a motion nothing restrains and is refused naming it. Returns\n"
+        "`(base_shear, modal_base_shears, displacements, rule)`, the displacements full-DOF, `rule` the one\n"
+        "applied (\"srss\" or \"cqc\")."),
     method<"ModalResult.response_spectrum_modal_damping(dir, spectrum, xis, rule=\"cqc\")",
            response_spectrum_modal_damping>(
         "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"

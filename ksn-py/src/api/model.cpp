@@ -162,12 +162,16 @@ constexpr Member model_members[] = {
         "Requires `rho` on the materials. `f = ω/(2π)`."),
     method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
         "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
-        "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses added on the node's free DOFs\n"
-        "(entries on one node add up). Returns a `ModalResult` with every mode of the free DOFs."),
+        "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses in global axes added on the node's\n"
+        "free DOFs (entries on one node add up). At a node whose support frame is turned (`rot_alpha`) the\n"
+        "DOFs, masses and ground-motion directions are taken in that frame: a bearing guided at α carries\n"
+        "`m cos²α` of the X mass and `m sin²α` of the Y mass. Returns a `ModalResult` with every mode of the\n"
+        "free DOFs."),
     method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
         "**Full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
-        "`nodal_mass_from_lower`), added entry by entry on the node's free DOFs. An empty list gives results\n"
+        "`nodal_mass_from_lower`) in global axes, added entry by entry on the node's free DOFs (turned into\n"
+        "its support frame first when it has one). An empty list gives results\n"
         "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
     method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0, "
            "nodal_masses=...)",
@@ -183,7 +187,8 @@ constexpr Member model_members[] = {
     method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
         "`accel` in global direction `dir` (0..6: X, Y, Z, rotations about the global axes), one free-DOF\n"
-        "vector per sample, for `time_history`; `M` is the consistent bar mass plus `nodal_masses` (as in\n"
+        "vector per sample, for `time_history`; `r_dir` is written in each node's support frame (a guide at\n"
+        "α takes `cos α` of an X motion); `M` is the consistent bar mass plus `nodal_masses` (as in\n"
         "`modal_analysis` and `time_history`: give the same list to both)."),
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
@@ -191,8 +196,10 @@ constexpr Member model_members[] = {
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
         "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)`, at every step of a free-DOF\n"
-        "displacement history `u` (the first item of `time_history`); no span loads. Bars with releases,\n"
-        "end offsets or a rotated support frame at an end are refused."),
+        "displacement history `u` (the first item of `time_history`); no span loads. Every row holds exactly\n"
+        "the free-DOF count (a full six-per-node row, as the modal and spectral results give, is refused\n"
+        "naming both lengths). Bars with releases, end offsets or a rotated support frame at an end are\n"
+        "refused."),
     method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
         "**Results store.** Serialize the solved results to a JSON string (round-trips via\n"
         "`results_from_json`). `generator`/`note` are recorded as provenance."),

@@ -9,6 +9,7 @@
 
 #include "core/declare.hpp"
 #include "ksn/analysis/response_spectrum.hpp"
+#include "ksn/analysis/spectrum_check.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
@@ -17,26 +18,32 @@ namespace {
 
 using analysis::Spectrum;
 
+/// The spectrum once its parameters pass the checks every constructor shares.
+PySpectrum checked(Spectrum spectrum) {
+  if (auto ok = analysis::check_spectrum(spectrum); !ok) raise_value_error(ok.error().message());
+  return PySpectrum{std::move(spectrum)};
+}
+
 PySpectrum table(std::vector<std::tuple<double, double>> points) {
   Spectrum::Table t;
   t.points.reserve(points.size());
   for (const auto& [period, acceleration] : points) t.points.emplace_back(period, acceleration);
-  return PySpectrum{Spectrum{std::move(t)}};
+  return checked(Spectrum{std::move(t)});
 }
 
 PySpectrum ec8_elastic(double ag, double s, double tb, double tc, double td, double eta) {
-  return PySpectrum{Spectrum{Spectrum::Ec8Elastic{ag, s, tb, tc, td, eta}}};
+  return checked(Spectrum{Spectrum::Ec8Elastic{ag, s, tb, tc, td, eta}});
 }
 
 PySpectrum ec8_design(double ag, double s, double tb, double tc, double td, double q, Omittable<double> beta) {
-  return PySpectrum{Spectrum{Spectrum::Ec8Design{ag, s, tb, tc, td, q, beta.value_or(0.2)}}};
+  return checked(Spectrum{Spectrum::Ec8Design{ag, s, tb, tc, td, q, beta.value_or(0.2)}});
 }
 
 PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool> design) {
   const auto p = analysis::ps92_site_parameters(site);
   if (!p) raise_value_error(text::format("unknown PS-92 site '{}' (use S0..S3)", site));
-  return PySpectrum{Spectrum{Spectrum::Ps92{design.value_or(true), ag, p->tb, p->tc, p->td, p->ra, p->rm,
-                                            q.value_or(1.0)}}};
+  return checked(Spectrum{Spectrum::Ps92{design.value_or(true), ag, p->tb, p->tc, p->td, p->ra, p->rm,
+                                         q.value_or(1.0)}});
 }
 
 double sa(const PySpectrum& self, double t) {
@@ -59,15 +66,19 @@ double cqc(std::vector<double> vals, std::vector<double> omegas, double xi) {
 
 constexpr Member spectrum_members[] = {
     static_method<"Spectrum.table(points)", table>(
-        "A tabulated spectrum from `(period, acceleration)` tuples, linearly interpolated, flat outside the range."),
+        "A tabulated spectrum from `(period, acceleration)` tuples, linearly interpolated, flat outside the range.\n"
+        "At least one row; periods finite and strictly ascending, accelerations finite and >= 0 (a refusal\n"
+        "names the row)."),
     static_method<"Spectrum.ec8_elastic(ag, s, tb, tc, td, eta)", ec8_elastic>(
-        "EN 1998-1 §3.2.2.2 elastic spectrum `Se(T)`: ground acceleration `ag`, soil factor `s`, corner periods\n"
-        "`tb`, `tc`, `td` (s), damping correction `eta`."),
+        "EN 1998-1 §3.2.2.2 elastic spectrum `Se(T)`: ground acceleration `ag` >= 0, soil factor `s` > 0, corner\n"
+        "periods `0 < tb <= tc <= td` (s), damping correction `eta = √(10/(5+ξ))` (ξ in %) within [0.55, √2]:\n"
+        "1 at 5 % damping; a damping ratio given as `eta` is refused."),
     static_method<"Spectrum.ec8_design(ag, s, tb, tc, td, q, beta=0.2)", ec8_design>(
-        "EN 1998-1 §3.2.2.5 design spectrum `Sd(T)` with behaviour factor `q` and lower bound `beta·ag`."),
+        "EN 1998-1 §3.2.2.5 design spectrum `Sd(T)` with behaviour factor `q` >= 1 and lower bound `beta·ag`\n"
+        "(`beta` >= 0); `ag`, `s` and the corner periods as in `ec8_elastic`."),
     static_method<"Spectrum.ps92(ag, site, q=1.0, design=True)", ps92>(
-        "PS-92 normalised spectrum of site class `site` (\"S0\" .. \"S3\") scaled by `ag`: the design spectrum\n"
-        "`RD(T)` (q floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
+        "PS-92 normalised spectrum of site class `site` (\"S0\" .. \"S3\") scaled by `ag` >= 0: the design spectrum\n"
+        "`RD(T)` (q >= 1 floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
     method<"Spectrum.sa(t)", sa>("Spectral acceleration at period `t` (s)."),
 };
 

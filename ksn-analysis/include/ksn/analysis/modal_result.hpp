@@ -11,6 +11,7 @@
 
 #include "ksn/analysis/dense_eigen.hpp"
 #include "ksn/assembly/dof_map.hpp"
+#include "ksn/assembly/support_frames.hpp"
 #include "ksn/model/records.hpp"
 
 namespace ksn::analysis {
@@ -60,17 +61,22 @@ std::vector<double> mode_angular_frequencies(std::span<const ModalMode> modes);
 
 /// @brief Rigid-body influence vector of direction d over the free DOFs: unit translation
 /// for d < 3, rotation u = e_d x p about the global axis through the origin for d >= 3,
-/// in global components at every node (support frames are not applied).
+/// written in each node's DOF axes: at a node with a support frame S the free DOFs are
+/// frame components, so the ground motion enters as S^T u (a guided bearing at angle alpha
+/// takes cos(alpha) of an X motion along its guide).
 /// @param[in] nodes the model's nodes, in the order the DOF map numbers them
+/// @param[in] frames the support frame of each node (`assembly::support_frames`), or empty
+///   when no node has one
 /// @param[in] d direction 0..5
 std::vector<double> direction_influence_vector(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
-                                               std::size_t d);
+                                               const assembly::SupportFrames& frames, std::size_t d);
 
 /// @brief Fills the modal result from the eigenpairs of K phi = lambda M phi.
+/// @param[in] frames the support frames the matrices are written in (empty: none)
 /// @param[in] m the free-DOF mass matrix of the eigenproblem (read in full)
 /// @param[in] pairs ascending eigenvalues with M-orthonormal vectors (columns)
-ModalResult assemble_modal_result(std::span<const model::Node> nodes, const assembly::DofMap& dofs, DenseView m,
-                                  const EigenPairs& pairs);
+ModalResult assemble_modal_result(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
+                                  const assembly::SupportFrames& frames, DenseView m, const EigenPairs& pairs);
 
 /// @brief Least n such that, for any listed direction 0..5 (in list order), the cumulative
 /// ratio after mode n reaches `target`; the mode count when none does; 0 without modes.

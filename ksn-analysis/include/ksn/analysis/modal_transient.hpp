@@ -53,8 +53,8 @@ std::optional<std::pair<EnvelopeExtreme, EnvelopeExtreme>> time_history_envelope
 ///
 /// Refuses, in order: validation and assembly failures, an unknown bar, a bar with moment
 /// releases (ART), a rigid end offset (EXC) or a rotated support frame at an end node (ROT),
-/// then a step shorter than the free-DOF count ("bar_force_history: step {} has {} entries,
-/// expected {} free DOFs"); longer steps are read up to the bar's equations.
+/// then a step of another length than the free-DOF count ("bar_force_history: step {} has {}
+/// entries, expected {} free DOFs", with a hint when it is the full six-per-node layout).
 std::expected<std::vector<elements::Vec12>, AnalysisError> bar_force_history(
     const model::Model& model, std::span<const std::vector<double>> u, model::Id bar);
 

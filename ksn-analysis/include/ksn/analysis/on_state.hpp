@@ -23,6 +23,8 @@ struct ModalStateSetup {
   TangentState::WorkingModel working_model;
   model::ModelIndex index;
   assembly::DofMap dof_map;
+  /// The support frame of each node, in which the matrices' DOFs are written.
+  assembly::SupportFrames frames;
   /// K_T - KG(N_state), or K_T alone when every state axial force is exactly zero.
   Eigen::MatrixXd stiffness;
   /// Consistent mass of the working model's bars.

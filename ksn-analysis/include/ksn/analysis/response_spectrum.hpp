@@ -7,6 +7,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ksn/analysis/modal_result.hpp"
@@ -16,8 +17,29 @@ namespace ksn::analysis {
 
 enum class CombinationRule { Srss, Cqc };
 
+/// @brief The rule a response-spectrum analysis takes when the caller names none: CQC as soon
+/// as two modes that carry mass in direction d lie closer than T_j <= 0.9 T_i (EN 1998-1
+/// 4.3.3.3.2: only then may their peaks be taken as independent), SRSS otherwise.
+///
+/// A mode carries mass when its effective mass exceeds `kContributingMassRatio` of the
+/// direction's total; rigid-body modes are left out (`rigid_frequency_bound`). With twin
+/// frequencies (a circular pier, a square column) the eigen solver splits the mass between
+/// the two modes at random, and SRSS would lose up to 1 - 1/sqrt(2) of the response.
+CombinationRule default_combination_rule(const ModalResult& modal, std::size_t d);
+
+/// @brief The share of a direction's total mass above which a mode counts as carrying it:
+/// far above the rounding of a participation factor, far below any share that moves a peak.
+inline constexpr double kContributingMassRatio = 1e-9;
+
+/// @brief The angular frequency up to which a mode of `modal` is zero within the rounding of
+/// the eigen solution: omega_max sqrt(n eps), n the mode count (a computed eigenvalue carries
+/// an error of about n eps lambda_max); never below the rigid-mode bound 1e-9 rad/s.
+double rigid_frequency_bound(const ModalResult& modal);
+
 /// @brief Combined and per-mode peaks of a response-spectrum analysis.
 struct ResponseSpectrumResult {
+  /// The rule that combined the peaks.
+  CombinationRule rule = CombinationRule::Srss;
   double base_shear = 0.0;
   /// V_i = M_eff,i Sa_i per mode (0 for omega <= 1e-9).
   std::vector<double> modal_base_shears;
@@ -36,16 +58,34 @@ struct NonFiniteSpectralValue {
   std::string message() const;
 };
 
+/// @brief A zero-frequency mode (at most `rigid_frequency_bound`) that carries mass in the
+/// excited direction: a motion no support or spring restrains. Its spectral response would
+/// read as zero (an infinite period), losing that mass without a word.
+struct RigidBodyMode {
+  std::size_t mode;       ///< zero-based, as `ModalResult::modes`
+  std::size_t direction;  ///< the excited direction 0..5
+  double omega;
+  double bound;           ///< the rigid frequency bound the mode lies under
+  DirectionValues mass_ratio;
+  std::string message() const;
+};
+
+/// @brief Why a response-spectrum analysis gives no peaks.
+struct ResponseSpectrumError {
+  std::variant<NonFiniteSpectralValue, RigidBodyMode> value;
+  std::string message() const;
+};
+
 /// @brief Peaks with one damping ratio for every mode (the CQC correlation's).
 /// @param[in] d direction 0..5 (checked by the caller)
-std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum(const ModalResult& modal,
-                                                                                std::size_t d,
-                                                                                const Spectrum& spectrum, double xi,
-                                                                                CombinationRule rule);
+std::expected<ResponseSpectrumResult, ResponseSpectrumError> response_spectrum(const ModalResult& modal,
+                                                                               std::size_t d,
+                                                                               const Spectrum& spectrum, double xi,
+                                                                               CombinationRule rule);
 
 /// @brief Peaks with one damping ratio per mode (used by CQC only).
 /// @throws std::logic_error when `xis` does not hold one ratio per mode
-std::expected<ResponseSpectrumResult, NonFiniteSpectralValue> response_spectrum_modal_damping(
+std::expected<ResponseSpectrumResult, ResponseSpectrumError> response_spectrum_modal_damping(
     const ModalResult& modal, std::size_t d, const Spectrum& spectrum, std::span<const double> xis,
     CombinationRule rule);
 

@@ -10,7 +10,8 @@
 
 namespace ksn::analysis {
 
-/// @brief A response spectrum; no field is validated, every combination is representable.
+/// @brief A response spectrum. The record holds any values; whoever builds one from user input
+/// runs `check_spectrum` (spectrum_check.hpp) first, and evaluation takes the record as given.
 struct Spectrum {
   /// (period, acceleration) points in the given order, linearly interpolated, flat outside.
   struct Table {

@@ -64,11 +64,13 @@ struct SpectreDef {
 
 /// A SPECTRE ... REPONSE request: the spectrum, the direction weights and the modal rule.
 struct SpectrumResponse {
-  enum class Rule : std::uint8_t { Lin, Srss, Cqc };
+  /// `Default` when the block names no rule: the response-spectrum analysis then chooses (CQC
+  /// when modes carrying mass lie close, SRSS otherwise), and the directions combine by SRSS.
+  enum class Rule : std::uint8_t { Lin, Srss, Cqc, Default };
   DeckId id = 0;
   DeckId spectre = 0;
   std::array<double, 3> pond{};
-  Rule rule = Rule::Srss;
+  Rule rule = Rule::Default;
   bool operator==(const SpectrumResponse&) const = default;
 };
 
