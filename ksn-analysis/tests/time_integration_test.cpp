@@ -372,10 +372,8 @@ TEST(BarForceHistory, ReproducesStaticEndForces) {
   for (std::size_t p = 0; p < dofs.eq.size(); ++p) {
     if (dofs.eq[p]) u[*dofs.eq[p]] = stat.cases[0].u_full[p];
   }
-  std::vector<double> longer = u;
-  longer.push_back(123.0);
   for (model::Id bar : {1, 2, 3}) {
-    const auto h = bar_force_history(m, std::vector<std::vector<double>>{u, longer}, bar);
+    const auto h = bar_force_history(m, std::vector<std::vector<double>>{u, u}, bar);
     ASSERT_TRUE(h) << h.error().message();
     const auto& expected = stat.cases[0].bar_forces[static_cast<std::size_t>(bar - 1)].f_local;
     double scale = 0.0;
@@ -392,6 +390,16 @@ TEST(BarForceHistory, ReproducesStaticEndForces) {
   EXPECT_EQ(bar_force_history(m, std::vector<std::vector<double>>{u, shorter}, 2).error().message(),
             prefix + "step 1 has " + std::to_string(shorter.size()) + " entries, expected " +
                 std::to_string(u.size()) + " free DOFs");
+  // A longer step, and the full layout of the modal results, would be read at the wrong places.
+  std::vector<double> longer = u;
+  longer.push_back(123.0);
+  EXPECT_EQ(bar_force_history(m, std::vector<std::vector<double>>{longer}, 2).error().message(),
+            prefix + "step 0 has " + std::to_string(longer.size()) + " entries, expected " +
+                std::to_string(u.size()) + " free DOFs");
+  const std::vector<double>& full = stat.cases[0].u_full;
+  EXPECT_EQ(bar_force_history(m, std::vector<std::vector<double>>{u, full}, 2).error().message(),
+            prefix + "step 1 has 24 entries, expected " + std::to_string(u.size()) +
+                " free DOFs (24 is the full six-per-node layout; pass the free-DOF rows of time_history)");
   EXPECT_EQ(bar_force_history(m, {}, 9).error().message(), prefix + "unknown bar 9");
   // Refusals in the order ART, EXC, ROT.
   model::Model odd = portal();
