@@ -77,8 +77,7 @@ def test_a_non_finite_spectrum_is_refused_not_combined_to_zero(eta):
     # now refused where the spectrum is built, naming eta.
     with pytest.raises(ValueError) as e:
         Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, eta)
-    assert str(e.value).startswith(f"EN 1998-1 elastic spectrum: eta = {'NaN' if math.isnan(eta) else 'inf'} lies "
-                                   "outside [0.55, 1.4142135623730951]")
+    assert str(e.value) == ETA_REFUSAL.format("NaN" if math.isnan(eta) else "inf")
     # The same spectrum with a finite eta answers as before.
     modes = oscillator().modal_analysis()
     for rule in ("srss", "cqc"):
@@ -268,6 +267,10 @@ def test_a_rigid_body_mode_carrying_the_excited_mass_is_refused(longitudinal, di
             assert call()[0] > 0.0
 
 
+ETA_REFUSAL = ("EN 1998-1 elastic spectrum: eta = {} lies outside [0.55, 1.4142135623730951]; eta is the damping "
+               "correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio")
+
+
 @pytest.mark.parametrize("make, text", [
     (lambda: Spectrum.table([]),
      "table spectrum: no (period, acceleration) rows; an empty table would read 0 at every period"),
@@ -278,15 +281,10 @@ def test_a_rigid_body_mode_carrying_the_excited_mass_is_refused(longitudinal, di
     (lambda: Spectrum.table([(0.0, 1.0), (math.nan, 2.0)]), "table spectrum: row 1 period is NaN, not finite"),
     (lambda: Spectrum.table([(0.0, 1.0), (1.0, -2.0)]),
      "table spectrum: row 1 acceleration = -2 must be finite and >= 0"),
-    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 0.05),
-     "EN 1998-1 elastic spectrum: eta = 0.05 lies outside [0.55, 1.4142135623730951]; eta is the damping "
-     "correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio"),
-    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 0.5499999999999999),
-     "EN 1998-1 elastic spectrum: eta = 0.5499999999999999 lies outside [0.55, 1.4142135623730951]; eta is the "
-     "damping correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio"),
-    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1.4142135623730954),
-     "EN 1998-1 elastic spectrum: eta = 1.4142135623730954 lies outside [0.55, 1.4142135623730951]; eta is the "
-     "damping correction sqrt(10 / (5 + xi)) with xi in %, >= 0.55 (1 at 5 % damping), not the damping ratio"),
+    # A damping ratio typed as eta, and the doubles either side of [0.55, sqrt(2)].
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 0.05), ETA_REFUSAL.format("0.05")),
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 0.5499999999999999), ETA_REFUSAL.format("0.5499999999999999")),
+    (lambda: Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1.4142135623730954), ETA_REFUSAL.format("1.4142135623730954")),
     (lambda: Spectrum.ec8_elastic(-3, 1.2, 0.15, 0.5, 2, 1),
      "EN 1998-1 elastic spectrum: ag = -3 must be finite and >= 0"),
     (lambda: Spectrum.ec8_elastic(3, 0, 0.15, 0.5, 2, 1), "EN 1998-1 elastic spectrum: s = 0 must be finite and > 0"),
