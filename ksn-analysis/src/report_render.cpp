@@ -2,6 +2,8 @@
 #include "ksn/analysis/report.hpp"
 #include "ksn/text/number.hpp"
 
+#include <string_view>
+
 namespace ksn::analysis {
 
 namespace {
@@ -12,6 +14,29 @@ std::string value_text(const ReportRow& row) {
   if (!row.unit.empty()) {
     out += ' ';
     out += row.unit;
+  }
+  return out;
+}
+
+// One line of Markdown: a line break (LF, CR or CR LF) becomes a space, since it would end
+// the heading or the table row it sits in.
+std::string markdown_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+  }
+  return out;
+}
+
+// A Markdown table cell: on one line, with every "|" escaped so that it does not split the
+// cell ("peak |delta|" would otherwise make two more columns).
+std::string markdown_cell(std::string_view text) {
+  std::string out;
+  for (const char c : markdown_line(text)) {
+    if (c == '|') out += '\\';
+    out += c;
   }
   return out;
 }
@@ -52,14 +77,15 @@ std::string Report::render() const {
 }
 
 std::string Report::render_markdown() const {
-  std::string out = "# " + title + "\n";
+  std::string out = "# " + markdown_line(title) + "\n";
   for (const ReportSection& section : sections) {
-    out += "\n## " + section.heading + "\n\n";
+    out += "\n## " + markdown_line(section.heading) + "\n\n";
     out += "| Quantity | Value | Entity | Clause | Verdict |\n";
     out += "|---|---|---|---|---|\n";
     for (const ReportRow& row : section.rows) {
-      out += "| " + row.quantity + " | " + value_text(row) + " | " + row.entity + " | " +
-             (row.citation ? *row.citation : std::string("-")) + " | " +
+      out += "| " + markdown_cell(row.quantity) + " | " + markdown_cell(value_text(row)) + " | " +
+             markdown_cell(row.entity) + " | " +
+             (row.citation ? markdown_cell(*row.citation) : std::string("-")) + " | " +
              (row.verdict ? verdict_text(*row.verdict, row.margin) : std::string("-")) + " |\n";
     }
   }

@@ -58,6 +58,16 @@ Results::Results(std::vector<CaseResults> cases_in, std::span<const model::Node>
   for (std::size_t p = 0; p < nodes.size(); ++p) node_index.insert_or_assign(nodes[p].id, p);
 }
 
+Results::Results(std::vector<CaseResults> cases_in, std::span<const model::Node> nodes,
+                 std::span<const model::Bar> bars)
+    : Results(std::move(cases_in), nodes) {
+  auto solved_on = std::make_shared<SolvedGeometry>();
+  solved_on->nodes.assign(nodes.begin(), nodes.end());
+  solved_on->bars.reserve(bars.size());
+  for (const model::Bar& b : bars) solved_on->bars.push_back({b.id, b.n1, b.n2});
+  geometry = std::move(solved_on);
+}
+
 std::optional<double> Results::node_disp(std::size_t case_pos, std::int64_t node,
                                          std::size_t dof) const {
   return lookup(*this, &CaseResults::u_full, case_pos, node, dof);

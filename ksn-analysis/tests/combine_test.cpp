@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -176,6 +179,138 @@ TEST(Envelope, OneCombinationGivesTwoCopiesAndBadListsAreRefused) {
   uneven.cases[1].reactions.pop_back();
   const std::vector<std::vector<CaseTerm>> misshapen{{{0, 1.0}}, {{1, 1.0}}};
   EXPECT_FALSE(envelope(uneven, misshapen).has_value());
+}
+
+TEST(Envelope, State0HoldsTheLeastInternalForceAtBothEnds) {
+  // Every stored end force grows with the case, so the internal force at the origin (the
+  // stored value negated) is least in the last case and greatest in the first.
+  const Results r = three_cases();
+  const std::vector<std::vector<CaseTerm>> combos{{{0, 1.0}}, {{1, 1.0}}, {{2, 1.0}}};
+  const auto env = envelope(r, combos);
+  ASSERT_TRUE(env.has_value());
+  for (std::size_t b = 0; b < 2; ++b) {
+    const BarForces& lo = env->cases[0].bar_forces[b];
+    const BarForces& hi = env->cases[1].bar_forces[b];
+    for (std::size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(lo.f_local[k], r.cases[2].bar_forces[b].f_local[k]);
+      EXPECT_EQ(hi.f_local[k], r.cases[0].bar_forces[b].f_local[k]);
+      EXPECT_EQ(lo.f_local[6 + k], r.cases[0].bar_forces[b].f_local[6 + k]);
+      EXPECT_EQ(hi.f_local[6 + k], r.cases[2].bar_forces[b].f_local[6 + k]);
+      // Displacements are not sign-changed: the least stored value at either end.
+      EXPECT_EQ(lo.d_local[k], r.cases[2].bar_forces[b].d_local[k]);
+    }
+    for (const double xi : {0.0, 1.0}) {
+      for (std::size_t k = 0; k < 6; ++k) {
+        const auto comp = static_cast<ForceComponent>(k);
+        EXPECT_LE(lo.force_at(comp, xi), hi.force_at(comp, xi)) << b << ' ' << xi << ' ' << k;
+      }
+    }
+  }
+}
+
+TEST(Envelope, RefusalsSayWhyAndNameTheTerm) {
+  Results nonlinear = three_cases();
+  nonlinear.cases[1].non_superposable = true;
+  const Results r = three_cases();
+  const std::vector<std::vector<CaseTerm>> two{{{0, 1.0}}, {{1, 1.0}}};
+  const Results env = envelope(r, two).value();
+  const std::string envelope_state =
+      " of an envelope, which is not superposable: combine the load cases first, then take the "
+      "envelope of the combinations";
+  const std::string nonlinear_state =
+      "case 1 holds the results of a nonlinear analysis or of a construction stage, which are not "
+      "superposable";
+  struct CombineCase {
+    const Results* record;
+    std::vector<CaseTerm> terms;
+    std::string text;
+  };
+  const std::vector<CombineCase> combined{
+      {&env, {{0, 1.0}}, "combine: case 0 is the minimum" + envelope_state},
+      {&env, {{1, 1.0}, {0, 1.0}}, "combine: case 1 is the maximum" + envelope_state},
+      {&nonlinear, {{0, 1.0}, {1, 1.0}}, "combine: " + nonlinear_state},
+      // An index past the end is tested before any state's kind.
+      {&env, {{0, 1.0}, {2, 1.0}}, "combine: a case index is out of range"},
+  };
+  for (const CombineCase& c : combined) {
+    const auto out = combine(*c.record, c.terms);
+    ASSERT_FALSE(out.has_value()) << c.text;
+    EXPECT_EQ(out.error().message(), c.text);
+  }
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct EnvelopeCase {
+    const Results* record;
+    std::vector<std::vector<CaseTerm>> combos;
+    std::string text;
+  };
+  const std::vector<EnvelopeCase> enveloped{
+      {&r, {{{0, 1.0}}, {{0, 1.35}, {1, kNan}}},
+       "envelope: term 1 of combination 1 (counted from 0) has the factor NaN; a factor must be a "
+       "finite number"},
+      {&r, {{{0, -kInf}}, {{7, 1.0}}},
+       "envelope: term 0 of combination 0 (counted from 0) has the factor -inf; a factor must be a "
+       "finite number"},
+      {&nonlinear, {{{0, 1.0}}, {{1, 1.0}}}, "envelope: " + nonlinear_state},
+      {&env, {{{1, 1.0}}}, "envelope: case 1 is the maximum" + envelope_state},
+      {&r, {{{0, 1.0}}, {{3, 1.0}}},
+       "envelope: a case index is out of range, a source is non-superposable, or no combos given"},
+  };
+  for (const EnvelopeCase& c : enveloped) {
+    const auto out = envelope(*c.record, c.combos);
+    ASSERT_FALSE(out.has_value()) << c.text;
+    EXPECT_EQ(out.error().message(), c.text);
+  }
+  // A combination keeps a NaN in sight instead.
+  const std::vector<CaseTerm> with_nan{{0, 1.0}, {1, kNan}};
+  EXPECT_TRUE(std::isnan(combine(r, with_nan)->cases[0].u_full[0]));
+}
+
+TEST(Envelope, ReadsBetweenBarEndsTakeEachCombinationsOwnValue) {
+  const Results r = three_cases();
+  const std::vector<std::vector<CaseTerm>> combos{{{0, 1.0}, {2, -0.5}}, {{1, 1.5}}, {{2, 1.0}, {0, 0.25}}};
+  const Results env = envelope(r, combos).value();
+  ASSERT_NE(env.envelope_members, nullptr);
+  for (std::size_t b = 0; b < 2; ++b) {
+    const std::vector<BarForces> bars = member_bars(*env.envelope_members, b);
+    ASSERT_EQ(bars.size(), combos.size());
+    std::array<double, 3> my{};
+    for (std::size_t c = 0; c < combos.size(); ++c) {
+      const CaseResults combined = combine_cases(r, combos[c]).value();
+      const BarForces& own = combined.bar_forces[b];
+      EXPECT_EQ(bars[c].f_local, own.f_local);
+      EXPECT_EQ(bars[c].span_load, own.span_load);
+      EXPECT_EQ(bars[c].eiy, own.eiy);
+      my[c] = own.force_at(ForceComponent::My, 0.3);
+    }
+    const auto read = [](const BarForces& f) { return f.force_at(ForceComponent::My, 0.3); };
+    EXPECT_EQ(envelope_read(env, 0, b, read), *std::ranges::min_element(my));
+    EXPECT_EQ(envelope_read(env, 1, b, read), *std::ranges::max_element(my));
+  }
+  const std::vector<double> values{kNan, 2.0, -1.0, kNan};
+  EXPECT_EQ(envelope_extreme(0, values), -1.0);
+  EXPECT_EQ(envelope_extreme(1, values), 2.0);
+  const std::vector<double> nothing{kNan, kNan};
+  EXPECT_TRUE(std::isnan(envelope_extreme(0, nothing)));
+}
+
+TEST(EtatEnvelope, RecordKeepsEachStateAsItStands) {
+  // Staged states whose sections differ: each is read with its own rigidities.
+  CaseResults later = numbered_case(1);
+  later.bar_forces[0].eiy = 777.0;
+  const std::vector<CaseResults> states{numbered_case(0), later};
+  const Results like = three_cases();
+  const auto record = etat_envelope_record(like, states);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->node_index, like.node_index);
+  ASSERT_NE(record->envelope_members, nullptr);
+  const std::vector<BarForces> bars = member_bars(*record->envelope_members, 0);
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[1].eiy, 777.0);
+  EXPECT_EQ(bars[1].f_local, later.bar_forces[0].f_local);
+  EXPECT_EQ(record->cases[0].bar_forces[0].f_local[0], later.bar_forces[0].f_local[0]);
+  EXPECT_EQ(etat_envelope_record(like, {}).error().message(),
+            "phasage envelope selection is empty: no ETAT state to envelope (an envelope of zero "
+            "states has no extreme)");
 }
 
 TEST(EtatEnvelope, RefusesEmptyAndMisshapenSelections) {

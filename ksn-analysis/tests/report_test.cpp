@@ -67,8 +67,8 @@ TEST(ReportRows, RenderValueEntityCitationAndVerdictPieces) {
        "| q | -inf | e | - | - |\n"},
       {"negative zero", make_report_row("q", -0.0, "", "e"), "  q = 0.0  [e]\n",
        "| q | 0.0 | e | - | - |\n"},
-      {"texts unescaped", make_report_row("a|b", -1e-7, "m\nx", "<bar 2>"),
-       "  a|b = -0.0 m\nx  [<bar 2>]\n", "| a|b | -0.0 m\nx | <bar 2> | - | - |\n"},
+      {"plain texts as held, Markdown cells escaped", make_report_row("a|b", -1e-7, "m\nx", "<bar 2>"),
+       "  a|b = -0.0 m\nx  [<bar 2>]\n", "| a\\|b | -0.0 m x | <bar 2> | - | - |\n"},
   };
   for (const auto& c : cases) {
     const Report report = one_row_report(c.row);

@@ -88,10 +88,11 @@ TEST(ResuTables, DeplaListsNodesByAscendingIdWithReportNumbers) {
   const Results r = fixture();
   EXPECT_EQ(
       rendered(resu_depla(r, 0)),
+      // The 23-byte text of 1e20 widens its column to 24 bytes, header and rows alike.
       "# RESU DEPLA (case 0)\n"
-      "      entity              dx              dy              dz              rx              ry              rz\n"
-      "      node 1             1.5            -3.0        0.123457             0.0             0.0             0.0\n"
-      "      node 2           -1.25             1.0             0.0             0.0             0.0           100.0\n"
+      "      entity              dx              dy              dz                      rx              ry              rz\n"
+      "      node 1             1.5            -3.0        0.123457                     0.0             0.0             0.0\n"
+      "      node 2           -1.25             1.0             0.0                     0.0             0.0           100.0\n"
       "      node 3        0.001234             0.0            -0.0 100000000000000000000.0             0.0        0.000003\n");
   const auto second = resu_depla(r, 1);
   ASSERT_TRUE(second);
@@ -143,7 +144,8 @@ TEST(ResuTables, RenderKeepsStoredOrderAndServesTablesWithoutColumns) {
                          .rows = {{"bar 12345678", {}}, {"bar 2", {}}},
                          .case_index = 3,
                          .keyword = ResuFamily::Contrg};
-  EXPECT_EQ(fibres.render(), "# RESU CONTRG (case 3)\n      entity\n bar 12345678\n       bar 2\n");
+  // A 12-byte label widens the label column to 13 bytes.
+  EXPECT_EQ(fibres.render(), "# RESU CONTRG (case 3)\n       entity\n bar 12345678\n        bar 2\n");
 }
 
 TEST(ListerTables, SelectSortAndDropRepeatedIds) {

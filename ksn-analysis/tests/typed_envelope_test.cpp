@@ -249,6 +249,82 @@ TEST(TypedEnvelope, RefusalsGiveNothing) {
       << "a non-superposable state enters a plain ENV at coefficient 1";
 }
 
+TEST(TypedEnvelope, RefusalsNameTheTermThatIsNotSuperposableOrNotFinite) {
+  using Refusal = TypedEnvelopeRefusal;
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  CaseResults nonlinear = state(9, 2, 1, [](std::size_t, std::size_t) { return 1.0; });
+  nonlinear.non_superposable = true;
+  const Results r(
+      {state(1, 2, 1, [](std::size_t p, std::size_t d) { return 1.0 * p + d; }), nonlinear},
+      nodes_with_ids({1, 2}));
+  const EnvelopeSources sources(r);
+  // Combination 4 names combination 5, whose second coefficient is not a number.
+  const std::vector<Combination> combos{
+      Combination{4, {{SourceKind::Case, 1, 1.0}, {SourceKind::Comb, 5, 2.0}}, std::nullopt},
+      Combination{5, {{SourceKind::Case, 1, 1.0}, {SourceKind::Case, 1, kNan}}, std::nullopt}};
+  Envelope inner = env_of(EnvelopeKind::Env, Family::Depla, 0, {{SourceKind::Case, 9, 1.35, 1.0}});
+  inner.id = 12;
+  const std::vector<Envelope> defs{inner};
+  struct Case {
+    const char* what;
+    Envelope env;
+    Refusal::Variant why;
+    std::string text;
+  };
+  const std::string failed = "node envelope evaluation failed: ";
+  const std::string not_superposable =
+      ", whose results are not superposable (a nonlinear analysis, a construction stage or an "
+      "envelope): such a source enters only an \"env\" envelope at cfmin 1";
+  const std::vector<Case> cases{
+      {"factored nonlinear state",
+       env_of(EnvelopeKind::Env, Family::Depla, 0,
+              {{SourceKind::Case, 1, 1.0, 1.0}, {SourceKind::Case, 9, 2.0, 1.0}}),
+       Refusal::NotSuperposable{77, 1, SourceKind::Case, 9},
+       failed + "term 1 of envelope 77 (counted from 0) names case 9" + not_superposable},
+      {"nonlinear state in ENV COMB",
+       env_of(EnvelopeKind::Comb, Family::Depla, 0, {{SourceKind::Case, 9, 1.0, 1.0}}),
+       Refusal::NotSuperposable{77, 0, SourceKind::Case, 9},
+       failed + "term 0 of envelope 77 (counted from 0) names case 9" + not_superposable},
+      {"nested envelope over a factored nonlinear state",
+       env_of(EnvelopeKind::Env, Family::Depla, 0, {{SourceKind::Env, 12, 1.0, 1.0}}),
+       Refusal::NotSuperposable{12, 0, SourceKind::Case, 9},
+       failed + "term 0 of envelope 12 (counted from 0) names case 9" + not_superposable},
+      {"NaN cfmin of a later term",
+       env_of(EnvelopeKind::Env, Family::Depla, 0,
+              {{SourceKind::Case, 1, 1.0, 1.0}, {SourceKind::Case, 1, kNan, 1.0}}),
+       Refusal::NonFiniteFactor{false, 77, 1, "cfmin", kNan},
+       failed + "term 1 of envelope 77 (counted from 0) has cfmin = NaN; a factor must be a finite number"},
+      {"infinite cfmax, unused by ENV",
+       env_of(EnvelopeKind::Env, Family::Depla, 0, {{SourceKind::Case, 1, 1.0, -kInf}}),
+       Refusal::NonFiniteFactor{false, 77, 0, "cfmax", -kInf},
+       failed + "term 0 of envelope 77 (counted from 0) has cfmax = -inf; a factor must be a finite number"},
+      {"NaN coefficient two combinations down",
+       env_of(EnvelopeKind::Comb, Family::Depla, 0, {{SourceKind::Comb, 4, 1.0, 1.5}}),
+       Refusal::NonFiniteFactor{true, 5, 1, "coefficient", kNan},
+       failed + "term 1 of combination 5 (counted from 0) has the coefficient NaN; a factor must be a "
+                "finite number"},
+      {"unknown case id", env_of(EnvelopeKind::Env, Family::Depla, 0, {{SourceKind::Case, 5, 1.0, 1.0}}),
+       Refusal::Unresolved{},
+       "node envelope evaluation failed (a referenced case id is absent or the privileged component "
+       "is not a displacement/reaction)"},
+  };
+  for (const Case& c : cases) {
+    const auto out = evaluate_node_envelope(r, c.env, sources, combos, defs, 0);
+    ASSERT_FALSE(out.has_value()) << c.what;
+    EXPECT_EQ(out.error().refusal.why.index(), c.why.index()) << c.what;
+    EXPECT_EQ(out.error().message(), c.text) << c.what;
+  }
+  // The effort evaluation words the same refusal as its own.
+  const auto effort = evaluate_effort_envelope(
+      r, env_of(EnvelopeKind::Comb, Family::Effort, 4, {{SourceKind::Case, 9, 1.0, 1.0}}), sources,
+      {}, {}, 0);
+  ASSERT_FALSE(effort.has_value());
+  EXPECT_EQ(effort.error().message(),
+            "effort envelope evaluation failed: term 0 of envelope 77 (counted from 0) names case 9" +
+                not_superposable);
+}
+
 TEST(TypedEnvelope, EmptyNodeOrBarSetsGiveEmptyResults) {
   const Results no_nodes({state(1, 0, 0, [](std::size_t, std::size_t) { return 0.0; })}, {});
   const EnvelopeSources sources(no_nodes);

@@ -72,7 +72,7 @@ std::vector<double> numbers(const XmlElement& e) {
 TEST(MeshExport, VtuOfSolvedModelHasPointsCellsAndFields) {
   const auto n = nodes();
   const auto b = bars();
-  const auto mesh = ksn::io::bar_mesh(n, b, solved());
+  const auto mesh = ksn::io::bar_mesh(n, b, solved()).value();
   const XmlElement vtk =
       XmlParser::parse(ksn::io::render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars));
   EXPECT_EQ(vtk.name, "VTKFile");
@@ -119,7 +119,7 @@ TEST(MeshExport, VtuOfSolvedModelHasPointsCellsAndFields) {
 TEST(MeshExport, XdmfOfSolvedModelHasTopologyGeometryAndAttributes) {
   const auto n = nodes();
   const auto b = bars();
-  const auto mesh = ksn::io::bar_mesh(n, b, solved());
+  const auto mesh = ksn::io::bar_mesh(n, b, solved()).value();
   const XmlElement xdmf =
       XmlParser::parse(ksn::io::render_xdmf(mesh.points, mesh.cells, mesh.vectors, mesh.scalars));
   EXPECT_EQ(xdmf.attr("Version"), "3.0");
@@ -278,7 +278,7 @@ TEST(MeshExport, NoCaseAndNoBarEdgeShapes) {
   const auto b = bars();
   const std::vector<ksn::model::Bar> no_bars;
 
-  const auto empty = ksn::io::bar_mesh(n, b, Results({}, n));
+  const auto empty = ksn::io::bar_mesh(n, b, Results({}, n)).value();
   const std::string vtu =
       ksn::io::render_vtu(empty.points, empty.cells, empty.vectors, empty.scalars);
   EXPECT_EQ(vtu.find("PointData"), std::string::npos);
@@ -287,7 +287,7 @@ TEST(MeshExport, NoCaseAndNoBarEdgeShapes) {
       ksn::io::render_xdmf(empty.points, empty.cells, empty.vectors, empty.scalars);
   EXPECT_EQ(xdmf.find("Attribute"), std::string::npos);
 
-  const auto barless = ksn::io::bar_mesh(n, no_bars, solved());
+  const auto barless = ksn::io::bar_mesh(n, no_bars, solved()).value();
   const std::string text =
       ksn::io::render_vtu(barless.points, barless.cells, barless.vectors, barless.scalars);
   EXPECT_NE(text.find("NumberOfCells=\"0\""), std::string::npos);
@@ -378,7 +378,7 @@ TEST_F(MeshFiles, WritesTheRenderedDocuments) {
   const auto n = nodes();
   const auto b = bars();
   const Results r = solved();
-  const auto mesh = ksn::io::bar_mesh(n, b, r);
+  const auto mesh = ksn::io::bar_mesh(n, b, r).value();
   ASSERT_TRUE(ksn::io::write_vtu_file(n, b, r, (dir_ / "m.vtu").string()).has_value());
   EXPECT_EQ(slurp(dir_ / "m.vtu"),
             ksn::io::render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars));
@@ -402,7 +402,7 @@ TEST_F(MeshFiles, RefusedOrFailedWritesLeaveNoFile) {
   EXPECT_EQ(ksn::io::write_xdmf_file(n, b, r, (dir_ / "m.xdmf").string()).error().message(),
             "model error: vector field 'disp_case1' has a non-finite value");
   // The unchecked renderer still writes the value.
-  const auto mesh = ksn::io::bar_mesh(n, b, r);
+  const auto mesh = ksn::io::bar_mesh(n, b, r).value();
   EXPECT_NE(ksn::io::render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars).find("NaN"),
             std::string::npos);
 

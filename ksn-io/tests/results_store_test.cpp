@@ -57,7 +57,7 @@ Results solved() {
 StoredResults filled() {
   const auto n = nodes();
   const auto b = bars();
-  return ksn::io::store_results(solved(), n, b, {"kestrane", "test"});
+  return ksn::io::store_results(solved(), n, b, {"kestrane", "test"}).value();
 }
 
 /// A fresh folder for one test run: tests may run in parallel processes.
@@ -163,7 +163,7 @@ TEST(ResultsStore, WritesTheDocumentedLayout) {
 TEST(ResultsStore, EmptyResultsGiveAnEmptyCaseList) {
   const auto n = nodes();
   const Results none({}, n);
-  const auto text = ksn::io::store_results(none, n, {}, {"kestrane", ""}).to_json().value();
+  const auto text = ksn::io::store_results(none, n, {}, {"kestrane", ""}).value().to_json().value();
   EXPECT_TRUE(text.ends_with("\"cases\": []\n}")) << text;
 }
 

@@ -123,7 +123,11 @@ struct Evaluation {
       }
     }
     std::optional<analysis::EffortEnvelope> env;
-    if (def != nullptr) env = analysis::evaluate_effort_envelope(results, *def, sources, combinations, envelopes, 0);
+    if (def != nullptr) {
+      if (auto done = analysis::evaluate_effort_envelope(results, *def, sources, combinations, envelopes, 0)) {
+        env = std::move(*done);
+      }
+    }
     if (!env) {
       out.push_back(note_record_formatted(
           text::format("EFFORT ENV {}", request.id),

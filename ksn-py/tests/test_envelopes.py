@@ -182,14 +182,17 @@ def test_non_superposable_sources(r):
     ne = env.eval_node_envelope(Env(1, "env", [("case", -1, 1.0, 1.0)], "depla:dx"))
     for n in NODES:
         assert ne.at(n) == (disp(env, n, 1), disp(env, n, 1))
+    not_superposable = ("term 0 of envelope 1 (counted from 0) names case -1, whose results are not superposable "
+                        "(a nonlinear analysis, a construction stage or an envelope): such a source enters only an "
+                        "\"env\" envelope at cfmin 1")
     for bad in (Env(1, "env", [("case", -1, 1.35, 1.35)], "depla:dx"),
                 Env(1, "comb", [("case", -1, 1.0, 1.0)], "depla:dx")):
         with pytest.raises(ValueError) as e:
             env.eval_node_envelope(bad)
-        assert str(e.value) == NODE_FAIL
+        assert str(e.value) == f"node envelope evaluation failed: {not_superposable}"
     with pytest.raises(ValueError) as e:
         env.eval_effort_envelope(Env(1, "comb", [("case", -1, 1.0, 1.0)], "effort:n"))
-    assert str(e.value) == EFFORT_FAIL
+    assert str(e.value) == f"effort envelope evaluation failed: {not_superposable}"
 
 
 @pytest.mark.parametrize(

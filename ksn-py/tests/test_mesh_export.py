@@ -95,21 +95,22 @@ def test_vtu_string_is_the_written_document(solved, tmp_path):
     assert path.read_bytes() == model.vtu_string(results).encode("utf-8")
 
 
-def test_late_nodes_and_bars_stay_aligned_with_the_cells(solved, tmp_path, read_mesh):
-    model, results = solved
-    unused = model.add_node(1.0, 2.0, 3.0)          # a point with zero displacement
-    model.add_bar(1, 99, 1, 1)                       # an absent node: no cell
-    model.add_bar(2, unused, 1, 1)                   # a cell without a force record: zeros
-    path = tmp_path / "late.vtu"
-    model.write_vtu(results, str(path))
-    mesh = read_mesh(str(path))
-    assert len(mesh.points) == len(NODES) + 1
-    assert mesh.cells[0].data.tolist() == LINES + [[1, 5]]
-    points, cells = expected_fields(results, NODES, BARS)
-    for name, values in points.items():
-        assert mesh.point_data[name].tolist() == values + [[0.0, 0.0, 0.0]]
-    for name, values in cells.items():
-        assert mesh.cell_data[name][0].tolist() == values + [0.0], name
+@pytest.mark.parametrize("place", [(1.0, 2.0, 3.0), (float("nan"), 0.0, 1.0)])
+@pytest.mark.parametrize("writer", ["write_vtu", "write_xdmf"])
+def test_a_node_or_bar_added_after_the_solve_makes_another_model(tmp_path, writer, place):
+    results = BUILD().solve()
+    model = BUILD()
+    model.add_bar(2, model.add_node(*place), 1, 1)
+    target = tmp_path / "frame.out"
+    target.write_text("earlier export", encoding="utf-8")
+    text = (f"model error: these results were computed on a model of {len(NODES)} nodes and {len(BARS)} bars, "
+            f"not on this one of {len(NODES) + 1} nodes and {len(BARS) + 1} bars")
+    for write in (lambda: getattr(model, writer)(results, str(target)), lambda: model.vtu_string(results)):
+        with pytest.raises(ValueError) as e:
+            write()
+        assert str(e.value) == text
+    assert target.read_text(encoding="utf-8") == "earlier export"
+    assert os.listdir(tmp_path) == ["frame.out"]
 
 
 def test_results_without_cases_give_the_bare_mesh(tmp_path, read_mesh):
@@ -159,20 +160,6 @@ def test_repeated_cloud_field_names_take_the_first_free_suffix():
     scalars = [kestrane.PointScalar(name, [v]) for v, name in enumerate(["T", "T", "T_2", "T"])]
     _, _, _, _, fields = parse_vtp(kestrane.vtp_string(points, scalars))
     assert fields == {"T": [0.0], "T_3": [1.0], "T_2": [2.0], "T_4": [3.0]}
-
-
-@pytest.mark.parametrize("writer", ["write_vtu", "write_xdmf"])
-def test_a_non_finite_coordinate_is_refused_and_nothing_is_written(solved, tmp_path, writer):
-    model, results = solved
-    model.add_node(float("nan"), 0.0, 1.0)
-    target = tmp_path / "frame.out"
-    target.write_text("earlier export", encoding="utf-8")
-    with pytest.raises(ValueError) as raised:
-        getattr(model, writer)(results, str(target))
-    assert str(raised.value) == "model error: point 5 has a non-finite coordinate [NaN, 0.0, 1.0]"
-    assert target.read_text(encoding="utf-8") == "earlier export"
-    assert os.listdir(tmp_path) == ["frame.out"]
-    assert "NaN" in model.vtu_string(results)
 
 
 def test_write_failures_are_read_errors(solved, tmp_path):

@@ -259,6 +259,29 @@ def test_envelope_over_etat_states():
                             "envelope (an envelope of zero states has no extreme)")
 
 
+def test_envelope_over_etat_states_holds_the_least_and_greatest_internal_forces():
+    # Propped, the middle support hogs by qL²/8; removed, the beam spans 2L and sags by qL²/2
+    # there, and at a quarter of the long span by 3qL²/8 (against qL²/16 while propped).
+    ph = two_span().solve_phasage(concrete(), T0, prop_removal())
+    env = ph.envelope()
+    cases = [
+        (2, "My", 0.0, -Q * L**2 / 2, Q * L**2 / 8),
+        (1, "My", 1.0, -Q * L**2 / 2, Q * L**2 / 8),
+        (1, "My", 0.5, -3 * Q * L**2 / 8, -Q * L**2 / 16),
+        (2, "Tz", 0.0, -5 * Q * L / 8, 0.0),
+    ]
+    for bar, comp, xi, least, greatest in cases:
+        got = (env.bar_force_at(bar, comp, xi, 0), env.bar_force_at(bar, comp, xi, 1))
+        assert got == pytest.approx((least, greatest), abs=1e-9 * Q * L**2), (bar, comp, xi)
+    lo, hi = (dict(env.table("contr", k, "origin").rows())["bar 2"] for k in (0, 1))
+    assert (lo[4], hi[4]) == pytest.approx((-Q * L**2 / 2, Q * L**2 / 8))
+    # Mid-span of the first span: the deflection each Etat state reads, not the enveloped ends
+    # bent by the first state's span load.
+    dz = (env.bar_disp_at(1, "dz", 0.5, 0), env.bar_disp_at(1, "dz", 0.5, 1))
+    own = [ph.results().bar_disp_at(1, "dz", 0.5, k) for k in (0, 1)]
+    assert dz == (min(own), max(own))
+
+
 def test_the_plastic_soil_staged_run_is_refused_after_its_arguments():
     m = two_span()
     with pytest.raises(TypeError) as e:

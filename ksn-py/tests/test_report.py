@@ -65,8 +65,8 @@ ROW_CASES = [
     pytest.param(
         kestrane.ReportRow("a|b", -0.0, "kN|m", "bar 3\nend"),
         "  a|b = 0.0 kN|m  [bar 3\nend]\n",
-        "| a|b | 0.0 kN|m | bar 3\nend | - | - |\n",
-        id="texts-unescaped-negative-zero",
+        "| a\\|b | 0.0 kN\\|m | bar 3 end | - | - |\n",
+        id="markdown-cells-escaped-negative-zero",
     ),
     pytest.param(
         kestrane.ReportRow(
@@ -368,3 +368,65 @@ def test_resu_table_fields_and_render():
     assert contr.columns() == ["N", "Ty", "Tz", "Mx", "My", "Mz"]
     assert contr.rows()[0][0] == "bar 1"
     assert contr.rows()[0][1][0] == pytest.approx(1000.0)
+
+
+def markdown_cells(line):
+    """The cells of a GitHub table row: split at every "|" not escaped by a backslash, the
+    escape dropped, the outer pipes and the blanks around each cell removed."""
+    cells, cell, escaped = [], "", False
+    for ch in line.strip()[1:-1]:
+        if ch == "|" and not escaped:
+            cells.append(cell.strip())
+            cell = ""
+        elif ch == "\\" and not escaped:
+            escaped = True
+            continue
+        else:
+            cell += ch
+        escaped = False
+    return cells + [cell.strip()]
+
+
+def test_markdown_rows_keep_five_cells_whatever_their_texts():
+    ductility = kestrane.ductility_check([0.0, 0.05, 0.125], 0.05, 2.0)
+    rows = ductility.report_rows("pier P3") + [
+        kestrane.ReportRow("M|Ed", 1.5, "kN|m", "bar 12 | origin", citation="6.1 |\r\nnote"),
+        kestrane.ReportRow("shear\rforce", 2.0, "kN", "bar 1\nbar 2", verdict="pass"),
+    ]
+    section = kestrane.Section("checks\nof pier P3")
+    for row in rows:
+        section.add_row(row)
+    report = kestrane.Report("T|x\r\n")
+    report.add_section(section)
+    lines = report.render_markdown().split("\n")
+    assert lines[:4] == ["# T|x ", "", "## checks of pier P3", ""]
+    table = lines[4:-1]
+    assert [markdown_cells(line) for line in table[2:]] == [
+        ["mu (ductility demand)", "2.5", "pier P3, peak |delta| = 0.125 @ step 2", "-", "-"],
+        ["mu_a (capacity)", "2.0", "pier P3", kestrane.jra_note(), "NOT OK (margin -0.25)"],
+        ["M|Ed", "1.5 kN|m", "bar 12 | origin", "6.1 | note", "-"],
+        ["shear force", "2.0 kN", "bar 1 bar 2", "-", "OK (margin 0.0)"],
+    ]
+    # The plain text keeps every text as held.
+    assert "  M|Ed = 1.5 kN|m  [bar 12 | origin]  (6.1 |\r\nnote)\n" in report.render()
+
+
+@pytest.mark.parametrize("family, end", [("contr", "origin"), ("contr", "extremity"), ("depla", "origin"),
+                                         ("press", "origin")])
+def test_table_columns_widen_so_values_stay_under_their_headers(family, end):
+    # The three-span bridge in millimetres: moments of about 6e10 N·mm print in 19 bytes.
+    from three_span_bridge import build
+    table = build(unit=1000.0).solve().table(family, 0, end)
+    header, *lines = table.render().split("\n")[1:-1]
+    edges = [i + 1 for i, ch in enumerate(header) if ch != " " and (i + 1 == len(header) or header[i + 1] == " ")]
+    assert len(edges) == 7
+    for line in lines:
+        assert len(line) == len(header)
+        assert all(line[e - 1] != " " and (e == len(line) or line[e] == " ") for e in edges), line
+    # Each column is as wide as its widest text and one space, or the standard 16 bytes.
+    starts = [0] + edges[:-1]
+    for k in range(1, 7):
+        widest = max(len(line[starts[k]:edges[k]].strip()) for line in [header] + lines)
+        assert edges[k] - starts[k] == max(16, widest + 1)
+    if family == "contr":
+        assert max(edges[k] - starts[k] for k in range(1, 7)) > 16

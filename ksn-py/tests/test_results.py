@@ -124,11 +124,15 @@ def test_envelope_is_the_componentwise_min_and_max(r):
         # An empty combination is refused rather than answered by a state without values.
         (lambda r: r.combine([]), "combine: a case index is out of range"),
         # Envelope states are not superposable, although both positions exist.
-        (lambda r: r.envelope([[(0, 1.0)], [(1, 1.0)]]).combine([(0, 1.0)]), "combine: a case index is out of range"),
+        (lambda r: r.envelope([[(0, 1.0)], [(1, 1.0)]]).combine([(0, 1.0)]),
+         "combine: case 0 is the minimum of an envelope, which is not superposable: combine the load cases first, "
+         "then take the envelope of the combinations"),
         (lambda r: r.envelope([]), "envelope: a case index is out of range, a source is non-superposable, or no combos given"),
         (lambda r: r.envelope([[(0, 1.0)], []]), "envelope: a case index is out of range, a source is non-superposable, or no combos given"),
         (lambda r: r.envelope([[(0, 1.0)], [(7, 1.0)]]), "envelope: a case index is out of range, a source is non-superposable, or no combos given"),
-        (lambda r: r.envelope([[(0, 1.0)]]).envelope([[(1, 1.0)]]), "envelope: a case index is out of range, a source is non-superposable, or no combos given"),
+        (lambda r: r.envelope([[(0, 1.0)]]).envelope([[(1, 1.0)]]),
+         "envelope: case 1 is the maximum of an envelope, which is not superposable: combine the load cases "
+         "first, then take the envelope of the combinations"),
     ],
 )
 def test_combine_and_envelope_refusals(r, call, text):
@@ -219,8 +223,8 @@ def test_results_surface():
     assert R.combine.__doc__.startswith(
         "Linear combination (`COMB`) of load cases: `terms` is a list of `(case_index, coefficient)`.\n"
         "Returns a new `Results` with the combination as its single case (index 0).\n\n")
-    # Why an envelope's cases are refused is said where the refusal text cannot say it.
-    assert "the two cases of an `envelope` result (its min and max) are not" in R.combine.__doc__
+    # Which states do not superpose is said in the docstring as well as in the refusal.
+    assert "the two cases of an `envelope` result (its min and max) and the states of" in R.combine.__doc__
     for method in (R.eval_node_envelope, R.eval_effort_envelope):
         assert "`privileged=None`" in method.__doc__
     methods = [k for k, v in vars(R).items() if callable(v) and not k.startswith("__")]

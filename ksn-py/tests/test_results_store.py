@@ -68,15 +68,14 @@ def test_write_read_write_gives_the_same_bytes(solved, tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["first.json", "second.json"]
 
 
-def test_nodes_and_bars_added_after_the_solve(solved):
+def test_nodes_and_bars_added_after_the_solve_are_another_model(solved):
     model, results = solved
     late_node = model.add_node(9.0, 9.0, 9.0)
     model.add_bar(1, late_node, 1, 1)
-    doc = json.loads(model.results_to_json(results))
-    for case in doc["cases"]:
-        assert case["displacements"][-1] == {"node": late_node, "values": [0.0] * 6}
-        assert case["reactions"][-1] == {"node": late_node, "values": [0.0] * 6}
-        assert [b["bar"] for b in case["bar_forces"]] == BARS
+    with pytest.raises(ValueError) as e:
+        model.results_to_json(results)
+    assert str(e.value) == (f"model error: these results were computed on a model of {len(NODES)} nodes and "
+                            f"{len(BARS)} bars, not on this one of {len(NODES) + 1} nodes and {len(BARS) + 1} bars")
 
 
 def test_a_combination_is_stored_under_the_synthesised_case_id(solved):

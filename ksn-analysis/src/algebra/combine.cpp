@@ -9,20 +9,41 @@
 
 namespace ksn::analysis {
 
-std::optional<CaseResults> combine_cases(const Results& results, std::span<const CaseTerm> terms) {
+namespace {
+
+std::unexpected<ResultsAlgebraError> refused(ResultsAlgebraError::Variant why) {
+  return std::unexpected(ResultsAlgebraError{ResultsAlgebraError::Operation::Combine, std::move(why)});
+}
+
+// A state of an envelope record is its minimum (position 0) or its maximum (position 1);
+// any other non-superposable state comes from a nonlinear or staged analysis.
+ResultsAlgebraError::NotSuperposable not_superposable(const Results& results, std::size_t pos) {
+  using Kind = ResultsAlgebraError::NotSuperposable::Kind;
+  if (!results.envelope_members) return {pos, Kind::Nonlinear};
+  return {pos, pos == 0 ? Kind::EnvelopeMin : Kind::EnvelopeMax};
+}
+
+}  // namespace
+
+std::expected<CaseResults, ResultsAlgebraError> combine_cases(const Results& results,
+                                                              std::span<const CaseTerm> terms) {
   // An empty sum has no state to take its layout from: refuse it rather than build vectors
   // that the node queries could not serve.
-  if (terms.empty()) return std::nullopt;
+  if (terms.empty()) return refused(ResultsAlgebraError::CaseOutOfRange{});
   const std::size_t n_cases = results.cases.size();
   for (const CaseTerm& t : terms) {
-    if (t.case_pos >= n_cases) return std::nullopt;
+    if (t.case_pos >= n_cases) return refused(ResultsAlgebraError::CaseOutOfRange{});
   }
   for (const CaseTerm& t : terms) {
-    if (results.cases[t.case_pos].non_superposable) return std::nullopt;
+    if (results.cases[t.case_pos].non_superposable) {
+      return refused(not_superposable(results, t.case_pos));
+    }
   }
   const std::vector<BarForces>& layout = results.cases.front().bar_forces;
   for (const CaseTerm& t : terms) {
-    if (results.cases[t.case_pos].bar_forces.size() < layout.size()) return std::nullopt;
+    if (results.cases[t.case_pos].bar_forces.size() < layout.size()) {
+      return refused(ResultsAlgebraError::CaseOutOfRange{});
+    }
   }
 
   const CaseResults& lead = results.cases[terms.front().case_pos];
@@ -50,12 +71,14 @@ Results results_like(const Results& source, std::vector<CaseResults> states) {
   Results out(std::move(states), {});
   out.node_index = source.node_index;
   out.dofs_per_node = source.dofs_per_node;
+  out.geometry = source.geometry;
   return out;
 }
 
-std::optional<Results> combine(const Results& results, std::span<const CaseTerm> terms) {
-  std::optional<CaseResults> state = combine_cases(results, terms);
-  if (!state) return std::nullopt;
+std::expected<Results, ResultsAlgebraError> combine(const Results& results,
+                                                    std::span<const CaseTerm> terms) {
+  std::expected<CaseResults, ResultsAlgebraError> state = combine_cases(results, terms);
+  if (!state) return std::unexpected(std::move(state.error()));
   std::vector<CaseResults> states;
   states.push_back(std::move(*state));
   return results_like(results, std::move(states));

@@ -41,10 +41,23 @@ void merge_values(std::vector<double>& lo, std::vector<double>& hi, const std::v
   }
 }
 
-template <std::size_t N>
-void merge_array(std::array<double, N>& lo, std::array<double, N>& hi,
-                 const std::array<double, N>& v) {
-  for (std::size_t i = 0; i < N; ++i) {
+void merge_displacements(std::array<double, 12>& lo, std::array<double, 12>& hi,
+                         const std::array<double, 12>& v) {
+  for (std::size_t i = 0; i < 12; ++i) {
+    lo[i] = lower(lo[i], v[i]);
+    hi[i] = upper(hi[i], v[i]);
+  }
+}
+
+// The internal force at the origin is the stored origin end force negated: the least
+// internal force there is the greatest stored value. At the extremity they are the same.
+void merge_end_forces(std::array<double, 12>& lo, std::array<double, 12>& hi,
+                      const std::array<double, 12>& v) {
+  for (std::size_t i = 0; i < 6; ++i) {
+    lo[i] = upper(lo[i], v[i]);
+    hi[i] = lower(hi[i], v[i]);
+  }
+  for (std::size_t i = 6; i < 12; ++i) {
     lo[i] = lower(lo[i], v[i]);
     hi[i] = upper(hi[i], v[i]);
   }
@@ -69,8 +82,8 @@ std::expected<std::pair<CaseResults, CaseResults>, PhasageEnvelopeError> etat_en
     merge_values(lo.u_full, hi.u_full, s.u_full);
     merge_values(lo.reactions, hi.reactions, s.reactions);
     for (std::size_t b = 0; b < s.bar_forces.size(); ++b) {
-      merge_array(lo.bar_forces[b].f_local, hi.bar_forces[b].f_local, s.bar_forces[b].f_local);
-      merge_array(lo.bar_forces[b].d_local, hi.bar_forces[b].d_local, s.bar_forces[b].d_local);
+      merge_end_forces(lo.bar_forces[b].f_local, hi.bar_forces[b].f_local, s.bar_forces[b].f_local);
+      merge_displacements(lo.bar_forces[b].d_local, hi.bar_forces[b].d_local, s.bar_forces[b].d_local);
     }
   }
   for (CaseResults* r : {&lo, &hi}) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -112,27 +113,28 @@ std::optional<std::vector<Entry>> par_items(std::size_t n, Item&& item) {
   return out;
 }
 
-// The source list of one envelope level; nested envelopes are evaluated whole by `nested`.
+// The source list of one envelope level; nested envelopes are evaluated whole by `nested`,
+// whose refusal is this level's.
 template <class Nested>
-std::optional<std::vector<EnvelopeSource>> source_list(const Envelope& envelope,
-                                                       const EnvelopeSources& sources,
-                                                       std::span<const Combination> combinations,
-                                                       std::span<const Envelope> envelopes,
-                                                       Nested&& nested) {
+std::expected<std::vector<EnvelopeSource>, TypedEnvelopeRefusal> source_list(
+    const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations, std::span<const Envelope> envelopes,
+    Nested&& nested) {
+  const auto unresolved = std::unexpected(TypedEnvelopeRefusal{TypedEnvelopeRefusal::Unresolved{}});
   std::vector<EnvelopeSource> list;
   list.reserve(envelope.terms.size());
   for (const EnvelopeTerm& t : envelope.terms) {
     if (t.source_kind == SourceKind::Env) {
-      if (envelope.kind == EnvelopeKind::Comb) return std::nullopt;
+      if (envelope.kind == EnvelopeKind::Comb) return unresolved;
       const auto def =
           std::ranges::find_if(envelopes, [&](const Envelope& e) { return e.id == t.id; });
-      if (def == envelopes.end()) return std::nullopt;
+      if (def == envelopes.end()) return unresolved;
       auto result = nested(*def);
-      if (!result) return std::nullopt;
+      if (!result) return std::unexpected(std::move(result.error().refusal));
       list.push_back(EnvelopeSource{std::move(*result), t.cfmin, t.cfmax});
     } else {
       std::optional<SourceState> s = resolve_source(sources, t.source_kind, t.id, combinations, 0);
-      if (!s) return std::nullopt;
+      if (!s) return unresolved;
       list.push_back(EnvelopeSource{std::move(*s), t.cfmin, t.cfmax});
     }
   }
@@ -208,18 +210,23 @@ std::optional<std::vector<EffortEnvelopeEntry>> par_effort_envelope(
 
 }  // namespace
 
-std::optional<NodeEnvelope> evaluate_node_envelope(const Results& results, const Envelope& envelope,
-                                                   const EnvelopeSources& sources,
-                                                   std::span<const Combination> combinations,
-                                                   std::span<const Envelope> envelopes,
-                                                   std::size_t depth) {
+std::expected<NodeEnvelope, TypedEnvelopeError> evaluate_node_envelope(
+    const Results& results, const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations, std::span<const Envelope> envelopes,
+    std::size_t depth) {
   using Family = PrivilegedComponent::Family;
-  if (depth > kMaxDepth) return std::nullopt;
+  auto refused = [](TypedEnvelopeRefusal why) {
+    return std::unexpected(TypedEnvelopeError{TypedEnvelopeError::Family::Node, std::move(why)});
+  };
+  const TypedEnvelopeRefusal unresolved{TypedEnvelopeRefusal::Unresolved{}};
+  if (depth > kMaxDepth) return refused(unresolved);
   if (!envelope.privileged || envelope.privileged->family == Family::Effort ||
       envelope.privileged->index > 5) {
-    return std::nullopt;
+    return refused(unresolved);
   }
-  if (!envelope_terms_admissible(envelope, sources, combinations)) return std::nullopt;
+  if (auto ok = envelope_terms_admissible(envelope, sources, combinations); !ok) {
+    return refused(std::move(ok.error()));
+  }
   NodeEnvelope out{envelope.id, envelope.privileged, {}};
   if (results.node_index.empty()) return out;
 
@@ -230,28 +237,32 @@ std::optional<NodeEnvelope> evaluate_node_envelope(const Results& results, const
   auto list = source_list(envelope, sources, combinations, envelopes, [&](const Envelope& inner) {
     return evaluate_node_envelope(results, inner, sources, combinations, envelopes, depth + 1);
   });
-  if (!list) return std::nullopt;
+  if (!list) return refused(std::move(list.error()));
   const auto field =
       envelope.privileged->family == Family::Depla ? &CaseResults::u_full : &CaseResults::reactions;
   auto entries = par_node_envelope(nodes, envelope.kind, envelope.privileged->index, field, *list);
-  if (!entries) return std::nullopt;
+  if (!entries) return refused(unresolved);
   out.entries = std::move(*entries);
   return out;
 }
 
-std::optional<EffortEnvelope> evaluate_effort_envelope(const Results& results,
-                                                       const Envelope& envelope,
-                                                       const EnvelopeSources& sources,
-                                                       std::span<const Combination> combinations,
-                                                       std::span<const Envelope> envelopes,
-                                                       std::size_t depth) {
-  if (depth > kMaxDepth) return std::nullopt;
+std::expected<EffortEnvelope, TypedEnvelopeError> evaluate_effort_envelope(
+    const Results& results, const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations, std::span<const Envelope> envelopes,
+    std::size_t depth) {
+  auto refused = [](TypedEnvelopeRefusal why) {
+    return std::unexpected(TypedEnvelopeError{TypedEnvelopeError::Family::Effort, std::move(why)});
+  };
+  const TypedEnvelopeRefusal unresolved{TypedEnvelopeRefusal::Unresolved{}};
+  if (depth > kMaxDepth) return refused(unresolved);
   if (!envelope.privileged || envelope.privileged->family != PrivilegedComponent::Family::Effort ||
       envelope.privileged->index > 5) {
-    return std::nullopt;
+    return refused(unresolved);
   }
-  if (!envelope_terms_admissible(envelope, sources, combinations)) return std::nullopt;
-  if (results.cases.empty()) return std::nullopt;
+  if (auto ok = envelope_terms_admissible(envelope, sources, combinations); !ok) {
+    return refused(std::move(ok.error()));
+  }
+  if (results.cases.empty()) return refused(unresolved);
   const std::size_t comp = envelope.privileged->index;
   EffortEnvelope out{envelope.id, static_cast<ForceComponent>(comp), {}};
   const std::vector<BarForces>& bars = results.cases.front().bar_forces;
@@ -260,9 +271,9 @@ std::optional<EffortEnvelope> evaluate_effort_envelope(const Results& results,
   auto list = source_list(envelope, sources, combinations, envelopes, [&](const Envelope& inner) {
     return evaluate_effort_envelope(results, inner, sources, combinations, envelopes, depth + 1);
   });
-  if (!list) return std::nullopt;
+  if (!list) return refused(std::move(list.error()));
   auto entries = par_effort_envelope(bars, envelope.kind, comp, *list);
-  if (!entries) return std::nullopt;
+  if (!entries) return refused(unresolved);
   out.entries = std::move(*entries);
   return out;
 }

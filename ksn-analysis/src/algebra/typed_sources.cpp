@@ -1,6 +1,8 @@
 // Typed envelope sources: keywords, the source table, resolution of typed combinations and
 // the admissibility of an envelope's terms.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -149,17 +151,53 @@ std::optional<SourceState> resolve_source(const EnvelopeSources& sources, Source
   return SourceState{std::move(*sum)};
 }
 
-bool envelope_terms_admissible(const Envelope& envelope, const EnvelopeSources& sources,
-                               std::span<const Combination> combinations) {
-  for (const EnvelopeTerm& t : envelope.terms) {
-    if (t.source_kind == SourceKind::Env) continue;
-    std::optional<SourceState> s = resolve_source(sources, t.source_kind, t.id, combinations, 0);
-    if (!s) return false;
-    if (s->state().non_superposable && (envelope.kind == EnvelopeKind::Comb || !(t.cfmin == 1.0))) {
-      return false;
+namespace {
+
+// The first coefficient that is NaN or infinite in combination `id` or in the combinations
+// its terms name, as deep as a combination resolves.
+std::optional<TypedEnvelopeRefusal::NonFiniteFactor> non_finite_coefficient(
+    std::span<const Combination> combinations, std::int64_t id, std::size_t depth) {
+  if (depth + 1 > kMaxDepth) return std::nullopt;
+  const auto def = std::ranges::find_if(combinations, [&](const Combination& c) { return c.id == id; });
+  if (def == combinations.end()) return std::nullopt;
+  for (std::size_t k = 0; k < def->terms.size(); ++k) {
+    const CombinationTerm& t = def->terms[k];
+    if (!std::isfinite(t.coef)) {
+      return TypedEnvelopeRefusal::NonFiniteFactor{true, def->id, k, "coefficient", t.coef};
+    }
+    if (t.kind == SourceKind::Comb) {
+      if (auto bad = non_finite_coefficient(combinations, t.id, depth + 2)) return bad;
     }
   }
-  return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, TypedEnvelopeRefusal> envelope_terms_admissible(
+    const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations) {
+  using Refusal = TypedEnvelopeRefusal;
+  for (std::size_t i = 0; i < envelope.terms.size(); ++i) {
+    const EnvelopeTerm& t = envelope.terms[i];
+    // A NaN factor would drop its source from every extreme without a word (a NaN never
+    // wins), and an infinite one would make the extremes infinite.
+    for (const auto& [which, factor] : {std::pair{"cfmin", t.cfmin}, std::pair{"cfmax", t.cfmax}}) {
+      if (!std::isfinite(factor)) {
+        return std::unexpected(Refusal{Refusal::NonFiniteFactor{false, envelope.id, i, which, factor}});
+      }
+    }
+    if (t.source_kind == SourceKind::Env) continue;
+    if (t.source_kind == SourceKind::Comb) {
+      if (auto bad = non_finite_coefficient(combinations, t.id, 0)) return std::unexpected(Refusal{*bad});
+    }
+    std::optional<SourceState> s = resolve_source(sources, t.source_kind, t.id, combinations, 0);
+    if (!s) return std::unexpected(Refusal{Refusal::Unresolved{}});
+    if (s->state().non_superposable && (envelope.kind == EnvelopeKind::Comb || !(t.cfmin == 1.0))) {
+      return std::unexpected(Refusal{Refusal::NotSuperposable{envelope.id, i, t.source_kind, t.id}});
+    }
+  }
+  return {};
 }
 
 }  // namespace ksn::analysis

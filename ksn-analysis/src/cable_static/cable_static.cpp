@@ -195,7 +195,7 @@ std::expected<CableStaticResults, CableStaticError> solve_cable_static(
   c.non_superposable = true;
   std::vector<CaseResults> cases;
   cases.push_back(std::move(c));
-  return CableStaticResults{Results(std::move(cases), model.nodes), cable_force_rows(model.cables, point.cables),
+  return CableStaticResults{Results(std::move(cases), model.nodes, model.bars), cable_force_rows(model.cables, point.cables),
                             total};
 }
 

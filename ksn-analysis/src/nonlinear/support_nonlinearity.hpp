@@ -113,7 +113,7 @@ std::expected<Results, AnalysisError> converge_all_cases(const PreparedSystem& s
     if (!recovered) return std::unexpected(std::move(recovered.error()));
     cases.push_back(std::move(*recovered));
   }
-  Results out(std::move(cases), model.nodes);
+  Results out(std::move(cases), model.nodes, model.bars);
   mark_non_superposable(out);
   return out;
 }

@@ -303,7 +303,7 @@ std::expected<UpliftPlasticResults, AnalysisError> solve_static_uplift_plastic(
     if (!state) return std::unexpected(std::move(state.error()));
     cases.push_back(std::move(*state));
   }
-  Results results(std::move(cases), model.nodes);
+  Results results(std::move(cases), model.nodes, model.bars);
   nonlinear::mark_non_superposable(results);
   return UpliftPlasticResults{std::move(results), offsets_by_cap(caps, managed, offsets)};
 }

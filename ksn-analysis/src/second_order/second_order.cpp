@@ -95,7 +95,7 @@ std::expected<SecondOrderResults, SecondOrderError> finish(
   std::vector<CaseResults> cases;
   cases.push_back(std::move(c));
   const std::size_t iterations = trace.size();
-  return SecondOrderResults{Results(std::move(cases), model.nodes), std::move(trace), iterations};
+  return SecondOrderResults{Results(std::move(cases), model.nodes, model.bars), std::move(trace), iterations};
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::expected<SolvedSystem, AnalysisError> solve_static_system(const model::Mode
 std::expected<Results, AnalysisError> solve_static(const model::Model& model) {
   auto solved = solve_static_system(model);
   if (!solved) return std::unexpected(std::move(solved.error()));
-  Results results(std::move(solved->cases), model.nodes);
+  Results results(std::move(solved->cases), model.nodes, model.bars);
   results.dofs_per_node = solved->system.dof_map.dofs_per_node;
   return results;
 }

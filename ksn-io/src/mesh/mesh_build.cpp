@@ -2,13 +2,18 @@
 // displacements per state and origin end forces of the first state.
 #include <unordered_map>
 
+#include "ksn/analysis/results_geometry.hpp"
 #include "ksn/io/mesh_export.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::io {
 
-BarMesh bar_mesh(std::span<const model::Node> nodes, std::span<const model::Bar> bars,
-                 const analysis::Results& results) {
+std::expected<BarMesh, IoError> bar_mesh(std::span<const model::Node> nodes,
+                                         std::span<const model::Bar> bars,
+                                         const analysis::Results& results) {
+  if (auto other = analysis::other_model_than_solved(results, nodes, bars)) {
+    return std::unexpected(IoError::model(std::move(*other)));
+  }
   BarMesh mesh;
   std::unordered_map<std::int64_t, std::size_t> point_of;
   mesh.points.reserve(nodes.size());

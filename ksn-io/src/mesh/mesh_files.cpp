@@ -12,7 +12,9 @@ std::expected<void, IoError> write_bar_mesh(std::span<const model::Node> nodes,
                                             std::span<const model::Bar> bars,
                                             const analysis::Results& results,
                                             const std::string& path, Render render) {
-  const BarMesh mesh = bar_mesh(nodes, bars, results);
+  const auto built = bar_mesh(nodes, bars, results);
+  if (!built) return std::unexpected(built.error());
+  const BarMesh& mesh = *built;
   if (auto message = check_export_fields(mesh.points, mesh.vectors, mesh.scalars))
     return std::unexpected(IoError::model(std::move(*message)));
   return write_file_atomically(path, render(mesh.points, mesh.cells, mesh.vectors, mesh.scalars));

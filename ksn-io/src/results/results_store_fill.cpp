@@ -2,14 +2,19 @@
 // store's file reads and writes.
 #include <unordered_map>
 
-#include "ksn/io/text_file.hpp"
+#include "ksn/analysis/results_geometry.hpp"
 #include "ksn/io/results_store.hpp"
 #include "ksn/io/text_file.hpp"
 
 namespace ksn::io {
 
-StoredResults store_results(const analysis::Results& results, std::span<const model::Node> nodes,
-                            std::span<const model::Bar> bars, Provenance provenance) {
+std::expected<StoredResults, IoError> store_results(const analysis::Results& results,
+                                                    std::span<const model::Node> nodes,
+                                                    std::span<const model::Bar> bars,
+                                                    Provenance provenance) {
+  if (auto other = analysis::other_model_than_solved(results, nodes, bars)) {
+    return std::unexpected(IoError::model(std::move(*other)));
+  }
   StoredResults store = StoredResults::create(std::move(provenance));
   store.cases.reserve(results.cases.size());
   for (std::size_t i = 0; i < results.cases.size(); ++i) {

@@ -3,10 +3,12 @@
 #include "api/contrg_table.hpp"
 
 #include <array>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
 #include "api/keywords.hpp"
+#include "ksn/analysis/envelope.hpp"
 #include "ksn/analysis/resu_selector_error.hpp"
 #include "ksn/text/format.hpp"
 
@@ -19,9 +21,9 @@ using analysis::ResuSelectorError;
 
 [[noreturn]] void refuse(ResuSelectorError::Variant why) { raise_value_error(ResuSelectorError{std::move(why)}.message()); }
 
-const analysis::BarForces& first_record(const analysis::CaseResults& state, std::int64_t bar) {
-  for (const analysis::BarForces& b : state.bar_forces) {
-    if (b.bar == bar) return b;
+std::size_t first_position(const analysis::CaseResults& state, std::int64_t bar) {
+  for (std::size_t p = 0; p < state.bar_forces.size(); ++p) {
+    if (state.bar_forces[p].bar == bar) return p;
   }
   throw std::logic_error("bar id listed for a state that holds no record of it");
 }
@@ -54,14 +56,28 @@ PyResuTable results_contrg_table(const PyResults& self, std::vector<FibreArg> fi
   for (const std::int64_t bar : analysis::sorted_bar_ids(state)) {
     const auto props = props_by_bar.by_bar.find(bar);
     if (props == props_by_bar.by_bar.end()) refuse(ResuSelectorError::UnknownBar{bar});
-    const std::array<double, 12>& f = first_record(state, bar).f_local;
-    // Internal forces, tension-positive: the origin end forces negated.
-    const double n = at == BarEnd::Origin ? -f[0] : f[6];
-    const double my = at == BarEnd::Origin ? -f[4] : f[10];
-    const double mz = at == BarEnd::Origin ? -f[5] : f[11];
+    // On an envelope the end forces of one state are extremes from different combinations: a
+    // fibre's extreme stress is read from each combination's own end forces.
+    const std::size_t pos = first_position(state, bar);
+    const bool envelope = self.record.envelope_members != nullptr;
+    const std::vector<analysis::BarForces> members =
+        envelope ? analysis::member_bars(*self.record.envelope_members, pos) : std::vector<analysis::BarForces>{};
+    const std::span<const analysis::BarForces> records =
+        envelope ? std::span<const analysis::BarForces>(members) : std::span(&state.bar_forces[pos], 1);
     analysis::ResuRow row{text::format("bar {}", bar), {}};
     row.values.reserve(fibres.size());
-    for (const auto& [label, y, z] : fibres) row.values.push_back(normal_stress(n, my, mz, props->second, y, z));
+    std::vector<double> stresses(records.size());
+    for (const auto& [label, y, z] : fibres) {
+      for (std::size_t m = 0; m < records.size(); ++m) {
+        const std::array<double, 12>& f = records[m].f_local;
+        // Internal forces, tension-positive: the origin end forces negated.
+        const double n = at == BarEnd::Origin ? -f[0] : f[6];
+        const double my = at == BarEnd::Origin ? -f[4] : f[10];
+        const double mz = at == BarEnd::Origin ? -f[5] : f[11];
+        stresses[m] = normal_stress(n, my, mz, props->second, y, z);
+      }
+      row.values.push_back(envelope ? analysis::envelope_extreme(c, stresses) : stresses[0]);
+    }
     table.rows.push_back(std::move(row));
   }
   return PyResuTable{std::move(table)};

@@ -14,13 +14,8 @@ namespace ksn::py {
 
 PyEffortEnvelope eval_effort_envelope(const PyResults& results, const PyEnvelope& env) {
   const analysis::EnvelopeSources sources(results.record);
-  std::optional<analysis::EffortEnvelope> out =
-      analysis::evaluate_effort_envelope(results.record, env.def, sources, {}, {}, 0);
-  if (!out) {
-    raise_value_error(
-        "effort envelope evaluation failed (a referenced case id is absent or the privileged "
-        "component is not an effort)");
-  }
+  auto out = analysis::evaluate_effort_envelope(results.record, env.def, sources, {}, {}, 0);
+  if (!out) raise_engine_error(out.error());
   return PyEffortEnvelope{std::move(*out)};
 }
 

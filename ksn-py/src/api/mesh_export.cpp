@@ -43,8 +43,9 @@ void write_vtu(const PyModel& self, const PyResults& results, std::string path) 
 }
 
 std::string vtu_string(const PyModel& self, const PyResults& results) {
-  const io::BarMesh mesh = io::bar_mesh(self.record.nodes, self.record.bars, results.record);
-  return io::render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars);
+  const auto mesh = io::bar_mesh(self.record.nodes, self.record.bars, results.record);
+  if (!mesh) raise_io_error(mesh.error());
+  return io::render_vtu(mesh->points, mesh->cells, mesh->vectors, mesh->scalars);
 }
 
 void write_xdmf(const PyModel& self, const PyResults& results, std::string path) {

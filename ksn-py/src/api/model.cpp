@@ -202,10 +202,13 @@ constexpr Member model_members[] = {
         "refused."),
     method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
         "**Results store.** Serialize the solved results to a JSON string (round-trips via\n"
-        "`results_from_json`). `generator`/`note` are recorded as provenance."),
+        "`results_from_json`). `generator`/`note` are recorded as provenance. Results computed on another model\n"
+        "(other nodes, node positions, bars or bar end nodes) raise `ValueError` naming what differs."),
     method<"Model.write_vtu(results, path)", write_vtu>(
         "**VTU export (ParaView).** Write a `.vtu` with the bar mesh, one displacement vector field per\n"
-        "solved case, and the case-0 bar end forces `(N, Ty, Tz, Mx, My, Mz)` as cell data."),
+        "solved case, and the case-0 bar end forces `(N, Ty, Tz, Mx, My, Mz)` as cell data. Results computed on\n"
+        "another model (other nodes, node positions, bars or bar end nodes) raise `ValueError` naming what\n"
+        "differs, and no file is written."),
     method<"Model.vtu_string(results)", vtu_string>("The VTU document as a string (same content as `write_vtu`)."),
     method<"Model.write_xdmf(results, path)", write_xdmf>(
         "**XDMF export (ParaView/HDF-style).** Same mesh + fields as `write_vtu`, in XDMF."),

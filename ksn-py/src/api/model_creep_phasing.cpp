@@ -23,7 +23,7 @@ analysis::DateScheme date_scheme(const std::string& word) {
 }
 
 PyResults creep_results(analysis::CreepPhasing phasing, const PyModel& self) {
-  return PyResults{analysis::Results(std::move(phasing.cases), self.record.nodes)};
+  return PyResults{analysis::Results(std::move(phasing.cases), self.record.nodes, self.record.bars)};
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double 
   analysis::CreepKernel k = creep_kernel(kernel ? *kernel : std::string("one_shot"), concrete.law);
   auto run = take_or_raise(analysis::solve_phasage(self.record, concrete.law, t0, std::move(k), timeline.events),
                            "phasage failed: ");
-  return phasage_from_run(std::move(run), self.record.nodes);
+  return phasage_from_run(std::move(run), self.record);
 }
 
 CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, double t0,
@@ -48,7 +48,7 @@ CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& c
   std::vector<PyCablePhaseState> states;
   states.reserve(cables.size());
   for (analysis::CablePhaseState& c : cables) states.push_back(PyCablePhaseState{std::move(c)});
-  return {phasage_from_run(std::move(run), self.record.nodes), std::move(states)};
+  return {phasage_from_run(std::move(run), self.record), std::move(states)};
 }
 
 void solve_phasage_pse(const PyModel&, const PyConcrete&, double, const PyTimeline&) {

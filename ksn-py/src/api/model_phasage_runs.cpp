@@ -42,14 +42,14 @@ PyResults solve_staged_construction(const PyModel& self, std::vector<PyStage> st
                                      std::move(s.loads)});
   }
   auto cases = take_or_raise(analysis::solve_staged_construction(self.record, copied), "staged construction failed: ");
-  return PyResults{analysis::Results(std::move(cases), self.record.nodes)};
+  return PyResults{analysis::Results(std::move(cases), self.record.nodes, self.record.bars)};
 }
 
 PyPhasage solve_phasage_chain(const PyModel& self, const PyConcrete& concrete, double t0,
                               std::vector<PyTimeline> stages) {
   const auto lists = event_lists(stages);
   auto run = take_or_raise(analysis::chain_phasage(self.record, concrete.law, t0, lists), "phasage chain failed: ");
-  return phasage_from_run(std::move(run), self.record.nodes);
+  return phasage_from_run(std::move(run), self.record);
 }
 
 std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcrete& concrete, double t0,
@@ -59,7 +59,7 @@ std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcr
                             "phasage variants failed: ");
   std::vector<PyPhasage> out;
   out.reserve(runs.size());
-  for (analysis::Phasage& r : runs) out.push_back(phasage_from_run(std::move(r), self.record.nodes));
+  for (analysis::Phasage& r : runs) out.push_back(phasage_from_run(std::move(r), self.record));
   return out;
 }
 
@@ -70,7 +70,7 @@ PyPhasage resume_phasage(const PyModel& self, const PyConcrete& concrete, std::s
   if (auto ok = analysis::run_events(run, timeline.events); !ok) {
     raise_value_error("phasage failed: " + ok.error().message());
   }
-  return phasage_from_run(analysis::finish(std::move(run)), self.record.nodes);
+  return phasage_from_run(analysis::finish(std::move(run)), self.record);
 }
 
 CablePhasageResult resume_phasage_cables(const PyModel& self, const PyConcrete& concrete, std::string snapshot_json,
@@ -85,7 +85,7 @@ CablePhasageResult resume_phasage_cables(const PyModel& self, const PyConcrete& 
   std::vector<PyCablePhaseState> states;
   states.reserve(cables.size());
   for (analysis::CablePhaseState& c : cables) states.push_back(PyCablePhaseState{std::move(c)});
-  return {phasage_from_run(analysis::finish(std::move(run)), self.record.nodes), std::move(states)};
+  return {phasage_from_run(analysis::finish(std::move(run)), self.record), std::move(states)};
 }
 
 PyTangentState tangent_of_snapshot_json(const PyModel& self, std::string snapshot_json) {

@@ -16,13 +16,8 @@ PyNodeEnvelope eval_node_envelope(const PyResults& results, const PyEnvelope& en
   // Only the load cases of this record are sources: no combination or nested envelope
   // definitions are supplied.
   const analysis::EnvelopeSources sources(results.record);
-  std::optional<analysis::NodeEnvelope> out =
-      analysis::evaluate_node_envelope(results.record, env.def, sources, {}, {}, 0);
-  if (!out) {
-    raise_value_error(
-        "node envelope evaluation failed (a referenced case id is absent or the privileged "
-        "component is not a displacement/reaction)");
-  }
+  auto out = analysis::evaluate_node_envelope(results.record, env.def, sources, {}, {}, 0);
+  if (!out) raise_engine_error(out.error());
   return PyNodeEnvelope{std::move(*out)};
 }
 

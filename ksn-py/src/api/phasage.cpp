@@ -14,12 +14,12 @@
 #include "api/phasage.hpp"
 #include "api/results.hpp"
 #include "core/declare.hpp"
-#include "ksn/analysis/etat_envelope.hpp"
+#include "ksn/analysis/envelope.hpp"
 #include "ksn/io/snapshot.hpp"
 
 namespace ksn::py {
 
-PyPhasage phasage_from_run(analysis::Phasage run, const std::vector<model::Node>& nodes) {
+PyPhasage phasage_from_run(analysis::Phasage run, const model::Model& model) {
   // Serialised before anything else is built, so a run with a save point the document
   // cannot carry ends the solve instead of surfacing only when the text is asked for.
   std::vector<std::pair<std::string, std::string>> snapshots;
@@ -32,8 +32,8 @@ PyPhasage phasage_from_run(analysis::Phasage run, const std::vector<model::Node>
   cases.reserve(run.etats.size() + 1);
   for (const auto& [label, state] : run.etats) cases.push_back(state);
   cases.push_back(run.final_state);
-  analysis::Results results(std::move(cases), nodes);
-  return PyPhasage{std::move(results), std::move(run), std::move(snapshots), nodes};
+  analysis::Results results(std::move(cases), model.nodes, model.bars);
+  return PyPhasage{std::move(results), std::move(run), std::move(snapshots)};
 }
 
 namespace {
@@ -74,8 +74,8 @@ PyResults envelope(const PyPhasage& self, Omittable<std::vector<std::string>> la
   if (comb.value_or(false) && std::ranges::any_of(selection, [](const auto& s) { return s.non_superposable; })) {
     raise_value_error(PhasageEnvelopeError{PhasageEnvelopeError::CombOverPhasing{}}.message());
   }
-  auto [lo, hi] = model_api::take_or_raise(analysis::etat_envelope(selection), "phasage envelope failed: ");
-  return PyResults{analysis::Results({std::move(lo), std::move(hi)}, self.nodes)};
+  return PyResults{model_api::take_or_raise(analysis::etat_envelope_record(self.results, std::move(selection)),
+                                            "phasage envelope failed: ")};
 }
 
 std::optional<std::tuple<std::string, double>> resumed_from(const PyPhasage& self) {
@@ -101,7 +101,7 @@ std::vector<PlacementRow> placements(const PyPhasage& self) {
 }
 
 PyResults ledgers(const PyPhasage& self) {
-  return PyResults{analysis::Results({self.run.ledger_g, self.run.ledger_po, self.run.ledger_dp}, self.nodes)};
+  return PyResults{analysis::results_like(self.results, {self.run.ledger_g, self.run.ledger_po, self.run.ledger_dp})};
 }
 
 std::vector<std::string> ledger_labels(const PyPhasage&) { return {"S(G)", "S(Po)", "S(DeltaP)"}; }
@@ -114,7 +114,9 @@ PyResults weighted(const PyPhasage& self, double w_g, double w_po, double w_dp) 
       analysis::weighted_state(r.ledger_g, r.ledger_po, r.ledger_dp, r.ledger_invalidated_by, r.final_state, w_g,
                                w_po, w_dp),
       "weighted state failed: ");
-  return PyResults{analysis::Results({std::move(state)}, self.nodes)};
+  std::vector<analysis::CaseResults> states;
+  states.push_back(std::move(state));
+  return PyResults{analysis::results_like(self.results, std::move(states))};
 }
 
 std::vector<SectionStageRow> section_stages(const PyPhasage& self) {
@@ -146,7 +148,9 @@ constexpr Member phasage_members[] = {
     method<"Phasage.etat_labels()", etat_labels>("The Etat labels in timeline order."),
     method<"Phasage.envelope(labels=..., comb=False)", envelope>(
         "Per-component minimum (case 0) and maximum (case 1) over the Etat states named by `labels`\n"
-        "(every Etat when omitted); `comb=True` is refused, staged states being non-superposable."),
+        "(every Etat when omitted); `comb=True` is refused, staged states being non-superposable. Bar forces\n"
+        "take their extremes as `bar_force_at` reports them at both ends, and reads between the bar ends the\n"
+        "extreme over the Etat states, each read on its own."),
     method<"Phasage.resumed_from()", resumed_from>(
         "(label, date) of the snapshot a resumed run started from; None for a fresh run."),
     method<"Phasage.regime_stamps()", regime_stamps>(

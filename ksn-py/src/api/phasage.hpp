@@ -9,7 +9,7 @@
 #include "core/instance.hpp"
 #include "ksn/analysis/phasage_result.hpp"
 #include "ksn/analysis/results.hpp"
-#include "ksn/model/records.hpp"
+#include "ksn/model/model.hpp"
 
 namespace ksn::py {
 
@@ -20,14 +20,13 @@ struct PyPhasage {
   analysis::Phasage run;
   /// One (label, JSON text) per SAUVER save point, in the order the run took them.
   std::vector<std::pair<std::string, std::string>> snapshots;
-  /// The nodes of the model the run solved, the index of every `Results` built later.
-  std::vector<model::Node> nodes;
 };
 
-/// The result of a finished run on a model with `nodes`. Every save point is serialised
-/// here; the first that cannot be raises ValueError "snapshot serialization failed: …" and
-/// nothing of the run is kept.
-PyPhasage phasage_from_run(analysis::Phasage run, const std::vector<model::Node>& nodes);
+/// The result of a finished run on `model`; every `Results` built from it later shares the
+/// node index and model of `results`. Every save point is serialised here; the first that
+/// cannot be raises ValueError "snapshot serialization failed: …" and nothing of the run is
+/// kept.
+PyPhasage phasage_from_run(analysis::Phasage run, const model::Model& model);
 
 }  // namespace ksn::py
 

@@ -67,7 +67,9 @@ constexpr Member report_members[] = {
     method<"Report.render()", report_render>(
         "The byte-stable plain-text note-de-calcul render (no timestamps / locale — re-run identical)."),
     method<"Report.render_markdown()", report_render_markdown>(
-        "The byte-stable GitHub-markdown render (a 5-column table per section)."),
+        "The byte-stable GitHub-markdown render (a 5-column table per section). A `|` in a cell is written\n"
+        "`\\|` and a line break in a cell, the title or a heading becomes a space, so every row keeps its five\n"
+        "cells; `render()` writes the texts as held."),
 };
 
 }  // namespace

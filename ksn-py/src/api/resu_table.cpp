@@ -36,7 +36,9 @@ constexpr Member table_members[] = {
     method<"ResuTable.rows()", table_rows>(
         "The rows as `(entity, [values...])` pairs, in canonical ascending-id order."),
     method<"ResuTable.render()", table_render>(
-        "The byte-stable plain-text render of the table (title + header + one row per entity)."),
+        "The byte-stable plain-text render of the table (title + header + one row per entity). Values are\n"
+        "right-aligned in 16-byte columns; a column holding a longer text widens to one byte more than its\n"
+        "longest, so every value stays under its header."),
 };
 
 }  // namespace

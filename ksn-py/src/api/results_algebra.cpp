@@ -54,8 +54,8 @@ PyResuTable results_table(const PyResults& self, std::string family, Omittable<s
 
 PyResults results_combine(const PyResults& self, std::vector<CaseTermArg> terms) {
   const std::vector<analysis::CaseTerm> t = case_terms(terms);
-  std::optional<analysis::Results> out = analysis::combine(self.record, t);
-  if (!out) raise_value_error("combine: a case index is out of range");
+  auto out = analysis::combine(self.record, t);
+  if (!out) raise_engine_error(out.error());
   return PyResults{std::move(*out)};
 }
 
@@ -63,11 +63,8 @@ PyResults results_envelope(const PyResults& self, std::vector<std::vector<CaseTe
   std::vector<std::vector<analysis::CaseTerm>> c;
   c.reserve(combos.size());
   for (const std::vector<CaseTermArg>& terms : combos) c.push_back(case_terms(terms));
-  std::optional<analysis::Results> out = analysis::envelope(self.record, c);
-  if (!out) {
-    raise_value_error(
-        "envelope: a case index is out of range, a source is non-superposable, or no combos given");
-  }
+  auto out = analysis::envelope(self.record, c);
+  if (!out) raise_engine_error(out.error());
   return PyResults{std::move(*out)};
 }
 

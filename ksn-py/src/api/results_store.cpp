@@ -11,10 +11,10 @@ namespace ksn::py::model_api {
 
 std::string results_to_json(const PyModel& self, const PyResults& results, Omittable<std::string> generator,
                             Omittable<std::string> note) {
-  const io::StoredResults store =
-      io::store_results(results.record, self.record.nodes, self.record.bars,
-                        io::Provenance{generator.value_or("kestrane"), note.value_or("")});
-  auto text = store.to_json();
+  const auto store = io::store_results(results.record, self.record.nodes, self.record.bars,
+                                       io::Provenance{generator.value_or("kestrane"), note.value_or("")});
+  if (!store) raise_io_error(store.error());
+  auto text = store->to_json();
   if (!text) raise_io_error(text.error());
   return std::move(*text);
 }

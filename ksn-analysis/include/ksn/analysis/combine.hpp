@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <expected>
 #include <span>
 #include <vector>
 
 #include "ksn/analysis/results.hpp"
+#include "ksn/analysis/results_algebra_error.hpp"
 
 namespace ksn::analysis {
 
@@ -16,18 +17,22 @@ struct CaseTerm {
   double coef = 0.0;
 };
 
-/// The sum of coef × state over `terms`, in term order (a repeated term counts each time).
-/// Bar ids, lengths and rigidities come from the record's first state; end forces, end
-/// displacements and span loads are summed bar by bar. The result is synthesised and
-/// superposable. Absent when `terms` is empty, a position is out of range, a named state is
-/// non-superposable, or a named state has fewer bars than the first state.
-std::optional<CaseResults> combine_cases(const Results& results, std::span<const CaseTerm> terms);
+/// The sum of coef × state over `terms`, in term order (a repeated term counts each time); a
+/// NaN or infinite coefficient shows in every value it reaches. Bar ids, lengths and
+/// rigidities come from the record's first state; end forces, end displacements and span
+/// loads are summed bar by bar. The result is synthesised and superposable. Refused
+/// (`Combine`) when `terms` is empty, a position is out of range or a named state has fewer
+/// bars than the first state (`CaseOutOfRange`), or a named state is not superposable
+/// (`NotSuperposable`, saying whether it is a state of an envelope).
+std::expected<CaseResults, ResultsAlgebraError> combine_cases(const Results& results,
+                                                              std::span<const CaseTerm> terms);
 
 /// `combine_cases` wrapped as a record with the combination as its only state, sharing the
-/// node index of `results`. Absent when the combination is.
-std::optional<Results> combine(const Results& results, std::span<const CaseTerm> terms);
+/// node index and the model of `results`.
+std::expected<Results, ResultsAlgebraError> combine(const Results& results,
+                                                    std::span<const CaseTerm> terms);
 
-/// A record holding `states` with the node index and DOF count of `source`.
+/// A record holding `states` with the node index, DOF count and model of `source`.
 Results results_like(const Results& source, std::vector<CaseResults> states);
 
 }  // namespace ksn::analysis

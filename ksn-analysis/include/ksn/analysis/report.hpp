@@ -57,7 +57,9 @@ struct Report {
   /// one line per row "  q = value unit  [entity]" with the optional citation and verdict.
   std::string render() const;
   /// Markdown: "# title", then per section "## heading" and a five-column table
-  /// (Quantity, Value, Entity, Clause, Verdict). Cell texts are written unescaped.
+  /// (Quantity, Value, Entity, Clause, Verdict). A line break in the title, a heading or a
+  /// cell becomes a space, and a "|" in a cell is written "\|", so every row keeps its five
+  /// cells; the texts are otherwise written as held.
   std::string render_markdown() const;
 };
 

@@ -42,6 +42,9 @@ struct ResuTable {
 
   /// Plain text: the title "# RESU {keyword} (case {index})", a header line, one line per
   /// row; the label in a 12-byte field, each header and value in a 16-byte field, right-aligned.
+  /// A column holding a longer text (a moment of 1e9 N·mm or more) widens to one byte more
+  /// than its longest, for the header and every row alike, so the values stay under their
+  /// headers.
   std::string render() const;
 };
 

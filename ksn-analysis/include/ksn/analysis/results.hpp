@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -108,6 +109,21 @@ struct CaseResults {
   bool non_superposable = false;
 };
 
+/// The nodes (ids and positions) and bars (ids and end nodes) of the model a record's
+/// states were computed on: what a store or an export needs to line them up with a model.
+struct SolvedGeometry {
+  struct BarEnds {
+    std::int64_t id = 0;
+    std::int64_t n1 = 0;
+    std::int64_t n2 = 0;
+  };
+  std::vector<model::Node> nodes;
+  std::vector<BarEnds> bars;
+};
+
+/// What the two states of a min/max envelope were taken over (defined in envelope.hpp).
+struct EnvelopeMembers;
+
 /// The solved static states of one model, addressed by position. Read-only once built.
 struct Results {
   /// The states, in the producer's order (load-case order for the linear pipeline).
@@ -116,10 +132,18 @@ struct Results {
   std::unordered_map<std::int64_t, std::size_t> node_index;
   /// Values per node in `u_full` and `reactions`; always 6.
   std::size_t dofs_per_node = 6;
+  /// The model the states were computed on; absent for a record built without its bars.
+  std::shared_ptr<const SolvedGeometry> geometry;
+  /// Set on the record of a min/max envelope (state 0 the minimum, state 1 the maximum):
+  /// the combinations it was taken over, whose own values the reads between bar ends need.
+  std::shared_ptr<const EnvelopeMembers> envelope_members;
 
   /// Takes over `cases` and indexes `nodes` by id in list order (a repeated id keeps its
   /// last position; ids are unique in a validated model).
   Results(std::vector<CaseResults> cases, std::span<const model::Node> nodes);
+  /// The same, also recording `nodes` and `bars` as the model the states were computed on.
+  Results(std::vector<CaseResults> cases, std::span<const model::Node> nodes,
+          std::span<const model::Bar> bars);
 
   /// Displacement `dof` (0..5, ux..rz) of node id `node` in state `case_pos`; absent for an
   /// unknown node, a DOF index ≥ 6 or a position past the last state. Throws

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +106,43 @@ struct EffortEnvelope {
   std::vector<EffortEnvelopeEntry> entries;
 };
 
+/// Why a typed envelope is refused, without the evaluation it belongs to.
+struct TypedEnvelopeRefusal {
+  /// A source that does not resolve, a privileged component of the other family or none, a
+  /// depth beyond the limit, an item without a candidate.
+  struct Unresolved {};
+  /// Term `term` of envelope `envelope` names (`kind`, `id`), a state that is not
+  /// superposable, in a "comb" envelope or at a cfmin other than 1.
+  struct NotSuperposable {
+    std::int64_t envelope = 0;
+    std::size_t term = 0;
+    SourceKind kind = SourceKind::Case;
+    std::int64_t id = 0;
+  };
+  /// A factor that is NaN or infinite: `which` ("cfmin", "cfmax") of term `term` of envelope
+  /// `owner`, or (`in_combination`) the coefficient of term `term` of combination `owner`
+  /// that one of its terms names.
+  struct NonFiniteFactor {
+    bool in_combination = false;
+    std::int64_t owner = 0;
+    std::size_t term = 0;
+    const char* which = "cfmin";
+    double factor = 0.0;
+  };
+  using Variant = std::variant<Unresolved, NotSuperposable, NonFiniteFactor>;
+  Variant why;
+};
+
+/// A refused evaluation of a typed node or effort envelope.
+struct TypedEnvelopeError {
+  enum class Family : std::uint8_t { Node, Effort };
+  Family family = Family::Node;
+  TypedEnvelopeRefusal refusal;
+
+  /// The text the user sees.
+  std::string message() const;
+};
+
 /// The stored states of one evaluation, by kind and id. Refers to the states of the
 /// `Results` it was built from, which must outlive it.
 struct EnvelopeSources {
@@ -147,28 +185,28 @@ std::optional<SourceState> resolve_source(const EnvelopeSources& sources, Source
 std::optional<CaseResults> combine_sources(
     std::span<const std::pair<const CaseResults*, double>> terms);
 
-/// Whether every non-envelope term resolves and any non-superposable source enters only an
-/// `Env` envelope at `cfmin` exactly 1.
-bool envelope_terms_admissible(const Envelope& envelope, const EnvelopeSources& sources,
-                               std::span<const Combination> combinations);
+/// @brief Whether the terms of `envelope` may be evaluated, in term order: every factor
+/// (cfmin, cfmax, and the coefficients of the combinations a "comb" term names) is finite,
+/// every non-envelope term resolves, and a non-superposable source enters only an `Env`
+/// envelope at `cfmin` exactly 1. The first refusal is returned.
+std::expected<void, TypedEnvelopeRefusal> envelope_terms_admissible(
+    const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations);
 
 /// Envelope of every node of `results` for a `Depla` or `Reaction` privileged component;
-/// nested envelopes are looked up in `envelopes` by id. Absent on any refusal (unresolved
-/// source, wrong component family, inadmissible source, depth beyond 64, an item without
-/// candidate). Callers pass `depth` 0.
-std::optional<NodeEnvelope> evaluate_node_envelope(const Results& results, const Envelope& envelope,
-                                                   const EnvelopeSources& sources,
-                                                   std::span<const Combination> combinations,
-                                                   std::span<const Envelope> envelopes,
-                                                   std::size_t depth);
+/// nested envelopes are looked up in `envelopes` by id. Refused (family `Node`) for a
+/// privileged component of the other family or none, a term `envelope_terms_admissible`
+/// refuses, a depth beyond 64 or an item without candidate. Callers pass `depth` 0.
+std::expected<NodeEnvelope, TypedEnvelopeError> evaluate_node_envelope(
+    const Results& results, const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations, std::span<const Envelope> envelopes,
+    std::size_t depth);
 
 /// Envelope of both ends of every bar of `results` for an `Effort` privileged component;
-/// otherwise as `evaluate_node_envelope`.
-std::optional<EffortEnvelope> evaluate_effort_envelope(const Results& results,
-                                                       const Envelope& envelope,
-                                                       const EnvelopeSources& sources,
-                                                       std::span<const Combination> combinations,
-                                                       std::span<const Envelope> envelopes,
-                                                       std::size_t depth);
+/// otherwise as `evaluate_node_envelope` (family `Effort`).
+std::expected<EffortEnvelope, TypedEnvelopeError> evaluate_effort_envelope(
+    const Results& results, const Envelope& envelope, const EnvelopeSources& sources,
+    std::span<const Combination> combinations, std::span<const Envelope> envelopes,
+    std::size_t depth);
 
 }  // namespace ksn::analysis

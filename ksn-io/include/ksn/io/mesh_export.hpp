@@ -46,9 +46,12 @@ struct BarMesh {
   std::vector<ScalarField> scalars;
 };
 
-/// Builds the mesh and fields of `results` over the model's nodes and bars.
-BarMesh bar_mesh(std::span<const model::Node> nodes, std::span<const model::Bar> bars,
-                 const analysis::Results& results);
+/// Builds the mesh and fields of `results` over the model's nodes and bars. Refused (a Model
+/// error naming the node or bar that differs in both models) when the results were computed
+/// on a model whose nodes or bars are not those of `nodes` and `bars`.
+std::expected<BarMesh, IoError> bar_mesh(std::span<const model::Node> nodes,
+                                         std::span<const model::Bar> bars,
+                                         const analysis::Results& results);
 
 /// The first non-finite value among points, vector fields and scalar fields, as a message;
 /// nothing when all are finite.

@@ -81,9 +81,13 @@ struct StoredResults {
 
 /// A store filled from solved results: one case record per state of `results`, in order;
 /// each lists every model node (in `nodes` order, zeros where the results hold no value)
-/// and every model bar for which the state holds a force record (in `bars` order).
-StoredResults store_results(const analysis::Results& results, std::span<const model::Node> nodes,
-                            std::span<const model::Bar> bars, Provenance provenance);
+/// and every model bar for which the state holds a force record (in `bars` order). Refused
+/// (a Model error naming the node or bar that differs in both models) when the results were
+/// computed on a model whose nodes or bars are not those of `nodes` and `bars`.
+std::expected<StoredResults, IoError> store_results(const analysis::Results& results,
+                                                    std::span<const model::Node> nodes,
+                                                    std::span<const model::Bar> bars,
+                                                    Provenance provenance);
 
 /// Reads the bar-force list of a case: BarRecords in object or array form.
 std::expected<std::vector<BarRecord>, JsonError> read_bar_record(JsonReader& in);
