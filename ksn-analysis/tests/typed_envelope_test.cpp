@@ -194,12 +194,17 @@ TEST(TypedEnvelope, EffortEndsAreTensionPositiveAndEnvelopedIndependently) {
   EXPECT_EQ(en.min[1], (Vec6{2, 27, 28, 29, 30, 31}));
 }
 
-TEST(TypedEnvelope, RefusalsGiveNothing) {
+// Case 1, superposable, and case 9, flagged as a nonlinear driver's state; two nodes, one bar.
+Results linear_and_nonlinear() {
   CaseResults nonlinear = state(9, 2, 1, [](std::size_t, std::size_t) { return 1.0; });
   nonlinear.non_superposable = true;
-  const Results r(
+  return Results(
       {state(1, 2, 1, [](std::size_t p, std::size_t d) { return 1.0 * p + d; }), nonlinear},
       nodes_with_ids({1, 2}));
+}
+
+TEST(TypedEnvelope, RefusalsGiveNothing) {
+  const Results r = linear_and_nonlinear();
   const EnvelopeSources sources(r);
   const std::vector<EnvelopeTerm> case1{{SourceKind::Case, 1, 1.0, 1.0}};
   struct Case {
@@ -253,11 +258,7 @@ TEST(TypedEnvelope, RefusalsNameTheTermThatIsNotSuperposableOrNotFinite) {
   using Refusal = TypedEnvelopeRefusal;
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  CaseResults nonlinear = state(9, 2, 1, [](std::size_t, std::size_t) { return 1.0; });
-  nonlinear.non_superposable = true;
-  const Results r(
-      {state(1, 2, 1, [](std::size_t p, std::size_t d) { return 1.0 * p + d; }), nonlinear},
-      nodes_with_ids({1, 2}));
+  const Results r = linear_and_nonlinear();
   const EnvelopeSources sources(r);
   // Combination 4 names combination 5, whose second coefficient is not a number.
   const std::vector<Combination> combos{
