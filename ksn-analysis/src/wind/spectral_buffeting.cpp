@@ -14,6 +14,8 @@
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/text/format.hpp"
 
+#include "../dynamics/ordered_product.hpp"
+
 namespace ksn::analysis {
 
 namespace {
@@ -115,49 +117,49 @@ std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size
 ModalForceProjector::ModalForceProjector(std::span<const SpectralStation> stations, std::size_t n_modes)
     : stations_(stations),
       modes_(static_cast<Eigen::Index>(n_modes)),
-      gu_(static_cast<Eigen::Index>(stations.size()), modes_),
-      gw_(gu_.rows(), modes_),
-      hu_(gu_.rows(), modes_),
-      hw_(gu_.rows(), modes_),
-      s_q_(modes_, modes_) {}
+      g_(static_cast<Eigen::Index>(2 * stations.size()), modes_),
+      minus_h_(modes_, g_.rows()),
+      s_q_(modes_, modes_),
+      buffers_(std::make_unique<detail::PackBuffers>()) {}
+
+ModalForceProjector::~ModalForceProjector() = default;
 
 // Each entry is an ascending sum from 0. B_A's zero blocks and S_vv's zero cross-component
 // entries add only signed zeros to those sums, so they are skipped; the v rows of G and H are
 // zero and drop out (the lateral gust gives no force). The vertical gust turns the incidence
 // by its component along the lift direction.
+//
+// G holds the u and w rows of each station interleaved (row 2s for u, 2s + 1 for w), so S_Q
+// is one ordered product over 2N rows whose chains meet the terms in the order u, w of station
+// 0, then of station 1, ... H is kept negated and transposed: the ordered kernel subtracts, and
+// 0 - sum of (-h) g is bit for bit the sum of h g, so S_Q is the plain loops' to the last bit.
 const Eigen::MatrixXd& ModalForceProjector::project(const ComponentCrossSpectra& s_vv) {
-  const Eigen::Index n = gu_.rows();
+  const Eigen::Index n = g_.rows() / 2;
   for (Eigen::Index s = 0; s < n; ++s) {
     const SpectralStation& st = stations_[static_cast<std::size_t>(s)];
     const ForceBlock b = buffeting_force_block(st.station);
     for (Eigen::Index m = 0; m < modes_; ++m) {
       const auto& phi = st.projection[static_cast<std::size_t>(m)];
-      gu_(s, m) = ((0.0 + phi[0] * b[0][0]) + phi[1] * b[1][0]) + phi[2] * b[2][0];
-      gw_(s, m) = (((0.0 + phi[0] * b[0][2]) + phi[1] * b[1][2]) + phi[2] * b[2][2]) * st.lift_z;
+      g_(2 * s, m) = ((0.0 + phi[0] * b[0][0]) + phi[1] * b[1][0]) + phi[2] * b[2][0];
+      g_(2 * s + 1, m) = (((0.0 + phi[0] * b[0][2]) + phi[1] * b[1][2]) + phi[2] * b[2][2]) * st.lift_z;
     }
   }
-  for (Eigen::Index m = 0; m < modes_; ++m) {
-    for (Eigen::Index k = 0; k < n; ++k) {
-      double su = 0.0;
-      double sw = 0.0;
-      for (Eigen::Index j = 0; j < n; ++j) {
-        su += gu_(j, m) * s_vv.u(j, k);
-        sw += gw_(j, m) * s_vv.w(j, k);
-      }
-      hu_(k, m) = su;
-      hw_(k, m) = sw;
-    }
+  // -H^T(m, 2k + c) = 0 - sum over stations j of G(2j + c, m) S_c(j, k), for c = u, w.
+  minus_h_.setZero();
+  const Eigen::Index ld_g = g_.rows();
+  const Eigen::Index ld_h = minus_h_.rows();
+  const Eigen::MatrixXd* components[2] = {&s_vv.u, &s_vv.w};
+  for (Eigen::Index c = 0; c < 2; ++c) {
+    const detail::Columns out{minus_h_.data() + c * ld_h, 2 * ld_h};
+    const detail::Strided g_rows{g_.data() + c, ld_g, 2};
+    const detail::Strided spectrum{components[c]->data(), 1, n};
+    detail::ordered_update(out, modes_, n, n, g_rows, spectrum, false, *buffers_);
   }
-  for (Eigen::Index b = 0; b < modes_; ++b) {
-    for (Eigen::Index a = 0; a < modes_; ++a) {
-      double sum = 0.0;
-      for (Eigen::Index s = 0; s < n; ++s) {
-        sum += hu_(s, a) * gu_(s, b);
-        sum += hw_(s, a) * gw_(s, b);
-      }
-      s_q_(a, b) = sum;
-    }
-  }
+  s_q_.setZero();
+  detail::ordered_update({s_q_.data(), modes_}, modes_, modes_, 2 * n, {minus_h_.data(), 1, ld_h},
+                         {g_.data(), 1, ld_g}, false, *buffers_);
+  // The chains above ran 0 - (-x): flip the signed zeros of entries with no term back to +0.
+  s_q_ = s_q_.array() + 0.0;
   return s_q_;
 }
 
@@ -169,22 +171,28 @@ Admittance modal_admittance(double omega_m, double zeta_m, double omega) {
   return {a / d, -c / d};
 }
 
-std::vector<double> response_psd_row(const Eigen::MatrixXd& s_qq, std::span<const double> shapes) {
-  const auto n_modes = static_cast<std::size_t>(s_qq.rows());
-  const std::size_t n_dofs = n_modes == 0 ? 0 : shapes.size() / n_modes;
-  std::vector<double> row(n_dofs, 0.0);
-  for (std::size_t i = 0; i < n_dofs; ++i) {
-    const double* r = shapes.data() + i * n_modes;
+ResponsePsdRows::ResponsePsdRows(std::span<const double> shapes, std::size_t n_modes)
+    : shapes_(shapes),
+      modes_(static_cast<Eigen::Index>(n_modes)),
+      dofs_(n_modes == 0 ? 0 : static_cast<Eigen::Index>(shapes.size() / n_modes)),
+      minus_t_(dofs_, modes_),
+      buffers_(std::make_unique<detail::PackBuffers>()) {}
+
+ResponsePsdRows::~ResponsePsdRows() = default;
+
+// psd_i = sum over b of r_b (sum over a of r_a S_qq(a, b)): one ordered product of the
+// DOF-major shapes with S_qq (kept negated, as the kernel subtracts), then one dot product per
+// DOF, both in ascending mode order. A mode exactly 0 at a DOF adds exact zeros.
+void ResponsePsdRows::evaluate(const Eigen::MatrixXd& s_qq, std::span<double> out) {
+  minus_t_.setZero();
+  detail::ordered_update({minus_t_.data(), dofs_}, dofs_, modes_, modes_, {shapes_.data(), modes_, 1},
+                         {s_qq.data(), 1, s_qq.rows()}, false, *buffers_);
+  for (Eigen::Index i = 0; i < dofs_; ++i) {
+    const double* r = shapes_.data() + i * modes_;
     double sum = 0.0;
-    for (std::size_t a = 0; a < n_modes; ++a) {
-      if (r[a] == 0.0) continue;
-      for (std::size_t b = 0; b < n_modes; ++b) {
-        sum += (s_qq(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b)) * r[a]) * r[b];
-      }
-    }
-    row[i] = sum;
+    for (Eigen::Index b = 0; b < modes_; ++b) sum -= minus_t_(i, b) * r[b];
+    out[static_cast<std::size_t>(i)] = sum + 0.0;
   }
-  return row;
 }
 
 std::optional<std::vector<double>> response_psd_at(const WindSpectralResult& result, std::int64_t node,
@@ -318,6 +326,7 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   Eigen::MatrixXd s_qq(em, em);
   std::vector<Admittance> h(n_modes);
   ModalForceProjector projector(*stations, n_modes);
+  ResponsePsdRows rows(shapes, n_modes);
 
   for (std::size_t k = 0; k < out.frequencies.size(); ++k) {
     const double n = out.frequencies[k];
@@ -338,8 +347,7 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
         c2(a, b) += w2 * v;
       }
     }
-    std::vector<double> row = response_psd_row(s_qq, shapes);
-    std::copy(row.begin(), row.end(), out.psd.begin() + static_cast<std::ptrdiff_t>(k * n_dofs));
+    rows.evaluate(s_qq, std::span<double>(out.psd).subspan(k * n_dofs, n_dofs));
   }
 
   out.rms.assign(n_dofs, 0.0);

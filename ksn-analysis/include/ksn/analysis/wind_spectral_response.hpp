@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,6 +25,10 @@
 
 namespace ksn::analysis {
 
+namespace detail {
+struct PackBuffers;
+}
+
 /// One contributing bar: the modal projection (drag, lift, moment) of its station per mode,
 /// the station, the bar length (its tributary length) and the vertical component of its lift
 /// direction, the share of the vertical gust w that turns the incidence (1 on a level deck,
@@ -36,18 +41,21 @@ struct SpectralStation {
 };
 
 /// The per-frequency modal force spectrum S_Q = Phi^T B_A S_vv B_A^T Phi of fixed stations,
-/// formed as G = B_A^T Phi, H = S_vv^T G, S_Q = H^T G (S_FF is never formed), with its
-/// working matrices held between frequencies.
+/// formed as G = B_A^T Phi, H = S_vv^T G, S_Q = H^T G (S_FF is never formed) by blocked
+/// products whose every entry is an ascending sum from 0, with its working matrices held
+/// between frequencies.
 class ModalForceProjector {
  public:
   ModalForceProjector(std::span<const SpectralStation> stations, std::size_t n_modes);
+  ~ModalForceProjector();
   /// S_Q (modes x modes) for the stations' cross-spectra at one frequency.
   const Eigen::MatrixXd& project(const ComponentCrossSpectra& s_vv);
 
  private:
   std::span<const SpectralStation> stations_;
   Eigen::Index modes_;
-  Eigen::MatrixXd gu_, gw_, hu_, hw_, s_q_;
+  Eigen::MatrixXd g_, minus_h_, s_q_;
+  std::unique_ptr<detail::PackBuffers> buffers_;
 };
 
 /// A complex mechanical admittance.
@@ -64,9 +72,23 @@ Admittance modal_admittance(double omega_m, double zeta_m, double omega);
 /// when the table cannot be held.
 std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size_t n_dofs);
 
-/// The response PSD of every DOF from the modal response cross-spectrum S_qq and the
-/// DOF-major shapes, skipping modes whose shape is exactly 0 at the DOF.
-std::vector<double> response_psd_row(const Eigen::MatrixXd& s_qq, std::span<const double> shapes);
+/// The response PSD of every DOF from the modal response cross-spectrum S_qq, over fixed
+/// DOF-major shapes (viewed, not copied): psd_i = sum over b of r_b (sum over a of r_a S_qq(a, b)),
+/// r the shapes at DOF i, by one blocked product per frequency with its working matrix held
+/// between frequencies.
+class ResponsePsdRows {
+ public:
+  ResponsePsdRows(std::span<const double> shapes, std::size_t n_modes);
+  ~ResponsePsdRows();
+  /// Writes the PSD of every DOF (shapes.size() / n_modes values) to `out`.
+  void evaluate(const Eigen::MatrixXd& s_qq, std::span<double> out);
+
+ private:
+  std::span<const double> shapes_;
+  Eigen::Index modes_, dofs_;
+  Eigen::MatrixXd minus_t_;
+  std::unique_ptr<detail::PackBuffers> buffers_;
+};
 
 /// The buffeting response. Vectors over the DOFs have 6 entries per node in node order.
 struct WindSpectralResult : NodeDofLayout {
