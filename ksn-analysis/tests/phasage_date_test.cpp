@@ -149,6 +149,23 @@ TEST(PhasageDate, RateBankMatchesTheHereditarySum) {
   ASSERT_EQ(h.bar_histories[0].size(), 2u);
   h.record_forces(std::span(&bar, 1), 61.0);
   EXPECT_EQ(h.bar_histories[0].size(), 2u);
+  EXPECT_EQ(h.days, (std::vector<double>{28.0, 60.0}));
+
+  // The step bound read from the bank: sum over steps of dphi(a, b) |df| for a later interval.
+  h.rate_bank->absorb(*kelvin.chain, h.bar_histories);
+  const auto w = HereditaryState::KelvinRateBank::unit_weights(*kelvin.chain, 60.0, 100.0, 400.0);
+  const std::array<double, 12> spread = h.rate_bank->magnitude_creep(0, w);
+  for (std::size_t k = 0; k < 12; ++k) {
+    double want = 0.0;
+    double size = 0.0;
+    for (const auto& s : h.bar_histories[0]) {
+      const double dphi = kernel_phi(kelvin, c, 400.0, s.applied_at) - kernel_phi(kelvin, c, 100.0, s.applied_at);
+      want += dphi * std::abs(s.delta_forces[k]);
+      size += std::abs(s.delta_forces[k]);
+    }
+    EXPECT_NEAR(spread[k], want, 1e-12 * (want + 1.0)) << k;
+    EXPECT_DOUBLE_EQ(h.rate_bank->magnitudes[0][k], size) << k;
+  }
   const auto bank = h.rate_bank->advance(*kelvin.chain, h.bar_histories, 60.0, 400.0);
   const Rigidities rig{1.5e10, 2e9, 3e9};
   const double r = ratio(c);

@@ -120,19 +120,26 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 /// The forces the Date itself imposes are not in the histories yet: when the concrete
 /// shrinks over the Date, a force born at t_prev must creep within the bound as well
 /// (ratio·Δφ(a, b; t_prev)), so that a Date from an empty history is cut like any other.
+/// Under kelvin_chain the sums come from the rate bank, which has absorbed every recorded
+/// step (a cost per candidate step that does not grow with the history); under volterra each
+/// bar walks its history.
 std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryState& h, double t, double ratio) {
   const std::size_t n = h.bar_histories.size();
   const double t_prev = run.date;
+  const double scale = std::abs(ratio);
   const bool imposed = run.concrete->shrinkage(t) != run.shr_prev &&
                        std::ranges::any_of(std::views::iota(std::size_t{0}, run.model->bars.size()),
                                            [&](std::size_t p) { return creeps(run, p); });
-  const auto fine = [&](double a, double b) {
-    if (imposed) {
-      const double dphi = run.concrete->creep_coefficient(b, t_prev) - run.concrete->creep_coefficient(a, t_prev);
-      if (std::abs(ratio * dphi) > kMaxHereditaryStepCreep) return false;
+  // A NaN sum cannot be refined and counts as fine.
+  const auto within = [](const std::array<double, 12>& num, const std::array<double, 12>& den) {
+    for (std::size_t k = 0; k < 12; ++k) {
+      if (num[k] > kMaxHereditaryStepCreep * den[k]) return false;
     }
-    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
-    const auto bar_fine = pool::par_map(n, 16, [&](std::size_t p) -> char {
+    return true;
+  };
+  const auto history_fine = [&](double a, double b) {
+    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.days, a, b);
+    return pool::par_map(n, 16, [&](std::size_t p) -> char {
       if (!creeps(run, p)) return 1;
       std::array<double, 12> num{};
       std::array<double, 12> den{};
@@ -143,12 +150,25 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryStat
           den[k] += std::abs(s.delta_forces[k]);
         }
       }
-      // A NaN sum cannot be refined and counts as fine.
-      for (std::size_t k = 0; k < 12; ++k) {
-        if (num[k] > kMaxHereditaryStepCreep * den[k]) return 0;
-      }
-      return 1;
+      return within(num, den) ? 1 : 0;
     });
+  };
+  const auto bank_fine = [&](double a, double b) {
+    const HereditaryState::KelvinRateBank& bank = *h.rate_bank;
+    const std::vector<double> w = HereditaryState::KelvinRateBank::unit_weights(*run.kernel.chain, t_prev, a, b);
+    return pool::par_map(n, 64, [&](std::size_t p) -> char {
+      if (!creeps(run, p)) return 1;
+      std::array<double, 12> num = bank.magnitude_creep(p, w);
+      for (double& v : num) v *= scale;
+      return within(num, bank.magnitudes[p]) ? 1 : 0;
+    });
+  };
+  const auto fine = [&](double a, double b) {
+    if (imposed) {
+      const double dphi = run.concrete->creep_coefficient(b, t_prev) - run.concrete->creep_coefficient(a, t_prev);
+      if (std::abs(ratio * dphi) > kMaxHereditaryStepCreep) return false;
+    }
+    const std::vector<char> bar_fine = h.rate_bank ? bank_fine(a, b) : history_fine(a, b);
     return std::ranges::all_of(bar_fine, [](char f) { return f != 0; });
   };
   std::vector<double> ends;
@@ -169,6 +189,7 @@ std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, double t
     throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
   }
   h.record_forces(run.acc.bar_forces, run.date);
+  if (h.rate_bank) h.rate_bank->absorb(*run.kernel.chain, h.bar_histories);
   double a = run.date;
   double shr_a = run.shr_prev;
   bool solved = false;
@@ -186,14 +207,12 @@ std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, double t
   return solved;
 }
 
-/// The volterra and kelvin_chain creep of [t_prev, t]: every recorded force change creeps
-/// from its own day. The rate bank's creep is discarded in the linear regime, but the bank
-/// keeps pace for a later second-order Date.
-std::expected<bool, AnalysisError> hereditary_creep(PhasageRun& run, double t, double ratio) {
+/// The volterra creep of [t_prev, t]: every recorded force change creeps from its own day.
+std::expected<bool, AnalysisError> volterra_creep(PhasageRun& run, double t, double ratio) {
   const std::size_t n = run.acc.bar_forces.size();
   return hereditary_substeps(run, t, ratio, [&](double a, double b, double dshr, const auto&) {
     const HereditaryState& h = *run.hereditary;
-    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.bar_histories, a, b);
+    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.days, a, b);
     const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
       if (!creeps(run, p)) return std::nullopt;
       auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p), steps, ratio,
@@ -205,23 +224,38 @@ std::expected<bool, AnalysisError> hereditary_creep(PhasageRun& run, double t, d
   });
 }
 
+/// The creep loads of one kelvin_chain sub-step: each bar's pseudo end forces from the rate
+/// bank (the chain's exact creep of its whole force history) as imposed strains.
+std::vector<model::Load> rate_creep_loads(const PhasageRun& run, double ratio, double dshr,
+                                          const std::vector<std::array<double, 12>>& pseudo) {
+  return pool::par_filter_map(run.acc.bar_forces.size(), 16, [&](std::size_t p) -> std::optional<model::Load> {
+    if (!creeps(run, p)) return std::nullopt;
+    BarState bar;
+    bar.bar = run.acc.bar_forces[p].bar;
+    bar.length = run.acc.bar_forces[p].length;
+    bar.f_local = pseudo[p];
+    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
+    if (!load) return std::nullopt;
+    return model::Load{*load};
+  });
+}
+
+/// The kelvin_chain creep of [t_prev, t] in the linear regime: the rate bank's creep over
+/// each sub-step, solved as a linear increment. The bank holds a fixed-size state per bar, so
+/// a Date costs the same however long the history.
+std::expected<bool, AnalysisError> kelvin_creep(PhasageRun& run, double t, double ratio) {
+  return hereditary_substeps(run, t, ratio, [&](double, double, double dshr, const auto& pseudo) {
+    return add_creep(run, rate_creep_loads(run, ratio, dshr, pseudo));
+  });
+}
+
 /// @brief The kelvin_chain creep of [t_prev, t] under the second_order regime: over each
 /// sub-step the rate bank steps every bar's chain units and their pseudo end forces become
 /// imposed strains, solved as one geometric-nonlinear increment about the accumulated state.
 std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio) {
-  const std::size_t n = run.acc.bar_forces.size();
   auto solved = hereditary_substeps(run, t, ratio, [&](double, double, double dshr, const auto& pseudo)
                                                        -> std::expected<bool, AnalysisError> {
-    const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
-      if (!creeps(run, p)) return std::nullopt;
-      BarState bar;
-      bar.bar = run.acc.bar_forces[p].bar;
-      bar.length = run.acc.bar_forces[p].length;
-      bar.f_local = pseudo[p];
-      auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
-      if (!load) return std::nullopt;
-      return model::Load{*load};
-    });
+    const std::vector<model::Load> loads = rate_creep_loads(run, ratio, dshr, pseudo);
     if (loads.empty()) return false;
     auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
     if (!inc) return std::unexpected(std::move(inc.error()));
@@ -257,8 +291,12 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
     run.shr_prev = run.concrete->shrinkage(t);
     return {};
   }
-  auto solved = run.kernel.kind == CreepKernel::Kind::OneShot ? one_shot_creep(run, t, ratio)
-                                                              : hereditary_creep(run, t, ratio);
+  std::expected<bool, AnalysisError> solved = false;
+  switch (run.kernel.kind) {
+    case CreepKernel::Kind::OneShot: solved = one_shot_creep(run, t, ratio); break;
+    case CreepKernel::Kind::Volterra: solved = volterra_creep(run, t, ratio); break;
+    case CreepKernel::Kind::KelvinChain: solved = kelvin_creep(run, t, ratio); break;
+  }
   if (!solved) return std::unexpected(std::move(solved.error()));
   if (*solved) run.regime_stamps.emplace_back("date-creep", run.regime);
   if (auto ok = deferred_tendon_losses(run, t, dshr, ratio); !ok) return ok;

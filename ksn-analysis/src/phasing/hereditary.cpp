@@ -20,6 +20,12 @@ void HereditaryState::record_forces(std::span<const BarForces> bars, double d) {
     step.applied_at = d;
     bar_histories[p].push_back(step);
     last = f;
+    // The clock never runs back, so a new day goes at the end.
+    if (days.empty() || d > days.back()) {
+      days.push_back(d);
+    } else if (const auto at = std::ranges::lower_bound(days, d); !(*at == d)) {
+      days.insert(at, d);
+    }
   }
 }
 
@@ -34,32 +40,73 @@ void HereditaryState::record_tendon_stress(std::size_t pos, double sigma, double
   h.last_sigma = sigma;
 }
 
-std::vector<std::array<double, 12>> HereditaryState::KelvinRateBank::advance(
-    const model::KelvinChain& chain, const std::vector<std::vector<ForceStep>>& histories,
-    double t_prev, double t) {
-  std::vector<std::array<double, 12>> out(unit_strains.size());
-  const double dt = t - t_prev;
-  for (std::size_t b = 0; b < unit_strains.size(); ++b) {
-    auto& strains = unit_strains[b];
+void HereditaryState::KelvinRateBank::absorb(const model::KelvinChain& chain,
+                                             const std::vector<std::vector<ForceStep>>& histories) {
+  for (std::size_t b = 0; b < unit_targets.size(); ++b) {
     auto& targets = unit_targets[b];
+    auto& spread = magnitude_targets[b];
     const auto& history = histories[b];
     for (std::size_t s = absorbed[b]; s < history.size(); ++s) {
+      const std::array<double, 12>& df = history[s].delta_forces;
+      for (std::size_t j = 0; j < 12; ++j) magnitudes[b][j] += std::abs(df[j]);
       const std::vector<double> a = chain.coeffs_at(history[s].applied_at);
       const std::size_t n = std::min({a.size(), targets.size(), chain.taus.size()});
       for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t j = 0; j < 12; ++j) targets[k][j] += a[k] * history[s].delta_forces[j];
+        for (std::size_t j = 0; j < 12; ++j) {
+          targets[k][j] += a[k] * df[j];
+          spread[k][j] += a[k] * std::abs(df[j]);
+        }
       }
     }
     absorbed[b] = history.size();
-    const std::size_t units = std::min(strains.size(), chain.taus.size());
+  }
+}
+
+std::vector<std::array<double, 12>> HereditaryState::KelvinRateBank::advance(
+    const model::KelvinChain& chain, const std::vector<std::vector<ForceStep>>& histories,
+    double t_prev, double t) {
+  absorb(chain, histories);
+  std::vector<std::array<double, 12>> out(unit_strains.size());
+  const std::size_t units = std::min(unit_strains.empty() ? 0 : unit_strains[0].size(), chain.taus.size());
+  std::vector<double> decay(units);
+  for (std::size_t k = 0; k < units; ++k) decay[k] = std::exp(-(t - t_prev) / chain.taus[k]);
+  for (std::size_t b = 0; b < unit_strains.size(); ++b) {
+    // A bar with no recorded step (not yet active) has all its units at rest at zero.
+    if (absorbed[b] == 0) continue;
     for (std::size_t k = 0; k < units; ++k) {
-      const double g = std::exp(-dt / chain.taus[k]);
+      const double g = decay[k];
+      auto& strains = unit_strains[b][k];
+      const auto& targets = unit_targets[b][k];
       for (std::size_t j = 0; j < 12; ++j) {
-        const double next = targets[k][j] + (strains[k][j] - targets[k][j]) * g;
-        out[b][j] += next - strains[k][j];
-        strains[k][j] = next;
+        const double next = targets[j] + (strains[j] - targets[j]) * g;
+        out[b][j] += next - strains[j];
+        strains[j] = next;
       }
+      auto& spread = magnitude_strains[b][k];
+      const auto& spread_targets = magnitude_targets[b][k];
+      for (std::size_t j = 0; j < 12; ++j) spread[j] = spread_targets[j] + (spread[j] - spread_targets[j]) * g;
     }
+  }
+  return out;
+}
+
+std::vector<double> HereditaryState::KelvinRateBank::unit_weights(const model::KelvinChain& chain, double t_bank,
+                                                                  double a, double b) {
+  std::vector<double> w(chain.taus.size());
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    w[k] = std::exp(-(a - t_bank) / chain.taus[k]) - std::exp(-(b - t_bank) / chain.taus[k]);
+  }
+  return w;
+}
+
+std::array<double, 12> HereditaryState::KelvinRateBank::magnitude_creep(std::size_t pos,
+                                                                        std::span<const double> unit_weights) const {
+  std::array<double, 12> out{};
+  const auto& strains = magnitude_strains[pos];
+  const auto& targets = magnitude_targets[pos];
+  const std::size_t units = std::min(strains.size(), unit_weights.size());
+  for (std::size_t k = 0; k < units; ++k) {
+    for (std::size_t j = 0; j < 12; ++j) out[j] += (targets[k][j] - strains[k][j]) * unit_weights[k];
   }
   return out;
 }
@@ -79,16 +126,7 @@ double kernel_phi(const CreepKernel& kernel, const model::TimeDependentConcrete&
 }
 
 PhiSteps PhiSteps::of(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
-                      std::span<const std::vector<HereditaryState::ForceStep>> histories, double t_prev,
-                      double t) {
-  // Few distinct days among many steps: a sorted list grows only by a day not yet in it.
-  std::vector<double> days;
-  for (const auto& history : histories) {
-    for (const HereditaryState::ForceStep& s : history) {
-      const auto at = std::ranges::lower_bound(days, s.applied_at);
-      if (at == days.end() || !(*at == s.applied_at)) days.insert(at, s.applied_at);
-    }
-  }
+                      std::span<const double> days, double t_prev, double t) {
   PhiSteps out;
   out.by_day.reserve(days.size());
   for (const double d : days) {
@@ -133,9 +171,12 @@ std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
     const BarState& bar, std::span<const HereditaryState::ForceStep> history, const Rigidities& rig,
     const CreepKernel& kernel, const model::TimeDependentConcrete& concrete, double t_prev, double t,
     double ratio, double delta_shrinkage) {
-  const std::vector<HereditaryState::ForceStep> own(history.begin(), history.end());
-  return hereditary_creep_load(bar, history, rig, PhiSteps::of(kernel, concrete, std::span(&own, 1), t_prev, t),
-                               ratio, delta_shrinkage);
+  std::vector<double> days;
+  for (const HereditaryState::ForceStep& s : history) days.push_back(s.applied_at);
+  std::ranges::sort(days);
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+  return hereditary_creep_load(bar, history, rig, PhiSteps::of(kernel, concrete, days, t_prev, t), ratio,
+                               delta_shrinkage);
 }
 
 double hereditary_tendon_creep(const HereditaryState::TendonHistory& history,

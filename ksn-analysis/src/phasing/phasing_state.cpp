@@ -44,6 +44,9 @@ HereditaryState HereditaryState::create(std::size_t bar_count, std::optional<std
     KelvinRateBank bank;
     bank.unit_strains.assign(bar_count, std::vector<std::array<double, 12>>(*units));
     bank.unit_targets.assign(bar_count, std::vector<std::array<double, 12>>(*units));
+    bank.magnitude_strains = bank.unit_strains;
+    bank.magnitude_targets = bank.unit_targets;
+    bank.magnitudes.assign(bar_count, {});
     bank.absorbed.assign(bar_count, 0);
     h.rate_bank = std::move(bank);
   }
@@ -56,6 +59,9 @@ void HereditaryState::reset_bar(std::size_t pos) {
   if (rate_bank) {
     for (auto& r : rate_bank->unit_strains.at(pos)) r = {};
     for (auto& r : rate_bank->unit_targets.at(pos)) r = {};
+    for (auto& r : rate_bank->magnitude_strains.at(pos)) r = {};
+    for (auto& r : rate_bank->magnitude_targets.at(pos)) r = {};
+    rate_bank->magnitudes.at(pos) = {};
     rate_bank->absorbed.at(pos) = 0;
   }
 }

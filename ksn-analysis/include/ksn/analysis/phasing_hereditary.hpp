@@ -24,11 +24,10 @@ double kernel_phi(const CreepKernel& kernel, const model::TimeDependentConcrete&
 struct PhiSteps {
   std::vector<std::pair<double, double>> by_day;
 
-  /// @brief Δφ of every distinct recording day of `histories`: each recording stamps the same
-  /// day on every bar it changes, so the increments are computed once per day, not per bar.
+  /// @brief Δφ of every recording day `days` (ascending, distinct): each recording stamps the
+  /// same day on every bar it changes, so the increments are computed once per day, not per bar.
   static PhiSteps of(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
-                     std::span<const std::vector<HereditaryState::ForceStep>> histories,
-                     double t_prev, double t);
+                     std::span<const double> days, double t_prev, double t);
   /// Δφ of a day of the table (a day not in it is a broken invariant).
   double at(double day) const;
 };

@@ -54,26 +54,46 @@ struct HereditaryState {
     std::vector<StressStep> steps;
     double last_sigma = 0.0;
   };
-  /// Rate-type state of the Kelvin chain, per model bar.
+  /// Rate-type state of the Kelvin chain, per model bar: the unit strains of the recorded
+  /// force steps, and the same units driven by the steps' magnitudes |Δf|, which bound the
+  /// creep a sub-step would add without walking the history.
   struct KelvinRateBank {
     /// Per bar, one 12-value record per chain unit.
     std::vector<std::vector<std::array<double, 12>>> unit_strains;
     std::vector<std::vector<std::array<double, 12>>> unit_targets;
+    /// As `unit_strains` and `unit_targets`, driven by |Δf| of every step.
+    std::vector<std::vector<std::array<double, 12>>> magnitude_strains;
+    std::vector<std::vector<std::array<double, 12>>> magnitude_targets;
+    /// Per bar, Σ |Δf| of the absorbed steps, per component.
+    std::vector<std::array<double, 12>> magnitudes;
     /// Per bar, the number of history entries already absorbed.
     std::vector<std::size_t> absorbed;
 
+    /// Adds the history entries not yet absorbed to the unit targets.
+    void absorb(const model::KelvinChain& chain, const std::vector<std::vector<ForceStep>>& histories);
     /// @brief Absorbs the new history entries, then steps every unit from `t_prev` to `t`
     /// exactly (stresses constant in between).
     /// @return per model bar, the change of its 12 creep pseudo end forces
     std::vector<std::array<double, 12>> advance(const model::KelvinChain& chain,
                                                 const std::vector<std::vector<ForceStep>>& histories,
                                                 double t_prev, double t);
+    /// @brief Σ_j Δφ_j |Δf_j| of bar `pos` over [a, b] for the steps absorbed so far, the
+    /// units standing where the bank last stepped them (at `t_bank` <= a). The chain's
+    /// coefficients are non-negative, so every Δφ_j >= 0 and this is the history's
+    /// Σ_j |Δφ_j| |Δf_j| to rounding.
+    std::array<double, 12> magnitude_creep(std::size_t pos, std::span<const double> unit_weights) const;
+    /// The weights exp(−(a − t_bank)/τ_k) − exp(−(b − t_bank)/τ_k) of `magnitude_creep`.
+    static std::vector<double> unit_weights(const model::KelvinChain& chain, double t_bank, double a, double b);
   };
 
   std::vector<std::vector<ForceStep>> bar_histories;
   std::vector<std::array<double, 12>> last_forces;
   std::vector<TendonHistory> tendon_histories;
   std::optional<KelvinRateBank> rate_bank;
+  /// The distinct days of the bars' force steps, ascending: the days a creep-function
+  /// increment is needed for, kept as they are recorded instead of gathered from every
+  /// history at every step.
+  std::vector<double> days;
 
   /// Empty histories and zero records for `bar_count` bars; a rate bank of `units` units
   /// per bar when `units` is given.
