@@ -117,6 +117,7 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 std::expected<std::string, ReadFailure> read_regular_file(const fs::path& path, std::size_t max_bytes) {
+  if (holds_nul(path.native())) return std::unexpected(ReadFailure{std::string(kNulInFileName)});
   // Non-blocking, so that opening a FIFO does not wait for a writer; the type check on the
   // opened descriptor then refuses it, a device or a directory before any read.
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
@@ -156,6 +157,7 @@ std::expected<std::string, IoError> read_text_file(const std::string& path) {
 }
 
 std::expected<void, IoError> write_file_atomically(const std::string& path, std::string_view text) {
+  if (holds_nul(path)) return std::unexpected(IoError::read(std::string(kNulInFileName)));
   auto target = write_target(path);
   if (!target) return std::unexpected(target.error());
   const std::string destination = target->path.string();

@@ -127,6 +127,20 @@ TEST_F(FileLayer, WritersRefuseToReplaceWhatIsNotARegularFile) {
   EXPECT_EQ(names(), (std::vector<std::string>{"pipe", "sock", "sub", "to_pipe"}));
 }
 
+TEST_F(FileLayer, NamesHoldingANulAreRefusedBeforeAnyFileIsTouched) {
+  // Cut short at the NUL, each name would reach the existing file "kept".
+  const std::string kept = put("kept", "old");
+  const std::string cut = kept + std::string("\0.bak", 5);
+  auto read = ksn::io::read_text_file(cut);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().message(), "read error: file name contained an unexpected NUL byte");
+  auto written = ksn::io::write_file_atomically(cut, "new");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(), "read error: file name contained an unexpected NUL byte");
+  EXPECT_EQ(content(kept), "old");
+  EXPECT_EQ(names(), (std::vector<std::string>{"kept"}));
+}
+
 TEST_F(FileLayer, ReplacedFileKeepsItsModeAndOwner) {
   for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0755}}) {
     const std::string path = put("store.json", "old");

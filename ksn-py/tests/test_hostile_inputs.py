@@ -2,12 +2,14 @@
 ST1 decks that would emit or keep gigabytes, devices, FIFOs, sockets and directories given to
 the file readers and writers, and a YAML shape that defeated the flow thinning."""
 
+import inspect
 import os
 import socket
 import stat
 
 import pytest
 
+import kestrane
 from bounded_child import outcome_of, run_bounded
 
 # ---------------------------------------------------------------------------------------------
@@ -77,6 +79,7 @@ def test_readers_refuse_devices_fifos_and_directories_at_once(tmp_path, name, ca
 # symbolic link is followed to the file it names.
 
 _WRITER_SETUP = """\
+import inspect
 import os
 import kestrane
 from deck_frames import FRAMES
@@ -149,3 +152,82 @@ def test_writers_keep_the_mode_and_follow_links(tmp_path, writer):
     assert os.path.islink(tmp_path / "link.out") and os.readlink(tmp_path / "link.out") == "private.out"
     assert private.read_bytes() == shared.read_bytes() != b"old"
     assert sorted(os.listdir(tmp_path)) == ["link.out", "private.out", "shared.out"]
+
+
+# ---------------------------------------------------------------------------------------------
+# File names: a NUL would cut the name short at the platform and so name another file, one
+# that exists here. Every callable taking a file name refuses it before touching any file.
+
+# Parameters named `path` that are not file names: the route of a moving load.
+_ROUTE_PATHS = {"Model.hslm_resonance_sweep", "Model.moving_convoy_force"}
+
+
+def _file_fixtures(tmp_path):
+    """The objects the calls need and a readable file of each kind, keyed by its role."""
+    from deck_frames import FRAMES
+    from test_snapshot import saved_run
+
+    model = FRAMES[0][2]()
+    results = model.solve()
+    stored = kestrane.results_from_json(model.results_to_json(results))
+    run = saved_run()
+    files = {"results": tmp_path / "results.json", "snapshot": tmp_path / "snapshot.json",
+             "yaml": tmp_path / "deck.yaml", "st1": tmp_path / "deck.st1", "dir": tmp_path}
+    stored.write(str(files["results"]))
+    run.write_snapshot("S", str(files["snapshot"]))
+    files["yaml"].write_text(FRAMES[1][1])
+    files["st1"].write_text(_BEAM)
+    objects = {"model": model, "results": results, "stored": stored, "run": run}
+    return objects, {role: str(p) for role, p in files.items()}
+
+
+# (callable, the file it would reach cut short, the call on objects `o` and name `p`)
+FILE_CALLS = [
+    ("read_results", "results", lambda o, p: kestrane.read_results(p)),
+    ("read_snapshot", "snapshot", lambda o, p: kestrane.read_snapshot(p)),
+    ("solve_yaml", "yaml", lambda o, p: kestrane.solve_yaml(p)),
+    ("solve_yaml_study", "yaml", lambda o, p: kestrane.solve_yaml_study(p)),
+    ("import_st1_file", "st1", lambda o, p: kestrane.import_st1_file(p)),
+    ("import_st1", "dir", lambda o, p: kestrane.import_st1("LIRE 'deck.st1'\n", base_dir=p)),
+    ("StoredResults.write", "results", lambda o, p: o["stored"].write(p)),
+    ("Phasage.write_snapshot", "snapshot", lambda o, p: o["run"].write_snapshot("S", p)),
+    ("Model.write_vtu", "results", lambda o, p: o["model"].write_vtu(o["results"], p)),
+    ("Model.write_xdmf", "results", lambda o, p: o["model"].write_xdmf(o["results"], p)),
+    ("write_vtp", "results", lambda o, p: kestrane.write_vtp(p, [(0.0, 0.0, 0.0)], [])),
+]
+
+
+def _callables_taking_a_file_name():
+    found = set()
+    for name in dir(kestrane):
+        owner = getattr(kestrane, name)
+        members = [(name, owner)]
+        if isinstance(owner, type):
+            members += [(f"{name}.{m}", getattr(owner, m)) for m in dir(owner) if not m.startswith("_")]
+        for qualified, member in members:
+            try:
+                parameters = inspect.signature(member).parameters
+            except (TypeError, ValueError):
+                continue
+            if {"path", "base_dir"} & parameters.keys():
+                found.add(qualified)
+    return found - _ROUTE_PATHS
+
+
+def test_every_callable_taking_a_file_name_is_walked():
+    assert _callables_taking_a_file_name() == {name for name, _, _ in FILE_CALLS}
+
+
+def test_file_names_holding_a_nul_are_refused_before_any_file_is_touched(tmp_path):
+    objects, files = _file_fixtures(tmp_path)
+    before = {p: p.read_bytes() for p in tmp_path.iterdir() if p.is_file()}
+    for name, role, call in FILE_CALLS:
+        call(objects, files[role])  # the name without its tail is a good file for this call
+        written = {p: p.read_bytes() for p in tmp_path.iterdir() if p.is_file()}
+        with pytest.raises(ValueError) as refused:
+            call(objects, files[role] + "\0.bak")
+        assert str(refused.value).endswith("file name contained an unexpected NUL byte"), name
+        assert "\0" not in str(refused.value), name
+        after = {p: p.read_bytes() for p in tmp_path.iterdir() if p.is_file()}
+        assert after == written, name
+    assert set(before) <= set(after)

@@ -137,10 +137,10 @@ std::expected<void, St1Error> expand_into(std::string& out, std::string_view tex
 }  // namespace
 
 std::expected<fs::path, St1Error> native_path(std::string_view utf8) {
-  if (utf8.find('\0') != std::string_view::npos) {
+  if (io::holds_nul(utf8)) {
     std::string shown;
     for (const char c : utf8) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return std::unexpected(St1Error::Io{shown, "file name contained an unexpected NUL byte"});
+    return std::unexpected(St1Error::Io{shown, std::string(io::kNulInFileName)});
   }
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }

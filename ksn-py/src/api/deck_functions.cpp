@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "api/file_args.hpp"
 #include "api/results.hpp"
 #include "api/study_section.hpp"
 #include "core/declare.hpp"
@@ -13,6 +12,7 @@
 #include "ksn/analysis/study_sections.hpp"
 #include "ksn/io/deck_load.hpp"
 #include "ksn/io/deck_schema.hpp"
+#include "ksn/io/text_file.hpp"
 #include "ksn/model/study.hpp"
 #include "ksn/text/format.hpp"
 
@@ -33,7 +33,7 @@ T loaded_or_raise(std::expected<T, io::IoError> outcome) {
   return std::move(*outcome);
 }
 
-std::string deck_text(const std::string& path) { return loaded_or_raise(read_path(path)); }
+std::string deck_text(const std::string& path) { return loaded_or_raise(io::read_text_file(path)); }
 
 analysis::Results solved_or_raise(const model::Model& m) {
   auto outcome = analysis::solve_static(m);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/file_args.hpp"
 #include "api/model_methods.hpp"
 #include "api/phasage.hpp"
 #include "api/results.hpp"
@@ -136,6 +137,7 @@ std::string snapshot_json(const PyPhasage& self, std::string label) {
 }
 
 void write_snapshot(const PyPhasage& self, std::string label, std::string path) {
+  check_path(path);
   auto read = model_api::take_or_raise(io::snapshot_from_json(snapshot_json(self, std::move(label))),
                                        "snapshot deserialization failed: ");
   auto written = io::write_snapshot(path, read.snapshot, read.provenance);

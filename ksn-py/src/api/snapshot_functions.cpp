@@ -2,6 +2,7 @@
 // its canonical text, the input of the resuming solves.
 #include <string>
 
+#include "api/file_args.hpp"
 #include "api/model_methods.hpp"
 #include "core/declare.hpp"
 #include "ksn/io/snapshot.hpp"
@@ -11,6 +12,7 @@ namespace ksn::py {
 namespace {
 
 std::string read_snapshot_body(std::string path) {
+  check_path(path);
   auto read = io::read_snapshot(path);
   if (!read) raise_value_error("read_snapshot failed for " + path + ": " + read.error().message());
   return model_api::take_or_raise(io::snapshot_to_json(read->snapshot, read->provenance),

@@ -39,6 +39,8 @@ std::string import_st1_body(std::string src, std::optional<std::string> base_dir
 }
 
 std::string import_st1_file_body(std::string path) {
+  // Refused before the name is echoed: a raw NUL would cut the error text short where shown.
+  if (auto native = st1::native_path(path); !native) raise_value_error("ST1 parse failed: " + native.error().message());
   return script_or_raise(st1::transpile_st1_file(path),
                          "ST1 parse failed for " + path + ": ");
 }

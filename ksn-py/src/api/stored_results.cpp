@@ -10,6 +10,7 @@
 #include "api/file_args.hpp"
 #include "api/keywords.hpp"
 #include "core/declare.hpp"
+#include "ksn/io/text_file.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
@@ -26,7 +27,7 @@ PyStoredResults results_from_json_body(std::string text) {
 }
 
 PyStoredResults read_results_body(std::string path) {
-  auto text = read_path(path);
+  auto text = io::read_text_file(path);
   if (!text) raise_io_error(text.error());
   return store_or_raise(io::StoredResults::from_json(*text));
 }

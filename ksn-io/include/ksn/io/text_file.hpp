@@ -19,6 +19,13 @@ namespace ksn::io {
 /// Bytes of one file read by `read_text_file` (results stores, snapshots, YAML decks).
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t{1} << 30;
 
+/// The refusal of a file name holding a NUL character: the platform reads such a name cut
+/// short at the NUL, so it would name another file.
+inline constexpr std::string_view kNulInFileName = "file name contained an unexpected NUL byte";
+
+/// Whether `path` holds a NUL character (and so is refused with `kNulInFileName`).
+inline bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 /// Why a file could not be read: the platform's text or the refusal, and whether the file
 /// did not exist.
 struct ReadFailure {
@@ -26,7 +33,8 @@ struct ReadFailure {
   bool not_found = false;
 };
 
-/// The whole content of the regular file at `path`, of at most `max_bytes` bytes. The file
+/// The whole content of the regular file at `path`, of at most `max_bytes` bytes. A name
+/// holding a NUL is refused with `kNulInFileName` before anything is opened. The file
 /// is opened without blocking (a FIFO without a writer is not waited for); anything but a
 /// regular file is refused with "not a regular file" and a longer file with "file larger
 /// than {} bytes", both before its content is held.
@@ -37,7 +45,8 @@ std::expected<std::string, ReadFailure> read_regular_file(const std::filesystem:
 /// is not valid UTF-8 is refused with "stream did not contain valid UTF-8".
 std::expected<std::string, IoError> read_text_file(const std::string& path);
 
-/// Makes `text` the whole content of the file at `path`, creating or replacing it. A
+/// Makes `text` the whole content of the file at `path`, creating or replacing it. A name
+/// holding a NUL is refused with `kNulInFileName` before any file is touched. A
 /// symbolic link is followed: the file it names is replaced, the link is kept. An existing
 /// target that is not a regular file (a device, FIFO, socket or directory) is refused with
 /// "not a regular file, not replaced"; a replaced file keeps its permission bits and, where
