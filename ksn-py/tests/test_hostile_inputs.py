@@ -30,6 +30,8 @@ ST1_DECKS = [
     ("strict phasage loop", _BEAM + "FAIRE I = 1, 1E7 << PHASAGE >>\n", "text", 768,
      "parse error: line 10: malformed phasage: phase state limit of 268435456 bytes reached"),
     ("node loop", "POUR I = 1 A 3E6 << NOEUD I 0 0 >>\n", "file", 1024, "script exceeds 67108864 bytes"),
+    ("array re-sized in a loop", "POUR I = 1 A 1E7 << DIM A(I) >>\n", "text", 1024,
+     "parse error: line 1: malformed control: run budget of 100000000 steps exhausted"),
     ("nested blocks", "SI 1 <<\n" * _NESTED + ">>\n" * _NESTED, "text", 384, "ok"),
 ]
 

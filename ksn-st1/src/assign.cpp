@@ -36,7 +36,7 @@ std::expected<void, ParseErrorKind> assign_statement(BuilderState& state, std::s
       node_ids.reserve(state.deck.model.nodes.size());
       for (const auto& node : state.deck.model.nodes) node_ids.push_back(node.id);
     }
-    auto stored = state.env.set_list(name, resolve_id_list(list->first, node_ids));
+    auto stored = state.env.set_list(name, resolve_id_list(list->first, node_ids, state.env));
     if (!stored) return std::unexpected(stored.error());
     return {};
   }

@@ -36,7 +36,7 @@ inline std::expected<EntityList, ParseErrorKind> read_entity_list(const BuilderS
       for (const auto& b : model.bars) all.push_back(b.id);
     }
   }
-  return EntityList{resolve_id_list(list->first, all), start + list->second};
+  return EntityList{resolve_id_list(list->first, all, state.env), start + list->second};
 }
 
 }  // namespace ksn::st1

@@ -56,6 +56,7 @@ std::expected<void, ExprError> Env::dim_array(std::string_view name, std::uint64
     return std::unexpected(ExprError::of(ExprError::Kind::TooManyValues, std::string(name)));
   }
   std::vector<double> zeros(static_cast<std::size_t>(length), 0.0);
+  count_values_made(length);
   stored_values_ = stored_values_ - old_size + zeros.size();
   if (it != arrays_.end()) it->second = std::move(zeros);
   else arrays_.emplace(std::string(name), std::move(zeros));

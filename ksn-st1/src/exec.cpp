@@ -209,7 +209,7 @@ std::expected<void, ParseErrorKind> exec_historique(BuilderState& state, Toks ar
     if (!list) return std::unexpected(list.error());
     std::vector<std::int64_t> all;
     for (const Accelerogram& a : state.deck.accelerogram_defs) all.push_back(a.id);
-    for (const double v : resolve_id_list(list->first, all)) ids.push_back(truncate_to_int64(v));
+    for (const double v : resolve_id_list(list->first, all, state.env)) ids.push_back(truncate_to_int64(v));
   }
   state.deck.history_request = std::move(ids);
   return {};
@@ -227,7 +227,7 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
     if (!list) return std::unexpected(list.error());
     std::vector<std::int64_t> all;
     for (const SpectrumResponse& r : state.deck.spectrum_response_defs) all.push_back(r.id);
-    for (const double v : resolve_id_list(list->first, all)) state.deck.spectrum_requests.push_back(truncate_to_int64(v));
+    for (const double v : resolve_id_list(list->first, all, state.env)) state.deck.spectrum_requests.push_back(truncate_to_int64(v));
     return {};
   }
   const auto spectre_error = [](std::string detail) { return ParseErrorKind::malformed("exec spectre", std::move(detail)); };

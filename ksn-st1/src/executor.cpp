@@ -86,8 +86,9 @@ class Executor {
   }
 
  private:
+  /// Counts the step about to start and the values the steps before it made.
   std::expected<void, RunStop> count_step() {
-    ++state_.steps;
+    state_.steps += 1 + state_.env.take_values_made();
     if (state_.steps > state_.options.limits.steps) {
       return std::unexpected(ParseErrorKind::malformed(
           "control", text::format("run budget of {} steps exhausted", state_.options.limits.steps)));

@@ -92,11 +92,14 @@ std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks,
     // empty element, which the next pass reports.
     if (i >= toks.size() && value_item) break;
   }
+  env.count_values_made(list.values.size());
   return std::pair{std::move(list), i};
 }
 
-std::vector<double> resolve_id_list(const IdList& list, std::span<const std::int64_t> all_ids) {
+std::vector<double> resolve_id_list(const IdList& list, std::span<const std::int64_t> all_ids,
+                                    const Env& env) {
   if (!list.all) return list.values;
+  env.count_values_made(all_ids.size());
   std::vector<double> out;
   out.reserve(all_ids.size());
   for (const std::int64_t id : all_ids) out.push_back(static_cast<double>(id));

@@ -101,7 +101,7 @@ std::expected<void, ParseErrorKind> activer_command(BuilderState& state, Toks ar
     }
   }
   auto& set = bars ? state.deck.active_bars : state.deck.active_supports;
-  for (const double v : resolve_id_list(list->first, all)) update(set, round_to_int64(v), activate);
+  for (const double v : resolve_id_list(list->first, all, state.env)) update(set, round_to_int64(v), activate);
   return {};
 }
 

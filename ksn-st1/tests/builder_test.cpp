@@ -240,6 +240,27 @@ TEST(Builder, RunawayWorkIsBounded) {
   EXPECT_EQ(polls, 2);
 }
 
+TEST(Builder, ValuesMadeAreChargedToTheRunBudget) {
+  // Counting statements alone, each of these decks takes a few hundred steps; the array
+  // elements and list values they make take thousands.
+  RunOptions small;
+  small.limits.steps = 1000;
+  const std::pair<std::string, bool> cases[] = {
+      {"POUR I = 1 A 100 << DIM A(I) >>", false},
+      {"POUR I = 1 A 20 << DIM A(I) >>", true},
+      {"POUR I = 1 A 10 << L = 1 A 300 >>", false},
+      {"POUR I = 1 A 2 << L = 1 A 300 >>", true},
+  };
+  for (const auto& [deck, accepted] : cases) {
+    const Outcome outcome = run(deck, false, small);
+    if (accepted) {
+      EXPECT_TRUE(outcome.deck.has_value()) << deck << ": " << outcome.error;
+    } else {
+      EXPECT_EQ(outcome.error, "parse error: line 1: malformed control: run budget of 1000 steps exhausted") << deck;
+    }
+  }
+}
+
 TEST(Builder, RecordsKeptForTheScriptAndPhaseStatesAreBounded) {
   RunOptions few;
   few.limits.script_records = 3;

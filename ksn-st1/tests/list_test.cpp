@@ -110,8 +110,11 @@ TEST(IdList, LongRangesAndGrowthAreBounded) {
 
 TEST(IdList, ResolveAll) {
   const std::vector<std::int64_t> ids = {7, 3, 9};
-  EXPECT_EQ(resolve_id_list(IdList{true, {}}, ids), (std::vector<double>{7, 3, 9}));
-  EXPECT_EQ(resolve_id_list(IdList{false, {1, 1}}, ids), (std::vector<double>{1, 1}));
+  Env env;
+  EXPECT_EQ(resolve_id_list(IdList{true, {}}, ids, env), (std::vector<double>{7, 3, 9}));
+  EXPECT_EQ(resolve_id_list(IdList{false, {1, 1}}, ids, env), (std::vector<double>{1, 1}));
+  // TOUT makes every id it stands for; a written list was counted when it was read.
+  EXPECT_EQ(env.take_values_made(), 3u);
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ namespace ksn::st1 {
 
 /// What one run may cost. Counted, never timed; tests lower them.
 struct RunLimits {
-  /// Statements started and loop iterations run.
+  /// Statements started and loop iterations run, and the values they made: list values read
+  /// or resolved from TOUT, DIM array elements created (each as much work as a step, so the
+  /// run stops within the budget's time however large its arrays and lists).
   std::uint64_t steps = 100000000;
   /// Iterations of one FAIRE loop.
   std::uint64_t faire_iterations = 10000000;

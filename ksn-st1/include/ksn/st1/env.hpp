@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ksn/st1/error.hpp"
@@ -16,7 +17,9 @@
 namespace ksn::st1 {
 
 /// The deck's variables. Names compare byte for byte. The values held by lists and arrays
-/// together are bounded, so that no deck can make the run allocate without limit.
+/// together are bounded, so that no deck can make the run allocate without limit; the values
+/// made (list values read or resolved, array elements created) are counted, so that the run
+/// charges them to its step budget.
 class Env {
  public:
   /// A fresh environment holding the scalar `pi`.
@@ -32,6 +35,11 @@ class Env {
   /// Writes element `position` (from 0) of the array `name`.
   std::expected<void, ExprError> set_array_element(std::string_view name, std::size_t position,
                                                    double value);
+
+  /// Counts `count` values made by a list read, which takes the environment read-only.
+  void count_values_made(std::uint64_t count) const { values_made_ += count; }
+  /// The values made since the last call.
+  std::uint64_t take_values_made() { return std::exchange(values_made_, 0); }
 
   const double* scalar(std::string_view name) const;
   std::optional<std::span<const double>> list(std::string_view name) const;
@@ -52,6 +60,9 @@ class Env {
   Map<std::vector<double>> lists_;
   Map<std::vector<double>> arrays_;
   std::size_t stored_values_ = 0;
+  // Work done for the run's budget, not a property of the variables: counted by readers that
+  // see the environment as const.
+  mutable std::uint64_t values_made_ = 0;
 };
 
 }  // namespace ksn::st1

@@ -30,10 +30,13 @@ std::size_t value_run_end(Toks toks, std::size_t i);
 std::expected<std::pair<double, std::size_t>, ListError> read_list_element(Toks toks, std::size_t i,
                                                                            const Env& env);
 
-/// The list at the start of `toks` and the number of tokens it used.
+/// The list at the start of `toks` and the number of tokens it used; its values are counted
+/// as made in `env`.
 std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks, const Env& env);
 
-/// The values of a list: for TOUT the caller's `all_ids` as reals, else the list's values.
-std::vector<double> resolve_id_list(const IdList& list, std::span<const std::int64_t> all_ids);
+/// The values of a list: for TOUT the caller's `all_ids` as reals (counted as made in `env`),
+/// else the list's values.
+std::vector<double> resolve_id_list(const IdList& list, std::span<const std::int64_t> all_ids,
+                                    const Env& env);
 
 }  // namespace ksn::st1
