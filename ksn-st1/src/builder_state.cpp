@@ -22,14 +22,20 @@ std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::stri
   return {};
 }
 
-std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
-                                                        std::string_view subject,
-                                                        std::uint64_t count) {
+std::expected<void, ParseErrorKind> check_model_room(const BuilderState& state, std::string_view subject,
+                                                     std::uint64_t count) {
   const std::uint64_t limit = state.options.limits.model_records;
   if (count > limit - std::min(limit, state.model_records)) {
     return std::unexpected(ParseErrorKind::malformed(
         std::string(subject), text::format("model limit of {} records reached", limit)));
   }
+  return {};
+}
+
+std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
+                                                        std::string_view subject,
+                                                        std::uint64_t count) {
+  if (auto ok = check_model_room(state, subject, count); !ok) return ok;
   state.model_records += count;
   return {};
 }

@@ -105,6 +105,12 @@ std::expected<void, ParseErrorKind> sub_block_row(BuilderState& state, Toks row)
 
 namespace detail {
 
+std::expected<void, ParseErrorKind> room_for_loads(const BuilderState& state, const char* subject,
+                                                   std::uint64_t count) {
+  if (!state.open_case) return {};
+  return check_model_room(state, subject, count);
+}
+
 std::expected<void, ParseErrorKind> append_loads(BuilderState& state, const char* subject,
                                                  std::vector<model::Load> loads) {
   if (!state.open_case || loads.empty()) return {};
@@ -193,6 +199,7 @@ std::expected<void, ParseErrorKind> charg_noeud_line(BuilderState& state, Toks a
   } else if (auto end = bare_values(state, args, i, f); !end) {
     return std::unexpected(end.error());
   }
+  if (auto ok = detail::room_for_loads(state, "charg", list->values.size()); !ok) return ok;
   std::vector<model::Load> loads;
   for (const double id : list->values) {
     loads.push_back(model::Nodal{truncate_to_int64(id), f[0], f[1], f[2], f[3], f[4], f[5]});
@@ -224,6 +231,7 @@ std::expected<void, ParseErrorKind> charg_appui_line(BuilderState& state, Toks a
     d[*dof] = v;
     i = *next;
   }
+  if (auto ok = detail::room_for_loads(state, "charg appui", list->values.size()); !ok) return ok;
   std::vector<model::Load> loads;
   for (const double id : list->values) {
     loads.push_back(model::SupportDisp{truncate_to_int64(id), d[0], d[1], d[2], d[3], d[4], d[5]});
@@ -248,6 +256,7 @@ std::expected<void, ParseErrorKind> charg_temp_line(BuilderState& state, Toks ar
           "charg", "unexpected tokens after CHARG TEMP <list> <dt> <gy> <gz>: " + optional_debug_text(args.get(*end))));
     }
   }
+  if (auto ok = detail::room_for_loads(state, "charg", list->values.size()); !ok) return ok;
   std::vector<model::Load> loads;
   for (const double id : list->values) loads.push_back(model::Thermal{truncate_to_int64(id), v[0], v[1], v[2]});
   return detail::append_loads(state, "charg", std::move(loads));

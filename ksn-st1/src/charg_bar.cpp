@@ -172,6 +172,7 @@ std::expected<void, ParseErrorKind> charg_barre_line(BuilderState& state, Toks a
   }
   const std::string word = ascii_lower(kind->text());
   const Toks clauses = args.from(list->next + 1);
+  if (auto ok = detail::room_for_loads(state, "barre-load", list->values.size()); !ok) return ok;
   std::vector<model::Load> loads;
   if (word == "uni" || word == "con") {
     double at = 0.0;

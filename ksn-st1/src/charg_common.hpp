@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ inline std::expected<std::size_t, ParseErrorKind> read_into(const BuilderState& 
   out = v->first;
   return v->second;
 }
+
+/// Refuses a row that is about to make `count` loads for the open load case when they would
+/// pass the run's model limit, before they are built; nothing when no case is open.
+std::expected<void, ParseErrorKind> room_for_loads(const BuilderState& state, const char* subject,
+                                                   std::uint64_t count);
 
 /// Appends `loads` to the open load case, counted against the run's model limit; nothing
 /// when no case is open.

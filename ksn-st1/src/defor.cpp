@@ -82,6 +82,10 @@ std::expected<void, ParseErrorKind> defor_con(BuilderState& state, Toks args, st
   if (all_zero(c)) {
     return std::unexpected(malformed("defor", "CON specifies no jump (need at least one of DX/DY/DZ/RX/RY/RZ)"));
   }
+  const bool dislocation = c[0] != 0.0 || c[3] != 0.0 || c[4] != 0.0 || c[5] != 0.0;
+  const bool shear = c[1] != 0.0 || c[2] != 0.0;
+  const std::uint64_t per_bar = (dislocation ? 1 : 0) + (shear ? 1 : 0);
+  if (auto ok = detail::room_for_loads(state, "defor", per_bar * ids.size()); !ok) return ok;
   std::vector<model::Load> loads;
   for (const double value : ids) {
     const model::Id bar = truncate_to_int64(value);
@@ -99,10 +103,8 @@ std::expected<void, ParseErrorKind> defor_con(BuilderState& state, Toks args, st
       }
       at = xl / *length;
     }
-    if (c[0] != 0.0 || c[3] != 0.0 || c[4] != 0.0 || c[5] != 0.0) {
-      loads.push_back(model::Dislocation{bar, at, {c[0], c[3], c[4], c[5]}});
-    }
-    if (c[1] != 0.0 || c[2] != 0.0) loads.push_back(model::ShearDislocation{bar, at, c[1], c[2]});
+    if (dislocation) loads.push_back(model::Dislocation{bar, at, {c[0], c[3], c[4], c[5]}});
+    if (shear) loads.push_back(model::ShearDislocation{bar, at, c[1], c[2]});
   }
   return detail::append_loads(state, "defor", std::move(loads));
 }
@@ -144,6 +146,7 @@ std::expected<void, ParseErrorKind> read_imposed_strain_lin(BuilderState& state,
   if (all_zero(e1) && all_zero(e2)) {
     return std::unexpected(malformed("defor lin", "LIN specifies no strain (need at least one of DX/RX/RY/RZ)"));
   }
+  if (auto ok = detail::room_for_loads(state, "defor lin", ids.size()); !ok) return ok;
   std::vector<model::Load> loads;
   for (const double value : ids) {
     const model::Id bar = truncate_to_int64(value);
@@ -182,6 +185,7 @@ std::expected<void, ParseErrorKind> read_imposed_strain_uni(BuilderState& state,
   });
   if (!read) return read;
   if (all_zero(e)) return std::unexpected(malformed("defor uni", "UNI specifies no strain (need DX/RX/RY/RZ)"));
+  if (auto ok = detail::room_for_loads(state, "defor uni", ids.size()); !ok) return ok;
   std::vector<model::Load> loads;
   for (const double value : ids) loads.push_back(model::ImposedStrain{truncate_to_int64(value), e[0], e[1], e[2], e[3]});
   return detail::append_loads(state, "defor uni", std::move(loads));

@@ -261,6 +261,22 @@ TEST(Builder, ValuesMadeAreChargedToTheRunBudget) {
   }
 }
 
+TEST(Builder, ModelRecordsAreCountedAsTheyAreMade) {
+  RunOptions few;
+  few.limits.model_records = 5;
+  const std::pair<std::string, std::string> cases[] = {
+      {"POUR I = 1 A 10 << NOEUD I 0 0 0 >>", "line 1: malformed noeud"},
+      {"NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nPOUR I = 1 A 10 << BARRE I 1 2 >>", "line 3: malformed barre"},
+      {"NOEUD 1 0 0 0\nCHARG 1\nPOUR I = 1 A 10 << NOEUD 1 FY 1 >>\nFIN", "line 3: malformed charg"},
+      // Three nodes and the case leave room for one load: the row's three are refused whole.
+      {"NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nNOEUD 3 2 0 0\nCHARG 1\nNOEUD 1 A 3 FY 1\nFIN", "line 5: malformed charg"},
+  };
+  for (const auto& [deck, where] : cases) {
+    EXPECT_EQ(error(deck, false, few), "parse error: " + where + ": model limit of 5 records reached") << deck;
+  }
+  EXPECT_TRUE(run("NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nNOEUD 3 2 0 0\nCHARG 1\nNOEUD 1 FY 1\nFIN", false, few).deck.has_value());
+}
+
 TEST(Builder, RecordsKeptForTheScriptAndPhaseStatesAreBounded) {
   RunOptions few;
   few.limits.script_records = 3;

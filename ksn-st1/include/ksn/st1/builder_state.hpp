@@ -36,8 +36,10 @@ struct RunLimits {
   std::uint64_t steps = 100000000;
   /// Iterations of one FAIRE loop.
   std::uint64_t faire_iterations = 10000000;
-  /// Nodes, bars, sections, materials, supports and loads added to the model.
-  std::uint64_t model_records = 20000000;
+  /// Nodes, bars, sections, materials, supports, load cases and loads added to the model,
+  /// counted as each is made: as many as the script can hold lines, like `script_records`,
+  /// and a few hundred MiB of records at most.
+  std::uint64_t model_records = 2000000;
   /// Records kept for the script besides the model: rows taken by open blocks, SORTIE
   /// statements. The script writes a line or more for each, and 64 MiB of script holds
   /// about this many lines.
@@ -248,6 +250,12 @@ void push_note(BuilderState& state, std::string_view note);
 /// the handler in the refusal.
 std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::string_view subject,
                                                   std::string_view text);
+
+/// Refuses, as `count_model_records` would, when `count` more records would pass the run's
+/// limit; counts nothing. Asked before a statement makes a batch of records, so that the
+/// batch is never built past the limit.
+std::expected<void, ParseErrorKind> check_model_room(const BuilderState& state, std::string_view subject,
+                                                     std::uint64_t count);
 
 /// Counts `count` records about to be added to the model, refused past the run's limit.
 std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
