@@ -1,6 +1,10 @@
 // The reader's bounds on hostile decks: nesting depth and alias repetition.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "ksn/io/deck_reader.hpp"
@@ -57,6 +61,47 @@ TEST(DeckLimits, ModestRepetitionReads) {
   ASSERT_TRUE(read.has_value()) << read.error().message();
   EXPECT_EQ(read->load_cases.size(), 21u);
   EXPECT_EQ(read->load_cases[20].loads.size(), 50u);
+}
+
+TEST(DeckLimits, RepetitionIsBoundedToAHundredTimesTheDocumentsEvents) {
+  // a is a sequence of 200 events; b repeats it twice (4 events of its own, 404 read); c
+  // holds k aliases of b. The document has 216 + k events and replays 400 + 404 k: within
+  // 100 times its events up to k = 69.
+  const auto deck = [](int k) {
+    std::string text = "option: plane\nunits:\n  a: &a [x";
+    for (int n = 1; n < 198; ++n) text += ", x";
+    text += "]\n  b: &b [*a, *a]\n  c: [*b";
+    for (int n = 1; n < k; ++n) text += ", *b";
+    return text + "]\n";
+  };
+  EXPECT_EQ(outcome(deck(69)), "read");
+  EXPECT_EQ(outcome(deck(70)), "repetition limit exceeded");
+}
+
+TEST(DeckLimits, BombAfterALongListIsRefusedBeforeAnyRepetitionIsBuilt) {
+  // A long plain list raises the limit to 100 times its events; nine levels of nine aliases
+  // then replay 9^9 of them. The bomb's lower levels alone would fit the limit and be built
+  // before the refusal; the whole count is known from the event list first. Read in a
+  // child whose address space holds a few times the text, not the limit's worth of values.
+  std::string deck = "option: plane\nunits:\n  plain: [1";
+  for (int n = 1; n < 100000; ++n) deck += ", 1";
+  deck += "]\n  l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (int level = 1; level <= 9; ++level) {
+    deck += "  l" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
+    for (int k = 0; k < 9; ++k) deck += (k == 0 ? "*l" : ", *l") + std::to_string(level - 1);
+    deck += "]\n";
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t bytes = rlim_t{256} << 20;
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::_exit(outcome(deck) == "repetition limit exceeded" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(DeckLimits, SurplusArrayItemsAreCountedNotRead) {

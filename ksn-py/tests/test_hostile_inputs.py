@@ -1,6 +1,7 @@
 """Hostile inputs, each run in a child process under an address-space limit and a timeout: tiny
-ST1 decks that would emit or keep gigabytes, devices, FIFOs, sockets and directories given to
-the file readers and writers, and a YAML shape that defeated the flow thinning."""
+ST1 decks that would emit or keep gigabytes, YAML alias bombs, devices, FIFOs, sockets and
+directories given to the file readers and writers, and a YAML shape that defeated the flow
+thinning; and file names holding a NUL, given to every callable that takes a file name."""
 
 import inspect
 import os
@@ -57,6 +58,28 @@ def test_st1_decks_are_refused_or_converted_within_their_bounds(tmp_path, name, 
         prefix = "ST1 parse failed: "
     printed = run_bounded(outcome_of(call), memory_mib, 300)
     assert printed == (expected if expected == "ok" else prefix + expected)
+
+
+# ---------------------------------------------------------------------------------------------
+# YAML decks: an alias bomb after a long plain list, which raises the repetition limit, is
+# refused from its count before anything is repeated.
+
+def _alias_bomb_deck(plain_items):
+    from deck_frames import FRAMES
+
+    lines = ["combinations:", "  - plain: [" + ", ".join(["1"] * plain_items) + "]",
+             "  - l0: &l0 [" + ", ".join(["lol"] * 9) + "]"]
+    for level in range(1, 10):
+        lines.append(f"  - l{level}: &l{level} [" + ", ".join([f"*l{level - 1}"] * 9) + "]")
+    return FRAMES[1][1] + "\n".join(lines) + "\n"
+
+
+@pytest.mark.parametrize("plain_items", [100_000, 400_000], ids=["300 kB", "1.2 MB"])
+def test_alias_bombs_are_refused_before_they_are_expanded(tmp_path, plain_items):
+    path = tmp_path / "bomb.yaml"
+    path.write_text(_alias_bomb_deck(plain_items))
+    printed = run_bounded(outcome_of(f"kestrane.solve_yaml({str(path)!r})"), 1024, 60)
+    assert printed == "load failed: YAML parse error: repetition limit exceeded"
 
 
 # ---------------------------------------------------------------------------------------------

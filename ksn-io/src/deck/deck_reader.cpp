@@ -268,6 +268,7 @@ namespace ksn::io {
 std::expected<ModelDto, DeckReadError> read_model_dto(std::string_view text) {
   const deck::EventList list = deck::collect_events(text);
   deck::Reader reader(list);
+  if (auto bounded = reader.check_repetition(); !bounded) return std::unexpected(DeckReadError{bounded.error()});
   ModelDto dto;
   const deck::Path root = deck::Path::root();
   if (auto done = deck::read(reader, 0, root, dto); !done) {

@@ -1,6 +1,9 @@
 // Event-list walk and message composition of the deck reader.
 #include "event_reader.hpp"
 
+#include <limits>
+#include <vector>
+
 #include "ksn/text/format.hpp"
 #include "scalar_forms.hpp"
 
@@ -47,6 +50,34 @@ bool is_empty_value(const Event& e) {
 
 Reader::Reader(const EventList& list)
     : list_(list), repeat_limit_(100 * static_cast<std::uint64_t>(list.events.size() + list.blanked_events)) {}
+
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+Result<void> Reader::check_repetition() const {
+  // replayed[i]: the events the aliases before event i replay when each is read once in
+  // place. An alias whose node ends before it replays that node's events and, again, what
+  // the aliases inside that node replay: a difference of two prefix sums.
+  const auto& events = list_.events;
+  std::vector<std::uint64_t> replayed(events.size() + 1, 0);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    std::uint64_t charge = 0;
+    if (events[i].kind == EventKind::Alias) {
+      const std::size_t target = events[i].target;
+      const Event& node = events[target];
+      charge = node.end - target + node.blanked;
+      if (node.end <= i) charge = saturating_add(charge, replayed[node.end] - replayed[target]);
+    }
+    replayed[i + 1] = saturating_add(replayed[i], charge);
+  }
+  if (replayed.back() > repeat_limit_) return std::unexpected(Fault("repetition limit exceeded"));
+  return {};
+}
 
 Result<const Event*> Reader::event(std::size_t i) const {
   if (i < list_.events.size()) return &list_.events[i];

@@ -71,6 +71,14 @@ class Reader {
     return i + 1;
   }
 
+  /// Refuses, before anything is read, a document whose aliases would replay more events
+  /// than the repetition limit allows: the count a whole reading would charge, nested
+  /// aliases included, taken from the event list alone. A deck that would pass the limit is
+  /// so refused at once, in memory proportional to its text, instead of being built up to
+  /// the limit first. An alias inside the node it names counts that node once; the
+  /// nesting budget stops its reading.
+  Result<void> check_repetition() const;
+
   /// Enters a collection that is read; refused when the nesting budget is spent.
   Result<void> enter(const Event& collection);
   void leave() { ++budget_; }
