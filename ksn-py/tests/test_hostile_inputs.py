@@ -42,6 +42,10 @@ ST1_DECKS = [
      "text", 1024, "parse error: line 3: malformed charg: model limit of 2000000 records reached"),
     ("array re-sized in a loop", "POUR I = 1 A 1E7 << DIM A(I) >>\n", "text", 1024,
      "parse error: line 1: malformed control: run budget of 100000000 steps exhausted"),
+    ("loads left out", "NOEUD 1 0 0\nCHARG 1\nPOUR I = 1 A 100 << NOEUD I*1E6 A I*1E6+999999 FY 1 >>\nFIN\n",
+     "file", 1024, "parse error: line 3: malformed charg: script limit of 2000000 records reached"),
+    ("loads left out again", "NOEUD 1 0 0\nCHARG 1\nPOUR I = 1 A 1E7 << NOEUD 1 A 1E6 FY 1 >>\nFIN\n", "file", 1024,
+     "parse error: line 3: malformed charg: script limit of 2000000 records reached"),
     ("nested blocks", "SI 1 <<\n" * _NESTED + ">>\n" * _NESTED, "text", 384, "ok"),
 ]
 

@@ -22,6 +22,7 @@ std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::str
     return std::unexpected(ParseErrorKind::malformed(
         std::string(subject), text::format("{} (define it with {} before this line)", what, defining)));
   }
+  if (auto counted = count_script_record(state, subject); !counted) return std::unexpected(counted.error());
   const std::size_t before = state.options.lines_before_deck;
   const std::string line =
       state.line ? text::format("line {}: ", *state.line > before ? *state.line - before : 1) : std::string();

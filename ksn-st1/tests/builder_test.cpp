@@ -286,6 +286,10 @@ TEST(Builder, RecordsKeptForTheScriptAndPhaseStatesAreBounded) {
   EXPECT_EQ(error("SORTIE 'a'\nSORTIE 'b'\nSORTIE\nSORTIE 'd'", true, few),
             "parse error: line 4: malformed sortie: script limit of 3 records reached");
   EXPECT_TRUE(run("PHASAGE 1\nDATE 1\nDATE 2\nFIN", true, few).deck.has_value());
+  // Each reference the lenient reader leaves out is one, even when its note repeats.
+  EXPECT_EQ(error("NOEUD 1 0 0 0\nCHARG 1\nPOUR I = 1 A 4 << NOEUD 2 FY 1 >>\nFIN", true, few),
+            "parse error: line 3: malformed charg: script limit of 3 records reached");
+  EXPECT_TRUE(run("NOEUD 1 0 0 0\nCHARG 1\nPOUR I = 1 A 3 << NOEUD 2 FY 1 >>\nFIN", true, few).deck.has_value());
 
   // A strict run holds every phase state for ETAT, within its byte limit: with room for n
   // states of this beam, the phase n + 1 is refused on its own line.

@@ -41,7 +41,9 @@ struct RunLimits {
   /// and a few hundred MiB of records at most.
   std::uint64_t model_records = 2000000;
   /// Records kept for the script besides the model: rows taken by open blocks, SORTIE
-  /// statements. The script writes a line or more for each, and 64 MiB of script holds
+  /// statements, and references to undefined nodes or bars that the lenient reader leaves
+  /// out (each one, whether or not its note repeats an earlier one: composing the note is
+  /// the work). The script writes a line or more for each, and 64 MiB of script holds
   /// about this many lines.
   std::uint64_t script_records = 2000000;
   /// Bytes of the deck's printed output.
