@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "fiber_pass.hpp"
+#include "ksn/fiber/linalg.hpp"
 
 namespace ksn::fiber {
 
@@ -117,6 +118,24 @@ std::array<double, 3> rigidity_sums(std::span<const Fiber> fibers, std::span<con
     sums[2] += k * std::abs(f.z);
   }
   return sums;
+}
+
+SectionMatrix secant_matrix(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const StrainPlane& plane) {
+  TangentSum k;
+  for (const Fiber& f : fibers) {
+    const AmbientLaw& law = laws[f.law_index];
+    const double eps = fiber_strain(f, plane);
+    k.add(f, (eps == 0.0 ? tangent_sup(law) : stress(law, eps) / eps) * f.area);
+  }
+  return k.matrix();
+}
+
+bool regular_section(const SectionMatrix& k, const SectionMatrix& sup) {
+  SectionMatrix scaled{};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) scaled[r * 3 + c] = k[r * 3 + c] / std::sqrt(sup[r * 4] * sup[c * 4]);
+  }
+  return lu3_factor(scaled).has_value();
 }
 
 std::vector<StrainBounds> admissible_bounds(std::span<const AmbientLaw> laws) {

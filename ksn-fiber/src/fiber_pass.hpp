@@ -51,6 +51,14 @@ std::pair<Resultants, SectionMatrix> resultants_and_tangent(std::span<const Fibe
                                                             std::span<const AmbientLaw> laws, const StrainPlane& plane,
                                                             FiberEvaluationCount& count);
 
+/// The secant section matrix of a plane: each fibre weighs σ/ε times its area (its law's
+/// initial stiffness at zero strain).
+SectionMatrix secant_matrix(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const StrainPlane& plane);
+
+/// Whether a section matrix is regular once scaled by the diagonal of `sup` (positive), so that
+/// the test does not depend on the units of its entries.
+bool regular_section(const SectionMatrix& k, const SectionMatrix& sup);
+
 /// The admissible strain range [lo, hi] of each law (infinite where unbounded).
 using StrainBounds = std::pair<double, double>;
 

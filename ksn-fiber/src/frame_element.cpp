@@ -74,7 +74,8 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
     if (!finite_positive(hinge.hinge_length)) return bad("Concentrated hinge_length must be finite and > 0");
   }
   if (auto err = check_fibers(fibers, laws)) return std::unexpected(E{E::FiberSection{*err}});
-  const auto f_sup = lu3_inverse(to_element_signs(sup_tangent_matrix(fibers, laws)));
+  const SectionMatrix sup = sup_tangent_matrix(fibers, laws);
+  const auto f_sup = lu3_inverse(to_element_signs(sup));
   if (!f_sup) return std::unexpected(E{E::FiberSection{FiberEngineError{FiberEngineError::SingularSupTangent{}}}});
 
   FiberElement el;
@@ -82,6 +83,7 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
   el.fibers_ = std::move(fibers);
   el.laws_ = std::move(laws);
   el.length_ = length;
+  el.sup_ = sup;
   el.f_sup_ = *f_sup;
   el.rigidity_sums_ = detail::rigidity_sums(el.fibers_, el.laws_);
   el.flex_extra_[1 * 6 + 1] = length / gj;
@@ -97,7 +99,9 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
 
   Mat6 elastic = el.flex_extra_;
   for (const Station& s : el.stations_) add_station_flexibility(elastic, s.weight, s.xi, el.f_sup_);
-  if (!lu6_factor(elastic)) return std::unexpected(E{E::SingularFlexibility{}});
+  const auto k_elastic = lu6_inverse(elastic);
+  if (!k_elastic) return std::unexpected(E{E::SingularFlexibility{}});
+  el.elastic_stiffness_ = *k_elastic;
   return el;
 }
 

@@ -21,6 +21,13 @@ using detail::bad;
 using detail::finite_positive;
 using detail::to_element_signs;
 
+// The share of a singular station's elastic stiffness its basic stiffness is taken with.
+constexpr double kShift = 1e-9;
+
+// The damping of the least-squares steps, from the first to the last tried.
+constexpr double kMarquardtStart = 1e-6;
+constexpr double kMarquardtEnd = 1e6;
+
 }  // namespace
 
 // The state is found with the section deformations as unknowns beside the basic forces: each
@@ -83,16 +90,19 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     current = at(q, std::move(planes));
   }
 
-  Vec6 scale{};
-  for (int k = 0; k < 6; ++k) {
-    scale[k] = std::max(std::abs(v[k]), k == 0 ? element.eps_ref * length_ : element.eps_ref);
-  }
-  // The residuals scaled to their tolerances' units: basic deformations against `scale`, station
-  // forces against the larger of the forces and eps_ref times the section's elastic rigidities.
+  Vec6 floor{};
+  for (int k = 0; k < 6; ++k) floor[k] = std::max(std::abs(v[k]), k == 0 ? element.eps_ref * length_ : element.eps_ref);
+  // The residuals scaled to their tolerances' units: basic deformations against the larger of
+  // v, eps_ref (times L for the elongation) and the terms they add up from (the stations'
+  // shares, which a hinge's rotation can make far larger than v: rounding in their sum is no
+  // residual), station forces against the larger of the forces and eps_ref times the
+  // section's elastic rigidities.
+  Vec6 scale = floor;
   std::vector<double> force_scale(3 * ns);
   const auto residual = [&](const Trial& t, bool rescale) {
     std::vector<double> r(n);
     Vec6 gap = mat_vec(flex_extra_, t.q);
+    Vec6 terms{};
     for (std::size_t i = 0; i < ns; ++i) {
       const std::array<double, 3> s = station_forces(t.q, i);
       const std::array<double, 3> f = forces(t.sections[i].resultants);
@@ -103,9 +113,17 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
         }
         r[3 * i + c] = s[c] - f[c];
       }
-      detail::add_station_deformation(gap, stations_[i].weight, b[i], detail::element_deformation(t.sections[i].plane));
+      Vec6 share{};
+      detail::add_station_deformation(share, stations_[i].weight, b[i], detail::element_deformation(t.sections[i].plane));
+      for (int a = 0; a < 6; ++a) {
+        gap[a] += share[a];
+        terms[a] += std::abs(share[a]);
+      }
     }
-    for (int a = 0; a < 6; ++a) r[3 * ns + a] = v[a] - gap[a];
+    for (int a = 0; a < 6; ++a) {
+      r[3 * ns + a] = v[a] - gap[a];
+      if (rescale) scale[a] = std::max(floor[a], terms[a]);
+    }
     return r;
   };
   struct Measure {
@@ -127,17 +145,26 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
   };
   const auto converged = [&](const Measure& m) { return m.sections <= section.tol_rel && m.element <= element.tol_rel; };
 
+  // How a singular station enters the Jacobian.
+  enum class Singular { Kept, Secant, Shifted };
+  const auto station_stiffness = [&](const SectionState& st, Singular how) {
+    if (how == Singular::Kept || detail::regular_section(st.tangent, sup_)) return st.tangent;
+    if (how == Singular::Shifted) {
+      SectionMatrix k = st.tangent;
+      for (int e = 0; e < 9; ++e) k[e] += kShift * sup_[e];
+      return k;
+    }
+    const SectionMatrix secant = detail::secant_matrix(fibers_, laws_, st.plane);
+    return detail::regular_section(secant, sup_) ? secant : sup_;
+  };
   // The Jacobian of the residuals in (d_1 … d_ns, q): station rows [k_i, -b_i], deformation
-  // rows [w_i·b_iᵀ, F_e]. It is singular when the free deformations of yielded stations cancel
-  // in v (two stations whose every fibre has yielded can trade elongations): q is still unique
-  // but the deformations are not, and the stations' tangents then take a 1e-9 share of their
-  // elastic ones, which picks the deformations nearest the current ones.
-  const auto jacobian = [&](const Trial& t, const std::array<double, 9>& shift) {
+  // rows [w_i·b_iᵀ, F_e].
+  const auto jacobian_matrix = [&](const Trial& t, Singular how) {
     std::vector<double> jm(n * n, 0.0);
     for (std::size_t i = 0; i < ns; ++i) {
-      const std::array<double, 9> k = to_element_signs(t.sections[i].tangent);
+      const std::array<double, 9> k = to_element_signs(station_stiffness(t.sections[i], how));
       for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c] + shift[r * 3 + c];
+        for (std::size_t c = 0; c < 3; ++c) jm[(3 * i + r) * n + 3 * i + c] = k[r * 3 + c];
         for (std::size_t a = 0; a < 6; ++a) jm[(3 * i + r) * n + 3 * ns + a] = -b[i][r * 6 + a];
       }
       for (std::size_t a = 0; a < 6; ++a) {
@@ -147,53 +174,107 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     for (std::size_t a = 0; a < 6; ++a) {
       for (std::size_t c = 0; c < 6; ++c) jm[(3 * ns + a) * n + 3 * ns + c] = flex_extra_[a * 6 + c];
     }
-    return detail::dense_lu_factor(std::move(jm), n);
+    return jm;
   };
-  const auto factorised = [&](const Trial& t) {
-    auto exact = jacobian(t, {});
-    if (exact) return exact;
-    std::array<double, 9> shift = to_element_signs(sup_tangent_matrix(fibers_, laws_));
-    for (double& x : shift) x *= 1e-9;
-    return jacobian(t, shift);
+  const auto jacobian = [&](const Trial& t, Singular how) {
+    return detail::dense_lu_factor(jacobian_matrix(t, how), n);
   };
-
+  // The state after `step` (in the unknowns' order) from the current one, scaled by alpha.
+  const auto moved = [&](const std::vector<double>& step, double alpha) {
+    std::vector<StrainPlane> planes(ns);
+    for (std::size_t i = 0; i < ns; ++i) {
+      const StrainPlane& p = current.sections[i].plane;
+      planes[i] = StrainPlane{p.eps0 + alpha * step[3 * i], p.theta_y + alpha * step[3 * i + 2],
+                              p.theta_z - alpha * step[3 * i + 1]};
+    }
+    Vec6 q = current.q;
+    for (int a = 0; a < 6; ++a) q[a] += alpha * step[3 * ns + a];
+    return at(q, std::move(planes));
+  };
   std::vector<double> r = residual(current, true);
   Measure now = measure(r);
+  const auto take = [&](Trial trial) {
+    current = std::move(trial);
+    r = residual(current, true);
+    now = measure(r);
+  };
+  // Newton's step with halving backtracks: Armijo's decrease of the merit, whose slope along
+  // the step is -2·merit when the Jacobian is exact.
+  const auto newton = [&](const std::vector<double>& step) {
+    double alpha = 1.0;
+    for (std::size_t trial = 0; trial < element.max_backtracks; ++trial, alpha /= 2.0) {
+      Trial t = moved(step, alpha);
+      const Measure then = measure(residual(t, false));
+      if (converged(then) || (then.merit < now.merit && then.merit <= (1.0 - 1e-4 * alpha) * now.merit)) {
+        take(std::move(t));
+        return true;
+      }
+    }
+    return false;
+  };
+  // Levenberg and Marquardt's steps on the exact Jacobian, the residuals scaled as the merit
+  // scales them: (JᵀJ + mu·diag(JᵀJ))·step = Jᵀ·r descends the merit for any mu > 0, and
+  // short enough steps lower it wherever its gradient does not vanish.
+  const auto levenberg_marquardt = [&](const std::vector<double>& jm) {
+    std::vector<double> row_scale(n);
+    for (std::size_t j = 0; j < n; ++j) row_scale[j] = 1.0 / (j < 3 * ns ? force_scale[j] : scale[j - 3 * ns]);
+    std::vector<double> normal(n * n, 0.0), rhs(n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double w = row_scale[j] * row_scale[j];
+      for (std::size_t a = 0; a < n; ++a) {
+        const double ja = jm[j * n + a];
+        if (ja == 0.0) continue;
+        rhs[a] += w * ja * r[j];
+        for (std::size_t c = 0; c < n; ++c) normal[a * n + c] += w * ja * jm[j * n + c];
+      }
+    }
+    double largest = 0.0;
+    for (std::size_t a = 0; a < n; ++a) largest = std::max(largest, normal[a * n + a]);
+    for (double mu = kMarquardtStart; mu <= kMarquardtEnd; mu *= 10.0) {
+      std::vector<double> damped = normal;
+      for (std::size_t a = 0; a < n; ++a) damped[a * n + a] += mu * std::max(normal[a * n + a], 1e-16 * largest);
+      const auto f = detail::dense_lu_factor(std::move(damped), n);
+      if (!f) continue;
+      Trial t = moved(detail::dense_lu_solve(*f, rhs), 1.0);
+      const Measure then = measure(residual(t, false));
+      if (converged(then) || then.merit < now.merit) {
+        take(std::move(t));
+        return true;
+      }
+    }
+    return false;
+  };
+
+  // The exact Jacobian is singular when yielded stations leave the deformations undetermined
+  // (two stations whose every fibre has yielded can trade elongations) or the forces (a
+  // section whose laws have no stiffness at its strains, as concrete at zero strain beside steel
+  // at one level). Its singular stations then step on their secant stiffness, which moves a
+  // station held at a corner of its capacity off it and a section at rest by its laws' initial
+  // stiffness. Where that step finds no decrease, damped least-squares steps follow.
   std::size_t m = 0;
   while (!converged(now)) {
     if (m >= element.max_iterations) return std::unexpected(E{E::NotConverged{m}});
-    const auto factor = factorised(current);
-    if (!factor) return std::unexpected(E{E::NotConverged{m}});
-    const std::vector<double> step = detail::dense_lu_solve(*factor, r);
     ++m;
-    double alpha = 1.0;
-    std::size_t budget = element.max_backtracks;
-    for (;;) {
-      std::vector<StrainPlane> planes(ns);
-      for (std::size_t i = 0; i < ns; ++i) {
-        const StrainPlane& p = current.sections[i].plane;
-        planes[i] = StrainPlane{p.eps0 + alpha * step[3 * i], p.theta_y + alpha * step[3 * i + 2],
-                                p.theta_z - alpha * step[3 * i + 1]};
-      }
-      Vec6 q = current.q;
-      for (int a = 0; a < 6; ++a) q[a] += alpha * step[3 * ns + a];
-      Trial trial = at(q, std::move(planes));
-      const Measure then = measure(residual(trial, false));
-      // Armijo's decrease of the merit, whose slope along the Newton step is -2·merit.
-      if (converged(then) || then.merit <= (1.0 - 1e-4 * alpha) * now.merit) {
-        current = std::move(trial);
-        r = residual(current, true);
-        now = measure(r);
-        break;
-      }
-      alpha /= 2.0;
-      if (--budget == 0) return std::unexpected(E{E::NotConverged{m}});
+    const std::vector<double> exact = jacobian_matrix(current, Singular::Kept);
+    if (const auto factor = detail::dense_lu_factor(exact, n)) {
+      if (newton(detail::dense_lu_solve(*factor, r))) continue;
+    } else {
+      const auto shifted = jacobian(current, Singular::Shifted);
+      if (shifted && newton(detail::dense_lu_solve(*shifted, r))) continue;
+      const auto secant = jacobian(current, Singular::Secant);
+      if (secant && newton(detail::dense_lu_solve(*secant, r))) continue;
     }
+    if (!levenberg_marquardt(exact)) return std::unexpected(E{E::NotConverged{m}});
   }
 
   // The basic stiffness: the change of q under a unit change of each basic deformation with
-  // every station's forces kept on its fibres' resultants.
-  const auto factor = factorised(current);
+  // every station's forces kept on its fibres' resultants. Where the exact Jacobian is singular
+  // the singular stations take a small share of their elastic stiffness: the limit it tends to
+  // keeps the forces' derivative where the forces are determined, and is nearly zero along the
+  // deformations left free.
+  auto factor = jacobian(current, Singular::Kept);
+  const bool singular = !factor;
+  if (singular) factor = jacobian(current, Singular::Shifted);
   if (!factor) return std::unexpected(E{E::NotConverged{m}});
   Mat6 k_basic{};
   for (int c = 0; c < 6; ++c) {
@@ -202,7 +283,7 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     const std::vector<double> dq = detail::dense_lu_solve(*factor, unit);
     for (int a = 0; a < 6; ++a) k_basic[a * 6 + c] = dq[3 * ns + static_cast<std::size_t>(a)];
   }
-  return FiberElementState{std::move(current.sections), current.q, k_basic, m};
+  return FiberElementState{std::move(current.sections), current.q, k_basic, m, singular};
 }
 
 }  // namespace ksn::fiber

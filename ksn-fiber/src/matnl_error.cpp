@@ -48,10 +48,15 @@ std::string MaterialNlError::message() const {
         } else if constexpr (std::is_same_v<V, Analysis>) {
           return text::format("analysis layer failed: {}", e.error.message());
         } else {
-          return text::format(
-              "material-NL Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > tol "
-              "{:.3e}); the load may exceed the collapse mechanism \u2014 try more substeps",
+          const std::string head = text::format(
+              "material-NL Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > tol {:.3e}); ",
               e.substep, e.substeps, e.iterations, e.residual, e.tolerance);
+          if (e.beyond_collapse) {
+            return head +
+                   "the load exceeds the collapse load: a mechanism of the frame does more work under it than its "
+                   "fibre sections can dissipate";
+          }
+          return head + "the load may exceed the collapse mechanism \u2014 try more substeps";
         }
       },
       value);

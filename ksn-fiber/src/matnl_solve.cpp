@@ -15,6 +15,7 @@
 #include "ksn/fiber/matnl.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
+#include "matnl_frame.hpp"
 #include "matnl_refusals.hpp"
 
 namespace ksn::fiber {
@@ -23,7 +24,11 @@ namespace {
 
 using E = MaterialNlError;
 using Clock = std::chrono::steady_clock;
-using States = std::vector<std::optional<FiberElementState>>;
+using detail::Frame;
+using detail::Member;
+using detail::Residual;
+using detail::States;
+using detail::residual_and_tolerance;
 
 std::unexpected<MaterialNlError> analysis_failure(analysis::AnalysisError e) {
   return std::unexpected(E{E::Analysis{std::move(e)}});
@@ -31,199 +36,22 @@ std::unexpected<MaterialNlError> analysis_failure(analysis::AnalysisError e) {
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// One bar of the frame: a fibre element or a fixed global stiffness.
-struct Member {
-  std::int64_t bar = 0;
-  std::array<std::optional<std::size_t>, 12> full{};  // full-layout positions
-  std::array<std::optional<std::size_t>, 12> eq{};    // equation numbers
-  BasicToGlobal gt{};
-  std::optional<FiberElement> fiber;
-  Mat12x12 k_global{};
-};
+// A pivot at most this share of its diagonal entry is taken for a zero one (rounding leaves
+// about 1e-16 of it).
+constexpr double kSingularPivot = 1e-12;
 
-// The 12 global end displacements of a member from the full-layout vector.
-std::array<double, 12> end_displacements(const Member& m, const std::vector<double>& u_full) {
-  std::array<double, 12> u{};
-  for (int a = 0; a < 12; ++a) u[a] = u_full[*m.full[a]];
-  return u;
-}
+// How many steps an iteration tries: the exact tangent's, then regularised ones, each with mu
+// ten times the last, from a thousandth of the relative residual (at least kMinRegularisation).
+constexpr int kRegularisations = 16;
+constexpr double kMinRegularisation = 1e-15;
 
-struct Frame {
-  std::vector<Member> members;
-  std::size_t n_free = 0;
-  std::size_t n_full = 0;
-  const MaterialNlOptions* options = nullptr;
+// The share by which a move's work must exceed the most the sections dissipate on it to prove
+// a load beyond collapse.
+constexpr double kCollapseMargin = 1e-9;
 
-  std::vector<double> scatter(const std::vector<double>& u_free, const assembly::DofMap& dofs) const {
-    std::vector<double> u_full(n_full, 0.0);
-    for (std::size_t i = 0; i < n_full; ++i) {
-      if (dofs.eq[i]) u_full[i] = u_free[*dofs.eq[i]];
-    }
-    return u_full;
-  }
-
-  // Every fibre element's state at the displacements, warm-started from `committed`.
-  std::expected<States, MaterialNlError> evaluate(const std::vector<double>& u_full, const States& committed) const {
-    States states(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      const Member& m = members[i];
-      if (!m.fiber) continue;
-      const std::array<double, 12> u = end_displacements(m, u_full);
-      Vec6 v{};
-      for (int r = 0; r < 6; ++r) {
-        for (int a = 0; a < 12; ++a) v[r] += m.gt[r * 12 + a] * u[a];
-      }
-      const FiberElementState* warm = committed[i] ? &*committed[i] : nullptr;
-      auto s = m.fiber->state_determination(v, warm, options->section, options->element);
-      if (!s) return std::unexpected(E{E::FiberBar{m.bar, s.error()}});
-      states[i] = std::move(*s);
-    }
-    return states;
-  }
-
-  // Internal end forces in the full layout.
-  std::vector<double> internal_forces(const States& states, const std::vector<double>& u_full) const {
-    std::vector<double> f(n_full, 0.0);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      const Member& m = members[i];
-      std::array<double, 12> fe{};
-      if (m.fiber) {
-        for (int a = 0; a < 12; ++a) {
-          for (int r = 0; r < 6; ++r) fe[a] += m.gt[r * 12 + a] * states[i]->q[r];
-        }
-      } else {
-        const std::array<double, 12> u = end_displacements(m, u_full);
-        for (int a = 0; a < 12; ++a) {
-          for (int b = 0; b < 12; ++b) fe[a] += m.k_global[a * 12 + b] * u[b];
-        }
-      }
-      for (int a = 0; a < 12; ++a) f[*m.full[a]] += fe[a];
-    }
-    return f;
-  }
-};
-
-struct Residual {
-  std::vector<double> r;
-  double norm = 0.0;
-  double tol = 0.0;
-};
-
-Residual residual_and_tolerance(const std::vector<double>& load, const std::vector<double>& internal,
-                                const assembly::DofMap& dofs, const MaterialNlOptions& options) {
-  Residual out;
-  out.r.assign(load.size(), 0.0);
-  double f_max = 0.0;
-  double r_max = 0.0;
-  for (std::size_t i = 0; i < dofs.eq.size(); ++i) {
-    if (!dofs.eq[i]) continue;
-    const std::size_t e = *dofs.eq[i];
-    out.r[e] = load[e] - internal[i];
-    if (!std::isnan(internal[i])) r_max = std::max(r_max, std::abs(internal[i]));
-  }
-  // A NaN residual stays NaN, so it is never taken for convergence.
-  for (double x : out.r) {
-    if (std::isnan(x)) {
-      out.norm = x;
-      break;
-    }
-    out.norm = std::max(out.norm, std::abs(x));
-  }
-  for (double x : load) {
-    if (!std::isnan(x)) f_max = std::max(f_max, std::abs(x));
-  }
-  out.tol = std::max(options.tol_rel * std::max({f_max, r_max, std::numeric_limits<double>::min()}), options.tol_abs);
-  return out;
-}
-
-// The tangent's fixed pattern. Each member keeps its free local DOFs in ascending order and,
-// for every pair of them, the slot of that entry in the compressed matrix; a slot receives at
-// most one contribution per member, so the members' contributions add in member order.
-struct Pattern {
-  solver::CscMatrix matrix;
-  struct MemberSlots {
-    std::array<int, 12> free{};
-    int n_free = 0;
-    std::array<std::size_t, 144> slot{};  // slot[a * 12 + b] for free a and b
-  };
-  std::vector<MemberSlots> members;
-  // Per fibre member, the basic tangent last rotated and its global form: a member whose basic
-  // tangent has not changed by a bit (an elastic one) keeps its global tangent.
-  struct Rotated {
-    std::optional<Mat6> basic;
-    Mat12x12 global{};
-  };
-  std::vector<Rotated> rotated;
-};
-
-std::expected<Pattern, MaterialNlError> build_pattern(const Frame& frame) {
-  Pattern p;
-  p.members.resize(frame.members.size());
-  p.rotated.resize(frame.members.size());
-  std::vector<solver::Triplet> triplets;
-  for (std::size_t i = 0; i < frame.members.size(); ++i) {
-    const Member& m = frame.members[i];
-    Pattern::MemberSlots& ms = p.members[i];
-    for (int a = 0; a < 12; ++a) {
-      if (m.eq[a]) ms.free[ms.n_free++] = a;
-    }
-    for (int ia = 0; ia < ms.n_free; ++ia) {
-      for (int ib = 0; ib < ms.n_free; ++ib) triplets.push_back({*m.eq[ms.free[ia]], *m.eq[ms.free[ib]], 0.0});
-    }
-  }
-  auto csc = solver::CscMatrix::from_triplets(frame.n_free, frame.n_free, triplets);
-  if (!csc) {
-    return analysis_failure(assembly::AssemblyError{assembly::AssemblyError::SparseBuild{csc.error().text}});
-  }
-  p.matrix = std::move(*csc);
-  const auto cols = p.matrix.col_ptrs();
-  const auto rows = p.matrix.row_indices();
-  std::size_t t = 0;
-  for (Pattern::MemberSlots& ms : p.members) {
-    for (int ia = 0; ia < ms.n_free; ++ia) {
-      for (int ib = 0; ib < ms.n_free; ++ib, ++t) {
-        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(cols[triplets[t].col]);
-        const auto last = rows.begin() + static_cast<std::ptrdiff_t>(cols[triplets[t].col + 1]);
-        ms.slot[ms.free[ia] * 12 + ms.free[ib]] =
-            static_cast<std::size_t>(std::lower_bound(first, last, triplets[t].row) - rows.begin());
-      }
-    }
-  }
-  return p;
-}
-
-// Rewrites the pattern's values from the members' current tangents, symmetrised; each
-// symmetrised value is formed once for its pair and written to both of its slots.
-void assemble(Pattern& p, const Frame& frame, const States& states) {
-  std::span<double> values = p.matrix.values_mut();
-  std::fill(values.begin(), values.end(), 0.0);
-  for (std::size_t i = 0; i < frame.members.size(); ++i) {
-    const Pattern::MemberSlots& ms = p.members[i];
-    const auto add = [&](const Mat12x12& km) {
-      for (int ia = 0; ia < ms.n_free; ++ia) {
-        const int a = ms.free[ia];
-        for (int ib = ia; ib < ms.n_free; ++ib) {
-          const int b = ms.free[ib];
-          const double v = (km[a * 12 + b] + km[b * 12 + a]) / 2.0;
-          values[ms.slot[a * 12 + b]] += v;
-          if (b != a) values[ms.slot[b * 12 + a]] += v;
-        }
-      }
-    };
-    const Member& m = frame.members[i];
-    if (m.fiber) {
-      Pattern::Rotated& r = p.rotated[i];
-      const Mat6& k = states[i]->k_basic;
-      if (!r.basic || std::memcmp(r.basic->data(), k.data(), sizeof(Mat6)) != 0) {
-        r.basic = k;
-        r.global = basic_to_global_stiffness(k, m.gt);
-      }
-      add(r.global);
-    } else {
-      add(m.k_global);
-    }
-  }
-}
+// How a line search ended: a point accepted, none acceptable, no move left (the step is below
+// rounding), or a point accepted whose move proves the load beyond collapse.
+enum class Search { Accepted, Rejected, Stalled, Collapse };
 
 }  // namespace
 
@@ -279,11 +107,18 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     }
     frame.members.push_back(std::move(m));
   }
-  auto pattern = build_pattern(frame);
+  auto pattern = detail::build_pattern(frame);
   if (!pattern) return std::unexpected(pattern.error());
   for (std::size_t i = 0; i < frame.n_full; ++i) {
     if (dofs->eq[i] && !attached[i / 6]) return std::unexpected(E{E::FreeNode{model.nodes[i / 6].id, i % 6}});
   }
+
+  // The elastic reference must be regular: singular, the model is a mechanism.
+  std::copy(pattern->elastic.begin(), pattern->elastic.end(), pattern->matrix.values_mut().begin());
+  auto symbolic = solver::LdltSymbolic::analyze(pattern->matrix);
+  if (!symbolic) return analysis_failure(symbolic.error());
+  auto factor = solver::LdltFactor::factorize(*symbolic, pattern->matrix);
+  if (!factor) return analysis_failure(factor.error());
 
   std::vector<double> u(frame.n_free, 0.0);
   std::vector<double> u_full = frame.scatter(u, *dofs);
@@ -292,9 +127,21 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
   if (!initial) return std::unexpected(initial.error());
   States current = std::move(*initial);
 
+  // Whether the factor of the exact tangent gives a step to trust: every pivot positive and
+  // above a rounding-level share of its diagonal entry. A tangent that yielding has made
+  // singular (a hinge at a vertex of its section's capacity, free along its plastic flow) has
+  // pivots at the level of rounding there, and its step would run off along the free mode.
+  const auto sound_pivots = [&](bool exact) {
+    const std::vector<double> d = factor->diagonal();
+    const auto perm = symbolic->permutation();
+    for (std::size_t j = 0; j < d.size(); ++j) {
+      const double kjj = pattern->tangent[pattern->diagonal[perm[j]]];
+      if (!(d[j] > 0.0) || (exact && !(d[j] > kSingularPivot * kjj))) return false;
+    }
+    return true;
+  };
+
   MaterialNlResults out;
-  std::optional<solver::LdltSymbolic> symbolic;
-  std::optional<solver::LdltFactor> factor;
   for (std::size_t k = 1; k <= options.substeps; ++k) {
     const double ratio = static_cast<double>(k) / static_cast<double>(options.substeps);
     std::vector<double> load(loads->free.size());
@@ -302,32 +149,34 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     Residual res = residual_and_tolerance(load, frame.internal_forces(current, u_full), *dofs, options);
     out.residual_trace.push_back(res.norm);
     std::size_t it = 0;
+    bool beyond_collapse = false;
     const auto not_converged = [&] {
-      return std::unexpected(E{E::NotConverged{out.residual_trace, k, options.substeps, it, res.norm, res.tol}});
+      const auto [residual, tolerance] = res.worst();
+      return std::unexpected(
+          E{E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse}});
     };
-    while (res.norm > res.tol) {
+    while (!res.converged()) {
       if (it >= options.max_iterations) return not_converged();
       NewtonIterationTimes t;
       t.substep = k;
       auto t0 = Clock::now();
-      assemble(*pattern, frame, current);
+      detail::assemble(*pattern, frame, current);
       t.assembly = seconds_since(t0);
-      t0 = Clock::now();
-      // The first tangent is the elastic one: singular, the model is a mechanism. A later one
-      // singular is a mechanism the yielding has formed, which no Newton step leaves.
-      if (!symbolic) {
-        auto s = solver::LdltSymbolic::analyze(pattern->matrix);
-        if (!s) return analysis_failure(s.error());
-        symbolic = std::move(*s);
-        auto f = solver::LdltFactor::factorize(*symbolic, pattern->matrix);
-        if (!f) return analysis_failure(f.error());
-        factor = std::move(*f);
-      } else if (!factor->refactorize(*symbolic, pattern->matrix)) {
-        return not_converged();
-      }
-      t.refactorisation = seconds_since(t0);
       ++it;
       ++out.iterations;
+
+      // Whether the move to `u_t` proves the load beyond the frame's collapse load: the load does
+      // more work on it than the fibre sections, held within their plastic capacity, can
+      // dissipate on the stations' deformations along it (the kinematic theorem of plastic
+      // collapse; a margin well above rounding keeps the proof certain).
+      const auto proves_collapse = [&](const std::vector<double>& u_t, const std::vector<double>& u_t_full,
+                                       const States& states) {
+        std::vector<double> du_full(u_t_full.size());
+        for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - u_full[i];
+        double work = 0.0;
+        for (std::size_t i = 0; i < u.size(); ++i) work += load[i] * (u_t[i] - u[i]);
+        return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, current, states);
+      };
 
       // The step along `du`: while no fibre is on a softening branch of its law (cracked or
       // crushed concrete) the total potential energy is convex along the line, so its minimum
@@ -340,7 +189,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       const auto search = [&](const std::vector<double>& du) {
         double g0 = 0.0;
         for (std::size_t i = 0; i < du.size(); ++i) g0 += du[i] * res.r[i];
-        if (!(g0 > 0.0) || !std::isfinite(g0)) return false;
+        if (!(g0 > 0.0) || !std::isfinite(g0)) return Search::Rejected;
         double lo = 0.0, g_lo = g0, hi = 1.0, g_hi = 0.0;
         bool bracketed = false;
         int kept_side = 0;
@@ -349,7 +198,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           std::vector<double> u_t(u.size());
           for (std::size_t i = 0; i < u.size(); ++i) u_t[i] = u[i] + alpha * du[i];
           // A step too short to move any displacement changes nothing, nor can any shorter one.
-          if (u_t == u) return false;
+          if (u_t == u) return Search::Stalled;
           const std::vector<double> u_t_full = frame.scatter(u_t, *dofs);
           const auto t1 = Clock::now();
           ++t.trials;
@@ -365,16 +214,17 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           Residual r_t = residual_and_tolerance(load, frame.internal_forces(*states, u_t_full), *dofs, options);
           double g = 0.0;
           for (std::size_t i = 0; i < du.size(); ++i) g += du[i] * r_t.r[i];
-          const bool done = r_t.norm <= r_t.tol || (std::isfinite(g) && (std::abs(g) <= 0.1 * g0 ||
+          const bool done = r_t.converged() || (std::isfinite(g) && (std::abs(g) <= 0.1 * g0 ||
                                                                           (alpha == 1.0 && g > 0.0)));
           if (done) {
+            beyond_collapse = !r_t.converged() && proves_collapse(u_t, u_t_full, *states);
             u = std::move(u_t);
             u_full = u_t_full;
             current = std::move(*states);
             committed = current;
             res = std::move(r_t);
             out.residual_trace.push_back(res.norm);
-            return true;
+            return beyond_collapse ? Search::Collapse : Search::Accepted;
           }
           if (g > 0.0) {
             lo = alpha;
@@ -390,22 +240,46 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           }
           alpha = bracketed ? lo + (hi - lo) * g_lo / (g_lo - g_hi) : (lo + hi) / 2.0;
         }
-        return false;
+        return Search::Rejected;
       };
-      t0 = Clock::now();
-      std::vector<double> du = res.r;
-      factor->solve(du.data(), du.size(), 1);
-      t.solve = seconds_since(t0);
-      const bool accepted = search(du);
+
+      // The exact tangent first. When its factor is not to be trusted, or its step finds no
+      // acceptable point, the step solves (K + mu·K0)·du = r instead, K0 the elastic reference
+      // (every fibre at its law's initial stiffness): positive definite, it bounds the step
+      // along a free mode by the elastic response to the residual. mu starts at a thousandth
+      // of the relative residual, so that it fades as the iteration converges, and grows
+      // tenfold while the step is still refused.
+      // A fibre element whose own tangent is singular gives a basic stiffness nearly zero along
+      // its free modes, which the pivots need not show: its tangent is regularised at once.
+      const bool singular_member =
+          std::any_of(current.begin(), current.end(), [](const auto& s) { return s && s->singular; });
+      double mu = singular_member ? std::max(1e-3 * res.relative(), kMinRegularisation) : 0.0;
+      Search outcome = Search::Rejected;
+      for (int attempt = 0; attempt < kRegularisations && outcome == Search::Rejected; ++attempt) {
+        t0 = Clock::now();
+        detail::regularise(*pattern, mu);
+        const bool factored =
+            factor->refactorize(*symbolic, pattern->matrix).has_value() && sound_pivots(mu == 0.0);
+        t.refactorisation += seconds_since(t0);
+        if (factored) {
+          t0 = Clock::now();
+          std::vector<double> du = res.r;
+          factor->solve(du.data(), du.size(), 1);
+          t.solve += seconds_since(t0);
+          outcome = search(du);
+        }
+        mu = mu == 0.0 ? std::max(1e-3 * res.relative(), kMinRegularisation) : 10.0 * mu;
+      }
       profile.iterations.push_back(t);
-      if (!accepted) return not_converged();
+      if (outcome != Search::Accepted) return not_converged();
     }
   }
 
   // The converged record.
+  detail::regularise(*pattern, 0.0);
   profile.last_tangent = pattern->matrix;
   out.displacements = u_full;
-  const std::vector<double> internal = frame.internal_forces(current, u_full);
+  const std::vector<double> internal = frame.internal_forces(current, u_full).full;
   const std::size_t n = std::min(internal.size(), loads->full.size());
   out.reactions.resize(n);
   for (std::size_t i = 0; i < n; ++i) out.reactions[i] = internal[i] - loads->full[i];

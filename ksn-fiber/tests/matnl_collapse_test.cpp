@@ -1,6 +1,6 @@
 // The material-nonlinear solve next to plastic collapse: beams converge at 0.999 of their
 // collapse loads, and loads above collapse (the beam's and the fine-meshed portal's) are
-// refused with the collapse text.
+// refused with the text of a proven collapse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,7 +47,10 @@ void expect_collapse_text(const std::expected<MaterialNlResults, MaterialNlError
   ASSERT_FALSE(r.has_value());
   const std::string text = r.error().message();
   EXPECT_EQ(text.rfind("material-NL Newton: no convergence in substep 1/1 after ", 0), 0u) << text;
-  EXPECT_NE(text.find("the load may exceed the collapse mechanism"), std::string::npos) << text;
+  EXPECT_NE(text.find("the load exceeds the collapse load: a mechanism of the frame does more work under it than its "
+                      "fibre sections can dissipate"),
+            std::string::npos)
+      << text;
 }
 
 // The fixed-ended (8·Mp/L) and propped (6·Mp/L, a roller at the far end) beams at 0.999 of

@@ -85,7 +85,7 @@ TEST(MaterialNl, CantileverCollapse) {
   ASSERT_FALSE(above.has_value());
   const std::string text = above.error().message();
   EXPECT_EQ(text.rfind("material-NL Newton: no convergence in substep 4/4 after ", 0), 0u) << text;
-  EXPECT_NE(text.find("the load may exceed the collapse mechanism \u2014 try more substeps"), std::string::npos);
+  EXPECT_NE(text.find("the load exceeds the collapse load"), std::string::npos) << text;
 }
 
 // The tangent is reassembled from the members' current states: the tip's vertical stiffness

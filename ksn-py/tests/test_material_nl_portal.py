@@ -151,4 +151,5 @@ def test_portal_above_its_collapse_load_is_refused(n, ratio):
         portal(ratio * PC, n).solve_material_nl()
     text = str(e.value)
     assert text.startswith("material-NL analysis failed: material-NL Newton: no convergence in substep 1/1 after ")
-    assert "the load may exceed the collapse mechanism" in text
+    assert text.endswith("the load exceeds the collapse load: a mechanism of the frame does more work under it than"
+                         " its fibre sections can dissipate")

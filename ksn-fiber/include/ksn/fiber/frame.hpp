@@ -73,6 +73,10 @@ struct FiberElementState {
   /// Inverse of the basic flexibility at the converged state.
   Mat6 k_basic{};
   std::size_t iterations = 0;
+  /// Whether the state leaves some deformation or force undetermined to first order (yielded
+  /// stations free to trade deformations, or a section without stiffness at its strains):
+  /// `k_basic` is then the limit of a regularised derivative, nearly zero along those modes.
+  bool singular = false;
 };
 
 /// The stations of a rule on a bar of length `length`, in ascending xi (rules checked by
@@ -108,8 +112,19 @@ class FiberElement {
                                                                           const SectionSolveOptions& section,
                                                                           const ElementSolveOptions& element) const;
 
+  /// An upper bound of the work q·`v_rate` of any basic forces q whose stations all lie within
+  /// their sections' plastic capacity, given station deformation rates `rates` (element signs,
+  /// one per station) meant to carry `v_rate`: Σ w_i·h(d_i), h the most work a section's fibres
+  /// at their stress limits do on d_i, plus the part of `v_rate` the rates leave over weighed
+  /// by bounds of q. Infinite when that part has a component no bound covers (a twist beyond
+  /// rounding of `rotation`, the move's largest rotation, or an end moment without a station at
+  /// that end) or a law's stress is unbounded.
+  double plastic_work_bound(const Vec6& v_rate, std::span<const std::array<double, 3>> rates, double rotation) const;
+
   const std::vector<Station>& stations() const { return stations_; }
   double length() const { return length_; }
+  /// The basic stiffness with every fibre at its law's initial (sup) tangent.
+  const Mat6& elastic_stiffness() const { return elastic_stiffness_; }
 
  private:
   std::vector<Station> stations_;
@@ -117,11 +132,14 @@ class FiberElement {
   std::vector<AmbientLaw> laws_;
   double length_ = 0.0;
   Mat6 flex_extra_{};
-  /// The elastic section flexibility from the laws' sup tangents, in element signs.
+  /// The section stiffness with every fibre at its law's sup tangent (engine signs) and its
+  /// inverse, the elastic section flexibility, in element signs.
+  SectionMatrix sup_{};
   std::array<double, 9> f_sup_{};
   /// Σ k·A, Σ k·A·|y|, Σ k·A·|z| at the laws' sup tangents: the floors of the station force
   /// residuals' scales (times eps_ref).
   std::array<double, 3> rigidity_sums_{};
+  Mat6 elastic_stiffness_{};
 };
 
 /// v = Γ·u: basic deformations of 12 local end displacements (ux, uy, uz, rx, ry, rz at

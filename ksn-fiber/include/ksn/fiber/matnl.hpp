@@ -109,6 +109,9 @@ struct MaterialNlError {
     std::size_t iterations = 0;
     double residual = 0.0;
     double tolerance = 0.0;
+    /// Whether a move of the iteration proved the load beyond the frame's collapse load: its
+    /// work exceeds the most the fibre sections within their plastic capacity dissipate on it.
+    bool beyond_collapse = false;
   };
 
   using Variant = std::variant<BadOptions, LoadCaseCount, CablesPresent, CorotComposition, PhasingState, SpecBarMissing,

@@ -1,0 +1,60 @@
+// The most work the basic forces of a fibre element can do on a basic deformation rate while
+// every station stays within its section's plastic capacity: the element's share of a collapse
+// mechanism's dissipation.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "capacity.hpp"
+#include "frame_basis.hpp"
+#include "ksn/fiber/frame.hpp"
+
+namespace ksn::fiber {
+
+namespace {
+
+// A share of a rate's magnitude below which a component is rounding.
+constexpr double kRounding = 1e-12;
+
+}  // namespace
+
+double FiberElement::plastic_work_bound(const Vec6& v_rate, std::span<const std::array<double, 3>> rates,
+                                        double rotation) const {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const std::vector<detail::StressBounds> bounds = detail::stress_bounds(laws_);
+  // |σ·A| and its moment arms at the laws' stress limits bound |N| and the sections' moments,
+  // hence the end moments where a station sits at an end.
+  double n_cap = 0.0, mz_cap = 0.0, my_cap = 0.0;
+  for (const Fiber& f : fibers_) {
+    const detail::StressBounds& b = bounds[f.law_index];
+    const double force = f.area * std::max(std::abs(b.first), std::abs(b.second));
+    n_cap += force;
+    mz_cap += force * std::abs(f.y);
+    my_cap += force * std::abs(f.z);
+  }
+  const bool at_origin = stations_.front().xi == 0.0;
+  const bool at_extremity = stations_.back().xi == 1.0;
+  const Vec6 q_bound{n_cap, inf, at_origin ? mz_cap : inf, at_extremity ? mz_cap : inf, at_origin ? my_cap : inf,
+                     at_extremity ? my_cap : inf};
+
+  // Σ w·h(d_i): each station's fibres at the stress limit matching their strain rate's sign.
+  Vec6 remainder = v_rate;
+  double work = 0.0;
+  for (std::size_t i = 0; i < stations_.size(); ++i) {
+    const std::array<double, 3>& d = rates[i];
+    const StrainPlane plane{d[0], d[2], -d[1]};
+    work += stations_[i].weight * detail::capacity_work(fibers_, bounds, plane);
+    Vec6 carried{};
+    detail::add_station_deformation(carried, stations_[i].weight, detail::interpolation(stations_[i].xi), d);
+    for (int a = 0; a < 6; ++a) remainder[a] -= carried[a];
+  }
+  // The part of v_rate the stations do not carry does work q·remainder, bounded through q; a
+  // twist within rounding of `rotation` counts as none (the torsion, elastic, has no bound).
+  if (std::abs(remainder[1]) <= kRounding * rotation) remainder[1] = 0.0;
+  for (int a = 0; a < 6; ++a) {
+    if (remainder[a] != 0.0) work += q_bound[a] * std::abs(remainder[a]);
+  }
+  return std::isnan(work) ? inf : work;
+}
+
+}  // namespace ksn::fiber
