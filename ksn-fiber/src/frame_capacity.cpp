@@ -11,15 +11,8 @@
 
 namespace ksn::fiber {
 
-namespace {
-
-// A share of a rate's magnitude below which a component is rounding.
-constexpr double kRounding = 1e-12;
-
-}  // namespace
-
 double FiberElement::plastic_work_bound(const Vec6& v_rate, std::span<const std::array<double, 3>> rates,
-                                        double rotation) const {
+                                        double twist_floor) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   const std::vector<detail::StressBounds> bounds = detail::stress_bounds(laws_);
   // |σ·A| and its moment arms at the laws' stress limits bound |N| and the sections' moments,
@@ -49,8 +42,8 @@ double FiberElement::plastic_work_bound(const Vec6& v_rate, std::span<const std:
     for (int a = 0; a < 6; ++a) remainder[a] -= carried[a];
   }
   // The part of v_rate the stations do not carry does work q·remainder, bounded through q; a
-  // twist within rounding of `rotation` counts as none (the torsion, elastic, has no bound).
-  if (std::abs(remainder[1]) <= kRounding * rotation) remainder[1] = 0.0;
+  // twist up to `twist_floor` counts as none (the torsion, elastic, has no bound).
+  if (std::abs(remainder[1]) <= twist_floor) remainder[1] = 0.0;
   for (int a = 0; a < 6; ++a) {
     if (remainder[a] != 0.0) work += q_bound[a] * std::abs(remainder[a]);
   }

@@ -14,6 +14,11 @@ namespace {
 
 using E = MaterialNlError;
 
+// The share of a move's magnitude below which a linear member's deformation or a fibre
+// element's twist is taken for rounding: the coupling of a plane frame's moves out of its
+// plane leaves that much, and neither has a plastic bound.
+constexpr double kRounding = 1e-9;
+
 // The 12 global end displacements of a member from the full-layout vector.
 std::array<double, 12> end_displacements(const Member& m, const std::vector<double>& u_full) {
   std::array<double, 12> u{};
@@ -111,7 +116,7 @@ double Frame::plastic_work_bound(const std::vector<double>& du_full, const State
         du_max = std::max(du_max, std::abs(du[a]));
         f_max = std::max(f_max, std::abs(f));
       }
-      if (!(f_max <= 1e-12 * k_max * du_max)) return inf;
+      if (!(f_max <= kRounding * k_max * du_max)) return inf;
       continue;
     }
     Vec6 v_rate{};
@@ -125,7 +130,7 @@ double Frame::plastic_work_bound(const std::vector<double>& du_full, const State
       rates[s] = {to[s].plane.eps0 - from[s].plane.eps0, -(to[s].plane.theta_z - from[s].plane.theta_z),
                   to[s].plane.theta_y - from[s].plane.theta_y};
     }
-    bound += m.fiber->plastic_work_bound(v_rate, rates, rotation);
+    bound += m.fiber->plastic_work_bound(v_rate, rates, kRounding * rotation);
   }
   return bound;
 }

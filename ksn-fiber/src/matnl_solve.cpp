@@ -181,66 +181,82 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // The step along `du`: while no fibre is on a softening branch of its law (cracked or
       // crushed concrete) the total potential energy is convex along the line, so its minimum
       // lies where its slope, -du·r(u + α·du), changes sign; past one, the same sign change is
-      // sought, a stationary point rather than a proven minimum. The full step is taken while
-      // the energy still falls at its end; otherwise the sign change is bracketed (regula falsi,
-      // Illinois) until the slope is a tenth of its start. A fibre at the corner of its law
-      // makes the residual's norm rise along a sound Newton step, so that norm would refuse it;
-      // the energy does not.
+      // sought, a stationary point rather than a proven minimum. A point is taken once the
+      // slope is a tenth of its start; while the energy still falls steeply at the full step
+      // the step is doubled, and once the sign change is bracketed it is closed in on (regula
+      // falsi, Illinois). When the trials run out, the farthest point where the energy still
+      // falls is taken. A fibre at the corner of its law makes the residual's norm rise along a
+      // sound Newton step, so that norm would refuse it; the energy does not. Past the collapse
+      // load the energy falls without end along the mechanism, and the doubled steps show it.
+      struct Point {
+        std::vector<double> u, u_full;
+        States states;
+        Residual res;
+      };
+      const auto take = [&](Point&& p) {
+        beyond_collapse = !p.res.converged() && proves_collapse(p.u, p.u_full, p.states);
+        u = std::move(p.u);
+        u_full = std::move(p.u_full);
+        current = std::move(p.states);
+        committed = current;
+        res = std::move(p.res);
+        out.residual_trace.push_back(res.norm);
+        return beyond_collapse ? Search::Collapse : Search::Accepted;
+      };
       const auto search = [&](const std::vector<double>& du) {
         double g0 = 0.0;
         for (std::size_t i = 0; i < du.size(); ++i) g0 += du[i] * res.r[i];
         if (!(g0 > 0.0) || !std::isfinite(g0)) return Search::Rejected;
         double lo = 0.0, g_lo = g0, hi = 1.0, g_hi = 0.0;
         bool bracketed = false;
+        bool extending = true;  // no point beyond lo has been refused yet
         int kept_side = 0;
         double alpha = 1.0;
+        std::optional<Point> farthest;  // the point at lo, once lo > 0
         for (std::size_t trial = 0; trial < options.max_backtracks; ++trial) {
-          std::vector<double> u_t(u.size());
-          for (std::size_t i = 0; i < u.size(); ++i) u_t[i] = u[i] + alpha * du[i];
+          Point p{std::vector<double>(u.size()), {}, {}, {}};
+          for (std::size_t i = 0; i < u.size(); ++i) p.u[i] = u[i] + alpha * du[i];
           // A step too short to move any displacement changes nothing, nor can any shorter one.
-          if (u_t == u) return Search::Stalled;
-          const std::vector<double> u_t_full = frame.scatter(u_t, *dofs);
+          if (p.u == u) return farthest ? take(std::move(*farthest)) : Search::Stalled;
+          p.u_full = frame.scatter(p.u, *dofs);
           const auto t1 = Clock::now();
           ++t.trials;
-          auto states = frame.evaluate(u_t_full, committed);
+          auto states = frame.evaluate(p.u_full, committed);
           t.state_determination += seconds_since(t1);
           if (!states) {
             // Unreachable element deformations: shorten the step.
             hi = alpha;
             bracketed = false;
+            extending = false;
             alpha = (lo + alpha) / 2.0;
             continue;
           }
-          Residual r_t = residual_and_tolerance(load, frame.internal_forces(*states, u_t_full), *dofs, options);
+          p.states = std::move(*states);
+          p.res = residual_and_tolerance(load, frame.internal_forces(p.states, p.u_full), *dofs, options);
           double g = 0.0;
-          for (std::size_t i = 0; i < du.size(); ++i) g += du[i] * r_t.r[i];
-          const bool done = r_t.converged() || (std::isfinite(g) && (std::abs(g) <= 0.1 * g0 ||
-                                                                          (alpha == 1.0 && g > 0.0)));
-          if (done) {
-            beyond_collapse = !r_t.converged() && proves_collapse(u_t, u_t_full, *states);
-            u = std::move(u_t);
-            u_full = u_t_full;
-            current = std::move(*states);
-            committed = current;
-            res = std::move(r_t);
-            out.residual_trace.push_back(res.norm);
-            return beyond_collapse ? Search::Collapse : Search::Accepted;
-          }
+          for (std::size_t i = 0; i < du.size(); ++i) g += du[i] * p.res.r[i];
+          if (p.res.converged() || (std::isfinite(g) && std::abs(g) <= 0.1 * g0)) return take(std::move(p));
           if (g > 0.0) {
             lo = alpha;
             g_lo = g;
             if (kept_side == 1) g_hi /= 2.0;
             kept_side = 1;
+            farthest = std::move(p);
+            if (extending && alpha >= 1.0) {
+              alpha *= 2.0;
+              continue;
+            }
           } else {
             hi = alpha;
             g_hi = std::isfinite(g) ? g : -g0;
             bracketed = std::isfinite(g);
+            extending = false;
             if (kept_side == -1) g_lo /= 2.0;
             kept_side = -1;
           }
           alpha = bracketed ? lo + (hi - lo) * g_lo / (g_lo - g_hi) : (lo + hi) / 2.0;
         }
-        return Search::Rejected;
+        return farthest ? take(std::move(*farthest)) : Search::Rejected;
       };
 
       // The exact tangent first. When its factor is not to be trusted, or its step finds no

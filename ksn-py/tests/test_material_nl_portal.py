@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import kestrane
+import plastic_collapse
 
 E, FY = 2e11, 2.5e8
 B = 0.15  # square steel section, B x B
@@ -45,44 +46,13 @@ def portal(p, n):
     return m
 
 
-def rows(n):
-    """The fibre rows' levels z and their plastic forces (the section bends about y)."""
-    z = np.array([(j + 0.5) * B / n - B / 2 for j in range(n)])
-    return z, np.full(n, FY * B * B / n)
+def facets(n):
+    """The square section's N-M capacity: n rows of fibres, each of plastic force fy·B·B/n."""
+    return plastic_collapse.rectangle_facets(B, n, FY * B * B / n)
 
 
 def plastic_moment(n, axial):
-    """Mp(N) of the fibre section: the edge of its N-M capacity, whose facets are
-    |M - z_i·N| <= sum_j F_j·|z_j - z_i| for every row level z_i."""
-    z, f = rows(n)
-    return min(np.sum(f * np.abs(z - zi)) - abs(zi * axial) for zi in z)
-
-
-def simplex_max(c, a, b):
-    """max c·x subject to a·x <= b with x free and b > 0 (x = 0 feasible): the tableau
-    method with Bland's rule on x = x+ - x-, slacks as the first basis."""
-    m, k = a.shape
-    t = np.zeros((m + 1, 2 * k + m + 1))
-    t[:m, :k], t[:m, k:2 * k], t[:m, 2 * k:2 * k + m] = a, -a, np.eye(m)
-    t[:m, -1] = b
-    t[m, :k], t[m, k:2 * k] = -c, c
-    basis = list(range(2 * k, 2 * k + m))
-    while True:
-        entering = next((j for j in range(2 * k + m) if t[m, j] < -1e-12), None)
-        if entering is None:
-            break
-        col = t[:m, entering]
-        ratios = [(t[i, -1] / col[i], basis[i], i) for i in range(m) if col[i] > 1e-12]
-        assert ratios, "unbounded"
-        _, _, leaving = min(ratios)
-        t[leaving] /= t[leaving, entering]
-        for i in range(m + 1):
-            if i != leaving:
-                t[i] -= t[i, entering] * t[leaving]
-        basis[leaving] = entering
-    x = np.zeros(2 * k + m)
-    x[basis] = t[:m, -1]
-    return x[:k] - x[k:2 * k]
+    return plastic_collapse.plastic_moment(facets(n), axial)
 
 
 @functools.lru_cache(maxsize=None)
@@ -95,7 +65,7 @@ def collapse_factor(n):
     # (node at the section, loaded nodes in the part, the member's direction away from node 1)
     sections = [(1, [], (0, 1)), (2, [], (0, 1)), (2, [2], (1, 0)), (3, [2], (1, 0)),
                 (4, [2, 3], (1, 0)), (4, [2, 3], (0, -1)), (5, [2, 3], (0, -1))]
-    z, f = rows(n)
+    z, cap = facets(n)
     a, b = [], []
     for node, loaded, t in sections:
         px, pz = nodes[node]
@@ -108,18 +78,28 @@ def collapse_factor(n):
                        lever(0.0, 0.0, 1.0, 0.0), lever(0.0, 0.0, 0.0, 1.0), 1.0])
         axial = -(fx * t[0] + fz * t[1])
         moment = -my
-        for zi in z:
-            cap = np.sum(f * np.abs(z - zi))
+        for zi, ci in zip(z, cap):
             for sign in (1.0, -1.0):
                 a.append(sign * (moment - zi * axial))
-                b.append(cap)
-    x = simplex_max(np.array([1.0, 0.0, 0.0, 0.0]), np.array(a), np.array(b))
+                b.append(ci)
+    x = plastic_collapse.simplex_max(np.array([1.0, 0.0, 0.0, 0.0]), np.array(a), np.array(b))
     return x[0]
 
 
 def test_the_programme_finds_the_simple_plastic_load_without_axial_interaction():
     # Rows so fine that N barely lowers Mp: the factor tends to 1 from below.
     assert 0.999 < collapse_factor(200) < 1.0
+
+
+@pytest.mark.parametrize("n", [8, 24])
+def test_the_frame_programme_agrees_with_the_statics_of_the_parts(n):
+    # The general programme (bar forces on the null space of the equilibrium matrix) and the
+    # one written from the statics of the portal's parts give the same factor.
+    nodes = [(0, 0), (0, HEIGHT), (SPAN / 2, HEIGHT), (SPAN, HEIGHT), (SPAN, 0)]
+    fixed = ("dx", "dz", "ry")
+    general = plastic_collapse.collapse_factor(nodes, [(0, 1), (1, 2), (2, 3), (3, 4)], {0: fixed, 4: fixed},
+                                               {1: (PC, 0.0), 2: (0.0, -PC)}, facets(n))
+    assert general == pytest.approx(collapse_factor(n), rel=1e-12)
 
 
 # The hinges of the combined mechanism as (bar, station), in the order they form: the leeward
