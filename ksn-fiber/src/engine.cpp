@@ -3,6 +3,7 @@
 #include "ksn/fiber/engine.hpp"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "fiber_pass.hpp"
@@ -47,6 +48,24 @@ std::optional<FiberEngineError> check_axial_options(const AxialSolveOptions& o) 
   return std::nullopt;
 }
 
+AxialSolution axial_solution(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const StrainPlane& plane,
+                             std::size_t iterations, FiberEvaluationCount& count, std::span<const StrainBounds> bounds,
+                             bool* admissible) {
+  ++count.planes;
+  Resultants r;
+  bool inside = true;
+  for (const Fiber& fib : fibers) {
+    const double eps = fiber_strain(fib, plane);
+    if (!bounds.empty()) {
+      const StrainBounds& b = bounds[fib.law_index];
+      inside = inside && eps >= b.first && eps <= b.second;
+    }
+    add_force(r, fib, stress(laws[fib.law_index], eps));
+  }
+  if (admissible) *admissible = inside;
+  return AxialSolution{plane.eps0, plane.theta_y, plane.theta_z, r.n, r.mz, r.my, iterations};
+}
+
 AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double theta_y,
                           double theta_z, double n_target, const AxialSolveOptions& options,
                           FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds,
@@ -54,20 +73,7 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
   const auto f = [&](double e) { return resultants(fibers, laws, {e, theta_y, theta_z}, count).n - n_target; };
   // The answer's resultants, and with `bounds` whether every fibre is admissible there.
   const auto finish = [&](double eps0, std::size_t iterations) {
-    ++count.planes;
-    const StrainPlane plane{eps0, theta_y, theta_z};
-    Resultants r;
-    bool inside = true;
-    for (const Fiber& fib : fibers) {
-      const double eps = fiber_strain(fib, plane);
-      if (!bounds.empty()) {
-        const StrainBounds& b = bounds[fib.law_index];
-        inside = inside && eps >= b.first && eps <= b.second;
-      }
-      add_force(r, fib, stress(laws[fib.law_index], eps));
-    }
-    if (admissible) *admissible = inside;
-    return AxialSolution{eps0, theta_y, theta_z, r.n, r.mz, r.my, iterations};
+    return axial_solution(fibers, laws, {eps0, theta_y, theta_z}, iterations, count, bounds, admissible);
   };
 
   bracketed = true;
@@ -89,15 +95,19 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
       return AxialSolution{0.0, theta_y, theta_z, 0.0, 0.0, 0.0, doublings};
     }
   }
-  double lo = centre - h;
-  double hi = centre + h;
+  const auto [eps0, k] = bisect(f, centre - h, centre + h, f_lo, f_hi, options.max_iterations);
+  return finish(eps0, k);
+}
+
+std::pair<double, std::size_t> bisect(const std::function<double(double)>& f, double lo, double hi, double f_lo,
+                                      double f_hi, std::size_t max_iterations) {
   std::size_t k = 0;
-  while (k < options.max_iterations) {
+  while (k < max_iterations) {
     const double mid = (lo + hi) * 0.5;
     if (mid == lo || mid == hi) break;
     ++k;
     const double f_mid = f(mid);
-    if (f_mid == 0.0) return finish(mid, k);
+    if (f_mid == 0.0) return {mid, k};
     if (f_mid >= 0.0) {
       hi = mid;
       f_hi = f_mid;
@@ -106,7 +116,7 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
       f_lo = f_mid;
     }
   }
-  return finish(std::abs(f_hi) < std::abs(f_lo) ? hi : lo, k);
+  return {std::abs(f_hi) < std::abs(f_lo) ? hi : lo, k};
 }
 
 std::array<double, 3> rigidity_sums(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <expected>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -72,6 +73,26 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
                           double theta_z, double n_target, const AxialSolveOptions& options,
                           FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds = {},
                           bool* admissible = nullptr, double centre = 0.0);
+
+/// The solution record of the plane, with `bounds` whether every fibre lies within them.
+AxialSolution axial_solution(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const StrainPlane& plane,
+                             std::size_t iterations, FiberEvaluationCount& count,
+                             std::span<const StrainBounds> bounds = {}, bool* admissible = nullptr);
+
+/// Bisection of f between lo and hi (f(lo) < 0 < f(hi)) until no midpoint is representable
+/// or `max_iterations` steps: the end of the smaller |f| and the step count.
+std::pair<double, std::size_t> bisect(const std::function<double(double)>& f, double lo, double hi, double f_lo,
+                                      double f_hi, std::size_t max_iterations);
+
+/// The axial solve of a trace or an interaction probe, which stays on the loading branch: the
+/// root nearest `centre` when it keeps every fibre within `bounds`; otherwise the root within
+/// the range of eps0 that keeps every fibre within them, when N brackets the target at that
+/// range's ends (the loading-branch root, where crushed or ruptured fibres have made N(eps0)
+/// turn back). `admissible` is false when neither is found.
+AxialSolution loading_branch_solve(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double theta_y,
+                                   double theta_z, double n_target, const AxialSolveOptions& options,
+                                   FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds,
+                                   bool& admissible, double centre);
 
 /// Each law's admissible strain range, infinite where the law is unbounded.
 std::vector<StrainBounds> admissible_bounds(std::span<const AmbientLaw> laws);

@@ -46,13 +46,13 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
     if (!std::isfinite(alpha)) return std::unexpected(E{E::NonFinite{"alpha"}});
     const double c = std::cos(alpha);
     const double s = std::sin(alpha);
-    // A probe is admissible when the axial solve brackets and every fibre stays in range.
+    // A probe is admissible when the axial solve finds a root that keeps every fibre in range.
     AxialSolution probe_solution;
     const auto probe = [&](double kappa) {
       bool bracketed = true;
       bool admissible = false;
-      probe_solution = detail::axial_solve(fibers, laws, kappa * s, kappa * c, n_target, options, count, bracketed,
-                                           bounds, &admissible);
+      probe_solution = detail::loading_branch_solve(fibers, laws, kappa * s, kappa * c, n_target, options, count,
+                                                    bracketed, bounds, admissible, 0.0);
       return bracketed && admissible;
     };
     if (!probe(0.0)) return std::unexpected(E{E::NotConverged{"interaction at kappa = 0", 0}});

@@ -25,19 +25,18 @@ std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
   if (auto bad = detail::check_axial_options(options)) return std::unexpected(*bad);
   const std::vector<detail::StrainBounds> bounds = detail::admissible_bounds(laws);
   trace.reserve(curvatures.size());
-  // Once crushed or ruptured fibres carry nothing, N(eps0) is no longer monotonic and has
-  // roots off the loading branch; the search around the previous point's eps0 stays on it.
+  // Each search starts from the previous point's eps0 and keeps to the loading branch.
   double centre = 0.0;
   for (const auto& [theta_y, theta_z] : curvatures) {
     if (!std::isfinite(theta_y) || !std::isfinite(theta_z)) return std::unexpected(E{E::NonFinite{"curvature"}});
     if (!std::isfinite(n_target)) return std::unexpected(E{E::NonFinite{"n_target"}});
     bool bracketed = true;
     bool admissible = true;
-    const AxialSolution s = detail::axial_solve(fibers, laws, theta_y, theta_z, n_target, options, count, bracketed,
-                                                bounds, &admissible, centre);
+    const AxialSolution s = detail::loading_branch_solve(fibers, laws, theta_y, theta_z, n_target, options, count,
+                                                         bracketed, bounds, admissible, centre);
     if (!bracketed) return std::unexpected(E{E::NotConverged{"axial bracket", s.iterations}});
-    // A fibre past its law's admissible strain: the previous point was the last one short of
-    // the ultimate curvature, and the trace ends there.
+    // No admissible state at this curvature: the previous point was the last one short of the
+    // ultimate curvature, and the trace ends there.
     if (!admissible) break;
     trace.push_back(s);
     centre = s.eps0;

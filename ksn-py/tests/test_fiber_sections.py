@@ -261,3 +261,47 @@ def test_m_kappa_stays_on_its_branch_up_to_the_ultimate_curvature():
     assert near[2] - 0.0412 * (RC_H / 2 - RC_H / layers / 2) == pytest.approx(-3.46e-3, abs=2e-5)
     moments = [-r[5] for r in rows]
     assert all(b >= a - 1e-9 * abs(a) for a, b in zip(moments[10:], moments[11:]))
+
+
+def fibre_section_balance(fibers, kappa, n_target):
+    """The discrete section's axial force N(eps0) - n_target at curvature kappa (top face
+    compressed), with the concrete crushed past -eps_cu2 as the law has it."""
+    def n_of(eps0):
+        n = 0.0
+        for _, z, area, law in fibers:
+            eps = eps0 - kappa * z
+            if law == 0:
+                n += area * rc_concrete_stress(eps)
+            else:
+                n += area * max(-RC_FYD, min(RC_FYD, RC_ES * eps))
+        return n - n_target
+    return n_of
+
+
+@pytest.mark.parametrize("n_target, step", [(0.0, 5e-4), (0.0, 2e-4), (0.0, 1e-4), (0.0, 3e-5),
+                                            (-0.5e6, 5e-4), (-0.5e6, 1e-4), (-1e6, 2e-4), (-1e6, 3e-5)])
+def test_m_kappa_ends_within_one_step_of_the_ultimate_curvature(n_target, step):
+    layers = 100
+    fibers = rect(RC_B, RC_H, 1, layers) + [(0.0, RC_ZS, RC_AS, 1)]
+    laws = [kestrane.fiber_law_ec2_parabola_rectangle(3e7, RC_FCD), kestrane.fiber_law_ec3_bilinear(RC_ES, RC_FYD)]
+    # The fibre section's ultimate curvature: its top fibre at -eps_cu2 while N meets the
+    # target; below it that fibre is less compressed at the balancing eps0 (N rises with eps0).
+    z_top = max(z for _, z, _, law in fibers if law == 0)
+    lo, hi = 1e-4, 0.2
+    for _ in range(100):
+        mid = (lo + hi) / 2
+        if fibre_section_balance(fibers, mid, n_target)(-RC_ECU2 + mid * z_top) <= 0.0:
+            lo = mid
+        else:
+            hi = mid
+    kappa_u = lo
+    kappas = [step * (i + 1) for i in range(int(1.5 * kappa_u / step))]
+    rows = kestrane.fiber_m_kappa(fibers, laws, n_target, [(-k, 0.0) for k in kappas])
+    last = -rows[-1][0]
+    assert kappa_u - step < last <= kappa_u
+    # The last row is on the loading branch: no fibre crushed, N met, M that of the reference.
+    theta_y, _, eps0, n, _, my = rows[-1]
+    assert eps0 - last * z_top >= -RC_ECU2
+    assert n == pytest.approx(n_target, abs=1e-6 * RC_AS * RC_FYD)
+    f = fibre_section_balance(fibers, last, n_target)
+    assert abs(f(eps0)) <= 1e-6 * RC_AS * RC_FYD
