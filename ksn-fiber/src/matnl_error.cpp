@@ -47,6 +47,11 @@ std::string MaterialNlError::message() const {
           return text::format("fiber bar {}: {}", e.bar, e.error.message());
         } else if constexpr (std::is_same_v<V, Analysis>) {
           return text::format("analysis layer failed: {}", e.error.message());
+        } else if constexpr (std::is_same_v<V, StrainLimit>) {
+          return text::format(
+              "fiber bar {}: the converged state of substep {}/{} strains fibre {} of station {} (xi = {}) to {}, "
+              "beyond its law's admissible strain {}: the fibre has crushed or ruptured",
+              e.bar, e.substep, e.substeps, e.fiber, e.station, e.xi, e.strain, e.limit);
         } else {
           const std::string head = text::format(
               "material-NL Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > tol {:.3e}); ",

@@ -289,6 +289,21 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       profile.iterations.push_back(t);
       if (outcome != Search::Accepted) return not_converged();
     }
+    // The laws hold their stress past their admissible strains; a state that strains a fibre
+    // there has crushed or ruptured it, and is no answer.
+    std::optional<E::StrainLimit> worst;
+    double worst_ratio = 0.0;
+    for (std::size_t i = 0; i < frame.members.size(); ++i) {
+      const Member& m = frame.members[i];
+      if (!m.fiber) continue;
+      const auto excess = m.fiber->strain_beyond_limits(*current[i]);
+      if (!excess || !(excess->strain / excess->limit > worst_ratio)) continue;
+      worst_ratio = excess->strain / excess->limit;
+      worst = E::StrainLimit{m.bar,          excess->station, m.fiber->stations()[excess->station].xi,
+                             excess->fiber,  excess->strain,  excess->limit,
+                             k,              options.substeps};
+    }
+    if (worst) return std::unexpected(E{*worst});
   }
 
   // The converged record.

@@ -86,8 +86,10 @@ constexpr Member model_members[] = {
         "load increments of Newton iterations; returns `MaterialNlResults`. Each step goes to the minimum of\n"
         "the total potential energy along it (at most `max_backtracks` trials); a station whose fibres have\n"
         "yielded through deforms freely as a hinge, so loads up to the plastic collapse load of the discretised\n"
-        "frame converge and a load above it ends in the collapse text. The energy search presumes fibre laws\n"
-        "that do not soften."),
+        "frame converge and a load above it ends in the collapse text (said proven when a move along the\n"
+        "mechanism shows it). The energy search presumes fibre laws that do not soften. A converged state with\n"
+        "a fibre past its law's admissible strain (eps_u, eps_ud, eps_cu) is refused, naming the bar, station,\n"
+        "fibre, strain and limit: the laws hold their stress there, the fibre has ruptured or crushed."),
     method<"Model.model_fingerprint()", fingerprint>(
         "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
         "and cable elements; load cases and declarations do not enter it)."),

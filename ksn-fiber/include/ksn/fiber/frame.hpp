@@ -122,6 +122,16 @@ class FiberElement {
   double plastic_work_bound(const Vec6& v_rate, std::span<const std::array<double, 3>> rates,
                             double twist_floor) const;
 
+  /// The fibre of a state strained furthest beyond its law's admissible range (eps_min,
+  /// eps_max), measured by strain over limit; none when every fibre is within its range.
+  struct StrainExcess {
+    std::size_t station = 0;
+    std::size_t fiber = 0;
+    double strain = 0.0;
+    double limit = 0.0;
+  };
+  std::optional<StrainExcess> strain_beyond_limits(const FiberElementState& state) const;
+
   const std::vector<Station>& stations() const { return stations_; }
   double length() const { return length_; }
   /// The basic stiffness with every fibre at its law's initial (sup) tangent.

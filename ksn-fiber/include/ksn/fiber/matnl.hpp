@@ -114,9 +114,22 @@ struct MaterialNlError {
     bool beyond_collapse = false;
   };
 
+  /// A converged substep with a fibre beyond its law's admissible strain (the furthest, by
+  /// strain over limit): the laws hold their stress there, the fibre has crushed or ruptured.
+  struct StrainLimit {
+    std::int64_t bar = 0;
+    std::size_t station = 0;
+    double xi = 0.0;
+    std::size_t fiber = 0;
+    double strain = 0.0;
+    double limit = 0.0;
+    std::size_t substep = 0;
+    std::size_t substeps = 0;
+  };
+
   using Variant = std::variant<BadOptions, LoadCaseCount, CablesPresent, CorotComposition, PhasingState, SpecBarMissing,
                                DuplicateSpec, BarFeature, SupportNotRigid, LoadClass, FreeNode, FiberBar, Analysis,
-                               NotConverged>;
+                               NotConverged, StrainLimit>;
   Variant value;
 
   /// The text the user sees.
