@@ -49,6 +49,11 @@ constexpr double kMinRegularisation = 1e-15;
 // a load beyond collapse.
 constexpr double kCollapseMargin = 1e-9;
 
+// The least share of the Newton step a line search's farthest falling point must reach to be
+// taken when its trials run out. Shorter, the slope jumps (a fibre's stress drops as it
+// crushes) within rounding of the start, and the iterations would repeat the same point.
+constexpr double kLeastProgress = 1e-6;
+
 // How a line search ended: a point accepted, none acceptable, no move left (the step is below
 // rounding), or a point accepted whose move proves the load beyond collapse.
 enum class Search { Accepted, Rejected, Stalled, Collapse };
@@ -185,7 +190,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // slope is a tenth of its start; while the energy still falls steeply at the full step
       // the step is doubled, and once the sign change is bracketed it is closed in on (regula
       // falsi, Illinois). When the trials run out, the farthest point where the energy still
-      // falls is taken. A fibre at the corner of its law makes the residual's norm rise along a
+      // falls is taken, unless it is too close to the start to make progress. A fibre at the corner of its law makes the residual's norm rise along a
       // sound Newton step, so that norm would refuse it; the energy does not. Past the collapse
       // load the energy falls without end along the mechanism, and the doubled steps show it.
       struct Point {
@@ -256,6 +261,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           }
           alpha = bracketed ? lo + (hi - lo) * g_lo / (g_lo - g_hi) : (lo + hi) / 2.0;
         }
+        if (farthest && lo < kLeastProgress) return Search::Stalled;
         return farthest ? take(std::move(*farthest)) : Search::Rejected;
       };
 
