@@ -6,7 +6,9 @@
 // tangent and the fibre bars' state determinations over the last substep timed alone.
 // Targets: assembly plus refactorisation within 1.5× the lone refactorisation; the state
 // determination of an iteration within 1.3× the lone element times for the same move. Then
-// times the refusal of loads above plastic collapse (target: under 10 s each).
+// times solves just below plastic collapse and of a singly reinforced concrete beam below its
+// ultimate load (target: under 1 s each), and the refusal of loads above them (target: under
+// 10 s each).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -187,25 +189,36 @@ int main() {
               "fibre bars' lone state determinations (target <= 1.3)\n",
               last->state_determination * 1e3, last->trials, last->state_determination / (last->trials * lone_all));
 
-  // Loads above plastic collapse, refused with the collapse text; reference: the 10 s target.
-  struct Refusal {
+  // Loads just below plastic collapse and below the concrete beam's ultimate load, solved
+  // (reference: the 1 s target); loads above them, refused, with the proof where a move shows
+  // the mechanism (reference: the 10 s target).
+  struct Case {
     const char* name;
     std::pair<model::Model, std::vector<fiber::FiberSpec>> frame;
+    bool above;
   };
-  const Refusal refusals[] = {
-      {"2-bar beam, 80 fibres, 1.01 Pc", bench::collapse_beam(1.01)},
-      {"2-bar beam, 80 fibres, 1.03 Pc", bench::collapse_beam(1.03)},
-      {"portal, 576 fibres per section, 1.001 Pc", bench::collapse_portal(1.001)}};
-  constexpr double kRefusalTarget = 10.0;
-  for (const Refusal& r : refusals) {
+  const Case cases[] = {
+      {"12-bar beam, 11 loads, 0.999 Pc", bench::collapse_beam_nodal(0.999), false},
+      {"portal, 576 fibres per section, 0.99 Pc", bench::collapse_portal(0.99), false},
+      {"singly reinforced concrete beam, 16 bars, 0.01 Pu", bench::rc_beam(0.01), false},
+      {"singly reinforced concrete beam, 16 bars, 0.97 Pu", bench::rc_beam(0.97), false},
+      {"2-bar beam, 80 fibres, 1.01 Pc", bench::collapse_beam(1.01), true},
+      {"2-bar beam, 80 fibres, 1.03 Pc", bench::collapse_beam(1.03), true},
+      {"portal, 576 fibres per section, 1.001 Pc", bench::collapse_portal(1.001), true},
+      {"12-bar beam, 11 loads, 1.01 Pc", bench::collapse_beam_nodal(1.01), true},
+      {"singly reinforced concrete beam, 16 bars, 1.03 Pu", bench::rc_beam(1.03), true}};
+  for (const Case& c : cases) {
     const auto t = Clock::now();
-    const auto refused = fiber::material_nl_solve(r.frame.first, r.frame.second, {});
+    const auto result = fiber::material_nl_solve(c.frame.first, c.frame.second, {});
     const double seconds = seconds_since(t);
-    const bool collapse_text =
-        !refused && std::holds_alternative<fiber::MaterialNlError::NotConverged>(refused.error().value);
-    std::printf("above collapse, %s: %s after %.3f s (reference: the %.0f s target; ratio %.3f)\n", r.name,
-                collapse_text ? "refused with the collapse text" : "NOT refused with the collapse text", seconds,
-                kRefusalTarget, seconds / kRefusalTarget);
+    const auto* failure = result ? nullptr : std::get_if<fiber::MaterialNlError::NotConverged>(&result.error().value);
+    const char* outcome = !c.above                   ? (result ? "converged" : "NOT converged")
+                          : !failure                 ? "NOT refused as beyond collapse"
+                          : failure->beyond_collapse ? "refused with the collapse proof"
+                                                     : "refused without convergence";
+    const double target = c.above ? 10.0 : 1.0;
+    std::printf("%s collapse, %s: %s after %.3f s (reference: the %.0f s target; ratio %.3f)\n",
+                c.above ? "above" : "below", c.name, outcome, seconds, target, seconds / target);
   }
   return 0;
 }

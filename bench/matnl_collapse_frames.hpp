@@ -1,6 +1,7 @@
-// The frames whose loads above plastic collapse the material-nonlinear bench times the refusal
-// of: a fixed-ended beam of two bars of 80 steel fibres under a mid-span load, and a fixed-base
-// portal of 24 × 24-fibre bars under equal sway and mid-span loads.
+// The frames the material-nonlinear bench times next to their collapse load: a fixed-ended beam
+// of two bars of 80 steel fibres under a mid-span load, one of twelve bars under eleven equal
+// loads, a fixed-base portal of 24 × 24-fibre bars under equal sway and mid-span loads, and a
+// simply supported, singly reinforced concrete beam under a mid-span load.
 #pragma once
 
 #include <cmath>
@@ -84,6 +85,56 @@ inline std::pair<model::Model, std::vector<fiber::FiberSpec>> collapse_portal(do
   return {collapse_frame({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {8, 0, 4}, {8, 0, 0}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}},
                          {1, 5}, {model::Nodal{2, p, 0, 0, 0, 0, 0}, model::Nodal{3, 0, 0, -p, 0, 0, 0}}, 0.15),
           collapse_specs(4, fibers)};
+}
+
+/// The fixed-ended beam (span 6 m, 0.1 × 0.2 m, 4 × 20 fibres) of twelve bars under eleven
+/// equal loads at the inner nodes, at `fraction` of the collapse load 4·Mp/(3·L) per load
+/// (hinges at the ends and mid-span).
+inline std::pair<model::Model, std::vector<fiber::FiberSpec>> collapse_beam_nodal(double fraction) {
+  const std::vector<fiber::Fiber> fibers = collapse_rectangle(0.1, 0.2, 4, 20);
+  const double p = fraction * 4 * collapse_plastic_moment(fibers) / (3 * 6.0);
+  std::vector<model::Vec3> nodes;
+  std::vector<std::pair<int, int>> bars;
+  std::vector<model::Load> loads;
+  for (int i = 0; i <= 12; ++i) nodes.push_back({0.5 * i, 0, 0});
+  for (int i = 1; i <= 12; ++i) bars.push_back({i, i + 1});
+  for (int i = 2; i <= 12; ++i) loads.push_back(model::Nodal{i, 0, 0, -p, 0, 0, 0});
+  return {collapse_frame(nodes, bars, {1, 13}, std::move(loads), 0.2), collapse_specs(12, fibers)};
+}
+
+/// The simply supported concrete beam (span 6 m, 0.3 × 0.5 m, 2 × 40 concrete fibres of the
+/// parabola-rectangle law, fck 30 MPa, fcd 20 MPa; 3 bars of 20 mm, fyd 435 MPa, 0.05 m above the
+/// bottom face) of sixteen bars at `fraction` of 4·Mu/L, Mu = As·fyd·(d - 99/238·x) with the
+/// block's depth x = As·fyd/(17/21·fcd·b) (within 0.5 % of the fibre section's).
+inline std::pair<model::Model, std::vector<fiber::FiberSpec>> rc_beam(double fraction) {
+  const double b = 0.3, h = 0.5, fcd = 2e7, fyd = 5e8 / 1.15, as = 3 * std::acos(-1.0) * 1e-4, zs = -0.2;
+  std::vector<fiber::Fiber> fibers;
+  for (int j = 0; j < 40; ++j) {
+    for (const double y : {-b / 4, b / 4}) fibers.push_back({y, (j + 0.5) * h / 40 - h / 2, b * h / 80, 0});
+  }
+  for (const double y : {-b / 4, b / 4}) fibers.push_back({y, zs, as / 2, 1});
+  const double x = as * fyd / (17.0 / 21.0 * fcd * b);
+  const double p = fraction * 4 * as * fyd * (h / 2 - zs - 99.0 / 238.0 * x) / 6.0;
+  std::vector<model::Vec3> nodes;
+  std::vector<std::pair<int, int>> bars;
+  for (int i = 0; i <= 16; ++i) nodes.push_back({6.0 * i / 16, 0, 0});
+  for (int i = 1; i <= 16; ++i) bars.push_back({i, i + 1});
+  model::Model m = collapse_frame(nodes, bars, {}, {model::Nodal{9, 0, 0, -p, 0, 0, 0}}, 0.3);
+  model::Props props;
+  props.sx = b * h;
+  props.ix = 0.0457 * b * b * b * h;
+  props.iy = b * h * h * h / 12;
+  props.iz = h * b * b * b / 12;
+  m.sections[0] = {1, std::nullopt, model::Constant{props}};
+  m.materials[0].e = 3.3e10;
+  m.materials[0].nu = 0.2;
+  m.supports.push_back({1, {true, true, true, true, false, true}, model::Rigid{}, std::nullopt});
+  m.supports.push_back({17, {false, true, true, true, false, true}, model::Rigid{}, std::nullopt});
+  std::vector<fiber::FiberSpec> specs = collapse_specs(16, fibers);
+  for (fiber::FiberSpec& s : specs) {
+    s.laws = {fiber::Ec2ParabolaRectangle{fcd, 0.002, 0.0035, 2.0}, fiber::Ec3Bilinear{kCollapseE, fyd, std::nullopt}};
+  }
+  return {std::move(m), std::move(specs)};
 }
 
 }  // namespace ksn::bench
