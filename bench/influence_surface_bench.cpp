@@ -2,7 +2,10 @@
 // 1000 x 200 raster in both senses on the rectangular surface, one thread beside the whole
 // pool (target: a speed-up of at least half the core count); (2) point lookups per second of
 // the scattered surface of the same nodes beside the rectangular surface's lookups (target:
-// the scattered lookup within 4x of the rectangular one).
+// the scattered lookup within 4x of the rectangular one). (3) The LM1 tandem on the rectangular
+// and the scattered surface of 100 x 20 nodes: the exact search with the default 100 x 20
+// raster beside that raster alone, the former scan (target: at most 3 and 30 times its time).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -81,6 +84,45 @@ void lookups(const analysis::InfluenceSurface& rect) {
               static_cast<unsigned long long>(scat.grid.ny), t_build, n / t_rect, n / t_scat, t_scat / t_rect, sink);
 }
 
+/// The best of five runs of `run`, in seconds.
+template <class Run>
+double best_of_five(const Run& run) {
+  double best = 1e300;
+  for (int k = 0; k < 5; ++k) {
+    const auto t0 = Clock::now();
+    run();
+    best = std::min(best, seconds_since(t0));
+  }
+  return best;
+}
+
+void tandem() {
+  analysis::InfluenceSurface s;
+  for (int c = 0; c < 100; ++c) s.x.push_back(0.3 * c);
+  for (int r = 0; r < 20; ++r) s.y.push_back(0.5 * r);
+  for (const double y : s.y) {
+    for (const double x : s.x) s.values.push_back(std::sin(x / 9.5) * (1.0 - 0.08 * y) - 0.1 * std::cos(y));
+  }
+  const analysis::ScatteredInfluenceSurface scat = scattered_of(s);
+  const std::vector<analysis::WheelLoad> tandem{
+      {0.0, 0.0, 150.0}, {0.0, 2.0, 150.0}, {1.2, 0.0, 150.0}, {1.2, 2.0, 150.0}};
+  const auto steps = analysis::ScanRaster::of(100, 20).value();
+  const auto line = [&](const char* surface, double target, auto&& raster_alone, auto&& exact) {
+    analysis::Extreme before;
+    analysis::Extreme after;
+    const double t_before = best_of_five([&] { before = raster_alone(); });
+    const double t_after = best_of_five([&] { after = exact(); });
+    std::printf("LM1 tandem on %s 100 x 20 nodes | raster 100 x 20 alone (reference) %8.5f s (max %.4f, min %.4f)  "
+                "exact search + raster %8.5f s (max %.4f, min %.4f) | ratio %.2f (target <= %g)\n",
+                surface, t_before, before.first, before.second, t_after, after.first, after.second, t_after / t_before,
+                target);
+  };
+  line("rectangular", 3.0, [&] { return analysis::surface_raster_extreme(s, tandem, steps); },
+       [&] { return analysis::surface_pattern_extreme(s, tandem, steps); });
+  line("scattered", 30.0, [&] { return analysis::scatter_raster_extreme(scat, tandem, steps); },
+       [&] { return analysis::scatter_pattern_extreme(scat, tandem, steps); });
+}
+
 }  // namespace
 
 int main() {
@@ -88,5 +130,6 @@ int main() {
   const analysis::InfluenceSurface s = deck_surface();
   scan(s);
   lookups(s);
+  tandem();
   return 0;
 }

@@ -183,6 +183,12 @@ std::string AnalysisError::message() const {
           [](const InfluenceTargetMissing& e) {
             return format("influence effect: {} {} is not {}", e.argument, e.value, e.must_be);
           },
+          [](const InfluenceLineFoldsBack& e) {
+            return format(
+                "influence line load nodes fold back in plan: node {} lies behind the step from node {} to node {} "
+                "(a traffic line runs one way through its load nodes)",
+                e.node, e.from, e.at);
+          },
           [](const TendonLossesRejected& e) {
             return format("phasage tendon on bar {} rejected at tensioning: {}", e.bar, e.reason);
           },

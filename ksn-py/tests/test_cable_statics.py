@@ -160,10 +160,14 @@ def test_influence_about_a_cable_state_is_reciprocal():
     il = m.cable_influence_about(t, 3, 2, [2, 3, 3])
     # A unit upward force lifts the tip.
     assert il.x == [LB / 2, LB, LB] and il.values[1] == il.values[2] > 0.0
-    # Load nodes that fall back along x would give traffic extremes read out of order.
+    # Listed back along the cantilever, the line runs the other way from the tip's X; load nodes
+    # that fold back would give traffic extremes read out of order.
+    assert m.cable_influence_about(t, 3, 2, [3, 2]).x == [LB, LB + LB / 2]
     with pytest.raises(ValueError) as e:
-        m.cable_influence_about(t, 3, 2, [3, 2])
-    assert str(e.value) == f"influence line load nodes must run in ascending x: node 2 (x = {LB / 2:g}) follows node 3 (x = {LB:g})"
+        m.cable_influence_about(t, 3, 2, [2, 3, 2])
+    assert str(e.value) == ("cable influence failed: tangent consumer failed: influence line load nodes fold back in "
+                            "plan: node 2 lies behind the step from node 2 to node 3 (a traffic line runs one way "
+                            "through its load nodes)")
 
 
 def test_linearized_increment_matches_a_small_nonlinear_step():

@@ -143,23 +143,83 @@ def test_a_supported_node_whose_reaction_is_zero_gives_zeros():
     assert m.influence_line("displacement", nodes(), node=1, comp=2).values == [0.0] * 11
 
 
-def test_load_nodes_must_run_in_ascending_x():
+def two_span_beam(degrees):
+    """Two 30 m spans in 24 bars drawn from the origin at `degrees` from +X in plan, pinned at
+    node 1 (twist held about the beam's axis), on a vertical support at node 13 and pinned at
+    node 25."""
+    m = kestrane.Model("spatiale")
+    c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+    for i in range(25):
+        m.add_node(2.5 * i * c, 2.5 * i * s, 0.0)
+    m.add_section(sx=0.5, ix=0.05, iy=0.2, iz=0.1)
+    m.add_material(3.5e10)
+    for i in range(1, 25):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx", rot_alpha=math.radians(degrees))
+    m.support(13, "dz")
+    m.support(25, "dx dy dz")
+    return m
+
+
+def traffic_extremes(line):
+    return [line.udl_extreme(10.0), line.lm71(1.0), line.pattern_extreme(*kestrane.sw0(1.0)),
+            line.lm1(9.0, 1.0, 300.0, 1.0, 1.2), line.unloaded_train(),
+            line.lm1_en_worst_placement(10.5, 1).extremes()]
+
+
+@pytest.mark.parametrize("degrees", [30.0, 90.0, 180.0, 247.0])
+def test_a_deck_drawn_in_any_plan_direction_has_the_extremes_of_the_deck_along_x(degrees):
+    effects = [dict(kind="reaction", node=13, comp=2), dict(kind="bar_force", bar=12, xi=1.0, force_comp="my")]
+    for effect in effects:
+        along_x = two_span_beam(0.0).influence_line(load_nodes=list(range(1, 26)), **effect)
+        drawn = two_span_beam(degrees).influence_line(load_nodes=list(range(1, 26)), **effect)
+        assert drawn.x == pytest.approx(along_x.x, rel=1e-14, abs=1e-12)
+        for a, b in zip(traffic_extremes(drawn), traffic_extremes(along_x)):
+            assert a == pytest.approx(b, rel=1e-9, abs=1e-9)
+    # A unit load at mid-span gives the middle support 11/16 of it (the load acts upward).
+    line = two_span_beam(degrees).influence_line("reaction", list(range(1, 26)), node=13, comp=2)
+    assert line.values[6] == pytest.approx(-11.0 / 16.0, rel=1e-9)
+    assert line.x[0] == 0.0 and line.x[-1] == pytest.approx(60.0, rel=1e-14)
+
+
+def test_the_abscissa_of_a_plane_frame_runs_along_x():
+    # Y is the vertical of a plane frame: a pier foot under its deck node shares its abscissa.
+    m = kestrane.Model("plane")
+    for x, y in [(0.0, 0.0), (10.0, 0.0), (10.0, -5.0), (20.0, 0.0)]:
+        m.add_node(x, y, 0.0)
+    m.add_section(sx=0.5, ix=0.05, iy=0.2, iz=0.1)
+    m.add_material(3.5e10)
+    for a, b in [(1, 2), (2, 3), (2, 4)]:
+        m.add_bar(a, b, 1, 1)
+    for node in (1, 3, 4):
+        m.support(node, "dx dy")
+    line = m.influence_line("reaction", [1, 2, 3, 4], load_comp=1, node=3, comp=1)
+    assert line.x == [0.0, 10.0, 10.0, 20.0]
+
+
+def test_load_nodes_that_fold_back_are_refused():
     m = beam()
     ascending = midspan_moment(m)
-    hi, lo = ascending.lm1(9.0, 0.8, 300.0, 0.8, 1.2)
-    assert hi >= lo
     for load_nodes, text in [
-        (nodes()[::-1], "node 10 (x = 9) follows node 11 (x = 10)"),
-        ([1, 2, 3, 2, 4], "node 2 (x = 1) follows node 3 (x = 2)"),
+        ([1, 2, 3, 2, 4], "node 2 lies behind the step from node 2 to node 3"),
+        ([1, 3, 2], "node 2 lies behind the step from node 1 to node 3"),
+        ([6, 5, 7], "node 7 lies behind the step from node 6 to node 5"),
     ]:
         with pytest.raises(ValueError) as e:
             m.influence_line("bar_force", load_nodes, bar=5, xi=1.0, force_comp="my")
-        assert str(e.value) == "influence line load nodes must run in ascending x: " + text
+        assert str(e.value) == ("influence line failed: influence line load nodes fold back in plan: " + text
+                                + " (a traffic line runs one way through its load nodes)")
+    # Listed from node 11 back to node 1, the beam is the same line drawn the other way.
+    reversed_line = m.influence_line("bar_force", nodes()[::-1], bar=5, xi=1.0, force_comp="my")
+    assert reversed_line.x == [10.0 + i for i in range(11)]
+    assert reversed_line.udl_extreme(1.0) == pytest.approx(ascending.udl_extreme(1.0), rel=1e-12)
+    assert reversed_line.lm1(9.0, 0.8, 300.0, 0.8, 1.2) == pytest.approx(ascending.lm1(9.0, 0.8, 300.0, 0.8, 1.2),
+                                                                         rel=1e-12)
     # A node listed twice is a step of zero length, which every kernel reads as such.
     twice = m.influence_line("bar_force", [1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11], bar=5, xi=1.0, force_comp="my")
     assert twice.x[2] == twice.x[3] == 2.0
     assert twice.udl_extreme(1.0) == pytest.approx(ascending.udl_extreme(1.0), rel=1e-12)
-    assert twice.lm1(9.0, 0.8, 300.0, 0.8, 1.2) == pytest.approx((hi, lo), rel=1e-12)
+    assert twice.lm1(9.0, 0.8, 300.0, 0.8, 1.2) == pytest.approx(ascending.lm1(9.0, 0.8, 300.0, 0.8, 1.2), rel=1e-12)
 
 
 def test_step_counts_above_the_limit_are_refused():

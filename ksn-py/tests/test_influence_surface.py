@@ -4,6 +4,7 @@ readings, wheel-pattern scans in one and both senses, and the refusals."""
 
 import math
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -98,10 +99,18 @@ def test_four_node_grid_reads_the_mean_at_its_centre():
     assert all(c != 0.0 for c in corners)
     assert s.at(5.0, 2.5) == pytest.approx(sum(corners) / 4.0, rel=1e-14)
     assert s.at(10.5, 2.5) == 0.0
-    reversed_grid = m.influence_surface("displacement", [[2, 1], [4, 3]], load_comp=3, node=4, comp=2)
-    for x, y in [(0, 0), (5, 2.5), (10, 5), (10, 0)]:
-        assert reversed_grid.at(x, y) == 0.0
-    assert reversed_grid.convoy(TRUCK) == (0.0, 0.0)
+
+
+@pytest.mark.parametrize("grid", [[[2, 1], [4, 3]], [[3, 4], [1, 2]], [[4, 3], [2, 1]]])
+def test_a_grid_listed_in_descending_order_gives_the_same_surface(grid):
+    m = four_node_frame([(0, 0), (10, 0), (0, 5), (10, 5)])
+    ascending = m.influence_surface("displacement", [[1, 2], [3, 4]], load_comp=3, node=4, comp=2)
+    listed = m.influence_surface("displacement", grid, load_comp=3, node=4, comp=2)
+    for x, y in [(0, 0), (5, 2.5), (10, 5), (10, 0), (2.0, 4.0)]:
+        assert ascending.at(x, y) != 0.0
+        assert listed.at(x, y) == pytest.approx(ascending.at(x, y), rel=1e-12)
+    assert ascending.convoy(TRUCK) != (0.0, 0.0)
+    assert listed.convoy(TRUCK) == pytest.approx(ascending.convoy(TRUCK), rel=1e-12)
 
 
 def test_scans_of_the_rectangular_surface():
@@ -119,6 +128,99 @@ def test_scans_of_the_rectangular_surface():
     assert both[0] >= one[0] and both[1] <= one[1]
     symmetric = [(-2.0, 0.0, 50.0), (2.0, 0.0, 50.0), (0.0, 1.0, 20.0)]
     assert s.convoy(symmetric) == s.convoy(symmetric, both_sens=False)
+
+
+# The LM1 tandem: four wheels of 150 kN, axles 1.2 m apart, wheels 2 m apart across.
+TANDEM = [(0.0, 0.0, 150.0), (0.0, 2.0, 150.0), (1.2, 0.0, 150.0), (1.2, 2.0, 150.0)]
+
+
+def five_girder_deck():
+    """Five girders 2.5 m apart spanning 30 m in 12 bars, a cross-beam at every node, each girder
+    on vertical supports at both ends; the node grid rows are the girders."""
+    xs = [2.5 * c for c in range(13)]
+    ys = [2.5 * r for r in range(5)]
+    m = kestrane.Model("grill")
+    for y in ys:
+        for x in xs:
+            m.add_node(x, y, 0.0)
+    m.add_section(sx=0.6, ix=0.02, iy=0.35, iz=0.05)
+    m.add_section(sx=0.3, ix=0.01, iy=0.04, iz=0.02)
+    m.add_material(3.5e10)
+    grid = [[r * 13 + c + 1 for c in range(13)] for r in range(5)]
+    for row in grid:
+        for a, b in zip(row, row[1:]):
+            m.add_bar(a, b, 1, 1)
+    for upper, lower in zip(grid, grid[1:]):
+        for a, b in zip(upper, lower):
+            m.add_bar(a, b, 2, 1)
+    for row in grid:
+        m.support(row[0], "dz")
+        m.support(row[-1], "dz")
+    return m, grid, xs, ys
+
+
+def exact_wheel_extremes(xs, ys, ordinates, wheels):
+    """(max, min) of the wheels' summed effect over every reference position from the first
+    scanned corner to the last: between consecutive breakpoints (a wheel on a grid line, or a
+    corner of the scan) each wheel stays in one cell of the surface or off it, so the sum is one
+    bilinear polynomial there and its extremes are that polynomial's values at the four corners
+    (the limits from inside when a wheel leaves the deck at a corner)."""
+    xs, ys, v = np.asarray(xs), np.asarray(ys), np.asarray(ordinates)
+    d = np.asarray(wheels)
+
+    def breakpoints(lines, offsets):
+        ends = [lines[0] - max(0.0, offsets.max()), lines[-1] - min(0.0, offsets.min())]
+        return np.unique(np.concatenate([ends, np.subtract.outer(lines, offsets).ravel()]))
+
+    bx, by = breakpoints(xs, d[:, 0]), breakpoints(ys, d[:, 1])
+    hi, lo = -math.inf, math.inf
+    for x0, x1 in zip(bx, bx[1:]):
+        for y0, y1 in zip(by, by[1:]):
+            corners = np.array([[x0, y0], [x1, y0], [x0, y1], [x1, y1]])
+            total = np.zeros(4)
+            for dx, dy, load in d:
+                px, py = 0.5 * (x0 + x1) + dx, 0.5 * (y0 + y1) + dy
+                if not (xs[0] < px < xs[-1] and ys[0] < py < ys[-1]):
+                    continue
+                i, j = np.searchsorted(xs, px) - 1, np.searchsorted(ys, py) - 1
+                tx = (corners[:, 0] + dx - xs[i]) / (xs[i + 1] - xs[i])
+                ty = (corners[:, 1] + dy - ys[j]) / (ys[j + 1] - ys[j])
+                total += load * ((1 - tx) * (1 - ty) * v[j, i] + tx * (1 - ty) * v[j, i + 1]
+                                 + (1 - tx) * ty * v[j + 1, i] + tx * ty * v[j + 1, i + 1])
+            hi, lo = max(hi, total.max()), min(lo, total.min())
+    return hi, lo
+
+
+@pytest.mark.parametrize("effect", [
+    dict(kind="bar_force", bar=6, xi=1.0, force_comp="my"),  # the edge girder at mid-span
+    dict(kind="reaction", node=1, comp=2),                    # its support at x = 0
+])
+def test_wheel_extremes_are_exact_on_a_five_girder_deck(effect):
+    m, grid, xs, ys = five_girder_deck()
+    s = m.influence_surface(node_grid=grid, **effect)
+    ordinates = [[s.at(x, y) for x in xs] for y in ys]
+    hi, lo = exact_wheel_extremes(xs, ys, ordinates, TANDEM)
+    assert hi > 0.0 > lo
+    assert s.place_pattern(TANDEM) == pytest.approx((hi, lo), rel=1e-12)
+    # The tandem is symmetric in dx, so its reversed image finds the same extremes.
+    assert s.convoy(TANDEM) == pytest.approx((hi, lo), rel=1e-12)
+    # A raster adds positions only: coarse or fine, the extremes stay the exact ones.
+    for steps in [dict(steps_x=1, steps_y=1), dict(steps_x=997, steps_y=61)]:
+        assert s.place_pattern(TANDEM, **steps) == pytest.approx((hi, lo), rel=1e-12)
+
+
+def test_no_position_beats_the_scattered_wheel_search():
+    m, grid, xs, ys = five_girder_deck()
+    s = m.scattered_influence_surface("bar_force", [n for row in grid for n in row], bar=6, xi=1.0,
+                                      force_comp="my")
+    hi, lo = s.place_pattern(TANDEM)
+    # The tandem read wheel by wheel on a dense raster of its reference point.
+    effects = [sum(p * s.at(rx + dx, ry + dy) for dx, dy, p in TANDEM)
+               for rx in np.linspace(-1.2, 30.0, 261) for ry in np.linspace(-2.0, 10.0, 49)]
+    slack = 1e-12 * max(abs(hi), abs(lo))
+    assert max(effects) <= hi + slack and min(effects) >= lo - slack
+    assert max(effects) == pytest.approx(hi, rel=0.02) and min(effects) == pytest.approx(lo, rel=0.05)
+    assert s.convoy(TANDEM) == (hi, lo)
 
 
 def test_influence_surface_refusals():

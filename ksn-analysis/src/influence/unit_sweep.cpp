@@ -205,16 +205,14 @@ std::size_t unit_batch_columns(std::size_t n_free, std::size_t n_cases) {
   return std::max(fit, solver::kSolveColumns);
 }
 
-std::expected<InfluenceLine, AnalysisError> influence_line(const model::Model& model,
-                                                           const InfluenceEffect& effect,
-                                                           std::span<const std::int64_t> load_nodes,
-                                                           std::uint64_t load_comp) {
-  return influence_line_batched(model, effect, load_nodes, load_comp, 0);
-}
+namespace {
 
-std::expected<InfluenceLine, AnalysisError> influence_line_batched(
-    const model::Model& model, const InfluenceEffect& effect, std::span<const std::int64_t> load_nodes,
-    std::uint64_t load_comp, std::size_t batch_columns) {
+/// The ordinates of the sweep, and the abscissae into `abscissae` when it is given (checked
+/// once the model is validated, before anything is factored).
+std::expected<std::vector<double>, AnalysisError> sweep(const model::Model& model, const InfluenceEffect& effect,
+                                                        std::span<const std::int64_t> load_nodes,
+                                                        std::uint64_t load_comp, std::size_t batch_columns,
+                                                        std::vector<double>* abscissae) {
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{kSweepDriver, kSweepCablesLiftedBy}));
   }
@@ -234,14 +232,17 @@ std::expected<InfluenceLine, AnalysisError> influence_line_batched(
   }
   auto index = copy.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  if (abscissae) {
+    auto s = line_abscissae(copy, load_nodes);
+    if (!s) return std::unexpected(std::move(s.error()));
+    *abscissae = std::move(*s);
+  }
   auto sys = prepare_linear_system(copy, std::move(*index));
   if (!sys) return std::unexpected(std::move(sys.error()));
   const auto positions = node_index_map(copy.nodes);
   const ResolvedEffect eff = resolve(effect, copy, positions);
 
-  InfluenceLine line;
-  line.load_nodes.assign(load_nodes.begin(), load_nodes.end());
-  line.values.assign(n, 0.0);
+  std::vector<double> values(n, 0.0);
   const std::size_t n_free = sys->dof_map.n_free;
   std::size_t width = batch_columns == 0 ? unit_batch_columns(n_free, n) : batch_columns;
   if (width < n) {
@@ -252,17 +253,39 @@ std::expected<InfluenceLine, AnalysisError> influence_line_batched(
   for (std::size_t first = 0; first < n; first += width) {
     const std::size_t w = std::min(width, n - first);
     try {
-      auto done = sweep_batch(*sys, copy, eff, first, w, line.values);
+      auto done = sweep_batch(*sys, copy, eff, first, w, values);
       if (!done) return std::unexpected(std::move(done.error()));
     } catch (const std::bad_alloc&) {
       return std::unexpected(block_too_large(n_free, n, width));
     }
   }
-  line.x.reserve(n);
-  for (std::int64_t id : load_nodes) {
-    const auto hit = positions.find(id);
-    line.x.push_back(hit == positions.end() ? 0.0 : copy.nodes[hit->second].pos.x);
-  }
+  return values;
+}
+
+}  // namespace
+
+std::expected<InfluenceLine, AnalysisError> influence_line(const model::Model& model,
+                                                           const InfluenceEffect& effect,
+                                                           std::span<const std::int64_t> load_nodes,
+                                                           std::uint64_t load_comp) {
+  return influence_line_batched(model, effect, load_nodes, load_comp, 0);
+}
+
+std::expected<std::vector<double>, AnalysisError> unit_sweep_ordinates(const model::Model& model,
+                                                                      const InfluenceEffect& effect,
+                                                                      std::span<const std::int64_t> load_nodes,
+                                                                      std::uint64_t load_comp) {
+  return sweep(model, effect, load_nodes, load_comp, 0, nullptr);
+}
+
+std::expected<InfluenceLine, AnalysisError> influence_line_batched(
+    const model::Model& model, const InfluenceEffect& effect, std::span<const std::int64_t> load_nodes,
+    std::uint64_t load_comp, std::size_t batch_columns) {
+  InfluenceLine line;
+  auto values = sweep(model, effect, load_nodes, load_comp, batch_columns, &line.x);
+  if (!values) return std::unexpected(std::move(values.error()));
+  line.load_nodes.assign(load_nodes.begin(), load_nodes.end());
+  line.values = std::move(*values);
   return line;
 }
 

@@ -24,7 +24,7 @@ std::expected<ScanRaster, ScanRasterError> ScanRaster::of(std::uint64_t steps_x,
   return ScanRaster(*x, *y);
 }
 
-PatternRaster pattern_raster(const PlanBox& box, std::span<const WheelLoad> wheels, const ScanRaster& steps) {
+PlanBox pattern_reach(const PlanBox& box, std::span<const WheelLoad> wheels) {
   double dx_min = 0.0;
   double dx_max = 0.0;
   double dy_min = 0.0;
@@ -35,13 +35,18 @@ PatternRaster pattern_raster(const PlanBox& box, std::span<const WheelLoad> whee
     if (w.dy < dy_min) dy_min = w.dy;
     if (w.dy > dy_max) dy_max = w.dy;
   }
+  return {box.x_lo - dx_max, box.x_hi - dx_min, box.y_lo - dy_max, box.y_hi - dy_min};
+}
+
+PatternRaster pattern_raster(const PlanBox& box, std::span<const WheelLoad> wheels, const ScanRaster& steps) {
+  const PlanBox reach = pattern_reach(box, wheels);
   PatternRaster r;
   r.ix = steps.x().increments();
   r.iy = steps.y().increments();
-  r.x0 = box.x_lo - dx_max;
-  r.step_x = ((box.x_hi - dx_min) - r.x0) / static_cast<double>(r.ix);
-  r.y0 = box.y_lo - dy_max;
-  r.step_y = ((box.y_hi - dy_min) - r.y0) / static_cast<double>(r.iy);
+  r.x0 = reach.x_lo;
+  r.step_x = (reach.x_hi - r.x0) / static_cast<double>(r.ix);
+  r.y0 = reach.y_lo;
+  r.step_y = (reach.y_hi - r.y0) / static_cast<double>(r.iy);
   return r;
 }
 

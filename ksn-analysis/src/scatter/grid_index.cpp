@@ -187,6 +187,23 @@ ScatteredInfluenceSurface scatter_grid_index_build(std::vector<PlanePoint> point
   return s;
 }
 
+void grid_index_triangles_in(const ScatterGridIndex& grid, const PlanBox& box, std::vector<std::uint32_t>& out) {
+  const std::int64_t c_lo = cell_of(box.x_lo, grid.x0, grid.cell_w, grid.nx);
+  const std::int64_t c_hi = cell_of(box.x_hi, grid.x0, grid.cell_w, grid.nx);
+  const std::int64_t r_lo = cell_of(box.y_lo, grid.y0, grid.cell_h, grid.ny);
+  const std::int64_t r_hi = cell_of(box.y_hi, grid.y0, grid.cell_h, grid.ny);
+  out.clear();
+  for (std::int64_t r = r_lo; r <= r_hi; ++r) {
+    for (std::int64_t c = c_lo; c <= c_hi; ++c) {
+      const auto listed = grid.cell(static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.nx) +
+                                    static_cast<std::size_t>(c));
+      out.insert(out.end(), listed.begin(), listed.end());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 std::span<const std::uint32_t> grid_index_cell(const ScatterGridIndex& grid, double x, double y) {
   const auto r = static_cast<std::size_t>(cell_of(y, grid.y0, grid.cell_h, grid.ny));
   const auto c = static_cast<std::size_t>(cell_of(x, grid.x0, grid.cell_w, grid.nx));

@@ -1,12 +1,13 @@
 // The scattered influence surface: its build from one unit sweep, barycentric lookups through
 // the grid index, the within-deck and inverse-distance readings, the median mesh spacing and
-// the sequential wheel-pattern scans.
+// the raster of wheel-pattern positions, scanned on the calling thread.
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 #include <utility>
 
 #include "ksn/analysis/scattered_influence_surface.hpp"
+#include "barycentric.hpp"
 #include "total_order.hpp"
 
 namespace ksn::analysis {
@@ -30,18 +31,20 @@ std::optional<Holder> holder_at(const ScatteredInfluenceSurface& s, double x, do
 std::expected<ScatteredInfluenceSurface, AnalysisError> scattered_influence_surface_build(
     const model::Model& model, const InfluenceEffect& effect, std::span<const std::int64_t> node_ids,
     std::uint64_t load_comp) {
-  auto line = influence_line(model, effect, node_ids, load_comp);
-  if (!line) return std::unexpected(std::move(line.error()));
+  auto values = unit_sweep_ordinates(model, effect, node_ids, load_comp);
+  if (!values) return std::unexpected(std::move(values.error()));
   std::unordered_map<std::int64_t, PlanePoint> position;
   for (const model::Node& n : model.nodes) position.emplace(n.id, PlanePoint{n.pos.x, n.pos.y});
   std::vector<PlanePoint> points;
-  points.reserve(line->load_nodes.size());
-  for (const std::int64_t id : line->load_nodes) points.push_back(position.at(id));
-  return scatter_grid_index_build(std::move(points), std::move(line->values));
+  points.reserve(node_ids.size());
+  for (const std::int64_t id : node_ids) points.push_back(position.at(id));
+  return scatter_grid_index_build(std::move(points), std::move(*values));
 }
 
-std::optional<double> triangle_ordinate_at(const ScatteredInfluenceSurface& surface, std::size_t t, double x,
-                                           double y) {
+namespace scatter {
+
+std::optional<std::array<double, 3>> barycentric_in(const ScatteredInfluenceSurface& surface, std::size_t t,
+                                                    double x, double y) {
   const auto [i0, i1, i2] = surface.triangles[t];
   const PlanePoint p0 = surface.points[i0];
   const PlanePoint p1 = surface.points[i1];
@@ -58,9 +61,23 @@ std::optional<double> triangle_ordinate_at(const ScatteredInfluenceSurface& surf
   const double l2 = (ax * py - ay * px) / det;
   const double l0 = 1.0 - l1 - l2;
   // A NaN weight fails its test, so a NaN query is held by no triangle.
-  if (!(l2 >= -1e-9) || !(l1 >= -1e-9) || !(l0 >= -1e-9)) return std::nullopt;
+  if (!(l2 >= kHeldWeight) || !(l1 >= kHeldWeight) || !(l0 >= kHeldWeight)) return std::nullopt;
+  return std::array<double, 3>{l0, l1, l2};
+}
+
+double triangle_value(const ScatteredInfluenceSurface& surface, std::size_t t, const std::array<double, 3>& l) {
+  const auto [i0, i1, i2] = surface.triangles[t];
   const std::vector<double>& v = surface.values;
-  return (l0 * v[i0] + l1 * v[i1]) + l2 * v[i2];
+  return (l[0] * v[i0] + l[1] * v[i1]) + l[2] * v[i2];
+}
+
+}  // namespace scatter
+
+std::optional<double> triangle_ordinate_at(const ScatteredInfluenceSurface& surface, std::size_t t, double x,
+                                           double y) {
+  const auto l = scatter::barycentric_in(surface, t, x, y);
+  if (!l) return std::nullopt;
+  return scatter::triangle_value(surface, t, *l);
 }
 
 double triangle_longest_edge(std::span<const PlanePoint> points, const DelaunayTriangle& triangle) {
@@ -125,8 +142,8 @@ PlanBox scatter_bbox(const ScatteredInfluenceSurface& surface) {
   return b;
 }
 
-Extreme scatter_pattern_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
-                                const ScanRaster& steps) {
+Extreme scatter_raster_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
+                               const ScanRaster& steps) {
   if (wheels.empty() || surface.points.empty()) return {0.0, 0.0};
   const PatternRaster raster = pattern_raster(scatter_bbox(surface), wheels, steps);
   const auto ordinate = [&](double x, double y) { return scatter_ordinate_at(surface, x, y); };
@@ -136,6 +153,11 @@ Extreme scatter_pattern_extreme(const ScatteredInfluenceSurface& surface, std::s
     for (std::size_t j = 0; j <= raster.iy; ++j) e.add(wheels_effect(wheels, rx, raster.ref_y(j), ordinate));
   }
   return e.pair();
+}
+
+Extreme scatter_pattern_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
+                                const ScanRaster& steps) {
+  return wider_extreme(scatter_breakpoint_extreme(surface, wheels), scatter_raster_extreme(surface, wheels, steps));
 }
 
 Extreme scatter_convoy_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,

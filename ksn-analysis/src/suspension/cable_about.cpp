@@ -88,13 +88,13 @@ std::expected<InfluenceLine, SuspensionError> cable_influence_about(const model:
   auto lambda = solve_saved(tangent, std::move(e));
   if (!lambda) return std::unexpected(std::move(lambda.error()));
   const std::vector<double> full = expand_solution(dofs, ctx->frames, *lambda, {});
+  const model::Model& w = model_of(ctx->model);
+  auto abscissae = line_abscissae(w, load_nodes);
+  if (!abscissae) return std::unexpected(consumer(std::move(abscissae.error())));
   InfluenceLine line;
   line.load_nodes.assign(load_nodes.begin(), load_nodes.end());
-  const model::Model& w = model_of(ctx->model);
-  for (const std::size_t p : positions) {
-    line.x.push_back(w.nodes[p].pos.x);
-    line.values.push_back(full[6 * p + load_comp]);
-  }
+  line.x = std::move(*abscissae);
+  for (const std::size_t p : positions) line.values.push_back(full[6 * p + load_comp]);
   return line;
 }
 

@@ -21,16 +21,7 @@ analysis::ScanSteps scan_steps(std::uint64_t steps) {
   return *checked;
 }
 
-PyInfluenceLine influence_line_object(analysis::InfluenceLine line) {
-  for (std::size_t k = 1; k < line.x.size(); ++k) {
-    if (line.x[k] < line.x[k - 1]) {
-      raise_value_error(text::format(
-          "influence line load nodes must run in ascending x: node {} (x = {}) follows node {} (x = {})",
-          line.load_nodes[k], line.x[k], line.load_nodes[k - 1], line.x[k - 1]));
-    }
-  }
-  return PyInfluenceLine{std::move(line)};
-}
+PyInfluenceLine influence_line_object(analysis::InfluenceLine line) { return PyInfluenceLine{std::move(line)}; }
 
 analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments) {
   analysis::ConvoyPattern p;
@@ -128,7 +119,11 @@ Extreme unloaded_train(const PyInfluenceLine& self) {
 }
 
 constexpr Member influence_line_members[] = {
-    property<"InfluenceLine.x", il_x>("Sampled load positions (x-coordinates)."),
+    property<"InfluenceLine.x", il_x>(
+        "Abscissae of the load nodes along the line (m): the first node's X, then the plan distance from node to\n"
+        "node in list order (X-Y, or X-Z in a plane model). A line drawn along +X reads its nodes' X; the same\n"
+        "deck drawn along Y or at any plan angle reads the same lengths, so its extremes are the same. Every\n"
+        "position argument of the methods (`xq`, `lo`, `hi`, `r`) is such an abscissa."),
     property<"InfluenceLine.values", il_values>(
         "Influence ordinates (effect per unit load at each position).\n\n"
         "The ordinate is the effect of a +1 N load along the sweep's `load_comp` (upward for the default +dz, and\n"
@@ -207,6 +202,10 @@ constexpr Member influence_line_members[] = {
         "Governing placement of the EN 1991-2 LM1 lane loads of traffic class `class` on `carriageway`.\n"
         "The loads carry the class factors, so \"en_class\" contributes unit weights here: `lane_weights` reports\n"
         "the weights used (the caller's, or unit).\n\n"
+        "Without `lane_mode` the lane numbering is searched (\"numbering\"): LM1 lanes 1, 2, 3, … go to the\n"
+        "carriageway lanes, one each, where they are most adverse for the max and, separately, for the min (a\n"
+        "lane whose load would relieve stays unloaded), so the result does not depend on the side the\n"
+        "carriageway's lane 0 was drawn on. `lane_mode=\"cumul\"` keeps LM1 lane k on carriageway lane k-1.\n\n"
         "The lane loads are those of `Carriageway.lm1_lane_loads` (kN axles, kN/m line loads), so the\n"
         "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm4_worst_placement(carriageway, weights=None)", lm4_worst_placement>(
@@ -220,19 +219,20 @@ constexpr Member influence_line_members[] = {
         "`lm1_lane_loads`); the extremes are in that force unit times the unit of the line's ordinates."),
     method<"InfluenceLine.lm3(vehicle_axles, steps=1000)", lm3>(
         "EN 1991-2 LM3 special vehicle alone: extreme `(max, min)` of the axles `[(offset, load), …]` slid along\n"
-        "the line (no accompanying load, no unit conversion).\n\n"
+        "the line (no accompanying load, no unit conversion). A vehicle without a loaded axle is refused.\n\n"
         "Offsets in m and axle loads in the caller's unit (kN, or tonnes from `special_vehicle_pattern` unless\n"
         "converted with 9.81 kN/t); the extremes are in that unit times the unit of the line's ordinates."),
     method<"InfluenceLine.lm3_with_lm1(vehicle_axles, clearance, lm1_q_freq, steps=1000)", lm3_with_lm1>(
         "LM3 axles co-extremised with the frequent LM1 line load `lm1_q_freq` (kN/m) on the sign-matched zones\n"
-        "outside the vehicle footprint widened by `clearance` (half each side).\n\n"
+        "outside the vehicle footprint widened by `clearance` (half each side). A vehicle without a loaded axle\n"
+        "is refused.\n\n"
         "Axle loads in kN, offsets and `clearance` in m; the extremes are in kN times the unit of the line's\n"
         "ordinates."),
     method<"InfluenceLine.lm3_vehicle_lane_extreme(axles_kn, segments_kn, clearance, acc_udl, steps=2000)",
            lm3_vehicle_lane_extreme>(
         "The special-vehicle lane term of LM3: axles and blocks (kN) slid with `acc_udl` outside the widened\n"
-        "footprint; `(0.0, 0.0)` for an empty convoy. Offsets, lengths and `clearance` in m, `acc_udl` in kN/m;\n"
-        "the extremes are in kN times the unit of the line's ordinates."),
+        "footprint; a vehicle without a loaded axle or block is refused. Offsets, lengths and `clearance` in m,\n"
+        "`acc_udl` in kN/m; the extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
         "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"
         "80α kN/m on the sign-matched zones outside the group widened by 0.8 m. `alpha` is one of\n"

@@ -217,8 +217,11 @@ constexpr Member model_members[] = {
     method<"Model.influence_line(kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
            "force_comp=\"my\")",
            influence_line>(
-        "Influence line of one effect for a unit load moved over `load_nodes` (listed in ascending x; a node\n"
-        "whose x lies below its predecessor's is refused, equal abscissae make a step).\n\n"
+        "Influence line of one effect for a unit load moved over `load_nodes`, listed along the deck line in\n"
+        "either direction. The line's abscissa is the first node's X plus the distance from node to node in plan\n"
+        "(X-Y, or X-Z in a plane model): the nodes' X for a line drawn along +X, and the same lengths, hence the\n"
+        "same traffic extremes, for the deck drawn along Y or at any plan angle. Nodes at one plan point share\n"
+        "an abscissa (a step); a list that turns back by more than a right angle is refused naming the node.\n\n"
         "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
         "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node` or `bar` the model does not\n"
@@ -235,8 +238,9 @@ constexpr Member model_members[] = {
            "force_comp=\"my\")",
            influence_surface>(
         "Influence surface of one effect swept over a rectangular grid of deck nodes `node_grid` (rows =\n"
-        "transverse lines, columns = longitudinal positions; the first row ascending in X, the first column\n"
-        "ascending in Y). `kind` and the effect arguments are those of `influence_line`. Returns an\n"
+        "transverse lines, columns = longitudinal positions). The columns take the X of the first row's nodes\n"
+        "and the rows the Y of the first column's nodes, read in ascending order whatever order the grid lists\n"
+        "them in. `kind` and the effect arguments are those of `influence_line`. Returns an\n"
         "`InfluenceSurface` with convoy helpers.\n\n"
         "Analysis failures raise `ValueError` \"influence surface failed: …\" (the prefix is kept: unlike\n"
         "`scattered_influence_surface`, which raises the sweep's text alone)."),

@@ -80,10 +80,17 @@ constexpr Member scattered_influence_surface_members[] = {
         "Characteristic mesh spacing (median triangle edge) — a good `max_edge` scale."),
     method<"ScatteredInfluenceSurface.bbox()", bbox>("Bounding box `(x0, x1, y0, y1)`."),
     method<"ScatteredInfluenceSurface.place_pattern(wheels, steps_x=100, steps_y=20)", place_pattern>(
-        "Extreme `(max, min)` of a wheel pattern `(dx, dy, load)` scanned over the deck.\n\n"
-        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "Extreme `(max, min)` of a wheel pattern `(dx, dy, load)` anywhere from its first wheel entering the\n"
+        "`bbox()` to its last leaving it.\n\n"
+        "The extremes are exact for the surface, linear in each triangle: the summed effect is linear between\n"
+        "the positions that put a wheel on a node or two wheels on triangle edges, so every such position is\n"
+        "tried, and where a wheel stands on the hull the positions just off it (reading 0) count too. The\n"
+        "raster of `steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond\n"
+        "rounding. Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most\n"
+        "1e9 + 1."),
     method<"ScatteredInfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
-        "Extreme `(max, min)` of a convoy of wheels scanned over the deck (optionally both senses).\n\n"
+        "Extreme `(max, min)` of a convoy of wheels over the deck (optionally both senses), each sense searched\n"
+        "as `place_pattern` does, exactly.\n\n"
         "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
 };
 

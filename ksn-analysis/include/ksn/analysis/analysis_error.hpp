@@ -86,6 +86,9 @@ struct AnalysisError {
   /// An influence effect whose `argument` (bar, node, xi, comp) has a `value` (its text) that
   /// is not `must_be`.
   struct InfluenceTargetMissing { std::string argument; std::string value; std::string must_be; };
+  /// Influence-line load nodes whose path in plan turns back: `node` lies behind the direction
+  /// of the step from node `from` to node `at` before it.
+  struct InfluenceLineFoldsBack { std::int64_t from = 0; std::int64_t at = 0; std::int64_t node = 0; };
   /// A tendon whose loss inputs cannot give a sound force; `reason` names the input.
   struct TendonLossesRejected { std::int64_t bar = 0; std::string reason; };
 
@@ -99,7 +102,7 @@ struct AnalysisError {
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
                    PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
-                   InfluenceTargetMissing, TendonLossesRejected>;
+                   InfluenceTargetMissing, InfluenceLineFoldsBack, TendonLossesRejected>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

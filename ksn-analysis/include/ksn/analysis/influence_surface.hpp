@@ -17,9 +17,8 @@
 
 namespace ksn::analysis {
 
-/// Ordinates on a grid of nx columns (longitudinal positions) and ny rows (transverse lines).
-/// `x` and `y` are stored as read from the first row and the first column, neither sorted
-/// nor tested; the lookup reads them as ascending lists.
+/// Ordinates on a grid of nx columns (longitudinal positions) and ny rows (transverse lines),
+/// the columns in ascending X and the rows in ascending Y.
 struct InfluenceSurface {
   /// Global X of the row-0 node of each column (length nx).
   std::vector<double> x;
@@ -29,11 +28,10 @@ struct InfluenceSurface {
   std::vector<double> values;
 };
 
-/// Positions per task of a parallel surface scan.
-inline constexpr std::size_t kDeckPlacementChunk = 256;
-
 /// @brief The surface of `effect` for a unit load in global direction `load_comp` on every
-/// node of `node_grid` (rows of node ids, all of one length).
+/// node of `node_grid` (rows of node ids, all of one length). The columns take the X of the
+/// first row's nodes and the rows the Y of the first column's nodes, each sorted ascending
+/// (equal coordinates keep their listing order), so the listing order does not change the surface.
 ///
 /// Refuses, as an unsupported assembly feature, a grid without rows or with an empty first
 /// row ("influence_surface: empty node grid") and rows of different lengths
@@ -48,9 +46,24 @@ std::expected<InfluenceSurface, AnalysisError> influence_surface(const model::Mo
 /// lines are inside). A query on an inner grid line reads the interval to its left at t = 1.
 double surface_ordinate_at(const InfluenceSurface& surface, double x, double y);
 
-/// @brief (max, min) of the pattern's effect over the raster from the corner (x_0, y_0) to
-/// (x_{nx-1}, y_{ny-1}); (0, 0) for no wheel or an empty surface. Positions run on the worker
-/// pool in chunks of `kDeckPlacementChunk`; the result does not depend on the thread count.
+/// @brief (max, min) of the pattern's effect over every reference position of the box that
+/// carries it from the corner (x_0, y_0) to (x_{nx-1}, y_{ny-1}) (`pattern_reach`), exact for
+/// the bilinear surface: between the positions that put some wheel on a grid line, in X and in
+/// Y, the effect is bilinear, so its extremes lie on those positions. Where a wheel stands on
+/// the surface's first or last line (or a line given twice) the effect jumps; there the limits
+/// from each side inside the box count too, so a wheel just off the surface reads 0. (0, 0) for
+/// no wheel or an empty surface. Positions run on the worker pool in chunks of
+/// `kDeckPlacementChunk`; the result does not depend on the thread count.
+Extreme surface_breakpoint_extreme(const InfluenceSurface& surface, std::span<const WheelLoad> wheels);
+
+/// @brief (max, min) of the pattern's effect over the raster of `steps` alone, from the corner
+/// (x_0, y_0) to (x_{nx-1}, y_{ny-1}). For tests and benchmarks: it can miss the extremes.
+Extreme surface_raster_extreme(const InfluenceSurface& surface, std::span<const WheelLoad> wheels,
+                               const ScanRaster& steps);
+
+/// @brief The wider of `surface_breakpoint_extreme` and the raster positions of `steps`, which
+/// add positions without changing the exact extremes (beyond rounding); (0, 0) for no wheel or
+/// an empty surface.
 Extreme surface_pattern_extreme(const InfluenceSurface& surface, std::span<const WheelLoad> wheels,
                                 const ScanRaster& steps);
 

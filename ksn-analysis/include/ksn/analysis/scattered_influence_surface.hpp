@@ -72,6 +72,11 @@ ScatteredInfluenceSurface scatter_grid_index_build(std::vector<PlanePoint> point
 /// column 0).
 std::span<const std::uint32_t> grid_index_cell(const ScatterGridIndex& grid, double x, double y);
 
+/// @brief Every triangle listed in the cells that cover `box` (clamped into the grid), each
+/// once, ascending, into `out` (cleared first): every triangle whose box meets `box` is among
+/// them.
+void grid_index_triangles_in(const ScatterGridIndex& grid, const PlanBox& box, std::vector<std::uint32_t>& out);
+
 /// @brief The linear ordinate of triangle `t` at (x, y) when the point lies in it (barycentric
 /// weights above -1e-9); nothing for a point outside or a degenerate triangle.
 std::optional<double> triangle_ordinate_at(const ScatteredInfluenceSurface& surface, std::size_t t, double x,
@@ -100,8 +105,25 @@ double scatter_median_edge(const ScatteredInfluenceSurface& surface);
 /// -inf) without points.
 PlanBox scatter_bbox(const ScatteredInfluenceSurface& surface);
 
-/// @brief (max, min) of the pattern's effect over the raster across the points' box, run on
-/// the calling thread; (0, 0) for no wheel or no point.
+/// @brief (max, min) of the pattern's effect over every reference position of the box that
+/// carries it across the points' box (`pattern_reach`), exact for the surface, which is linear
+/// in each triangle: the effect is linear between the positions that put a wheel on a node or
+/// two wheels on triangle edges, so its extremes lie on those positions (and the box's corners).
+/// Where a wheel stands on the hull the effect jumps (0 outside); there the limits along every
+/// direction that changes which wheels leave, and that keeps the reference in the box, count
+/// too. (0, 0) for no wheel or no point. Positions run on the worker pool in chunks of
+/// `kDeckPlacementChunk`; the result does not depend on the thread count.
+Extreme scatter_breakpoint_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels);
+
+/// @brief (max, min) of the pattern's effect over the raster across the points' box alone, run
+/// on the calling thread; (0, 0) for no wheel or no point. For tests and benchmarks: it can miss
+/// the extremes.
+Extreme scatter_raster_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
+                               const ScanRaster& steps);
+
+/// @brief The wider of `scatter_breakpoint_extreme` and the raster positions of `steps`, which
+/// add positions without changing the exact extremes (beyond rounding); (0, 0) for no wheel or
+/// no point.
 Extreme scatter_pattern_extreme(const ScatteredInfluenceSurface& surface, std::span<const WheelLoad> wheels,
                                 const ScanRaster& steps);
 

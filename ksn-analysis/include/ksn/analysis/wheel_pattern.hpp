@@ -1,8 +1,9 @@
-// Wheel patterns scanned over an influence surface: the wheel record, the bounded raster of
-// reference positions, the raster that carries a pattern from one corner of a plan box to
-// the other, and the two-sense combination of extremes.
+// Wheel patterns scanned over an influence surface: the wheel record, the box of reference
+// positions that carries a pattern from one corner of a plan box to the other, its bounded
+// raster, and the two-sense combination of extremes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -11,8 +12,13 @@
 #include <vector>
 
 #include "ksn/analysis/moving_load.hpp"
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
+
+/// Positions per task of a parallel surface scan.
+inline constexpr std::size_t kDeckPlacementChunk = 256;
 
 /// One wheel of a pattern: offsets (m) from the pattern's reference point, and its load (the
 /// effect is load x ordinate).
@@ -70,9 +76,13 @@ struct PatternRaster {
   double ref_y(std::size_t j) const { return static_cast<double>(j) * step_y + y0; }
 };
 
-/// @brief The raster that starts with the wheel of largest dx on `box.x_lo` and ends with the
-/// wheel of smallest dx on `box.x_hi` (likewise along Y); the offsets' extents are folded from
-/// 0, so the reference point always counts, and NaN offsets are skipped.
+/// @brief The box of reference points a pattern scans over `box`: from the wheel of largest dx
+/// on `box.x_lo` to the wheel of smallest dx on `box.x_hi` (likewise along Y). The offsets'
+/// extents are folded from 0, so the reference point always counts, and NaN offsets are skipped.
+PlanBox pattern_reach(const PlanBox& box, std::span<const WheelLoad> wheels);
+
+/// @brief The raster of `steps` increments across `pattern_reach` of the box, its corners
+/// included.
 PatternRaster pattern_raster(const PlanBox& box, std::span<const WheelLoad> wheels, const ScanRaster& steps);
 
 /// @brief The effect of the pattern with its reference at (rx, ry): from -0.0, load x
@@ -82,6 +92,24 @@ double wheels_effect(std::span<const WheelLoad> wheels, double rx, double ry, co
   double e = -0.0;
   for (const WheelLoad& w : wheels) e += w.load * ordinate(w.dx + rx, w.dy + ry);
   return e;
+}
+
+/// @brief The extremes of the values that `visit(p, extremes)` adds for positions p = 0 .. n-1,
+/// folded per chunk of `kDeckPlacementChunk` positions on the worker pool and the chunks in
+/// order, so the result does not depend on the thread count.
+template <class Visit>
+Extreme fold_positions(std::size_t n, const Visit& visit) {
+  const std::size_t chunks = (n + kDeckPlacementChunk - 1) / kDeckPlacementChunk;
+  const auto partial = pool::par_map(chunks, 1, [&](std::size_t c) {
+    poll_interrupt();
+    RunningExtremes e;
+    const std::size_t end = std::min(n, (c + 1) * kDeckPlacementChunk);
+    for (std::size_t p = c * kDeckPlacementChunk; p < end; ++p) visit(p, e);
+    return e;
+  });
+  RunningExtremes total;
+  for (const RunningExtremes& e : partial) total.merge(e);
+  return total.pair();
 }
 
 /// The pattern with every dx negated, in the same order.
