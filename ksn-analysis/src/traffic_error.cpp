@@ -67,6 +67,14 @@ std::string TrafficError::message() const {
               "remanence residual fraction = {} is outside the physical [0, 1] range (0 = no carry-over, 1 = full "
               "prior effect retained); supply a finite fraction in [0, 1] (diagnostics, not silence)",
               e.fraction);
+        } else if constexpr (std::is_same_v<T, NoLane>) {
+          return format(
+              "carriageway chargeable width = {} m holds no traffic lane (lanes are 3 m wide: n = floor(width/3), "
+              "with 5..6 m -> 2), so no traffic can be placed on it",
+              e.width);
+        } else if constexpr (std::is_same_v<T, EmptySpecialVehicle>) {
+          return "LM3 special vehicle has no loaded axle and no loaded block (no axle and no block, or every load "
+                 "zero): there is no vehicle to place";
         } else {
           return format(
               "{} lanes exceed the limit of {} lanes per carriageway (the lane-assignment search holds lanes x "

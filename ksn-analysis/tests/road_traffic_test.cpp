@@ -218,12 +218,13 @@ TEST(Placement, RefusalOrderAndFrontAbreast) {
       worst_placement_by_lane_mode(l, pair, axle_lanes, LaneMode::ConvoyFrontAbreast, w, steps(10)).value();
   EXPECT_DOUBLE_EQ(abreast.max, 150.0 + 10.0 * 3.0);
   EXPECT_EQ(abreast.per_lane[1], Extreme(120.0, 100.0));
+  // A carriageway without a lane is refused in every mode, before the lane-load count.
   const Carriageway none = carriageway(2.9);
-  const GoverningPlacement empty =
-      worst_placement_by_lane_mode(l, none, {}, LaneMode::ConvoyFileNumbering, std::nullopt, steps()).value();
-  EXPECT_EQ(empty.max, 0.0);
-  EXPECT_EQ(empty.min, 0.0);
-  EXPECT_TRUE(empty.lane_weights.empty() && empty.per_lane.empty());
+  for (LaneMode m : {LaneMode::ConvoyFileNumbering, LaneMode::ConvoyLongitudinal, LaneMode::ConvoyDamier}) {
+    EXPECT_EQ(worst_placement_by_lane_mode(l, none, two_loads, m, std::nullopt, steps()).error().message(),
+              "carriageway chargeable width = 2.9 m holds no traffic lane (lanes are 3 m wide: n = floor(width/3), "
+              "with 5..6 m -> 2), so no traffic can be placed on it");
+  }
 }
 
 TEST(LaneAssignment, TiesNanAndZeros) {

@@ -168,10 +168,43 @@ def test_lane_modes_and_degressivity_weights(il, cw9):
     assert lon.lane_weights == [1.0, 1.0, 1.0]
     assert il.worst_placement(cw9, 1.0, degressivity="fasc61_a").lane_weights == [0.9, 0.9, 0.9]
     assert il.worst_placement(cw9, 1.0, degressivity="fasc61_b").lane_weights == [0.95, 0.95, 0.95]
-    bare = beam().add_carriageway([], 2.0)
-    for g in (il.worst_placement(bare, 1.0), il.lm1_worst_placement(bare, 1), il.lm4_worst_placement(bare),
-              il.worst_placement_per_lane(bare, [])):
-        assert (g.max, g.min, g.lane_weights, g.per_lane) == (0.0, 0.0, [], [])
+
+
+NO_LANE = ("carriageway chargeable width = 2.5 m holds no traffic lane (lanes are 3 m wide: n = floor(width/3), with "
+           "5..6 m -> 2), so no traffic can be placed on it")
+
+
+@pytest.mark.parametrize("call", [
+    lambda il, cw: il.worst_placement(cw, 1.0),
+    lambda il, cw: il.worst_placement(cw, 1.0, degressivity="fasc61_a"),
+    lambda il, cw: il.lm1_worst_placement(cw, 1),
+    lambda il, cw: il.lm4_worst_placement(cw),
+    lambda il, cw: il.worst_placement_per_lane(cw, []),
+    lambda il, cw: cw.lm3(il, "C1"),
+    lambda il, cw: cw.lm3_custom(il, [(0.0, 10.0)], []),
+])
+def test_every_placement_on_a_carriageway_without_a_lane_is_refused(il, call):
+    # They answered (0, 0) while lm1_en_worst_placement refuses the same width.
+    with pytest.raises(ValueError) as e:
+        call(il, beam().add_carriageway([], 2.5))
+    assert str(e.value) == NO_LANE
+
+
+def test_lm1_searches_the_lane_numbering_by_default(il):
+    cw = beam().add_carriageway([], 10.5)
+    # Per lane on the midspan moment line (area 12.5; a tandem of axles 1.2 m apart reads at most
+    # 2.5 + 1.9 = 4.4): in class 1 lane 1 carries 9 x 3.5 kN/m and two 300 kN axles, lanes 2 and 3
+    # carry 1.2 x 2.5 x 3.5 kN/m and two axles of 200 and 100 kN.
+    lanes = [31.5 * 12.5 + 300.0 * 4.4, 10.5 * 12.5 + 200.0 * 4.4, 10.5 * 12.5 + 100.0 * 4.4]
+    numbered = 1.0 * lanes[0] + 0.6 * lanes[1] + 0.2 * lanes[2]
+    # The same deck modelled from either side finds the same worst numbering.
+    for weights in ([0.2, 0.6, 1.0], [1.0, 0.6, 0.2], [0.6, 1.0, 0.2]):
+        g = il.lm1_worst_placement(cw, 1, weights=weights)
+        assert mag(g.extremes()) == pytest.approx(numbered, rel=1e-12)
+        assert g.extremes() == il.lm1_worst_placement(cw, 1, weights=weights, lane_mode="numbering").extremes()
+        assert g.lane_weights == weights
+    cumul = il.lm1_worst_placement(cw, 1, weights=[0.2, 0.6, 1.0], lane_mode="cumul")
+    assert mag(cumul.extremes()) == pytest.approx(0.2 * lanes[0] + 0.6 * lanes[1] + 1.0 * lanes[2], rel=1e-12)
 
 
 def test_class_parameter_by_position_and_by_mapping(il, cw9):

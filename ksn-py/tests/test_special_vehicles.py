@@ -127,7 +127,6 @@ def test_lm3_with_frequent_lm1(cw):
     assert cw.lm3_custom(il, axles, blocks, [1], **{"class": 2}).extremes() == cw.lm3(il, "C1", [1], 2).extremes()
     alone = cw.lm3(il, "C1", weights=[1.0, 0.0, 0.0])
     assert mag(alone.extremes()) == mag(alone.vehicle_term)
-    assert il.lm3_vehicle_lane_extreme([], [], 3.0, 10.0) == (0.0, 0.0)
 
 
 def test_frequent_lm1_on_three_metre_lanes():
@@ -147,7 +146,24 @@ def test_lm3_on_one_line():
     assert mag(il.lm3_with_lm1([(0.0, 100.0)], 0.0, 10.0)) == pytest.approx(375.0)
     assert mag(il.lm3_with_lm1([(0.0, 100.0)], 2.0, 10.0)) == pytest.approx(330.0)
     assert il.lm3([(0.0, 100.0)]) == il.moving_load_extreme([(0.0, 100.0)])
-    assert il.lm3_with_lm1([], 2.0, 10.0) == (0.0, 0.0)
+
+
+EMPTY_VEHICLE = ("LM3 special vehicle has no loaded axle and no loaded block (no axle and no block, or every load "
+                 "zero): there is no vehicle to place")
+
+
+@pytest.mark.parametrize("call", [
+    lambda cw, il: cw.lm3_custom(il, [], []),
+    lambda cw, il: cw.lm3_custom(il, [(0.0, 0.0)], [(0.0, 5.0, 0.0), (2.0, 0.0, 30.0)]),
+    lambda cw, il: il.lm3([]),
+    lambda cw, il: il.lm3_with_lm1([], 2.0, 10.0),
+    lambda cw, il: il.lm3_vehicle_lane_extreme([], [], 3.0, 10.0),
+])
+def test_a_special_vehicle_without_load_is_refused(cw, call):
+    # Without the refusal lm3_custom returned the frequent LM1 of the other lanes as an LM3 result.
+    with pytest.raises(ValueError) as e:
+        call(cw, midspan_moment())
+    assert str(e.value) == EMPTY_VEHICLE
 
 
 def test_vehicle_convoy_and_remanence():

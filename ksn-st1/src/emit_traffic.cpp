@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ksn/analysis/carriageway.hpp"
 #include "ksn/st1/emit.hpp"
 #include "ksn/st1/literal.hpp"
 #include "ksn/text/format.hpp"
@@ -61,6 +62,14 @@ void emit_traffic(std::string& out, const Deck& deck) {
     out += "# NOTE: TABLIER carriageway width is not determinable from the block (no ZONE_TRANS strips) -- "
            "traffic surcharge not lowered; build the carriageway explicitly with m.add_carriageway(bars, width, "
            "class) + InfluenceLine.lm1_worst_placement(...).\n";
+    return;
+  }
+  if (const auto lanes = analysis::Carriageway::create({}, tablier.width, analysis::BridgeClass::Premiere);
+      lanes && lanes->lanes.empty()) {
+    out += text::format(
+        "# NOTE: TABLIER carriageway width {} m holds no traffic lane (lanes are 3 m wide) -- no traffic placement "
+        "emitted.\n",
+        tablier.width);
     return;
   }
   out += "# NOTE: the deck's LM1/Bc/Bt/Mc120/AL/LM3 surcharge cases are represented by the EN 1991-2 LM1 "

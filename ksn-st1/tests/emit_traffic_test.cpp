@@ -117,6 +117,11 @@ TEST(EmitTraffic, UnusableBlocksGiveOneNote) {
     deck.carriageway->width = width;
     EXPECT_EQ(traffic_section(deck), no_width) << width;
   }
+  Deck narrow = traffic_deck();
+  narrow.carriageway->width = 2.5;
+  EXPECT_EQ(traffic_section(narrow), std::string(kHeader) +
+                                         "# NOTE: TABLIER carriageway width 2.5 m holds no traffic lane (lanes are 3 m "
+                                         "wide) -- no traffic placement emitted.\n");
   Deck none = traffic_deck();
   none.carriageway.reset();
   EXPECT_EQ(traffic_section(none), "");

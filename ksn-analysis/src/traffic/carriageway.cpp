@@ -39,6 +39,11 @@ std::expected<void, TrafficError> Carriageway::check_lane_count(std::size_t requ
   return std::unexpected(TrafficError{TrafficError::LaneCountContradiction{requested, chargeable_width, lanes.size()}});
 }
 
+std::expected<void, TrafficError> Carriageway::check_has_lanes() const {
+  if (!lanes.empty()) return {};
+  return std::unexpected(TrafficError{TrafficError::NoLane{chargeable_width}});
+}
+
 std::expected<NotionalLanes, TrafficError> NotionalLanes::create(double roulable_width) {
   const double w = roulable_width;
   if (!std::isfinite(w) || w < 3.0) return std::unexpected(TrafficError{TrafficError::RoulableWidth{w, 3.0}});

@@ -96,12 +96,24 @@ Extreme il_lm3_with_lm1_extreme(const InfluenceLine& line, std::span<const Patte
   return {hi_side.max, lo_side.min};
 }
 
+std::expected<void, TrafficError> check_special_vehicle(const ConvoyPattern& vehicle) {
+  for (const PatternAxle& a : vehicle.axles) {
+    if (a.load != 0.0) return {};
+  }
+  for (const PatternSegment& g : vehicle.segments) {
+    if (g.length > 0.0 && g.total != 0.0) return {};
+  }
+  return std::unexpected(TrafficError{TrafficError::EmptySpecialVehicle{}});
+}
+
 std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& line, const Carriageway& carriageway,
                                                         const ConvoyPattern& vehicle,
                                                         std::span<const std::size_t> vs_lanes, TrafficClass c,
                                                         double clearance,
                                                         std::optional<std::span<const double>> weights,
                                                         ScanSteps steps) {
+  if (auto lanes = carriageway.check_has_lanes(); !lanes) return std::unexpected(lanes.error());
+  if (auto loaded = check_special_vehicle(vehicle); !loaded) return std::unexpected(loaded.error());
   const std::size_t n = carriageway.lanes.size();
   if (vs_lanes.empty()) return std::unexpected(lm3_not_held());
   for (std::size_t i : vs_lanes) {

@@ -163,6 +163,7 @@ std::expected<GoverningPlacement, TrafficError> placement_same_lane_load(const I
 std::expected<GoverningPlacement, TrafficError> worst_placement_by_lane_mode(
     const InfluenceLine& line, const Carriageway& carriageway, std::span<const LaneLoad> lane_loads, LaneMode mode,
     std::optional<std::span<const double>> weights, ScanSteps steps) {
+  if (auto lanes = carriageway.check_has_lanes(); !lanes) return std::unexpected(lanes.error());
   const std::size_t n = lane_loads.size();
   if (n != carriageway.lanes.size()) return std::unexpected(weight_count(n, carriageway.lanes.size()));
   switch (mode) {

@@ -108,7 +108,8 @@ constexpr Member carriageway_members[] = {
            "steps=2000)",
            lm3_custom>(
         "As `lm3` for a custom convoy (`CONV`): axles `(offset_m, load_t)` and blocks `(start_m, length_m,\n"
-        "total_t)`, converted with 9.81 kN/t; the effects are in kN times the unit of the line's ordinates."),
+        "total_t)`, converted with 9.81 kN/t; the effects are in kN times the unit of the line's ordinates.\n"
+        "A convoy without a loaded axle or block is refused."),
 };
 
 }  // namespace

@@ -5,24 +5,35 @@
 
 namespace ksn::py::influence_api {
 
+namespace {
+
+/// The vehicle as a pattern; a vehicle without load raises the engine's refusal.
+analysis::ConvoyPattern loaded_vehicle(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments) {
+  analysis::ConvoyPattern vehicle = pattern_of(axles, segments);
+  value_or_raise(analysis::check_special_vehicle(vehicle));
+  return vehicle;
+}
+
+}  // namespace
+
 std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                               Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  return analysis::il_axles_extreme(self.record, pattern_of(vehicle_axles, {}).axles, s);
+  return analysis::il_axles_extreme(self.record, loaded_vehicle(vehicle_axles, {}).axles, s);
 }
 
 std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                                        double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  return analysis::il_lm3_with_lm1_extreme(self.record, pattern_of(vehicle_axles, {}).axles, clearance, lm1_q_freq,
-                                           s);
+  return analysis::il_lm3_with_lm1_extreme(self.record, loaded_vehicle(vehicle_axles, {}).axles, clearance,
+                                           lm1_q_freq, s);
 }
 
 std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles_kn,
                                                    std::vector<SegmentArg> segments_kn, double clearance,
                                                    double acc_udl, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
-  return analysis::vehicle_lane_extreme(self.record, pattern_of(axles_kn, segments_kn), clearance, acc_udl, s);
+  return analysis::vehicle_lane_extreme(self.record, loaded_vehicle(axles_kn, segments_kn), clearance, acc_udl, s);
 }
 
 }  // namespace ksn::py::influence_api

@@ -14,15 +14,12 @@ std::optional<std::span<const double>> span_of(const std::optional<std::vector<d
   return std::span<const double>(*weights);
 }
 
-/// The cumul without a lane mode, else the mode's placement.
+/// The placement of the named lane mode, else of `fallback`.
 PyGoverningPlacement place(const PyInfluenceLine& self, const PyCarriageway& carriageway,
                            const std::vector<analysis::LaneLoad>& loads, const std::optional<std::vector<double>>& weights,
-                           analysis::ScanSteps steps, const std::optional<std::string>& lane_mode) {
-  if (!lane_mode) {
-    return PyGoverningPlacement{value_or_raise(
-        analysis::placement_per_lane(self.record, carriageway.record, loads, span_of(weights), steps))};
-  }
-  const analysis::LaneMode mode = parse_lane_mode(*lane_mode);
+                           analysis::ScanSteps steps, const std::optional<std::string>& lane_mode,
+                           analysis::LaneMode fallback) {
+  const analysis::LaneMode mode = lane_mode ? parse_lane_mode(*lane_mode) : fallback;
   return PyGoverningPlacement{value_or_raise(analysis::worst_placement_by_lane_mode(
       self.record, carriageway.record, loads, mode, span_of(weights), steps))};
 }
@@ -54,9 +51,11 @@ PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarria
                                                segments.value_or(std::vector<SegmentArg>{}));
   const analysis::LaneLoad load{std::move(pattern.axles), std::move(pattern.segments), udl.value_or(0.0)};
   const std::size_t n = carriageway.record.lanes.size();
+  value_or_raise(carriageway.record.check_has_lanes());
   const auto resolved = resolve_transverse_weights(std::move(weights), degressivity, n,
                                                    carriageway.record.bridge_class, std::nullopt, false);
-  return place(self, carriageway, std::vector<analysis::LaneLoad>(n, load), resolved, s, lane_mode);
+  return place(self, carriageway, std::vector<analysis::LaneLoad>(n, load), resolved, s, lane_mode,
+               analysis::LaneMode::ConvoyFileCumul);
 }
 
 PyGoverningPlacement lm1_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
@@ -68,16 +67,19 @@ PyGoverningPlacement lm1_worst_placement(const PyInfluenceLine& self, const PyCa
   std::vector<double> widths;
   for (const analysis::Lane& l : carriageway.record.lanes) widths.push_back(l.width);
   const auto loads = value_or_raise(analysis::lm1_lane_loads_for_class(c, widths, carriageway.record.chargeable_width));
+  value_or_raise(carriageway.record.check_has_lanes());
   const auto resolved = resolve_transverse_weights(std::move(weights), degressivity, widths.size(),
                                                    carriageway.record.bridge_class, c, true);
-  return place(self, carriageway, loads, resolved, s, lane_mode);
+  // The lane numbers go where they are most adverse: the deck drawn from its other side must
+  // not lose the heavy lanes to its light edge.
+  return place(self, carriageway, loads, resolved, s, lane_mode, analysis::LaneMode::ConvoyFileNumbering);
 }
 
 PyGoverningPlacement lm4_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
                                          std::optional<std::vector<double>> weights) {
   std::vector<analysis::LaneLoad> loads;
   for (const analysis::Lane& l : carriageway.record.lanes) loads.push_back({{}, {}, 5.0 * l.width});
-  return place(self, carriageway, loads, weights, scan_steps(1), std::nullopt);
+  return place(self, carriageway, loads, weights, scan_steps(1), std::nullopt, analysis::LaneMode::ConvoyFileCumul);
 }
 
 PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const PyCarriageway& carriageway,
@@ -88,7 +90,7 @@ PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const
   std::vector<analysis::LaneLoad> loads;
   loads.reserve(lane_loads.size());
   for (const auto& [udl, axles] : lane_loads) loads.push_back({pattern_of(axles, {}).axles, {}, udl});
-  return place(self, carriageway, loads, weights, s, std::nullopt);
+  return place(self, carriageway, loads, weights, s, std::nullopt, analysis::LaneMode::ConvoyFileCumul);
 }
 
 }  // namespace ksn::py::influence_api

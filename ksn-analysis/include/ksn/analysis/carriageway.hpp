@@ -41,6 +41,9 @@ struct Carriageway {
 
   /// @brief Refuses a `requested` lane count other than the derived one.
   std::expected<void, TrafficError> check_lane_count(std::size_t requested) const;
+
+  /// @brief Refuses a carriageway without a lane, on which every placement would read zero.
+  std::expected<void, TrafficError> check_has_lanes() const;
 };
 
 /// The EN 1991-2 Table 4.1 division of a roulable width.

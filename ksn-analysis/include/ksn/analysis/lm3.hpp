@@ -46,8 +46,13 @@ Extreme vehicle_lane_extreme(const InfluenceLine& line, const ConvoyPattern& veh
 Extreme il_lm3_with_lm1_extreme(const InfluenceLine& line, std::span<const PatternAxle> axles, double clearance,
                                 double q_freq, ScanSteps steps);
 
-/// @brief The LM3 placement on a carriageway. Refuses, in order: no designated lane; a lane
-/// index past the lanes; several lanes; a weight count other than the lane count; class 3.
+/// @brief Refuses a special vehicle with no axle and no block of non-zero load (a block of
+/// length <= 0 carries nothing): there is no vehicle to place.
+std::expected<void, TrafficError> check_special_vehicle(const ConvoyPattern& vehicle);
+
+/// @brief The LM3 placement on a carriageway. Refuses, in order: a carriageway without a lane;
+/// a vehicle without load; no designated lane; a lane index past the lanes; several lanes; a
+/// weight count other than the lane count; class 3.
 std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& line, const Carriageway& carriageway,
                                                         const ConvoyPattern& vehicle,
                                                         std::span<const std::size_t> vs_lanes, TrafficClass c,

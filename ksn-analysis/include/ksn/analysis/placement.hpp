@@ -49,8 +49,9 @@ double larger_of(double a, double b);
 double smaller_of(double a, double b);
 
 /// @brief The independent-file cumul: every lane at its own worst, weighted, each weighted
-/// extreme added only where it works for the sought value. Refuses a lane-load count other
-/// than the lane count, then a weight count other than the lane-load count.
+/// extreme added only where it works for the sought value. Refuses a carriageway without a
+/// lane, a lane-load count other than the lane count, then a weight count other than the
+/// lane-load count.
 std::expected<GoverningPlacement, TrafficError> placement_per_lane(const InfluenceLine& line,
                                                                    const Carriageway& carriageway,
                                                                    std::span<const LaneLoad> lane_loads,
@@ -64,8 +65,9 @@ std::expected<GoverningPlacement, TrafficError> placement_same_lane_load(const I
                                                                          std::optional<std::span<const double>> weights,
                                                                          ScanSteps steps);
 
-/// @brief The placement of one lane mode. The lane-load count is checked first, then the
-/// weights (ignored by the longitudinal modes), then the damier modes are refused.
+/// @brief The placement of one lane mode. A carriageway without a lane is refused first, then
+/// the lane-load count is checked, then the weights (ignored by the longitudinal modes), then
+/// the damier modes are refused.
 std::expected<GoverningPlacement, TrafficError> worst_placement_by_lane_mode(
     const InfluenceLine& line, const Carriageway& carriageway, std::span<const LaneLoad> lane_loads, LaneMode mode,
     std::optional<std::span<const double>> weights, ScanSteps steps);

@@ -30,10 +30,14 @@ struct TrafficError {
   struct RemanenceFraction { double fraction = 0.0; };
   /// More lanes than a carriageway, a notional division or a lane assignment may hold.
   struct TooManyLanes { std::size_t lanes = 0; std::size_t limit = 0; };
+  /// A placement asked of a carriageway whose chargeable width holds no lane.
+  struct NoLane { double width = 0.0; };
+  /// A special vehicle without a loaded axle or block.
+  struct EmptySpecialVehicle {};
 
   using Variant = std::variant<ChargeableWidth, LaneCountContradiction, EmptyA1Cell, LoadSystemNotHeld, WeightCount,
                                RoulableWidth, Lm3Lanes, LoadedLength, EmptyConvoy, LaneModeNeeds2D,
-                               DegressivityCell, RemanenceFraction, TooManyLanes>;
+                               DegressivityCell, RemanenceFraction, TooManyLanes, NoLane, EmptySpecialVehicle>;
   Variant value;
 
   std::string message() const;
