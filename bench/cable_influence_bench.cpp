@@ -1,7 +1,7 @@
 // Cable influence line about a saved cable equilibrium on the generated cable deck: the whole
-// line over 1e3 load nodes printed beside one symbolic analysis, factorisation and single solve
-// of the same saved operator alone, in the same run (target: within 1.2x of it, whatever the
-// number of load nodes: one solve serves the whole line).
+// line over up to 1e3 load nodes of one floor, printed beside one symbolic analysis,
+// factorisation and single solve of the same saved operator alone, in the same run (target:
+// within 1.2x of it, whatever the number of load nodes: one solve serves the whole line).
 //
 // Usage: ksn_cable_influence_bench [nx ny storeys cables]
 #include <algorithm>
@@ -20,18 +20,6 @@ namespace {
 using namespace ksn;
 using namespace ksn::bench;
 
-/// Best of three runs of `fn`, in seconds.
-template <class F>
-double best_of_three(F&& fn) {
-  double best = 1e300;
-  for (int rep = 0; rep < 3; ++rep) {
-    const auto t0 = Clock::now();
-    fn();
-    best = std::min(best, seconds_since(t0));
-  }
-  return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,16 +32,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto tangent = analysis::TangentState::of_cable_state(m, solved->results, {}).value();
+  // The first floor's nodes row after row, every other row run backwards: one line in plan,
+  // which turns by right angles only.
+  const int nx = custom ? std::atoi(argv[1]) : 30;
+  const int ny = custom ? std::atoi(argv[2]) : 30;
   std::vector<std::int64_t> load_nodes;
-  for (const model::Node& n : m.nodes) {
-    if (n.pos.z > 0.0 && load_nodes.size() < 1000) load_nodes.push_back(n.id);
+  for (int j = 0; j <= ny && load_nodes.size() < 1000; ++j) {
+    for (int k = 0; k <= nx && load_nodes.size() < 1000; ++k) {
+      const int i = j % 2 == 0 ? k : nx - k;
+      load_nodes.push_back(1 + i + (nx + 1) * (j + (ny + 1)));
+    }
   }
   const std::int64_t observed = load_nodes[load_nodes.size() / 2];
   double sink = 0.0;
-  const double t_line = best_of_three([&] {
+  const double t_line = best_seconds(3, [&] {
     sink += analysis::cable_influence_about(m, tangent, observed, 2, load_nodes, 2)->values.back();
   });
-  const double t_ref = best_of_three([&] {
+  const double t_ref = best_seconds(3, [&] {
     const auto symbolic = solver::LdltSymbolic::analyze(tangent.op).value();
     const auto factor = solver::LdltFactor::factorize(symbolic, tangent.op).value();
     std::vector<double> rhs(tangent.op.n(), 1.0);

@@ -41,10 +41,11 @@ void sweep(const Size& s, std::size_t count) {
   std::size_t n_free = 0;
   const auto [t_factor, t_solve] = factor_and_solve(units, n_free);
   const auto t0 = Clock::now();
-  const auto line = analysis::influence_line(m, analysis::ReactionEffect{1, 2}, nodes, 2);
+  // The floors' nodes in id order are no line in plan: the sweep's ordinates alone.
+  const auto ordinates = analysis::unit_sweep_ordinates(m, analysis::ReactionEffect{1, 2}, nodes, 2);
   const double t_sweep = seconds_since(t0);
-  if (!line) {
-    std::printf("sweep failed: %s\n", line.error().message().c_str());
+  if (!ordinates) {
+    std::printf("sweep failed: %s\n", ordinates.error().message().c_str());
     std::exit(1);
   }
   std::printf("%8zu DOFs %5zu load nodes | factor %7.3f s  block solve %7.3f s | sweep %7.3f s  "

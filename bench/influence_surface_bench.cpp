@@ -84,18 +84,6 @@ void lookups(const analysis::InfluenceSurface& rect) {
               static_cast<unsigned long long>(scat.grid.ny), t_build, n / t_rect, n / t_scat, t_scat / t_rect, sink);
 }
 
-/// The best of five runs of `run`, in seconds.
-template <class Run>
-double best_of_five(const Run& run) {
-  double best = 1e300;
-  for (int k = 0; k < 5; ++k) {
-    const auto t0 = Clock::now();
-    run();
-    best = std::min(best, seconds_since(t0));
-  }
-  return best;
-}
-
 void tandem() {
   analysis::InfluenceSurface s;
   for (int c = 0; c < 100; ++c) s.x.push_back(0.3 * c);
@@ -110,8 +98,8 @@ void tandem() {
   const auto line = [&](const char* surface, double target, auto&& raster_alone, auto&& exact) {
     analysis::Extreme before;
     analysis::Extreme after;
-    const double t_before = best_of_five([&] { before = raster_alone(); });
-    const double t_after = best_of_five([&] { after = exact(); });
+    const double t_before = best_seconds(5, [&] { before = raster_alone(); });
+    const double t_after = best_seconds(5, [&] { after = exact(); });
     std::printf("LM1 tandem on %s 100 x 20 nodes | raster 100 x 20 alone (reference) %8.5f s (max %.4f, min %.4f)  "
                 "exact search + raster %8.5f s (max %.4f, min %.4f) | ratio %.2f (target <= %g)\n",
                 surface, t_before, before.first, before.second, t_after, after.first, after.second, t_after / t_before,
