@@ -192,6 +192,13 @@ std::string AnalysisError::message() const {
           [](const TendonLossesRejected& e) {
             return format("phasage tendon on bar {} rejected at tensioning: {}", e.bar, e.reason);
           },
+          [](const UnknownStageId& e) {
+            if (e.support) {
+              return format("{}: node {} carries no support of the model (declare the support on the model first)",
+                            e.where, e.id);
+            }
+            return format("{}: bar {} is not a bar of the model", e.where, e.id);
+          },
       },
       value);
 }

@@ -56,10 +56,12 @@ bool carries(const SpanTerm& term, SpanChannel ch) {
 }
 
 /// Transverse displacement and slope (d/dx) in one bending plane: `force` the load channel,
-/// `curvature` the imposed curvature of that plane's deflection, `slip` its transverse slip.
+/// `curvature` the imposed curvature of that plane's deflection (`curvature_int` its
+/// load-shaped part), `slip` its transverse slip.
 struct Plane {
   SpanChannel force;
   SpanChannel curvature;
+  SpanChannel curvature_int;
   SpanChannel slip;
   double ei;
   double ga;
@@ -76,6 +78,13 @@ std::array<double, 2> plane_disp(const SpanTerm& t, const Plane& p, double xi, d
   double dw = x(p.curvature, 1, xi);
   double w_end = x(p.curvature, 2, 1.0);
   double dw_end = x(p.curvature, 1, 1.0);
+  if (carries(t, p.curvature_int)) {
+    // The curvature is the density's double integral, so the deflection is its fourth.
+    w += x(p.curvature_int, 4, xi);
+    dw += x(p.curvature_int, 3, xi);
+    w_end += x(p.curvature_int, 4, 1.0);
+    dw_end += x(p.curvature_int, 3, 1.0);
+  }
   if (bending) {
     w += x(p.force, 4, xi) / p.ei;
     dw += x(p.force, 3, xi) / p.ei;
@@ -113,7 +122,62 @@ std::array<double, 2> plane_disp(const SpanTerm& t, const Plane& p, double xi, d
   return {v, dv};
 }
 
+/// The load-shaped channels: the strain component each gives and how many times its
+/// density is integrated to give it.
+struct LoadShaped {
+  std::size_t component;
+  SpanChannel channel;
+  int order;
+};
+constexpr LoadShaped kLoadShaped[] = {
+    {0, SpanChannel::EpsInt, 1}, {2, SpanChannel::KyInt, 2}, {3, SpanChannel::KzInt, 2}};
+
 }  // namespace
+
+bool carries_force(const SpanTerm& term) {
+  return carries(term, SpanChannel::Fx) || carries(term, SpanChannel::Fy) || carries(term, SpanChannel::Fz);
+}
+
+LoadStrainFit load_strain_fit(std::span<const SpanTerm> terms, double length) {
+  const double l = length;
+  constexpr std::array<double, 3> stations{0.0, 0.5, 1.0};
+  LoadStrainFit out;
+  // Moments ∫ e·ξ^j dξ over the bar (j = 0, 1, 2) of each strain component e, from the
+  // integrals of the density one, two and three orders beyond the strain's own: with R_m the
+  // m-th such integral at the extremity over L^m, ∫e = R1, ∫e·ξ = R1 − R2 and
+  // ∫e·ξ² = R1 − 2·R2 + 2·R3 (by parts).
+  std::array<std::array<double, 3>, 4> moments{};
+  for (const SpanTerm& t : terms) {
+    for (const LoadShaped& ls : kLoadShaped) {
+      if (!carries(t, ls.channel)) continue;
+      for (std::size_t s = 0; s < 3; ++s) {
+        out.at_stations[s][ls.component] += repeated_integral(t, ls.channel, ls.order, stations[s], l);
+      }
+      std::array<double, 3> r{};
+      double lm = 1.0;
+      for (std::size_t m = 0; m < 3; ++m) {
+        lm *= l;
+        r[m] = repeated_integral(t, ls.channel, ls.order + static_cast<int>(m) + 1, 1.0, l) / lm;
+      }
+      std::array<double, 3>& mo = moments[ls.component];
+      mo[0] += r[0];
+      mo[1] += r[0] - r[1];
+      mo[2] += r[0] - 2.0 * r[1] + 2.0 * r[2];
+    }
+  }
+  // The least-squares quadratic a0 + a1·ξ + a2·ξ²: the inverse of the 3 × 3 Hilbert matrix
+  // applied to the moments.
+  for (std::size_t c = 0; c < 4; ++c) {
+    const std::array<double, 3>& m = moments[c];
+    const double a0 = 9.0 * m[0] - 36.0 * m[1] + 30.0 * m[2];
+    const double a1 = -36.0 * m[0] + 192.0 * m[1] - 180.0 * m[2];
+    const double a2 = 30.0 * m[0] - 180.0 * m[1] + 180.0 * m[2];
+    out.parabola[0][c] = a0;
+    out.parabola[1][c] = a0 + 0.5 * a1 + 0.25 * a2;
+    out.parabola[2][c] = a0 + a1 + a2;
+  }
+  return out;
+}
 
 SpanTerm SpanTerm::scaled(double s) const {
   SpanTerm out = *this;
@@ -159,14 +223,18 @@ double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, doubl
 std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
                                       const SpanRigidities& rig) {
   const double l = length;
-  const Plane plane_y{SpanChannel::Fy, SpanChannel::Kz, SpanChannel::Gy, rig.eiz, rig.gasy};
-  const Plane plane_z{SpanChannel::Fz, SpanChannel::Ky, SpanChannel::Gz, rig.eiy, rig.gasz};
+  const Plane plane_y{SpanChannel::Fy, SpanChannel::Kz, SpanChannel::KzInt, SpanChannel::Gy, rig.eiz, rig.gasy};
+  const Plane plane_z{SpanChannel::Fz, SpanChannel::Ky, SpanChannel::KyInt, SpanChannel::Gz, rig.eiy, rig.gasz};
   std::array<double, 6> out{};
   for (const SpanTerm& t : terms) {
     // Axial and twist: the imposed strain integrated from the origin, less its share of
     // the end-to-end change that the linear interpolation already holds.
     out[0] += repeated_integral(t, SpanChannel::Eps, 1, xi, l) -
               xi * repeated_integral(t, SpanChannel::Eps, 1, 1.0, l);
+    if (carries(t, SpanChannel::EpsInt)) {
+      out[0] += repeated_integral(t, SpanChannel::EpsInt, 2, xi, l) -
+                xi * repeated_integral(t, SpanChannel::EpsInt, 2, 1.0, l);
+    }
     if (nonzero(rig.ea) && carries(t, SpanChannel::Fx)) {
       // u' = N/EA, N falling by the load taken up to ξ.
       out[0] -= (repeated_integral(t, SpanChannel::Fx, 2, xi, l) -

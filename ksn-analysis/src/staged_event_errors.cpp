@@ -142,8 +142,7 @@ std::string PlacementError::message() const {
       Overloaded{
           [](const UnknownBar& e) {
             return format(
-                "bar {} is not a bar of the model (the placement ledger needs the bar's geometry; "
-                "unlike plain Activate, ActivatePlaced rejects unknown ids)",
+                "bar {} is not a bar of the model (the placement ledger needs the bar's geometry)",
                 e.bar);
           },
           [](const CarrierNotNode& e) {

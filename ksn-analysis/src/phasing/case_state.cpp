@@ -60,7 +60,21 @@ void accumulate(CaseState& target, const CaseState& increment) {
 
 void add_span(BarState& target, const BarState& from, double coef) {
   for (std::size_t k = 0; k < 9; ++k) target.span_load[k] += coef * from.span_load[k];
-  for (const SpanTerm& term : from.span_terms) {
+  add_span_terms(target, from.span_terms, coef);
+  // The bending and stretch of a span load are read with the rigidities it was solved on.
+  if (carries_span_load(from)) take_rigidities(target, from);
+}
+
+void take_rigidities(BarState& target, const BarState& from) {
+  target.eiy = from.eiy;
+  target.eiz = from.eiz;
+  target.ea = from.ea;
+  target.gasy = from.gasy;
+  target.gasz = from.gasz;
+}
+
+void add_span_terms(BarState& target, std::span<const SpanTerm> terms, double coef) {
+  for (const SpanTerm& term : terms) {
     const auto same = std::ranges::find_if(target.span_terms, [&](const SpanTerm& held) {
       return held.point == term.point && held.a == term.a && held.b == term.b;
     });
@@ -74,9 +88,25 @@ void add_span(BarState& target, const BarState& from, double coef) {
   }
 }
 
+bool carries_span_load(const BarState& bar) {
+  return std::ranges::any_of(bar.span_load, [](double c) { return c != 0.0; }) ||
+         std::ranges::any_of(bar.span_terms, carries_force);
+}
+
 void clear_span(BarState& bar) {
   bar.span_load = {};
   bar.span_terms.clear();
+  bar.eiy = 0.0;
+  bar.eiz = 0.0;
+  bar.ea = 0.0;
+  bar.gasy = 0.0;
+  bar.gasz = 0.0;
+}
+
+void reset_bar(BarState& bar) {
+  bar.f_local = {};
+  bar.d_local = {};
+  clear_span(bar);
 }
 
 void scale(CaseState& state, double factor) {

@@ -55,20 +55,21 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
     const double dshr = shr - shr_prev;
     phi_prev = phi;
     shr_prev = shr;
-    const std::vector<model::Load> loads = pool::par_filter_map(
-        held.bar_forces.size(), 64, [&](std::size_t p) -> std::optional<model::Load> {
+    const CreepLoads creep = CreepLoads::of(pool::par_filter_map(
+        held.bar_forces.size(), 64, [&](std::size_t p) -> std::optional<std::pair<std::size_t, CreepStrainLoad>> {
           if (concrete.material && *concrete.material != model.bars[p].material) return std::nullopt;
           auto load = creep_strain_load(held.bar_forces[p], (*rigidities)[p], ratio, dphi, dshr);
           if (!load) return std::nullopt;
-          return model::Load{*load};
-        });
-    if (!loads.empty()) {
-      const model::LoadCase increment{-1, "creep+shrinkage increment", loads};
+          return std::pair{p, std::move(*load)};
+        }));
+    if (!creep.loads.empty()) {
+      const model::LoadCase increment{-1, "creep+shrinkage increment", creep.loads};
       if (auto ok = model::validate_load_case(model, sys->index, increment); !ok) {
         return std::unexpected(AnalysisError(std::move(ok.error())));
       }
       auto inc = solve_all_cases(*sys, model, std::span(&increment, 1));
       if (!inc) return std::unexpected(std::move(inc.error()));
+      creep.complete(inc->front());
       accumulate(held, inc->front());
     }
     out.cases.push_back(held);

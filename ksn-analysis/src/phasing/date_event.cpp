@@ -60,11 +60,13 @@ void split_interval(double a, double b, const Fine& fine, std::vector<double>& e
   split_interval(m, b, fine, ends);
 }
 
-/// Solves and books one creep load list into `acc` and S(G); true when anything was solved.
-std::expected<bool, AnalysisError> add_creep(PhasageRun& run, std::span<const model::Load> loads) {
-  if (loads.empty()) return false;
-  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
+/// Solves and books one creep load list into `acc` and S(G), its in-span terms completed;
+/// true when anything was solved.
+std::expected<bool, AnalysisError> add_creep(PhasageRun& run, const CreepLoads& creep) {
+  if (creep.loads.empty()) return false;
+  auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, creep.loads);
   if (!inc) return std::unexpected(std::move(inc.error()));
+  creep.complete(*inc);
   add_increment(run, "date-creep", *inc);
   return true;
 }
@@ -94,15 +96,16 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
   for (const double b : ends) {
     const double shr_b = run.concrete->shrinkage(b);
     const double dshr = shr_b - shr_a;
-    const std::vector<model::Load> loads = pool::par_filter_map(n, 64, [&](std::size_t p) -> std::optional<model::Load> {
-      if (!creeps(run, p)) return std::nullopt;
-      const double t0b = loading_age(run, run.model->bars[p].id);
-      const double dphi = run.concrete->creep_coefficient(b, t0b) - run.concrete->creep_coefficient(a, t0b);
-      auto load = creep_strain_load(run.acc.bar_forces[p], rigidity(run, p), ratio, dphi, dshr);
-      if (!load) return std::nullopt;
-      return model::Load{*load};
-    });
-    auto step = add_creep(run, loads);
+    const CreepLoads creep = CreepLoads::of(pool::par_filter_map(
+        n, 64, [&](std::size_t p) -> std::optional<std::pair<std::size_t, CreepStrainLoad>> {
+          if (!creeps(run, p)) return std::nullopt;
+          const double t0b = loading_age(run, run.model->bars[p].id);
+          const double dphi = run.concrete->creep_coefficient(b, t0b) - run.concrete->creep_coefficient(a, t0b);
+          auto load = creep_strain_load(run.acc.bar_forces[p], rigidity(run, p), ratio, dphi, dshr);
+          if (!load) return std::nullopt;
+          return std::pair{p, std::move(*load)};
+        }));
+    auto step = add_creep(run, creep);
     if (!step) return std::unexpected(std::move(step.error()));
     solved = solved || *step;
     a = b;
@@ -220,7 +223,7 @@ std::expected<bool, AnalysisError> volterra_creep(PhasageRun& run, double t, dou
       if (!load) return std::nullopt;
       return model::Load{*load};
     });
-    return add_creep(run, loads);
+    return add_creep(run, CreepLoads{loads, {}});
   });
 }
 
@@ -236,7 +239,7 @@ std::vector<model::Load> rate_creep_loads(const PhasageRun& run, double ratio, d
     bar.f_local = pseudo[p];
     auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
     if (!load) return std::nullopt;
-    return model::Load{*load};
+    return model::Load{load->load};
   });
 }
 
@@ -245,7 +248,8 @@ std::vector<model::Load> rate_creep_loads(const PhasageRun& run, double ratio, d
 /// a Date costs the same however long the history.
 std::expected<bool, AnalysisError> kelvin_creep(PhasageRun& run, double t, double ratio) {
   return hereditary_substeps(run, t, ratio, [&](double, double, double dshr, const auto& pseudo) {
-    return add_creep(run, rate_creep_loads(run, ratio, dshr, pseudo));
+    // Pseudo end forces carry no load inside a bar, so their creep has no in-span terms.
+    return add_creep(run, CreepLoads{rate_creep_loads(run, ratio, dshr, pseudo), {}});
   });
 }
 

@@ -157,6 +157,7 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
   return std::visit(
       Overloaded{
           [&](const PhaseEvent::Activate& e) -> std::expected<void, AnalysisError> {
+            if (auto ok = check_stage_ids(*run.model, run.index, e.bars, e.supports, "phasage Activate"); !ok) return ok;
             activate(run, e.bars, e.supports);
             return {};
           },

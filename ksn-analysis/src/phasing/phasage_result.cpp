@@ -69,6 +69,8 @@ std::expected<CaseState, AnalysisError> weighted_state(
     add_span(out.bar_forces[i], s_g.bar_forces[i], kg);
     add_span(out.bar_forces[i], s_po.bar_forces[i], kpo);
     add_span(out.bar_forces[i], s_dp.bar_forces[i], kdp);
+    // The weighted state reads its span loads with the sections of the final state.
+    take_rigidities(out.bar_forces[i], f);
   }
   return out;
 }

@@ -182,14 +182,19 @@ StageView PhasageRun::stage_view() const {
 }
 
 std::set<model::Id> PhasageRun::structure_nodes() const {
+  return analysis::structure_nodes(*model, index, active_bars, active_supports);
+}
+
+std::set<model::Id> structure_nodes(const model::Model& model, const model::ModelIndex& index,
+                                    const std::set<model::Id>& bars, const std::set<model::Id>& supports) {
   std::set<model::Id> nodes;
-  for (const model::Id id : active_bars) {
+  for (const model::Id id : bars) {
     if (const auto p = index.bar(id)) {
-      nodes.insert(model->bars[*p].n1);
-      nodes.insert(model->bars[*p].n2);
+      nodes.insert(model.bars[*p].n1);
+      nodes.insert(model.bars[*p].n2);
     }
   }
-  nodes.insert(active_supports.begin(), active_supports.end());
+  nodes.insert(supports.begin(), supports.end());
   return nodes;
 }
 

@@ -76,6 +76,7 @@ std::expected<void, AnalysisError> activate_placed(PhasageRun& run, const PhaseE
       fresh.emplace_back(id, *pos, at);
     }
   }
+  if (auto ok = check_stage_ids(*run.model, run.index, {}, e.supports, "phasage ActivatePlaced"); !ok) return ok;
   known.reserve(e.supports.size() + 2 * fresh.size() + 1);
   for (const model::Id n : e.supports) {
     if (const auto pos = run.index.node(n)) known.emplace_back(NodeRef{*pos, n}, true);

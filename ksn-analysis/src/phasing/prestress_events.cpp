@@ -48,45 +48,6 @@ std::expected<double, std::string> setback_loss(const TendonLosses& l, double p0
   return std::max(std::max(p, 0.0) * length + slip / length - 2.0 * p * s, 0.0) * l.ap;
 }
 
-/// A loss input that every "> 0" test would read as absent (not finite), or steel whose loss
-/// terms cannot be formed (a modulus without the area they divide by), named; nothing when the
-/// inputs are usable.
-std::optional<std::string> unusable_input(const TendonLosses& l) {
-  const std::pair<const char*, double> numbers[] = {{"p0", l.p0}, {"mu", l.mu}, {"alpha", l.alpha},
-                                                    {"k", l.k},   {"s", l.s},   {"delta", l.delta},
-                                                    {"ep", l.ep}, {"ap", l.ap}, {"sigma_pi", l.sigma_pi}};
-  for (const auto& [name, value] : numbers) {
-    if (!std::isfinite(value)) return text::format("{} = {} is not finite", name, value);
-  }
-  // Under a relaxation class the relaxation's own test names the missing area.
-  if (l.ep > 0.0 && !(l.ap > 0.0) && !l.relaxation) {
-    return text::format(
-        "the steel modulus ep = {} asks for the set-back, creep and shrinkage losses, which need the steel area "
-        "ap > 0 (got ap = {})",
-        l.ep, l.ap);
-  }
-  return std::nullopt;
-}
-
-/// A loss input that would be dropped or give a meaningless term, named; nothing when the
-/// inputs are sound.
-std::optional<std::string> refused_input(const TendonLosses& l) {
-  if (!l.relaxation) return std::nullopt;
-  if (!(l.fpk > 0.0)) {
-    return text::format("a relaxation class needs the steel's strength fpk > 0 (got fpk = {})", l.fpk);
-  }
-  if (!(l.ap > 0.0)) {
-    return text::format("a relaxation class needs the steel area ap > 0 (got ap = {})", l.ap);
-  }
-  if (l.sigma_pi > l.fpk) {
-    return text::format(
-        "sigma_pi / fpk = {} / {} exceeds 1 (stress and strength in different units, or a stress above the "
-        "steel's strength)",
-        l.sigma_pi, l.fpk);
-  }
-  return std::nullopt;
-}
-
 /// The equivalent loads of a live tendon at `force` on its bar's master length.
 std::expected<std::vector<model::Load>, AnalysisError> loads_at(const PhasageRun& run,
                                                                 const LiveTendon& t, double force) {
@@ -109,6 +70,45 @@ std::expected<void, AnalysisError> book_po(PhasageRun& run, std::string_view lab
 
 }  // namespace
 
+/// A loss input that every "> 0" test would read as absent (not finite), or steel whose loss
+/// terms cannot be formed (a modulus without the area they divide by), named; nothing when the
+/// inputs are usable.
+std::optional<std::string> unusable_loss_input(const TendonLosses& l) {
+  const std::pair<const char*, double> numbers[] = {{"p0", l.p0}, {"mu", l.mu}, {"alpha", l.alpha},
+                                                    {"k", l.k},   {"s", l.s},   {"delta", l.delta},
+                                                    {"ep", l.ep}, {"ap", l.ap}, {"sigma_pi", l.sigma_pi}};
+  for (const auto& [name, value] : numbers) {
+    if (!std::isfinite(value)) return text::format("{} = {} is not finite", name, value);
+  }
+  // Under a relaxation class the relaxation's own test names the missing area.
+  if (l.ep > 0.0 && !(l.ap > 0.0) && !l.relaxation) {
+    return text::format(
+        "the steel modulus ep = {} asks for the set-back, creep and shrinkage losses, which need the steel area "
+        "ap > 0 (got ap = {})",
+        l.ep, l.ap);
+  }
+  return std::nullopt;
+}
+
+/// A loss input that would be dropped or give a meaningless term, named; nothing when the
+/// inputs are sound.
+std::optional<std::string> refused_loss_input(const TendonLosses& l) {
+  if (!l.relaxation) return std::nullopt;
+  if (!(l.fpk > 0.0)) {
+    return text::format("a relaxation class needs the steel's strength fpk > 0 (got fpk = {})", l.fpk);
+  }
+  if (!(l.ap > 0.0)) {
+    return text::format("a relaxation class needs the steel area ap > 0 (got ap = {})", l.ap);
+  }
+  if (l.sigma_pi > l.fpk) {
+    return text::format(
+        "sigma_pi / fpk = {} / {} exceeds 1 (stress and strength in different units, or a stress above the "
+        "steel's strength)",
+        l.sigma_pi, l.fpk);
+  }
+  return std::nullopt;
+}
+
 std::expected<void, AnalysisError> tension_tendons(
     PhasageRun& run, std::span<const std::pair<model::Tendon, TendonLosses>> tendons) {
   const std::size_t before = run.live_tendons.size();
@@ -121,7 +121,7 @@ std::expected<void, AnalysisError> tension_tendons(
     const auto refuse = [&](std::string reason) {
       return std::unexpected(AnalysisError(AnalysisError::TendonLossesRejected{tendon.bar, std::move(reason)}));
     };
-    if (auto reason = unusable_input(losses)) return refuse(std::move(*reason));
+    if (auto reason = unusable_loss_input(losses)) return refuse(std::move(*reason));
     const double p0 = losses.p0 > 0.0 ? losses.p0 : tendon.force;
     const double friction = std::exp(-(losses.k * std::max(losses.s, 0.0) + losses.mu * std::abs(losses.alpha)));
     const auto setback = setback_loss(losses, p0);
@@ -135,7 +135,7 @@ std::expected<void, AnalysisError> tension_tendons(
     LiveTendon live{tendon.bar, tendon.e_start, tendon.e_mid, tendon.e_end, p0 * friction - *setback,
                     losses, run.date, 0.0};
     if (live.losses.ap > 0.0 && live.losses.sigma_pi <= 0.0) live.losses.sigma_pi = live.force / live.losses.ap;
-    if (auto reason = refused_input(live.losses)) return refuse(std::move(*reason));
+    if (auto reason = refused_loss_input(live.losses)) return refuse(std::move(*reason));
     auto more = loads_at(run, live, live.force);
     if (!more) return std::unexpected(std::move(more.error()));
     loads.insert(loads.end(), more->begin(), more->end());

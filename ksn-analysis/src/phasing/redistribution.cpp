@@ -1,10 +1,13 @@
 // The K = 1 elastic redistribution of live tendon forces after an increment, and the
-// release loads of removed supports.
+// release loads of removed supports and bars.
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/elements/bar_frame.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
 
@@ -59,6 +62,41 @@ SupportRelease release_support_loads(std::span<const model::Id> supports,
     out.offsets.push_back(o);
   }
   return out;
+}
+
+std::expected<void, AnalysisError> bar_release_loads(const model::Model& model, const model::ModelIndex& index,
+                                                     std::size_t pos, const BarState& state,
+                                                     const std::set<model::Id>& staying,
+                                                     std::vector<model::Load>& loads, std::string_view event) {
+  const auto all_zero = [](std::span<const double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
+  };
+  const model::Bar& bar = model.bars[pos];
+  const bool soil = bar.soil.has_value() || !bar.soil_zones.empty();
+  if (all_zero(state.f_local) && (!soil || all_zero(state.d_local))) return {};
+  if (bar.ecc_or || bar.ecc_ex || soil) {
+    return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{text::format(
+        "{} bar {}: the release of a bar with EXC eccentric links or Winkler soil is not implemented (the "
+        "rotation-only end-force transfer would be wrong) — keep the bar active or remove the feature",
+        event, bar.id)}}));
+  }
+  auto frame = elements::BarFrame::make(model.nodes[*index.node(bar.n1)].pos, model.nodes[*index.node(bar.n2)].pos,
+                                        bar.beta);
+  if (!frame) {
+    return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::BadReference{
+        text::format("release bar {} local frame: {}", bar.id, frame.error().message())}}));
+  }
+  const model::Vec3 &x = frame->x, &y = frame->y, &z = frame->z;
+  for (const auto& [node, o] : {std::pair{bar.n1, std::size_t{0}}, std::pair{bar.n2, std::size_t{6}}}) {
+    if (!staying.contains(node)) continue;
+    const double* f = state.f_local.data() + o;
+    const double g[6] = {f[0] * x.x + f[1] * y.x + f[2] * z.x, f[0] * x.y + f[1] * y.y + f[2] * z.y,
+                         f[0] * x.z + f[1] * y.z + f[2] * z.z, f[3] * x.x + f[4] * y.x + f[5] * z.x,
+                         f[3] * x.y + f[4] * y.y + f[5] * z.y, f[3] * x.z + f[4] * y.z + f[5] * z.z};
+    if (all_zero(g)) continue;
+    loads.push_back(model::Nodal{node, g[0], g[1], g[2], g[3], g[4], g[5]});
+  }
+  return {};
 }
 
 }  // namespace ksn::analysis

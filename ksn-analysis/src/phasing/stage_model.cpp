@@ -1,12 +1,26 @@
 // The working model of a stage: the model restricted to the active bars and supports,
-// with open phase hinges as end releases and every loose node held fixed; and the stage
-// key that identifies it in the run's cache.
+// with open phase hinges as end releases and every loose node held fixed; the stage key
+// that identifies it in the run's cache; and the check of the ids a stage names.
 #include <algorithm>
 #include <utility>
 
 #include "ksn/analysis/phasing_state.hpp"
 
 namespace ksn::analysis {
+
+std::expected<void, AnalysisError> check_stage_ids(const model::Model& model, const model::ModelIndex& index,
+                                                   std::span<const model::Id> bars,
+                                                   std::span<const model::Id> supports, std::string_view where) {
+  for (const model::Id id : bars) {
+    if (!index.bar(id)) return std::unexpected(AnalysisError(AnalysisError::UnknownStageId{std::string(where), false, id}));
+  }
+  for (const model::Id id : supports) {
+    const bool declared =
+        std::any_of(model.supports.begin(), model.supports.end(), [&](const model::Support& s) { return s.node == id; });
+    if (!declared) return std::unexpected(AnalysisError(AnalysisError::UnknownStageId{std::string(where), true, id}));
+  }
+  return {};
+}
 
 model::Model stage_working_model(const model::Model& model, const std::set<model::Id>& active_bars,
                                  const std::set<model::Id>& active_supports,

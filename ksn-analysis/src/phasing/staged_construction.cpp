@@ -1,7 +1,8 @@
 // The stage-list driver: linear increments on the active substructure, accumulated stage
-// after stage.
+// after stage; removed bars and supports release what they carried onto the rest.
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "ksn/analysis/phasing_state.hpp"
@@ -9,6 +10,7 @@
 #include "ksn/analysis/staged_construction.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/model/validate.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
 
@@ -36,11 +38,34 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
   std::set<model::Id> bars;
   std::set<model::Id> supports;
   std::vector<CaseState> out;
-  for (const Stage& stage : stages) {
-    bars.insert(stage.activate_bars.begin(), stage.activate_bars.end());
-    for (const model::Id b : stage.deactivate_bars) bars.erase(b);
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    const Stage& stage = stages[i];
+    const std::string where = text::format("staged construction stage {}", i);
+    if (auto ok = check_stage_ids(model, *index, stage.activate_bars, stage.activate_supports, where); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+    if (auto ok = check_stage_ids(model, *index, stage.deactivate_bars, stage.deactivate_supports, where); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+    for (const model::Id b : stage.activate_bars) {
+      // A bar joins stress-free, whatever it carried before a removal.
+      if (bars.insert(b).second) reset_bar(acc.bar_forces[*index->bar(b)]);
+    }
+    std::vector<model::Id> removed;
+    for (const model::Id b : stage.deactivate_bars) {
+      if (bars.erase(b) > 0) removed.push_back(b);
+    }
     supports.insert(stage.activate_supports.begin(), stage.activate_supports.end());
     SupportRelease release = release_support_loads(stage.deactivate_supports, supports, *index, acc.reactions);
+    // What a removed bar carried springs back onto the nodes that stay, after the supports'
+    // reactions.
+    const std::set<model::Id> staying = structure_nodes(model, *index, bars, supports);
+    for (const model::Id b : removed) {
+      const std::size_t p = *index->bar(b);
+      if (auto ok = bar_release_loads(model, *index, p, acc.bar_forces[p], staying, release.loads, where); !ok) {
+        return std::unexpected(std::move(ok.error()));
+      }
+    }
     model::Model work = stage_working_model(model, bars, supports, {});
     model::LoadCase increment{-1, std::nullopt, stage.loads};
     increment.loads.insert(increment.loads.end(), release.loads.begin(), release.loads.end());
@@ -65,6 +90,7 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
           target.f_local[k] += b.f_local[k];
           target.d_local[k] += b.d_local[k];
         }
+        add_span(target, b, 1.0);
       }
     }
     for (const std::size_t off : release.offsets) std::fill_n(acc.reactions.begin() + static_cast<std::ptrdiff_t>(off), 6, 0.0);

@@ -5,7 +5,6 @@
 
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
-#include "ksn/elements/bar_frame.hpp"
 #include "ksn/text/format.hpp"
 #include "event_handlers.hpp"
 
@@ -26,42 +25,6 @@ std::string id_list(std::span<const model::Id> ids) {
   return out + "]";
 }
 
-/// The release loads of a removed bar: its end forces and moments, in global axes, on the
-/// end nodes that stay in the structure.
-std::expected<void, AnalysisError> bar_release_loads(const PhasageRun& run, std::size_t pos,
-                                                     const std::set<model::Id>& staying,
-                                                     std::vector<model::Load>& loads) {
-  const model::Bar& bar = run.model->bars[pos];
-  const BarState& st = run.acc.bar_forces[pos];
-  const bool soil = bar.soil.has_value() || !bar.soil_zones.empty();
-  if (all_zero(st.f_local) && (!soil || all_zero(st.d_local))) return {};
-  if (bar.ecc_or || bar.ecc_ex || soil) {
-    return std::unexpected(unsupported(text::format(
-        "phasage Deactivate bar {}: the release of a bar with EXC eccentric links or Winkler "
-        "soil is not implemented (the rotation-only end-force transfer would be wrong) — keep the "
-        "bar active or remove the feature",
-        bar.id)));
-  }
-  const auto& nodes = run.model->nodes;
-  auto frame = elements::BarFrame::make(nodes[*run.index.node(bar.n1)].pos,
-                                        nodes[*run.index.node(bar.n2)].pos, bar.beta);
-  if (!frame) {
-    return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::BadReference{
-        text::format("release bar {} local frame: {}", bar.id, frame.error().message())}}));
-  }
-  const model::Vec3 &x = frame->x, &y = frame->y, &z = frame->z;
-  for (const auto& [node, o] : {std::pair{bar.n1, std::size_t{0}}, std::pair{bar.n2, std::size_t{6}}}) {
-    if (!staying.contains(node)) continue;
-    const double* f = st.f_local.data() + o;
-    const double g[6] = {f[0] * x.x + f[1] * y.x + f[2] * z.x, f[0] * x.y + f[1] * y.y + f[2] * z.y,
-                         f[0] * x.z + f[1] * y.z + f[2] * z.z, f[3] * x.x + f[4] * y.x + f[5] * z.x,
-                         f[3] * x.y + f[4] * y.y + f[5] * z.y, f[3] * x.z + f[4] * y.z + f[5] * z.z};
-    if (all_zero(g)) continue;
-    loads.push_back(model::Nodal{node, g[0], g[1], g[2], g[3], g[4], g[5]});
-  }
-  return {};
-}
-
 }  // namespace
 
 std::vector<model::Id> any_bar_end_force_nonzero(std::span<const model::Id> bars,
@@ -79,11 +42,7 @@ void activate_bar(PhasageRun& run, model::Id id, std::size_t pos, std::set<model
   run.active_bars.insert(hint, id);
   run.bar_t0[id] = run.date;
   run.count_active_bar(pos, 1);
-  for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
-    s->bar_forces[pos].f_local = {};
-    s->bar_forces[pos].d_local = {};
-    clear_span(s->bar_forces[pos]);
-  }
+  for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) reset_bar(s->bar_forces[pos]);
   if (run.hereditary) run.hereditary->reset_bar(pos);
 }
 
@@ -103,6 +62,7 @@ void activate(PhasageRun& run, std::span<const model::Id> bars, std::span<const 
 
 std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const model::Id> bars,
                                               std::span<const model::Id> supports) {
+  if (auto ok = check_stage_ids(*run.model, run.index, bars, supports, "phasage Deactivate"); !ok) return ok;
   std::vector<model::Id> removed;
   for (const model::Id id : bars) {
     if (run.active_bars.erase(id) == 0) continue;
@@ -130,7 +90,11 @@ std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const m
   for (const model::Id id : removed) {
     const auto p = run.index.bar(id);
     if (!p) continue;
-    if (auto ok = bar_release_loads(run, *p, staying, release.loads); !ok) return ok;
+    if (auto ok = bar_release_loads(*run.model, run.index, *p, run.acc.bar_forces[*p], staying, release.loads,
+                                    "phasage Deactivate");
+        !ok) {
+      return ok;
+    }
   }
   if (!release.loads.empty()) {
     if (auto ok = book_increment(run, "deactivate-release", release.loads); !ok) return ok;

@@ -8,6 +8,7 @@
 
 #include "../cable_static/cable_frame.hpp"
 #include "ksn/analysis/cable_tangent.hpp"
+#include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_state.hpp"
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/model/canonical.hpp"
@@ -120,6 +121,10 @@ std::expected<TangentState, AnalysisError> TangentState::of_snapshot(const model
   if (f != snapshot.model_fingerprint) {
     return std::unexpected(AnalysisError(AnalysisError::ModelFingerprintMismatch{snapshot.model_fingerprint, f}));
   }
+  // The same checks as a resumed run: the state read below must fit the model.
+  auto index = model.validate();
+  if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  if (auto ok = check_snapshot(model, *index, snapshot); !ok) return std::unexpected(std::move(ok.error()));
   if (!snapshot.support_overrides.empty()) {
     return std::unexpected(refused(
         "the snapshot carries ReplaceSupport support overrides, which the staged-tangent active-set provenance "

@@ -15,6 +15,7 @@ using Status = std::expected<void, JsonError>;
 using analysis::CaseState;
 
 // The record readers, declared first so the list, optional and record templates find them.
+Status take(JsonReader& in, analysis::SpanTerm& t);
 Status take(JsonReader& in, analysis::BarState& b);
 Status take(JsonReader& in, CaseState& s);
 Status take(JsonReader& in, PretensionBondDto& b);
@@ -102,9 +103,27 @@ Status record(JsonReader& in, const JsonRecord& shape, T&... targets) {
   });
 }
 
+Status take(JsonReader& in, analysis::SpanTerm& t) {
+  static constexpr JsonField fields[] = {{"point"}, {"a"}, {"b"}, {"c"}};
+  static constexpr JsonRecord shape{"SpanTermDto", fields};
+  return in.read_record(shape, [&](JsonReader& r, std::size_t i) -> Status {
+    switch (i) {
+      case 0: return take(r, t.point);
+      case 1: return take(r, t.a);
+      case 2: return take(r, t.b);
+      default:
+        return r.read_fixed_array(analysis::kSpanChannels, ArrayOfLength<analysis::kSpanChannels>::text,
+                                  [&](JsonReader& q, std::size_t ch) { return take(q, t.c[ch]); });
+    }
+  });
+}
+
+// The members after `span_load` came later: a document without them reads with no axial
+// rigidity and no in-span terms, as its states held.
 Status take(JsonReader& in, analysis::BarState& b) {
-  static constexpr JsonField fields[] = {{"bar"},  {"length"}, {"f_local"}, {"d_local"}, {"eiy"},
-                                         {"eiz"},  {"gasy"},   {"gasz"},    {"span_load"}};
+  static constexpr JsonField fields[] = {{"bar"},  {"length"}, {"f_local"},   {"d_local"},
+                                         {"eiy"},  {"eiz"},    {"gasy"},      {"gasz"},
+                                         {"span_load"}, {"ea", false}, {"span_terms", false}};
   static constexpr JsonRecord shape{"BarStateDto", fields};
   std::array<double, 3> rows[3];
   auto span_rows = [&](JsonReader& r) {
@@ -121,11 +140,13 @@ Status take(JsonReader& in, analysis::BarState& b) {
       case 5: return take(r, b.eiz);
       case 6: return take(r, b.gasy);
       case 7: return take(r, b.gasz);
-      default:
+      case 8:
         if (auto s = span_rows(r); !s) return s;
         for (std::size_t row = 0; row < 3; ++row)
           for (std::size_t c = 0; c < 3; ++c) b.span_load[row * 3 + c] = rows[row][c];
         return {};
+      case 9: return take(r, b.ea);
+      default: return take(r, b.span_terms);
     }
   });
 }

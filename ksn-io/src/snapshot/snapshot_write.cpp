@@ -25,7 +25,12 @@ bool finite(const CaseState& state) {
   if (!finite(state.u_full) || !finite(state.reactions)) return false;
   for (const auto& b : state.bar_forces) {
     if (!finite(b.f_local) || !finite(b.d_local) || !finite(b.span_load)) return false;
-    if (!finite(std::array{b.length, b.eiy, b.eiz, b.gasy, b.gasz})) return false;
+    if (!finite(std::array{b.length, b.eiy, b.eiz, b.ea, b.gasy, b.gasz})) return false;
+    for (const analysis::SpanTerm& t : b.span_terms) {
+      if (!finite(std::array{t.a, t.b})) return false;
+      for (const auto& channel : t.c)
+        if (!finite(channel)) return false;
+    }
   }
   return true;
 }
@@ -121,6 +126,23 @@ void write_case_state(JsonWriter& out, const CaseState& state) {
       out.end_array();
     }
     out.end_array();
+    // Left out at their defaults (0 and none), so a state without loads inside its bars
+    // writes the text it always did.
+    if (b.ea != 0.0) number(out, "ea", b.ea);
+    if (!b.span_terms.empty()) {
+      list(out, "span_terms", b.span_terms, [&](const analysis::SpanTerm& t) {
+        out.begin_object();
+        boolean(out, "point", t.point);
+        number(out, "a", t.a);
+        number(out, "b", t.b);
+        list(out, "c", t.c, [&](const std::array<double, 3>& channel) {
+          out.begin_array();
+          for (double v : channel) out.number(v);
+          out.end_array();
+        });
+        out.end_object();
+      });
+    }
     out.end_object();
   });
   boolean(out, "non_superposable", state.non_superposable);
@@ -189,11 +211,14 @@ constexpr std::size_t kNumberLine = 16 + 2 + 24;
 std::size_t text_size_hint(std::string_view word) { return 64 + 6 * word.size(); }
 
 std::size_t text_size_hint(const CaseState& state) {
-  constexpr std::size_t kBarNumbers = 1 + 12 + 12 + 4 + 9;
-  // A bar record's keys, its id and its brackets.
+  constexpr std::size_t kBarNumbers = 1 + 12 + 12 + 5 + 9;
+  // A bar record's keys, its id and its brackets; an in-span term's, and its numbers.
   constexpr std::size_t kBarRecord = 400;
+  constexpr std::size_t kTerm = 256 + (2 + 3 * analysis::kSpanChannels) * kNumberLine;
+  std::size_t terms = 0;
+  for (const auto& b : state.bar_forces) terms += b.span_terms.size();
   return 512 + kNumberLine * (state.u_full.size() + state.reactions.size()) +
-         state.bar_forces.size() * (kBarRecord + kBarNumbers * kNumberLine);
+         state.bar_forces.size() * (kBarRecord + kBarNumbers * kNumberLine) + terms * kTerm;
 }
 
 std::size_t text_size_hint(const PhasingSnapshot& s) {

@@ -91,6 +91,9 @@ struct AnalysisError {
   struct InfluenceLineFoldsBack { std::int64_t from = 0; std::int64_t at = 0; std::int64_t node = 0; };
   /// A tendon whose loss inputs cannot give a sound force; `reason` names the input.
   struct TendonLossesRejected { std::int64_t bar = 0; std::string reason; };
+  /// A staged activation or removal (`where`: the event or stage list) naming a bar the model
+  /// lacks, or (`support`) a node that carries no support of the model.
+  struct UnknownStageId { std::string where; bool support = false; std::int64_t id = 0; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -102,7 +105,7 @@ struct AnalysisError {
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
                    PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
-                   InfluenceTargetMissing, InfluenceLineFoldsBack, TendonLossesRejected>;
+                   InfluenceTargetMissing, InfluenceLineFoldsBack, TendonLossesRejected, UnknownStageId>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

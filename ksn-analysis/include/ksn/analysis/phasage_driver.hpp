@@ -62,9 +62,19 @@ std::vector<model::Id> any_bar_end_force_nonzero(std::span<const model::Id> bars
 /// The save point of a run under `label`; reads the run and changes nothing.
 PhasingSnapshot capture_snapshot(const PhasageRun& run, const std::string& label);
 
-/// @brief The accumulation a snapshot describes, checked against the run state's model:
-/// layout lengths, bar order, canonical order of the ledgers, and every id that later
-/// events would look up. Regime stamps empty, regime linear, no hereditary state.
+/// @brief The checks of a save point against `model` (validated, `index` its index), the
+/// first failing one refused naming the field: the layout, bar order and bar lengths of
+/// every state, in-span terms within their bars and rigidities >= 0; the canonical order of
+/// the ledgers; ids that exist (bars, declared supports, sections, cables, nodes) with a
+/// clock for every active bar, hinges, section swaps and placements on the active
+/// structure; live tendons with the loss inputs their tensioning accepts; every recorded day
+/// between the clock start and the clock.
+std::expected<void, AnalysisError> check_snapshot(const model::Model& model, const model::ModelIndex& index,
+                                                  const PhasingSnapshot& snapshot);
+
+/// @brief The accumulation a snapshot describes: `check_snapshot` against the run state's
+/// model, then the shrinkage already applied against the run's concrete law at the
+/// snapshot's date. Regime stamps empty, regime linear, no hereditary state.
 std::expected<PhasingAccumulation, AnalysisError> restore_snapshot(const PhasingState& state,
                                                                    const PhasingSnapshot& snapshot);
 

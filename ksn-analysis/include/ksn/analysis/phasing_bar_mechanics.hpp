@@ -1,7 +1,7 @@
 // How the time-dependent phasage operations read a bar: its effective rigidities, the
 // section forces and creep strains at a relative abscissa, the imposed-strain creep load of
-// the bar and the concrete stress at a tendon's level. All are pure: they allocate nothing
-// and read only their arguments, so they run on any worker thread.
+// the bar and the concrete stress at a tendon's level. All are pure: they read only their
+// arguments, so they run on any worker thread.
 #pragma once
 
 #include <array>
@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "ksn/analysis/phasing_records.hpp"
 #include "ksn/model/model.hpp"
@@ -40,11 +42,38 @@ SectionForces section_forces_at(const BarState& bar, double xi);
 model::Strain4 section_strain_at(const BarState& bar, const Rigidities& rig, double factor,
                                  double scale, double shrink, double xi);
 
-/// The creep strains at ξ = 0, 0.5 and 1 as one parabolic imposed strain on the bar; none
-/// when all twelve values are exactly 0.
-std::optional<model::ImposedStrainParabolic> creep_strain_load(const BarState& bar,
-                                                               const Rigidities& rig, double factor,
-                                                               double scale, double shrink);
+/// A bar's creep strain as the load that solves it and the in-span terms that complete it.
+struct CreepStrainLoad {
+  model::ImposedStrainParabolic load;
+  /// Added to the bar's in-span terms in the solved increment: the load-shaped part of the
+  /// strain, less the parabola that `load` holds in its place. Empty when the strain is a
+  /// parabola along the bar (end forces, uniform span loads).
+  std::vector<SpanTerm> in_span;
+};
+
+/// @brief The creep strain of the bar's whole force diagram, its in-span terms included.
+///
+/// Where the forces vary as a parabola along the bar at most, `load` is the strain at
+/// ξ = 0, 0.5 and 1 and `in_span` is empty. Loads inside the span (point and partial loads,
+/// varying span loads) add parts shaped like their own force diagram: `load` then takes the
+/// least-squares parabola of those parts in their place, which gives a prismatic bar the
+/// end forces and displacements of the exact strain, and `in_span` the difference, so the
+/// increment reads the exact strain between the ends. On a bar of varying section the end
+/// forces are those of that parabola. None when the load and the terms are all exactly 0.
+std::optional<CreepStrainLoad> creep_strain_load(const BarState& bar, const Rigidities& rig, double factor,
+                                                 double scale, double shrink);
+
+/// The creep loads of a state's bars, with what completes their solved increment.
+struct CreepLoads {
+  std::vector<model::Load> loads;
+  /// Per bar with in-span creep terms: its model position and the terms.
+  std::vector<std::pair<std::size_t, std::vector<SpanTerm>>> in_span;
+
+  /// The loads and terms of (model position, creep load) pairs listed in bar order.
+  static CreepLoads of(std::vector<std::pair<std::size_t, CreepStrainLoad>> per_bar);
+  /// Adds the in-span terms to the increment solved from `loads` (one bar per model bar).
+  void complete(CaseState& increment) const;
+};
 
 /// @brief The concrete stress at a tendon's level, tension positive:
 /// σ(ξ) = E (N/EA − e(ξ) Mz/EIz) on the parabolic profile e(ξ); read at mid-span for a

@@ -321,12 +321,26 @@ CaseState state_from_vectors(const PhasingState& state, std::vector<double> u_fu
 void accumulate(CaseState& target, const CaseState& increment);
 /// state *= factor, the in-span part of each bar included.
 void scale(CaseState& state, double factor);
-/// @brief target's in-span part += coef × from's: the span-load polynomial, and the in-span
-/// terms, a term over the same segment (or at the same point) as one already held merging
-/// into it, so a bar keeps one term per place loaded however many increments it takes.
+/// @brief target's in-span part += coef × from's: the span-load polynomial and the in-span
+/// terms (`add_span_terms`). When `from` carries a span load (`carries_span_load`), target
+/// takes its rigidities, with which the in-span displacements bend and stretch the span
+/// loads: a bar's span loads are all read with the section of the last increment that
+/// loaded its span (after a section swap, the earlier ones with the new section).
 void add_span(BarState& target, const BarState& from, double coef);
-/// Drops the in-span part of a bar (span-load polynomial and in-span terms).
+/// @brief target's in-span terms += coef × `terms`, a term over the same segment (or at the
+/// same point) as one already held merging into it, so a bar keeps one term per place loaded
+/// however many increments it takes.
+void add_span_terms(BarState& target, std::span<const SpanTerm> terms, double coef);
+/// target's five rigidities (EIy, EIz, EA, GAsy, GAsz) := from's.
+void take_rigidities(BarState& target, const BarState& from);
+/// Whether the bar's state holds a load in its span: a span-load coefficient or an in-span
+/// force term that is not zero.
+bool carries_span_load(const BarState& bar);
+/// Drops the in-span part of a bar (span-load polynomial, in-span terms and the rigidities
+/// they are read with).
 void clear_span(BarState& bar);
+/// A bar's state as it joins the structure: zero end forces and displacements, no in-span part.
+void reset_bar(BarState& bar);
 
 /// Per model bar, the modulus of its material; an unknown material is
 /// "bad reference: phasing: bar {} material".
@@ -338,6 +352,9 @@ std::expected<std::vector<std::array<double, 3>>, AnalysisError> phasing_bar_rig
     const model::Model& model, const model::ModelIndex& index);
 /// The undeformed chord length of a bar of a validated model.
 double chord_length(const model::Model& model, const model::ModelIndex& index, const model::Bar& bar);
+/// Both nodes of every model bar in `bars`, and every node in `supports`.
+std::set<model::Id> structure_nodes(const model::Model& model, const model::ModelIndex& index,
+                                    const std::set<model::Id>& bars, const std::set<model::Id>& supports);
 /// The ids of a set, ascending.
 std::vector<model::Id> hash_set_ids(const std::set<model::Id>& ids);
 
@@ -346,6 +363,11 @@ std::vector<model::Id> hash_set_ids(const std::set<model::Id>& ids);
 model::Model stage_working_model(const model::Model& model, const std::set<model::Id>& active_bars,
                                  const std::set<model::Id>& active_supports,
                                  std::span<const HingeRecord> hinges);
+/// @brief Refuses, naming `where` and the id, the first of `bars` that is not a bar of the
+/// model and then the first of `supports` on which the model declares no support.
+std::expected<void, AnalysisError> check_stage_ids(const model::Model& model, const model::ModelIndex& index,
+                                                   std::span<const model::Id> bars,
+                                                   std::span<const model::Id> supports, std::string_view where);
 /// Replaces every support whose node has an override by the override; true when any was.
 bool apply_support_overrides(std::vector<model::Support>& supports,
                              const std::map<model::Id, model::Support>& overrides);

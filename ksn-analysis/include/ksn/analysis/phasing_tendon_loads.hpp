@@ -1,7 +1,7 @@
 // The equivalent load set of a prestressing tendon on its bar (anchor forces and moments
 // and the deviation load of its parabolic profile, or the loads of a pretensioned strand's
 // developed bond), the K = 1 redistribution of live tendon forces after an increment, and
-// the loads that release what removed supports carried.
+// the loads that release what removed supports and bars carried.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ksn/analysis/phasing_state.hpp"
@@ -44,6 +46,13 @@ std::expected<void, AnalysisError> redistribute_tendon_forces(
     PhasageRun& run, CaseState PhasingAccumulation::* ledger, std::span<LiveTendon> tendons,
     std::span<const BarState> increment);
 
+/// A loss input of a tendon that every "> 0" test would read as absent (not finite), or a
+/// steel modulus without the area its loss terms divide by, named; none when usable.
+std::optional<std::string> unusable_loss_input(const TendonLosses& losses);
+/// A relaxation input that would be dropped or give a meaningless term (no strength, no
+/// area, a stress above the strength), named; none when sound.
+std::optional<std::string> refused_loss_input(const TendonLosses& losses);
+
 /// What releasing supports leaves to solve and to clear.
 struct SupportRelease {
   /// One nodal load of negated reactions per released support carrying any reaction.
@@ -60,5 +69,15 @@ SupportRelease release_support_loads(std::span<const model::Id> supports,
                                      std::set<model::Id>& active_supports,
                                      const model::ModelIndex& index,
                                      std::span<const double> reactions);
+
+/// @brief Appends the release loads of a removed bar: its accumulated end forces and moments,
+/// in global axes, on the end nodes that stay in the structure (nothing for a bar that
+/// carries none). A bar with eccentric end links or Winkler soil that carries forces is
+/// refused, naming `event` and the bar.
+/// @param[in] pos the bar's position in the model; @param[in] state its accumulated state
+std::expected<void, AnalysisError> bar_release_loads(const model::Model& model, const model::ModelIndex& index,
+                                                     std::size_t pos, const BarState& state,
+                                                     const std::set<model::Id>& staying,
+                                                     std::vector<model::Load>& loads, std::string_view event);
 
 }  // namespace ksn::analysis

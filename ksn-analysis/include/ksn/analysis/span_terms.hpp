@@ -21,8 +21,14 @@ enum class SpanChannel : std::uint8_t {
   Kz,      ///< imposed curvature with v'' (or a jump of v', at a point)
   Gy,      ///< transverse slip in v (point only, m)
   Gz,      ///< transverse slip in w (point only, m)
+  // Strains shaped like the forces of a load: the density integrated once from the origin
+  // (as a normal force is) or twice (as a bending moment is). They carry a creep strain
+  // proportional to the forces an in-span load causes, which no polynomial of the span holds.
+  EpsInt,  ///< imposed axial strain, the single integral of this density
+  KyInt,   ///< imposed curvature with w'', the double integral of this density
+  KzInt,   ///< imposed curvature with v'', the double integral of this density
 };
-inline constexpr std::size_t kSpanChannels = 9;
+inline constexpr std::size_t kSpanChannels = 12;
 
 /// One in-span term of a bar in one state. A term is linear in its values, so a
 /// combination of states carries each state's terms scaled by its coefficient.
@@ -60,5 +66,22 @@ struct SpanRigidities {
 /// span-load deflection and the shear terms of the end forces already hold.
 std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
                                       const SpanRigidities& rig);
+
+/// True when the term puts a load on the bar (a force channel is not zero).
+bool carries_force(const SpanTerm& term);
+
+/// A generalised strain [εx, κx, κy, κz] at three relative abscissae ξ = 0, 0.5, 1.
+using StrainStations = std::array<std::array<double, 4>, 3>;
+
+/// @brief The strain the load-shaped channels (`EpsInt`, `KyInt`, `KzInt`) of `terms` impose:
+/// at ξ = 0, 0.5, 1 (`at_stations`), and the quadratic in ξ closest to it over the bar in the
+/// least-squares sense, given by its values there (`parabola`). The parabola has the same
+/// integral and first moment along the bar as the strain itself, and these two are all that
+/// the end forces of an imposed strain on a prismatic bar read.
+struct LoadStrainFit {
+  StrainStations at_stations{};
+  StrainStations parabola{};
+};
+LoadStrainFit load_strain_fit(std::span<const SpanTerm> terms, double length);
 
 }  // namespace ksn::analysis
