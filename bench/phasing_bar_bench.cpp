@@ -47,7 +47,7 @@ int main() {
     const auto load = analysis::creep_strain_load(b, rig, 1.7, 0.95, 2e-4);
     if (load) {
       ++loads;
-      sink += load->emid[0];
+      sink += load->load.emid[0];
     }
     sink += analysis::concrete_stress_at_tendon(35e9, rig[0], rig[2], b, 0.1, -0.3, 0.05, true);
   }

@@ -240,8 +240,7 @@ TEST(AnalysisErrorText, PlacementRefusals) {
   const std::string p = "phasage ActivatePlaced rejected: ";
   expect_texts({
       {AE::ActivatePlacedRejected{P{P::UnknownBar{77}}},
-       p + "bar 77 is not a bar of the model (the placement ledger needs the bar's geometry; "
-           "unlike plain Activate, ActivatePlaced rejects unknown ids)"},
+       p + "bar 77 is not a bar of the model (the placement ledger needs the bar's geometry)"},
       {AE::ActivatePlacedRejected{P{P::CarrierNotNode{5}}},
        p + "carrier node 5 is not a node of the model"},
       {AE::ActivatePlacedRejected{P{P::CarrierNotPlaced{6}}},

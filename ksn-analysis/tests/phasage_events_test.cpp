@@ -71,7 +71,7 @@ TEST(PhasageDeactivate, LoadedBarSpringsBackAndInvalidatesTheLedgersOnce) {
   EXPECT_EQ(t.run.regime_stamps.size(), 1u);
   EXPECT_FALSE(t.run.ledger_invalidated_by.has_value());
 
-  apply_all(t.run, {E{E::Deactivate{{2, 99}, {}}}});
+  apply_all(t.run, {E{E::Deactivate{{2}, {}}}});
   EXPECT_EQ(t.run.ledger_invalidated_by,
             "Deactivate of force-carrying bars [2] at date 28 (bar removal releases a mixed-origin "
             "locked-in state in one un-decomposable increment)");

@@ -141,8 +141,8 @@ TEST(PhasagePlacement, RefusalsAndNoPlacements) {
   Chain t;
   EXPECT_EQ(refusal(t.run, E{E::ActivatePlaced{{2, 42}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}),
             "phasage ActivatePlaced rejected: bar 42 is not a bar of the model (the placement ledger needs the "
-            "bar's geometry; unlike plain Activate, ActivatePlaced rejects unknown ids)");
-  EXPECT_EQ(refusal(t.run, E{E::Activate{{42}, {}}}), "accepted");
+            "bar's geometry)");
+  EXPECT_EQ(refusal(t.run, E{E::Activate{{42}, {}}}), "phasage Activate: bar 42 is not a bar of the model");
   EXPECT_EQ(refusal(t.run, E{E::ActivatePlaced{{2}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, 77}}),
             "phasage ActivatePlaced rejected: carrier node 77 is not a node of the model");
   EXPECT_EQ(refusal(t.run, E{E::ActivatePlaced{{2}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, 4}}),

@@ -166,23 +166,35 @@ TEST(PhasageSavePoint, RestoreRefusalsInOrder) {
   }
 }
 
-TEST(PhasageSavePoint, UnknownActiveIdsResumeAndRun) {
+TEST(PhasageSavePoint, UnknownActiveIdsAreRefused) {
   Timeline t;
   PhasageRun run = make_run(t.m, t.c);
   ASSERT_TRUE(run_events(run, t.head).has_value());
-  PhasingSnapshot s = run.save_points[0].second;
-  s.active_bars.push_back(99);
-  s.active_supports.push_back(98);
-  s.bar_t0.emplace_back(99, 3.0);
-  auto state = PhasingState::create(t.m, t.c, s.t0_start);
-  auto acc = restore_snapshot(*state, s);
-  ASSERT_TRUE(acc.has_value()) << acc.error().message();
-  PhasageRun resumed = PhasageRun::assemble(std::move(*state), std::move(*acc));
-  const std::vector<PhaseEvent> rest = {E{E::Charg{{model::Nodal{2, 0, 0, -1e3}}}}, E{E::Deactivate{{99}, {98}}},
-                                        E{E::Activate{{99}, {}}}, E{E::Etat{"after"}}};
-  const auto ok = run_events(resumed, rest);
-  ASSERT_TRUE(ok.has_value()) << ok.error().message();
-  EXPECT_EQ(resumed.etats.size(), 2u);
+  const PhasingSnapshot good = run.save_points[0].second;
+  auto state = PhasingState::create(t.m, t.c, good.t0_start);
+  ASSERT_TRUE(state.has_value());
+  const std::string corrupted = " — the snapshot is corrupted or belongs to another model";
+  const struct {
+    std::function<void(PhasingSnapshot&)> edit;
+    std::string text;
+  } cases[] = {
+      {[](PhasingSnapshot& s) {
+         s.active_bars.push_back(99);
+         s.bar_t0.emplace_back(99, 28.0);
+       },
+       "active_bars names bar 99, which is not a bar of the model" + corrupted},
+      {[](PhasingSnapshot& s) { s.active_supports.push_back(98); },
+       "active_supports names node 98, which carries no support of the model" + corrupted},
+      {[](PhasingSnapshot& s) { s.bar_t0.emplace_back(99, 28.0); },
+       "bar_t0 names bar 99, which is not a bar of the model" + corrupted},
+  };
+  for (const auto& c : cases) {
+    PhasingSnapshot s = good;
+    c.edit(s);
+    const auto r = restore_snapshot(*state, s);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().message(), "assembly error: unsupported: phasing snapshot: " + c.text);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // two in step, and the structure test agrees with the full list of structure nodes.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "ksn/analysis/phasage_driver.hpp"
 #include "phasing_fixture.hpp"
 
@@ -41,15 +39,17 @@ TEST(PhasageStructureCount, CountsFollowEveryPathThatChangesTheActiveBars) {
   expect_counts_match(run, "activate");
   apply_all(run, {E{E::ActivatePlaced{{2, 3}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}});
   expect_counts_match(run, "placed");
-  // Already active and unknown bars change nothing.
-  apply_all(run, {E{E::Activate{{3, 42}, {}}}, E{E::ActivatePlaced{{2}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}});
+  // Already active bars change nothing.
+  apply_all(run, {E{E::Activate{{3}, {}}}, E{E::ActivatePlaced{{2}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}});
   expect_counts_match(run, "repeated");
   EXPECT_EQ(run.node_active_bars[*run.index.node(3)], 2u);
-  // A refused event leaves the counts as they were.
+  // A refused event (an unknown bar) leaves the counts as they were.
   EXPECT_FALSE(apply_event(run, E{E::ActivatePlaced{{4, 42}, {}, PlacementMode::Rel, RepercussionRule::RigidLever, std::nullopt}}));
+  EXPECT_FALSE(apply_event(run, E{E::Activate{{4, 42}, {}}}));
+  EXPECT_FALSE(apply_event(run, E{E::Deactivate{{3, 42}, {}}}));
   expect_counts_match(run, "refused");
 
-  apply_all(run, {E{E::Activate{{}, {5}}}, E{E::Deactivate{{3, 42}, {}}}, E{E::Sauver{"S"}}});
+  apply_all(run, {E{E::Activate{{}, {5}}}, E{E::Deactivate{{3}, {}}}, E{E::Sauver{"S"}}});
   expect_counts_match(run, "deactivate");
   EXPECT_FALSE(run.in_structure(4));
   EXPECT_TRUE(run.in_structure(5)) << "a node with no active bar is in the structure through its support";
@@ -65,11 +65,10 @@ TEST(PhasageStructureCount, CountsFollowEveryPathThatChangesTheActiveBars) {
 }
 
 TEST(PhasageStructureCount, SupportsAloneCountWhereverTheyFallInTheNumbering) {
-  const model::Model m = cantilever(4.0, 4);
+  model::Model m = cantilever(4.0, 4);
+  for (model::Id n = 2; n <= 5; ++n) add_support(m, n, kFixed);
   const auto c = c40();
-  constexpr model::Id kLow = std::numeric_limits<model::Id>::min();
-  constexpr model::Id kHigh = std::numeric_limits<model::Id>::max();
-  const std::vector<model::Id> support_sets[] = {{3}, {2, 4}, {1, 5}, {5}, {99}, {2, 3, 4}, {1, 2, 4, 5}, {kLow, 3, kHigh}};
+  const std::vector<model::Id> support_sets[] = {{3}, {2, 4}, {1, 5}, {5}, {2, 3, 4}, {1, 2, 4, 5}};
   for (const auto& supports : support_sets) {
     PhasageRun run = make_run(m, c);
     apply_all(run, {E{E::Activate{{}, supports}}});

@@ -79,13 +79,15 @@ TEST(PhasingCreepStrain, StrainsAndZeroRigidities) {
   EXPECT_FALSE(creep_strain_load(idle, rig, factor, sc, 0.0).has_value());
   const auto shrinking = creep_strain_load(idle, rig, factor, sc, shrink);
   ASSERT_TRUE(shrinking.has_value());
-  EXPECT_EQ(shrinking->bar, 4);
-  for (const auto& s : {shrinking->e0, shrinking->emid, shrinking->e1}) {
+  EXPECT_EQ(shrinking->load.bar, 4);
+  for (const auto& s : {shrinking->load.e0, shrinking->load.emid, shrinking->load.e1}) {
     EXPECT_EQ(s, (model::Strain4{-shrink, 0.0, 0.0, 0.0}));
   }
   const auto loaded = creep_strain_load(b, rig, factor, sc, shrink);
   ASSERT_TRUE(loaded.has_value());
-  EXPECT_EQ(loaded->emid, section_strain_at(b, rig, factor, sc, shrink, 0.5));
+  EXPECT_EQ(loaded->load.emid, section_strain_at(b, rig, factor, sc, shrink, 0.5));
+  // Forces that vary as a parabola at most creep as the parabola itself.
+  EXPECT_TRUE(loaded->in_span.empty());
 }
 
 TEST(PhasingTendonStress, BondedAndUnbondedReads) {

@@ -10,6 +10,7 @@
 #include "cable_fixture.hpp"
 #include "influence_fixture.hpp"
 #include "ksn/analysis/cable_tangent.hpp"
+#include "ksn/analysis/phasing_state.hpp"
 #include "ksn/analysis/prepared_system.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/analysis/tangent_state.hpp"
@@ -119,21 +120,32 @@ TEST(TangentOfCableState, RefusesInOrderAndCouplesTheCables) {
   EXPECT_GT(t.op.values()[0], 0.0);
 }
 
-/// A snapshot of the beam's first five bars on the pin and an added support at node 6.
+/// A snapshot of the beam's first five bars on the pin and an added support at node 6,
+/// unloaded: zero states of the model's layout, the five bars cast at the clock start.
 PhasingSnapshot stage_snapshot(const model::Model& m) {
   PhasingSnapshot s;
   s.label = "stage 1";
   s.model_fingerprint = model::model_fingerprint(m);
   s.active_bars = {1, 2, 3, 4, 5};
   s.active_supports = {1, 6};
-  s.acc.u_full.assign(6 * m.nodes.size(), 0.0);
-  s.acc.bar_forces.resize(m.bars.size());
+  for (const model::Id bar : s.active_bars) s.bar_t0.emplace_back(bar, 0.0);
+  const model::ModelIndex index = m.validate().value();
+  CaseState zero;
+  zero.u_full.assign(6 * m.nodes.size(), 0.0);
+  zero.reactions = zero.u_full;
+  for (const model::Bar& b : m.bars) {
+    BarState& bar = zero.bar_forces.emplace_back();
+    bar.bar = b.id;
+    bar.length = chord_length(m, index, b);
+  }
+  s.acc = s.ledger_g = s.ledger_po = s.ledger_dp = zero;
   return s;
 }
 
 TEST(TangentOfSnapshot, RefusesInOrder) {
   model::Model m = loaded_beam();
   add_support(m, 6, kRoller);
+  m.cables.push_back(model::CableElement{1, 1, 11, 10.5, 1e8, 10.0});
   const PhasingSnapshot base = stage_snapshot(m);
   const std::string override_text =
       kRefused +
@@ -199,7 +211,7 @@ TEST(TangentOfSnapshot, WorksOnTheStagedModelWithItsRebindings) {
   m.sections.push_back(model::Section{2, std::nullopt, model::Constant{stiffer}});
   PhasingSnapshot s = stage_snapshot(m);
   s.hinges.push_back(HingeRecord{2, true, false, BarEnd::Origin, true});
-  s.section_overrides = {{3, 2}, {42, 2}};
+  s.section_overrides = {{3, 2}};
   const TangentState t = TangentState::of_snapshot(m, s).value();
   EXPECT_EQ(t.source.text(), "etat:stage 1");
   ASSERT_TRUE(t.staged.has_value());

@@ -118,6 +118,39 @@ TEST(SnapshotReader, OmittedOptionalMembersReadAsTheirDefaults) {
   EXPECT_EQ(rewrite(omitted), text);
 }
 
+TEST(SnapshotReader, KeepsInSpanTermsAndAxialRigidity) {
+  using ksn::analysis::SpanChannel;
+  const auto ch = [](SpanChannel c) { return static_cast<std::size_t>(c); };
+  PhasingSnapshot s = snapshot();
+  ksn::analysis::BarState& bar = s.etats[0].second.bar_forces[0];
+  bar.ea = 3.5e9;
+  bar.span_terms.push_back({true, 0.25, 0.25, {}});
+  bar.span_terms[0].c[ch(SpanChannel::Fz)][0] = -4e5;
+  bar.span_terms[0].c[ch(SpanChannel::KyInt)][0] = 1.25e-9;
+  bar.span_terms.push_back({false, 0.0, 1.0, {}});
+  bar.span_terms[1].c[ch(SpanChannel::Ky)] = {1e-5, -2e-5, 3.0000000000000004e-6};
+  const std::string text = *ksn::io::snapshot_to_json(s, {"g", ""});
+  EXPECT_NE(text.find("\"ea\": 3500000000.0"), std::string::npos);
+  auto read = ksn::io::snapshot_from_json(text);
+  ASSERT_TRUE(read) << read.error().message();
+  const ksn::analysis::BarState& back = read->snapshot.etats[0].second.bar_forces[0];
+  EXPECT_EQ(back.ea, bar.ea);
+  ASSERT_EQ(back.span_terms.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(back.span_terms[i].point, bar.span_terms[i].point);
+    EXPECT_EQ(back.span_terms[i].a, bar.span_terms[i].a);
+    EXPECT_EQ(back.span_terms[i].b, bar.span_terms[i].b);
+    EXPECT_EQ(back.span_terms[i].c, bar.span_terms[i].c);
+  }
+  EXPECT_EQ(rewrite(text), text);
+  // The states without them write neither member, as earlier builds did.
+  EXPECT_EQ(canonical().find("\"span_terms\""), std::string::npos);
+  EXPECT_EQ(canonical().find("\"ea\""), std::string::npos);
+  // A non-finite term cannot be written.
+  bar.span_terms[1].c[ch(SpanChannel::Kz)][2] = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(ksn::io::snapshot_to_json(s, {"g", ""}).has_value());
+}
+
 TEST(SnapshotReader, KeepsEveryDoubleBitForBit) {
   std::mt19937_64 rng(46);
   PhasingSnapshot s = snapshot();
@@ -160,8 +193,9 @@ TEST(SnapshotReader, RefusesWithPositionedJsonErrors) {
 }
 
 /// The array form of a document with its first `n` members; a 25th is one too many.
-std::string array_form(std::size_t n, const std::string& tendon = "", const std::string& placement = "") {
-  const std::string acc = "[-1, [], [], [], true]";
+std::string array_form(std::size_t n, const std::string& tendon = "", const std::string& placement = "",
+                       const std::string& bar = "") {
+  const std::string acc = "[-1, [], [], [" + bar + "], true]";
   const std::string members[] = {"2", "[\"g\", \"\"]", "\"L\"", "1", "2", "0", "0", "0", "[]", "[]",
                                  "[]", "[" + tendon + "]", "[]", acc, "[]", "[]", acc, acc, acc,
                                  "null", "[" + placement + "]", "[]", "[]", "[]", "1"};
@@ -178,6 +212,8 @@ std::string message_of(const std::string& text) {
 
 TEST(SnapshotReader, ArrayFormsReportTheFirstMissingRequiredPosition) {
   const std::string losses = "[0, 0, 0, 0, 0, 0, 0, 0, null, 0, 0";
+  const std::string zeros12 = "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]";
+  const std::string rows = "[[0, 0, 0], [0, 0, 0], [0, 0, 0]]";
   const struct {
     std::string text;
     std::string error;
@@ -199,6 +235,16 @@ TEST(SnapshotReader, ArrayFormsReportTheFirstMissingRequiredPosition) {
       {array_form(24, "[1, 0, 0, 0, 0, " + losses + "], 0]"), "accepted"},
       {array_form(24, "[1, 0, 0, 0, 0, [0, 0, 0, 0, 0, 0, 0, 0]]"),
        "JSON error: invalid length 8, expected struct TendonLossesDto with 13 elements"},
+      // A bar state as earlier documents wrote it, nine members, reads; the axial rigidity and
+      // the in-span terms came later and may be left out.
+      {array_form(24, "", "", "[1, 2.0, " + zeros12 + ", " + zeros12 + ", 0, 0, 0, 0, " + rows + "]"), "accepted"},
+      {array_form(24, "", "", "[1, 2.0, " + zeros12 + ", " + zeros12 + ", 0, 0, 0, 0]"),
+       "JSON error: invalid length 8, expected struct BarStateDto with 11 elements"},
+      {array_form(24, "", "", "[1, 2.0, " + zeros12 + ", " + zeros12 + ", 0, 0, 0, 0, " + rows + ", 0, [[true, 0.5]]]"),
+       "JSON error: invalid length 2, expected struct SpanTermDto with 4 elements"},
+      {array_form(24, "", "", "[1, 2.0, " + zeros12 + ", " + zeros12 + ", 0, 0, 0, 0, " + rows +
+                                  ", 0, [[true, 0.5, 0.5, [[0, 0, 0]]]]]"),
+       "JSON error: invalid length 1, expected an array of length 12"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of(c.text), c.error) << c.text;
 }

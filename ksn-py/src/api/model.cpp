@@ -503,7 +503,8 @@ constexpr Member model_members[] = {
         "the cables active at the end ascending by id."),
     method<"Model.solve_staged_construction(stages)", solve_staged_construction>(
         "Solve the `Stage` list in order, each stage's loads as one increment on the then-active\n"
-        "substructure; case i of the returned `Results` is the accumulated state after stage i."),
+        "substructure, removed supports and bars releasing what they carried onto it; case i of the\n"
+        "returned `Results` is the accumulated state after stage i. An id the model lacks is refused."),
     method<"Model.solve_phasage_chain(concrete, t0, stages)", solve_phasage_chain>(
         "Run the `Timeline` stages one after the other as one run, states and records accumulating across\n"
         "stages; returns a `Phasage`."),
@@ -513,12 +514,17 @@ constexpr Member model_members[] = {
     method<"Model.resume_phasage(concrete, snapshot_json, timeline)", resume_phasage>(
         "Restore a SAUVER snapshot (its JSON text, from `Phasage.snapshot_json` or a file written by\n"
         "`Phasage.write_snapshot`) on this model and law, checked by fingerprint, and run the suffix\n"
-        "`timeline` on it; returns a `Phasage`."),
+        "`timeline` on it; returns a `Phasage`. A snapshot that contradicts itself or the model (state\n"
+        "layouts or bar order, unknown ids, clocks outside [t0_start, date], a shrinkage other than the\n"
+        "law's at its date, loss inputs a tensioning refuses) is refused naming the field. A snapshot\n"
+        "written before in-span terms were kept resumes without them: its loads inside bars then read and\n"
+        "creep from their end values and span loads only."),
     method<"Model.resume_phasage_cables(concrete, snapshot_json, timeline)", resume_phasage_cables>(
         "The cable-aware resume: returns `(Phasage, [CablePhaseState, ...])`."),
     method<"Model.tangent_of_snapshot_json(snapshot_json)", tangent_of_snapshot_json>(
         "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
-        "working model (active bars and supports, section rebindings applied) about the snapshot's state."),
+        "working model (active bars and supports, section rebindings applied) about the snapshot's state.\n"
+        "The snapshot is checked against this model as `resume_phasage` checks it."),
     method<"Model.buckling_modes_on_state(tangent, add_loads)", buckling_modes_on_state>(
         "Staged linear-buckling mode shapes about a saved tangent under additional loads.\n\n"
         "The multipliers of the additional loads `add_loads` (a `PhaseLoads`) on the tangent's working model,\n"

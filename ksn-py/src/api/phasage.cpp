@@ -146,7 +146,10 @@ void write_snapshot(const PyPhasage& self, std::string label, std::string path) 
 
 constexpr Member phasage_members[] = {
     method<"Phasage.results()", results>(
-        "The accumulated states: case i is the i-th `etat`, the last case the final state."),
+        "The accumulated states: case i is the i-th `etat`, the last case the final state. In-span\n"
+        "forces and displacements hold the loads inside the bars and their creep; a bar's span loads bend\n"
+        "with the section of the last increment that loaded its span (after `modify_section`, the\n"
+        "earlier loads with the new section too)."),
     method<"Phasage.etat_labels()", etat_labels>("The Etat labels in timeline order."),
     method<"Phasage.envelope(labels=..., comb=False)", envelope>(
         "Per-component minimum (case 0) and maximum (case 1) over the Etat states named by `labels`\n"

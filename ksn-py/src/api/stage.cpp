@@ -1,6 +1,6 @@
 // The Python `Stage` class: one construction stage of the legacy stage list, holding the
 // bars and supports it switches on or off and the loads of its increment. Stores ids
-// without checking them.
+// without checking them: the solve does.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -29,7 +29,8 @@ constexpr Member stage_members[] = {
     method<"Stage.activate_bars(bars)", append_ids<&PyStage::activate_bars>>(
         "Bars cast and activated at this stage, stress-free in the current geometry."),
     method<"Stage.deactivate_bars(bars)", append_ids<&PyStage::deactivate_bars>>(
-        "Bars removed at this stage; they carry no further increment."),
+        "Bars removed at this stage: what they carried springs back onto the structure that stays; they\n"
+        "carry no further increment, and join stress-free when activated again."),
     method<"Stage.activate_supports(nodes)", append_ids<&PyStage::activate_supports>>(
         "Supports (by node id) switched on at this stage, e.g. a prop installed."),
     method<"Stage.deactivate_supports(nodes)", append_ids<&PyStage::deactivate_supports>>(
@@ -69,7 +70,8 @@ constexpr Member stage_members[] = {
 KSN_PY_CLASS(Stage) = ksn::py::class_def<ksn::py::PyStage>({
     .name = "Stage",
     .doc = "One **construction stage** of a legacy stage list (`kestrane.Stage`): the bars and supports it\n"
-           "activates or deactivates and the loads solved as its increment. Ids are checked by the solve.",
+           "activates or deactivates and the loads solved as its increment. Ids are checked by the solve, which\n"
+           "refuses a bar or support the model lacks.",
     .members = ksn::py::stage_members,
     .constructor = ksn::py::constructor<"Stage()", ksn::py::new_stage>(),
 });

@@ -171,10 +171,11 @@ constexpr Member timeline_members[] = {
         "Append copies of all events of another timeline `group`, in order; the group is unchanged."),
     method<"Timeline.event_count()", event_count>("The number of events accumulated so far."),
     method<"Timeline.activate(bars=..., supports=...)", activate>(
-        "Cast `bars` stress-free, their creep clock at the current date, and activate `supports`."),
+        "Cast `bars` stress-free, their creep clock at the current date, and activate `supports` (node\n"
+        "ids of supports declared on the model). The run refuses a bar or support the model lacks."),
     method<"Timeline.deactivate(bars=..., supports=...)", deactivate>(
         "Remove bars and supports; what they carried is released onto the reduced structure as one\n"
-        "spring-back increment."),
+        "spring-back increment. The run refuses a bar or support the model lacks."),
     method<"Timeline.activate_placed(bars=..., supports=..., mode=\"rel\", rule=\"rigid_lever\", carrier=None)",
            activate_placed>(
         "Numerically `activate`, plus a placement record for every node entering through `bars`\n"

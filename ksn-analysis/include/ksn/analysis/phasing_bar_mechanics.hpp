@@ -42,32 +42,41 @@ SectionForces section_forces_at(const BarState& bar, double xi);
 model::Strain4 section_strain_at(const BarState& bar, const Rigidities& rig, double factor,
                                  double scale, double shrink, double xi);
 
-/// A bar's creep strain as the load that solves it and the in-span terms that complete it.
+/// A bar's creep strain as the load that solves it and the in-span parts that complete it.
 struct CreepStrainLoad {
   model::ImposedStrainParabolic load;
-  /// Added to the bar's in-span terms in the solved increment: the load-shaped part of the
-  /// strain, less the parabola that `load` holds in its place. Empty when the strain is a
-  /// parabola along the bar (end forces, uniform span loads).
-  std::vector<SpanTerm> in_span;
+  /// The creep of the linear and quadratic parts of the span-load polynomial, as densities
+  /// (d1, d2) of d1·ξ + d2·ξ² on the load-shaped channels EpsInt, KyInt, KzInt; zero where
+  /// the polynomial has no such part.
+  std::array<std::array<double, 2>, 3> polynomial{};
+  /// The creep of the in-span loads: one load-shaped term per load, then a whole-span term
+  /// taking back the parabola that `load` holds in their place.
+  std::vector<SpanTerm> in_span{};
+
+  /// Whether the strain has load-shaped parts (`complete` adds anything).
+  bool shaped() const;
+  /// @brief Adds to `bar`'s in-span terms, in the increment solved from `load`, the
+  /// load-shaped parts less the parabola that `load` holds in their place.
+  void complete(BarState& bar) const;
 };
 
 /// @brief The creep strain of the bar's whole force diagram, its in-span terms included.
 ///
 /// Where the forces vary as a parabola along the bar at most, `load` is the strain at
-/// ξ = 0, 0.5 and 1 and `in_span` is empty. Loads inside the span (point and partial loads,
+/// ξ = 0, 0.5 and 1 and nothing is shaped. Loads inside the span (point and partial loads,
 /// varying span loads) add parts shaped like their own force diagram: `load` then takes the
 /// least-squares parabola of those parts in their place, which gives a prismatic bar the
-/// end forces and displacements of the exact strain, and `in_span` the difference, so the
+/// end forces and displacements of the exact strain, and `complete` the difference, so the
 /// increment reads the exact strain between the ends. On a bar of varying section the end
-/// forces are those of that parabola. None when the load and the terms are all exactly 0.
+/// forces are those of that parabola. None when the load is exactly 0 and nothing is shaped.
 std::optional<CreepStrainLoad> creep_strain_load(const BarState& bar, const Rigidities& rig, double factor,
                                                  double scale, double shrink);
 
 /// The creep loads of a state's bars, with what completes their solved increment.
 struct CreepLoads {
   std::vector<model::Load> loads;
-  /// Per bar with in-span creep terms: its model position and the terms.
-  std::vector<std::pair<std::size_t, std::vector<SpanTerm>>> in_span;
+  /// Per bar whose strain has load-shaped parts: its model position and its creep load.
+  std::vector<std::pair<std::size_t, CreepStrainLoad>> shaped;
 
   /// The loads and terms of (model position, creep load) pairs listed in bar order.
   static CreepLoads of(std::vector<std::pair<std::size_t, CreepStrainLoad>> per_bar);
