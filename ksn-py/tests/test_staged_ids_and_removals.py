@@ -46,7 +46,7 @@ def test_an_unknown_id_in_an_activation_is_refused_by_both_drivers(name):
     assert str(e.value).startswith(f"phasage failed: {event}: {text}")
     with pytest.raises(ValueError) as e:
         stage_run(two_spans_without_the_middle_support(), ids["bars"], ids["supports"])
-    assert str(e.value).startswith(f"staged construction failed: staged construction stage 1: {text}")
+    assert str(e.value).startswith(f"staged construction failed: stage 1: {text}")
 
 
 def test_removals_and_placed_activations_name_unknown_ids_too():
@@ -64,7 +64,7 @@ def test_removals_and_placed_activations_name_unknown_ids_too():
     assert str(e.value).startswith("phasage failed: phasage ActivatePlaced: " + NO_SUPPORT)
     with pytest.raises(ValueError) as e:
         stage_run(m, [1, 2], [1, 3], deactivate_supports=[2])
-    assert str(e.value).startswith("staged construction failed: staged construction stage 1: " + NO_SUPPORT)
+    assert str(e.value).startswith("staged construction failed: stage 1: " + NO_SUPPORT)
 
 
 def strut_propped():
@@ -76,8 +76,8 @@ def strut_propped():
     return m, 3, base
 
 
-def test_the_stage_list_releases_a_removed_strut_as_the_timeline_does():
-    m, strut, base = strut_propped()
+def propped_then_removed(strut, base):
+    """Both spans loaded on the strut, then the strut removed."""
     first = kestrane.Stage()
     first.activate_bars([1, 2, strut])
     first.activate_supports([1, 3, base])
@@ -85,7 +85,12 @@ def test_the_stage_list_releases_a_removed_strut_as_the_timeline_does():
         first.bar_uniform(bar, wz=-Q)
     second = kestrane.Stage()
     second.deactivate_bars([strut])
-    staged = m.solve_staged_construction([first, second])
+    return [first, second]
+
+
+def test_the_stage_list_releases_a_removed_strut_as_the_timeline_does():
+    m, strut, base = strut_propped()
+    staged = m.solve_staged_construction(propped_then_removed(strut, base))
 
     tl = kestrane.Timeline()
     tl.activate(bars=[1, 2, strut], supports=[1, 3, base])
@@ -95,10 +100,10 @@ def test_the_stage_list_releases_a_removed_strut_as_the_timeline_does():
     tl.etat("released")
     timeline = m.solve_phasage(concrete(), T0, tl).results()
 
-    # Released, the deck spans 2L on its end supports.
+    # Released, the deck spans 2L on its end supports; the removed strut keeps its record.
     assert [staged.reaction(n, "dz", 1) for n in (1, 3)] == pytest.approx([Q * L, Q * L])
     assert staged.node_disp(2, "dz", 1) == pytest.approx(-5 * Q * (2 * L) ** 4 / (384 * E * I))
-    assert staged.bar_force_at(strut, "n", 0.5, 1) == pytest.approx(staged.bar_force_at(strut, "n", 0.5, 0))
+    assert staged.bar_force_at(strut, "n", 0.5, 1) == staged.bar_force_at(strut, "n", 0.5, 0)
     for case in (0, 1):
         assert staged.node_disp(2, "dz", case) == pytest.approx(timeline.node_disp(2, "dz", case), rel=1e-12)
         assert staged.reaction(1, "dz", case) == pytest.approx(timeline.reaction(1, "dz", case), rel=1e-12)
@@ -106,16 +111,9 @@ def test_the_stage_list_releases_a_removed_strut_as_the_timeline_does():
 
 def test_a_bar_the_stage_list_casts_again_joins_stress_free():
     m, strut, base = strut_propped()
-    first = kestrane.Stage()
-    first.activate_bars([1, 2, strut])
-    first.activate_supports([1, 3, base])
-    for bar in (1, 2):
-        first.bar_uniform(bar, wz=-Q)
-    removed = kestrane.Stage()
-    removed.deactivate_bars([strut])
     recast = kestrane.Stage()
     recast.activate_bars([strut])
-    r = m.solve_staged_construction([first, removed, recast])
+    r = m.solve_staged_construction(propped_then_removed(strut, base) + [recast])
     assert r.bar_force_at(strut, "n", 0.5, 2) == 0.0
     assert r.node_disp(2, "dz", 2) == r.node_disp(2, "dz", 1)
 

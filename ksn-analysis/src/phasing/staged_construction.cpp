@@ -40,7 +40,7 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
   std::vector<CaseState> out;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     const Stage& stage = stages[i];
-    const std::string where = text::format("staged construction stage {}", i);
+    const std::string where = text::format("stage {}", i);
     if (auto ok = check_stage_ids(model, *index, stage.activate_bars, stage.activate_supports, where); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
