@@ -64,7 +64,7 @@ constexpr PolynomialPart kPolynomialParts[] = {{0, 0, -1.0, SpanChannel::EpsInt,
 
 /// The load-shaped strain of densities d1·ξ + d2·ξ² integrated `order` times along a bar of
 /// length `l` (L·(d1·ξ²/2 + d2·ξ³/3) once, L²·(d1·ξ³/6 + d2·ξ⁴/12) twice): its least-squares
-/// parabola (c0, c1, c2), or the strain less that parabola at ξ = 0, 0.5, 1.
+/// parabola (c0, c1, c2).
 std::array<double, 3> polynomial_fit(int order, double d1, double d2, double l) {
   std::array<double, 3> out{};
   for (std::size_t j = 0; j < 3; ++j) {
@@ -74,6 +74,7 @@ std::array<double, 3> polynomial_fit(int order, double d1, double d2, double l) 
   }
   return out;
 }
+/// The same strain less its least-squares parabola, at ξ = 0, 0.5, 1.
 std::array<double, 3> polynomial_left(int order, double d1, double d2, double l) {
   std::array<double, 3> out{};
   for (std::size_t j = 0; j < 3; ++j) {
