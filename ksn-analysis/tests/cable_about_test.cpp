@@ -103,9 +103,9 @@ TEST(CableInfluenceAbout, RefusesInOrder) {
       "tangent would silently drop the cable coupling)";
   const std::vector<Case> cases{
       {"rotation first", cable_influence_about(m, frame, 2, 3, {}, 0),
-       "bad suspension options: cable_influence_about: components must be translations 0..3"},
+       "bad suspension options: cable_influence_about: components must be translations 0..2"},
       {"rotation load", cable_influence_about(m, t, 2, 0, sweep, 4),
-       "bad suspension options: cable_influence_about: components must be translations 0..3"},
+       "bad suspension options: cable_influence_about: components must be translations 0..2"},
       {"empty sweep", cable_influence_about(m, frame, 2, 0, {}, 0),
        "bad suspension options: cable_influence_about: empty load-node sweep"},
       {"frame tangent", cable_influence_about(m, frame, 2, 0, sweep, 0), not_cable},

@@ -107,7 +107,7 @@ TEST(InitialState, CheckOrder) {
        "6 targets for 5 unknowns: over-determined — set least_squares = true to opt in"},
       {"duplicate unknown", {c7, c7}, {t, t2}, {1.0, 1.0}, "duplicate unknown at index 1"},
       {"component before lookup", {c7}, {{4, 3, 0.0}}, {1.0},
-       "target on node 4 component 3: only translations 0..3 are targetable"},
+       "target on node 4 component 3: only translations 0..2 are targetable"},
       {"duplicate target", kBothCables, {t, t}, {51.0, 51.0}, "duplicate target at index 1"},
       {"missing cable", {c7, b7}, {t, t2}, {51.0, 0.0}, "unknown references missing cable element 7"},
       {"cable init 0", kBothCables, {t, t2}, {0.0, 51.0},

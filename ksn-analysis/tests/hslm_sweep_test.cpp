@@ -77,7 +77,7 @@ TEST(HslmSweep, RefusalsComeInOrderAndLeaveNoPartialList) {
       {&beam, beam_path(), one, {20.0, kNaN}, 2, head + "speed NaN must be > 0"},
       {&beam, beam_path(), one, {std::numeric_limits<double>::infinity()}, 2, head + "speed inf must be > 0"},
       {&beam, beam_path(), one, {20.0}, 7,
-       "assembly error: unsupported: moving_convoy_force_history: comp 7 must be a DOF in 0..6"},
+       "assembly error: unsupported: moving_convoy_force_history: comp 7 must be a DOF in 0..5"},
       // One station where the reference starts and every axle at 0: the crossing has no
       // length, so no time step.
       {&beam, {{6, 0.0}}, one, {20.0}, 2,

@@ -40,7 +40,7 @@ TEST(InfluenceLine, RefusalsComeInOrder) {
   model::Model m = simple_beam();
   const auto nodes = beam_nodes();
   EXPECT_EQ(influence_line(m, ReactionEffect{1, 2}, nodes, 6).error().message(),
-            "assembly error: unsupported: influence_line load_comp=6 must be a SPATIALE DOF index in 0..6");
+            "assembly error: unsupported: influence_line load_comp=6 must be a SPATIALE DOF index in 0..5");
   m.cables.push_back(model::CableElement{1, 1, 2, 1.0, 1e6, 0.0});
   EXPECT_EQ(influence_line(m, ReactionEffect{1, 2}, nodes, 6).error().message(),
             "model carries cable elements, which the influence-line/moving-load unit sweep cannot represent "

@@ -176,7 +176,7 @@ TEST(WinklerSoil, Refusals) {
       {&m,
        {{1, 6, 0.0, kInf}},
        std::nullopt,
-       prefix + "soil spring 0 (node 1): dof 6 must be a SPATIALE index in 0..6"},
+       prefix + "soil spring 0 (node 1): dof 6 must be a SPATIALE index in 0..5"},
       // Without a matching elastic support the spring pushes with f_lo from the second pass.
       {&m,
        {{2, 2, 5.0, kInf}},

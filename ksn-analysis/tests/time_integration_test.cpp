@@ -161,7 +161,7 @@ TEST(ForceHistories, SeismicRowsCarryTheTotalMass) {
   model::Model invalid = m;
   invalid.bars[0].section = 42;
   EXPECT_EQ(seismic_force_history(invalid, 6, accel).error().message(),
-            "assembly error: unsupported: seismic_force_history dir=6 must be a global direction in 0..6");
+            "assembly error: unsupported: seismic_force_history dir=6 must be a global direction in 0..5");
 }
 
 TEST(ForceHistories, Harmonic) {
@@ -175,7 +175,7 @@ TEST(ForceHistories, Harmonic) {
   EXPECT_EQ((*f)[0], std::vector<double>(dofs.n_free, 0.0));
   const std::string prefix = "assembly error: unsupported: harmonic_force_history: ";
   EXPECT_EQ(harmonic_force_history(m, 1101, 6, 1, 1, 1, 1).error().message(),
-            prefix + "comp 6 must be a DOF in 0..6 (full_dof would alias the next node)");
+            prefix + "comp 6 must be a DOF in 0..5 (full_dof would alias the next node)");
   EXPECT_EQ(harmonic_force_history(m, 12, 0, 1, 1, 1, 1).error().message(), prefix + "missing node 12");
   EXPECT_EQ(harmonic_force_history(m, 1, 2, 1, 1, 1, 1).error().message(), prefix + "DOF (node 1, comp 2) is blocked");
   // nsteps + 1 samples cannot be held: the last count wraps to zero, the other exceeds memory.
@@ -255,7 +255,7 @@ TEST(ForceHistories, ConvoyLumping) {
   EXPECT_EQ(moving_convoy_force_history(d.model, missing, {}, {}, 1, 1, 0, 1, 1).error().message(),
             prefix + "missing node 77");
   EXPECT_EQ(moving_convoy_force_history(d.model, path, {}, {}, 1, 6, 0, 1, 1).error().message(),
-            prefix + "comp 6 must be a DOF in 0..6");
+            prefix + "comp 6 must be a DOF in 0..5");
   EXPECT_THROW((void)moving_convoy_force_history(d.model, path, {}, {}, 1, 1, 0, 1,
                                                  std::numeric_limits<std::uint64_t>::max()),
                std::bad_alloc);

@@ -157,7 +157,7 @@ TEST(Uplift, CapsAreCheckedInOrder) {
       {&m,
        {{2, DY, 1.0}, {2, 6, NAN}},
        "support yield cap 1 (node 2, dof 6): f_y = NaN must be finite and > 0"},
-      {&m, {{2, 7, 1.0}}, "support yield cap 0 (node 2): dof 7 must be a SPATIALE index in 0..6"},
+      {&m, {{2, 7, 1.0}}, "support yield cap 0 (node 2): dof 7 must be a SPATIALE index in 0..5"},
       {&m, {{2, 2, 1.0}}, "support yield cap 0 (node 2): dof 2 is inactive under Plane"},
       {&m,
        {{2, DY, 1.0}, {2, DY, 2.0}},

@@ -201,7 +201,7 @@ def test_operations_about_a_state_refuse_what_is_not_theirs():
         assert str(e.value) == prefix + text
     for args, reason in [
         ((2, 2, []), "cable_influence_about: empty load-node sweep"),
-        ((2, 3, [2]), "cable_influence_about: components must be translations 0..3"),
+        ((2, 3, [2]), "cable_influence_about: components must be translations 0..2"),
     ]:
         with pytest.raises(ValueError) as e:
             f.cable_influence_about(static, *args)

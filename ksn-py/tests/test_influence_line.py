@@ -80,7 +80,7 @@ def test_empty_line():
         (("bar_force", [1]), dict(bar=1, force_comp="q"), "unknown component 'q'"),
         (("reaction", [1]), dict(node=1, load_comp=6),
          "influence line failed: assembly error: unsupported: influence_line load_comp=6 must be a SPATIALE "
-         "DOF index in 0..6"),
+         "DOF index in 0..5"),
     ],
 )
 def test_refusals(args, kwargs, text):

@@ -22,7 +22,7 @@ def solve(m, unknowns=(("cable", 1),), targets=((2, 0, 4.0),), init=(10.0,), **o
 @pytest.mark.parametrize(
     "unknowns, targets, init, options, text",
     [
-        ([("cable", 1)], [(2, 3, 0.0)], [10.0], {}, "target on node 2 component 3: only translations 0..3 are targetable"),
+        ([("cable", 1)], [(2, 3, 0.0)], [10.0], {}, "target on node 2 component 3: only translations 0..2 are targetable"),
         ([("cable", 1), ("cable", 2)], [(2, 0, 4.0), (2, 2, 0.0)], [10.0],
          {}, "init has 1 values for 2 unknowns (must match)"),
         ([("cable", 1), ("cable", 2)], [(2, 0, 4.0), (2, 1, 0.0), (2, 2, 0.0)], [10.0, 10.0], {},

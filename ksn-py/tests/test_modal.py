@@ -85,7 +85,7 @@ def test_direction_six_is_refused(method):
     getattr(r, method)(5)
     with pytest.raises(ValueError) as e:
         getattr(r, method)(6)
-    assert str(e.value) == "direction 6 must be a global DOF in 0..6"
+    assert str(e.value) == "direction 6 must be a global DOF in 0..5"
 
 
 def test_nodal_masses_and_blocks():

@@ -137,7 +137,7 @@ def test_support_yield_cap_signature_and_getters():
     C = kestrane.SupportYieldCap
     assert C.__text_signature__ == "(node, dof, f_y)"
     assert C.node.__doc__ is None
-    assert C.dof.__doc__ == "The capped SPATIALE DOF index (0..6)."
+    assert C.dof.__doc__ == "The capped SPATIALE DOF index (0..5)."
     assert C.f_y.__doc__ == "Yield force `F_y > 0` (the reaction is confined to `[−F_y, +F_y]`)."
     assert C.__module__ == "kestrane"
 

@@ -121,7 +121,7 @@ SWEEP = "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonanc
         (dict(nsteps_per_crossing=2_000_000_000, path=[]),
          "nsteps_per_crossing = 2000000000 exceeds the limit of 1000000000 increments per moving-load scan"),
         (dict(comp=7), "HSLM resonance sweep failed: assembly error: unsupported: "
-                       "moving_convoy_force_history: comp 7 must be a DOF in 0..6"),
+                       "moving_convoy_force_history: comp 7 must be a DOF in 0..5"),
         (dict(path=[(6, 5.0)], axles=[(0.0, -1e4)]),
          SWEEP + "time step 0 for speed 20 must be finite and > 0 (axle extent 0 m, path length 0 m)"),
         (dict(path=[(99, 5.0)], axles=[(0.0, -1e4)]),
@@ -153,6 +153,6 @@ def test_moving_convoy_force_refusals():
     with pytest.raises(ValueError) as e:
         beam().moving_convoy_force(PATH, [(0.0, 1.0)], [], 10.0, 7, 0.0, 0.1, 5)
     assert str(e.value) == ("moving convoy force failed: assembly error: unsupported: "
-                            "moving_convoy_force_history: comp 7 must be a DOF in 0..6")
+                            "moving_convoy_force_history: comp 7 must be a DOF in 0..5")
     with pytest.raises(TypeError):
         beam().moving_convoy_force([[1, 0.0]], [(0.0, 1.0)], [], 10.0, 2, 0.0, 0.1, 5)

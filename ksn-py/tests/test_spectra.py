@@ -60,7 +60,7 @@ def test_spectrum_analysis_rules_and_refusals():
     assert str(e.value) == "unknown combination rule ' srss'"
     with pytest.raises(ValueError) as e:
         modes.response_spectrum(6, ec8, 0.05, "bogus")
-    assert str(e.value) == "direction 6 must be a global DOF in 0..6"
+    assert str(e.value) == "direction 6 must be a global DOF in 0..5"
     with pytest.raises(ValueError) as e:
         modes.response_spectrum_modal_damping(1, ec8, [0.05] * (n + 1), "bogus")
     assert str(e.value) == f"xis has {n + 1} ratios but there are {n} modes"

@@ -328,5 +328,5 @@ def test_support_yield_cap_refusals_and_class():
     C = kestrane.SupportYieldCap
     assert C.__module__ == "kestrane"
     assert C.__text_signature__ == "(node, dof, f_y)"
-    assert C.dof.__doc__ == "The capped SPATIALE DOF index (0..6)."
+    assert C.dof.__doc__ == "The capped SPATIALE DOF index (0..5)."
     assert C.node.__doc__ is None

@@ -106,10 +106,10 @@ def test_force_histories():
     assert sum(h[2]) == 3.0 * math.sin(2.0 * (2.0 * 0.1))
     for call, text in ((lambda: m.seismic_force(6, [1.0]),
                         "seismic force failed: assembly error: unsupported: "
-                        "seismic_force_history dir=6 must be a global direction in 0..6"),
+                        "seismic_force_history dir=6 must be a global direction in 0..5"),
                        (lambda: m.harmonic_force(5, 6, 1.0, 1.0, 1.0, 1),
                         "harmonic force failed: assembly error: unsupported: harmonic_force_history: "
-                        "comp 6 must be a DOF in 0..6 (full_dof would alias the next node)"),
+                        "comp 6 must be a DOF in 0..5 (full_dof would alias the next node)"),
                        (lambda: m.harmonic_force(1, 0, 1.0, 1.0, 1.0, 1),
                         "harmonic force failed: assembly error: unsupported: harmonic_force_history: "
                         "DOF (node 1, comp 0) is blocked")):

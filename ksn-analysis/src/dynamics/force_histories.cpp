@@ -37,7 +37,7 @@ std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Mo
                                                                  std::span<const NodalMass> nodal_masses) {
   if (dir >= 6) {
     return std::unexpected(
-        detail::unsupported(text::format("seismic_force_history dir={} must be a global direction in 0..6", dir)));
+        detail::unsupported(text::format("seismic_force_history dir={} must be a global direction in 0..5", dir)));
   }
   auto sys = detail::element_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
@@ -61,7 +61,7 @@ std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::M
                                                                   double dt, std::uint64_t nsteps) {
   if (comp >= 6) {
     return std::unexpected(detail::unsupported(text::format(
-        "harmonic_force_history: comp {} must be a DOF in 0..6 (full_dof would alias the next node)", comp)));
+        "harmonic_force_history: comp {} must be a DOF in 0..5 (full_dof would alias the next node)", comp)));
   }
   auto numbered = detail::numbered_model(model);
   if (!numbered) return std::unexpected(std::move(numbered.error()));
@@ -147,7 +147,7 @@ std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
     double r0, double dt, std::uint64_t nsteps) {
   if (comp >= 6) {
     return std::unexpected(
-        detail::unsupported(text::format("moving_convoy_force_history: comp {} must be a DOF in 0..6", comp)));
+        detail::unsupported(text::format("moving_convoy_force_history: comp {} must be a DOF in 0..5", comp)));
   }
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{

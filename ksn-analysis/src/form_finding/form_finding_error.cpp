@@ -20,7 +20,7 @@ std::string FormFindingError::message() const {
           [](const DuplicateUnknown& e) { return format("duplicate unknown at index {}", e.index); },
           [](const TargetMissingNode& e) { return format("target references missing node {}", e.node); },
           [](const TargetComponent& e) {
-            return format("target on node {} component {}: only translations 0..3 are targetable", e.node, e.component);
+            return format("target on node {} component {}: only translations 0..2 are targetable", e.node, e.component);
           },
           [](const DuplicateTarget& e) { return format("duplicate target at index {}", e.index); },
           [](const InitialValue& e) {

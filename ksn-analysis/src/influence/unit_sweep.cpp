@@ -218,7 +218,7 @@ std::expected<std::vector<double>, AnalysisError> sweep(const model::Model& mode
   }
   if (load_comp >= 6) {
     return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{
-        text::format("influence_line load_comp={} must be a SPATIALE DOF index in 0..6", load_comp)}}));
+        text::format("influence_line load_comp={} must be a SPATIALE DOF index in 0..5", load_comp)}}));
   }
   if (auto target = check_target(effect, model); !target) return std::unexpected(std::move(target.error()));
   const std::size_t n = load_nodes.size();

@@ -66,7 +66,7 @@ std::optional<AnalysisError> attach_caps(const model::Model& model,
     }
     if (c.dof > 5) {
       return unsupported(
-          format("support yield cap {} (node {}): dof {} must be a SPATIALE index in 0..6", i,
+          format("support yield cap {} (node {}): dof {} must be a SPATIALE index in 0..5", i,
                  c.node, c.dof));
     }
     if (nonlinear::dof_inactive(model.option, c.dof)) {

@@ -27,7 +27,7 @@ std::optional<AnalysisError> check_springs(std::span<const SoilSpring> springs) 
     const SoilSpring& s = springs[i];
     if (s.dof > 5) {
       return nonlinear::unsupported(text::format(
-          "soil spring {} (node {}): dof {} must be a SPATIALE index in 0..6", i, s.node, s.dof));
+          "soil spring {} (node {}): dof {} must be a SPATIALE index in 0..5", i, s.node, s.dof));
     }
     if (std::isnan(s.f_lo) || std::isnan(s.f_hi) || s.f_lo > s.f_hi) {
       return nonlinear::unsupported(text::format(

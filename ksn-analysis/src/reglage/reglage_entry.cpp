@@ -138,7 +138,7 @@ std::expected<ResolvedTarget, E> resolve_target(const model::Model& model, const
   return std::visit(
       Overloaded{
           [&](const Displacement& s) -> std::expected<ResolvedTarget, E> {
-            auto d = node_dof(s.node, s.dof, "displacement dof must be 0..6");
+            auto d = node_dof(s.node, s.dof, "displacement dof must be 0..5");
             if (!d) return std::unexpected(std::move(d.error()));
             if (with_cables && !dofs.eq[*d]) return std::unexpected(E{E::DisplacementBlocked{s.node, s.dof}});
             t->selector_kind = SelectorKind::Displacement;
@@ -146,7 +146,7 @@ std::expected<ResolvedTarget, E> resolve_target(const model::Model& model, const
             return *t;
           },
           [&](const Reaction& s) -> std::expected<ResolvedTarget, E> {
-            auto d = node_dof(s.node, s.dof, "reaction dof must be 0..6");
+            auto d = node_dof(s.node, s.dof, "reaction dof must be 0..5");
             if (!d) return std::unexpected(std::move(d.error()));
             if (dofs.eq[*d]) return std::unexpected(E{E::ReactionNotBlocked{s.node, s.dof}});
             if (with_cables && frames[*d / 6]) return std::unexpected(E{E::RotatedReaction{s.node}});
@@ -158,7 +158,7 @@ std::expected<ResolvedTarget, E> resolve_target(const model::Model& model, const
             const auto it = index.bars.find(s.bar);
             if (it == index.bars.end()) return std::unexpected(E{E::TargetMissingBar{s.bar}});
             if (s.end > 1) return std::unexpected(E{E::BadTarget{i, "bar end must be 0 (origin) or 1 (extremity)"}});
-            if (s.comp > 5) return std::unexpected(E{E::BadTarget{i, "bar force component must be 0..6"}});
+            if (s.comp > 5) return std::unexpected(E{E::BadTarget{i, "bar force component must be 0..5"}});
             t->selector_kind = SelectorKind::BarForce;
             t->index = it->second;
             t->component = 6 * s.end + s.comp;

@@ -55,7 +55,7 @@ std::expected<InfluenceLine, SuspensionError> cable_influence_about(const model:
                                                                     std::uint64_t load_comp) {
   if (comp >= 3 || load_comp >= 3) {
     return std::unexpected(
-        SuspensionError{SuspensionError::BadOptions{"cable_influence_about: components must be translations 0..3"}});
+        SuspensionError{SuspensionError::BadOptions{"cable_influence_about: components must be translations 0..2"}});
   }
   if (load_nodes.empty()) {
     return std::unexpected(SuspensionError{SuspensionError::BadOptions{"cable_influence_about: empty load-node sweep"}});

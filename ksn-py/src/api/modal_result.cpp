@@ -19,7 +19,7 @@
 namespace ksn::py {
 
 std::size_t checked_direction(std::uint64_t d) {
-  if (d > 5) raise_value_error(text::format("direction {} must be a global DOF in 0..6", d));
+  if (d > 5) raise_value_error(text::format("direction {} must be a global DOF in 0..5", d));
   return static_cast<std::size_t>(d);
 }
 
@@ -157,13 +157,13 @@ constexpr Member modal_result_members[] = {
     method<"ModalResult.frequencies()", frequencies>("Frequencies `f_i = ω_i/(2π)` (Hz)."),
     method<"ModalResult.periods()", periods>("Periods `T_i` (s); `inf` for a rigid mode."),
     method<"ModalResult.total_mass(d)", total_mass>(
-        "Total directional mass `r_dᵀ M r_d` of direction `d` (0..6: X, Y, Z, then rotations about the\n"
+        "Total directional mass `r_dᵀ M r_d` of direction `d` (0..5: X, Y, Z, then rotations about the\n"
         "global axes through the origin)."),
-    method<"ModalResult.participation(d)", participation>("Participation factors `Γ_i,d` per mode (0..6)."),
-    method<"ModalResult.effective_mass(d)", effective_mass>("Effective modal masses `Γ_i,d²` per mode (0..6)."),
-    method<"ModalResult.mass_ratio(d)", mass_ratio>("Effective-mass ratios per mode in direction `d` (0..6)."),
+    method<"ModalResult.participation(d)", participation>("Participation factors `Γ_i,d` per mode (0..5)."),
+    method<"ModalResult.effective_mass(d)", effective_mass>("Effective modal masses `Γ_i,d²` per mode (0..5)."),
+    method<"ModalResult.mass_ratio(d)", mass_ratio>("Effective-mass ratios per mode in direction `d` (0..5)."),
     method<"ModalResult.cumulative_ratio(d)", cumulative_ratio>(
-        "Cumulative effective-mass ratio after each mode in direction `d` (0..6)."),
+        "Cumulative effective-mass ratio after each mode in direction `d` (0..5)."),
     method<"ModalResult.mode_shape(i)", mode_shape>(
         "Mass-normalised shape of mode `i`: six values per node (ux .. rz) in node creation order."),
     method<"ModalResult.select_modes_by_ratio(target, directions=...)", select_modes_by_ratio>(
@@ -178,7 +178,7 @@ constexpr Member modal_result_members[] = {
         "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
     method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=None)", response_spectrum>(
-        "Response-spectrum analysis in direction `dir` (0..6): per mode `V_i = M_eff,i·Sa(T_i)` and\n"
+        "Response-spectrum analysis in direction `dir` (0..5): per mode `V_i = M_eff,i·Sa(T_i)` and\n"
         "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`). Without a\n"
         "rule, CQC as soon as two modes carrying more than 1e-9 of the direction's mass lie closer than\n"
         "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
@@ -191,7 +191,7 @@ constexpr Member modal_result_members[] = {
         "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
         "damping), used by the unequal-damping CQC correlation; \"srss\" ignores the values."),
     method<"ModalResult.missing_mass(dir)", missing_mass>(
-        "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..6)."),
+        "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..5)."),
     method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(
         "Modal-superposition transient: every mode integrated from rest as `q̈ + 2ξωq̇ + ω²q = φᵀf` with the\n"
         "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha`), `force` one full-DOF\n"

@@ -13,7 +13,7 @@ struct PyModalResult {
   analysis::ModalResult record;
 };
 
-/// The direction d as an index 0..5; ValueError "direction {} must be a global DOF in 0..6"
+/// The direction d as an index 0..5; ValueError "direction {} must be a global DOF in 0..5"
 /// for anything larger.
 std::size_t checked_direction(std::uint64_t d);
 

@@ -188,7 +188,7 @@ constexpr Member model_members[] = {
         "the initial state."),
     method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
-        "`accel` in global direction `dir` (0..6: X, Y, Z, rotations about the global axes), one free-DOF\n"
+        "`accel` in global direction `dir` (0..5: X, Y, Z, rotations about the global axes), one free-DOF\n"
         "vector per sample, for `time_history`; `r_dir` is written in each node's support frame (a guide at\n"
         "α takes `cos α` of an X motion); `M` is the consistent bar mass plus `nodal_masses` (as in\n"
         "`modal_analysis` and `time_history`: give the same list to both)."),
@@ -222,7 +222,7 @@ constexpr Member model_members[] = {
         "(X-Y, or X-Z in a plane model): the nodes' X for a line drawn along +X, and the same lengths, hence the\n"
         "same traffic extremes, for the deck drawn along Y or at any plan angle. Nodes at one plan point share\n"
         "an abscissa (a step); a list that turns back by more than a right angle is refused naming the node.\n\n"
-        "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..6) or \"bar_force\"\n"
+        "`kind` is \"reaction\" or \"displacement\" (of `node`, global component `comp` 0..5) or \"bar_force\"\n"
         "(of `bar` at relative abscissa `xi` 0..1, component `force_comp`: n, ty, tz, mx, my, mz).\n"
         "`load_comp` is the unit-load DOF direction (default 2 = dz). A `node` or `bar` the model does not\n"
         "have, a reaction `node` without a support, a `comp` past 5 or an `xi` outside [0, 1] raises\n"

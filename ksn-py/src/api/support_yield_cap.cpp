@@ -27,7 +27,7 @@ std::string cap_repr(const PySupportYieldCap& self) {
 
 constexpr Member cap_members[] = {
     property<"SupportYieldCap.node", cap_node>(),
-    property<"SupportYieldCap.dof", cap_dof>("The capped SPATIALE DOF index (0..6)."),
+    property<"SupportYieldCap.dof", cap_dof>("The capped SPATIALE DOF index (0..5)."),
     property<"SupportYieldCap.f_y", cap_f_y>("Yield force `F_y > 0` (the reaction is confined to `[−F_y, +F_y]`)."),
 };
 

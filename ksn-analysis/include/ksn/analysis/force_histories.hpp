@@ -21,7 +21,7 @@ using ForceHistory = std::vector<std::vector<double>>;
 /// @brief F_k = -(M r_dir) a_g,k for each accelerogram value, r_dir the rigid-body influence
 /// vector of global direction `dir` (rotations about the global origin), M the consistent bar
 /// mass plus the lumped `nodal_masses` (as `modal_analysis` and `time_integrate` add them).
-/// @return the history, or "seismic_force_history dir={} must be a global direction in 0..6"
+/// @return the history, or "seismic_force_history dir={} must be a global direction in 0..5"
 /// (checked first), or the model's validation and assembly failures, or a nodal mass's refusal
 std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Model& model, std::uint64_t dir,
                                                                  std::span<const double> accel,
