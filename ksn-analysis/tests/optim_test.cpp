@@ -52,7 +52,7 @@ TEST(Optim, SmallCases) {
                                {row(Kind::UnknownUpper, 0, {1.0}, 1.0), row(Kind::UnknownLower, 0, {-1.0}, -2.0)},
                                1};
     EXPECT_EQ(minimize_norm(crossed, o).error().message(),
-              "infeasible constraint set; offending: unknown 0 (lower bound)");
+              "infeasible constraint set; offending: unknown 0 (upper bound), unknown 0 (lower bound)");
 
     OptimProblem zero_row{{1.0, 1.0}, {row(Kind::TargetEquality, 0, {1.0, 1.0}, 1.0), row(Kind::TargetEquality, 3, {0.0, 0.0}, 1e-12)}, {}, 2};
     const OptimSolution dropped = solve(zero_row, o);

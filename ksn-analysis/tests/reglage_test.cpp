@@ -243,6 +243,18 @@ struct Refusal {
   NormObjective objective = NormObjective::L2;
 };
 
+/// A goal that the unknown's upper bound keeps out of reach: the text names the bound with the goal.
+Refusal unreachable(NormObjective objective) {
+  return {"unreachable",
+          [](model::Model& m, std::vector<ReglageUnknown>& u, auto&, auto&) {
+            m.load_cases[0].id = 3;
+            u[0] = case_unknown(3, 1.0, -5.0, -1.0);
+          },
+          "infeasible constraint set; offending: target 0 equality on Displacement { node: 6, dof: 2 }, unknown 0 "
+          "upper bound on CaseFactor { case: 3 }",
+          false, objective};
+}
+
 TEST(Reglage, RefusalsInTheirOrder) {
   using U = std::vector<ReglageUnknown>;
   using T = std::vector<ReglageTarget>;
@@ -323,14 +335,9 @@ TEST(Reglage, RefusalsInTheirOrder) {
          t.push_back(equal_to(Displacement{6, 2}, -0.02));
        },
        "equality targets [0, 1] contradict each other (dependent rows, inconsistent values)"},
-      {"unreachable",
-       [](model::Model& m, U& u, T&, auto&) {
-         m.load_cases[0].id = 3;
-         u[0] = case_unknown(3, 1.0, -5.0, -1.0);
-       },
-       "infeasible constraint set; offending: target 0 equality on Displacement { node: 6, dof: 2 }, unknown 0 upper "
-       "bound on CaseFactor { case: 3 }",
-       false, NormObjective::Linf},
+      unreachable(NormObjective::L1),
+      unreachable(NormObjective::L2),
+      unreachable(NormObjective::Linf),
       {"thermal template on the cable path",
        [](model::Model& m, U& u, T&, auto&) {
          add_bar(m, 1, 1, 3);

@@ -15,6 +15,39 @@ constexpr double kPivotTol = 1e-11;
 /// a smooth influence field), and the tableau's rounding grows with every pivot.
 constexpr std::size_t kDegenerateRun = 50;
 
+/// The rows of an infeasible programme that its phase-1 optimum proves inconsistent together.
+/// The phase-1 duals y (the artificial costs through the final basis) are a Farkas certificate:
+/// no z >= 0 meets the rows that y weighs, so those rows are the infeasible set, bounds that hold
+/// with their slack at zero included, where the rows left with a positive artificial are only
+/// the ones that absorbed the inconsistency. Those stand in when rounding hides the certificate.
+std::vector<RowOrigin> infeasible_rows(const Tableau& t, const StandardLp& lp, double q) {
+  const std::size_t m = t.m(), ncol = t.ncol, rhs = t.rhs_index();
+  std::vector<double> y(m, 0.0);
+  double y_max = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t r = 0; r < m; ++r) {
+      if (t.basis[r] >= ncol) y[i] += t.rows[r][ncol + i];
+    }
+    y_max = std::max(y_max, std::fabs(y[i]));
+  }
+  std::vector<RowOrigin> origins;
+  const auto keep = [&](const RowOrigin& o) {
+    if (std::find(origins.begin(), origins.end(), o) == origins.end()) origins.push_back(o);
+  };
+  for (std::size_t i = 0; i < m; ++i) {
+    if (std::fabs(y[i]) > 1e-9 * y_max) keep(lp.origins[i]);
+  }
+  if (origins.empty()) {
+    for (std::size_t r = 0; r < m; ++r) {
+      if (t.basis[r] >= ncol && t.rows[r][rhs] > q) keep(lp.origins[t.basis[r] - ncol]);
+    }
+  }
+  if (origins.empty()) {
+    for (const RowOrigin& o : lp.origins) keep(o);
+  }
+  return origins;
+}
+
 }  // namespace
 
 Tableau Tableau::of(const StandardLp& lp) {
@@ -148,19 +181,7 @@ std::expected<LpSolution, OptimError> solve_lp_two_phase(const StandardLp& lp) {
   for (std::size_t r = 0; r < m; ++r) {
     if (t.basis[r] >= ncol) v += t.rows[r][rhs];
   }
-  if (v > q) {
-    std::vector<RowOrigin> origins;
-    const auto keep = [&](const RowOrigin& o) {
-      if (std::find(origins.begin(), origins.end(), o) == origins.end()) origins.push_back(o);
-    };
-    for (std::size_t r = 0; r < m; ++r) {
-      if (t.basis[r] >= ncol && t.rows[r][rhs] > q) keep(lp.origins[t.basis[r] - ncol]);
-    }
-    if (origins.empty()) {
-      for (const RowOrigin& o : lp.origins) keep(o);
-    }
-    return std::unexpected(OptimError{OptimError::Infeasible{std::move(origins)}});
-  }
+  if (v > q) return std::unexpected(OptimError{OptimError::Infeasible{infeasible_rows(t, lp, q)}});
 
   for (std::size_t r = 0; r < m; ++r) {
     if (t.basis[r] < ncol) continue;
