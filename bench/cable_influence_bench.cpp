@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     std::printf("cable statics failed: %s\n", solved.error().message().c_str());
     return 1;
   }
-  const auto tangent = analysis::TangentState::of_cable_state(m, solved->results, {}).value();
+  const auto tangent = analysis::TangentState::of_cable_state(m, *solved, {}).value();
   // The first floor's nodes row after row, every other row run backwards: one line in plan,
   // which turns by right angles only.
   const int nx = custom ? std::atoi(argv[1]) : 30;

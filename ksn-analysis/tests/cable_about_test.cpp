@@ -37,7 +37,7 @@ CableStaticOptions tight() {
 
 TangentState cable_tangent(const model::Model& m) {
   const CableStaticResults s = solve_cable_static(m, tight()).value();
-  return TangentState::of_cable_state(m, s.results, {}).value();
+  return TangentState::of_cable_state(m, s, {}).value();
 }
 
 model::Load unit(model::Id node, std::size_t comp, double value = 1.0) {

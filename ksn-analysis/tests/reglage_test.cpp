@@ -85,16 +85,16 @@ TEST(Reglage, TwoTemplatesShareOneEqualityByTheirNorm) {
 }
 
 TEST(Reglage, ScaledViolationOfEqualitiesAndRanges) {
-  ResolvedTarget range{true, 2.0, kOpen};
-  range.scale = 2.0;
-  EXPECT_DOUBLE_EQ(reglage::scaled_violation(range, 1.5), 0.25);
-  EXPECT_EQ(reglage::scaled_violation(range, 2.0), 0.0);
-  ResolvedTarget upper{true, -kOpen, -4.0};
-  upper.scale = 4.0;
-  EXPECT_DOUBLE_EQ(reglage::scaled_violation(upper, -2.0), 0.5);
-  ResolvedTarget eq{false, 3.0};
-  eq.scale = 3.0;
-  EXPECT_DOUBLE_EQ(reglage::scaled_violation(eq, 0.0), 1.0);
+  // The distance outside the goal over the size of the observable's family in the structure.
+  const ResolvedTarget range{true, 2.0, kOpen};
+  EXPECT_DOUBLE_EQ(reglage::scaled_violation(range, 1.5, 2.0), 0.25);
+  EXPECT_EQ(reglage::scaled_violation(range, 2.0, 2.0), 0.0);
+  const ResolvedTarget upper{true, -kOpen, -4.0};
+  EXPECT_DOUBLE_EQ(reglage::scaled_violation(upper, -2.0, 4.0), 0.5);
+  const ResolvedTarget eq{false, 3.0};
+  EXPECT_DOUBLE_EQ(reglage::scaled_violation(eq, 0.0, 3.0), 1.0);
+  // A structure at rest met exactly: no division by zero.
+  EXPECT_EQ(reglage::scaled_violation(ResolvedTarget{false, 0.0}, 0.0, 0.0), 0.0);
 }
 
 TEST(Reglage, ProblemRowsAndNetMultipliers) {

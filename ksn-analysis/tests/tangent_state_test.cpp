@@ -91,20 +91,20 @@ TEST(TangentStateBarForces, AreTensionPositiveAndCheckTheLayout) {
 
 TEST(TangentOfCableState, RefusesInOrderAndCouplesTheCables) {
   const model::Model beam = loaded_beam();
-  EXPECT_EQ(TangentState::of_cable_state(beam, Results({}, beam.nodes), {}).error().message(),
+  EXPECT_EQ(TangentState::of_cable_state(beam, CableStaticResults{Results({}, beam.nodes), {}, 0}, {}).error().message(),
             "assembly error: unsupported: of_cable_state on a cable-free model: the coupled tangent degenerates to "
             "the frame operator — use of_static_case");
   const model::Model m = catenary_model();
-  EXPECT_EQ(TangentState::of_cable_state(m, Results({}, m.nodes), {}).error().message(),
+  EXPECT_EQ(TangentState::of_cable_state(m, CableStaticResults{Results({}, m.nodes), {}, 0}, {}).error().message(),
             "assembly error: unsupported: of_cable_state: empty results");
   const CableStaticResults solved = solve_cable_static(m, {}).value();
   model::Model extra = m;
   add_node(extra, 4, 20.0, 5.0, 0.0);
   add_support(extra, 4, kFixed);
-  EXPECT_EQ(TangentState::of_cable_state(extra, solved.results, {}).error().message(),
+  EXPECT_EQ(TangentState::of_cable_state(extra, solved, {}).error().message(),
             "phasing snapshot field cable-state u_full has length 18 but the model layout requires 24 — the "
             "snapshot does not fit this model");
-  const TangentState t = TangentState::of_cable_state(m, solved.results, {}).value();
+  const TangentState t = TangentState::of_cable_state(m, solved, {}).value();
   EXPECT_EQ(t.source.text(), "cable_state:1");
   // The catenary has no bar: node C's three translations carry the two cables' tangents alone.
   const model::ModelIndex index = m.validate().value();

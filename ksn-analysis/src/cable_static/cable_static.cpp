@@ -86,7 +86,7 @@ std::vector<CableForceRow> cable_force_rows(std::span<const model::CableElement>
     const double v = s.f1.z;
     out.push_back({cables[i].id, s.f1, s.f2, h, std::hypot(h, v),
                    std::hypot(h, v + cables[i].w * cables[i].l0), s.end_forces.regime,
-                   s.end_forces.taut_series});
+                   s.end_forces.taut_series, cables[i].l0});
   }
   return out;
 }

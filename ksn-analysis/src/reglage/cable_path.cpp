@@ -171,13 +171,15 @@ std::expected<CablePath, ReglageError> build_cable_path(const model::Model& mode
 }
 
 std::expected<Measurement, ReglageError> CablePath::measure(std::span<const double> factors) {
-  last_factors.assign(factors.begin(), factors.end());
   apply_factors(solve_copy, base_load_count, template_loads, unknowns, factors);
   auto solved = solve_cable_static(solve_copy, cable_static);
   if (!solved) return std::unexpected(E{E::CableEquilibrium{std::move(solved.error())}});
   if (solved->results.cases.empty()) throw std::logic_error("cable statics returned no state");
+  const CaseResults& state = solved->results.cases[0];
   Measurement m;
-  for (const ResolvedTarget& t : targets) m.observables.push_back(observable(t, solved->results.cases[0], solved->cables));
+  m.factors.assign(factors.begin(), factors.end());
+  for (const ResolvedTarget& t : targets) m.observables.push_back(observable(t, state, solved->cables));
+  m.sizes = target_sizes(targets, family_sizes(state.u_full, state.reactions, state.bar_forces, solved->cables));
   m.state = std::move(*solved);
   return m;
 }
@@ -186,7 +188,7 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
   if (!measurement.state || measurement.state->results.cases.empty()) {
     throw std::logic_error("cable-path measurement without a state");
   }
-  apply_factors(tangent_copy, base_load_count, template_loads, unknowns, last_factors);
+  apply_factors(tangent_copy, base_load_count, template_loads, unknowns, measurement.factors);
   const std::vector<double>& u_full = measurement.state->results.cases[0].u_full;
   auto states = cable_states_at(tangent_copy.cables, node_index, positions, u_full, cable_static.element);
   if (!states) return std::unexpected(E{E::CableEquilibrium{std::move(states.error())}});

@@ -92,7 +92,7 @@ std::expected<ResolvedUnknown, E> resolve_unknown(const model::Model& model, con
   return ResolvedUnknown{true, it->second, model.cables[it->second].l0};
 }
 
-/// The goal of a target resolved into (is_range, lower, upper, scale).
+/// The goal of a target resolved into (is_range, lower, upper).
 std::expected<ResolvedTarget, E> resolve_goal(const TargetGoal& goal, std::size_t i) {
   const auto bad = [&](const char* reason) { return std::unexpected(E{E::BadTarget{i, reason}}); };
   ResolvedTarget t;
@@ -112,13 +112,11 @@ std::expected<ResolvedTarget, E> resolve_goal(const TargetGoal& goal, std::size_
       t.is_range = true;
       t.lower = r.lower;
       t.upper = r.upper;
-      t.scale = std::max(1.0, std::isfinite(r.lower) ? std::fabs(r.lower) : std::fabs(r.upper));
     }
   }
   if (equality) {
     if (!std::isfinite(value)) return bad("equality value must be finite");
     t.lower = value;
-    t.scale = std::max(1.0, std::fabs(value));
   }
   return t;
 }

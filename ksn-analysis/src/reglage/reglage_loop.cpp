@@ -2,6 +2,7 @@
 // problem, the optimiser call with readable infeasibility labels, and the result record.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "ksn/analysis/jacobi_svd.hpp"
@@ -13,17 +14,22 @@ namespace ksn::analysis::reglage {
 
 using E = ReglageError;
 
-double scaled_violation(const ResolvedTarget& t, double y) {
-  if (!t.is_range) return std::fabs(y - t.lower) / t.scale;
+double goal_distance(const ResolvedTarget& t, double y) {
+  if (!t.is_range) return std::fabs(y - t.lower);
   double u = 0.0;
   if (std::isfinite(t.lower) && t.lower - y > 0.0) u = t.lower - y;
   if (std::isfinite(t.upper) && y - t.upper > u) u = y - t.upper;
-  return u / t.scale;
+  return u;
 }
 
-double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y) {
+double scaled_violation(const ResolvedTarget& t, double y, double size) {
+  return goal_distance(t, y) / std::max(size, std::numeric_limits<double>::min());
+}
+
+double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y,
+                            std::span<const double> sizes) {
   double v = 0.0;
-  for (std::size_t i = 0; i < targets.size(); ++i) v = std::max(v, scaled_violation(targets[i], y[i]));
+  for (std::size_t i = 0; i < targets.size(); ++i) v = std::max(v, scaled_violation(targets[i], y[i], sizes[i]));
   return v;
 }
 
@@ -152,7 +158,8 @@ std::string constraint_label(const RowOrigin& origin, std::span<const ReglageTar
 }
 
 std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, const SensitivityRows& rows,
-                                                       std::span<const double> y, std::span<const double> x) {
+                                                       std::span<const double> y, std::span<const double> x,
+                                                       QpCurvature curvature) {
   const ResolvedProblem& p = in.problem;
   // A near-singular tangent shows as non-finite rows; they must not reach the rank test.
   for (const std::vector<double>& row : rows) {
@@ -169,6 +176,7 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
     return std::unexpected(std::move(rank.error()));
   }
   OptimProblem optim = build_optim_problem(p.unknowns.size(), p.weights, p.bounds, rows, p.targets, y, x);
+  optim.curvature = std::move(curvature);
   auto solution = minimize_norm(optim, in.objective);
   if (!solution) {
     if (const auto* inf = std::get_if<OptimError::Infeasible>(&solution.error().value)) {
@@ -182,15 +190,14 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
   return PassOutcome{std::move(factors), std::move(*solution), std::move(optim)};
 }
 
-ReglageResults loop_result(const LoopInput& in, std::vector<double> factors, Measurement measurement,
-                           const PassOutcome& pass, std::size_t passes, double violation,
-                           std::vector<double> trace) {
+ReglageResults loop_result(const LoopInput& in, Measurement measurement, const PassOutcome& pass,
+                           std::size_t passes, double violation, std::vector<double> trace) {
   auto [target_mu, bound_mu] =
       net_multipliers(pass.solution, pass.optim, in.problem.targets.size(), in.problem.unknowns.size());
   // The optimiser minimises the squared sum for L2; the result reports the norm itself.
   const double objective =
       in.objective == NormObjective::L2 ? std::sqrt(pass.solution.objective) : pass.solution.objective;
-  return ReglageResults{std::move(factors),
+  return ReglageResults{std::move(measurement.factors),
                         std::move(measurement.observables),
                         objective,
                         passes,

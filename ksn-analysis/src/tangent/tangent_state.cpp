@@ -2,6 +2,8 @@
 // and the provenance gate.
 #include "ksn/analysis/tangent_state.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +27,10 @@ AnalysisError refused(std::string reason) { return AnalysisError(AnalysisError::
 
 using cable_detail::CableFrame;
 
+/// The residual, relative to the state's largest cable force, below which re-solved cables
+/// give back the state's forces (the catenary solves agree to about 1e-12).
+constexpr double kCableBalance = 1e-6;
+
 /// Validation, numbering and the frame stiffness of `m`.
 std::expected<CableFrame, AnalysisError> assemble_frame(const model::Model& m) {
   auto index = m.validate();
@@ -32,6 +38,63 @@ std::expected<CableFrame, AnalysisError> assemble_frame(const model::Model& m) {
   auto dofs = assembly::DofMap::build(m, *index);
   if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
   return cable_detail::prepare_cable_frame(m, *index, std::move(*dofs), assembly::support_frames(m, *index));
+}
+
+/// The model's cables at the unstrained lengths of the state's rows, which must list them in
+/// model order.
+std::expected<std::vector<model::CableElement>, AnalysisError> state_cable_lengths(
+    std::span<const model::CableElement> cables, std::span<const CableForceRow> rows) {
+  std::vector<model::CableElement> out(cables.begin(), cables.end());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (k >= rows.size() || rows[k].cable != out[k].id) {
+      return std::unexpected(unsupported(text::format(
+          "of_cable_state: the state's cable rows do not list the model's cable elements in order (row {} should "
+          "be cable {}) — the results do not belong to this model",
+          k, out[k].id)));
+    }
+    out[k].l0 = rows[k].l0;
+  }
+  if (rows.size() != out.size()) {
+    return std::unexpected(unsupported(text::format(
+        "of_cable_state: the state has {} cable rows for {} cable elements — the results do not belong to this model",
+        rows.size(), out.size())));
+  }
+  return out;
+}
+
+/// Refuses a state whose cables, re-solved at its displaced anchors, leave at a free DOF a force
+/// the state does not hold: the state is then no equilibrium of this model.
+std::expected<void, AnalysisError> check_cable_balance(const model::Model& model,
+                                                       std::span<const CableElementState> solved,
+                                                       std::span<const CableForceRow> rows,
+                                                       const assembly::DofMap& dofs) {
+  std::vector<double> residual(6 * model.nodes.size(), 0.0);
+  double largest = 0.0;
+  for (std::size_t k = 0; k < solved.size(); ++k) {
+    const model::Vec3 &a1 = solved[k].solution.f1, &a2 = solved[k].solution.f2;
+    const model::Vec3 &b1 = rows[k].f1, &b2 = rows[k].f2;
+    const double r1[3] = {a1.x - b1.x, a1.y - b1.y, a1.z - b1.z};
+    const double r2[3] = {a2.x - b2.x, a2.y - b2.y, a2.z - b2.z};
+    for (std::size_t c = 0; c < 3; ++c) {
+      residual[6 * solved[k].anchor1 + c] += r1[c];
+      residual[6 * solved[k].anchor2 + c] += r2[c];
+    }
+    largest = std::max({largest, std::hypot(b1.x, b1.y, b1.z), std::hypot(b2.x, b2.y, b2.z)});
+  }
+  std::size_t worst = 0;
+  double r_max = 0.0;
+  for (std::size_t i = 0; i < residual.size(); ++i) {
+    if (dofs.eq[i] && !(std::fabs(residual[i]) <= r_max)) {
+      r_max = std::fabs(residual[i]);
+      worst = i;
+    }
+  }
+  if (r_max <= kCableBalance * largest) return {};
+  return std::unexpected(unsupported(text::format(
+      "of_cable_state: the state is not in equilibrium for this model — its cables, re-solved at its displaced "
+      "anchors with the lengths it was solved with, leave a residual force of {:.3e} on node {} dof {} (its largest "
+      "cable force is {:.3e}); the state was solved on another structure",
+      r_max, model.nodes[worst / 6].id, worst % 6, largest)));
 }
 
 TangentState whole_model_tangent(CableFrame frame, CaseResults state, TangentSource source,
@@ -77,8 +140,9 @@ std::expected<TangentState, AnalysisError> TangentState::of_static_case(const mo
 }
 
 std::expected<TangentState, AnalysisError> TangentState::of_cable_state(const model::Model& model,
-                                                                        const Results& results,
+                                                                        const CableStaticResults& cable_state,
                                                                         const CableSolverOptions& element_options) {
+  const Results& results = cable_state.results;
   if (model.cables.empty()) {
     return std::unexpected(unsupported(
         "of_cable_state on a cable-free model: the coupled tangent degenerates to the frame operator — use "
@@ -97,11 +161,16 @@ std::expected<TangentState, AnalysisError> TangentState::of_cable_state(const mo
   }
   auto frame = cable_detail::prepare_cable_frame(model, *index, std::move(*dofs), assembly::support_frames(model, *index));
   if (!frame) return std::unexpected(std::move(frame.error()));
-  auto cables = cable_states_at(model.cables, index->nodes, frame->positions, state.u_full, element_options);
+  auto lengths = state_cable_lengths(model.cables, cable_state.cables);
+  if (!lengths) return std::unexpected(std::move(lengths.error()));
+  auto cables = cable_states_at(*lengths, index->nodes, frame->positions, state.u_full, element_options);
   if (!cables) {
     return std::unexpected(unsupported(text::format(
         "of_cable_state: cable kernel rejected the supplied state ({}) — the results do not belong to this model",
         cables.error().message())));
+  }
+  if (auto balanced = check_cable_balance(model, *cables, cable_state.cables, frame->dofs); !balanced) {
+    return std::unexpected(std::move(balanced.error()));
   }
   const auto triplets = coupled_tangent_triplets(frame->k, *cables, frame->frames, frame->dofs);
   const std::size_t n = frame->dofs.n_free;

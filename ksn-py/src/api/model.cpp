@@ -421,7 +421,10 @@ constexpr Member model_members[] = {
         "of the whole model. Returns a `TangentState`."),
     method<"Model.tangent_of_cable_state(results)", tangent_of_cable_state>(
         "Cable-aware saved tangent of a converged `CableStaticResults`: the frame stiffness plus every cable's\n"
-        "tangent at the converged geometry. Returns a `TangentState`."),
+        "tangent at the converged geometry, each cable at the unstrained length the state was solved with (a\n"
+        "reglage's or a form finding's adjusted lengths, from their `state()`). A state whose cables, re-solved\n"
+        "at its displaced anchors, leave a force it does not hold (a state of another structure) is refused\n"
+        "naming the residual; the frame part of the state is taken as it is. Returns a `TangentState`."),
     method<"Model.cable_influence_about(tangent, node, comp, load_nodes, load_comp=2)", cable_influence_about>(
         "Displacement influence line of translation `comp` (0..2) of `node` for unit global forces of component\n"
         "`load_comp` at each of `load_nodes`, about the cable state of `tangent` (one solve, by reciprocity)."),
@@ -488,7 +491,20 @@ constexpr Member model_members[] = {
         "\"cable_l0\") of least weighted norm (`objective` \"l1\", \"l2\" or \"linf\") that bring the observables\n"
         "of `targets` (tuples `(kind, a, b, c, lower, upper)`, kind \"disp\", \"reaction\", \"bar_force\" or\n"
         "\"cable_tension\"; an equality when lower == upper) into their goals, re-analysing the structure until\n"
-        "the factors settle. The model is only read. Returns a `ReglageResults`."),
+        "the factors settle. The model is only read. Returns a `ReglageResults`.\n\n"
+        "- \"cable_tension\" (cable a) is the cable's horizontal tension H, not the chord tension: on a stay\n"
+        "  inclined at θ the tension is about H / cos θ, and the largest, at the upper anchor, is\n"
+        "  sqrt(H² + V²) (`t1`, `t2` of `CableStaticResults.cable_forces()`). To bound the chord tension by T,\n"
+        "  bound H by T times the horizontal projection over the chord length, and check `t1`, `t2` of the\n"
+        "  final `state()`, which sag makes slightly larger.\n"
+        "- A goal is met when its distance, divided by the largest magnitude of the same kind of quantity in the\n"
+        "  re-analysed structure (translations, rotations, force or moment reactions, bar end forces or\n"
+        "  moments, cable tensions), is at most `tol_feas_rel`: the same problem converges in any units.\n"
+        "- Each pass solves the problem linearised at the current state; on the cable path its step is halved\n"
+        "  until an l1 merit of the objective and the goals decreases, and under \"l2\" the linearised problem\n"
+        "  also carries a BFGS estimate of how the goals bend, so the passes neither cycle nor crawl. A\n"
+        "  converged answer meets the first-order conditions of the problem. A problem whose norm leaves the\n"
+        "  factors undetermined (an \"linf\" optimum with slack factors below the largest) may still not settle."),
     method<"Model.solve_creep_phasing(concrete, t0, dates, case=0)", solve_creep_phasing>(
         "**Creep phasing**: hold load case index `case` (loading age `t0` days) while the `Concrete` creeps\n"
         "and shrinks over `dates` (days, taken in the given order). Returns a `Results` with one case per date,\n"

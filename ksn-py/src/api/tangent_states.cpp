@@ -28,7 +28,7 @@ PyTangentState tangent_of_case(const PyModel& self, const PyResults& results, st
 
 PyTangentState tangent_of_cable_state(const PyModel& self, const PyCableStaticResults& results) {
   return PyTangentState{take_or_raise(
-      analysis::TangentState::of_cable_state(self.record, results.record.results, elements::CatenaryOptions{}),
+      analysis::TangentState::of_cable_state(self.record, results.record, elements::CatenaryOptions{}),
       "cable tangent failed: ")};
 }
 

@@ -51,6 +51,9 @@ struct CableForceRow {
   elements::CableRegime regime = elements::CableRegime::Exact;
   /// The closure was evaluated by the small-sag series.
   bool taut_series = false;
+  /// The unstrained length the cable was solved with: a reglage or a form finding solves its
+  /// cables at lengths of its own, which a tangent of the state must be linearised at.
+  double l0 = 0.0;
 };
 
 /// A converged cable-static state.

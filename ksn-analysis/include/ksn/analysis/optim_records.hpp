@@ -60,6 +60,15 @@ struct KktResiduals {
   double complementarity = 0.0;
 };
 
+/// An added quadratic term ½ (x − centre)ᵀ C (x − centre) of an L2 model objective: the
+/// curvature of the goals that a sequential solve carries from pass to pass.
+struct QpCurvature {
+  /// C, n × n row-major, symmetric; empty for none.
+  std::vector<double> matrix;
+  /// n values; empty when `matrix` is.
+  std::vector<double> centre;
+};
+
 /// Minimise a weighted norm of x subject to the equality and less-or-equal rows.
 struct OptimProblem {
   /// One per unknown, finite and > 0.
@@ -67,6 +76,9 @@ struct OptimProblem {
   std::vector<ConstraintRow> equalities;
   std::vector<ConstraintRow> inequalities;
   std::size_t unknown_count = 0;
+  /// L2 only, ignored by L1 and Linf: added to the minimised Σ (w x)², which stays the
+  /// reported objective. diag(2 w²) + C must be positive definite.
+  QpCurvature curvature;
 };
 
 /// A certified optimum.

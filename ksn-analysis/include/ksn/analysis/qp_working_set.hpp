@@ -39,10 +39,13 @@ std::expected<std::vector<double>, OptimError> solve_dense_kkt(std::vector<doubl
 /// ties), as a position in the working set; absent when none is.
 std::optional<std::size_t> working_set_leaving(std::span<const double> multipliers);
 
-/// @brief min Σ (w'_i x_i)² over the scaled rows, from the simplex's feasible point.
+/// @brief min Σ (w'_i x_i)² + ½ (x − c)ᵀ C (x − c) over the scaled rows, from the simplex's
+/// feasible point; the Hessian diag(2 w'²) + C must be positive definite. The reported
+/// objective is Σ (w'_i x_i)² alone.
 std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::span<const double> weights,
                                                            std::span<const ConstraintRow> equalities,
-                                                           std::span<const ConstraintRow> inequalities);
+                                                           std::span<const ConstraintRow> inequalities,
+                                                           const QpCurvature& curvature = {});
 
 /// @brief The four scaled KKT residuals of (x, λ, μ) with gradient g and gradient scale
 /// `scale`, each tested against 1e-9 in the order stationarity, primal, dual, complementarity.

@@ -45,7 +45,8 @@ struct ReglageResults {
   double objective = 0.0;
   /// Outer passes performed.
   std::size_t iterations = 0;
-  /// Largest scaled violation after the last re-analysis.
+  /// Largest scaled violation after the last re-analysis: a goal's distance over the largest
+  /// magnitude of its observable's family in the re-analysed structure.
   double max_violation = 0.0;
   /// Largest scaled violation after each pass.
   std::vector<double> violation_trace;

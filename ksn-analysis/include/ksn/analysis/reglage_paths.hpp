@@ -3,10 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -48,9 +50,26 @@ struct ResolvedTarget {
   std::size_t index = 0;
   /// 6 end + comp (bar forces only).
   std::size_t component = 0;
-  /// Divisor of the target's violations.
-  double scale = 1.0;
 };
+
+/// The kinds of quantity whose size in the structure scales the violations of a target's goal.
+enum class ObservableFamily : std::uint8_t {
+  Translation,
+  Rotation,
+  ReactionForce,
+  ReactionMoment,
+  BarEndForce,
+  BarEndMoment,
+  CableTension
+};
+inline constexpr std::size_t kObservableFamilies = 7;
+
+/// The largest magnitude of each family in one state (family order).
+using FamilySizes = std::array<double, kObservableFamilies>;
+
+/// @brief The family of a target's observable: translations and rotations, force and moment
+/// reactions, bar end forces (N, Ty, Tz) and moments (Mx, My, Mz), cable horizontal tensions.
+ObservableFamily observable_family(const ResolvedTarget& target);
 
 /// The validated problem, unknowns and targets in the caller's order.
 struct ResolvedProblem {
@@ -69,7 +88,12 @@ std::expected<ResolvedProblem, ReglageError> resolve_reglage(const model::Model&
 
 /// Observables at one factor vector (target order) and, on the cable path, the equilibrium.
 struct Measurement {
+  /// The factor vector measured.
+  std::vector<double> factors;
   std::vector<double> observables;
+  /// Per target, the size of its observable's family in the measured structure: what the
+  /// re-analysis resolves it against, and so the scale of its goal's violation.
+  std::vector<double> sizes;
   std::optional<CableStaticResults> state;
 };
 
@@ -80,6 +104,12 @@ using SensitivityRows = std::vector<std::vector<double>>;
 struct LinearPath {
   std::vector<double> y0;
   SensitivityRows rows;
+  /// Per target, its family's size in the base state and in each template case: a
+  /// superposition sums terms of these sizes times the factors.
+  std::vector<double> base_sizes;
+  std::vector<std::vector<double>> template_sizes;
+  /// The observables are linear in the factors: a linearised step is exact.
+  static constexpr bool kExact = true;
 
   Measurement measure(std::span<const double> factors) const;
   std::expected<SensitivityRows, ReglageError> sensitivities(const Measurement&) const { return rows; }
@@ -112,8 +142,7 @@ struct CablePath {
   std::vector<ResolvedTarget> targets;
   CableStaticOptions cable_static;
   bool any_reaction = false;
-  /// The factor vector of the last measurement, re-applied before its linearisation.
-  std::vector<double> last_factors;
+  static constexpr bool kExact = false;
 
   std::expected<Measurement, ReglageError> measure(std::span<const double> factors);
   std::expected<SensitivityRows, ReglageError> sensitivities(const Measurement& measurement);
@@ -129,8 +158,12 @@ void apply_factors(model::Model& working, std::size_t base_load_count,
                    std::span<const std::vector<model::Load>> template_loads,
                    std::span<const ResolvedUnknown> unknowns, std::span<const double> factors);
 
-/// @brief |y − a| / s for an equality; the distance outside a range over s.
-double scaled_violation(const ResolvedTarget& target, double observable);
+/// @brief |y − a| for an equality; the distance outside a range.
+double goal_distance(const ResolvedTarget& target, double observable);
+
+/// @brief The goal distance over the size of the observable's family in the structure (never
+/// below the smallest normal double), so that one problem is judged alike in any units.
+double scaled_violation(const ResolvedTarget& target, double observable, double size);
 
 /// One equality row of the rank test.
 struct EqualityRow {
@@ -174,57 +207,49 @@ struct PassOutcome {
   OptimProblem optim;
 };
 
-/// @brief Rank test, problem and optimisation of one pass at (x, y) with its rows.
+/// @brief Rank test, problem and optimisation of one pass at (x, y) with its rows; `curvature`
+/// (L2 only) is added to the objective of the linearised problem.
 std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, const SensitivityRows& rows,
-                                                       std::span<const double> y, std::span<const double> x);
+                                                       std::span<const double> y, std::span<const double> x,
+                                                       QpCurvature curvature = {});
 
 /// @brief The largest scaled violation over all targets (NaN never replaces the maximum).
-double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y);
+double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y,
+                            std::span<const double> sizes);
 
 /// @brief The result record of the pass that met both tolerances.
-ReglageResults loop_result(const LoopInput& in, std::vector<double> factors, Measurement measurement,
-                           const PassOutcome& pass, std::size_t passes, double violation,
-                           std::vector<double> trace);
+ReglageResults loop_result(const LoopInput& in, Measurement measurement, const PassOutcome& pass,
+                           std::size_t passes, double violation, std::vector<double> trace);
 
-/// @brief Linearise, optimise and re-analyse until the drift and the scaled violation are
-/// small, or `max_outer` passes have run.
+/// The two services a path gives the outer loop.
+struct PathServices {
+  std::function<std::expected<Measurement, ReglageError>(std::span<const double>)> measure;
+  std::function<std::expected<SensitivityRows, ReglageError>(const Measurement&)> sensitivities;
+  /// The observables are linear in the factors, so a linearised step is exact.
+  bool exact = false;
+};
+
+/// @brief Sequential solves of the linearised problem from factors 0 until the step and the
+/// scaled violation are small, or `max_outer` passes have run.
+///
+/// Each pass linearises at the current state and solves the linearised problem; unless the
+/// path is exact or the step is already below `tol_drift_rel`, the step towards its solution
+/// is halved until the l1 merit (the objective plus penalised scaled violations, penalties
+/// above the goals' multipliers) decreases enough, a re-analysis that fails counting as no
+/// decrease. Under L2 the linearised objective also carries a damped BFGS estimate of the
+/// goals' curvature (the change of the multiplier-weighted sensitivities between passes), so
+/// a problem whose goals bend under the adjustment converges superlinearly instead of
+/// crawling or cycling. A converged answer meets the first-order conditions of the problem.
+std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in);
+
+/// @brief `run_outer_loop` on a path's measurement and linearisation.
 template <class Path>
 std::expected<ReglageResults, ReglageError> run_reglage_loop(Path& path, const LoopInput& in) {
-  const std::size_t n = in.problem.unknowns.size();
-  std::vector<double> x(n, 0.0);
-  // A path whose measurement cannot fail returns the record itself.
-  std::expected<Measurement, ReglageError> measured = path.measure(x);
-  if (!measured) return std::unexpected(std::move(measured.error()));
-  Measurement m = std::move(*measured);
-  std::vector<double> trace;
-  double drift = std::numeric_limits<double>::infinity();
-  std::size_t passes = 0;
-  for (;;) {
-    if (passes >= in.options.max_outer) {
-      const double v = max_scaled_violation(in.problem.targets, m.observables);
-      return std::unexpected(ReglageError{ReglageError::NotConverged{passes, v, drift, std::move(trace)}});
-    }
-    auto rows = path.sensitivities(m);
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    auto pass = optimise_pass(in, *rows, m.observables, x);
-    if (!pass) return std::unexpected(std::move(pass.error()));
-    double step = 0.0, size = 1.0;
-    for (std::size_t j = 0; j < n; ++j) {
-      step = std::max(step, std::fabs(pass->factors[j] - x[j]));
-      size = std::max(size, std::fabs(pass->factors[j]));
-    }
-    drift = step / size;
-    x = pass->factors;
-    std::expected<Measurement, ReglageError> next = path.measure(x);
-    if (!next) return std::unexpected(std::move(next.error()));
-    m = std::move(*next);
-    const double v = max_scaled_violation(in.problem.targets, m.observables);
-    trace.push_back(v);
-    ++passes;
-    if (drift <= in.options.tol_drift_rel && v <= in.options.tol_feas_rel) {
-      return loop_result(in, std::move(x), std::move(m), *pass, passes, v, std::move(trace));
-    }
-  }
+  const PathServices services{
+      [&path](std::span<const double> x) -> std::expected<Measurement, ReglageError> { return path.measure(x); },
+      [&path](const Measurement& m) { return path.sensitivities(m); },
+      Path::kExact};
+  return run_outer_loop(services, in);
 }
 
 }  // namespace ksn::analysis::reglage

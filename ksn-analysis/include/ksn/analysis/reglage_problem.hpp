@@ -70,7 +70,10 @@ struct BarForce {
   friend bool operator==(const BarForce&, const BarForce&) = default;
 };
 
-/// Horizontal tension H of a cable element.
+/// Horizontal tension H of a cable element, not its chord tension: about T cos θ on a stay
+/// inclined at θ. To bound the tension by T, bound H by T times the horizontal projection over
+/// the chord, and check the end tensions t1, t2 of the final state (sag makes them slightly
+/// larger; the upper anchor's is the largest).
 struct CableTension {
   std::int64_t cable = 0;
   friend bool operator==(const CableTension&, const CableTension&) = default;

@@ -70,10 +70,16 @@ struct TangentState {
                                                                    const Results& results,
                                                                    std::size_t case_index);
 
-  /// @brief The first case of a cable-static solution with the coupled tangent (frame plus
-  /// every cable solved at its displaced anchors with `element_options`).
+  /// @brief The first case of a cable-static solution with the coupled tangent: the frame plus
+  /// every cable solved at its displaced anchors with `element_options`, at the unstrained
+  /// length the state was solved with (a reglage's or a form finding's own lengths).
+  ///
+  /// Refuses a state whose cable rows do not list the model's cables in order, and a state
+  /// whose cables, so re-solved, do not give back the forces it holds (a residual above 1e-6 of
+  /// its largest cable force at a free DOF): a state of another structure, whose tangent would
+  /// linearise a non-state. The frame part of the state is taken as it is.
   static std::expected<TangentState, AnalysisError> of_cable_state(const model::Model& model,
-                                                                   const Results& results,
+                                                                   const CableStaticResults& state,
                                                                    const CableSolverOptions& element_options);
 
   /// @brief A saved construction stage with the frame stiffness of its staged working model.

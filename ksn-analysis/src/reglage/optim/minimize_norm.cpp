@@ -166,7 +166,10 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
 
   ScaledOptimum opt;
   if (objective == NormObjective::L2) {
-    auto l2 = solve_l2_working_set(n, w, eq.rows, ineq.rows);
+    // The weights were divided by s_w, so the objective and its added curvature are too.
+    QpCurvature curvature = problem.curvature;
+    for (double& c : curvature.matrix) c /= s_w * s_w;
+    auto l2 = solve_l2_working_set(n, w, eq.rows, ineq.rows, curvature);
     if (!l2) return std::unexpected(std::move(l2.error()));
     opt = {std::move(l2->x), std::move(l2->equality_multipliers), std::move(l2->inequality_multipliers), l2->kkt,
            l2->objective};

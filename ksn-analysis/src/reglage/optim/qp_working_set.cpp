@@ -64,12 +64,30 @@ std::optional<std::size_t> working_set_leaving(std::span<const double> multiplie
 
 std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::span<const double> w,
                                                            std::span<const ConstraintRow> eq,
-                                                           std::span<const ConstraintRow> ineq) {
+                                                           std::span<const ConstraintRow> ineq,
+                                                           const QpCurvature& curvature) {
   auto start = solve_lp_two_phase(encode_norm_lp(n, eq, ineq, LpObjective{}));
   if (!start) return std::unexpected(std::move(start.error()));
   std::vector<double> x = decode_split(start->primal, n);
-  std::vector<double> h(n);
-  for (std::size_t i = 0; i < n; ++i) h[i] = 2.0 * w[i] * w[i];
+  // The Hessian H (row-major) and the constant part q of the gradient H x + q.
+  std::vector<double> h(n * n, 0.0), q(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) h[i * n + i] = 2.0 * w[i] * w[i];
+  if (!curvature.matrix.empty()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double c = curvature.matrix[i * n + j];
+        h[i * n + j] += c;
+        q[i] -= c * curvature.centre[j];
+      }
+    }
+  }
+  const auto gradient = [&](std::span<const double> at) {
+    std::vector<double> g(q);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) g[i] += h[i * n + j] * at[j];
+    }
+    return g;
+  };
 
   const std::size_t m_e = eq.size();
   const std::size_t cap = qp_iteration_cap(n, m_e, ineq.size());
@@ -84,9 +102,10 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
     if (solves >= cap) return std::unexpected(OptimError{OptimError::PivotCap{"QP active set", cap}});
     const std::size_t k = n + m_e + working.size();
     std::vector<double> a(k * k, 0.0), rhs(k, 0.0);
+    const std::vector<double> g = gradient(x);
     for (std::size_t i = 0; i < n; ++i) {
-      a[i * k + i] = h[i];
-      rhs[i] = -h[i] * x[i];
+      for (std::size_t j = 0; j < n; ++j) a[i * k + j] = h[i * n + j];
+      rhs[i] = -g[i];
     }
     const auto place = [&](const ConstraintRow& row, std::size_t at) {
       for (std::size_t i = 0; i < n; ++i) {
@@ -134,12 +153,8 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
                                   sol.begin() + static_cast<std::ptrdiff_t>(n + m_e));
   out.inequality_multipliers.assign(ineq.size(), 0.0);
   for (std::size_t s = 0; s < working.size(); ++s) out.inequality_multipliers[working[s]] = sol[n + m_e + s];
-  std::vector<double> g(n);
-  double scale = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    g[i] = h[i] * x[i];
-    scale = std::max(scale, std::fabs(g[i]));
-  }
+  const std::vector<double> g = gradient(x);
+  const double scale = max_abs(g);
   auto kkt = verify_kkt(x, g, eq, ineq, out.equality_multipliers, out.inequality_multipliers, scale);
   if (!kkt) return std::unexpected(std::move(kkt.error()));
   out.kkt = *kkt;

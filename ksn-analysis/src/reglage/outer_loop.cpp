@@ -1,0 +1,232 @@
+// The reglage outer iteration: sequential solves of the linearised problem, each step damped
+// along an l1 merit, and under L2 a damped BFGS estimate of the goals' curvature.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ksn/analysis/reglage_paths.hpp"
+
+namespace ksn::analysis::reglage {
+namespace {
+
+using E = ReglageError;
+
+/// Halvings of a step before the least merit met is taken instead.
+constexpr std::size_t kMaxHalvings = 16;
+/// The share of the predicted merit decrease a damped step must reach.
+constexpr double kArmijo = 1e-4;
+/// The shortest step, relative to the factors, whose change of sensitivities updates the
+/// curvature estimate.
+constexpr double kCurvatureStep = 1e-6;
+/// The smallest relative merit decrease a step is judged by.
+constexpr double kMeritResolution = 1e-11;
+
+/// The objective as the optimiser reports it: Σ w|x| (L1), Σ (w x)² (L2), max w|x| (Linf).
+double objective_value(NormObjective objective, std::span<const double> w, std::span<const double> x) {
+  double f = 0.0;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    const double a = w[j] * std::fabs(x[j]);
+    switch (objective) {
+      case NormObjective::L1: f += a; break;
+      case NormObjective::L2: f += a * a; break;
+      case NormObjective::Linf: f = std::max(f, a); break;
+    }
+  }
+  return f;
+}
+
+/// The merit of a pass: the objective plus Σ π_i v_i, v_i the goal distance over the size the
+/// pass measured at its start (one function for every trial of the pass).
+struct Merit {
+  const LoopInput& in;
+  std::span<const double> sizes;
+  std::span<const double> penalty;
+
+  double violation_term(std::span<const double> y) const {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < penalty.size(); ++i) {
+      if (penalty[i] > 0.0) sum += penalty[i] * scaled_violation(in.problem.targets[i], y[i], sizes[i]);
+    }
+    return sum;
+  }
+  double operator()(std::span<const double> x, std::span<const double> y) const {
+    return objective_value(in.objective, in.problem.weights, x) + violation_term(y);
+  }
+};
+
+/// Powell's update of the penalties (objective units per unit of scaled violation): at least
+/// twice the size-weighted multiplier, which makes the step a descent direction of the merit,
+/// easing down towards it as the multipliers settle.
+void update_penalties(std::vector<double>& penalty, std::span<const double> multipliers,
+                      std::span<const double> sizes) {
+  for (std::size_t i = 0; i < penalty.size(); ++i) {
+    const double need = 2.0 * std::fabs(multipliers[i]) * sizes[i];
+    penalty[i] = std::isfinite(need) ? std::max(need, 0.5 * (penalty[i] + need)) : penalty[i];
+  }
+}
+
+/// The L2 Hessian estimate B of the Lagrangian, n × n row-major: diag(2 w²) at the start.
+struct Curvature {
+  std::size_t n = 0;
+  std::vector<double> b;
+  std::vector<double> diagonal;
+
+  explicit Curvature(std::span<const double> w) : n(w.size()), b(n * n, 0.0), diagonal(n) {
+    for (std::size_t j = 0; j < n; ++j) b[j * n + j] = diagonal[j] = 2.0 * w[j] * w[j];
+  }
+
+  /// C = B − diag(2 w²) about `centre`, the term the linearised problem adds.
+  QpCurvature added(std::span<const double> centre) const {
+    QpCurvature c{b, {centre.begin(), centre.end()}};
+    for (std::size_t j = 0; j < n; ++j) c.matrix[j * n + j] -= diagonal[j];
+    return c;
+  }
+
+  /// Damped BFGS (Powell): y is pulled towards B s where the measured curvature is weak or
+  /// negative, so B stays positive definite.
+  void update(std::span<const double> s, std::vector<double> y) {
+    std::vector<double> bs(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) bs[i] += b[i * n + j] * s[j];
+    }
+    double sbs = 0.0, sy = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      sbs += s[i] * bs[i];
+      sy += s[i] * y[i];
+    }
+    if (!(sbs > 0.0) || !std::isfinite(sy)) return;
+    if (sy < 0.2 * sbs) {
+      const double theta = 0.8 * sbs / (sbs - sy);
+      for (std::size_t i = 0; i < n; ++i) y[i] = theta * y[i] + (1.0 - theta) * bs[i];
+      sy = 0.2 * sbs;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) b[i * n + j] += y[i] * y[j] / sy - bs[i] * bs[j] / sbs;
+    }
+  }
+};
+
+/// The change of the Lagrangian's gradient from the last pass to this one at the last pass's
+/// multipliers: 2 w² s plus the multiplier-weighted change of the sensitivity rows (the bound
+/// rows are constant).
+std::vector<double> lagrangian_change(std::span<const double> w, std::span<const double> s,
+                                      std::span<const double> multipliers, const SensitivityRows& now,
+                                      const SensitivityRows& before) {
+  std::vector<double> y(s.size());
+  for (std::size_t j = 0; j < s.size(); ++j) y[j] = 2.0 * w[j] * w[j] * s[j];
+  for (std::size_t i = 0; i < multipliers.size(); ++i) {
+    if (multipliers[i] == 0.0) continue;
+    for (std::size_t j = 0; j < s.size(); ++j) y[j] += multipliers[i] * (now[i][j] - before[i][j]);
+  }
+  return y;
+}
+
+/// The step from the measured point towards `goal`, halved until the merit decreases enough;
+/// a trial whose re-analysis fails to find an equilibrium counts as no decrease. When no trial
+/// qualifies, the least merit met is taken.
+std::expected<Measurement, ReglageError> damped_step(const PathServices& path, const Merit& merit,
+                                                     const Measurement& at, std::span<const double> goal) {
+  const std::span<const double> x = at.factors;
+  const double phi0 = merit(x, at.observables);
+  // The merit's slope along the step is at most this: the objective is convex and the
+  // linearised violations vanish at the goal.
+  const double slope = objective_value(merit.in.objective, merit.in.problem.weights, goal) -
+                       objective_value(merit.in.objective, merit.in.problem.weights, x) -
+                       merit.violation_term(at.observables);
+  // A decrease the merit cannot resolve from the re-analysis' own rounding: the step is taken.
+  if (!(slope < -kMeritResolution * std::fabs(phi0))) return path.measure(goal);
+  std::optional<Measurement> best;
+  double best_phi = std::numeric_limits<double>::infinity();
+  std::optional<E> failure;
+  double alpha = 1.0;
+  std::vector<double> trial(x.size());
+  for (std::size_t t = 0; t <= kMaxHalvings; ++t, alpha *= 0.5) {
+    for (std::size_t j = 0; j < x.size(); ++j) trial[j] = t == 0 ? goal[j] : x[j] + alpha * (goal[j] - x[j]);
+    auto m = path.measure(trial);
+    if (!m) {
+      if (!std::holds_alternative<E::CableEquilibrium>(m.error().value)) return m;
+      failure = std::move(m.error());
+      continue;
+    }
+    const double phi = merit(trial, m->observables);
+    const bool enough = slope < 0.0 ? phi <= phi0 + kArmijo * alpha * slope : phi < phi0;
+    if (enough) return m;
+    if (phi < best_phi) {
+      best_phi = phi;
+      best = std::move(*m);
+    }
+  }
+  if (best) return std::move(*best);
+  return std::unexpected(std::move(*failure));
+}
+
+}  // namespace
+
+std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in) {
+  const ResolvedProblem& p = in.problem;
+  const std::size_t n = p.unknowns.size();
+  auto first = path.measure(std::vector<double>(n, 0.0));
+  if (!first) return std::unexpected(std::move(first.error()));
+  Measurement m = std::move(*first);
+  std::vector<double> trace;
+  double drift = std::numeric_limits<double>::infinity();
+  std::size_t passes = 0;
+  std::vector<double> penalty(p.targets.size(), 0.0);
+  const bool curved = !path.exact && in.objective == NormObjective::L2;
+  Curvature curvature(p.weights);
+  // The last pass's point, rows and multipliers, for the curvature update.
+  SensitivityRows before;
+  std::vector<double> x_before, nu_before;
+  for (;;) {
+    if (passes >= in.options.max_outer) {
+      const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
+      return std::unexpected(E{E::NotConverged{passes, v, drift, std::move(trace)}});
+    }
+    auto rows = path.sensitivities(m);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (curved && !before.empty()) {
+      std::vector<double> s(n);
+      double s_max = 0.0, x_max = 1.0;
+      for (std::size_t j = 0; j < n; ++j) {
+        s[j] = m.factors[j] - x_before[j];
+        s_max = std::max(s_max, std::fabs(s[j]));
+        x_max = std::max(x_max, std::fabs(m.factors[j]));
+      }
+      // Over a very short step the change of the sensitivities is mostly the re-analysis'
+      // rounding, which would read as a huge curvature.
+      if (s_max > kCurvatureStep * x_max) {
+        curvature.update(s, lagrangian_change(p.weights, s, nu_before, *rows, before));
+      }
+    }
+    auto pass = optimise_pass(in, *rows, m.observables, m.factors,
+                              curved ? curvature.added(m.factors) : QpCurvature{});
+    if (!pass) return std::unexpected(std::move(pass.error()));
+    double step = 0.0, size = 1.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      step = std::max(step, std::fabs(pass->factors[j] - m.factors[j]));
+      size = std::max(size, std::fabs(pass->factors[j]));
+    }
+    drift = step / size;
+    std::vector<double> nu = net_multipliers(pass->solution, pass->optim, p.targets.size(), n).first;
+    update_penalties(penalty, nu, m.sizes);
+    // An exact linearisation lands on its answer; a step at the drift bound is too small for
+    // the merit to tell apart from rounding.
+    std::expected<Measurement, ReglageError> next =
+        path.exact || drift <= in.options.tol_drift_rel
+            ? path.measure(pass->factors)
+            : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
+    if (!next) return std::unexpected(std::move(next.error()));
+    x_before = std::move(m.factors);
+    before = std::move(*rows);
+    nu_before = std::move(nu);
+    m = std::move(*next);
+    const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
+    trace.push_back(v);
+    ++passes;
+    if (drift <= in.options.tol_drift_rel && v <= in.options.tol_feas_rel) {
+      return loop_result(in, std::move(m), *pass, passes, v, std::move(trace));
+    }
+  }
+}
+
+}  // namespace ksn::analysis::reglage
