@@ -159,7 +159,7 @@ std::string constraint_label(const RowOrigin& origin, std::span<const ReglageTar
 
 std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, const SensitivityRows& rows,
                                                        std::span<const double> y, std::span<const double> x,
-                                                       QpCurvature curvature) {
+                                                       const QpCurvature& curvature) {
   const ResolvedProblem& p = in.problem;
   // A near-singular tangent shows as non-finite rows; they must not reach the rank test.
   for (const std::vector<double>& row : rows) {
@@ -176,8 +176,7 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
     return std::unexpected(std::move(rank.error()));
   }
   OptimProblem optim = build_optim_problem(p.unknowns.size(), p.weights, p.bounds, rows, p.targets, y, x);
-  optim.curvature = std::move(curvature);
-  auto solution = minimize_norm(optim, in.objective);
+  auto solution = minimize_norm(optim, in.objective, curvature);
   if (!solution) {
     if (const auto* inf = std::get_if<OptimError::Infeasible>(&solution.error().value)) {
       std::vector<std::string> labels;

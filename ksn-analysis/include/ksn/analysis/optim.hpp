@@ -15,7 +15,10 @@ namespace ksn::analysis {
 /// (all-zero rows are dropped when consistent, reported otherwise); L1 and Linf run the
 /// two-phase simplex and pass the encoding check and the subgradient certificates, L2 runs
 /// the working-set method; every answer passes the KKT verification at 1e-9. Multipliers and
-/// the objective are returned unscaled.
-std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective);
+/// the objective are returned unscaled. Under L2, `curvature` is added to the minimised
+/// Σ (w x)², which stays the reported objective (diag(2 w²) + C must be positive definite);
+/// L1 and Linf ignore it.
+std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective,
+                                                       const QpCurvature& curvature = {});
 
 }  // namespace ksn::analysis

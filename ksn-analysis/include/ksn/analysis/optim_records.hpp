@@ -76,9 +76,6 @@ struct OptimProblem {
   std::vector<ConstraintRow> equalities;
   std::vector<ConstraintRow> inequalities;
   std::size_t unknown_count = 0;
-  /// L2 only, ignored by L1 and Linf: added to the minimised Σ (w x)², which stays the
-  /// reported objective. diag(2 w²) + C must be positive definite.
-  QpCurvature curvature;
 };
 
 /// A certified optimum.

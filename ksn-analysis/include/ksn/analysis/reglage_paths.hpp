@@ -211,7 +211,7 @@ struct PassOutcome {
 /// (L2 only) is added to the objective of the linearised problem.
 std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, const SensitivityRows& rows,
                                                        std::span<const double> y, std::span<const double> x,
-                                                       QpCurvature curvature = {});
+                                                       const QpCurvature& curvature = {});
 
 /// @brief The largest scaled violation over all targets (NaN never replaces the maximum).
 double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y,

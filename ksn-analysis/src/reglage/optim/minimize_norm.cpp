@@ -152,7 +152,8 @@ std::vector<double> unscale(const ScaledRows& rows, const std::vector<double>& s
 
 }  // namespace
 
-std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective) {
+std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective,
+                                                       const QpCurvature& added) {
   const std::size_t n = problem.unknown_count;
   const double s_w = problem.weights.empty() ? 1.0 : *std::max_element(problem.weights.begin(), problem.weights.end());
   std::vector<double> w(problem.weights);
@@ -167,7 +168,7 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
   ScaledOptimum opt;
   if (objective == NormObjective::L2) {
     // The weights were divided by s_w, so the objective and its added curvature are too.
-    QpCurvature curvature = problem.curvature;
+    QpCurvature curvature = added;
     for (double& c : curvature.matrix) c /= s_w * s_w;
     auto l2 = solve_l2_working_set(n, w, eq.rows, ineq.rows, curvature);
     if (!l2) return std::unexpected(std::move(l2.error()));
