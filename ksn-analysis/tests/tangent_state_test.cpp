@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,68 @@ TEST(TangentOfCableState, RefusesInOrderAndCouplesTheCables) {
   ASSERT_EQ(t.op.n(), 3u);
   expect_same_matrix(t.op, solver::CscMatrix::from_triplets(3, 3, triplets).value());
   EXPECT_GT(t.op.values()[0], 0.0);
+}
+
+TEST(TangentOfCableState, IsLinearisedAtTheLengthsItsStateWasSolvedWith) {
+  // A reglage or a form finding hands back a state solved at lengths of its own: the tangent
+  // must be that of the state's cables, not of the model's unadjusted ones.
+  const model::Model m = catenary_model();
+  model::Model adjusted = m;
+  adjusted.cables[0].l0 -= 0.5;
+  const CableStaticResults solved = solve_cable_static(adjusted, {}).value();
+  const TangentState t = TangentState::of_cable_state(m, solved, {}).value();
+  expect_same_matrix(t.op, TangentState::of_cable_state(adjusted, solved, {}).value().op);
+  // The model's own lengths at the same displaced anchors give another matrix.
+  const model::ModelIndex index = m.validate().value();
+  const assembly::DofMap dofs = assembly::DofMap::build(m, index).value();
+  const auto unadjusted = cable_states_at(m.cables, index.nodes, model_node_positions(m.nodes),
+                                          solved.results.cases[0].u_full, {})
+                              .value();
+  const solver::CscMatrix no_frame = solver::CscMatrix::from_triplets(dofs.n_free, dofs.n_free, {}).value();
+  const solver::CscMatrix wrong =
+      solver::CscMatrix::from_triplets(3, 3,
+                                       coupled_tangent_triplets(no_frame, unadjusted,
+                                                                assembly::support_frames(m, index), dofs))
+          .value();
+  EXPECT_GT(std::fabs(wrong.values()[0] - t.op.values()[0]), 1e-3 * std::fabs(t.op.values()[0]));
+}
+
+TEST(TangentOfCableState, RefusesAStateOfAnotherStructure) {
+  const model::Model m = catenary_model();
+  const CableStaticResults solved = solve_cable_static(m, {}).value();
+  // An inextensible catenary keeps its shape under any weight: a moved anchor is what changes it.
+  model::Model moved = m;
+  moved.nodes[2].pos.z = -1.0;
+  const std::string prefix = "assembly error: unsupported: of_cable_state: ";
+  struct Case {
+    const char* name;
+    CableStaticResults state;
+    std::string text;
+  };
+  CableStaticResults missing = solved, swapped = solved, extra = solved;
+  missing.cables.pop_back();
+  std::swap(swapped.cables[0], swapped.cables[1]);
+  extra.cables.push_back(solved.cables[0]);
+  const std::string foreign = " — the results do not belong to this model";
+  const std::vector<Case> cases = {
+      {"a row missing", missing, prefix + "the state's cable rows do not list the model's cable elements in order (row "
+                                          "1 should be cable 2)" + foreign},
+      {"rows out of order", swapped, prefix + "the state's cable rows do not list the model's cable elements in order "
+                                              "(row 0 should be cable 1)" + foreign},
+      {"a row too many", extra, prefix + "the state has 3 cable rows for 2 cable elements" + foreign},
+      {"solved with the middle node elsewhere", solve_cable_static(moved, {}).value(),
+       prefix + "the state is not in equilibrium for this model"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto refused = TangentState::of_cable_state(m, c.state, {});
+    ASSERT_FALSE(refused.has_value());
+    const std::string text = refused.error().message();
+    EXPECT_EQ(text.substr(0, c.text.size()), c.text);
+  }
+  // The residual is named where it acts, the free middle node.
+  EXPECT_NE(TangentState::of_cable_state(m, cases.back().state, {}).error().message().find("on node 3 dof "),
+            std::string::npos);
 }
 
 /// A snapshot of the beam's first five bars on the pin and an added support at node 6,

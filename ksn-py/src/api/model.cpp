@@ -424,7 +424,8 @@ constexpr Member model_members[] = {
         "tangent at the converged geometry, each cable at the unstrained length the state was solved with (a\n"
         "reglage's or a form finding's adjusted lengths, from their `state()`). A state whose cables, re-solved\n"
         "at its displaced anchors, leave a force it does not hold (a state of another structure) is refused\n"
-        "naming the residual; the frame part of the state is taken as it is. Returns a `TangentState`."),
+        "naming the residual. The loads of the state are not checked against the model's (a reglage's state carries\n"
+        "its adjusted load amplitudes). Returns a `TangentState`."),
     method<"Model.cable_influence_about(tangent, node, comp, load_nodes, load_comp=2)", cable_influence_about>(
         "Displacement influence line of translation `comp` (0..2) of `node` for unit global forces of component\n"
         "`load_comp` at each of `load_nodes`, about the cable state of `tangent` (one solve, by reciprocity)."),

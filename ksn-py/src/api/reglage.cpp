@@ -64,7 +64,8 @@ constexpr Member reglage_results_members[] = {
     property<"ReglageResults.factors", rg_factors>(
         "Converged factors in `unknowns` order: case amplitudes, cable unstrained-length changes."),
     property<"ReglageResults.observables", rg_observables>(
-        "Final observables measured on the re-analysed state, `targets` order."),
+        "Final observables measured on the re-analysed state, `targets` order; a \"cable_tension\" target's is the\n"
+        "cable's horizontal tension H, not its chord tension."),
     property<"ReglageResults.objective", rg_objective>("The chosen norm of the weighted factors."),
     property<"ReglageResults.iterations", rg_iterations>(
         "Outer passes performed, each one optimisation and one re-analysis."),
@@ -81,7 +82,8 @@ constexpr Member reglage_results_members[] = {
         "`(stationarity, primal, dual, complementarity)` residuals of the last optimisation."),
     method<"ReglageResults.state()", rg_state>(
         "A new `CableStaticResults` built from a copy of the final cable-path equilibrium; `None` on the linear\n"
-        "path."),
+        "path. Its cable rows keep the adjusted unstrained lengths, at which `Model.tangent_of_cable_state`\n"
+        "linearises it."),
 };
 
 }  // namespace

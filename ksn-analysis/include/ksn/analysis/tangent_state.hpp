@@ -77,7 +77,9 @@ struct TangentState {
   /// Refuses a state whose cable rows do not list the model's cables in order, and a state
   /// whose cables, so re-solved, do not give back the forces it holds (a residual above 1e-6 of
   /// its largest cable force at a free DOF): a state of another structure, whose tangent would
-  /// linearise a non-state. The frame part of the state is taken as it is.
+  /// linearise a non-state. The frame part of the state is taken as it is: the frame is linear,
+  /// so its stiffness does not depend on the state, and the loads are not checked because a
+  /// reglage's state carries its own adjusted load amplitudes.
   static std::expected<TangentState, AnalysisError> of_cable_state(const model::Model& model,
                                                                    const CableStaticResults& state,
                                                                    const CableSolverOptions& element_options);
