@@ -15,10 +15,10 @@ std::size_t index(SpanChannel ch) { return static_cast<std::size_t>(ch); }
 
 /// Σ_j d_j · j!/(j+k)! · t^(j+k) for t > 0, else 0: the k-fold integral from 0 of the
 /// polynomial Σ d_j t^j switched on at t = 0.
-double switched_on(const std::array<double, 3>& d, int k, double t) {
+double switched_on(const std::array<double, kSpanPowers>& d, int k, double t) {
   if (!(t > 0.0)) return 0.0;
   double sum = 0.0;
-  for (int j = 0; j < 3; ++j) {
+  for (int j = 0; j < static_cast<int>(kSpanPowers); ++j) {
     double factor = 1.0;  // j!/(j+k)!
     for (int i = j + 1; i <= j + k; ++i) factor /= static_cast<double>(i);
     double power = 1.0;
@@ -31,7 +31,7 @@ double switched_on(const std::array<double, 3>& d, int k, double t) {
 /// The k-fold integral (k ≥ 1) along the bar, from the origin to ξ·L, of one channel's
 /// density: for a line load, k = 1 is the load resultant up to ξ and k = 2 its moment.
 double repeated_integral(const SpanTerm& term, SpanChannel ch, int k, double xi, double l) {
-  const std::array<double, 3>& c = term.c[index(ch)];
+  const std::array<double, kSpanPowers>& c = term.c[index(ch)];
   if (term.point) {
     // A point value V is the density V·δ(x − a·L).
     if (k == 1) return xi > term.a ? c[0] : 0.0;
@@ -43,7 +43,9 @@ double repeated_integral(const SpanTerm& term, SpanChannel ch, int k, double xi,
   // The density on [a, b] is the polynomial switched on at a minus the same polynomial,
   // re-expanded about b, switched on at b.
   const double h = term.b - term.a;
-  const std::array<double, 3> at_b = {c[0] + c[1] * h + c[2] * h * h, c[1] + 2.0 * c[2] * h, c[2]};
+  const std::array<double, kSpanPowers> at_b = {c[0] + c[1] * h + c[2] * h * h + c[3] * h * h * h,
+                                                c[1] + 2.0 * c[2] * h + 3.0 * c[3] * h * h,
+                                                c[2] + 3.0 * c[3] * h, c[3]};
   double lk = 1.0;
   for (int i = 0; i < k; ++i) lk *= l;
   return lk * (switched_on(c, k, xi - term.a) - switched_on(at_b, k, xi - term.b));
@@ -51,8 +53,8 @@ double repeated_integral(const SpanTerm& term, SpanChannel ch, int k, double xi,
 
 /// True when the term puts anything on channel `ch`.
 bool carries(const SpanTerm& term, SpanChannel ch) {
-  const std::array<double, 3>& c = term.c[index(ch)];
-  return nonzero(c[0]) || (!term.point && (nonzero(c[1]) || nonzero(c[2])));
+  const std::array<double, kSpanPowers>& c = term.c[index(ch)];
+  return nonzero(c[0]) || (!term.point && (nonzero(c[1]) || nonzero(c[2]) || nonzero(c[3])));
 }
 
 /// Transverse displacement and slope (d/dx) in one bending plane: `force` the load channel,
@@ -213,7 +215,11 @@ double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, doubl
         sum += x(SpanChannel::Fy, 2, xi) - xi * x(SpanChannel::Fy, 2, 1.0) +
                x(SpanChannel::Fy, 1, 1.0) * (l / 2.0) * xi * (1.0 - xi);
         break;
-      default:  // no term carries a torque
+      case 3:
+        // The end value is the origin's −Mx; statics from the origin takes the torque up to ξ.
+        sum -= x(SpanChannel::Tx, 1, xi);
+        break;
+      default:
         break;
     }
   }

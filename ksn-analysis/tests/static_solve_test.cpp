@@ -151,8 +151,8 @@ Textbook restrained_thermal() {
           }};
 }
 
-// A free bar on a uniform Winkler bed under a uniform load sinks without bending; the bed's
-// share of the load shows in the reactions at the bar's nodes.
+// A free bar on a uniform Winkler bed under a uniform load sinks without bending; the bed
+// carries the load along the bar, so the bar's ends carry nothing and no node reacts.
 Textbook winkler_bed() {
   constexpr double kBed = 5e6;  // N/m2
   model::Model m = straight_beam(kL, 1);
@@ -164,7 +164,11 @@ Textbook winkler_bed() {
               {"uniform settlement q/k", disp(0, 1, UZ), -kQ / kBed},
               {"far end settles alike", disp(0, 2, UZ), -kQ / kBed},
               {"no rotation", disp(0, 1, RY), 0.0, kQ / kBed / kL},
-              {"bed reaction qL/2 at each node", reaction(0, 2, UZ), kQ * kL / 2},
+              {"no reaction at an end the bed holds", reaction(0, 2, UZ), 0.0, kQ * kL},
+              {"no shear at the end", internal(0, 0, ForceComponent::Tz, 0.0), 0.0, kQ * kL},
+              {"no shear at a quarter", internal(0, 0, ForceComponent::Tz, 0.25), 0.0, kQ * kL},
+              {"no bending at mid-span", internal(0, 0, ForceComponent::My, 0.5), 0.0, kQ * kL * kL},
+              {"the span sinks alike", span_disp(0, 0, UZ, 0.3), -kQ / kBed},
           }};
 }
 

@@ -17,12 +17,15 @@ elements::Mat12 local_stiffness(const model::SectionKind& kind, double e, double
   return elements::variable_section_local_stiffness(kind, e, g, l);
 }
 
-/// Local Winkler matrix of the bar's foundation; zones replace a uniform soil.
-std::optional<elements::Mat12> soil_stiffness(const model::Bar& bar, double l) {
-  if (!bar.soil_zones.empty()) return elements::winkler_zone_stiffness(bar.soil_zones, l);
+/// The bar's Winkler bed; zones replace a uniform soil.
+std::optional<BarBed> bar_bed(const model::Bar& bar, double l) {
+  if (!bar.soil_zones.empty()) {
+    return BarBed{elements::winkler_zone_stiffness(bar.soil_zones, l), bar.soil_zones};
+  }
   if (bar.soil) {
     const model::SoilProps& s = *bar.soil;
-    return elements::winkler_uniform_stiffness(s.kfx, s.kfy, s.kfz, s.kmx, l);
+    return BarBed{elements::winkler_uniform_stiffness(s.kfx, s.kfy, s.kfz, s.kmx, l),
+                  {model::SoilZone{s, l}}};
   }
   return std::nullopt;
 }
@@ -69,8 +72,9 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
     el.ecc_link = elements::eccentric_link_matrix(bar.ecc_or, bar.ecc_ex);
     kg = mat12_congruence(kg, *el.ecc_link);
   }
-  if (const auto soil = soil_stiffness(bar, l)) {
-    const elements::Mat12 ks = elements::local_to_global(*soil, r);
+  el.bed = bar_bed(bar, l);
+  if (el.bed) {
+    const elements::Mat12 ks = elements::local_to_global(el.bed->k_local, r);
     for (std::size_t i = 0; i < ks.data.size(); ++i) kg.data[i] += ks.data[i];
   }
   el.k_global = rotate_to_support_frames(kg, frames, el.node_or, el.node_ex);

@@ -114,18 +114,10 @@ std::expected<CorotElement, CorotError> element_of(const model::Model& m,
 
 /// The bar's Winkler matrix in global axes on its prepared frame; absent when every entry
 /// is exactly zero (NaN counts as non-zero).
-std::optional<elements::Mat12> soil_of(const model::Bar& bar, const assembly::BarElement& prepared) {
-  elements::Mat12 local;
-  if (!bar.soil_zones.empty()) {
-    local = elements::winkler_zone_stiffness(bar.soil_zones, prepared.frame.length);
-  } else if (bar.soil) {
-    local = elements::winkler_uniform_stiffness(bar.soil->kfx, bar.soil->kfy, bar.soil->kfz,
-                                                bar.soil->kmx, prepared.frame.length);
-  } else {
-    return std::nullopt;
-  }
-  for (const double v : local.data) {
-    if (!(v == 0.0)) return elements::local_to_global(local, prepared.frame.rotation());
+std::optional<elements::Mat12> soil_of(const assembly::BarElement& prepared) {
+  if (!prepared.bed) return std::nullopt;
+  for (const double v : prepared.bed->k_local.data) {
+    if (!(v == 0.0)) return elements::local_to_global(prepared.bed->k_local, prepared.frame.rotation());
   }
   return std::nullopt;
 }
@@ -189,7 +181,7 @@ std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
     const model::Bar& bar = m.bars[bar_record.bar];
     const std::vector<std::size_t> released = assembly::released_dofs(bar.releases);
     CorotElement element = condense_corot_element(std::move(*el), released);
-    element.k_soil = soil_of(bar, bar_record);
+    element.k_soil = soil_of(bar_record);
 
     const auto eq = dofs->element_equations(element.n1, element.n2);
     std::vector<CorotScatter> scatter;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dense_system.hpp"
+#include "ksn/analysis/bed_share.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
 
@@ -195,6 +196,10 @@ std::expected<std::vector<elements::Vec12>, AnalysisError> bar_force_history(
       double s = 0.0;
       for (std::size_t j = 0; j < 12; ++j) s += el->k_local(i, j) * local[j];
       f[i] = s;
+    }
+    if (el->bed) {
+      const elements::Vec12 bed = bed_end_forces(*el->bed, local);
+      for (std::size_t i = 0; i < 12; ++i) f[i] += bed[i];
     }
     out.push_back(f);
   }

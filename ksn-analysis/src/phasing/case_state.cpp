@@ -83,7 +83,7 @@ void add_span_terms(BarState& target, std::span<const SpanTerm> terms, double co
       continue;
     }
     for (std::size_t ch = 0; ch < kSpanChannels; ++ch) {
-      for (std::size_t j = 0; j < 3; ++j) same->c[ch][j] += coef * term.c[ch][j];
+      for (std::size_t j = 0; j < kSpanPowers; ++j) same->c[ch][j] += coef * term.c[ch][j];
     }
   }
 }

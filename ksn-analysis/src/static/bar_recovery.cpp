@@ -1,4 +1,5 @@
 // End displacements and end forces of one bar from the displacements of its nodes.
+#include "ksn/analysis/bed_share.hpp"
 #include "ksn/analysis/recovery.hpp"
 
 namespace ksn::analysis {
@@ -26,6 +27,10 @@ BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec1
     double sum = 0.0;
     for (std::size_t c = 0; c < 12; ++c) sum += el.k_local(r, c) * out.d_local[c];
     out.f_stiff[r] = sum;
+  }
+  if (el.bed) {
+    const elements::Vec12 bed = bed_end_forces(*el.bed, out.d_local);
+    for (std::size_t r = 0; r < 12; ++r) out.f_stiff[r] += bed[r];
   }
   elements::Vec12 f_g{};
   for (std::size_t b = 0; b < 4; ++b) {
@@ -60,6 +65,7 @@ BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id,
   bf.ea = el.e * el.sx;
   bf.gasy = el.sy_mid ? el.g * *el.sy_mid : 0.0;
   bf.gasz = el.sz_mid ? el.g * *el.sz_mid : 0.0;
+  if (el.bed) bf.span_terms = bed_span_terms(*el.bed, f.d_local, el.frame.length);
   return bf;
 }
 

@@ -127,7 +127,10 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
     }
     BarForces bf = bar_forces_record(el, model.bars[el.bar].id, f, bar_loads[el.bar]);
     if (span) bf.span_load = (*span)[el.bar];
-    if (terms) bf.span_terms = std::move((*terms)[el.bar]);
+    if (terms) {
+      std::vector<SpanTerm>& loads = (*terms)[el.bar];
+      bf.span_terms.insert(bf.span_terms.begin(), loads.begin(), loads.end());
+    }
     out.bar_forces.push_back(bf);
   }
   const std::size_t m = std::min(full.size(), h.size());

@@ -49,7 +49,8 @@ struct SpanLoadMaps {
 struct BarEndForces {
   /// Local end displacements.
   elements::Vec12 d_local{};
-  /// k_local · d_local (releases condensed; no soil, offsets or frames).
+  /// k_local · d_local plus the bed's share `bed_end_forces` (releases condensed; no
+  /// offsets or frames).
   elements::Vec12 f_stiff{};
   /// The element's forces on its two nodes, global axes.
   elements::Vec12 f_node{};
@@ -74,8 +75,8 @@ std::array<double, 6> node_displacements_from_solution(
 BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g);
 
 /// @brief The recovered state of one bar without span loads: local end forces `f.f_stiff`
-/// minus the case's end-load terms, local end displacements, and the length and rigidities
-/// of its element.
+/// minus the case's end-load terms, local end displacements, the length and rigidities of
+/// its element, and the pressure of its bed as in-span terms (`bed_span_terms`).
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
                             const elements::Vec12& end_loads);
 

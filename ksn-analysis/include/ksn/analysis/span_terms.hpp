@@ -1,6 +1,7 @@
 // In-span terms of a bar: the loads on part of a bar or at one point of it (concentrated
-// forces, partial-span line loads, non-uniform imposed strains, dislocations), whose effect
-// between the ends neither the end forces nor the span-load polynomial carries.
+// forces, partial-span line loads, non-uniform imposed strains, dislocations) and the
+// pressure of a Winkler bed, whose effect between the ends neither the end forces nor the
+// span-load polynomial carries.
 #pragma once
 
 #include <array>
@@ -27,8 +28,12 @@ enum class SpanChannel : std::uint8_t {
   EpsInt,  ///< imposed axial strain, the single integral of this density
   KyInt,   ///< imposed curvature with w'', the double integral of this density
   KzInt,   ///< imposed curvature with v'', the double integral of this density
+  Tx,      ///< torque about local x (N·m/m); it enters Mx, not the twist
 };
-inline constexpr std::size_t kSpanChannels = 12;
+inline constexpr std::size_t kSpanChannels = 13;
+
+/// Coefficients of a segment's density per channel: up to the cubic of a bed's pressure.
+inline constexpr std::size_t kSpanPowers = 4;
 
 /// One in-span term of a bar in one state. A term is linear in its values, so a
 /// combination of states carries each state's terms scaled by its coefficient.
@@ -39,15 +44,16 @@ struct SpanTerm {
   double a = 0.0;
   double b = 0.0;
   /// Per channel: a point term's value in [0]; a segment's density as
-  /// c0 + c1·(ξ − a) + c2·(ξ − a)², per metre of bar.
-  std::array<std::array<double, 3>, kSpanChannels> c{};
+  /// c0 + c1·(ξ − a) + c2·(ξ − a)² + c3·(ξ − a)³, per metre of bar.
+  std::array<std::array<double, kSpanPowers>, kSpanChannels> c{};
 
   /// The same term with every value multiplied by `s`.
   SpanTerm scaled(double s) const;
 };
 
 /// @brief Correction to the internal force `comp` (0..5: N, Ty, Tz, Mx, My, Mz, N
-/// tension-positive) at `xi` that the terms add to the interpolation of the end forces.
+/// tension-positive) at `xi` that the terms add to the interpolation of the end forces (to
+/// the origin value −Mx for the torque).
 /// @param[in] length bar length L (m)
 double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, double xi,
                         double length);
@@ -63,7 +69,8 @@ struct SpanRigidities {
 
 /// @brief Corrections to the six local displacements u, v, w, θx, θy, θz at `xi`: the
 /// clamped-end response of each term beyond what the end interpolation, the uniform
-/// span-load deflection and the shear terms of the end forces already hold.
+/// span-load deflection and the shear terms of the end forces already hold. A distributed
+/// torque leaves the twist to the end interpolation (no torsional rigidity is held here).
 std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
                                       const SpanRigidities& rig);
 

@@ -33,6 +33,17 @@ struct BarTopology {
   elements::BarFrame frame;
 };
 
+/// @brief The Winkler bed under one bar: its local matrix on the bar's node DOFs and its
+/// moduli stretch by stretch, from which the bed's pressure along the bar is read.
+struct BarBed {
+  /// Consistent local matrix of the bed (cubic Hermite in bending, linear axially and in
+  /// torsion), on the end DOFs before rotation; not condensed for releases.
+  elements::Mat12 k_local;
+  /// The moduli by stretch: zone i spans from the previous `x_end` (0 for the first) to its
+  /// own, both clamped to [0, L]; a uniform bed is one zone reaching L.
+  std::vector<model::SoilZone> zones;
+};
+
 /// @brief One bar of a prepared model. Matrices are 12x12 by rows in local DOF order
 /// (origin node then extremity node); nothing changes after construction.
 struct BarElement {
@@ -68,6 +79,8 @@ struct BarElement {
   std::vector<elements::ReleasedDof> release_data;
   /// Local stiffness after condensation, before rotation, end offsets, soil or frames.
   elements::Mat12 k_local;
+  /// The bar's Winkler bed (zones before uniform soil); absent without soil.
+  std::optional<BarBed> bed;
   /// Rigid link of the end offsets (global node DOFs to global bar-end DOFs).
   std::optional<elements::Mat12> ecc_link;
   /// Final stiffness in the global node DOFs, in the support frames of both nodes.
