@@ -61,3 +61,39 @@ def test_meaningful_inputs_are_unchanged():
     assert spectrum().sa(0.0) == pytest.approx(3.0 * 1.2)
     # One axle on the support reaction's line -(1 - x/L): from 0 to -100.
     assert line().moving_load_extreme([(0.0, 100.0)], 10) == pytest.approx((0.0, -100.0), abs=1e-9)
+
+
+def bedded_beam():
+    m = kestrane.Model("spatiale")
+    for x in (0.0, 2.0, 4.0):
+        m.add_node(x, 0.0, 0.0)
+    m.add_section(sx=0.01, ix=1e-4, iy=1e-4, iz=1e-4)
+    m.add_material(2.1e11)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(3, fz=-1e3)
+    return m
+
+
+MODEL = "model error: "
+SUPPORT_REFUSALS = [
+    (lambda m: m.bar_soil(2, kfz=-1e5), lambda m: m.solve(), MODEL + "bar 2 soil kfz must be >= 0 (got -100000)"),
+    (lambda m: m.bar_soil_zones(1, [[0.0, 0.0, 1e5, 0.0, 1.0], [0.0, -3.0, 1e5, 0.0, 2.0]]), lambda m: m.solve(),
+     MODEL + "bar 1 soil zone 1 kfy must be >= 0 (got -3)"),
+    (lambda m: m.elastic_support(3, kz=-1e5), lambda m: m.solve(),
+     MODEL + "support at node 3 stiffness kdz must be >= 0 (got -100000)"),
+    (lambda m: m.elastic_full_support(3, [0.0] * 11 + [-2.0] + [0.0] * 9), lambda m: m.solve(),
+     MODEL + "support at node 3 coupled stiffness term 11 must be >= 0 (got -2)"),
+    (lambda m: m.unilateral_support(3, "dz", sign=0.0), lambda m: m.solve_uplift(),
+     MODEL + "support at node 3 unilateral sign dz must be non-zero (+1: reaction >= 0, -1: reaction <= 0) (got 0)"),
+]
+
+
+@pytest.mark.parametrize("declare, solve, text", SUPPORT_REFUSALS)
+def test_supports_and_beds_without_meaning_are_refused_naming_the_field(declare, solve, text):
+    m = bedded_beam()
+    declare(m)
+    with pytest.raises(ValueError) as e:
+        solve(m)
+    assert str(e.value).endswith(text)

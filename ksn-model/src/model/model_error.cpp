@@ -55,6 +55,9 @@ struct Text {
   std::string operator()(const ModelError::NotFinite& e) const {
     return format("{} is not finite (got {})", e.item, e.value);
   }
+  std::string operator()(const ModelError::Meaningless& e) const {
+    return format("{} must be {} (got {})", e.item, e.rule, e.value);
+  }
 };
 
 }  // namespace

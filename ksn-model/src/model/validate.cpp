@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "finite_check.hpp"
+#include "meaning_check.hpp"
 #include "ksn/model/text_escape.hpp"
 #include "ksn/model/model.hpp"
 #include "ksn/model/section_props.hpp"
@@ -450,6 +451,7 @@ std::expected<ModelIndex, ModelError> Model::validate() const {
     if (!index->node(s.node)) return std::unexpected(ModelError{ModelError::SupportMissingNode{s.node}});
   }
   if (auto r = check_finite_structure(*this); stop(r)) return std::unexpected(r.error());
+  if (auto r = check_meaningful_structure(*this); stop(r)) return std::unexpected(r.error());
   if (auto r = check_cables(*this, *index, len_tol); stop(r)) return std::unexpected(r.error());
   if (auto r = check_translation_restraint(*this); stop(r)) return std::unexpected(r.error());
   for (const LoadCase& lc : load_cases) {

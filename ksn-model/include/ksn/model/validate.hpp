@@ -16,7 +16,7 @@ namespace ksn::model {
 
 struct Model;
 
-/// The first validation failure of a model (variants in this order, codes 0..13).
+/// The first validation failure of a model (variants in this order, codes 0..14).
 struct ModelError {
   struct BarMissingNode { Id bar; Id node; };
   struct BarMissingSection { Id bar; Id section; };
@@ -35,11 +35,14 @@ struct ModelError {
   struct RigidBodyTranslation {};
   /// `item` names the record and its field, e.g. "node 3 coordinate y".
   struct NotFinite { std::string item; double value; };
+  /// A finite number without physical meaning: `item` as in `NotFinite`, `rule` what it must
+  /// be, e.g. ">= 0".
+  struct Meaningless { std::string item; std::string rule; double value; };
 
   using Variant = std::variant<BarMissingNode, BarMissingSection, BarMissingMaterial,
                                SupportMissingNode, LoadCaseMissing, Duplicate, ZeroLength,
                                SectionInvalid, MaterialInvalid, Unsupported, CableMissingNode,
-                               CableInvalid, RigidBodyTranslation, NotFinite>;
+                               CableInvalid, RigidBodyTranslation, NotFinite, Meaningless>;
   Variant value;
 
   /// The text the user sees, e.g. "bar 3 references missing node 7".
