@@ -221,8 +221,8 @@ TEST(Uplift, IterationLimitsCablesAndReleasedRestraints) {
   add_decol(floating, 2, DY, +1.0);
   add_case(floating, 1, {model::BarUniform{model::LoadFrame::Global, 1, kQ, kQ, 0.0}});
   EXPECT_EQ(solve_static_uplift(floating).error().message(),
-            "model error: no support or Winkler foundation restrains any translation: the "
-            "structure has a rigid-body translation mode (singular stiffness)");
+            "load case 1: every compression-only support lifts off (node 1 dx, node 1 dy, node 2 dy) "
+            "and the structure is left free to move");
 }
 
 TEST(Uplift, WithoutManagedDofsTheLinearSolveIsReturned) {

@@ -94,6 +94,9 @@ struct AnalysisError {
   /// A staged activation or removal (`where`: the event or stage list) naming a bar the model
   /// lacks, or (`support`) a node that carries no support of the model.
   struct UnknownStageId { std::string where; bool support = false; std::int64_t id = 0; };
+  /// Nonlinear supports or soil of a load case that cannot hold the structure in one
+  /// position; `what` says which of them lift off or yield and what is left.
+  struct SupportsGiveWay { std::int64_t load_case = 0; std::string what; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -105,7 +108,8 @@ struct AnalysisError {
                    CoupledNotConverged, RegimeGuard, SecondOrderIncrement, CorotationalIncrement,
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
                    PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
-                   InfluenceTargetMissing, InfluenceLineFoldsBack, TendonLossesRejected, UnknownStageId>;
+                   InfluenceTargetMissing, InfluenceLineFoldsBack, TendonLossesRejected, UnknownStageId,
+                   SupportsGiveWay>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

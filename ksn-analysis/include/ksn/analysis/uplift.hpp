@@ -1,6 +1,6 @@
 // Static analysis with compression-only (DECOL) supports and elastoplastic support yield
-// caps: an active-set loop that blocks, releases or loads each managed support DOF and
-// re-solves the modified model until no state changes.
+// caps: the contact set of each load case, each managed support DOF blocked, released or
+// loaded at its cap, and the model solved with it.
 #pragma once
 
 #include <cstddef>
@@ -36,15 +36,19 @@ struct UpliftPlasticResults {
 /// the load cases form a loading history through the plastic offsets, every returned case
 /// is non-superposable.
 ///
-/// Each iteration solves a copy of the model in which every managed DOF is blocked
-/// (carrying its offset), released (lifted off) or released and loaded with ±f_y (yielding);
-/// a DECOL DOF's reaction sign and displacement are compared in its support frame. With no
-/// DECOL DOF and no cap, or no load case, the result is that of `solve_static`.
-/// @param[in] cap iteration limit per load case (absent: 2 × managed DOFs + 10); 0 fails at
-/// once
-/// @return the results and offsets, or: cable elements refused; a cap refused; rigid-body
-/// translation once supports are released; not converged ("DECOL active-set"); validation,
-/// preparation and solve errors as returned
+/// Each load case is first solved with every managed DOF blocked at its offset; when a
+/// reaction breaks its bound (the DECOL sign, ±f_y; compared in the support frame), the
+/// contact problem reduced to the managed DOFs is solved by a primal active set that releases
+/// or blocks one DOF at a time, and the model is solved once more with each managed DOF
+/// blocked (carrying its offset), released (lifted off) or released and loaded with ±f_y
+/// (yielding). With no DECOL DOF and no cap, or no load case, the result is that of
+/// `solve_static`.
+/// @param[in] cap iteration limit per load case, the all-blocked solve and each change of
+/// the contact set counting one (absent: 2 × managed DOFs + 10); 0 fails at once
+/// @return the results and offsets, or: cable elements refused; a cap refused; a load case
+/// whose supports cannot hold the structure (they lift off or yield and leave it free to
+/// move), naming them; not converged ("DECOL active-set"); validation, preparation and
+/// solve errors as returned
 std::expected<UpliftPlasticResults, AnalysisError> solve_static_uplift_plastic(
     const model::Model& model, std::span<const SupportYieldCap> caps,
     std::optional<std::size_t> cap = std::nullopt);
