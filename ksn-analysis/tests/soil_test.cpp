@@ -86,6 +86,9 @@ TEST(WinklerSoil, NoTensionAndCappedSpringsConvergeToTheClampedForces) {
   ASSERT_TRUE(linear_ref.has_value()) << linear_ref.error().message();
   expect_same_state(r->cases[0], linear_ref->cases[0], "clamped");
   EXPECT_NEAR(*r->reaction(0, 2, DY), *linear_ref->reaction(0, 2, DY), 1e-6);
+  // The springs' reactions are the soil's forces: none where it lifts, the cap where it yields.
+  EXPECT_EQ(*r->reaction(0, 1, DY), 0.0);
+  EXPECT_NEAR(*r->reaction(0, 3, DY), kCap, 1e-9 * kCap);
   EXPECT_GT(*r->node_disp(0, 1, DY), 0.0);
   EXPECT_LT(*r->node_disp(0, 3, DY), -kCap / kK);  // the spring alone would give more force
 
@@ -112,25 +115,6 @@ TEST(WinklerSoil, SpringIsClampedInItsSupportFrame) {
   ASSERT_TRUE(a.has_value() && b.has_value());
   expect_same_state(b->cases[0], a->cases[0], "turned frame");
   EXPECT_GT(*b->node_disp(0, 1, DY), 0.0);
-}
-
-TEST(WinklerSoil, SpringWithoutElasticSupportPushesWithItsLowerBound) {
-  // No elastic support under node 1: the spring has no stiffness, so from the second pass its
-  // correction is f_lo, a constant nodal force on its DOF.
-  constexpr double kLo = 500.0;
-  model::Model m = spring_beam(false);
-  add_case(m, 1, lifting_loads());
-  const std::vector<SoilSpring> springs{{1, DY, kLo, kInf}};
-  const auto r = solve_static_plastic_soil(m, springs);
-  ASSERT_TRUE(r.has_value()) << r.error().message();
-  model::Model ref = spring_beam(false);
-  std::vector<model::Load> loads = lifting_loads();
-  loads.push_back(model::Nodal{1, 0.0, kLo, 0.0});
-  add_case(ref, 1, loads);
-  const auto linear_ref = solve_static(ref);
-  ASSERT_TRUE(linear_ref.has_value()) << linear_ref.error().message();
-  expect_same_state(r->cases[0], linear_ref->cases[0], "constant force");
-  EXPECT_TRUE(r->cases[0].non_superposable);
 }
 
 TEST(WinklerSoil, WithoutSpringsOrCasesTheLinearSolveIsReturned) {
@@ -177,16 +161,26 @@ TEST(WinklerSoil, Refusals) {
        {{1, 6, 0.0, kInf}},
        std::nullopt,
        prefix + "soil spring 0 (node 1): dof 6 must be a SPATIALE index in 0..5"},
-      // Without a matching elastic support the spring pushes with f_lo from the second pass.
       {&m,
-       {{2, 2, 5.0, kInf}},
+       {{1, DY, 0.0, kInf}, {1, DY, 0.0, kCap}},
        std::nullopt,
-       prefix + "nodal force on node 2 (case 1) has a non-zero dz component (5), which is "
-                "inactive under Plane"},
+       prefix + "soil spring 1: duplicate spring on node 1 dof dy (no silent overwrite)"},
+      {&m, {{2, 2, 5.0, kInf}}, std::nullopt, prefix + "soil spring 0 (node 2): dof dz is inactive under Plane"},
+      // A spring with nothing to clamp would push with f_lo, or leave the support pulling.
+      {&m,
+       {{2, DY, 5.0, kInf}},
+       std::nullopt,
+       prefix + "soil spring 0 (node 2, dof dy): a support blocks that DOF, so the spring carries nothing"},
       {&m,
        {{42, DY, 5.0, kInf}},
        std::nullopt,
-       "model error: load case 1 references missing node 42"},
+       prefix + "soil spring 0 (node 42, dof dy): no elastic support spring on that DOF for the soil to "
+                "clamp (declare one with elastic_support)"},
+      {&m,
+       {{1, 0, 0.0, kInf}},
+       std::nullopt,
+       prefix + "soil spring 0 (node 1, dof dx): no elastic support spring on that DOF for the soil to "
+                "clamp (declare one with elastic_support)"},
       {&cabled, {}, std::nullopt, cables_text("the plastic/no-tension Winkler soil driver")},
   };
   for (const Case& c : table) {

@@ -148,8 +148,8 @@ def test_nothing_to_iterate_on_is_the_linear_solve(call):
     # No load case at all: a managed model also returns the (empty) linear result.
     empty = beam()
     empty.unilateral_support(2, "dz")
-    empty.elastic_support(2, kz=1e6)
-    empty.soil_spring(2)
+    empty.elastic_support(2, ky=1e6)
+    empty.soil_spring(2, "dy")
     empty.bar_soil(1, kfz=1e6)
     empty.bar_soil_plastic(1, p_lim=100.0)
     assert type(call(empty)) is kestrane.Results
@@ -266,7 +266,7 @@ def test_solve_method_signatures():
     M = kestrane.Model
     assert M.solve_uplift_plastic_capped.__text_signature__ == "($self, caps, cap=None)"
     assert M.solve_plastic_soil_bars_capped.__text_signature__ == "($self, cap=None)"
-    assert M.solve_uplift.__doc__.splitlines()[-1] == (
+    assert M.solve_uplift.__doc__.splitlines()[0] == (
         "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift)."
     )
 

@@ -1,10 +1,13 @@
-// Nonlinear soil springs by an initial-stress fixed point: clamp each spring's reaction,
-// apply the difference as a nodal correction, re-solve on the same factor.
+// Nonlinear soil springs: each load case converged by Newton steps on the springs' regimes
+// (`soil_newton`), then solved once more with the correction loads that turn the elastic
+// springs' forces into the soil's, and reported with the soil's forces as the reactions.
 #include "ksn/analysis/winkler_soil.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "ksn/analysis/single_case.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/text/format.hpp"
+#include "soil_newton.hpp"
 #include "support_nonlinearity.hpp"
 
 namespace ksn::analysis {
@@ -21,8 +25,29 @@ namespace {
 constexpr const char* kDriver = "the plastic/no-tension Winkler soil driver";
 constexpr const char* kWhat = "nonlinear Winkler soil";
 
-// The clamp needs an ordered, NaN-free interval and a DOF the nodal load can carry.
-std::optional<AnalysisError> check_springs(std::span<const SoilSpring> springs) {
+// Stiffness of the elastic-support springs on the spring's node and DOF; several supports on
+// one node add up, as they do in the stiffness.
+double spring_stiffness(const model::Model& model, const SoilSpring& s) {
+  double k = 0.0;
+  for (const model::Support& sup : model.supports) {
+    if (sup.node != s.node) continue;
+    const auto* diag = std::get_if<model::ElasticDiag>(&sup.kind);
+    if (diag != nullptr && diag->k[s.dof]) k += *diag->k[s.dof];
+  }
+  return k;
+}
+
+bool blocked_by_support(const model::Model& model, const SoilSpring& s) {
+  for (const model::Support& sup : model.supports) {
+    if (sup.node == s.node && sup.blocked[s.dof]) return true;
+  }
+  return false;
+}
+
+// The clamp needs an ordered, NaN-free interval and an elastic spring on a free DOF to act
+// on; a second spring on the same DOF would clamp the same force twice.
+std::optional<AnalysisError> check_springs(const model::Model& model, std::span<const SoilSpring> springs) {
+  using nonlinear::dof_name;
   for (std::size_t i = 0; i < springs.size(); ++i) {
     const SoilSpring& s = springs[i];
     if (s.dof > 5) {
@@ -33,20 +58,61 @@ std::optional<AnalysisError> check_springs(std::span<const SoilSpring> springs) 
       return nonlinear::unsupported(text::format(
           "soil spring {} (node {}, dof {}): bounds f_lo = {} and f_hi = {} must be numbers with "
           "f_lo <= f_hi",
-          i, s.node, nonlinear::dof_name(s.dof), s.f_lo, s.f_hi));
+          i, s.node, dof_name(s.dof), s.f_lo, s.f_hi));
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (springs[j].node == s.node && springs[j].dof == s.dof) {
+        return nonlinear::unsupported(text::format(
+            "soil spring {}: duplicate spring on node {} dof {} (no silent overwrite)", i, s.node, dof_name(s.dof)));
+      }
+    }
+    if (nonlinear::dof_inactive(model.option, s.dof)) {
+      return nonlinear::unsupported(text::format("soil spring {} (node {}): dof {} is inactive under {}", i,
+                                                 s.node, dof_name(s.dof), model::option_name(model.option)));
+    }
+    if (blocked_by_support(model, s)) {
+      return nonlinear::unsupported(text::format(
+          "soil spring {} (node {}, dof {}): a support blocks that DOF, so the spring carries nothing",
+          i, s.node, dof_name(s.dof)));
+    }
+    if (!(spring_stiffness(model, s) != 0.0)) {
+      return nonlinear::unsupported(text::format(
+          "soil spring {} (node {}, dof {}): no elastic support spring on that DOF for the soil to clamp "
+          "(declare one with elastic_support)",
+          i, s.node, dof_name(s.dof)));
     }
   }
   return std::nullopt;
 }
 
-// Spring constant of the first elastic support on the spring's node with that DOF's spring.
-double spring_stiffness(const model::Model& model, const SoilSpring& s) {
-  for (const model::Support& sup : model.supports) {
-    if (sup.node != s.node) continue;
-    const auto* diag = std::get_if<model::ElasticDiag>(&sup.kind);
-    if (diag != nullptr && diag->k[s.dof]) return *diag->k[s.dof];
+/// "node 3 dz" of a spring.
+std::string spring_label(const SoilSpring& s) {
+  return text::format("node {} {}", s.node, nonlinear::dof_name(s.dof));
+}
+
+/// The refusal of a load case whose soil cannot hold the structure: the loads move it off, or
+/// it is free to tip on the springs that bear something (`bearing`), which are named.
+AnalysisError soil_gives_way(const model::LoadCase& load_case, std::span<const SoilSpring> springs,
+                             const std::vector<bool>& bearing) {
+  if (bearing.empty()) {
+    return AnalysisError::SupportsGiveWay{
+        load_case.id, "the soil springs cannot carry the loads: lifting off or reaching their caps, they leave "
+                      "the structure free to move"};
   }
-  return 0.0;
+  std::size_t released = 0;
+  std::string bearing_list;
+  for (std::size_t i = 0; i < springs.size(); ++i) {
+    if (!bearing[i]) {
+      ++released;
+      continue;
+    }
+    bearing_list += (bearing_list.empty() ? "" : ", ") + spring_label(springs[i]);
+  }
+  return AnalysisError::SupportsGiveWay{
+      load_case.id, text::format("the soil springs leave no unique equilibrium: with {} of the {} springs "
+                                 "lifted off or at their caps the structure can tip or slide freely on the "
+                                 "springs still bearing ({})",
+                                 released, springs.size(), bearing_list.empty() ? "none" : bearing_list)};
 }
 
 struct ConvergedCase {
@@ -54,54 +120,50 @@ struct ConvergedCase {
   SingleCaseSolution solution;
 };
 
-std::expected<ConvergedCase, AnalysisError> fixed_point(
-    const PreparedSystem& sys, const model::Model& model, const model::LoadCase& load_case,
-    std::span<const SoilSpring> springs, std::span<const double> k, std::size_t limit) {
-  std::vector<double> c(springs.size(), 0.0);
+std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& sys,
+                                                          const model::LoadCase& load_case,
+                                                          std::span<const SoilSpring> springs,
+                                                          const nonlinear::SoilNewton& newton, std::size_t limit) {
+  auto linear = solve_single_case(sys, load_case);
+  if (!linear) return std::unexpected(std::move(linear.error()));
+  const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
   double scale = 1.0;
-  for (std::size_t pass = 0;; ++pass) {
-    if (pass >= limit) return std::unexpected(AnalysisError::NotConverged{kWhat, limit});
-    model::LoadCase augmented{load_case.id, load_case.name, load_case.loads};
-    for (std::size_t i = 0; i < springs.size(); ++i) {
-      if (c[i] == 0.0) continue;
-      const SoilSpring& s = springs[i];
-      const auto pos = sys.index.node(s.node);
-      if (!pos) {
-        return std::unexpected(model::ModelError{
-            model::ModelError::LoadCaseMissing{load_case.id, text::format("node {}", s.node)}});
-      }
-      if (nonlinear::dof_inactive(model.option, s.dof)) {
-        return std::unexpected(nonlinear::unsupported(text::format(
-            "nodal force on node {} (case {}) has a non-zero {} component ({}), which is "
-            "inactive under {}",
-            s.node, load_case.id, nonlinear::dof_name(s.dof), c[i],
-            model::option_name(model.option))));
-      }
-      // The spring acts in its node's support frame; the nodal load is in global axes.
-      std::array<double, 6> force{};
-      force[s.dof] = c[i];
-      const std::array<double, 6> g = nonlinear::to_global(sys.frames[*pos], force);
-      augmented.loads.emplace_back(model::Nodal{s.node, g[0], g[1], g[2], g[3], g[4], g[5]});
-    }
-    auto solved = solve_single_case(sys, augmented);
-    if (!solved) return std::unexpected(std::move(solved.error()));
+  for (const nonlinear::SoilLaw& s : newton.laws()) {
+    scale = nonlinear::max_ignoring_nan(scale, std::fabs(s.k * u0[s.eq]));
+  }
+  auto done = newton.converge(linear->loads.free, std::vector<double>(u0.begin(), u0.end()), 1e-10 * scale, limit);
+  if (!done) return std::unexpected(std::move(done.error()));
+  using Outcome = nonlinear::SoilConvergence::Outcome;
+  if (done->outcome == Outcome::OutOfPasses) return std::unexpected(AnalysisError::NotConverged{kWhat, limit});
+  if (done->outcome != Outcome::Converged) return std::unexpected(soil_gives_way(load_case, springs, done->bearing));
 
-    double change = 0.0;
-    for (std::size_t i = 0; i < springs.size(); ++i) {
-      const SoilSpring& s = springs[i];
-      const auto pos = sys.index.node(s.node);
-      double u = 0.0;
-      if (pos) {
-        const std::span<const double> node_u(solved->u_full.data() + 6 * *pos, 6);
-        u = nonlinear::to_frame(sys.frames[*pos], node_u)[s.dof];
-      }
-      const double r = -(k[i] * u);
-      if (pass == 0) scale = nonlinear::max_ignoring_nan(scale, std::fabs(r));
-      const double next = k[i] * u + nonlinear::clamp_between(r, s.f_lo, s.f_hi);
-      change = nonlinear::max_ignoring_nan(change, std::fabs(next - c[i]));
-      c[i] = next;
-    }
-    if (change <= 1e-10 * scale) return ConvergedCase{std::move(augmented), std::move(*solved)};
+  // The case with the corrections as nodal loads, in global axes.
+  model::LoadCase augmented{load_case.id, load_case.name, load_case.loads};
+  const std::span<const nonlinear::SoilLaw> laws = newton.laws();
+  for (std::size_t i = 0; i < springs.size(); ++i) {
+    const double c = laws[i].correction(done->u[laws[i].eq]);
+    if (c == 0.0) continue;
+    std::array<double, 6> force{};
+    force[springs[i].dof] = c;
+    const std::array<double, 6> g = nonlinear::to_global(sys.frames[*sys.index.node(springs[i].node)], force);
+    augmented.loads.emplace_back(model::Nodal{springs[i].node, g[0], g[1], g[2], g[3], g[4], g[5]});
+  }
+  auto solved = solve_single_case(sys, augmented);
+  if (!solved) return std::unexpected(std::move(solved.error()));
+  return ConvergedCase{std::move(augmented), std::move(*solved)};
+}
+
+/// The reaction of each soil spring is the soil's force: −k·u clamped, in its support frame.
+void set_soil_reactions(const PreparedSystem& sys, std::span<const SoilSpring> springs,
+                        std::span<const nonlinear::SoilLaw> laws, CaseResults& state) {
+  for (std::size_t i = 0; i < springs.size(); ++i) {
+    const std::size_t pos = *sys.index.node(springs[i].node);
+    const std::span<double> r(state.reactions.data() + 6 * pos, 6);
+    const std::span<const double> u(state.u_full.data() + 6 * pos, 6);
+    std::array<double, 6> local = nonlinear::to_frame(sys.frames[pos], r);
+    local[springs[i].dof] = laws[i].force(nonlinear::to_frame(sys.frames[pos], u)[springs[i].dof]);
+    const std::array<double, 6> g = nonlinear::to_global(sys.frames[pos], local);
+    std::copy(g.begin(), g.end(), r.begin());
   }
 }
 
@@ -111,12 +173,9 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil(const model::Mod
                                                                 std::span<const SoilSpring> springs,
                                                                 std::optional<std::size_t> cap) {
   if (!model.cables.empty()) return std::unexpected(nonlinear::cables_rejected(kDriver));
-  if (auto bad = check_springs(springs)) return std::unexpected(std::move(*bad));
+  if (auto bad = check_springs(model, springs)) return std::unexpected(std::move(*bad));
   if (springs.empty() || model.load_cases.empty()) return solve_static(model);
 
-  std::vector<double> k;
-  k.reserve(springs.size());
-  for (const SoilSpring& s : springs) k.push_back(spring_stiffness(model, s));
   const std::size_t limit = cap.value_or(kSoilPassLimit);
   if (limit == 0) return std::unexpected(AnalysisError::NotConverged{kWhat, 0});
 
@@ -125,8 +184,31 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil(const model::Mod
   auto sys = prepare_linear_system(model, std::move(*index));
   if (!sys) return std::unexpected(std::move(sys.error()));
 
-  return nonlinear::converge_all_cases(
-      *sys, model, [&](const model::LoadCase& lc) { return fixed_point(*sys, model, lc, springs, k, limit); });
+  std::vector<nonlinear::SoilLaw> laws;
+  laws.reserve(springs.size());
+  for (const SoilSpring& s : springs) {
+    // The spring's elastic support names an existing node (validated), and its DOF is active
+    // and blocked by no support (checked above): an equation.
+    const std::size_t pos = *sys->index.node(s.node);
+    const std::size_t eq = *sys->dof_map.eq[6 * pos + s.dof];
+    laws.push_back({eq, spring_stiffness(model, s), s.f_lo, s.f_hi});
+  }
+  auto newton = nonlinear::SoilNewton::build(model, *sys, std::move(laws));
+  if (!newton) return std::unexpected(std::move(newton.error()));
+
+  std::vector<CaseResults> cases;
+  cases.reserve(model.load_cases.size());
+  for (const model::LoadCase& lc : model.load_cases) {
+    auto done = converge_case(*sys, lc, springs, *newton, limit);
+    if (!done) return std::unexpected(std::move(done.error()));
+    auto recovered = recover_single_case(*sys, model, done->loads, std::move(done->solution));
+    if (!recovered) return std::unexpected(std::move(recovered.error()));
+    set_soil_reactions(*sys, springs, newton->laws(), *recovered);
+    cases.push_back(std::move(*recovered));
+  }
+  Results out(std::move(cases), model.nodes);
+  nonlinear::mark_non_superposable(out);
+  return out;
 }
 
 }  // namespace ksn::analysis

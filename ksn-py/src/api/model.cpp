@@ -107,14 +107,19 @@ constexpr Member model_members[] = {
         "reaction is R = -K u."),
     method<"Model.unilateral_support(node, dofs, sign=1.0)", unilateral_support>(
         "Add a compression-only (DECOL) support: each listed DOF carries a reaction of the sign of `sign`\n"
-        "only (+1: R >= 0, -1: R <= 0) and otherwise lifts off; resolved by `solve_uplift`."),
+        "only (+1: R >= 0, -1: R <= 0) and otherwise lifts off; resolved by `solve_uplift`. A `sign` of 0\n"
+        "is refused when an analysis runs."),
     method<"Model.soil_spring(node, dof=\"dz\", f_lo=0.0, f_hi=...)", soil_spring>(
         "Declare a nonlinear soil spring: the reaction of the matching `elastic_support` DOF is clamped to\n"
         "`[f_lo, f_hi]` (no-tension soil: `f_lo = 0`; bearing cap: a finite `f_hi`); resolved by\n"
-        "`solve_plastic_soil`."),
+        "`solve_plastic_soil`, which refuses a spring without an elastic support spring on its node and DOF,\n"
+        "on a DOF a support blocks, or a second one on the same DOF."),
     method<"Model.bar_soil(bar, kfx=0.0, kfy=0.0, kfz=0.0, kmx=0.0)", bar_soil>(
-        "Put a bar on a uniform Winkler bed: moduli per unit length along local x, y, z and in torsion.\n"
-        "Replaces any earlier bed of the bar and removes its soil zones."),
+        "Put a bar on a uniform Winkler bed: moduli per unit length along local x, y, z and in torsion\n"
+        "(each >= 0, checked when an analysis runs). Replaces any earlier bed of the bar and removes its soil\n"
+        "zones. The bar's forces include the bed's share (end forces and in-span values), so its moments run on\n"
+        "through unloaded nodes and `reaction` shows only what supports carry; the bed acts on the nodes'\n"
+        "rotations also at a moment release, and the twist between the ends stays the end interpolation."),
     method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
         "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"
         "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),
@@ -133,7 +138,12 @@ constexpr Member model_members[] = {
         "the incidence is the wind's angle in that oriented frame, positive for wind from below."),
     method<"Model.solve()", solve>("Run the linear-static analysis (factor once, solve all cases)."),
     method<"Model.solve_uplift()", solve_uplift>(
-        "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift)."),
+        "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift).\n\n"
+        "Each load case is solved with every DECOL DOF held; where a reaction has the refused sign, the contact\n"
+        "set comes from the problem reduced to the DECOL DOFs, one support released or held again at a time, and\n"
+        "the model is solved with it. A load case the supports cannot carry (every DECOL support lifts off with\n"
+        "nothing else holding the structure, or those that lift off leave it free to move) is refused naming\n"
+        "the case and the supports."),
     method<"Model.solve_uplift_capped(cap=None)", solve_uplift_capped>(
         "`solve_uplift` with an iteration-cap override: `cap = None` keeps the production cap\n"
         "(2 x managed support DOFs + 10); a number replaces it so that the non-convergence path can be\n"
@@ -149,7 +159,11 @@ constexpr Member model_members[] = {
         "stable interface."),
     method<"Model.solve_plastic_soil()", solve_plastic_soil>(
         "Static analysis with **nonlinear Winkler soil** (no-tension / capped springs registered via\n"
-        "`soil_spring`), resolved by an initial-stress active set on the linear factor."),
+        "`soil_spring`), resolved by Newton steps on the springs that lift off or reach their caps, each with\n"
+        "the exact minimum of the structure's energy along it. The reaction of a soil spring is the force the\n"
+        "soil carries (clamped to its bounds, zero where it lifts off), so reactions balance the loads. A load\n"
+        "case the springs cannot carry, or on which the structure can tip freely about the springs still\n"
+        "bearing (no unique equilibrium), is refused naming the case."),
     method<"Model.solve_plastic_soil_capped(cap=None)", solve_plastic_soil_capped>(
         "`solve_plastic_soil` with an iteration-cap override (`None` keeps the production cap of 2000).\n"
         "Not a stable interface."),
@@ -197,10 +211,10 @@ constexpr Member model_members[] = {
         "samples at `t = n·dt`, one free-DOF vector per sample."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
-        "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)`, at every step of a free-DOF\n"
-        "displacement history `u` (the first item of `time_history`); no span loads. Every row holds exactly\n"
-        "the free-DOF count (a full six-per-node row, as the modal and spectral results give, is refused\n"
-        "naming both lengths). Bars with releases, end offsets or a rotated support frame at an end are\n"
+        "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)` (Ke with the bar's Winkler bed),\n"
+        "at every step of a free-DOF displacement history `u` (the first item of `time_history`); no span loads. Every\n"
+        "row holds exactly the free-DOF count (a full six-per-node row, as the modal and spectral results give, is\n"
+        "refused naming both lengths). Bars with releases, end offsets or a rotated support frame at an end are\n"
         "refused."),
     method<"Model.results_to_json(results, generator=\"kestrane\", note=\"\")", results_to_json>(
         "**Results store.** Serialize the solved results to a JSON string (round-trips via\n"
