@@ -37,8 +37,6 @@ struct DofState {
   enum class Kind { Active, Free, Slip };
   Kind kind = Kind::Active;
   double direction = 0.0;
-
-  bool operator==(const DofState&) const = default;
 };
 
 /// An imposed displacement `value` of one managed DOF, in its node's support frame.
@@ -143,33 +141,12 @@ std::vector<double> offsets_by_cap(std::span<const SupportYieldCap> caps,
   return out;
 }
 
-// 1e-9 of the diagonal of the nodes' bounding box (NaN coordinates ignored).
-double length_tolerance(const model::Model& model) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  std::array<double, 3> lo{kInf, kInf, kInf};
-  std::array<double, 3> hi{-kInf, -kInf, -kInf};
-  for (const model::Node& n : model.nodes) {
-    const std::array<double, 3> p{n.pos.x, n.pos.y, n.pos.z};
-    for (std::size_t a = 0; a < 3; ++a) {
-      if (std::isnan(p[a])) continue;
-      lo[a] = std::min(lo[a], p[a]);
-      hi[a] = std::max(hi[a], p[a]);
-    }
-  }
-  double sum = 0.0;
-  for (std::size_t a = 0; a < 3; ++a) {
-    if (lo[a] <= hi[a]) sum += (hi[a] - lo[a]) * (hi[a] - lo[a]);
-  }
-  return 1e-9 * std::max(std::sqrt(sum), kTiny);
-}
-
 struct Call {
   const model::Model& model;
   const model::ModelIndex& index;
   const assembly::SupportFrames& frames;
   std::span<const ManagedDof> managed;
   std::size_t limit;
-  double tol_u;
 };
 
 // The input model without loads, with one case of the case's loads plus the managed DOFs'
@@ -448,7 +425,7 @@ std::expected<UpliftPlasticResults, AnalysisError> solve_static_uplift_plastic(
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
   const assembly::SupportFrames frames = assembly::support_frames(model, *index);
-  const Call call{model, *index, frames, managed, limit, length_tolerance(model)};
+  const Call call{model, *index, frames, managed, limit};
   std::vector<double> offsets(managed.size(), 0.0);
 
   std::vector<CaseResults> cases;
