@@ -133,3 +133,14 @@ def test_loads_the_bearings_cannot_carry_are_refused_naming_them(m, text):
     with pytest.raises(ValueError) as e:
         m.solve_uplift()
     assert str(e.value) == UPLIFT + text
+
+
+def test_the_refusal_names_the_load_case_whose_bearings_lift_off():
+    # The first case presses the beam onto its bearings; the second pulls it off them all.
+    m = strip(4, 2, {2: -10e3})
+    m.load_case().nodal_force(3, fz=10e3)
+    with pytest.raises(ValueError) as e:
+        m.solve_uplift()
+    assert str(e.value) == (
+        "uplift analysis failed: load case 2: every compression-only support lifts off (node 1 dz, node 3 dz, "
+        "node 5 dz) and the structure is left free to move")
