@@ -20,7 +20,7 @@ std::size_t channel(SpanChannel c) { return static_cast<std::size_t>(c); }
 /// Mz) from the origin, on the load-shaped channels.
 SpanTerm creep_of_load(const SpanTerm& load, const Rigidities& rig, double k) {
   SpanTerm out{load.point, load.a, load.b, {}};
-  for (std::size_t j = 0; j < 3; ++j) {
+  for (std::size_t j = 0; j < kSpanPowers; ++j) {
     out.c[channel(SpanChannel::EpsInt)][j] = -quotient(k * load.c[channel(SpanChannel::Fx)][j], rig[0]);
     out.c[channel(SpanChannel::KyInt)][j] = quotient(k * load.c[channel(SpanChannel::Fz)][j], rig[1]);
     out.c[channel(SpanChannel::KzInt)][j] = quotient(k * load.c[channel(SpanChannel::Fy)][j], rig[2]);

@@ -135,7 +135,7 @@ void write_case_state(JsonWriter& out, const CaseState& state) {
         boolean(out, "point", t.point);
         number(out, "a", t.a);
         number(out, "b", t.b);
-        list(out, "c", t.c, [&](const std::array<double, 3>& channel) {
+        list(out, "c", t.c, [&](const std::array<double, analysis::kSpanPowers>& channel) {
           out.begin_array();
           for (double v : channel) out.number(v);
           out.end_array();
@@ -214,7 +214,7 @@ std::size_t text_size_hint(const CaseState& state) {
   constexpr std::size_t kBarNumbers = 1 + 12 + 12 + 5 + 9;
   // A bar record's keys, its id and its brackets; an in-span term's, and its numbers.
   constexpr std::size_t kBarRecord = 400;
-  constexpr std::size_t kTerm = 256 + (2 + 3 * analysis::kSpanChannels) * kNumberLine;
+  constexpr std::size_t kTerm = 256 + (2 + analysis::kSpanPowers * analysis::kSpanChannels) * kNumberLine;
   std::size_t terms = 0;
   for (const auto& b : state.bar_forces) terms += b.span_terms.size();
   return 512 + kNumberLine * (state.u_full.size() + state.reactions.size()) +
