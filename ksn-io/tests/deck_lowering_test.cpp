@@ -52,8 +52,8 @@ load_cases:
   - id: 1
     name: all kinds
     loads:
-      - {type: nodal_force, node: 20, fx: 1, fy: 2, fz: 3, mx: 4, my: 5, mz: 6, bar: 99}
-      - {type: bar_uniform, bar: 1, fx: 1, fy: 2, fz: 3, frame: LOC, mx: 9}
+      - {type: nodal_force, node: 20, fx: 1, fy: 2, fz: 3, mx: 4, my: 5, mz: 6}
+      - {type: bar_uniform, bar: 1, fx: 1, fy: 2, fz: 3, frame: LOC}
       - {type: bar_linear, bar: 1, w1: [1, 2, 3], w2: [4, 5, 6], x1: 0.2, x2: 0.8, frame: pro}
       - {type: bar_linear, bar: 2}
       - {type: bar_parabolic, bar: 1, w1: [1, 1, 1], wmid: [2, 2, 2], frame: projected}
@@ -63,7 +63,7 @@ load_cases:
       - {type: dislocation, bar: 2}
       - {type: defor_dy_dz, bar: 2, at: 0.25, vy: 0.01, vz: 0.02}
       - {type: support_disp, node: 10, dz: -0.02, rx: 0.001}
-      - {type: thermal_uniform, bar: 1, dt: 20, gy: 3, frame: sideways}
+      - {type: thermal_uniform, bar: 1, dt: 20, gy: 3}
       - {type: self_weight}
       - {type: bar_concentrated, bar: 2, at: 0.5, fz: -1000, frame: glo}
   - id: 2
@@ -114,7 +114,7 @@ m::Model every_record_model() {
            m::ShearDislocation{2, 0.25, 0.01, 0.02},
            m::SupportDisp{10, std::nullopt, std::nullopt, -0.02, 0.001, std::nullopt, std::nullopt},
            m::Thermal{1, 20, 3, 0},
-           m::SelfWeight{0, 0, 0},
+           m::SelfWeight{0, 0, -9.81},
            m::BarConcentrated{m::LoadFrame::Global, 2, 0.5, 0, 0, -1000},
        }},
       {.id = 2},
@@ -235,6 +235,12 @@ const LoweringFault kLoweringFaults[] = {
     {"frame_unknown", load_deck("{type: bar_uniform, bar: 1, frame: Sideways}"),
      "model error: unknown load frame 'sideways'"},
     {"frame_empty", load_deck("{type: bar_concentrated, bar: 1, frame: }"), "model error: unknown load frame ''"},
+    {"field_not_read", load_deck("{type: bar_uniform, bar: 1, fz: -1, mx: 9}"),
+     "model error: bar_uniform does not read 'mx' (its fields: 'bar', 'fx', 'fy', 'fz', 'frame')"},
+    {"word_field_not_read", load_deck("{type: thermal_uniform, bar: 1, dt: 20, frame: local}"),
+     "model error: thermal does not read 'frame' (its fields: 'bar', 'dt', 'gy', 'gz')"},
+    {"node_on_a_bar_load", load_deck("{type: bar_concentrated, bar: 1, node: 2, at: 0.5}"),
+     "model error: bar_concentrated does not read 'node' (its fields: 'bar', 'fx', 'fy', 'fz', 'frame', 'at')"},
     {"reading_before_lowering", "option: planar\nnodes: [{id: 1}]\n",
      "YAML parse error: nodes[0]: missing field `x` at line 2 column 9"},
 };

@@ -117,8 +117,8 @@ TEST(Schema, PropertiesInByteOrderAndRequiredInFieldOrder) {
   for (const auto& c : cases) {
     const auto def = block(lines, c.record, 4);
     ASSERT_FALSE(def.empty()) << c.record;
-    const bool described =
-        std::string(c.record) == "CableElementDto" || std::string(c.record) == "StudySectionDto";
+    const bool described = std::string(c.record) == "CableElementDto" || std::string(c.record) == "StudySectionDto" ||
+                           std::string(c.record) == "LoadDto";
     const bool required = *c.required != '\0';
     std::string members = described ? "description " : "";
     members += "type properties additionalProperties";

@@ -105,6 +105,24 @@ REFUSED_DECKS = [
     ("solve_yaml_study", BASE.replace("n2: 3", "n2: 9"), "analysis failed: model error: bar 2 references missing node 9"),
 ]
 
+# A value in a field the load's type does not read would leave the case without it.
+NODAL = "{type: nodal_force, node: 2, mz: 5000.0}"
+MISPLACED = [
+    ("{type: bar_linear, bar: 1, fz: -1000.0}", "bar_linear does not read 'fz' (its fields: 'bar', 'frame', 'w1', "
+     "'w2', 'x1', 'x2')"),
+    ("{type: bar_uniform, bar: 1, w1: [0.0, -1.0, 0.0]}", "bar_uniform does not read 'w1' (its fields: 'bar', 'fx', "
+     "'fy', 'fz', 'frame')"),
+    ("{type: thermal, bar: 1, dt: 10.0, frame: local}", "thermal does not read 'frame' (its fields: 'bar', 'dt', 'gy', "
+     "'gz')"),
+    ("{type: nodal_force, node: 2, bar: 1, fy: 1.0}", "nodal_force does not read 'bar' (its fields: 'node', 'fx', "
+     "'fy', 'fz', 'mx', 'my', 'mz')"),
+    ("{type: self_weight, fz: -9.81}", "self_weight does not read 'fz' (its fields: 'gy', 'gz', 'gx')"),
+    ("{type: defor_con, bar: 1, at: 0.5, kappa_z: 0.001}", "dislocation does not read 'kappa_z' (its fields: 'bar', "
+     "'at', 'jump')"),
+]
+REFUSED_DECKS += [("solve_yaml", BASE.replace(NODAL, load), "load failed: model error: " + text)
+                  for load, text in MISPLACED]
+
 
 def check_message(error, expected):
     text = str(error)
@@ -120,6 +138,49 @@ def test_a_refused_deck_raises_value_error_with_the_stage_prefix(tmp_path, funct
     with pytest.raises(ValueError) as raised:
         getattr(kestrane, function)(write_deck(tmp_path, deck))
     check_message(raised.value, expected)
+
+
+SELF_WEIGHT_DECK = """\
+option: spatiale
+units: {length: ft, force: kip}
+materials:
+  - {id: 1, E: 2.1e11, rho: 7850.0}
+sections:
+  - {id: 1, kind: constant, props: {sx: 0.01, ix: 2.0e-4, iy: 1.0e-4, iz: 1.0e-4}}
+nodes:
+  - {id: 1, x: 0.0, y: 0.0, z: 0.0}
+  - {id: 2, x: 4.0, y: 0.0, z: 1.0}
+bars:
+  - {id: 1, n1: 1, n2: 2, section: 1, material: 1}
+supports:
+  - {node: 1, fixed: [dx, dy, dz, rx, ry, rz]}
+load_cases:
+  - {id: 1, loads: [{type: self_weight}]}
+  - {id: 2, loads: [{type: self_weight, gx: 2.0}]}
+  - {id: 3, loads: [{type: self_weight, gz: 0.0, gy: -1.0}]}
+"""
+
+
+def test_self_weight_without_gravity_falls_along_minus_z_as_in_python(tmp_path):
+    # The units block converts nothing: the deck is read in its numbers as given.
+    deck = kestrane.solve_yaml(write_deck(tmp_path, SELF_WEIGHT_DECK))
+    m = kestrane.Model("spatiale")
+    m.add_material(2.1e11, rho=7850.0)
+    m.add_section(sx=0.01, ix=2.0e-4, iy=1.0e-4, iz=1.0e-4)
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(4.0, 0.0, 1.0)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().self_weight()
+    m.load_case().self_weight(gx=2.0)
+    m.load_case().self_weight(gz=0.0, gy=-1.0)
+    built = m.solve()
+    weight = 7850.0 * 0.01 * 9.81 * 17**0.5
+    assert deck.reaction(1, "dz", 0) == pytest.approx(weight, rel=1e-12)
+    for case in range(3):
+        for dof in DOFS:
+            assert deck.reaction(1, dof, case) == built.reaction(1, dof, case), (case, dof)
+            assert deck.node_disp(2, dof, case) == built.node_disp(2, dof, case), (case, dof)
 
 
 @pytest.mark.parametrize("deck", [BASE + "study:\n  - {bar: 2, divisions: 4, rel: [0.5]}\n",

@@ -164,9 +164,11 @@ constexpr FieldSpec kLoadFields[] = {
     nullable("ry", F::Number),
     nullable("rz", F::Number),
     number("dt", 0.0),
-    number("gy", 0.0),
-    number("gz", 0.0),
-    number("gx", 0.0),
+    described(number("gy", 0.0), "`thermal`: gradient dT/dy; `self_weight`: gravity along global Y."),
+    described(number("gz", 0.0),
+              "`thermal`: gradient dT/dz; `self_weight`: gravity along global Z, -9.81 when "
+              "absent (the default\n0.0 is the thermal one)."),
+    described(number("gx", 0.0), "`self_weight`: gravity along global X."),
     number("at", 0.0),
     nullable("w1", F::Vector, 3),
     nullable("w2", F::Vector, 3),
@@ -183,7 +185,11 @@ constexpr FieldSpec kLoadFields[] = {
     number("vy", 0.0),
     number("vz", 0.0),
 };
-constexpr RecordSpec kLoad{"LoadDto", {}, {}, kLoadFields};
+constexpr RecordSpec kLoad{
+    "LoadDto", {},
+    "One load; each `type` reads only its own fields, and a value written in a field its type "
+    "does not\nread is refused, naming the field and the type.",
+    kLoadFields};
 
 // --- LoadCaseDto ----------------------------------------------------------------------
 constexpr FieldSpec kLoadCaseFields[] = {
@@ -221,8 +227,9 @@ constexpr FieldSpec kModelFields[] = {
                     "`plane`/`grill`/`spatiale`). The schema\nvalidates the canonical lowercase "
                     "form; the loader also accepts uppercase variants.",
      .words = kOptionWords},
-    free_value("units", "Informational only (the engine is unit-agnostic except code laws); "
-                        "accepts arbitrary content."),
+    free_value("units", "Documentation only: never read, converts nothing. Give every number in "
+                        "one consistent\nset of units (SI: m, N, Pa, kg; the self-weight default "
+                        "-9.81 is m/s\u00b2); accepts arbitrary content."),
     record_list("materials", kMaterial),
     record_list("sections", kSection),
     record_list("nodes", kNode),

@@ -1,9 +1,13 @@
 // Deck lowering: option, declarative blocks, sections, bars, supports and loads.
 #include "ksn/io/deck_lowering.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <string_view>
 #include <utility>
 
+#include "ksn/io/deck_fields.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::io {
@@ -193,6 +197,63 @@ std::optional<std::string_view> canonical_load_type(std::string_view w) {
   return std::nullopt;
 }
 
+/// The fields each load kind reads besides `type`, in field-table order.
+std::span<const std::string_view> fields_read(std::string_view kind) {
+  static constexpr std::string_view kNodal[] = {"node", "fx", "fy", "fz", "mx", "my", "mz"};
+  static constexpr std::string_view kSupportDisp[] = {"node", "dx", "dy", "dz", "rx", "ry", "rz"};
+  static constexpr std::string_view kUniform[] = {"bar", "fx", "fy", "fz", "frame"};
+  static constexpr std::string_view kLinear[] = {"bar", "frame", "w1", "w2", "x1", "x2"};
+  static constexpr std::string_view kParabolic[] = {"bar", "frame", "w1", "w2", "wmid"};
+  static constexpr std::string_view kStrain[] = {"bar", "eps_x", "kappa_x", "kappa_y", "kappa_z"};
+  static constexpr std::string_view kStrainLinear[] = {"bar", "x1", "x2", "e1", "e2"};
+  static constexpr std::string_view kDislocation[] = {"bar", "at", "jump"};
+  static constexpr std::string_view kShearDislocation[] = {"bar", "at", "vy", "vz"};
+  static constexpr std::string_view kThermal[] = {"bar", "dt", "gy", "gz"};
+  static constexpr std::string_view kSelfWeight[] = {"gy", "gz", "gx"};
+  static constexpr std::string_view kConcentrated[] = {"bar", "fx", "fy", "fz", "frame", "at"};
+  static constexpr std::pair<std::string_view, std::span<const std::string_view>> kKinds[] = {
+      {"nodal_force", kNodal},          {"support_disp", kSupportDisp},
+      {"bar_uniform", kUniform},        {"bar_linear", kLinear},
+      {"bar_parabolic", kParabolic},    {"imposed_strain", kStrain},
+      {"imposed_strain_linear", kStrainLinear}, {"dislocation", kDislocation},
+      {"shear_dislocation", kShearDislocation}, {"thermal", kThermal},
+      {"self_weight", kSelfWeight},     {"bar_concentrated", kConcentrated},
+  };
+  for (const auto& [name, fields] : kKinds) {
+    if (name == kind) return fields;
+  }
+  return {};
+}
+
+/// A value written in a field the kind does not read would be dropped without a word and the
+/// case would carry less load than the deck says: refused, naming the first such field.
+Lowered<void> check_fields_read(const LoadDto& l, std::string_view kind) {
+  const std::span<const FieldSpec> fields = load_dto_spec().fields;
+  const std::span<const std::string_view> read = fields_read(kind);
+  for (std::size_t k = 1; k < fields.size(); ++k) {
+    if ((l.written >> k & 1U) == 0) continue;
+    if (std::find(read.begin(), read.end(), fields[k].name) != read.end()) continue;
+    std::string list;
+    for (const std::string_view f : read) list += text::format("{}'{}'", list.empty() ? "" : ", ", f);
+    return std::unexpected(
+        text::format("{} does not read '{}' (its fields: {})", kind, fields[k].name, list));
+  }
+  return {};
+}
+
+/// Whether the deck wrote the load field `name`.
+bool written(const LoadDto& l, std::string_view name) {
+  const std::span<const FieldSpec> fields = load_dto_spec().fields;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k].name == name) return (l.written >> k & 1U) != 0;
+  }
+  return false;
+}
+
+/// Gravity of the deck's self weight: an absent gz is the earth's −9.81 along global Z, as for
+/// `LoadCase.self_weight`; absent gx and gy are 0.
+constexpr double kDefaultGravityZ = -9.81;
+
 Lowered<model::Load> lower_load(const LoadDto& l) {
   const std::string word = lower(l.type);
   const auto kind = canonical_load_type(word);
@@ -204,6 +265,7 @@ Lowered<model::Load> lower_load(const LoadDto& l) {
       return std::unexpected(text::format("{} requires '{}'", *kind, on_node ? "node" : "bar"));
     }
   }
+  if (auto read = check_fields_read(l, *kind); !read) return std::unexpected(read.error());
   const auto frame = [&]() { return parse_load_frame(l.frame); };
 
   if (*kind == "nodal_force") {
@@ -239,7 +301,9 @@ Lowered<model::Load> lower_load(const LoadDto& l) {
   if (*kind == "dislocation") return model::Dislocation{bar, l.at, four(l.jump)};
   if (*kind == "shear_dislocation") return model::ShearDislocation{bar, l.at, l.vy, l.vz};
   if (*kind == "thermal") return model::Thermal{bar, l.dt, l.gy, l.gz};
-  if (*kind == "self_weight") return model::SelfWeight{l.gx, l.gy, l.gz};
+  if (*kind == "self_weight") {
+    return model::SelfWeight{l.gx, l.gy, written(l, "gz") ? l.gz : kDefaultGravityZ};
+  }
   auto f = frame();
   if (!f) return std::unexpected(f.error());
   return model::BarConcentrated{*f, bar, l.at, l.fx, l.fy, l.fz};

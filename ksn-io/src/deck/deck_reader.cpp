@@ -255,6 +255,7 @@ Next read(Reader& r, std::size_t i, const Path& path, Dto& out) {
     for (std::size_t k = 0; k < spec.fields.size(); ++k) {
       if (!seen[k]) visit_member(slots, k, [&](auto& member) { apply_default(member, spec.fields[k]); });
     }
+    if constexpr (requires { dto.written; }) dto.written = seen.to_ullong();
     out = std::move(dto);
     return next;
   });

@@ -73,7 +73,12 @@ std::string model_schema_json_body() { return io::deck_schema_json(); }
 KSN_PY_FUNCTION(solve_yaml) = ksn::py::function<"solve_yaml(path)", ksn::py::solve_yaml_body>(
     "Load a YAML model deck and return a solved `Results` (convenience for scripting). Uses\n"
     "`load_yaml`, so any `study:` block in the deck is parsed-and-discarded — use [`solve_yaml_study`]\n"
-    "to recover the declared study sections.");
+    "to recover the declared study sections.\n\n"
+    "The deck's `units:` block is documentation only: nothing is converted, so every number must be in\n"
+    "one consistent set of units (SI: m, N, Pa, kg). A load reads only the fields of its `type`; a value\n"
+    "written in another field (`fz` on a `bar_linear`, `w1` on a `bar_uniform`) is refused, naming the\n"
+    "field and the type. `self_weight` without `gz` takes gz = -9.81 (gx, gy default to 0), as\n"
+    "`LoadCase.self_weight`.");
 
 KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", ksn::py::solve_yaml_study_body>(
     "Load a YAML model **deck** (model + `study:` block) and return the solved `Results` together\n"
@@ -81,7 +86,8 @@ KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", 
     "drops the `study:` block), this routes the full deck through `load_deck_yaml`, so declared\n"
     "ETUDE/SUP/SEUL sections are reachable from Python. The study result is `list[list[StudySection]]`:\n"
     "the outer list is per load case (same order as the cases), the inner list the EFFORT + DEPLA rows\n"
-    "at every resolved abscissa of every declared section (spec then abscissa order).");
+    "at every resolved abscissa of every declared section (spec then abscissa order). Units, load fields\n"
+    "and the self-weight default are as for [`solve_yaml`].");
 
 KSN_PY_FUNCTION(model_schema_json) = ksn::py::function<"model_schema_json()", ksn::py::model_schema_json_body>(
     "The JSON Schema (draft 2020-12) of the YAML model deck consumed by `solve_yaml` — the same schema\n"

@@ -103,6 +103,10 @@ struct LoadDto {
   double eps_x = 0.0, kappa_x = 0.0, kappa_y = 0.0, kappa_z = 0.0, x1 = 0.0, x2 = 1.0;
   std::optional<Array4> e1{}, e2{}, jump{};
   double vy = 0.0, vz = 0.0;
+  /// The fields the deck wrote, bit k for field k of the load's field table: the lowering
+  /// refuses values written in fields the load's kind does not read, and tells an absent
+  /// gravity from a written 0.
+  std::uint64_t written = 0;
 
   bool operator==(const LoadDto&) const = default;
 };
