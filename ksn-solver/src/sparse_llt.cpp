@@ -1,6 +1,7 @@
 // Sparse Cholesky through CHOLMOD (supernodal where the work per entry is large). A failed
 // pivot is located exactly by a simplicial pass on CHOLMOD's permutation, since a supernodal
-// kernel lets NaN pivots through and reports its failures per supernode.
+// kernel lets NaN pivots through and reports its failures per supernode; a pivot that only
+// rounding kept positive is found on the finished factor.
 #include "ksn/solver/sparse_llt.hpp"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cholmod_session.hpp"
+#include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
 #include "simplicial.hpp"
 #include "supernodal_sweep.hpp"
@@ -56,24 +58,9 @@ std::optional<SolverError> library_failure(int status) {
 
 /// The first column of L whose diagonal entry is not a finite positive number, if any.
 std::optional<std::size_t> first_bad_diagonal(const cholmod_factor& l) {
-  const auto* x = static_cast<const double*>(l.x);
-  auto bad = [](double d) { return !(d > 0.0 && std::isfinite(d)); };
-  if (l.is_super) {
-    const auto* super = static_cast<const SuiteSparse_long*>(l.super);
-    const auto* pi = static_cast<const SuiteSparse_long*>(l.pi);
-    const auto* px = static_cast<const SuiteSparse_long*>(l.px);
-    for (std::size_t s = 0; s < l.nsuper; ++s) {
-      const auto first = static_cast<std::size_t>(super[s]);
-      const auto rows = static_cast<std::size_t>(pi[s + 1] - pi[s]);
-      for (std::size_t j = first; j < static_cast<std::size_t>(super[s + 1]); ++j) {
-        if (bad(x[px[s] + (j - first) * (rows + 1)])) return j;
-      }
-    }
-  } else {
-    const auto* p = static_cast<const SuiteSparse_long*>(l.p);
-    for (std::size_t j = 0; j < l.n; ++j) {
-      if (bad(x[p[j]])) return j;
-    }
+  const std::vector<double> pivots = detail::factor_diagonal(l);
+  for (std::size_t j = 0; j < pivots.size(); ++j) {
+    if (!(pivots[j] > 0.0 && std::isfinite(pivots[j]))) return j;
   }
   return std::nullopt;
 }
@@ -143,6 +130,7 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
     failed = static_cast<std::size_t>(raw->minor);
   } else {
     failed = first_bad_diagonal(*raw);
+    if (!failed) failed = detail::rounding_mechanism(*raw, k, session);
   }
   if (!failed) return SparseLlt(std::move(storage));
 

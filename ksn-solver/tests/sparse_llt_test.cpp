@@ -110,6 +110,24 @@ TEST(SparseLlt, AMatrixWithoutEntriesFailsAtIndexZero) {
   EXPECT_LT(*pivot.equation, 3u);
 }
 
+TEST(SparseLlt, APivotAtTheRoundingOfItsColumnIsAMechanism) {
+  // Two DOFs tied by a stiffness far above the one that holds their sum: the second pivot is
+  // what is left of the diagonal after the first, at the relative size `gap`. A gap at the
+  // rounding of the diagonal is a mechanism, whatever right-hand side would follow; a small
+  // but real one is a stiffness.
+  for (const auto& [gap, refused] : {std::pair{4e-16, true}, std::pair{1e-13, true}, std::pair{1e-10, false}}) {
+    const double big = 1e12;
+    const auto k = CscMatrix::from_triplets(
+        2, 2, std::vector<Triplet>{{0, 0, big}, {0, 1, -big}, {1, 0, -big}, {1, 1, big * (1.0 + gap)}});
+    const auto f = SparseLlt::factorize(*k);
+    EXPECT_EQ(f.has_value(), !refused) << gap;
+    if (refused && !f) {
+      const auto& pivot = std::get<SolverError::NotPositiveDefinite>(f.error().value);
+      EXPECT_EQ(pivot.context, "Numeric(NonPositivePivot { index: 1 })") << gap;
+    }
+  }
+}
+
 TEST(SparseLlt, FailedPivotIsReportedAtItsColumnInTheFillReducingOrder) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -33,7 +33,9 @@ class SparseLlt {
   /// `NotPositiveDefinite`, with context "Numeric(NonPositivePivot { index: i })" for the first
   /// pivot that is not strictly positive (zero, negative, NaN or infinite) at column i of the
   /// permuted matrix (its row of K in `equation`), "Generic(IndexOverflow)" or
-  /// "Generic(OutOfMemory)".
+  /// "Generic(OutOfMemory)". A positive pivot no larger than 1e-12 times K's diagonal at its
+  /// column counts as zero: it is what rounding leaves of a mechanism, which a solve would
+  /// answer with displacements made of rounding whatever the load.
   static std::expected<SparseLlt, SolverError> factorize(const CscMatrix& k);
   /// The same, ordered on the node structure of K (`node_ordering`): for a stiffness, whose
   /// node blocks the entry pattern shows only in part.
