@@ -188,10 +188,10 @@ TEST(CorotSolve, RefusalsInTheirOrder) {
        "later NL-2.x lift)"},
       {"validation", [](model::Model& m) { m.bars[0].material = 99; },
        "analysis layer failed: model error: bar 1 references missing material 99"},
+      // A bar measures its length between its offset ends: validation refuses it first.
       {"eccentric chord of zero length",
        [](model::Model& m) { m.bars[1].ecc_ex = model::Vec3{-1.0, 0.0, 0.0}; },
-       "analysis layer failed: assembly error: bad reference: bar 2 eccentric member chord: bar "
-       "has zero length"},
+       "analysis layer failed: model error: bar 2 has zero length"},
       {"free node without a bar", [](model::Model& m) { m.nodes.push_back({5, {0.0, 5.0, 0.0}}); },
        "node 5 component 0 is free but no bar attaches to it — the tangent would be structurally "
        "singular; block it with a support"},

@@ -24,7 +24,7 @@ std::expected<BarTopology, AssemblyError> resolve(const model::Model& model,
   if (!section) return std::unexpected(bad_reference(text::format("bar {} section", bar.id)));
   const auto material = index.material(bar.material);
   if (!material) return std::unexpected(bad_reference(text::format("bar {} material", bar.id)));
-  auto frame = elements::BarFrame::make(model.nodes[*n1].pos, model.nodes[*n2].pos, bar.beta);
+  auto frame = elements::BarFrame::of_bar(model.nodes[*n1].pos, model.nodes[*n2].pos, bar);
   if (!frame) {
     return std::unexpected(
         bad_reference(text::format("bar {}: {}", bar.id, frame.error().message())));

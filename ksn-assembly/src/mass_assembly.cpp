@@ -39,7 +39,10 @@ elements::Mat12 element_mass(const BarElement& el, const SupportFrames& frames) 
   add_linear_pair(rotary, 5, 11, rho * el.iz, l);
   add_linear_pair(rotary, 4, 10, rho * el.iy, l);
   for (std::size_t i = 0; i < me.data.size(); ++i) me.data[i] += rotary.data[i];
-  const elements::Mat12 global = elements::local_to_global(me, el.frame.rotation());
+  elements::Mat12 global = elements::local_to_global(me, el.frame.rotation());
+  // The mass sits on the bar between its offset ends: the nodes carry it through the same
+  // rigid link as the stiffness.
+  if (el.ecc_link) global = mat12_congruence(global, *el.ecc_link);
   return rotate_to_support_frames(global, frames, el.node_or, el.node_ex);
 }
 

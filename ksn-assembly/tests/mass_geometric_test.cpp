@@ -3,6 +3,7 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numbers>
 #include <thread>
@@ -85,14 +86,29 @@ TEST(Mass, NoDensityMeansNoMassAtAll) {
   EXPECT_EQ(assemble_mass(p.elements, p.dofs, p.frames), Eigen::MatrixXd::Zero(6, 6));
 }
 
-TEST(Mass, IgnoresOffsetsAndReleasesAndTurnsIntoSupportFrames) {
+TEST(Mass, HangsOnTheEndOffsetsIgnoresReleasesAndTurnsIntoSupportFrames) {
   const testmodels::Prepared plain = cantilever();
-  const testmodels::Prepared other = cantilever([](model::Model& m) {
-    m.bars[0].ecc_or = model::Vec3{0.0, 0.3, 0.5};
-    m.bars[0].releases.rz_ex = true;
-  });
-  EXPECT_EQ(element_mass(other.elements[0], other.frames),
-            element_mass(plain.elements[0], plain.frames));
+  const testmodels::Prepared released = cantilever([](model::Model& m) { m.bars[0].releases.rz_ex = true; });
+  EXPECT_EQ(element_mass(released.elements[0], released.frames), element_mass(plain.elements[0], plain.frames));
+
+  // A rigid rotation w about global Y through node 1 of the bar offset by (0, ey, ez) at both
+  // ends: its kinetic energy is that of the bar where it is, rho A (L³/3 + ez² L) + rho Iy L
+  // (ey lies along the axis of rotation), w² times.
+  for (const auto& [ey, ez] : {std::pair{0.0, 0.0}, std::pair{0.3, 0.5}, std::pair{-0.2, -1.5}}) {
+    const testmodels::Prepared offset = cantilever([&](model::Model& m) {
+      m.bars[0].ecc_or = model::Vec3{0.0, ey, ez};
+      m.bars[0].ecc_ex = model::Vec3{0.0, ey, ez};
+    });
+    const elements::Mat12 me = element_mass(offset.elements[0], offset.frames);
+    const double w = 0.01;
+    const std::array<double, 12> u = {0, 0, 0, 0, w, 0, 0, 0, -w * kL, 0, w, 0};
+    double energy = 0.0;
+    for (std::size_t i = 0; i < 12; ++i) {
+      for (std::size_t j = 0; j < 12; ++j) energy += u[i] * me(i, j) * u[j];
+    }
+    const double exact = w * w * (kM * (kL * kL * kL / 3 + ez * ez * kL) + kRho * testmodels::kIy * kL);
+    EXPECT_NEAR(energy, exact, 1e-12 * exact) << ey << " " << ez;
+  }
 
   // Node 2 in a frame turned a quarter turn: its x' axis is global Y, so the ux' mass is
   // the transverse Hermite mass and the uy' mass the axial one.
@@ -192,9 +208,10 @@ TEST(GeometricStiffness, PinnedColumnBucklesAtTheEulerLoad) {
 
 TEST(GeometricStiffness, OffsetsAndReleasesShapeTheElementMatrix) {
   const double n = -300.0, e = 0.4;
-  // An extremity offset e along Z moves the bar end by -theta_x e along Y: the tip
-  // torsion row picks up e^2 times the transverse term.
+  // Offsets e along Z at both ends keep the bar's axis; the extremity's moves the bar end by
+  // -theta_x e along Y: the tip torsion row picks up e^2 times the transverse term.
   const testmodels::Prepared off = cantilever([&](model::Model& m) {
+    m.bars[0].ecc_or = model::Vec3{0, 0, e};
     m.bars[0].ecc_ex = model::Vec3{0, 0, e};
   });
   const auto kg =

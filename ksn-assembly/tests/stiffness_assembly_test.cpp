@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -277,15 +278,19 @@ TEST(ElementStiffnesses, RecordCarriesReleasesOffsetsSoilAndMaterialData) {
   model::Bar offset = plain;
   offset.id = 3;
   offset.ecc_or = model::Vec3{0.0, 0.0, 0.4};
+  offset.ecc_ex = model::Vec3{0.0, 0.0, 0.4};
   model::Bar zones = plain;
   zones.id = 4;
   zones.soil_zones = {{{1e6, 2e6, 3e6, 4e5}, 2.0}, {{5e6, 6e6, 7e6, 8e5}, 5.0}};
   model::Bar both = zones;
   both.id = 5;
   both.soil = model::SoilProps{9e9, 9e9, 9e9, 9e9};
-  m.bars = {plain, released, offset, zones, both};
+  model::Bar tilted = plain;
+  tilted.id = 6;
+  tilted.ecc_or = model::Vec3{0.0, 0.0, 0.4};
+  m.bars = {plain, released, offset, zones, both, tilted};
   const testmodels::Prepared p = prepare(m);
-  ASSERT_EQ(p.elements.size(), 5u);
+  ASSERT_EQ(p.elements.size(), 6u);
 
   const BarElement& e0 = p.elements[0];
   EXPECT_EQ(e0.bar, 0u);
@@ -312,13 +317,16 @@ TEST(ElementStiffnesses, RecordCarriesReleasesOffsetsSoilAndMaterialData) {
     }
   }
 
-  // The origin offset changes only the rows and columns of the origin rotations.
+  // Equal offsets keep the bar's axis bit for bit and change only the rows and columns of
+  // the rotations.
   const BarElement& e2 = p.elements[2];
   ASSERT_TRUE(e2.ecc_link.has_value());
+  EXPECT_EQ(e2.frame.length, e0.frame.length);
+  EXPECT_EQ(e2.k_local, e0.k_local);
   bool rotation_terms_changed = false;
   for (std::size_t i = 0; i < 12; ++i) {
     for (std::size_t j = 0; j < 12; ++j) {
-      const bool touches = (i >= 3 && i <= 5) || (j >= 3 && j <= 5);
+      const bool touches = (i % 6 >= 3) || (j % 6 >= 3);
       if (!touches) {
         EXPECT_EQ(e2.k_global(i, j), e0.k_global(i, j)) << i << "," << j;
       } else if (e2.k_global(i, j) != e0.k_global(i, j)) {
@@ -327,6 +335,13 @@ TEST(ElementStiffnesses, RecordCarriesReleasesOffsetsSoilAndMaterialData) {
     }
   }
   EXPECT_TRUE(rotation_terms_changed);
+
+  // One offset moves the bar's origin end: the bar runs from (0, 0, 0.4) to (3, 4, 0).
+  const BarElement& e5 = p.elements[5];
+  const double length = std::sqrt(25.0 + 0.16);
+  EXPECT_DOUBLE_EQ(e5.frame.length, length);
+  EXPECT_DOUBLE_EQ(e5.frame.x.z, -0.4 / length);
+  EXPECT_NE(e5.k_local, e0.k_local);
 
   // Zones take precedence over a uniform soil; the soil stiffens the element.
   EXPECT_EQ(p.elements[4].k_global, p.elements[3].k_global);

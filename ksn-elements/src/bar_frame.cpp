@@ -1,8 +1,10 @@
-// Local frame of a bar from its node positions and roll angle.
+// Local frame of a bar from its end positions and roll angle.
 #include "ksn/elements/bar_frame.hpp"
 
 #include <cmath>
 #include <limits>
+
+#include "ksn/model/bar_axis.hpp"
 
 namespace ksn::elements {
 namespace {
@@ -19,7 +21,15 @@ double norm(const Vec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z)
 
 std::expected<BarFrame, ElementError> BarFrame::make(const Vec3& p1, const Vec3& p2,
                                                      double beta) {
-  const Vec3 d{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+  return along({p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}, beta);
+}
+
+std::expected<BarFrame, ElementError> BarFrame::of_bar(const Vec3& p1, const Vec3& p2,
+                                                       const model::Bar& bar) {
+  return along(model::bar_axis(p1, p2, bar), bar.beta);
+}
+
+std::expected<BarFrame, ElementError> BarFrame::along(const Vec3& d, double beta) {
   const double length = norm(d);
   if (length <= std::numeric_limits<double>::epsilon()) {
     return std::unexpected(ElementError{ElementError::Kind::ZeroLength});

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ksn/analysis/phasing_state.hpp"
+#include "ksn/model/bar_axis.hpp"
 #include "ksn/model/section_props.hpp"
 #include "ksn/text/format.hpp"
 
@@ -19,12 +20,10 @@ AnalysisError bad_reference(model::Id bar, std::string_view what) {
 }  // namespace
 
 double chord_length(const model::Model& model, const model::ModelIndex& index, const model::Bar& bar) {
-  const model::Vec3& a = model.nodes[*index.node(bar.n1)].pos;
-  const model::Vec3& b = model.nodes[*index.node(bar.n2)].pos;
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double dz = b.z - a.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
+  // Between the offset ends, as the bar's element measures it.
+  const model::Vec3 d =
+      model::bar_axis(model.nodes[*index.node(bar.n1)].pos, model.nodes[*index.node(bar.n2)].pos, bar);
+  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 std::string_view CreepKernel::word() const {

@@ -30,8 +30,8 @@ std::expected<std::optional<TendonBar>, AnalysisError> tendon_bar(const PhasingS
   if (!pos) return std::optional<TendonBar>{};
   const model::Bar& bar = state.model->bars[*pos];
   const auto& nodes = state.model->nodes;
-  auto frame = elements::BarFrame::make(nodes[*state.index.node(bar.n1)].pos,
-                                        nodes[*state.index.node(bar.n2)].pos, bar.beta);
+  auto frame = elements::BarFrame::of_bar(nodes[*state.index.node(bar.n1)].pos,
+                                          nodes[*state.index.node(bar.n2)].pos, bar);
   if (!frame) {
     return std::unexpected(AnalysisError(assembly::AssemblyError{assembly::AssemblyError::BadReference{
         text::format("tendon bar {} local frame: {}", id, frame.error().message())}}));

@@ -9,6 +9,7 @@
 
 #include "finite_check.hpp"
 #include "meaning_check.hpp"
+#include "ksn/model/bar_axis.hpp"
 #include "ksn/model/text_escape.hpp"
 #include "ksn/model/model.hpp"
 #include "ksn/model/section_props.hpp"
@@ -142,12 +143,7 @@ double length_tolerance(const std::vector<Node>& nodes) {
   return std::fmax(1e-9 * diagonal, kMinNormal);
 }
 
-double distance(const Vec3& a, const Vec3& b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double dz = b.z - a.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+double norm(const Vec3& d) { return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z); }
 
 std::expected<void, ModelError> check_bar(const Model& model, const ModelIndex& index,
                                           const Bar& bar, double len_tol) {
@@ -160,26 +156,19 @@ std::expected<void, ModelError> check_bar(const Model& model, const ModelIndex& 
   if (!index.material(bar.material)) {
     return fail(ModelError::BarMissingMaterial{bar.id, bar.material});
   }
-  const double length = distance(model.nodes[*p1].pos, model.nodes[*p2].pos);
+  const double length = norm(bar_axis(model.nodes[*p1].pos, model.nodes[*p2].pos, bar));
   if (length <= len_tol) return fail(ModelError::ZeroLength{bar.id});
 
-  if (!bar.soil_zones.empty()) {
-    double prev = 0.0;
-    for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) {
-      const double x_end = bar.soil_zones[k].x_end;
-      if (x_end <= prev || !std::isfinite(x_end)) {
-        return fail(ModelError::Unsupported{
-            format("bar {} soil_zones must be strictly ascending within (0, L]; zone {} ends at "
-                   "{} (after {})",
-                   bar.id, k, x_end, prev)});
-      }
-      prev = x_end;
-    }
-    if (std::fabs(prev - length) > 1e-6 * length) {
+  double last_zone_end = 0.0;
+  for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) {
+    const double x_end = bar.soil_zones[k].x_end;
+    if (x_end <= last_zone_end || !std::isfinite(x_end)) {
       return fail(ModelError::Unsupported{
-          format("bar {} soil_zones last zone ends at {} but must reach the bar length {}", bar.id,
-                 prev, length)});
+          format("bar {} soil_zones must be strictly ascending within (0, L]; zone {} ends at "
+                 "{} (after {})",
+                 bar.id, k, x_end, last_zone_end)});
     }
+    last_zone_end = x_end;
   }
   if (!bar.soil_zones.empty() || bar.soil) {
     if (has_shear_area(model.sections[*ps].kind)) {
@@ -194,6 +183,12 @@ std::expected<void, ModelError> check_bar(const Model& model, const ModelIndex& 
                  "is not supported (the foundation would attach at bar-end, not node, DOFs)",
                  bar.id)});
     }
+  }
+  // Tested after the offsets: the zones measure a bar without offsets.
+  if (!bar.soil_zones.empty() && std::fabs(last_zone_end - length) > 1e-6 * length) {
+    return fail(ModelError::Unsupported{
+        format("bar {} soil_zones last zone ends at {} but must reach the bar length {}", bar.id,
+               last_zone_end, length)});
   }
   return {};
 }

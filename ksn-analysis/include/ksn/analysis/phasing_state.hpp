@@ -350,7 +350,7 @@ std::expected<std::vector<double>, AnalysisError> phasing_bar_materials(
 /// section is "bad reference: phasing: bar {} material" (or "... section").
 std::expected<std::vector<std::array<double, 3>>, AnalysisError> phasing_bar_rigidities(
     const model::Model& model, const model::ModelIndex& index);
-/// The undeformed chord length of a bar of a validated model.
+/// The undeformed length of a bar of a validated model, between its offset ends.
 double chord_length(const model::Model& model, const model::ModelIndex& index, const model::Bar& bar);
 /// Both nodes of every model bar in `bars`, and every node in `supports`.
 std::set<model::Id> structure_nodes(const model::Model& model, const model::ModelIndex& index,

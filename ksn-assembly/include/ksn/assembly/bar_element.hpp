@@ -53,7 +53,8 @@ struct BarElement {
   std::size_t node_or = 0;
   /// Position of the extremity node in `Model::nodes`.
   std::size_t node_ex = 0;
-  /// Length and unit local axes from the node positions and roll (end offsets excluded).
+  /// Length and unit local axes between the bar's ends (its nodes moved by the end offsets)
+  /// and its roll.
   elements::BarFrame frame;
   /// The section's variation, to evaluate properties along the bar.
   model::SectionKind section_kind;

@@ -20,7 +20,9 @@ inline constexpr std::size_t kElementMassRun = 32;
 ///
 /// Linear axial and torsional terms (polar inertia `ipol`, else iy + iz), cubic-Hermite
 /// translations in both bending planes and linear rotary inertia, from the density and
-/// the mid-span properties; releases, end offsets and soil do not enter.
+/// the mid-span properties, over the bar's length between its offset ends. End offsets
+/// carry it to the nodes through their rigid link (EᵀME, as the stiffness); releases and
+/// soil do not enter.
 elements::Mat12 element_mass(const BarElement& el, const SupportFrames& frames);
 
 /// @brief The `n_free` x `n_free` dense consistent mass (column-major); rows and columns
