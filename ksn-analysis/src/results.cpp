@@ -16,6 +16,18 @@ bool nonzero(double c) { return !(c == 0.0); }
 double g1(double xi) { return (xi * xi * xi - xi) / 6.0 - (xi * xi - xi) / 4.0; }
 double g2(double xi) { return (xi * xi * xi * xi - xi) / 12.0 - (xi * xi - xi) / 6.0; }
 
+/// Shear slip from the origin to ξ, per L²/(G·As), of the shear that the linear and parabolic
+/// span-load parts add to the linear interpolation of the end shears, and its ξ-derivative
+/// per L/(G·As): ∫ −(c1·(ξ² − ξ)/2 + c2·(ξ³ − ξ)/3) dξ.
+double span_slip(double c1, double c2, double x) {
+  const double x2 = x * x, x3 = x2 * x, x4 = x3 * x;
+  return -(c1 * (x3 / 3.0 - x2 / 2.0) / 2.0 + c2 * (x4 / 4.0 - x2 / 2.0) / 3.0);
+}
+double span_shear(double c1, double c2, double x) {
+  const double x2 = x * x, x3 = x2 * x;
+  return -(c1 * (x2 - x) / 2.0 + c2 * (x3 - x) / 3.0);
+}
+
 // Clamped–clamped deflection shapes of the linear and parabolic span-load parts beyond
 // their resultant, and their ξ-derivatives.
 double phi1(double x) {
@@ -206,11 +218,25 @@ std::array<double, 6> BarForces::local_disp_at(double xi) const {
     const double ay = (f[7] - f[1]) * l / (2.0 * gasy);
     v += (f[7] * x2 / 2.0 - (xi - x2 / 2.0) * f[1]) * l / gasy - cubic * ay;
     tz += (xi * f[7] - (1.0 - xi) * f[1]) / gasy - ay * dcubic / l;
+    const double c1y = span_load[4];
+    const double c2y = span_load[5];
+    if (nonzero(c1y) || nonzero(c2y)) {
+      const double end = span_slip(c1y, c2y, 1.0);
+      v += (l * l / gasy) * (span_slip(c1y, c2y, xi) - cubic * end);
+      tz += (l / gasy) * (span_shear(c1y, c2y, xi) - dcubic * end);
+    }
   }
   if (nonzero(gasz)) {
     const double az = (f[8] - f[2]) * l / (2.0 * gasz);
     w += (f[8] * x2 / 2.0 - (xi - x2 / 2.0) * f[2]) * l / gasz - cubic * az;
     ty -= (xi * f[8] - (1.0 - xi) * f[2]) / gasz - az * dcubic / l;
+    const double c1z = span_load[7];
+    const double c2z = span_load[8];
+    if (nonzero(c1z) || nonzero(c2z)) {
+      const double end = span_slip(c1z, c2z, 1.0);
+      w += (l * l / gasz) * (span_slip(c1z, c2z, xi) - cubic * end);
+      ty -= (l / gasz) * (span_shear(c1z, c2z, xi) - dcubic * end);
+    }
   }
 
   std::array<double, 6> out{u, v, w, tx, ty, tz};

@@ -1,6 +1,4 @@
 // Construction of one bar's element record from its resolved model records.
-#include <variant>
-
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/assembly/released_dofs.hpp"
 #include "ksn/elements/bar_stiffness.hpp"
@@ -9,13 +7,6 @@
 
 namespace ksn::assembly {
 namespace {
-
-elements::Mat12 local_stiffness(const model::SectionKind& kind, double e, double g, double l) {
-  if (const auto* c = std::get_if<model::Constant>(&kind)) {
-    return elements::timoshenko_local_stiffness(c->props, e, g, l);
-  }
-  return elements::variable_section_local_stiffness(kind, e, g, l);
-}
 
 /// The bar's Winkler bed; zones replace a uniform soil.
 std::optional<BarBed> bar_bed(const model::Bar& bar, double l) {
@@ -56,7 +47,7 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
   el.sy_mid = mid.sy;
   el.sz_mid = mid.sz;
 
-  const elements::Mat12 k = local_stiffness(section.kind, el.e, el.g, l);
+  const elements::Mat12 k = elements::section_local_stiffness(section.kind, el.e, el.g, l);
   const std::vector<std::size_t> released = released_dofs(bar.releases);
   if (released.empty()) {
     el.k_local = k;

@@ -1,6 +1,8 @@
 // Local equivalent nodal loads of the bar load kinds. Line and concentrated loads use the
-// shape functions of the element (linear axial and torsion, cubic Hermite bending);
-// imposed strains use the work-equivalent strain kernel with the section rigidities.
+// deflection shapes of the element (linear axial and torsion; in bending cubic Hermite, or
+// the exact shear-flexible beam where a plane has a shear area); imposed strains use the
+// work-equivalent strain kernel with the section rigidities, or on a shear-flexible bar the
+// internal forces of its own stiffness.
 #include "bar_load_kernels.hpp"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <variant>
 
 #include "ksn/assembly/loads.hpp"
+#include "ksn/elements/bar_stiffness.hpp"
 #include "ksn/elements/gauss_legendre.hpp"
 #include "ksn/model/section_props.hpp"
 
@@ -70,17 +73,37 @@ Vec12 scaled(double s, Vec12 v) {
   return v;
 }
 
-/// Shape functions times a local force q acting at xi.
-Vec12 load_kernel(double xi, const Vec3& q, double l) {
+/// Deflection of one bending plane at xi under a unit displacement (n1, n3) or rotation
+/// (n2, n4) of one end DOF with the other three held.
+struct BendingShapes {
+  double n1, n2, n3, n4;
+};
+
+/// Cubic Hermite for a slender plane (phi = 0); for a shear-flexible one the exact beam
+/// with phi = 12 EI / (G As L²), whose end slopes take the shear strain as well.
+BendingShapes bending_shapes(double xi, double l, double phi) {
   const double xi2 = xi * xi;
   const double xi3 = xi2 * xi;
   const double h1 = 1.0 - 3.0 * xi2 + 2.0 * xi3;
   const double h2 = l * (xi - 2.0 * xi2 + xi3);
   const double h3 = 3.0 * xi2 - 2.0 * xi3;
   const double h4 = l * (xi3 - xi2);
-  return {(1.0 - xi) * q.x, h1 * q.y, h1 * q.z, 0.0, -h2 * q.z, h2 * q.y,
-          xi * q.x,         h3 * q.y, h3 * q.z, 0.0, -h4 * q.z, h4 * q.y};
+  if (phi == 0.0) return {h1, h2, h3, h4};
+  const double c = 1.0 / (1.0 + phi);
+  const double s = phi * l * (xi - xi2) / 2.0;
+  return {c * (h1 + phi * (1.0 - xi)), c * (h2 + s), c * (h3 + phi * xi), c * (h4 - s)};
 }
+
+/// Deflection shapes times a local force q acting at xi: by reciprocity, the end forces of
+/// the clamped bar under q.
+Vec12 load_kernel(double xi, const Vec3& q, double l, ShearRatios phi) {
+  const BendingShapes y = bending_shapes(xi, l, phi.y);
+  const BendingShapes z = bending_shapes(xi, l, phi.z);
+  return {(1.0 - xi) * q.x, y.n1 * q.y, z.n1 * q.z, 0.0, -z.n2 * q.z, y.n2 * q.y,
+          xi * q.x,         y.n3 * q.y, z.n3 * q.z, 0.0, -z.n4 * q.z, y.n4 * q.y};
+}
+
+bool slender(ShearRatios phi) { return phi.y == 0.0 && phi.z == 0.0; }
 
 /// End forces that a generalised strain s at xi does work against, per unit length.
 Vec12 strain_kernel(double xi, const Rigidities& d, const Strain4& s, double l) {
@@ -90,6 +113,48 @@ Vec12 strain_kernel(double xi, const Rigidities& d, const Strain4& s, double l) 
           -d.gj * kx / l, -(6.0 * xi - 4.0) * d.eiy * ky / l,  (6.0 * xi - 4.0) * d.eiz * kz / l,
           d.ea * ex / l,  (6.0 - 12.0 * xi) * d.eiz * kz / l2, (6.0 - 12.0 * xi) * d.eiy * ky / l2,
           d.gj * kx / l,  -(6.0 * xi - 2.0) * d.eiy * ky / l,  (6.0 * xi - 2.0) * d.eiz * kz / l};
+}
+
+/// End forces that a generalised strain s and a shear strain (gy, gz) at xi do work against,
+/// per unit length, from the bar's own local stiffness k: column i of k holds the end forces
+/// of a unit end displacement i, between which the bar carries constant N, Mx, Ty, Tz and
+/// linear My, Mz. Exact for any section variation and shear flexibility, since the
+/// reciprocal work of a strain is taken against the bar's true internal forces.
+Vec12 stiffness_strain_kernel(const elements::Mat12& k, double xi, const Strain4& s, double gy,
+                              double gz) {
+  Vec12 out;
+  for (std::size_t i = 0; i < 12; ++i) {
+    const double n = -k(0, i);
+    const double mx = -k(3, i);
+    const double ty = -k(1, i);
+    const double tz = -k(2, i);
+    const double my = xi * k(10, i) - (1.0 - xi) * k(4, i);
+    const double mz = xi * k(11, i) - (1.0 - xi) * k(5, i);
+    // ky is w'' while My = -EI w'': the curvature pairs with -My.
+    out[i] = n * s[0] + mx * s[1] - my * s[2] + mz * s[3] + ty * gy + tz * gz;
+  }
+  return out;
+}
+
+/// A shear-flexible bar takes its kinematic loads from its own stiffness: the slender-beam
+/// strain kernel would miss the shear flexibility of its deflection shapes.
+bool shear_flexible(const BarElement& el) { return model::has_shear_area(el.section_kind); }
+
+elements::Mat12 unreleased_stiffness(const BarElement& el) {
+  return elements::section_local_stiffness(el.section_kind, el.e, el.g, el.frame.length);
+}
+
+/// L times the rule on [a, b] of the stiffness strain kernel with `strain` at each point.
+template <std::size_t N, class StrainAt>
+Vec12 integrate_stiffness_strain(const Rule<N>& rule, double a, double b, const BarElement& el,
+                                 StrainAt strain) {
+  const elements::Mat12 k = unreleased_stiffness(el);
+  Vec12 sum{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const double xi = a + (b - a) * rule.points[i];
+    accumulate(sum, rule.weights[i] * (b - a), stiffness_strain_kernel(k, xi, strain(xi), 0.0, 0.0));
+  }
+  return scaled(el.frame.length, sum);
 }
 
 /// Exact integral of the strain kernel of a uniform strain with constant rigidities.
@@ -121,7 +186,16 @@ std::pair<double, double> clamped_segment(double x1, double x2) {
 double ratio(double xi, double x1, double x2) { return x2 == x1 ? 0.0 : (xi - x1) / (x2 - x1); }
 
 /// Full-span linear density from w1 at the origin to w2 at the extremity.
-Vec12 full_span_linear(const Vec3& w1, const Vec3& w2, double l) {
+Vec12 full_span_linear(const Vec3& w1, const Vec3& w2, double l, ShearRatios phi) {
+  if (!slender(phi)) {
+    // The 3-point rule is exact for the quartic integrand.
+    Vec12 sum{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double xi = kGauss3.points[i];
+      accumulate(sum, kGauss3.weights[i], load_kernel(xi, add(w1, scale(xi, sub(w2, w1))), l, phi));
+    }
+    return scaled(l, sum);
+  }
   const double l2 = l * l;
   Vec12 f{};
   f[0] = (2.0 * w1.x + w2.x) * l / 6.0;
@@ -150,22 +224,27 @@ Vec12 uniform_load(const Vec3& q, double l) {
           q.x * h, q.y * h, q.z * h, 0.0, q.z * m,  -q.y * m};
 }
 
-Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double l) {
-  if (x1 <= kSpanStart && x2 >= kSpanEnd) return full_span_linear(w1, w2, l);
+Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double l, ShearRatios phi) {
+  if (x1 <= kSpanStart && x2 >= kSpanEnd) return full_span_linear(w1, w2, l, phi);
   const auto [a, b] = clamped_segment(x1, x2);
   if (l * (b - a) <= 0.0) return Vec12{};
   Vec12 sum{};
   for (std::size_t i = 0; i < 3; ++i) {
     const double xi = a + (b - a) * kGauss3.points[i];
     const Vec3 q = add(w1, scale(ratio(xi, x1, x2), sub(w2, w1)));
-    accumulate(sum, kGauss3.weights[i] * (b - a), load_kernel(xi, q, l));
+    accumulate(sum, kGauss3.weights[i] * (b - a), load_kernel(xi, q, l, phi));
   }
   return scaled(l, sum);
 }
 
-Vec12 concentrated_load(const Vec3& p, double at, double l) { return load_kernel(at, p, l); }
+Vec12 concentrated_load(const Vec3& p, double at, double l, ShearRatios phi) {
+  return load_kernel(at, p, l, phi);
+}
 
 Vec12 imposed_strain(const BarElement& el, const Strain4& s) {
+  if (shear_flexible(el)) {
+    return integrate_stiffness_strain(kGauss2, 0.0, 1.0, el, [&](double) { return s; });
+  }
   if (is_constant(el)) return uniform_strain_closed_form(mid_span_rigidities(el), s);
   return integrate_strain(
       kGauss8, 0.0, 1.0, el.frame.length, [&](double) { return s; },
@@ -178,6 +257,7 @@ Vec12 imposed_strain_linear(const BarElement& el, double x1, double x2, const St
   const auto [a, b] = clamped_segment(x1, x2);
   if (l * (b - a) <= 0.0) return Vec12{};
   const auto strain = [&](double xi) { return strain_lerp(e1, e2, ratio(xi, x1, x2)); };
+  if (shear_flexible(el)) return integrate_stiffness_strain(kGauss2, a, b, el, strain);
   if (is_constant(el)) {
     const Rigidities d = mid_span_rigidities(el);
     return integrate_strain(kGauss2, a, b, l, strain, [&](double) { return d; });
@@ -197,6 +277,7 @@ Vec12 imposed_strain_parabolic(const BarElement& el, const Strain4& e0, const St
     return s;
   };
   const double l = el.frame.length;
+  if (shear_flexible(el)) return integrate_stiffness_strain(kGauss3, 0.0, 1.0, el, strain);
   if (is_constant(el)) {
     const Rigidities d = mid_span_rigidities(el);
     return integrate_strain(kGauss3, 0.0, 1.0, l, strain, [&](double) { return d; });
@@ -207,11 +288,17 @@ Vec12 imposed_strain_parabolic(const BarElement& el, const Strain4& e0, const St
 
 Vec12 dislocation(const BarElement& el, double at, const Strain4& jump) {
   const double xi = std::clamp(at, 0.0, 1.0);
+  if (shear_flexible(el)) return stiffness_strain_kernel(unreleased_stiffness(el), xi, jump, 0.0, 0.0);
   const Rigidities d = is_constant(el) ? mid_span_rigidities(el) : rigidities_at(el, xi);
   return strain_kernel(xi, d, jump, el.frame.length);
 }
 
 Vec12 shear_dislocation(const BarElement& el, double at, double vy, double vz) {
+  // A slip (vy, vz) moves the part beyond the point by −(vy, vz): the shear strain it imposes
+  // integrates to that jump, whatever the point.
+  if (shear_flexible(el)) {
+    return stiffness_strain_kernel(unreleased_stiffness(el), std::clamp(at, 0.0, 1.0), Strain4{}, -vy, -vz);
+  }
   const double l = el.frame.length;
   const Rigidities d =
       is_constant(el) ? mid_span_rigidities(el) : rigidities_at(el, std::clamp(at, 0.0, 1.0));
@@ -239,6 +326,7 @@ Vec12 thermal(const BarElement& el, double dt, double gy, double gz) {
 Vec12 self_weight(const BarElement& el, const Vec3& g) {
   const auto density = [&](double sx) { return to_local(el, scale(el.rho_or_zero * sx, g)); };
   const double l = el.frame.length;
+  const ShearRatios phi = shear_ratios(el);
   return std::visit(
       [&](const auto& kind) -> Vec12 {
         using K = std::decay_t<decltype(kind)>;
@@ -246,11 +334,11 @@ Vec12 self_weight(const BarElement& el, const Vec3& g) {
           return uniform_load(density(el.sx), l);
         } else if constexpr (std::is_same_v<K, model::VarLin>) {
           return full_span_linear(density(model::props_at(el.section_kind, 0.0).sx),
-                                  density(model::props_at(el.section_kind, 1.0).sx), l);
+                                  density(model::props_at(el.section_kind, 1.0).sx), l, phi);
         } else {
           return parabolic_bar_load(density(model::props_at(el.section_kind, 0.0).sx),
                                     density(model::props_at(el.section_kind, 0.5).sx),
-                                    density(model::props_at(el.section_kind, 1.0).sx), l);
+                                    density(model::props_at(el.section_kind, 1.0).sx), l, phi);
         }
       },
       el.section_kind);
@@ -260,8 +348,16 @@ Vec12 self_weight(const BarElement& el, const Vec3& g) {
 
 namespace ksn::assembly {
 
+ShearRatios shear_ratios(const BarElement& el) {
+  const double l2 = el.frame.length * el.frame.length;
+  const auto ratio = [&](double inertia, const std::optional<double>& area) {
+    return area ? 12.0 * el.e * inertia / (el.g * *area * l2) : 0.0;
+  };
+  return {ratio(el.iz, el.sy_mid), ratio(el.iy, el.sz_mid)};
+}
+
 elements::Vec12 parabolic_bar_load(const model::Vec3& q0, const model::Vec3& qm,
-                                   const model::Vec3& q1, double length) {
+                                   const model::Vec3& q1, double length, ShearRatios phi) {
   using detail::accumulate;
   // The parabola through q0, qm, q1 at the three Gauss points.
   constexpr double kNear = 0.6872983346207417;
@@ -277,7 +373,7 @@ elements::Vec12 parabolic_bar_load(const model::Vec3& q0, const model::Vec3& qm,
   elements::Vec12 sum{};
   for (std::size_t i = 0; i < 3; ++i) {
     accumulate(sum, detail::kGauss3.weights[i],
-               detail::load_kernel(detail::kGauss3.points[i], q[i], length));
+               detail::load_kernel(detail::kGauss3.points[i], q[i], length, phi));
   }
   return detail::scaled(length, sum);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/loads.hpp"
 #include "ksn/elements/matrix.hpp"
 #include "ksn/model/loads.hpp"
 #include "ksn/model/records.hpp"
@@ -14,14 +15,16 @@ using elements::Vec12;
 using model::Strain4;
 using model::Vec3;
 
-/// Uniform local density q over the whole bar.
+/// Uniform local density q over the whole bar; the same for a shear-flexible bar, whose
+/// symmetric deflection shapes integrate to the slender ones.
 Vec12 uniform_load(const Vec3& q, double length);
 
 /// Linear local density from w1 at x1 to w2 at x2 (relative abscissae, zero outside).
-Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double length);
+Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double length,
+                  ShearRatios phi);
 
 /// Concentrated local force p at relative abscissa `at` (not clamped).
-Vec12 concentrated_load(const Vec3& p, double at, double length);
+Vec12 concentrated_load(const Vec3& p, double at, double length, ShearRatios phi);
 
 /// Uniform imposed generalised strain (eps_x, kappa_x, kappa_y, kappa_z).
 Vec12 imposed_strain(const BarElement& el, const Strain4& s);

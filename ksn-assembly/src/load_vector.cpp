@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "bar_load_kernels.hpp"
@@ -32,12 +33,39 @@ class CaseBuilder {
   }
 
   std::expected<void, AssemblyError> apply(const model::Load& load) {
-    return std::visit([&](const auto& l) { return apply_kind(l); }, load);
+    if (const auto* l = std::get_if<model::Nodal>(&load)) return apply_nodal(*l);
+    if (const auto* l = std::get_if<model::SupportDisp>(&load)) return apply_support_disp(*l);
+    if (std::holds_alternative<model::SelfWeight>(load)) {
+      for (const BarElement& el : elements_) {
+        if (const auto f = local_bar_load(el, load)) scatter_bar_load(out_.full, out_.bar_loads, el, *f);
+      }
+      return {};
+    }
+    const auto el = element(*loaded_bar(load), reference_word(load));
+    if (!el) return std::unexpected(el.error());
+    scatter_bar_load(out_.full, out_.bar_loads, **el, *local_bar_load(**el, load));
+    return {};
   }
 
   CaseLoads finish(const SupportFrames& frames) &&;
 
  private:
+  /// The word that names a bar load's kind in its missing-bar text.
+  static std::string_view reference_word(const model::Load& load) {
+    return std::visit(
+        [](const auto& l) -> std::string_view {
+          using L = std::decay_t<decltype(l)>;
+          if constexpr (std::is_same_v<L, model::ImposedStrain>) return "defor";
+          else if constexpr (std::is_same_v<L, model::ImposedStrainLinear>) return "defor-lin";
+          else if constexpr (std::is_same_v<L, model::ImposedStrainParabolic>) return "defor-para";
+          else if constexpr (std::is_same_v<L, model::Dislocation>) return "dislocation";
+          else if constexpr (std::is_same_v<L, model::ShearDislocation>) return "shear-dislocation";
+          else if constexpr (std::is_same_v<L, model::Thermal>) return "thermal";
+          else return "load";
+        },
+        load);
+  }
+
   std::expected<const BarElement*, AssemblyError> element(model::Id bar,
                                                           std::string_view word) const {
     const std::optional<std::size_t> p = index_.bar(bar);
@@ -55,16 +83,7 @@ class CaseBuilder {
     return *p;
   }
 
-  /// Looks the bar up and scatters the vector `make(element)` through its end offsets.
-  template <class Make>
-  std::expected<void, AssemblyError> bar_load(model::Id bar, std::string_view word, Make make) {
-    const auto el = element(bar, word);
-    if (!el) return std::unexpected(el.error());
-    scatter_bar_load(out_.full, out_.bar_loads, **el, make(**el), true);
-    return {};
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::Nodal& l) {
+  std::expected<void, AssemblyError> apply_nodal(const model::Nodal& l) {
     const auto p = node(l.node);
     if (!p) return std::unexpected(p.error());
     const std::array<double, 6> f = {l.fx, l.fy, l.fz, l.mx, l.my, l.mz};
@@ -72,82 +91,7 @@ class CaseBuilder {
     return {};
   }
 
-  std::expected<void, AssemblyError> apply_kind(const model::BarUniform& l) {
-    return bar_load(l.bar, "load", [&](const BarElement& el) {
-      return detail::uniform_load(load_to_bar_frame({l.wx, l.wy, l.wz}, l.frame, el.frame),
-                                  el.frame.length);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::BarLinear& l) {
-    return bar_load(l.bar, "load", [&](const BarElement& el) {
-      const Vec3 w1 = load_to_bar_frame({l.wx1, l.wy1, l.wz1}, l.frame, el.frame);
-      const Vec3 w2 = load_to_bar_frame({l.wx2, l.wy2, l.wz2}, l.frame, el.frame);
-      return detail::linear_load(w1, w2, l.x1, l.x2, el.frame.length);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::BarParabolic& l) {
-    return bar_load(l.bar, "load", [&](const BarElement& el) {
-      return parabolic_bar_load(load_to_bar_frame({l.wx0, l.wy0, l.wz0}, l.frame, el.frame),
-                                load_to_bar_frame({l.wxm, l.wym, l.wzm}, l.frame, el.frame),
-                                load_to_bar_frame({l.wx1, l.wy1, l.wz1}, l.frame, el.frame),
-                                el.frame.length);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::ImposedStrain& l) {
-    return bar_load(l.bar, "defor", [&](const BarElement& el) {
-      return detail::imposed_strain(el, {l.eps_x, l.kappa_x, l.kappa_y, l.kappa_z});
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::ImposedStrainLinear& l) {
-    return bar_load(l.bar, "defor-lin", [&](const BarElement& el) {
-      return detail::imposed_strain_linear(el, l.x1, l.x2, l.e1, l.e2);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::ImposedStrainParabolic& l) {
-    return bar_load(l.bar, "defor-para", [&](const BarElement& el) {
-      return detail::imposed_strain_parabolic(el, l.e0, l.emid, l.e1);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::Dislocation& l) {
-    return bar_load(l.bar, "dislocation",
-                    [&](const BarElement& el) { return detail::dislocation(el, l.at, l.jump); });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::ShearDislocation& l) {
-    return bar_load(l.bar, "shear-dislocation", [&](const BarElement& el) {
-      return detail::shear_dislocation(el, l.at, l.vy, l.vz);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::Thermal& l) {
-    return bar_load(l.bar, "thermal",
-                    [&](const BarElement& el) { return detail::thermal(el, l.dt, l.gy, l.gz); });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::BarConcentrated& l) {
-    return bar_load(l.bar, "load", [&](const BarElement& el) {
-      return detail::concentrated_load(load_to_bar_frame({l.fx, l.fy, l.fz}, l.frame, el.frame),
-                                       l.at, el.frame.length);
-    });
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::SelfWeight& l) {
-    for (const BarElement& el : elements_) {
-      if (el.rho_or_zero == 0.0) continue;
-      // Weight acts on the bar axis: it reaches the nodes without the offsets' moments.
-      scatter_bar_load(out_.full, out_.bar_loads, el, detail::self_weight(el, {l.gx, l.gy, l.gz}),
-                       false);
-    }
-    return {};
-  }
-
-  std::expected<void, AssemblyError> apply_kind(const model::SupportDisp& l) {
+  std::expected<void, AssemblyError> apply_support_disp(const model::SupportDisp& l) {
     const auto p = node(l.node);
     if (!p) return std::unexpected(p.error());
     const std::array<std::optional<double>, 6> values = {l.dx, l.dy, l.dz, l.rx, l.ry, l.rz};
@@ -228,8 +172,60 @@ std::expected<CaseLoads, AssemblyError> assemble_load_vector(std::span<const mod
   return std::move(builder).finish(frames);
 }
 
+std::optional<model::Id> loaded_bar(const model::Load& load) {
+  return std::visit(
+      [](const auto& l) -> std::optional<model::Id> {
+        if constexpr (requires { l.bar; }) {
+          return l.bar;
+        } else {
+          return std::nullopt;
+        }
+      },
+      load);
+}
+
+std::optional<Vec12> local_bar_load(const BarElement& el, const model::Load& load) {
+  const double l = el.frame.length;
+  const ShearRatios phi = shear_ratios(el);
+  const auto local = [&](const Vec3& v, model::LoadFrame frame) { return load_to_bar_frame(v, frame, el.frame); };
+  return std::visit(
+      [&](const auto& ld) -> std::optional<Vec12> {
+        using L = std::decay_t<decltype(ld)>;
+        if constexpr (std::is_same_v<L, model::BarUniform>) {
+          return detail::uniform_load(local({ld.wx, ld.wy, ld.wz}, ld.frame), l);
+        } else if constexpr (std::is_same_v<L, model::BarLinear>) {
+          return detail::linear_load(local({ld.wx1, ld.wy1, ld.wz1}, ld.frame),
+                                     local({ld.wx2, ld.wy2, ld.wz2}, ld.frame), ld.x1, ld.x2, l, phi);
+        } else if constexpr (std::is_same_v<L, model::BarParabolic>) {
+          return parabolic_bar_load(local({ld.wx0, ld.wy0, ld.wz0}, ld.frame),
+                                    local({ld.wxm, ld.wym, ld.wzm}, ld.frame),
+                                    local({ld.wx1, ld.wy1, ld.wz1}, ld.frame), l, phi);
+        } else if constexpr (std::is_same_v<L, model::BarConcentrated>) {
+          return detail::concentrated_load(local({ld.fx, ld.fy, ld.fz}, ld.frame), ld.at, l, phi);
+        } else if constexpr (std::is_same_v<L, model::ImposedStrain>) {
+          return detail::imposed_strain(el, {ld.eps_x, ld.kappa_x, ld.kappa_y, ld.kappa_z});
+        } else if constexpr (std::is_same_v<L, model::ImposedStrainLinear>) {
+          return detail::imposed_strain_linear(el, ld.x1, ld.x2, ld.e1, ld.e2);
+        } else if constexpr (std::is_same_v<L, model::ImposedStrainParabolic>) {
+          return detail::imposed_strain_parabolic(el, ld.e0, ld.emid, ld.e1);
+        } else if constexpr (std::is_same_v<L, model::Dislocation>) {
+          return detail::dislocation(el, ld.at, ld.jump);
+        } else if constexpr (std::is_same_v<L, model::ShearDislocation>) {
+          return detail::shear_dislocation(el, ld.at, ld.vy, ld.vz);
+        } else if constexpr (std::is_same_v<L, model::Thermal>) {
+          return detail::thermal(el, ld.dt, ld.gy, ld.gz);
+        } else if constexpr (std::is_same_v<L, model::SelfWeight>) {
+          if (el.rho_or_zero == 0.0) return std::nullopt;
+          return detail::self_weight(el, {ld.gx, ld.gy, ld.gz});
+        } else {
+          return std::nullopt;
+        }
+      },
+      load);
+}
+
 void scatter_bar_load(std::vector<double>& full, std::vector<Vec12>& bar_loads,
-                      const BarElement& el, const Vec12& f, bool through_link) {
+                      const BarElement& el, const Vec12& f) {
   const Vec12 local =
       el.release_data.empty() ? f : elements::condense_release_vector(el.release_data, f);
   Vec12& stored = bar_loads[el.bar];
@@ -244,7 +240,7 @@ void scatter_bar_load(std::vector<double>& full, std::vector<Vec12>& bar_loads,
     g[b + 1] = x.y * f0 + y.y * f1 + z.y * f2;
     g[b + 2] = x.z * f0 + y.z * f1 + z.z * f2;
   }
-  if (through_link && el.ecc_link) {
+  if (el.ecc_link) {
     const elements::Mat12& e = *el.ecc_link;
     Vec12 h;
     for (std::size_t i = 0; i < 12; ++i) {

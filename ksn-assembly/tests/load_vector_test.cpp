@@ -247,7 +247,7 @@ TEST(LoadVector, ProjectedAndGlobalLoadsTurnIntoTheBarAxes) {
   EXPECT_NEAR(gl->full[5], -12.0, 1e-12);
 }
 
-TEST(LoadVector, EndOffsetsCarryBarLoadsButNotSelfWeightToTheNodes) {
+TEST(LoadVector, EndOffsetsCarryBarLoadsAndSelfWeightToTheNodes) {
   model::Model m = single_bar();
   m.bars[0].ecc_or = model::Vec3{0.0, 0.0, 0.5};
   m.bars[0].ecc_ex = model::Vec3{0.0, 0.0, 0.5};
@@ -259,16 +259,19 @@ TEST(LoadVector, EndOffsetsCarryBarLoadsButNotSelfWeightToTheNodes) {
   EXPECT_EQ(node1, (std::vector<double>{6, 0, 0, 0, 3, 0}));
   EXPECT_EQ(axial->bar_loads[0][0], 6.0);
 
-  // Weight along the bar would give offset moments through the link; it reaches the
-  // nodes exactly as on the bar without offsets.
-  const testmodels::Prepared plain = prepare(single_bar());
+  // The weight hangs on the bar's axis, 0.5 above the nodes: its component along the bar
+  // reaches them with the offsets' moments, as the same density given as a bar load does.
   const model::SelfWeight g{-9.81, 0, -9.81};
   const auto weight = assemble(p, {g});
-  const auto reference = assemble(plain, {g});
-  ASSERT_TRUE(weight && reference);
-  EXPECT_EQ(weight->full, reference->full);
-  EXPECT_EQ(weight->bar_loads, reference->bar_loads);
-  EXPECT_NE(weight->full[0], 0.0);
+  const double w = 2500.0 * testmodels::kArea * 9.81;
+  const auto density = assemble(p, {model::BarUniform{LoadFrame::Global, 1, -w, 0, -w}});
+  ASSERT_TRUE(weight && density);
+  for (std::size_t i = 0; i < weight->full.size(); ++i) {
+    EXPECT_NEAR(weight->full[i], density->full[i], 1e-12 * w * kL) << i;
+  }
+  // At the origin node: the fixed-end moment w L²/12 and the axial end force −w L/2 acting
+  // 0.5 above it.
+  EXPECT_NEAR(weight->full[4], w * kL * kL / 12.0 - 0.5 * w * kL / 2.0, 1e-12 * w * kL * kL) << "origin My";
 }
 
 TEST(LoadVector, NodalForcesAndTheSupportFrameOfTheRightHandSide) {

@@ -1,5 +1,5 @@
-// Static condensation of released bar-end rotations and its replay on vectors and
-// secondary matrices of the same bar.
+// Static condensation of released bar-end rotations, its replay on vectors and secondary
+// matrices of the same bar, and its inverse step that recovers the eliminated rotations.
 #include "ksn/elements/release_condensation.hpp"
 
 #include <cmath>
@@ -51,6 +51,29 @@ Vec12 condense_release_vector(std::span<const ReleasedDof> released, const Vec12
     eliminate(out, r);
   }
   return out;
+}
+
+Vec12 recover_released_dofs(std::span<const ReleasedDof> released, const Vec12& f, Vec12 d) {
+  // The load entry each DOF had when it was eliminated, as the condensation replays it.
+  std::vector<double> at_elimination;
+  at_elimination.reserve(released.size());
+  Vec12 v = f;
+  for (const ReleasedDof& r : released) {
+    if (r.dof >= 12) throw std::logic_error("released DOF outside the 12 bar DOFs");
+    at_elimination.push_back(v[r.dof]);
+    eliminate(v, r);
+  }
+  // Row `dof` of that matrix, with no force at the DOF: column · d = load entry. A DOF's row
+  // still couples the DOFs eliminated after it, so those are solved first.
+  for (std::size_t k = released.size(); k-- > 0;) {
+    const ReleasedDof& r = released[k];
+    double sum = at_elimination[k];
+    for (std::size_t j = 0; j < 12; ++j) {
+      if (j != r.dof) sum -= r.column[j] * d[j];
+    }
+    d[r.dof] = sum / r.pivot;
+  }
+  return d;
 }
 
 Mat12 condense_releases_secondary(std::span<const ReleasedDof> released, const Mat12& m) {

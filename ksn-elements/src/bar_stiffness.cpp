@@ -2,6 +2,7 @@
 #include "ksn/elements/bar_stiffness.hpp"
 
 #include <cmath>
+#include <variant>
 
 #include "ksn/elements/gauss_legendre.hpp"
 #include "ksn/model/section_props.hpp"
@@ -119,6 +120,13 @@ Mat12 variable_section_local_stiffness(const model::SectionKind& kind, double e,
   add_plane_from_flexibility(k, kPlaneY, fy, 1.0 / length);
   add_plane_from_flexibility(k, kPlaneZ, fz, -1.0 / length);
   return k;
+}
+
+Mat12 section_local_stiffness(const model::SectionKind& kind, double e, double g, double length) {
+  if (const auto* c = std::get_if<model::Constant>(&kind)) {
+    return timoshenko_local_stiffness(c->props, e, g, length);
+  }
+  return variable_section_local_stiffness(kind, e, g, length);
 }
 
 Mat12 local_to_global(const Mat12& k, const Mat3& r) {

@@ -2,6 +2,8 @@
 // vectors and secondary matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -119,6 +121,42 @@ TEST(BarRelease, UniformLoadOnReleasedBarGivesProppedCantileverReactions) {
     EXPECT_NEAR(v[t2], -c.s * q * kL * kL / 8.0, 1e-9 * q * kL * kL) << c.name;
 
     EXPECT_EQ(condense_release_vector({}, fixed_end), fixed_end);
+  }
+}
+
+TEST(BarRelease, RecoveredRotationsLeaveTheFullBarWithoutMomentAtTheHinges) {
+  // With the eliminated rotations recovered, the unreleased bar under the same end loads
+  // gives no moment at each release and the condensed bar's forces everywhere else; the
+  // hinged pairs of one plane need the later record solved first.
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> released;
+    bool shear;
+  };
+  const Case cases[] = {{"rz at the origin", {5}, false},
+                        {"ry at both ends", {4, 10}, false},
+                        {"all four, shear-flexible", {4, 5, 10, 11}, true},
+                        {"ry at the extremity and rz at the origin", {10, 5}, true}};
+  const Vec12 d = {1e-3, -2e-3, 3e-3, 1e-4, 2e-4, -3e-4, -1e-3, 4e-3, -2e-3, -2e-4, 5e-4, 1e-4};
+  const Vec12 f = {1e3, -2e3, 5e3, 1e2, 3e3, -4e3, 2e3, 1e3, -3e3, -1e2, -2e3, 6e3};
+  for (const Case& c : cases) {
+    const Mat12 k = timoshenko_local_stiffness(steel_props(c.shear), kE, kG, kL);
+    const ReleaseCondensation cond = condense_releases(k, c.released);
+    ASSERT_EQ(cond.released.size(), c.released.size()) << c.name;
+    const Vec12 own = recover_released_dofs(cond.released, f, d);
+    const Vec12 full = mat12_mul_vec(k, own);
+    const Vec12 condensed = mat12_mul_vec(cond.matrix, d);
+    const Vec12 condensed_loads = condense_release_vector(cond.released, f);
+    for (std::size_t i = 0; i < 12; ++i) {
+      const bool released = std::find(c.released.begin(), c.released.end(), i) != c.released.end();
+      const double scale = 1e-9 * (std::abs(f[i]) + 1e3);
+      if (released) {
+        EXPECT_NEAR(full[i] - f[i], 0.0, scale) << c.name << " dof " << i;
+      } else {
+        EXPECT_EQ(own[i], d[i]) << c.name << " dof " << i;
+        EXPECT_NEAR(full[i] - f[i], condensed[i] - condensed_loads[i], scale) << c.name << " dof " << i;
+      }
+    }
   }
 }
 

@@ -105,10 +105,12 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
   out.u_full = expand_solution(dofs, frames, column, imposed);
   const auto span = bar_span_loads(model.bars.size(), elements, load_case.loads, maps);
   auto terms = bar_span_terms(model.bars.size(), load_case.loads, maps);
+  const auto released = released_bar_loads(model, elements, load_case.loads);
 
   std::vector<double> h(out.u_full.size(), 0.0);
   out.bar_forces.reserve(elements.size());
-  for (const assembly::BarElement& el : elements) {
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    const assembly::BarElement& el = elements[e];
     const std::size_t a = 6 * el.node_or;
     const std::size_t b = 6 * el.node_ex;
     if (a + 6 > out.u_full.size() || b + 6 > out.u_full.size() || el.bar >= model.bars.size() ||
@@ -126,6 +128,7 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
       h[b + k] += f.f_node[6 + k];
     }
     BarForces bf = bar_forces_record(el, model.bars[el.bar].id, f, bar_loads[el.bar]);
+    if (!released.empty()) set_released_end_rotations(el, released[e], bf.d_local);
     if (span) bf.span_load = (*span)[el.bar];
     if (terms) {
       std::vector<SpanTerm>& loads = (*terms)[el.bar];

@@ -81,7 +81,9 @@ constexpr Member load_case_members[] = {
         "Add an imposed support displacement (settlement) at a node; `None`/omit ⇒ DOF not prescribed."),
     method<"LoadCase.imposed_strain(bar, eps_x=0.0, kappa_x=0.0, kappa_y=0.0, kappa_z=0.0)", loads::imposed_strain<R>>(
         "Add a uniform imposed strain (DEFOR UNI) on a bar: axial `eps_x`, twist `kappa_x`, curvatures\n"
-        "`kappa_y`, `kappa_z` (local frame, per unit length)."),
+        "`kappa_y`, `kappa_z` (local frame, per unit length). `kappa_y` is w″ and `kappa_z` is v″ (w, v the\n"
+        "deflections along local z and y): a positive `kappa_y` turns the bar against the sense of `ry`\n"
+        "(ry = −w′), a positive `kappa_z` with `rz` (rz = v′)."),
     method<"LoadCase.imposed_strain_linear(bar, x1, x2, e1, e2)", loads::imposed_strain_linear<R>>(
         "Add a linearly-varying imposed strain (DEFOR LIN) on a bar over the relative segment `[x1,x2]`,\n"
         "from the generalized strain `e1 = [eps_x, kappa_x, kappa_y, kappa_z]` at `x1` to `e2` at `x2`."),
@@ -91,12 +93,14 @@ constexpr Member load_case_members[] = {
         "`emid = (e0 + e1)/2`)."),
     method<"LoadCase.dislocation(bar, at, jump)", loads::dislocation<R>>(
         "Add a concentrated dislocation (DEFOR CON) at relative abscissa `at` on a bar: relative jump\n"
-        "`[axial gap, twist, rotation about y, rotation about z]` (local frame). A unit rotation jump is the\n"
-        "Müller–Breslau generator of the bending-moment influence line at that section."),
+        "`[axial gap, twist, rotation about y, rotation about z]` (local frame). The rotation jumps are jumps\n"
+        "of the slopes, dw/dx for the one about y (opposite to a jump of `ry`) and dv/dx for the one about z,\n"
+        "as the curvatures of `imposed_strain`. A unit rotation jump is the Müller–Breslau generator of the\n"
+        "bending-moment influence line at that section."),
     method<"LoadCase.shear_dislocation(bar, at, vy=0.0, vz=0.0)", loads::shear_dislocation<R>>(
         "Add a transverse (shear) dislocation (DEFOR DY/DZ) on a bar: a relative transverse slip `vy`\n"
-        "(local y) and `vz` (local z) at `at`; rotations stay continuous. A unit slip generates the\n"
-        "shear-force influence line."),
+        "(local y) and `vz` (local z) at `at`; rotations stay continuous. The part of the bar beyond `at`\n"
+        "sits at `-vy`, `-vz` from the part before it. A unit slip generates the shear-force influence line."),
     method<"LoadCase.add_tendon_loads(tendon, length)", add_tendon_loads>(
         "Apply a parabolic **tendon**'s equivalent load-balancing loads to this case (`length` = the\n"
         "host bar's length): one local uniform load `(0, -8·force·sag/length², 0)` on the tendon's bar, with\n"

@@ -46,14 +46,18 @@ constexpr Member model_members[] = {
            add_section>(
         "Add a constant cross-section and return its id: area `sx`, shear areas `sy`/`sz` (omitted: shear\n"
         "deformation ignored), torsion constant `ix`, inertias `iy`/`iz`, polar inertia `ipol`, extreme-fibre\n"
-        "distances `vy`/`wy`/`vz`/`wz`."),
+        "distances `vy`/`wy`/`vz`/`wz`. A bar with shear areas is the exact shear-flexible (Timoshenko) beam:\n"
+        "stiffness, fixed-end forces of every span load and imposed deformation, and in-span values."),
     method<"Model.add_section_var_lin(origin, extremity, axis, name=None)", add_section_var_lin>(
         "Add a linearly varying section between two stations (dicts of \"sx\", \"sy\", \"sz\", \"ix\", \"iy\",\n"
         "\"iz\", \"ipol\") and return its id. `axis` (\"y\" or \"z\") is the direction of the varying height:\n"
-        "that inertia interpolates with degree 3, the other linearly."),
+        "that inertia interpolates with degree 3, the other linearly. The stiffness integrates the section\n"
+        "along the bar; the end forces of line and point loads take the deflection shapes of the mid-span\n"
+        "section (with its shear areas), and the in-span displacements its rigidities: a fair approximation\n"
+        "that a varying member cut into a few bars refines."),
     method<"Model.add_section_var_para(origin, mid, extremity, name=None)", add_section_var_para>(
         "Add a section varying along a 1/P parabola through three stations (origin, midspan, extremity)\n"
-        "and return its id."),
+        "and return its id. Loads and in-span values on it are read as for `add_section_var_lin`."),
     method<"Model.add_warping_section(section, iw, beta_x=0.0)", add_warping_section>(
         "Give a section its warping constant `iw` (> 0) and Wagner monosymmetry coefficient `beta_x`\n"
         "(m, 0 for a doubly symmetric section); read only by lateral-torsional buckling.\n"
@@ -71,7 +75,10 @@ constexpr Member model_members[] = {
            add_bar>(
         "Add a bar from node `n1` to node `n2` and return its id. `beta` is the roll angle (radians); the\n"
         "four flags are ART moment releases about local y and z at the origin and the extremity;\n"
-        "`ecc_or`/`ecc_ex` are rigid end offsets `[ex, ey, ez]` in the global frame (None: on-axis)."),
+        "`ecc_or`/`ecc_ex` are rigid end offsets `[ex, ey, ez]` in the global frame (None: on-axis). The bar\n"
+        "runs between its offset ends: its local axes and length are those of the segment from `n1 + ecc_or`\n"
+        "to `n2 + ecc_ex`, and its stiffness, loads (self weight included) and mass reach the nodes through\n"
+        "the rigid offsets."),
     method<"Model.add_fiber_bar(bar, fibers, laws, points=5)", add_fiber_bar>(
         "Declare bar `bar` a force-based fibre element: `fibers` are `(y, z, area, law_index)` tuples in the\n"
         "bar's local section axes, `laws` the `AmbientLaw` table they index and `points` the number of\n"

@@ -121,7 +121,12 @@ constexpr Member results_members[] = {
     method<"Results.bar_disp_at(bar, dof, xi, case=0)", bar_disp_at>(
         "Local-frame displacement component (`\"dx\"..\"rz\"`) at a **study section** `xi ∈ [0,1]` on a bar,\n"
         "for a load case (default 0). DEPLA recovery — see `BarForces::local_disp_at`. The local axes are those\n"
-        "of `bar_force_at`; on an `envelope` result, the least (case 0) or greatest (case 1) over its combinations."),
+        "of `bar_force_at`; on an `envelope` result, the least (case 0) or greatest (case 1) over its combinations.\n"
+        "The displacements are those of the bar itself: at a released end (`ry_or` ...) the rotation is the\n"
+        "bar's own end rotation, not the node's. The rotations in span are the slopes of the bar's axis\n"
+        "(`rz` = v′, `ry` = −w′): on a bar with shear areas they include the shear strain, so at an end they\n"
+        "differ from the node rotation by it. The in-span terms use the bar's mid-span rigidities: on a\n"
+        "varying section they are those of that constant one."),
     method<"Results.generalized_stress_at(bar, coeffs, constant=0.0, xi=0.0, case=0)", generalized_stress_at>(
         "**CONTRG** generalized stress `Σ coeff·force_at(xi) + constant` at a study section `xi ∈ [0,1]` on a\n"
         "bar (default case 0). `coeffs` is the 6-list `[cfn, cfty, cftz, cfmx, cfmy, cfmz]` already resolved\n"

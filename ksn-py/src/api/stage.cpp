@@ -52,13 +52,16 @@ constexpr Member stage_members[] = {
     method<"Stage.thermal(bar, dt=0.0, gy=0.0, gz=0.0)", loads::thermal<R>>(
         "Add a thermal load: uniform `dt` and gradients `gy = dT/dy`, `gz = dT/dz`."),
     method<"Stage.imposed_strain(bar, eps_x=0.0, kappa_x=0.0, kappa_y=0.0, kappa_z=0.0)",
-           loads::imposed_strain<R>>("Add a uniform imposed strain (DEFOR UNI) in the local frame."),
+           loads::imposed_strain<R>>("Add a uniform imposed strain (DEFOR UNI) in the local frame; `kappa_y` = w″, `kappa_z` = v″\n"
+           "(conventions of `LoadCase.imposed_strain`)."),
     method<"Stage.imposed_strain_linear(bar, x1, x2, e1, e2)", loads::imposed_strain_linear<R>>(
         "Add a linearly varying imposed strain (DEFOR LIN) from `e1` at `x1` to `e2` at `x2`."),
     method<"Stage.dislocation(bar, at, jump)", loads::dislocation<R>>(
-        "Add a concentrated dislocation (DEFOR CON): `jump = [gap, twist, rot_y, rot_z]`."),
+        "Add a concentrated dislocation (DEFOR CON): `jump = [gap, twist, rot_y, rot_z]`, the rotations\n"
+        "jumps of dw/dx and dv/dx (conventions of `LoadCase.dislocation`)."),
     method<"Stage.shear_dislocation(bar, at, vy=0.0, vz=0.0)", loads::shear_dislocation<R>>(
-        "Add a transverse dislocation (DEFOR DY/DZ): slips `vy`, `vz` with continuous rotations."),
+        "Add a transverse dislocation (DEFOR DY/DZ): slips `vy`, `vz` with continuous rotations; the part\n"
+        "beyond `at` sits at `-vy`, `-vz` from the part before it."),
     method<"Stage.support_disp(node, dx=None, dy=None, dz=None, rx=None, ry=None, rz=None)",
            loads::support_disp<R>>("Add an imposed support displacement; `None` or omitted ⇒ not prescribed."),
 };

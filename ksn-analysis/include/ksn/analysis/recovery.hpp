@@ -80,6 +80,21 @@ BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec1
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
                             const elements::Vec12& end_loads);
 
+/// @brief Per element (element order), for the elements with released rotations, the sum of
+/// the local equivalent end loads of `loads` on it before condensation; absent for the
+/// others, and an empty list when no element has a release.
+std::vector<std::optional<elements::Vec12>> released_bar_loads(
+    const model::Model& model, std::span<const assembly::BarElement> elements,
+    std::span<const model::Load> loads);
+
+/// @brief Replaces the released rotations of `d_local`, which the nodes give, by the bar's own
+/// end rotations: those at which its unreleased stiffness carries no moment at the release,
+/// under its end loads before condensation (`released_bar_loads`; absent: none) and its
+/// other end displacements. Nothing changes for a bar without releases.
+void set_released_end_rotations(const assembly::BarElement& el,
+                                const std::optional<elements::Vec12>& end_loads,
+                                std::array<double, 12>& d_local);
+
 /// @brief True for a load whose distribution along the bar enters the in-span queries:
 /// uniform, parabolic and self weight, and a linear load over the whole span (through the
 /// span-load polynomial), and every load that `carries_span_terms`.

@@ -39,7 +39,9 @@ struct BarForces {
   /// Local end forces N, Ty, Tz, Mx, My, Mz at the origin, then at the extremity, as the
   /// nodes exert them on the bar.
   std::array<double, 12> f_local{};
-  /// Local end displacements u, v, w, θx, θy, θz at the origin, then at the extremity.
+  /// Local end displacements u, v, w, θx, θy, θz at the origin, then at the extremity, of
+  /// the bar's own ends: at a released rotation, the bar's end rotation (under its loads,
+  /// with no moment there), not its node's.
   std::array<double, 12> d_local{};
   /// Bar id.
   std::int64_t bar = 0;

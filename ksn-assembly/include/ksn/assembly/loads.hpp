@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -49,16 +50,39 @@ std::expected<CaseLoads, AssemblyError> assemble_load_vector(std::span<const mod
                                                              const SupportFrames& frames);
 
 /// @brief Adds a bar's local equivalent loads to its `bar_loads` entry (after condensing
-/// its releases) and their global node-side image to `full`.
-/// @param[in] through_link pass the image through the bar's end-offset link, so that the
-/// offsets' moments reach the nodes
+/// its releases) and their global node-side image, through the bar's end-offset link (so
+/// that the offsets' moments reach the nodes), to `full`.
 void scatter_bar_load(std::vector<double>& full, std::vector<elements::Vec12>& bar_loads,
-                      const BarElement& el, const elements::Vec12& f, bool through_link);
+                      const BarElement& el, const elements::Vec12& f);
+
+/// @brief The local equivalent end loads of one bar-borne load on `el`, before its releases
+/// are condensed: what `assemble_load_vector` scatters for that load on that bar (self
+/// weight: the weight of `el`). The caller matches the load's bar with `el`.
+/// @return absent for a nodal force and a support displacement, and for self weight on a
+/// bar without density
+std::optional<elements::Vec12> local_bar_load(const BarElement& el, const model::Load& load);
+
+/// @brief The bar that a load names; absent for nodal forces, support displacements and self
+/// weight (which acts on every bar).
+std::optional<model::Id> loaded_bar(const model::Load& load);
+
+/// @brief Shear-flexibility ratios phi = 12 EI / (G As L²) of a bar's two bending planes
+/// (plane y with iz and sy, plane z with iy and sz; mid-span properties), 0 for a plane
+/// without shear area. Span loads on a plane with phi > 0 take the fixed-end forces of the
+/// exact shear-flexible beam.
+struct ShearRatios {
+  double y = 0.0;
+  double z = 0.0;
+};
+
+/// @brief The shear ratios of an element.
+ShearRatios shear_ratios(const BarElement& el);
 
 /// @brief Equivalent loads of a local line load on the parabola through q0, qm, q1 at
-/// xi = 0, 1/2, 1 over the whole bar (exact 3-point rule).
+/// xi = 0, 1/2, 1 over the whole bar (exact 3-point rule), with the shear ratios `phi` of
+/// the bar (none: slender planes).
 elements::Vec12 parabolic_bar_load(const model::Vec3& q0, const model::Vec3& qm,
-                                   const model::Vec3& q1, double length);
+                                   const model::Vec3& q1, double length, ShearRatios phi = {});
 
 /// @brief Turns a load vector given in `frame` into the bar's local axes.
 ///

@@ -57,6 +57,10 @@ Mat12 timoshenko_local_stiffness(const model::Props& props, double e, double g,
 Mat12 variable_section_local_stiffness(const model::SectionKind& kind, double e, double g,
                                        double length);
 
+/// @brief Local stiffness of a bar of any section kind: `timoshenko_local_stiffness` of a
+/// constant section, `variable_section_local_stiffness` of a varying one.
+Mat12 section_local_stiffness(const model::SectionKind& kind, double e, double g, double length);
+
 /// @brief Adds the 4x4 beam block of one bending plane to m.
 ///
 /// The block is B^T k B where B maps the plane's DOFs to the end rotations relative to

@@ -43,6 +43,14 @@ ReleaseCondensation condense_releases(const Mat12& k, std::span<const std::size_
 /// v[j] -= column[j] v[dof] / pivot, then v[dof] = 0, for each record in order.
 Vec12 condense_release_vector(std::span<const ReleasedDof> released, const Vec12& v);
 
+/// @brief The inverse step of a condensation: `d` with each eliminated DOF set to the value
+/// at which the element carries no force there, given the values of the other DOFs and the
+/// end loads `f` (the equivalent loads before condensation). Records are solved last first,
+/// each from the matrix its elimination saw.
+/// @param[in] f equivalent end loads of the element, releases not condensed
+/// @param[in] d end displacements; the eliminated entries are replaced
+Vec12 recover_released_dofs(std::span<const ReleasedDof> released, const Vec12& f, Vec12 d);
+
 /// @brief Applies a recorded condensation to a secondary matrix of the same bar:
 /// P m P^T with P the vector operation; m is returned unchanged for an empty record.
 Mat12 condense_releases_secondary(std::span<const ReleasedDof> released, const Mat12& m);
