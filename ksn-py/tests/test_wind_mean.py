@@ -209,3 +209,31 @@ def test_wind_point_is_stored_unchecked():
     kestrane.WindPoint((0.0, 0.0, 10.0), -1.0, 1.0, 1.0, 100.0, 50.0)
     with pytest.raises(TypeError):
         kestrane.WindPoint([0.0, 0.0, 10.0], 1.0, 1.0, 1.0, 100.0, 50.0)
+
+
+def offset_cantilever(ecc_ex):
+    """The 5 m cantilever whose ends sit 0.5 m inside its nodes along X, the tip end moved
+    further by `ecc_ex`; returns (model, tip node)."""
+    m2 = kestrane.Model()
+    root = m2.add_node(0.0, 0.0, 10.0)
+    tip = m2.add_node(5.0, 0.0, 10.0)
+    sec = m2.add_section(sx=0.01, ix=2e-4, iy=I, iz=I)
+    mat = m2.add_material(E)
+    m2.add_bar(root, tip, sec, mat, ecc_or=[0.5, 0.0, 0.0], ecc_ex=[-0.5 + ecc_ex[0], ecc_ex[1], 0.0])
+    m2.support(root, "dx dy dz rx ry rz")
+    return m2, tip
+
+
+def test_wind_loads_an_offset_bar_along_the_axis_between_its_offset_ends():
+    b, cd, cm = 2.0, 1.3, 0.1
+    field = kestrane.WindField(en_profile(), (0.0, 1.0, 0.0), default_aero=kestrane.aero_section_constant(b, cd, 0.0, cm))
+    m, _ = offset_cantilever((0.0, 0.0))
+    m.wind_loadcase(field)
+    r = m.solve()
+    # Drag and torque both act over the 4 m between the offset ends.
+    assert r.reaction(1, "dy") == pytest.approx(-cd * Q10 * b * 4.0, rel=1e-12)
+    assert r.reaction(1, "rx") == pytest.approx(-cm * b * b * Q10 * 4.0, rel=1e-12)
+    # The tip end moved 4 m back and 4 m across: the bar's axis runs along the wind.
+    m, tip = offset_cantilever((-4.0, 4.0))
+    m.wind_loadcase(field)
+    assert m.solve().node_disp(tip, "dy") == 0.0

@@ -52,7 +52,7 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
     const std::size_t i2 = *index.node(bar.n2);
     const Vec3& p1 = model.nodes[i1].pos;
     const Vec3& p2 = model.nodes[i2].pos;
-    const auto frame = elements::BarFrame::make(p1, p2, bar.beta);
+    const auto frame = elements::BarFrame::of_bar(p1, p2, bar);
     if (!frame) return std::unexpected(WindError{WindError::ZeroLengthBar{bar.id}});
     const double wy = dot(d, frame->y);
     const double wz = dot(d, frame->z);

@@ -70,7 +70,7 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
     if (!i2) return std::unexpected(WindError{WindError::BarMissingNode{bar.id, bar.n2}});
     const Vec3& p1 = model.nodes[*i1].pos;
     const Vec3& p2 = model.nodes[*i2].pos;
-    const auto frame = elements::BarFrame::make(p1, p2, bar.beta);
+    const auto frame = elements::BarFrame::of_bar(p1, p2, bar);
     if (!frame) return std::unexpected(WindError{WindError::ZeroLengthBar{bar.id}});
     const std::optional<WindFrame> wf = wind_frame(frame->x, frame->y, frame->z, w);
     if (!wf) continue;

@@ -73,7 +73,7 @@ std::expected<model::LoadCase, WindError> wind_loadcase(const model::Model& mode
     if (p1 == positions.end()) return std::unexpected(WindError{WindError::BarMissingNode{bar.id, bar.n1}});
     const auto p2 = positions.find(bar.n2);
     if (p2 == positions.end()) return std::unexpected(WindError{WindError::BarMissingNode{bar.id, bar.n2}});
-    const auto frame = elements::BarFrame::make(p1->second, p2->second, bar.beta);
+    const auto frame = elements::BarFrame::of_bar(p1->second, p2->second, bar);
     if (!frame) return std::unexpected(WindError{WindError::ZeroLengthBar{bar.id}});
     const AeroSection* section = field.aero_for_bar(bar.id);
     if (section == nullptr) return std::unexpected(WindError{WindError::BarWithoutAero{bar.id}});
