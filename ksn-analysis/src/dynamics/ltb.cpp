@@ -221,12 +221,22 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
   }
   auto constants = member_constants(model, *index, *bars.front());
   if (!constants) return std::unexpected(std::move(constants.error()));
+  const auto pos_of = [&](model::Id node) { return model.nodes[index->nodes.at(node)].pos; };
+  // The supports are judged before the static solve: a member they leave free is a mechanism
+  // the solve would refuse without saying which restraint is missing.
+  std::vector<model::Id> member_nodes{bars.front()->n1};
+  for (const model::Bar* b : bars) member_nodes.push_back(b->n2);
+  const model::Bar& first = *bars.front();
+  const auto frame = elements::BarFrame::make(pos_of(first.n1), pos_of(first.n2), first.beta);
+  if (!frame) return refuse("LTB: degenerate (zero-length) member bar");
+  auto held = detail::ltb_member_restraints(model, *index, member_nodes, *frame,
+                                            constants->moment == ForceComponent::Mz, kSubElementsPerBar);
+  if (!held) return std::unexpected(std::move(held.error()));
   auto solved = solve_static(model);
   if (!solved) return std::unexpected(std::move(solved.error()));
   if (ref_case >= solved->cases.size()) {
     return refuse(text::format("LTB: reference load case {} out of range", ref_case));
   }
-  const auto pos_of = [&](model::Id node) { return model.nodes[index->nodes.at(node)].pos; };
   const auto vector_of = [&](const model::Bar& b) { return difference(pos_of(b.n2), pos_of(b.n1)); };
   const model::Vec3 d0 = vector_of(*bars.front());
   if (norm(d0) == 0.0) return refuse("LTB: degenerate (zero-length) member bar");
@@ -259,14 +269,6 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
       sub.beta_x.push_back(constants->beta_x);
     }
   }
-  std::vector<model::Id> member_nodes{bars.front()->n1};
-  for (const model::Bar* b : bars) member_nodes.push_back(b->n2);
-  const model::Bar& first = *bars.front();
-  const auto frame = elements::BarFrame::make(pos_of(first.n1), pos_of(first.n2), first.beta);
-  if (!frame) return refuse("LTB: degenerate (zero-length) member bar");
-  auto held = detail::ltb_member_restraints(model, *index, member_nodes, *frame,
-                                            constants->moment == ForceComponent::Mz, kSubElementsPerBar);
-  if (!held) return std::unexpected(std::move(held.error()));
   double length = 0.0;
   for (const double l : sub.length) length += l;
   if (auto r = refuse_monosymmetric_compression(sub, first.section, constants->beta_x, length); !r) {
