@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ksn/analysis/second_order_span.hpp"
+
 namespace ksn::analysis {
 
 namespace {
@@ -133,12 +135,15 @@ double end_value_force(const BarForces& bf, ForceComponent comp, double xi) {
 }  // namespace
 
 double BarForces::force_at(ForceComponent comp, double xi) const {
-  const double value = end_value_force(*this, comp, xi);
-  if (span_terms.empty()) return value;
-  return value + span_terms_force(span_terms, static_cast<std::size_t>(comp), xi, length);
+  double value = end_value_force(*this, comp, xi);
+  if (!span_terms.empty()) value += span_terms_force(span_terms, static_cast<std::size_t>(comp), xi, length);
+  if (second_order) value += second_order_moment_change(*this, comp, xi);
+  return value;
 }
 
 void BarForces::add_scaled(double coef, const BarForces& other) {
+  // A second-order state is not superposable: its in-span P-delta would be lost in a sum.
+  if (second_order || other.second_order) throw std::logic_error("a second-order bar state in a linear combination");
   for (std::size_t i = 0; i < 12; ++i) f_local[i] += coef * other.f_local[i];
   for (std::size_t i = 0; i < 12; ++i) d_local[i] += coef * other.d_local[i];
   for (std::size_t i = 0; i < 9; ++i) span_load[i] += coef * other.span_load[i];
@@ -152,6 +157,7 @@ std::array<double, 6> BarForces::forces_at(double xi) const {
 }
 
 std::array<double, 6> BarForces::local_disp_at(double xi) const {
+  if (second_order) return second_order_local_disp(*this, xi);
   const auto& f = f_local;
   const auto& d = d_local;
   const double l = length;

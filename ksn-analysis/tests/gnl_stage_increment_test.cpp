@@ -139,6 +139,49 @@ TEST(GnlStageIncrement, ThirtySlowPassesAreNotConverged) {
   EXPECT_EQ(text.substr(text.size() - 18), " vs tol 1.000e-10)") << text;
 }
 
+TEST(GnlStageIncrement, GeometricEndForcesBalanceThroughOffsetsAndReleases) {
+  // A beam clamped at node 1 and sliding along X at its far end, hinged at midspan, with an
+  // end offset at node 6, compressed in an earlier stage and loaded across in this one.
+  model::Model m = straight_beam(kSpan, kBars);
+  add_support(m, 1, kFixed);
+  add_support(m, kBars + 1, {false, true, true, true, true, true});
+  m.bars[kBars / 2 - 1].releases = model::EndReleases{false, false, true, true};
+  m.bars[4].ecc_ex = model::Vec3{0.0, 0.0, 0.05};
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  std::vector<model::Id> bars;
+  for (int i = 1; i <= kBars; ++i) bars.push_back(i);
+  PinnedRun::expect_ok(apply_event(run, E{E::Activate{bars, {1, kBars + 1}}}));
+  PinnedRun::expect_ok(apply_event(run, E{E::Charg{{model::Nodal{kBars + 1, -0.5 * kPcr}}}}));
+  const std::vector<model::Load> across{model::Nodal{4, 0, 0, -1e3}, model::Nodal{15, 0, 2e2, 0}};
+  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, across);
+  ASSERT_TRUE(inc.has_value()) << inc.error().message();
+  // The bar end forces carry the geometric term the tangent had, through the offset link: at
+  // every free DOF the bars' forces balance the load, so the reactions there vanish.
+  for (model::Id node = 2; node <= kBars; ++node) {
+    for (std::size_t d = 0; d < 6; ++d) {
+      EXPECT_NEAR(inc->reactions[6 * (node - 1) + d], 0.0, 1e-6) << node << " " << d;
+    }
+  }
+  // Where the bars meet without an offset (local axes are global along X), their end forces
+  // add up to the load on the node.
+  for (model::Id node = 2; node <= kBars; ++node) {
+    if (node == 6) continue;
+    const auto& left = inc->bar_forces[node - 2].f_local;
+    const auto& right = inc->bar_forces[node - 1].f_local;
+    const double fy = node == 15 ? 2e2 : 0.0;
+    const double fz = node == 4 ? -1e3 : 0.0;
+    EXPECT_NEAR(left[7] + right[1], fy, 1e-6) << node;
+    EXPECT_NEAR(left[8] + right[2], fz, 1e-6) << node;
+    EXPECT_NEAR(left[10] + right[4], 0.0, 1e-6) << node;
+    EXPECT_NEAR(left[11] + right[5], 0.0, 1e-6) << node;
+  }
+  // The hinge carries no moment.
+  EXPECT_NEAR(inc->bar_forces[kBars / 2 - 1].f_local[10], 0.0, 1e-6);
+  EXPECT_NEAR(inc->bar_forces[kBars / 2 - 1].f_local[11], 0.0, 1e-6);
+  EXPECT_GT(std::fabs(inc->bar_forces[kBars / 2 - 1].f_local[4]), 1.0);
+}
+
 TEST(GnlStageIncrement, SupportDisplacementCarriesTheGeometricShare) {
   PinnedRun t;
   t.preload(0.5 * kPcr);

@@ -11,6 +11,7 @@
 #include "ksn/analysis/second_order.hpp"
 #include "ksn/analysis/single_case.hpp"
 #include "ksn/analysis/static_solve.hpp"
+#include "ksn/elements/element_matrices.hpp"
 #include "ksn/text/number.hpp"
 
 namespace ksn::analysis {
@@ -121,7 +122,14 @@ TEST(SecondOrder, BeamColumnMidspanDeflection) {
     for (std::size_t d = 0; d < 6; ++d) EXPECT_NEAR(*r->results.reaction(0, node, d), 0.0, 1e-5);
   }
 
-  // The linear recovery at the same displacements: identical bar forces, different reactions.
+  // The bar end forces carry the geometric term, so they balance the reactions: the end bars
+  // carry the reactions at the pins and bend them by nothing.
+  EXPECT_NEAR(c.bar_forces.front().f_local[2], 500.0, 1e-6);
+  EXPECT_NEAR(c.bar_forces.back().f_local[8], 500.0, 1e-6);
+  EXPECT_NEAR(c.bar_forces.front().f_local[4], 0.0, 1e-6);
+  EXPECT_NEAR(c.bar_forces.back().f_local[10], 0.0, 1e-6);
+
+  // The linear recovery at the same displacements lacks exactly that term, K_G(N)·d.
   PreparedSystem sys = prepare(m);
   auto linear_solution = solve_single_case(sys, m.load_cases[0]);
   ASSERT_TRUE(linear_solution);
@@ -132,7 +140,13 @@ TEST(SecondOrder, BeamColumnMidspanDeflection) {
   ASSERT_TRUE(at_u);
   ASSERT_EQ(at_u->bar_forces.size(), c.bar_forces.size());
   for (std::size_t k = 0; k < c.bar_forces.size(); ++k) {
-    EXPECT_EQ(at_u->bar_forces[k].f_local, c.bar_forces[k].f_local);
+    const BarForces& bf = c.bar_forces[k];
+    ASSERT_TRUE(bf.second_order.has_value());
+    const elements::Vec12 g =
+        elements::mat12_mul_vec(elements::element_geometric_stiffness(bf.second_order->axial, kLength / kBars), bf.d_local);
+    for (std::size_t d = 0; d < 12; ++d) {
+      EXPECT_NEAR(bf.f_local[d], at_u->bar_forces[k].f_local[d] + g[d], 1e-9 * std::fabs(bf.f_local[0])) << k << " " << d;
+    }
   }
   EXPECT_EQ(at_u->u_full, c.u_full);
   EXPECT_GT(std::fabs(at_u->reactions[2] - 500.0), 1.0);
@@ -175,10 +189,15 @@ TEST(SecondOrder, NotConvergedQuotesTheLastPass) {
   ASSERT_FALSE(r);
   const auto& nc = std::get<SecondOrderError::NotConverged>(r.error().value);
   ASSERT_EQ(nc.trace.size(), 1u);
+  // The text quotes the tolerances in force: the options', raised to the pass's rounding floors.
+  EXPECT_GE(nc.tol_rel_du, 1e-12);
+  EXPECT_GE(nc.tol_rel_res, 1e-10);
+  EXPECT_LT(nc.tol_rel_du, 1e-9);
   EXPECT_EQ(r.error().message(),
             "second-order P-Delta iteration: no convergence after 1 iterations (last rel_du " +
-                text::exp_form(nc.trace[0].first, 3) + " vs tol 1.000e-12, last rel_res " +
-                text::exp_form(nc.trace[0].second, 3) + " vs tol 1.000e-10)");
+                text::exp_form(nc.trace[0].first, 3) + " vs tol " + text::exp_form(nc.tol_rel_du, 3) +
+                ", last rel_res " + text::exp_form(nc.trace[0].second, 3) + " vs tol " +
+                text::exp_form(nc.tol_rel_res, 3) + ")");
   const SecondOrderError empty{SecondOrderError::NotConverged{0, 1e-12, 1e-10, {}}};
   EXPECT_EQ(empty.message(),
             "second-order P-Delta iteration: no convergence after 0 iterations (last rel_du NaN "

@@ -38,6 +38,7 @@ void add_geometric_stiffness_product(const PreparedSystem& sys, std::span<const 
     elements::add_plane_geometric_stiffness(g, elements::kPlaneZ, -n, el.frame.length, elements::kPlaneZSign);
     g = elements::condense_releases_secondary(el.release_data, g);
     g = elements::local_to_global(g, el.frame.rotation());
+    if (el.ecc_link) g = assembly::mat12_congruence(g, *el.ecc_link);
     g = assembly::rotate_to_support_frames(g, sys.frames, el.node_or, el.node_ex);
     const elements::Vec12 pe = gather_ends(el, p);
     const auto eq = sys.dof_map.element_equations(el.node_or, el.node_ex);

@@ -73,10 +73,7 @@ std::expected<solver::CscMatrix, AnalysisError> geometric(const PreparedSystem& 
 }
 
 /// F, plus KG(N)·u_presc on the free rows when the increment imposes displacements: the
-/// geometric share of the imposed-displacement correction (the elastic share is in F). Like
-/// the reaction correction, this term is taken between the bar's nodes without the end-offset
-/// transform that the tangent's KG receives; an eccentric bar is thus treated approximately,
-/// as the staged-construction rules prescribe.
+/// geometric share of the imposed-displacement correction (the elastic share is in F).
 std::vector<double> right_hand_side(const PreparedSystem& sys, std::span<const double> f,
                                     std::span<const double> n, const std::vector<double>& u_presc) {
   std::vector<double> rhs(f.begin(), f.end());
@@ -84,9 +81,8 @@ std::vector<double> right_hand_side(const PreparedSystem& sys, std::span<const d
   return rhs;
 }
 
-/// Recovery at du, the reactions less the geometric end forces of every loaded bar, and the
-/// increment in the model layout. The geometric terms go between the bar's nodes without
-/// the end-offset transform that the tangent's KG receives.
+/// Recovery at du, the geometric end forces of every loaded bar in its end forces and the
+/// reactions, and the increment in the model layout.
 std::expected<CaseState, AnalysisError> finish_second_order(const PhasingState& state, const PreparedSystem& sys,
                                                             const model::Model& working,
                                                             const model::LoadCase& load_case,
@@ -94,7 +90,7 @@ std::expected<CaseState, AnalysisError> finish_second_order(const PhasingState& 
   auto recovered = recover_single_case(sys, working, load_case, std::move(solution));
   if (!recovered) return std::unexpected(std::move(recovered.error()));
   CaseResults& c = *recovered;
-  subtract_geometric_end_forces(sys, n, c);
+  add_geometric_end_forces(sys, n, c);
   if (!all_finite(c.reactions)) return std::unexpected(non_finite("second-order stage-increment corrected reactions"));
   ModelLayout layout = zero_layout(state);
   for (const BarForces& bf : c.bar_forces) place(state, layout, bf.bar, bf.f_local, bf.d_local);
@@ -173,7 +169,8 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
                        "the stage load or run a buckling analysis for the critical multiplier",
                        k + 1, inertia.negative)));
     }
-    std::vector<double> du = right_hand_side(sys, f, axial, u_presc);
+    const std::vector<double> solved_rhs = right_hand_side(sys, f, axial, u_presc);
+    std::vector<double> du = solved_rhs;
     factor.factor().solve(du.data(), nf, 1);
     if (!all_finite(du)) return std::unexpected(non_finite("second-order stage-increment iterate"));
     const double rel_du = relative_change(du, du_prev);
@@ -186,11 +183,15 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     sparse_matvec(sys.stiffness, du, ku);
     sparse_matvec(*kg_next, du, kgu);
     const double rel_res = relative_residual(rhs, ku, kgu);
+    const PassFloors floors =
+        pass_rounding_floors({sys.stiffness, *kg_next, tangent.matrix(), solved_rhs, rhs, du, ku, kgu}, factor);
+    const double tol_du = std::max(kTolRelDu, floors.rel_du);
+    const double tol_res = std::max(kTolRelRes, floors.rel_res);
     ++k;
     cost.passes = k;
     axial = std::move(next);
     kg = std::move(kg_next);
-    if (rel_du <= kTolRelDu && rel_res <= kTolRelRes) {
+    if (rel_du <= tol_du && rel_res <= tol_res) {
       std::copy(du.begin(), du.end(), solution.solution.data());
       return finish_second_order(state, sys, working, load_case, std::move(solution), axial);
     }
@@ -198,7 +199,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
       return std::unexpected(second_order_failure(
           "not_converged", text::format("P-Delta fixed point: no convergence after {} iterations (last rel_du "
                                         "{:.3e} vs tol {:.3e}, last rel_res {:.3e} vs tol {:.3e})",
-                                        k, rel_du, kTolRelDu, rel_res, kTolRelRes)));
+                                        k, rel_du, tol_du, rel_res, tol_res)));
     }
     du_prev = std::move(du);
   }

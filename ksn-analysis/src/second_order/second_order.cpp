@@ -80,14 +80,15 @@ std::expected<solver::CscMatrix, SecondOrderError> geometric(const PreparedSyste
   return std::move(*kg);
 }
 
-/// Recovery at u, then the reactions less the geometric end forces of every loaded bar.
+/// Recovery at u, then the geometric end forces of every loaded bar in its end forces and
+/// the reactions.
 std::expected<SecondOrderResults, SecondOrderError> finish(
     const PreparedSystem& sys, const model::Model& model, const model::LoadCase& load_case,
     SingleCaseSolution solution, std::span<const double> n, std::vector<SecondOrderTracePair> trace) {
   auto recovered = recover_single_case(sys, model, load_case, std::move(solution));
   if (!recovered) return std::unexpected(analysis_error(std::move(recovered.error())));
   CaseResults& c = *recovered;
-  subtract_geometric_end_forces(sys, n, c);
+  add_geometric_end_forces(sys, n, c);
   if (!std::all_of(c.reactions.begin(), c.reactions.end(), [](double x) { return std::isfinite(x); })) {
     return std::unexpected(non_finite("second-order corrected reactions"));
   }
@@ -175,13 +176,16 @@ std::expected<SecondOrderResults, SecondOrderError> solve_second_order(
     sparse_matvec(*kg, u, kgu);
     const double rel_res = relative_residual(f, ku, kgu);
     trace.emplace_back(rel_du, rel_res);
-    if (rel_du <= options.tol_rel_du && rel_res <= options.tol_rel_res) {
+    const PassFloors floors = pass_rounding_floors({sys.stiffness, *kg, tangent.matrix(), f, f, u, ku, kgu}, factor);
+    const double tol_du = std::max(options.tol_rel_du, floors.rel_du);
+    const double tol_res = std::max(options.tol_rel_res, floors.rel_res);
+    if (rel_du <= tol_du && rel_res <= tol_res) {
       std::copy(u.begin(), u.end(), solution.solution.data());
       return finish(sys, model, load_case, std::move(solution), axial, std::move(trace));
     }
     if (trace.size() >= options.max_iterations) {
-      return std::unexpected(SecondOrderError{SecondOrderError::NotConverged{
-          trace.size(), options.tol_rel_du, options.tol_rel_res, std::move(trace)}});
+      return std::unexpected(
+          SecondOrderError{SecondOrderError::NotConverged{trace.size(), tol_du, tol_res, std::move(trace)}});
     }
     u_prev = u;
   }

@@ -15,8 +15,8 @@ namespace ksn::analysis {
 ///
 /// Each bar whose N is not exactly 0 (NaN is not skipped) contributes its element geometric
 /// stiffness at −N (both bending planes, no axial or torsional term), condensed for its
-/// releases, in global axes and in the support frames of its nodes; the end-offset link is
-/// not applied. Terms whose p entry is exactly 0 are left out. A compressed bar (N < 0) thus
+/// releases, in global axes, through its end-offset link and in the support frames of its
+/// nodes, as in the tangent's KG. Terms whose p entry is exactly 0 are left out. A compressed bar (N < 0) thus
 /// adds K_G(|N|)·p.
 /// @param[in] axial_forces tension-positive N, indexed by the bar's position in the model
 /// @param[in] p full-layout vector (six values per node)

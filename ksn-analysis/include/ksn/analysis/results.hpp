@@ -33,6 +33,16 @@ inline double mean_axial_force(const std::array<double, 12>& f_local) {
   return 0.5 * (f_local[6] - f_local[0]);
 }
 
+/// The second-order share of a bar's state: the axial force of its geometric stiffness and
+/// the end forces that stiffness adds, from which the in-span queries solve the beam-column
+/// along the bar (`second_order_span.hpp`).
+struct SecondOrderSpan {
+  /// Tension-positive axial force N, taken constant along the bar.
+  double axial = 0.0;
+  /// The geometric part of `BarForces::f_local`, same layout.
+  std::array<double, 12> geometric{};
+};
+
 /// One bar in one state: its local end forces and displacements, and what the in-span
 /// queries need of the bar (length, rigidities, span load).
 struct BarForces {
@@ -64,10 +74,16 @@ struct BarForces {
   /// The loads on part of the span or at a point of it (empty for most bars): their effect
   /// between the ends, which neither the end forces nor `span_load` carry.
   std::vector<SpanTerm> span_terms{};
+  /// Set in a second-order state: the bending moments and transverse displacements between
+  /// the ends then carry the axial force's P-delta along the deflected bar.
+  std::optional<SecondOrderSpan> second_order{};
 
   /// Internal force `comp` at relative abscissa `xi` (0 origin, 1 extremity), N
   /// tension-positive: −F at the origin, the extremity end force at the extremity. `xi` is
-  /// not clamped; values outside [0, 1] extrapolate the same polynomials.
+  /// not clamped; values outside [0, 1] extrapolate the same polynomials. In a second-order
+  /// state My and Mz add, between the ends, the axial force times the deflection along the
+  /// bar (`second_order_moment_change`); Ty and Tz stay the transverse forces in the bar's
+  /// local axes, as at its ends.
   double force_at(ForceComponent comp, double xi) const;
   /// The six internal forces N, Ty, Tz, Mx, My, Mz at `xi`, each exactly as `force_at`.
   std::array<double, 6> forces_at(double xi) const;
@@ -75,6 +91,7 @@ struct BarForces {
   /// deflection of the span load and the in-span terms, the axial stretch of the loads along
   /// the bar, and the shear deformation where the rigidities are given. Rigidities are the
   /// mid-span ones: on a varying section the in-span terms are those of that constant one.
+  /// In a second-order state, the beam-column's (`second_order_local_disp`).
   std::array<double, 6> local_disp_at(double xi) const;
 
   /// Adds `coef` times `other`'s end values, span load and in-span terms: one term of a

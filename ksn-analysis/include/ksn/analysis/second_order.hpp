@@ -38,8 +38,8 @@ std::optional<SecondOrderError> check_second_order_options(const SecondOrderOpti
 
 /// The converged second-order state of one case.
 struct SecondOrderResults {
-  /// One non-superposable case: displacements, reactions with the geometric term, bar end
-  /// forces of the elastic elements.
+  /// One non-superposable case: displacements, and reactions and bar end forces with the
+  /// geometric term.
   Results results;
   /// (rel_du, rel_res) per tangent factorisation, in pass order.
   std::vector<SecondOrderTracePair> trace;
@@ -74,12 +74,16 @@ struct PDeltaTemplate {
 /// @return the template, or the assembly variant (`SparseBuild` when the sparse layer refuses)
 std::expected<PDeltaTemplate, AnalysisError> pdelta_template(const PreparedSystem& sys);
 
-/// @brief Takes from the reactions of `state` the geometric end forces of every element k
-/// below min(n.size(), element count) whose N_k is not 0 (NaN included): its element
-/// geometric stiffness at -N_k, condensed for its releases and turned to global axes, times
-/// the element's 12 end displacements of `state.u_full`. Every node's entries are corrected;
-/// no end-offset transform is applied.
-void subtract_geometric_end_forces(const PreparedSystem& sys, std::span<const double> n, CaseResults& state);
+/// @brief Adds the geometric end forces to the second-order state `state` of every element
+/// k below min(n.size(), element count) whose N_k is not 0 (NaN included): its element
+/// geometric stiffness at N_k (a tension-positive N stiffens), condensed for its releases,
+/// times the bar's local end displacements. They go into the bar's local end forces, which
+/// the tangent K_e - KG(N) makes them part of, and through the bar's frame and end-offset link
+/// into the reactions, so that the bar end forces balance the reactions and vanish at
+/// releases; each such bar also records N_k and those forces (`BarForces::second_order`) for
+/// its in-span queries.
+/// @throws std::logic_error when an element's bar has no record in `state`
+void add_geometric_end_forces(const PreparedSystem& sys, std::span<const double> n, CaseResults& state);
 
 /// @brief The step measure of a fixed-point pass: max |u - u_prev| / max(max |u|, DBL_MIN),
 /// NaN entries passed over, over the common length.
@@ -88,6 +92,36 @@ double relative_change(std::span<const double> u, std::span<const double> u_prev
 /// @brief The residual measure of a fixed-point pass: max |f - K u + KG u| divided by the
 /// largest of max |f|, max |K u|, max |KG u| and DBL_MIN, NaN entries passed over.
 double relative_residual(std::span<const double> f, std::span<const double> ku, std::span<const double> kgu);
+
+/// The matrices and vectors of one fixed-point pass that its rounding floors are taken on.
+struct PassOperands {
+  /// K_e, KG of the pass's new axial field, and the tangent K_e − KG that the pass factorised.
+  const solver::CscMatrix& stiffness;
+  const solver::CscMatrix& geometric;
+  const solver::CscMatrix& tangent;
+  /// The right-hand side the pass solved, the one of its residual, its iterate u, K_e·u and
+  /// KG·u (free DOFs).
+  std::span<const double> solved_rhs;
+  std::span<const double> rhs;
+  std::span<const double> u;
+  std::span<const double> ku;
+  std::span<const double> kgu;
+};
+
+/// The values below which a pass's measures are rounding noise.
+struct PassFloors {
+  double rel_du = 0.0;
+  double rel_res = 0.0;
+};
+
+/// @brief The rounding floors of one pass: for rel_res, 16 eps times the largest row sum of
+/// |K_e| |u| + |KG| |u| over the residual's scale (that of `relative_residual`); for rel_du,
+/// 8 times the correction of one step of iterative refinement on the pass's factor, relative
+/// to max |u|: the forward error of the solve, which grows with the tangent's condition
+/// number (the length of an arch in bars, the ratio of its axial to its bending stiffness).
+/// A converged fixed point meets its tolerances or these floors, whichever is larger; an
+/// iteration that still moves stays far above them.
+PassFloors pass_rounding_floors(const PassOperands& pass, const HeldLdlt& factor);
 
 /// @brief The fixed-end loads' share (v0 − v6) / 2 of every bar's mean axial force, v0 and
 /// v6 being the origin and extremity axial components of its 12 fixed-end values.

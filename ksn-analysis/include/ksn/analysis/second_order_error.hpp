@@ -32,6 +32,8 @@ struct SecondOrderError {
   struct NoInertiaFlip { double lambda_max = 0.0; };
   /// `iteration` counted from 1.
   struct Indefinite { std::size_t iteration = 0; std::uint64_t negative = 0; };
+  /// The pass cap was reached; the tolerances are those in force at the last pass: the
+  /// options' or, where larger, the pass's rounding floors (`pass_rounding_floors`).
   struct NotConverged {
     std::size_t iterations = 0;
     double tol_rel_du = 0.0;
