@@ -97,7 +97,7 @@ def test_bend_meets_the_rod_with_default_tolerances(rod_tip, bars, substeps, rel
 LEE_LIMIT = 1.855
 
 
-def lee(n):
+def lee(n, p=1.0):
     m = kestrane.Model()
     for i in range(n + 1):
         m.add_node(0.0, 0.0, 120.0 * i / n)
@@ -111,7 +111,7 @@ def lee(n):
         m.support(node, "dy rx rz")
     m.support(1, "dx dy dz rx rz")
     m.support(2 * n + 1, "dx dy dz rx rz")
-    m.load_case().nodal_force(n + 1 + n // 5, fz=-1.0)
+    m.load_case().nodal_force(n + 1 + n // 5, fz=-p)
     return m
 
 
@@ -186,17 +186,18 @@ def test_ruin_load_brackets_the_arch_limit_of_its_own_mesh(arch_peaks, bars):
     assert arch_peaks[bars] <= r.lambda_upper <= arch_peaks[bars] + 0.25
 
 
-def end_moment_cantilever(turns_in_rad):
-    """Twenty bars of 0.1 along x, clamped at node 1; a tip moment bending them by the angle."""
+def end_moment_cantilever(turns_in_rad, bars=20):
+    """`bars` bars over 2.0 along x (twenty of 0.1 by default), clamped at node 1; a tip moment
+    bending them by the angle."""
     m = kestrane.Model()
-    for i in range(21):
-        m.add_node(0.1 * i, 0.0, 0.0)
+    for i in range(bars + 1):
+        m.add_node(2.0 * i / bars, 0.0, 0.0)
     m.add_section(sx=1e-3, ix=2e-4, iy=1e-4, iz=1e-4)
     m.add_material(210e9)
-    for i in range(1, 21):
+    for i in range(1, bars + 1):
         m.add_bar(i, i + 1, 1, 1)
     m.support(1, "dx dy dz rx ry rz")
-    m.load_case().nodal_force(21, my=turns_in_rad * 210e9 * 1e-4 / 2.0)
+    m.load_case().nodal_force(bars + 1, my=turns_in_rad * 210e9 * 1e-4 / 2.0)
     return m
 
 
@@ -214,6 +215,23 @@ def test_a_solve_stopped_by_the_rotation_chart_says_so():
     with pytest.raises(ValueError) as e:
         end_moment_cantilever(2.0).solve_nonlinear(max_iterations=3)
     assert str(e.value).endswith("; try more substeps")
+
+
+def test_a_coarse_mesh_stopped_by_the_rotation_chart_is_told_to_refine():
+    # Four bars overshoot a 3 rad bend past the chart (+4.7 % at 2 rad): the text says that a
+    # finer mesh helps, and sixteen bars meet the arc (tip rotation 3 rad, tip on the circle of
+    # radius L / 3) within 0.6 % of the rotation and 1 % of the length.
+    with pytest.raises(ValueError) as e:
+        end_moment_cantilever(3.0, bars=4).solve_nonlinear(substeps=16)
+    text = str(e.value)
+    assert re.search(r"the limit of the element's rotation chart, which more substeps do not pass; the bars turn "
+                     r"by up to 0\.3\d\d rad within their chords, a mesh coarse enough to overshoot the rotation: "
+                     r"a finer mesh passes where the structure itself turns by less than pi - 0\.04$", text), text
+    r = end_moment_cantilever(3.0, bars=16).solve_nonlinear(substeps=16)
+    radius = 2.0 / 3.0
+    assert abs(r.node_disp(17, "ry")) == pytest.approx(3.0, rel=6e-3)
+    assert r.node_disp(17, "dx") == pytest.approx(radius * math.sin(3.0) - 2.0, abs=1e-2 * 2.0)
+    assert abs(r.node_disp(17, "dz")) == pytest.approx(radius * (1 - math.cos(3.0)), abs=1e-2 * 2.0)
 
 
 def test_an_arc_length_trace_ends_at_the_rotation_chart_instead_of_repeating_points():

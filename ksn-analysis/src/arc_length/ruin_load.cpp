@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ksn/analysis/corot_newton.hpp"
+#include "ksn/analysis/limit_point.hpp"
 #include "ksn/text/format.hpp"
 #include "path_start.hpp"
 
@@ -31,43 +32,12 @@ std::optional<std::string> invalid_option(const RuinLoadOptions& o) {
   return std::nullopt;
 }
 
-/// F . K^-1 F with the held factor of a certified state: the compliance along the load,
-/// which grows without bound towards a limit point.
-double load_compliance(const CorotModel& model, const TangentFactor& held, CorotWorkspace& ws) {
-  const std::vector<double> v = solve_with_tangent(held, model.load_free, ws);
-  double c = 0.0;
-  for (std::size_t i = 0; i < v.size(); ++i) c += model.load_free[i] * v[i];
-  return c;
-}
-
 /// The full-layout image of a free-DOF displacement.
 void expand(const CorotModel& model, std::span<const double> u, std::vector<double>& full) {
   full.assign(model.n_full, 0.0);
   for (std::size_t j = 0; j < model.n_full; ++j) {
     if (const auto& eq = model.dofs.eq[j]) full[j] = u[*eq];
   }
-}
-
-/// The limit load extrapolated from two certified states below it: near a limit point the
-/// compliance c grows like (lambda_limit - lambda)^-1/2, so 1 / c^2 falls linearly to zero.
-/// Empty unless the compliance grows between them.
-std::optional<double> extrapolated_limit(const std::pair<double, double>& a,
-                                         const std::pair<double, double>& b) {
-  if (!(b.first > a.first && b.second > a.second && a.second > 0.0)) return std::nullopt;
-  const double qa = 1.0 / (a.second * a.second);
-  const double qb = 1.0 / (b.second * b.second);
-  return b.first + (b.first - a.first) * qb / (qa - qb);
-}
-
-/// Whether the certified states show a limit point at the bracket: the limit extrapolated
-/// from the last two lies no further above the bracket than their spacing.
-bool limit_point_at(std::span<const std::pair<double, double>> certified, double lower,
-                    double upper) {
-  if (certified.size() < 2) return false;
-  const auto& a = certified[certified.size() - 2];
-  const auto& b = certified.back();
-  const std::optional<double> limit = extrapolated_limit(a, b);
-  return limit && *limit <= upper + (b.first - a.first) + (upper - lower);
 }
 
 }  // namespace
@@ -123,7 +93,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
       return {ProbeOutcome::Evidence{{RuinOracle::TangentIndefinite{lambda, n_neg}},
                                      std::move(certified)}};
     }
-    ProbeState at{ns.u, {}, ns.states, load_compliance(model, held, workspace)};
+    ProbeState at{ns.u, {}, ns.states, load_compliance(held, model.load_free, workspace)};
     expand(model, at.u, at.full);
     certified = std::pair{lambda, std::move(at)};
   }

@@ -1,10 +1,12 @@
 // The load-controlled Newton solve of the co-rotational frame: its options, equal load
 // substeps each converged by the shared Newton iteration on both a residual and an energy
-// test, and the converged state read back.
+// test and checked against the equilibrium branch, and the converged state read back.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
+#include "branch_check.hpp"
 #include "ksn/analysis/corot_newton.hpp"
 #include "ksn/analysis/corot_solve.hpp"
 
@@ -44,9 +46,37 @@ std::expected<NewtonLevelEnd, CorotError> converge_span(NewtonState& s, CorotNew
   return end;
 }
 
-/// Equal load substeps from u = 0, each converged by the Newton iteration.
-std::expected<NewtonState, CorotError> run_substeps(CorotModel& model, const CorotOptions& options,
-                                                   CorotNewton& newton) {
+/// Two states of one load level are the same equilibrium when they lie closer to each other
+/// than this fraction of the level's step.
+constexpr double kSameState = 1e-3;
+
+double distance(std::span<const double> a, std::span<const double> b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+  return std::sqrt(s);
+}
+
+/// The largest rotation of a bar end within its chord, |s1| or |s2|, over the elements.
+double largest_bar_rotation(std::span<const elements::CorotElementState> states) {
+  double largest = 0.0;
+  for (const elements::CorotElementState& st : states) {
+    const auto& d = st.deformation;
+    largest = std::max({largest, std::hypot(d[1], d[2], d[3]), std::hypot(d[4], d[5], d[6])});
+  }
+  return largest;
+}
+
+/// The converged end of the substeps, and whether one of them passed a limit point.
+struct SubstepsEnd {
+  NewtonState state;
+  bool snapped_through = false;
+};
+
+/// Equal load substeps from u = 0, each converged by the Newton iteration and then checked
+/// against the equilibrium branch from its entry state.
+std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const CorotOptions& options,
+                                                   CorotNewton& newton, TangentFactor& factor) {
+  bool snapped = false;
   NewtonState s;
   s.u.assign(model.n_free, 0.0);
   s.r.assign(model.n_free, 0.0);
@@ -57,24 +87,47 @@ std::expected<NewtonState, CorotError> run_substeps(CorotModel& model, const Cor
   for (std::size_t q = 1; q <= options.substeps; ++q) {
     const double lambda = static_cast<double>(q) / static_cast<double>(options.substeps);
     const double previous = static_cast<double>(q - 1) / static_cast<double>(options.substeps);
+    const NewtonState entry = s;
     auto end = converge_span(s, newton, previous, lambda, 0);
     if (!end) return std::unexpected(std::move(end.error()));
     if (end->singular) return std::unexpected(AnalysisError(std::move(*end->singular)));
-    if (end->converged) continue;
+    // The descent ends on a stable equilibrium, which past a limit point is one the structure
+    // only reaches by snapping through, or finds none: the branch itself tells. A rotation the
+    // chart stops is its own reason.
+    std::optional<BranchFollowed> branch;
+    if (end->converged || !end->chart_rotation) {
+      auto followed = follow_branch(model, options, factor, entry, previous, lambda);
+      if (!followed) return std::unexpected(std::move(followed.error()));
+      branch = std::move(*followed);
+    }
+    if (branch && branch->limit && (!end->converged || !options.allow_snap_through)) {
+      return std::unexpected(CorotError::LimitPointPassed{branch->limit->first, branch->limit->second, q,
+                                                          options.substeps, lambda, end->converged});
+    }
+    if (end->converged) {
+      if (branch->limit) {
+        snapped = true;
+      } else if (branch->state && distance(branch->state->u, s.u) > kSameState * distance(s.u, entry.u)) {
+        s = std::move(*branch->state);
+      }
+      continue;
+    }
     CorotError::NotConverged e{.residual_trace = newton.take_trace(),
                                .substep = q,
                                .substeps = options.substeps,
                                .iterations = end->iterations,
                                .residual = s.residual,
                                .tol = s.tol,
-                               .chart_rotation = end->chart_rotation};
+                               .chart_rotation = end->chart_rotation,
+                               .bar_rotation = end->chart_rotation ? std::optional<double>(largest_bar_rotation(s.states))
+                                                                   : std::nullopt};
     if (s.residual <= s.tol) {
       e.energy = end->energy;
       e.energy_tol = end->energy_tol;
     }
     return std::unexpected(CorotError(std::move(e)));
   }
-  return s;
+  return SubstepsEnd{std::move(s), snapped};
 }
 
 }  // namespace
@@ -113,8 +166,9 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   auto cm = corot_model_build(model);
   if (!cm) return std::unexpected(std::move(cm.error()));
   CorotNewton newton(*cm, options, factor, true);
-  auto state = run_substeps(*cm, options, newton);
-  if (!state) return std::unexpected(std::move(state.error()));
+  auto end = run_substeps(*cm, options, newton, factor);
+  if (!end) return std::unexpected(std::move(end.error()));
+  NewtonState* state = &end->state;
   // Newton converges as readily to an unstable equilibrium as to a stable one: the tangent at
   // the converged state tells them apart.
   auto tangent = corot_symmetric_tangent(*cm, state->states, state->u, 1.0);
@@ -148,6 +202,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   out.node_ids = model_node_ids(model);
   out.iterations = newton.iterations();
   out.negative_pivots = negative;
+  out.snapped_through = end->snapped_through;
   return out;
 }
 

@@ -209,7 +209,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
 constexpr const char* kCorotTags[] = {
     "bad_options",           "single_case_required", "variable_section_unsupported", "cable_elements_unsupported",
     "support_unsupported",   "load_unsupported",     "stiffness_free_dof",           "invalid_state",
-    "analysis",              "not_converged",        "unstable_state",
+    "analysis",              "not_converged",        "unstable_state",               "limit_point_passed",
 };
 static_assert(std::size(kCorotTags) == std::variant_size_v<CorotError::Variant>);
 

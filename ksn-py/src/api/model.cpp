@@ -305,7 +305,7 @@ constexpr Member model_members[] = {
         "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
         "fingerprint), be converged and unregularised, and not be a cable-aware state."),
     method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
-           "tol_energy_abs=0.0, substeps=1, max_backtracks=40, allow_unstable=False)",
+           "tol_energy_abs=0.0, substeps=1, max_backtracks=40, allow_unstable=False, allow_snap_through=False)",
            solve_nonlinear>(
         "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
         "displacements and rotations, full Newton with the consistent tangent and `substeps` equal load\n"

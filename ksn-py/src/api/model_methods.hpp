@@ -216,7 +216,7 @@ PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t>
                                    Omittable<double> tol_rel, Omittable<double> tol_abs,
                                    Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
                                    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
-                                   Omittable<bool> allow_unstable);
+                                   Omittable<bool> allow_unstable, Omittable<bool> allow_snap_through);
 PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
                                         Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel_du,
                                         Omittable<double> tol_rel_res);

@@ -23,7 +23,7 @@ PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t>
                                    Omittable<double> tol_rel, Omittable<double> tol_abs,
                                    Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
                                    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
-                                   Omittable<bool> allow_unstable) {
+                                   Omittable<bool> allow_unstable, Omittable<bool> allow_snap_through) {
   const analysis::CorotOptions options{
       .max_iterations = max_iterations.value_or(30),
       .tol_rel = tol_rel.value_or(1e-10),
@@ -33,6 +33,7 @@ PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t>
       .substeps = substeps.value_or(1),
       .max_backtracks = max_backtracks.value_or(40),
       .allow_unstable = allow_unstable.value_or(false),
+      .allow_snap_through = allow_snap_through.value_or(false),
   };
   return PyNonlinearResults{
       take_or_raise(analysis::solve_nonlinear(self.record, options), "nonlinear analysis failed: ")};
@@ -97,6 +98,8 @@ std::vector<double> residual_trace(const PyNonlinearResults& self) { return self
 
 std::uint64_t negative_pivots(const PyNonlinearResults& self) { return self.record.negative_pivots; }
 
+bool snapped_through(const PyNonlinearResults& self) { return self.record.snapped_through; }
+
 PyResults second_order_results(const PySecondOrderResults& self) { return PyResults{self.record.results}; }
 
 std::vector<analysis::SecondOrderTracePair> second_order_trace(const PySecondOrderResults& self) {
@@ -123,6 +126,10 @@ constexpr Member nonlinear_results_members[] = {
         "Negative pivots of the LDLT factor of the tangent's symmetric part at the converged state: 0 for a\n"
         "stable equilibrium. Under nodal moments (fixed in space, not conservative) it is the count of the\n"
         "symmetric part alone, and a state is refused only when the whole tangent has a negative eigenvalue."),
+    property<"NonlinearResults.snapped_through", snapped_through>(
+        "True when the load passed a limit point of the equilibrium path between two substeps, so that\n"
+        "the state lies past a snap-through (only returned with `allow_snap_through=True`): the structure\n"
+        "does not carry the load in the shape it took up to the limit."),
 };
 
 constexpr Member second_order_results_members[] = {

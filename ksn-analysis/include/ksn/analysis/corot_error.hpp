@@ -1,6 +1,6 @@
 // The error of the co-rotational frame analysis: refused features, element refusals at an
-// accepted state, failures of the analysis layer, Newton non-convergence and an unstable
-// converged state.
+// accepted state, failures of the analysis layer, Newton non-convergence, an unstable
+// converged state and a limit point passed between load levels.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +38,10 @@ struct CorotError {
   /// met its tolerance and only the energy test failed, `energy` and `energy_tol` hold the
   /// last iteration's energy and its tolerance, and the text says so. `chart_rotation` is
   /// set when the last line search met a nodal rotation past the element's rotation chart:
-  /// more substeps cannot pass it, and the text says so instead of advising them.
+  /// more substeps cannot pass it, and the text says so instead of advising them;
+  /// `bar_rotation` is then the largest rotation of a bar end within its chord at the last
+  /// accepted state, which tells a coarse mesh that overshoots the rotation from a structure
+  /// that itself turns past the chart's limit.
   struct NotConverged {
     std::vector<double> residual_trace;
     std::size_t substep = 0;
@@ -49,14 +52,29 @@ struct CorotError {
     std::optional<double> energy{};
     std::optional<double> energy_tol{};
     std::optional<double> chart_rotation{};
+    std::optional<double> bar_rotation{};
   };
 
   /// The solve converged to a state whose tangent has `negative_pivots` negative pivots.
   struct UnstableState { std::uint64_t negative_pivots = 0; };
+  /// The equilibrium branch from the unloaded structure reaches a limit point between the
+  /// load factors `lower` and `upper` (fractions of the case, 1e-6 of the substep apart; the
+  /// text names `lower`), in substep `substep` of `substeps`, which ends at the load factor
+  /// `lambda`: the state the solve reached there lies past a snap-through (`reached`), or the
+  /// solve found none.
+  struct LimitPointPassed {
+    double lower = 0.0;
+    double upper = 0.0;
+    std::size_t substep = 0;
+    std::size_t substeps = 0;
+    double lambda = 0.0;
+    bool reached = true;
+  };
 
   using Variant = std::variant<BadOptions, LoadCaseCount, VariableSection, CablesPresent,
                                UnsupportedSupport, UnsupportedLoad, UnattachedFreeDof,
-                               ElementFailure, Analysis, NotConverged, UnstableState>;
+                               ElementFailure, Analysis, NotConverged, UnstableState,
+                               LimitPointPassed>;
   Variant value;
 
   template <class V>
@@ -70,7 +88,10 @@ struct CorotError {
 };
 
 /// @brief Why a solve stopped at the element's rotation chart: `rotation` is the largest
-/// nodal rotation refused (rad).
-std::string rotation_chart_text(double rotation);
+/// nodal rotation refused (rad), `bar_rotation` the largest rotation of a bar end within its
+/// chord there (rad). From 0.1 rad on, the chords of a bar bent that much misstate the
+/// rotation by about (2/3) 0.1^2, 2e-2 rad near pi, half the 0.04 the chart leaves: the text
+/// then says a finer mesh may pass the limit, unless the structure itself turns past it.
+std::string rotation_chart_text(double rotation, std::optional<double> bar_rotation);
 
 }  // namespace ksn::analysis

@@ -39,6 +39,9 @@ struct CorotOptions {
   /// Return a converged state whose tangent has negative pivots instead of refusing it
   /// (`UnstableState`).
   bool allow_unstable = false;
+  /// Return a state reached past a limit point, flagged `CorotResult::snapped_through`,
+  /// instead of refusing it (`LimitPointPassed`).
+  bool allow_snap_through = false;
 };
 
 /// @brief The first broken rule of the options, in the order max_iterations, substeps,
@@ -67,6 +70,9 @@ struct CorotResult {
   /// Negative pivots of the LDLT factor of the tangent at the converged state: 0 for a stable
   /// equilibrium.
   std::uint64_t negative_pivots = 0;
+  /// Set when a substep passed a limit point of the equilibrium branch (only with
+  /// `allow_snap_through`): the state lies past a snap-through.
+  bool snapped_through = false;
 };
 
 struct TangentFactor;
@@ -78,7 +84,11 @@ struct TangentFactor;
 /// the last checkpoint), so that it ends on a stable equilibrium where one is within reach. A
 /// substep whose iteration fails short of the rotation chart starts again from its entry state in
 /// two halves, each split again, at most 4 halvings deep; when that fails too, the failure reported
-/// is the whole substep's, or a half's that stopped at the rotation chart. Nodal moments are fixed
+/// is the whole substep's, or a half's that stopped at the rotation chart. After each substep the
+/// equilibrium branch is followed from the substep's entry state to its load (`follow_branch`):
+/// where it reaches the load at another state than the descent's, its state is taken; where it
+/// turns back at a limit point first, the solve is refused (`LimitPointPassed`) unless
+/// `allow_snap_through` is set, which keeps the snapped state and flags it. Nodal moments are fixed
 /// in global axes (`corot_load`). The tangent at the converged state is factorised once more for
 /// its inertia; a state with negative pivots is refused (`UnstableState`) unless `allow_unstable`
 /// is set. Under nodal moments, whose load stiffness is not symmetric, only a negative determinant
