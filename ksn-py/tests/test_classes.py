@@ -186,7 +186,7 @@ CLASS_TABLE = [
     ("GeneralizedStress", True, '__repr__', 2, 0, 4),
     ("CableEndForces", False, None, 7, 0, 9),
     ("CableStaticResults", False, None, 3, 0, 1),
-    ("NonlinearResults", False, None, 4, 0, 3),
+    ("NonlinearResults", False, None, 4, 0, 4),
     ("SecondOrderResults", False, None, 2, 0, 1),
     ("RuinLoad", False, None, 1, 0, 4),
     ("ArcTrace", False, '__len__', 4, 0, 3),

@@ -311,25 +311,49 @@ constexpr Member model_members[] = {
         "displacements and rotations, full Newton with the consistent tangent and `substeps` equal load\n"
         "increments. The Newton descends the total potential (strain energy less the work of the loads): a\n"
         "tangent with negative pivots is shifted by a multiple of its diagonal until definite, so the\n"
-        "iteration leaves an unstable equilibrium and ends on a stable one where one is within reach (past a\n"
-        "limit point possibly one reached only by snapping through; trace the path with `arc_length_trace`).\n"
+        "iteration leaves an unstable equilibrium and ends on a stable one where one is within reach.\n"
         "Full steps are taken while the potential falls below the last checkpoint's within six steps (the\n"
         "linearised step stretches bent chords, which the next step undoes); otherwise the iteration returns\n"
         "to the checkpoint and backtracks, at most `max_backtracks` trials. An increment that fails short of\n"
         "the rotation chart is split in halves from its start, at most 4 times deep. Converged when the\n"
         "residual and the energy norms meet their relative tolerances (or their absolute floors, 0 disables\n"
         "them); the residual's scale is the largest of the load, the assembled internal forces and the\n"
-        "element end forces, so it stays above rounding where forces cancel. Nodal rotations are limited to\n"
-        "pi - 0.04 by the element's rotation chart; a solve stopped there says so. Nodal moments stay fixed\n"
+        "element end forces, so it stays above rounding where forces cancel.\n"
+        "After each increment the equilibrium path is followed from the increment's start in load steps of a\n"
+        "local Newton kept near the tangent's prediction (its iterations are not counted): where it reaches\n"
+        "the increment's load at another state, that state is taken; where it turns back at a limit point\n"
+        "first, the descent's state lies past a snap-through (an arch, a toggle or a dome snapping through\n"
+        "is failure), and the solve is refused with the limit's load level, pointing to `arc_length_trace`\n"
+        "and `ruin_load`, whatever the number of increments, unless `allow_snap_through=True`, which returns\n"
+        "that state with `snapped_through` set. An increment that finds no equilibrium past a limit point is\n"
+        "refused with the same level. Nodal rotations are limited to pi - 0.04 by the element's rotation\n"
+        "chart; a solve stopped there says so, and says when the bars are coarse enough (0.1 rad or more\n"
+        "within a chord) to overshoot the rotation, which a finer mesh then passes. Nodal moments stay fixed\n"
         "in global axes as their node rotates (their load stiffness is in the tangent). The tangent at the\n"
         "converged state is factorised for its inertia (`negative_pivots` of the result): an unstable\n"
         "equilibrium (negative pivots, past a limit or bifurcation point) is refused unless\n"
         "`allow_unstable=True`; under nodal moments only an odd count of negative eigenvalues of the whole,\n"
-        "non-symmetric tangent (a negative determinant) is certain and refused. Returns a `NonlinearResults`."),
+        "non-symmetric tangent (a negative determinant) is certain and refused.\n"
+        "Each bar is linear in its co-rotated frame, without the P-delta between its ends, so one or two bars\n"
+        "per member are unconservative in compression: the AISC 360-16 Commentary's cantilever column (Case\n"
+        "2) reads its tip deflection 14 % and its base moment 6.2 % low from one bar at 150 kips, 24 % and\n"
+        "15 % at 200, and 8.6 % and 5.2 % from two bars at 200. Four bars per member bring such results\n"
+        "within about 2.5 %, eight within about 0.8 %. Returns a `NonlinearResults`."),
     method<"Model.solve_second_order(case=0, max_iterations=30, tol_rel_du=1e-12, tol_rel_res=1e-10)",
            solve_second_order>(
         "**Second-order (P-Delta)** equilibrium of the load case at position `case`: the fixed point\n"
-        "`[K_e - KG(N(u))] u = F`, at most `max_iterations` tangent factorisations. Returns a\n"
+        "`[K_e - KG(N(u))] u = F`, at most `max_iterations` tangent factorisations. Converged when the\n"
+        "displacement change and the residual meet `tol_rel_du` and `tol_rel_res`, or the rounding floors\n"
+        "of the pass where these are larger (the solve's forward error, from one step of iterative\n"
+        "refinement, and the rounding of the residual's sums), so that arches of a thousand bars converge\n"
+        "with the defaults; a refusal quotes the tolerances in force. The bar end forces include the\n"
+        "geometric term KG(N) d, so they balance the reactions and vanish at pins. Between the ends,\n"
+        "`bar_force_at` My, Mz and `bar_disp_at` solve the beam-column along the bar under its axial force\n"
+        "(taken constant, the mean of its ends), its end forces and its span loads: exact for a bar between\n"
+        "pins (the AISC 360-16 Commentary's Case 1 from one bar), otherwise as good as the end moments,\n"
+        "whose mesh error a compressed bar amplifies as it nears its own Euler load pi^2 EI / L^2: one\n"
+        "clamped-clamped bar at half that load reads its mid-span moment 36 % high, two bars 0.9 %, so cut\n"
+        "compressed members into two bars at least. Ty and Tz stay in the bar's local axes. Returns a\n"
         "`SecondOrderResults`."),
     method<"Model.buckling_loads(ref_case=0)", buckling_loads>(
         "**Linear-buckling** critical load multipliers `λ` (ascending) for reference load case `ref_case`\n"
@@ -404,7 +428,10 @@ constexpr Member model_members[] = {
         "whose |lambda| reaches `stop_lambda` or whose displacement max-norm reaches `stop_disp_inf` (both\n"
         "default +inf), or for lack of progress at a point reached with an arc below `arc_length` /\n"
         "2**`max_cuts`, or where a node's rotation reaches the element's rotation chart limit (pi - 0.04);\n"
-        "`ArcTrace.end_reason` says which. Returns an `ArcTrace`."),
+        "`ArcTrace.end_reason` says which. The path is the discrete model's: each bar is linear in its\n"
+        "co-rotated frame, so one or two bars per member soften too little in compression and place limit\n"
+        "and bifurcation points too high (a fixed sway portal's by 9 to 13 % with two bars per member);\n"
+        "four bars per member bring them within about 2.5 %, eight within about 0.8 %. Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
            ruin_load>(
@@ -416,7 +443,10 @@ constexpr Member model_members[] = {
         "rather than snap to a distant equilibrium past a limit point) and is judged by the inertia of its\n"
         "tangent. A divergence is probed again from the closer certified state; a bracket that closes on a\n"
         "divergence without a limit point (the compliance along the load growing towards it) is refused.\n"
-        "Returns a `RuinLoad`."),
+        "The bracket is the discrete model's: each bar is linear in its co-rotated frame, so one or two bars\n"
+        "per member certify a ruin load above the structure's (a fixed sway portal's by 9 to 13 % with two\n"
+        "bars per member, 2.5 to 4 % with four, where `buckling_loads` on the same mesh is within 0.4 %):\n"
+        "use four bars per member for about 2.5 %, eight for about 0.8 %. Returns a `RuinLoad`."),
     method<"Model.add_cable_element(n1, n2, l0, ea, w=0.0)", add_cable_element>(
         "Add an elastic-catenary cable element between nodes `n1` and `n2`: unstrained length `l0`, axial\n"
         "rigidity `ea`, weight `w` per unstrained length along -Z (element data, always active). Returns its id\n"

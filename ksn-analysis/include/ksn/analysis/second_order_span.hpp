@@ -22,6 +22,9 @@ namespace ksn::analysis {
 /// plus the beam-column's response to it, through the exact Green's function of the
 /// constant-N operator (trigonometric in compression, hyperbolic in tension) integrated by
 /// Gauss-Legendre panels split at the span loads' ends and graded towards the station.
+/// Exact for a bar between pins; otherwise as good as the end moments, whose mesh error a
+/// compressed bar amplifies as it nears its own pinned Euler load pi^2 EI / L^2 (one
+/// clamped-clamped bar at half that load reads its mid-span moment 36 % high, two bars 0.9 %).
 /// @param[in] xi relative abscissa (0 origin, 1 extremity)
 double second_order_moment_change(const BarForces& bar, ForceComponent comp, double xi);
 
