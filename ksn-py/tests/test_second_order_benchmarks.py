@@ -20,10 +20,11 @@ W = 0.200 / 12.0
 H = 1.0
 
 
-def member(bars, p, plane="z", q=W, tip=0.0, pinned=True):
+def member(bars, p, plane="z", q=W, tip=0.0, pinned=True, point=None):
     """A member along X of `bars` bars under the axial compression p at its far end: Case 1
-    (pinned, uniform load q) or Case 2 (clamped at node 1, lateral `tip` load at the far end).
-    The loads act in the plane X-`plane`; the other plane is held."""
+    (pinned, uniform load q) or Case 2 (clamped at node 1, lateral `tip` load at the far end),
+    with `point` = (at, force) a load at the relative abscissa `at` of bar 1. The loads act in
+    the plane X-`plane`; the other plane is held."""
     m = kestrane.Model()
     for i in range(bars + 1):
         m.add_node(L * i / bars, 0.0, 0.0)
@@ -43,6 +44,8 @@ def member(bars, p, plane="z", q=W, tip=0.0, pinned=True):
     for b in range(1, bars + 1):
         if q:
             lc.bar_uniform(b, **{"w" + plane: -q})
+    if point:
+        lc.bar_concentrated(1, point[0], **{"f" + plane: -point[1]})
     lc.nodal_force(bars + 1, fx=-p, **{"f" + plane: -tip})
     return m
 
@@ -126,6 +129,19 @@ def test_one_bar_carries_the_p_delta_of_its_span(case, plane, p, rel):
     # Without the P-delta the moment fell 19 % short at 450 kips.
     assert abs(r.bar_force_at(1, moment, 0.5)) == pytest.approx(abs(exact_m), rel=rel)
     assert abs(r.bar_disp_at(1, "d" + plane, 0.5)) == pytest.approx(abs(exact_d), rel=rel)
+
+
+@pytest.mark.parametrize("xi", [0.2, 0.3, 0.8])
+def test_a_point_load_between_the_ends(xi):
+    # 10 kips at 0.3 L of one pinned bar under 450 kips: the beam-column's moment
+    # Q sin(k b) sin(k x) / (k sin(k L)) on the near side of the load, its mirror beyond.
+    p, q, a = 450.0, 10.0, 0.3 * L
+    r = member(1, p, q=0.0, point=(0.3, q)).solve_second_order().results()
+    k = math.sqrt(p / (E * I))
+    x = xi * L
+    near, far = (x, L - a) if x <= a else (L - x, a)
+    exact = q * math.sin(k * far) * math.sin(k * near) / (k * math.sin(k * L))
+    assert -r.bar_force_at(1, "My", xi) == pytest.approx(exact, rel=1e-9)
 
 
 # The fixed parabolic arch: 100 m span, 20 m rise, a concrete box rib, a uniform deck load on the
