@@ -25,6 +25,9 @@ namespace ksn::analysis {
 /// Exact for a bar between pins; otherwise as good as the end moments, whose mesh error a
 /// compressed bar amplifies as it nears its own pinned Euler load pi^2 EI / L^2 (one
 /// clamped-clamped bar at half that load reads its mid-span moment 36 % high, two bars 0.9 %).
+/// In tension the moment is the small difference of the first-order moment and the P-delta,
+/// which the quadrature gives to about 1e-13 N L^2 / EI of the former (a cable-like bar with
+/// N L^2 / EI = 1e10 to 1e-3 of it).
 /// @param[in] xi relative abscissa (0 origin, 1 extremity)
 double second_order_moment_change(const BarForces& bar, ForceComponent comp, double xi);
 
