@@ -67,6 +67,8 @@ def test_load_control_past_buckling_reaches_the_stable_elastica(ratio, substeps)
     p = ratio * P_CR
     r = column(p, IMPERFECTION * p).solve_nonlinear(substeps=substeps)
     assert r.negative_pivots == 0
+    # A stable path without a limit point: nothing snaps through.
+    assert not r.snapped_through
     # Deflected along its lateral load: the unstable branch leans against it.
     assert r.node_disp(TIP, "dx") > 0.0
     # On the elastica through the top's angle, carrying the applied load: the 20 bars' chords
