@@ -6,6 +6,7 @@
 
 #include "ksn/analysis/csc_triplets.hpp"
 #include "ksn/analysis/gnl_bar_operations.hpp"
+#include "ksn/analysis/recovery.hpp"
 #include "ksn/assembly/geometric.hpp"
 #include "ksn/elements/bar_stiffness.hpp"
 #include "ksn/elements/element_matrices.hpp"
@@ -57,32 +58,6 @@ std::expected<PDeltaTemplate, AnalysisError> pdelta_template(const PreparedSyste
   return PDeltaTemplate{std::move(*kg_unit), std::move(*tangent)};
 }
 
-namespace {
-
-/// The forces on its two nodes, global axes, of local end forces `f` of an element: turned by
-/// its frame, then carried through its end-offset link like its stiffness.
-elements::Vec12 nodal_image(const assembly::BarElement& el, const elements::Vec12& f) {
-  const elements::Mat3 rot = el.frame.rotation();
-  elements::Vec12 f_g{};
-  for (std::size_t b = 0; b < 4; ++b) {
-    for (std::size_t j = 0; j < 3; ++j) {
-      double sum = 0.0;
-      for (std::size_t i = 0; i < 3; ++i) sum += rot(i, j) * f[3 * b + i];
-      f_g[3 * b + j] = sum;
-    }
-  }
-  if (!el.ecc_link) return f_g;
-  elements::Vec12 out{};
-  for (std::size_t c = 0; c < 12; ++c) {
-    double sum = 0.0;
-    for (std::size_t r = 0; r < 12; ++r) sum += (*el.ecc_link)(r, c) * f_g[r];
-    out[c] = sum;
-  }
-  return out;
-}
-
-}  // namespace
-
 void add_geometric_end_forces(const PreparedSystem& sys, std::span<const double> n, CaseResults& state) {
   const std::size_t count = std::min(n.size(), sys.elements.size());
   for (std::size_t k = 0; k < count; ++k) {
@@ -96,7 +71,7 @@ void add_geometric_end_forces(const PreparedSystem& sys, std::span<const double>
     const elements::Vec12 f = elements::mat12_mul_vec(g, bf.d_local);
     for (std::size_t d = 0; d < 12; ++d) bf.f_local[d] += f[d];
     bf.second_order = SecondOrderSpan{n[k], f};
-    const elements::Vec12 on_nodes = nodal_image(el, f);
+    const elements::Vec12 on_nodes = bar_nodal_image(el, f);
     const std::size_t a = 6 * el.node_or;
     const std::size_t b = 6 * el.node_ex;
     for (std::size_t d = 0; d < 6; ++d) {

@@ -32,23 +32,27 @@ BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec1
     const elements::Vec12 bed = bed_end_forces(*el.bed, out.d_local);
     for (std::size_t r = 0; r < 12; ++r) out.f_stiff[r] += bed[r];
   }
+  out.f_node = bar_nodal_image(el, out.f_stiff);
+  return out;
+}
+
+elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::Vec12& f) {
+  const elements::Mat3 rot = el.frame.rotation();
   elements::Vec12 f_g{};
   for (std::size_t b = 0; b < 4; ++b) {
     for (std::size_t j = 0; j < 3; ++j) {
       double sum = 0.0;
-      for (std::size_t i = 0; i < 3; ++i) sum += rot(i, j) * out.f_stiff[3 * b + i];
+      for (std::size_t i = 0; i < 3; ++i) sum += rot(i, j) * f[3 * b + i];
       f_g[3 * b + j] = sum;
     }
   }
-  if (el.ecc_link) {
-    const elements::Mat12& e = *el.ecc_link;
-    for (std::size_t c = 0; c < 12; ++c) {
-      double sum = 0.0;
-      for (std::size_t r = 0; r < 12; ++r) sum += e(r, c) * f_g[r];
-      out.f_node[c] = sum;
-    }
-  } else {
-    out.f_node = f_g;
+  if (!el.ecc_link) return f_g;
+  const elements::Mat12& e = *el.ecc_link;
+  elements::Vec12 out{};
+  for (std::size_t c = 0; c < 12; ++c) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < 12; ++r) sum += e(r, c) * f_g[r];
+    out[c] = sum;
   }
   return out;
 }

@@ -74,6 +74,10 @@ std::array<double, 6> node_displacements_from_solution(
 /// its nodes (origin node's six, then extremity node's six), through its end-offset link.
 BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g);
 
+/// @brief The forces on its two nodes, global axes, of local end forces `f` of an element:
+/// turned by its frame, then carried through its end-offset link like its stiffness.
+elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::Vec12& f);
+
 /// @brief The recovered state of one bar without span loads: local end forces `f.f_stiff`
 /// minus the case's end-load terms, local end displacements, the length and rigidities of
 /// its element, and the pressure of its bed as in-span terms (`bed_span_terms`).
