@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_decks.hpp"
 #include "phasage_bench_util.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/model/hereditary.hpp"
@@ -22,25 +23,10 @@ namespace {
 /// A continuous box girder along X of 2P bars of 5 m, piers every 10 bars (the first fully
 /// fixed, the others holding dy dz), and per phase the load of its two bars.
 model::Model bridge(int phases) {
-  model::Model m;
-  m.materials.push_back(model::Material{1, std::nullopt, 35e9, 0.2, 2500.0, 9.81, 1e-5});
-  model::Props p;
-  p.sx = 6.0;
-  p.iy = 5.0;
-  p.iz = 60.0;
-  p.ix = 8.0;
-  m.sections.push_back(model::Section{1, std::nullopt, model::Constant{p}});
   const int bars = 2 * phases;
-  for (int i = 0; i <= bars; ++i) m.nodes.push_back(model::Node{i + 1, {5.0 * i, 0.0, 0.0}});
-  for (int i = 1; i <= bars; ++i) {
-    model::Bar b;
-    b.id = i;
-    b.n1 = i;
-    b.n2 = i + 1;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
-  }
+  std::vector<model::Vec3> positions;
+  for (int i = 0; i <= bars; ++i) positions.push_back({5.0 * i, 0.0, 0.0});
+  model::Model m = bench::deck_chain(positions, 6.0, 8.0, 5.0, 60.0);
   for (int i = 0; i <= bars; i += 10) {
     const std::array<bool, 6> held{i == 0, true, true, i == 0, i == 0, i == 0};
     m.supports.push_back(model::Support{i + 1, held, {}, std::nullopt});
