@@ -163,10 +163,10 @@ TEST(GnlStageIncrement, GeometricEndForcesBalanceThroughOffsetsAndReleases) {
       EXPECT_NEAR(inc->reactions[6 * (node - 1) + d], 0.0, 1e-6) << node << " " << d;
     }
   }
-  // Where the bars meet without an offset (local axes are global along X), their end forces
-  // add up to the load on the node.
+  // Where two bars without an offset meet (local axes are global along X), their end forces
+  // add up to the load on the node; bar 5 runs between its offset ends, so its axes tilt.
   for (model::Id node = 2; node <= kBars; ++node) {
-    if (node == 6) continue;
+    if (node == 5 || node == 6) continue;
     const auto& left = inc->bar_forces[node - 2].f_local;
     const auto& right = inc->bar_forces[node - 1].f_local;
     const double fy = node == 15 ? 2e2 : 0.0;
