@@ -11,6 +11,7 @@
 #include "ksn/analysis/corot_solve.hpp"
 #include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/elements/bar_stiffness.hpp"
 #include "phasing_fixture.hpp"
 
 namespace ksn::analysis {
@@ -289,6 +290,37 @@ TEST(GnlStageIncrement, CorotationalIncrementOnTheMovedNodes) {
                                         {{model::Nodal{99, 0, 0, -1.0}}});
   ASSERT_FALSE(lost.has_value());
   EXPECT_EQ(lost.error().message().rfind("model error: ", 0), 0u) << lost.error().message();
+}
+
+TEST(GnlStageIncrement, CorotationalIncrementKeepsTheBarsOwnRotationAtAHinge) {
+  // A propped beam hinged about y between bars 2 and 3, pushed down at node 2: at the hinge
+  // the bar's own end rotation is the one at which its unreleased stiffness carries no moment.
+  model::Model m = straight_beam(kSpan, kBars);
+  add_support(m, 1, kFixed);
+  add_support(m, kBars + 1, {false, true, true, true, false, false});
+  m.bars[1].releases = model::EndReleases{false, false, true, false};
+  const auto c = c40();
+  PhasageRun run = make_run(m, c);
+  std::vector<model::Id> bars;
+  for (int i = 1; i <= kBars; ++i) bars.push_back(i);
+  PinnedRun::expect_ok(apply_event(run, E{E::Activate{bars, {1, kBars + 1}}}));
+  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::Corotational,
+                                       {{model::Nodal{2, 0, 0, -1e3}}});
+  ASSERT_TRUE(inc.has_value()) << inc.error().message();
+  const model::Material& mat = m.materials[0];
+  const elements::Mat12 k = elements::section_local_stiffness(m.sections[0].kind, mat.e, mat.e / (2.0 * (1.0 + mat.nu)),
+                                                              kSpan / kBars);
+  const std::array<double, 12>& d = inc->bar_forces[1].d_local;
+  double moment = 0.0;
+  double scale = 0.0;
+  for (std::size_t j = 0; j < 12; ++j) {
+    moment += k(10, j) * d[j];
+    scale += std::abs(k(10, j) * d[j]);
+  }
+  ASSERT_GT(scale, 0.0);
+  EXPECT_LT(std::abs(moment), 1e-9 * scale);
+  // The node turns otherwise: bar 3 starts at the hinge with the node's rotation.
+  EXPECT_GT(std::abs(d[10] - inc->bar_forces[2].d_local[4]), 1e-6 * std::abs(d[10]));
 }
 
 }  // namespace

@@ -254,7 +254,11 @@ std::expected<CaseState, AnalysisError> corotational_increment(const PhasingStat
       ue[d] = r.u_full[6 * el.node_or + d];
       ue[6 + d] = r.u_full[6 * el.node_ex + d];
     }
-    place(state, layout, r.bar_forces[i].bar, r.bar_forces[i].local_force, bar_end_forces(el, ue).d_local);
+    // At a release the bar turns apart from its node; the co-rotational increment takes nodal
+    // loads only, so no span load enters the bar's own end rotation.
+    std::array<double, 12> d = bar_end_forces(el, ue).d_local;
+    set_released_end_rotations(el, std::nullopt, d);
+    place(state, layout, r.bar_forces[i].bar, r.bar_forces[i].local_force, d);
   }
   if (!all_finite(r.u_full) || !all_finite(r.reactions)) {
     return std::unexpected(non_finite("corotational stage-increment converged state"));
