@@ -2,6 +2,10 @@
 // beside the time to read the same bytes alone. Target: 4N/N conversion time at most 5.
 // Also the memory of converting a 14 MiB deck of 1,330,000 nested `SI 1 <<` blocks: the rise
 // of the peak resident set over the deck's size. Target: at most 20 bytes per deck byte.
+// Also the loops of a few bytes that make model records until the model limits refuse them:
+// the time and peak rise to the refusal, beside the same million iterations assigning a
+// variable. Target: each refused within 3 s and 400 MiB.
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -29,6 +33,8 @@ constexpr int kNestingLevels = 105000;
 constexpr int kBlocksPerLine = 15;
 constexpr int kDeepLevels = 1330000;
 constexpr double kDeepBytesPerDeckByte = 20.0;
+constexpr double kRefusalSeconds = 3.0;
+constexpr double kRefusalMib = 400.0;
 
 std::string nodes(int n) {
   std::string s;
@@ -139,6 +145,50 @@ bool nested_memory(const fs::path& dir) {
   return within;
 }
 
+/// Reads each record loop as a strict text deck until the model limits refuse it, and prints the
+/// time and the rise of the peak resident set; whether all are within target.
+bool record_loops(const fs::path& dir) {
+  const std::pair<const char*, const char*> loops[] = {
+      {"NOEUD", "POUR I = 1 A 1E7 << NOEUD I 0 0 >>\n"},
+      {"BARRE", "NOEUD 1 0 0\nNOEUD 2 3 0\nPOUR I = 1 A 1E7 << BARRE I 1 2 >>\n"},
+      {"CHARG NOEUD", "NOEUD 1 0 0\nCHARG 1\nPOUR I = 1 A 1E7 << NOEUD 1 FY 1 >>\nFIN\n"},
+      {"CARA", "NOEUD 1 0 0\nNOEUD 2 3 0\nBARRE 1 1 2\nPOUR I = 1 A 1E7 << CARA 1 SX I IZ 1 >>\n"},
+      {"CONS", "POUR I = 1 A 1E7 << CONS I E I NU 0.3 >>\n"},
+  };
+  const ksn::st1::St1Par par{.option = "plane"};
+  // The refusal's text, empty when the deck was read; the seconds and the peak rise in MiB.
+  const auto run = [&](const char* text, std::string& refusal) {
+    ::malloc_trim(0);
+    ksn::bench::reset_peak_rss();
+    const double before = ksn::bench::rss_mib();
+    const auto t0 = Clock::now();
+    auto deck = ksn::st1::transpile_st1(text, dir, par, false);
+    const double seconds = seconds_since(t0);
+    const double rise = ksn::bench::peak_rss_mib() - before;
+    refusal.clear();
+    if (!deck) {
+      const auto* error = std::get_if<ksn::st1::St1Error>(&deck.error());
+      refusal = error != nullptr ? error->message() : "interrupted";
+    }
+    return std::pair{seconds, rise};
+  };
+  std::string refusal;
+  const auto [reference, reference_mib] = run("POUR I = 1 A 1E6 << X = I >>\n", refusal);
+  std::printf("record loops: a million iterations assigning a variable take %.3f s, peak rise %.1f MiB\n",
+              reference, reference_mib);
+  bool within = refusal.empty();
+  for (const auto& [name, text] : loops) {
+    const auto [seconds, rise] = run(text, refusal);
+    const bool limited = refusal.find("model limit of") != std::string::npos;
+    within = within && limited && seconds <= kRefusalSeconds && rise <= kRefusalMib;
+    std::printf("%-12s %s in %.3f s (%.1f x the assignments), peak rise %.1f MiB (target <= %.0f s, %.0f MiB)\n",
+                name, limited ? "refused" : "NOT refused by the model limits", seconds, seconds / reference, rise,
+                kRefusalSeconds, kRefusalMib);
+    if (!limited) std::printf("  %s\n", refusal.c_str());
+  }
+  return within;
+}
+
 }  // namespace
 
 int main() {
@@ -153,6 +203,7 @@ int main() {
                           {"SI <<", kNestingLevels}};
   // First, while no conversion has left freed memory for the next one to reuse unseen.
   const bool lean = nested_memory(dir);
+  const bool bounded = record_loops(dir);
   std::printf("%-12s %6s %10s %12s %14s %8s\n", "deck", "size", "MiB", "read s", "convert s", "ratio");
   bool linear = true;
   for (const Shape& s : shapes) {
@@ -175,5 +226,6 @@ int main() {
   fs::remove_all(dir, ec);
   std::printf("%s\n", linear ? "every deck within the 4N/N target" : "some deck above the 4N/N target");
   std::printf("%s\n", lean ? "nested deck within its memory target" : "nested deck above its memory target");
+  std::printf("%s\n", bounded ? "record loops refused within target" : "some record loop beyond its target");
   return 0;
 }

@@ -129,7 +129,7 @@ std::expected<model::Id, ParseErrorKind> intern_constant_section(BuilderState& s
   if (indexable) {
     if (const auto it = state.constant_sections.find(p); it != state.constant_sections.end()) return it->second;
   }
-  if (auto ok = count_model_records(state, "cara"); !ok) return std::unexpected(ok.error());
+  if (auto ok = count_model_records(state, "cara", kSectionBytes); !ok) return std::unexpected(ok.error());
   const model::Id id = state.max_section_id ? *state.max_section_id + 1 : 1;
   state.max_section_id = id;
   state.deck.model.sections.push_back({.id = id, .kind = model::Constant{p}});

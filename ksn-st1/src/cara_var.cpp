@@ -88,7 +88,7 @@ std::expected<void, ParseErrorKind> close_cara_var(BuilderState& state) {
       return std::unexpected(var_error(text::format("CARA VAR {} is missing its {} station", form, name)));
     }
   }
-  if (auto ok = count_model_records(state, "cara var"); !ok) return ok;
+  if (auto ok = count_model_records(state, "cara var", sizeof(model::Section)); !ok) return ok;
   const model::Id id = state.max_section_id ? *state.max_section_id + 1 : 1;
   state.max_section_id = id;
   model::SectionKind kind = block.axis ? model::SectionKind{model::VarLin{*block.or_, *block.ex, *block.axis}}

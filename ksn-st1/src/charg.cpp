@@ -108,7 +108,7 @@ namespace detail {
 std::expected<void, ParseErrorKind> room_for_loads(const BuilderState& state, const char* subject,
                                                    std::uint64_t count) {
   if (!state.open_case) return {};
-  return check_model_room(state, subject, count);
+  return check_model_room(state, subject, kLoadBytes, count);
 }
 
 std::expected<void, ParseErrorKind> append_loads(BuilderState& state, const char* subject,
@@ -122,7 +122,7 @@ std::expected<void, ParseErrorKind> append_loads(BuilderState& state, const char
     if (*keep) kept.push_back(load);
   }
   loads = std::move(kept);
-  if (auto ok = count_model_records(state, subject, loads.size()); !ok) return ok;
+  if (auto ok = count_model_records(state, subject, kLoadBytes, loads.size()); !ok) return ok;
   auto& target = state.deck.model.load_cases[*state.open_case].loads;
   target.insert(target.end(), loads.begin(), loads.end());
   return {};
@@ -148,7 +148,7 @@ std::expected<void, ParseErrorKind> cmd_charg(BuilderState& state, Toks args) {
     return std::unexpected(
         malformed("charg", "unexpected tokens after CHARG header: " + optional_debug_text(args.get(*i))));
   }
-  if (auto ok = count_model_records(state, "charg"); !ok) return ok;
+  if (auto ok = count_model_records(state, "charg", kLoadCaseBytes + (name ? name->size() : 0)); !ok) return ok;
   auto& cases = state.deck.model.load_cases;
   cases.push_back({.id = round_to_int64(number), .name = std::move(name)});
   (comb ? state.comb_case : state.open_case) = cases.size() - 1;

@@ -91,7 +91,7 @@ std::expected<void, ParseErrorKind> process_comb_line(BuilderState& state, Toks 
           text::format("combined-load term references load case {}, which is not a previously-defined case", id)));
     }
     const std::size_t n = cases[*source].loads.size();
-    if (auto ok = count_model_records(state, "charg comb", n); !ok) return ok;
+    if (auto ok = count_model_records(state, "charg comb", kLoadBytes, n); !ok) return ok;
     for (std::size_t k = 0; k < n; ++k) cases[target].loads.push_back(scale_load(cases[*source].loads[k], coef));
   }
   return {};

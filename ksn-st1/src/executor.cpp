@@ -10,8 +10,10 @@
 
 #include "ksn/st1/dispatch.hpp"
 #include "ksn/st1/expr.hpp"
+#include "ksn/st1/limits.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/text/keyword.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/round_id.hpp"
 
@@ -112,6 +114,10 @@ class Executor {
     while (stop < end && !toks_[stop].is(TokenKind::Sep)) ++stop;
     frames_[frame].pos = position(stop);
     if (auto ok = dispatch_command(state_, toks_.range(i, stop)); !ok) return std::unexpected(ok.error());
+    // Tested before naming the statement, so that a run within its notes' room allocates nothing.
+    if (state_.note_bytes > kMaxScriptBytes) {
+      return std::unexpected(check_note_bytes(state_, text::ascii_lower(first.text())).error());
+    }
     return Signal::Normal;
   }
 

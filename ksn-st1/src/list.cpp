@@ -1,6 +1,7 @@
 // The id-list reader shared by the ST1 commands.
 #include "ksn/st1/list.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ksn/st1/expr.hpp"
@@ -23,6 +24,8 @@ std::expected<void, ListError> expand_range(std::vector<double>& out, double a, 
   }
   const auto count = static_cast<std::size_t>(steps) + 1;
   if (out.size() + count > kMaxListValues) return std::unexpected(ListError::Kind::TooManyValues);
+  // Sized once: a long loop range would otherwise be copied as it doubles.
+  if (out.capacity() < out.size() + count) out.reserve(std::max(out.size() + count, 2 * out.capacity()));
   for (std::size_t j = 0; j < count; ++j) out.push_back(static_cast<double>(j) * s + a);
   return {};
 }

@@ -130,7 +130,9 @@ std::expected<void, ParseErrorKind> close_materiau(BuilderState& state) {
   if (!state.materiau_block) return {};
   ConcreteDef c = std::move(*state.materiau_block);
   state.materiau_block.reset();
-  if (auto ok = count_model_records(state, "materiau"); !ok) return ok;
+  // The material, the concrete definition kept beside it, and the name each holds.
+  const std::size_t bytes = sizeof(model::Material) + sizeof(ConcreteDef) + 2 * c.name.value_or("").size();
+  if (auto ok = count_model_records(state, "materiau", bytes); !ok) return ok;
   model::Material m;
   m.id = c.material;
   m.name = c.name;

@@ -46,7 +46,7 @@ std::expected<void, ParseErrorKind> set_node(BuilderState& state, std::string_vi
     nodes[it->second].pos = pos;
     return {};
   }
-  if (auto ok = count_model_records(state, subject); !ok) return ok;
+  if (auto ok = count_model_records(state, subject, kNodeBytes); !ok) return ok;
   state.index.nodes.emplace(id, nodes.size());
   nodes.push_back({.id = id, .pos = pos});
   return {};
@@ -55,18 +55,21 @@ std::expected<void, ParseErrorKind> set_node(BuilderState& state, std::string_vi
 std::expected<void, ParseErrorKind> define_bar(BuilderState& state, std::string_view subject,
                                                model::Id id, model::Id n1, model::Id n2) {
   const model::Bar bar{.id = id, .n1 = n1, .n2 = n2, .section = 1, .material = 1};
-  const std::string record = text::format("bar {}", id);
-  for (const model::Id node : {n1, n2}) {
-    auto keep = keep_reference(state, subject, record, "node", node, state.index.nodes.contains(node));
-    if (!keep) return std::unexpected(std::move(keep.error()));
-    if (!*keep) return {};
+  if (!state.index.nodes.contains(n1) || !state.index.nodes.contains(n2)) {
+    // Named only for the note or error, so a loop of well-formed bars pays no formatting.
+    const std::string record = text::format("bar {}", id);
+    for (const model::Id node : {n1, n2}) {
+      auto keep = keep_reference(state, subject, record, "node", node, state.index.nodes.contains(node));
+      if (!keep) return std::unexpected(std::move(keep.error()));
+      if (!*keep) return {};
+    }
   }
   auto& bars = state.deck.model.bars;
   if (auto it = state.index.bars.find(id); it != state.index.bars.end()) {
     bars[it->second] = bar;
     return {};
   }
-  if (auto ok = count_model_records(state, subject); !ok) return ok;
+  if (auto ok = count_model_records(state, subject, kBarBytes); !ok) return ok;
   state.index.bars.emplace(id, bars.size());
   bars.push_back(bar);
   return {};
@@ -88,7 +91,7 @@ std::expected<void, ParseErrorKind> write_support(BuilderState& state, std::stri
     supports[it->second] = support;
     return {};
   }
-  if (auto ok = count_model_records(state, subject); !ok) return ok;
+  if (auto ok = count_model_records(state, subject, kSupportBytes); !ok) return ok;
   state.index.supports.emplace(support.node, supports.size());
   supports.push_back(support);
   return {};
@@ -99,7 +102,7 @@ std::expected<model::Id, ParseErrorKind> intern_material(BuilderState& state,
                                                          model::Material material) {
   const MaterialKey key = key_of(material);
   if (auto it = state.index.materials.find(key); it != state.index.materials.end()) return it->second;
-  if (auto ok = count_model_records(state, subject); !ok) return std::unexpected(ok.error());
+  if (auto ok = count_model_records(state, subject, kMaterialBytes); !ok) return std::unexpected(ok.error());
   const model::Id id = state.index.max_material_id ? *state.index.max_material_id + 1 : 1;
   material.id = id;
   state.deck.model.materials.push_back(std::move(material));

@@ -28,6 +28,7 @@ std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::str
       state.line ? text::format("line {}: ", *state.line > before ? *state.line - before : 1) : std::string();
   push_note(state, text::format("{}{}: {}; it is left out of the converted model", line, text::ascii_upper(subject),
                                 what));
+  if (auto room = check_note_bytes(state, subject); !room) return std::unexpected(std::move(room.error()));
   return false;
 }
 

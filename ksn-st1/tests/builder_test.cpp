@@ -224,9 +224,16 @@ TEST(Builder, RunawayWorkIsBounded) {
 
   BuilderState state;
   state.options.limits.model_records = 3;
-  EXPECT_TRUE(count_model_records(state, "noeud", 2).has_value());
-  EXPECT_EQ(count_model_records(state, "barre", 2).error().message(),
+  state.options.limits.model_bytes = 100;
+  EXPECT_TRUE(count_model_records(state, "noeud", 40, 2).has_value());
+  EXPECT_EQ(count_model_records(state, "barre", 1, 2).error().message(),
             "malformed barre: model limit of 3 records reached");
+  EXPECT_EQ(count_model_records(state, "cara", 21).error().message(),
+            "malformed cara: model limit of 100 bytes reached");
+  EXPECT_TRUE(count_model_records(state, "cara", 20).has_value());
+  // A count so large that its bytes would overflow is refused, not wrapped round.
+  state.options.limits.model_records = UINT64_MAX;
+  EXPECT_FALSE(count_model_records(state, "charg", 1u << 20, UINT64_MAX / 1024).has_value());
 
   // The check asked before every step (interval 0) stops the run at its second answer.
   static int polls = 0;
@@ -275,6 +282,24 @@ TEST(Builder, ModelRecordsAreCountedAsTheyAreMade) {
     EXPECT_EQ(error(deck, false, few), "parse error: " + where + ": model limit of 5 records reached") << deck;
   }
   EXPECT_TRUE(run("NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nNOEUD 3 2 0 0\nCHARG 1\nNOEUD 1 FY 1\nFIN", false, few).deck.has_value());
+}
+
+TEST(Builder, LargeRecordsSpendTheModelBytesSooner) {
+  // Room for twenty nodes' bytes: as many nodes fit, but a section holds about ten nodes' worth.
+  RunOptions tight;
+  tight.limits.model_bytes = 20 * kNodeBytes;
+  const std::string bar = "NOEUD 1 0 0 0\nNOEUD 2 1 0 0\nBARRE 1 1 2\n";
+  const std::pair<std::string, std::string> refused[] = {
+      {"POUR I = 1 A 21 << NOEUD I 0 0 0 >>", "line 1: malformed noeud"},
+      {bar + "POUR I = 1 A 10 << CARA 1 SX I IZ 1 >>", "line 4: malformed cara"},
+      {bar + "POUR I = 1 A 10 << CONS 1 E I NU 0.3 >>", "line 4: malformed cons"},
+  };
+  const std::string text = "model limit of " + std::to_string(20 * kNodeBytes) + " bytes reached";
+  for (const auto& [deck, where] : refused) {
+    EXPECT_EQ(error(deck, false, tight), "parse error: " + where + ": " + text) << deck;
+  }
+  EXPECT_TRUE(run("POUR I = 1 A 20 << NOEUD I 0 0 0 >>", false, tight).deck.has_value());
+  EXPECT_TRUE(run(bar + "CARA 1 SX 1 IZ 1", false, tight).deck.has_value());
 }
 
 TEST(Builder, RecordsKeptForTheScriptAndPhaseStatesAreBounded) {

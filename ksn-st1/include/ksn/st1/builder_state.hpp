@@ -9,7 +9,6 @@
 #include <string_view>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,15 +36,18 @@ struct RunLimits {
   /// Iterations of one FAIRE loop.
   std::uint64_t faire_iterations = 10000000;
   /// Nodes, bars, sections, materials, supports, load cases and loads added to the model,
-  /// counted as each is made: as many as the script can hold lines, like `script_records`,
-  /// and a few hundred MiB of records at most.
-  std::uint64_t model_records = 2000000;
+  /// counted as each is made. Each costs about a microsecond to make and writes a script line
+  /// of 30 to 90 bytes, so a million of them take a second or two and nearly fill the script.
+  std::uint64_t model_records = 1000000;
+  /// Bytes those records hold in the model and in the reader's indexes, charged as each is
+  /// made, so that large records (a section holds some 800 bytes, a node 90) stop sooner.
+  std::size_t model_bytes = std::size_t{128} << 20;
   /// Records kept for the script besides the model: rows taken by open blocks, SORTIE
   /// statements, and references to undefined nodes or bars that the lenient reader leaves
   /// out (each one, whether or not its note repeats an earlier one: composing the note is
-  /// the work). The script writes a line or more for each, and 64 MiB of script holds
-  /// about this many lines.
-  std::uint64_t script_records = 2000000;
+  /// the work). The script writes a line of 30 bytes or more for each, so that, as for the
+  /// model's records, a million of them nearly fill it.
+  std::uint64_t script_records = 1000000;
   /// Bytes of the deck's printed output.
   std::size_t output_bytes = std::size_t{64} << 20;
   /// Bytes of the phase states a strict run holds for ETAT, GET and RESU.
@@ -236,9 +238,13 @@ struct BuilderState {
   RunOptions options;
   std::uint64_t steps = 0;
   std::uint64_t model_records = 0;
+  std::uint64_t model_bytes = 0;
   std::uint64_t script_records = 0;
-  /// The texts of `deck.notes`, so that recording a note costs the same however many there are.
-  std::unordered_set<std::string> note_texts;
+  /// Positions in `deck.notes` by the hash of their text, so that recording a note costs the
+  /// same however many there are, without a second copy of each text.
+  std::unordered_multimap<std::size_t, std::size_t> note_positions;
+  /// Bytes of the texts in `deck.notes`: the script writes each one whole.
+  std::uint64_t note_bytes = 0;
 };
 
 /// The results GET and RESU read: the selected phase state, else the last EXEC CHARG; null
@@ -248,21 +254,25 @@ const analysis::Results* selected_results(const BuilderState& state);
 /// Records `note` in the deck's notes unless an equal text is already there.
 void push_note(BuilderState& state, std::string_view note);
 
+/// Refuses once the deck's notes hold more bytes than the script may: the script writes every
+/// note, so such a run could only end in a script too large. `subject` names the statement.
+std::expected<void, ParseErrorKind> check_note_bytes(const BuilderState& state, std::string_view subject);
+
 /// Appends `text` to the deck's output, refused past the run's output limit; `subject` names
 /// the handler in the refusal.
 std::expected<void, ParseErrorKind> append_output(BuilderState& state, std::string_view subject,
                                                   std::string_view text);
 
-/// Refuses, as `count_model_records` would, when `count` more records would pass the run's
-/// limit; counts nothing. Asked before a statement makes a batch of records, so that the
-/// batch is never built past the limit.
+/// Refuses, as `count_model_records` would, when `count` more records of `record_bytes` each
+/// would pass the run's limits; counts nothing. Asked before a statement makes a batch of
+/// records, so that the batch is never built past the limits.
 std::expected<void, ParseErrorKind> check_model_room(const BuilderState& state, std::string_view subject,
-                                                     std::uint64_t count);
+                                                     std::size_t record_bytes, std::uint64_t count);
 
-/// Counts `count` records about to be added to the model, refused past the run's limit.
-std::expected<void, ParseErrorKind> count_model_records(BuilderState& state,
-                                                        std::string_view subject,
-                                                        std::uint64_t count = 1);
+/// Counts `count` records of `record_bytes` each (`kNodeBytes` and its kin) about to be added
+/// to the model, refused past the run's limits.
+std::expected<void, ParseErrorKind> count_model_records(BuilderState& state, std::string_view subject,
+                                                        std::size_t record_bytes, std::uint64_t count = 1);
 
 /// Counts one record kept for the script, refused past the run's limit; `subject` names the
 /// statement in the refusal.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "ksn/model/loads.hpp"
 #include "ksn/model/records.hpp"
 #include "ksn/st1/error.hpp"
 
@@ -43,6 +44,21 @@ struct RecordIndex {
   /// Largest material id of the model, when it has any.
   std::optional<model::Id> max_material_id;
 };
+
+/// Bytes of one entry of a hash index from a `key_bytes` key to a position or id: key and value,
+/// the node's link and cached hash, its allocation header and a bucket slot.
+constexpr std::size_t index_entry_bytes(std::size_t key_bytes) { return key_bytes + 8 + 40; }
+
+/// Bytes one record holds in the model and in the index beside it, charged against the run's
+/// model byte limit as it is made.
+inline constexpr std::size_t kNodeBytes = sizeof(model::Node) + index_entry_bytes(sizeof(model::Id));
+inline constexpr std::size_t kBarBytes = sizeof(model::Bar) + index_entry_bytes(sizeof(model::Id));
+inline constexpr std::size_t kSupportBytes = sizeof(model::Support) + index_entry_bytes(sizeof(model::Id));
+inline constexpr std::size_t kMaterialBytes = sizeof(model::Material) + index_entry_bytes(sizeof(MaterialKey));
+/// A constant section is also keyed by its properties; a varying one is not.
+inline constexpr std::size_t kSectionBytes = sizeof(model::Section) + index_entry_bytes(sizeof(model::Props));
+inline constexpr std::size_t kLoadCaseBytes = sizeof(model::LoadCase);
+inline constexpr std::size_t kLoadBytes = sizeof(model::Load);
 
 /// Moves node `id` to `pos`, or appends it.
 std::expected<void, ParseErrorKind> set_node(BuilderState& state, std::string_view subject,
