@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/assembly/dof_map.hpp"
@@ -13,6 +14,7 @@
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/analysis/collection_steps.hpp"
 #include "ksn/fiber/matnl.hpp"
+#include "ksn/fiber/strain_limits.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
 #include "matnl_frame.hpp"
@@ -297,19 +299,19 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     }
     // The laws hold their stress past their admissible strains; a state that strains a fibre
     // there has crushed or ruptured it, and is no answer.
-    std::optional<E::StrainLimit> worst;
-    double worst_ratio = 0.0;
+    FurthestBeyondLimits<std::pair<std::size_t, FiberElement::StrainExcess>> furthest;
     for (std::size_t i = 0; i < frame.members.size(); ++i) {
-      const Member& m = frame.members[i];
-      if (!m.fiber) continue;
-      const auto excess = m.fiber->strain_beyond_limits(*current[i]);
-      if (!excess || !(excess->strain / excess->limit > worst_ratio)) continue;
-      worst_ratio = excess->strain / excess->limit;
-      worst = E::StrainLimit{m.bar,          excess->station, m.fiber->stations()[excess->station].xi,
-                             excess->fiber,  excess->strain,  excess->limit,
-                             k,              options.substeps};
+      if (!frame.members[i].fiber) continue;
+      if (const auto excess = frame.members[i].fiber->strain_beyond_limits(*current[i])) {
+        furthest.offer({{i, *excess}, excess->strain, excess->limit});
+      }
     }
-    if (worst) return std::unexpected(E{*worst});
+    if (const auto& worst = furthest.worst()) {
+      const Member& m = frame.members[worst->where.first];
+      const FiberElement::StrainExcess& e = worst->where.second;
+      return std::unexpected(E{E::StrainLimit{m.bar, e.station, m.fiber->stations()[e.station].xi, e.fiber, e.strain,
+                                              e.limit, k, options.substeps}});
+    }
   }
 
   // The converged record.

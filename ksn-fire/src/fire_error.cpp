@@ -48,8 +48,15 @@ std::string FireError::message() const {
           return text::format("linear kernel failed: {}", e.error.message());
         } else if constexpr (std::is_same_v<E, NotConverged>) {
           return text::format("fire Newton loop: no convergence in {} iterations", e.max_iterations);
-        } else {
+        } else if constexpr (std::is_same_v<E, NoForces>) {
           return text::format("kernel returned no forces for fire bar {} (internal)", e.bar);
+        } else {
+          return text::format(
+              "fire bar {}: the converged state strains {} fibre {} (xi = {}) to a mechanical strain of {}, beyond "
+              "its hot law's admissible strain {}: the fibre has {}, so the member has failed at the fire instant "
+              "of these temperatures",
+              e.bar, e.steel ? "reinforcement" : "concrete", e.fiber, e.xi, e.strain, e.limit,
+              e.strain < 0.0 ? "crushed" : "ruptured");
         }
       },
       value);

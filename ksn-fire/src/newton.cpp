@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fire_prepare.hpp"
+#include "fire_strain_limits.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/util/interrupt.hpp"
 
@@ -309,6 +310,9 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
     if (!step) return std::unexpected(step.error());
     // F. Converged, or the next moduli become current.
     if (step->converged) {
+      if (auto failed = detail::strain_beyond_limits(heated, step->result.bar_states, options.recovery_xi)) {
+        return std::unexpected(FireError{*failed});
+      }
       step->result.case_results.non_superposable = true;
       step->result.iterations = it;
       return std::move(step->result);

@@ -145,4 +145,13 @@ KSN_PY_FUNCTION(newton_options) = ksn::py::function<
 
 KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=None)", ksn::py::fire_solve>(
     "Solves the model's single load case with its heated bars (`FireBar`s) to mechanical equilibrium\n"
-    "with hot secant and tangent moduli: a `FireResult`.");
+    "with hot secant and tangent moduli: a `FireResult`.\n"
+    "\n"
+    "A converged state in which a fibre's mechanical strain (total less free thermal strain) lies\n"
+    "beyond its hot law's admissible range is refused with `ValueError` naming the bar, the fibre, the\n"
+    "abscissa `recovery_xi`, the strain and the limit: concrete shortened past -eps_cu1(theta), steel\n"
+    "stretched or shortened past eps_u(theta) (0.20 for reinforcing and structural steel, the tabulated\n"
+    "0.10 to 0.15 for prestressing steel). The hot laws carry nothing there, so the loop can settle\n"
+    "with such fibres dropped out; the fibre has crushed or ruptured and the member has failed at the\n"
+    "fire instant of the given temperatures: solving the fields of successive instants in turn, the\n"
+    "first refused one bounds the member's fire resistance. Concrete in tension is cracked, not failed.");

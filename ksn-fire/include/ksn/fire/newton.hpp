@@ -134,10 +134,26 @@ struct FireError {
   struct NoForces {
     std::int64_t bar = 0;
   };
+  /// A converged state with a fibre whose mechanical strain lies beyond its hot law's admissible
+  /// range (concrete shorter than −εcu1(θ), steel beyond ±εu(θ)); the furthest, by strain over
+  /// limit, over every heated bar. The laws carry nothing there: the fibre has crushed or
+  /// ruptured, and the member has failed at the fire instant of these temperatures.
+  struct StrainLimit {
+    std::int64_t bar = 0;
+    /// Where the bar's state was recovered (`recovery_xi`).
+    double xi = 0.0;
+    /// A steel fibre (rebar order) rather than a concrete one (mesh order).
+    bool steel = false;
+    std::size_t fiber = 0;
+    /// Total strain less the fibre's free thermal strain.
+    double strain = 0.0;
+    double limit = 0.0;
+  };
 
-  using Variant = std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection,
-                               TemperatureFieldLength, FiberTemperature, RebarTemperature, ThermalLoadOnFireBar,
-                               BadOptions, SectionIntegration, SingularHotRigidity, Kernel, NotConverged, NoForces>;
+  using Variant =
+      std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection, TemperatureFieldLength,
+                   FiberTemperature, RebarTemperature, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
+                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit>;
   Variant value;
 
   /// The text the user sees.

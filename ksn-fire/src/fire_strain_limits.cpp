@@ -1,0 +1,39 @@
+// The hot laws carry nothing past their admissible strains (concrete past εcu1(θ) in compression,
+// steel past εu(θ)), so a fire state can converge with such fibres dropped out; that state has
+// crushed or ruptured them and is the member's failure, not an answer.
+#include "fire_strain_limits.hpp"
+
+#include <limits>
+
+#include "ksn/fiber/strain_limits.hpp"
+
+namespace ksn::fire::detail {
+
+std::optional<FireError::StrainLimit> strain_beyond_limits(std::span<const PreparedFireBar> bars,
+                                                           std::span<const FireBarState> states, double xi) {
+  struct Where {
+    std::int64_t bar = 0;
+    bool steel = false;
+    std::size_t fiber = 0;
+  };
+  constexpr double unbounded = std::numeric_limits<double>::infinity();
+  fiber::FurthestBeyondLimits<Where> furthest;
+  for (std::size_t k = 0; k < bars.size(); ++k) {
+    const PreparedFireBar& p = bars[k];
+    const FireBarState& s = states[k];
+    // Concrete in tension is dead (cracked), not failed: only its crushing strain bounds it.
+    for (std::size_t j = 0; j < p.concrete_count(); ++j) {
+      furthest.offer({p.bar, false, j}, s.fiber_strain[j] - p.fiber_eps_th[j], -p.fiber_eps_cu1[j], unbounded);
+    }
+    for (std::size_t r = 0; r < p.rebar_laws.size(); ++r) {
+      const double eps_u = p.rebar_laws[r].eps_u;
+      furthest.offer({p.bar, true, r}, s.steel_strain[r] - p.rebar_eps_th[r], -eps_u, eps_u);
+    }
+  }
+  const auto& worst = furthest.worst();
+  if (!worst) return std::nullopt;
+  return FireError::StrainLimit{worst->where.bar, xi, worst->where.steel, worst->where.fiber, worst->strain,
+                                worst->limit};
+}
+
+}  // namespace ksn::fire::detail
