@@ -10,27 +10,19 @@ import re
 import pytest
 
 import kestrane
+from test_fire_solve import B, L, SQUARE, bar_model, concrete
 
-B, L = 0.3, 3.0
-SQUARE = [(-B / 2, -B / 2), (B / 2, -B / 2), (B / 2, B / 2), (-B / 2, B / 2)]
 BAR_AREA, STRAND_AREA = 3e-4, 1.4e-4
 BARS = [(y, z) for y in (-0.1, 0.1) for z in (-0.1, 0.1)]
 
-CONCRETE = kestrane.fire_material("siliceous", 1.5, 2400, 30e9, 30e6)
+CONCRETE = concrete()
 REBAR = kestrane.steel_fire_reinforcing(200e9, 500e6, "N_hot")
 STRAND = kestrane.steel_fire_prestressing(195e9, 1860e6, 0.9, "cw_B")
 
 
 def tie(theta, load, spring):
     """Bar 1 from node 1 (fixed) to node 2, which slides along the bar on a spring."""
-    m = kestrane.Model("plane")
-    m.add_node(0, 0, 0)
-    m.add_node(L, 0, 0)
-    m.add_section(sx=B * B, ix=0.141 * B**4, iy=B**4 / 12, iz=B**4 / 12)
-    m.add_material(30e9)
-    m.add_bar(1, 2, 1, 1)
-    m.support(1, "dx dy rz")
-    m.support(2, "dy rz")
+    m = bar_model(top="dy rz", cases=0)
     m.elastic_support(2, kx=spring)
     m.load_case().nodal_force(2, fx=load)
     mesh = kestrane.fire_section_mesh(SQUARE, 0.1)
@@ -51,7 +43,6 @@ def equilibrium_strain(theta, load, spring):
         return carried + spring * L * eps - load
 
     sign = math.copysign(1.0, load)
-    lo = 0.0
     hi = next(sign * 1e-4 * k for k in range(1, 3000) if sign * residual(sign * 1e-4 * k) > 0)
     lo = hi - sign * 1e-4
     for _ in range(200):
