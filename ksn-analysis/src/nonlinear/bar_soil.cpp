@@ -2,7 +2,9 @@
 // correction load, re-solved on the same factor until the corrections settle.
 #include "ksn/analysis/bar_soil.hpp"
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/text/format.hpp"
+#include "soil_newton.hpp"
 #include "support_nonlinearity.hpp"
 
 namespace ksn::analysis {
@@ -22,16 +25,18 @@ constexpr const char* kDriver = "the distributed pseudo-plastic soil driver";
 constexpr const char* kWhat = "distributed plastic soil";
 constexpr std::size_t kPassLimit = 2000;
 
-// What a pass needs of one cap on the prepared system.
+// What the Newton steps and the reported loads need of one cap on the prepared system.
 struct CapKinematics {
   model::Id bar = 0;
-  std::size_t element = 0;
-  double length = 0.0;
-  elements::Mat12 matrix;
-  double lo = 0.0;
-  double hi = 0.0;
   std::size_t component = 0;
   SoilCapAxis axis = SoilCapAxis::Fz;
+  /// The weights of the bar's mean displacement along the axis, times its length, on the
+  /// global DOFs of its two nodes (origin then extremity).
+  std::array<double, 12> weights{};
+  std::size_t nodes[2] = {0, 0};
+  double length = 0.0;
+  /// The bed's modulus along the axis.
+  double modulus = 0.0;
 };
 
 const model::Bar* find_bar(const model::Model& model, model::Id id) {
@@ -103,74 +108,74 @@ std::optional<AnalysisError> check_caps(const model::Model& model,
   return std::nullopt;
 }
 
-std::vector<CapKinematics> capped_soil_bar_records(const model::Model& model,
-                                                   const PreparedSystem& sys,
-                                                   std::span<const BarSoilCap> caps) {
-  std::vector<CapKinematics> out;
-  out.reserve(caps.size());
-  for (const BarSoilCap& c : caps) {
-    std::size_t bar_pos = model.bars.size();
-    for (std::size_t b = 0; b < model.bars.size(); ++b) {
-      if (model.bars[b].id == c.bar) {
-        bar_pos = b;
-        break;
-      }
+// The uniform-load weights of a bar on its nodes' global DOFs: a unit uniform load along the
+// cap's axis is these weights as nodal loads, and the bed's mean displacement along it is their
+// product with the displacements over the length. Taken from the bed's own matrix (the sum of
+// its rows along the axis at both ends is the modulus times these weights), so that the bed less
+// the law's stiffness stays positive.
+CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sys, const BarSoilCap& c) {
+  std::size_t bar_pos = model.bars.size();
+  for (std::size_t b = 0; b < model.bars.size(); ++b) {
+    if (model.bars[b].id == c.bar) {
+      bar_pos = b;
+      break;
     }
-    if (bar_pos == model.bars.size()) throw std::logic_error("cap bar validated");
-    std::size_t element = sys.elements.size();
-    for (std::size_t e = 0; e < sys.elements.size(); ++e) {
-      if (sys.elements[e].bar == bar_pos) {
-        element = e;
-        break;
-      }
-    }
-    if (element == sys.elements.size()) throw std::logic_error("cap bar in kinematics");
-    const std::optional<model::SoilProps>& soil = model.bars[bar_pos].soil;
-    if (!soil) throw std::logic_error("cap bar carries a bed");
-    if (!c.pos && !c.neg) {
-      throw std::logic_error("internal error: entered unreachable code: POS/NEG validated");
-    }
-    if (c.axis == SoilCapAxis::Mx) throw std::logic_error("axis validated");
-    CapKinematics k;
-    k.bar = c.bar;
-    k.element = element;
-    k.length = sys.elements[element].frame.length;
-    k.matrix =
-        elements::winkler_uniform_stiffness(soil->kfx, soil->kfy, soil->kfz, soil->kmx, k.length);
-    k.lo = c.neg ? -c.p_lim : 0.0;
-    k.hi = c.pos ? c.p_lim : 0.0;
-    k.component = static_cast<std::size_t>(c.axis);
-    k.axis = c.axis;
-    out.push_back(std::move(k));
   }
-  return out;
+  if (bar_pos == model.bars.size()) throw std::logic_error("cap bar validated");
+  std::size_t element = sys.elements.size();
+  for (std::size_t e = 0; e < sys.elements.size(); ++e) {
+    if (sys.elements[e].bar == bar_pos) {
+      element = e;
+      break;
+    }
+  }
+  if (element == sys.elements.size()) throw std::logic_error("cap bar in kinematics");
+  const std::optional<model::SoilProps>& soil = model.bars[bar_pos].soil;
+  if (!soil) throw std::logic_error("cap bar carries a bed");
+  if (c.axis == SoilCapAxis::Mx) throw std::logic_error("axis validated");
+  const assembly::BarElement& el = sys.elements[element];
+  const double length = el.frame.length;
+  const elements::Mat12 bed = elements::winkler_uniform_stiffness(soil->kfx, soil->kfy, soil->kfz, soil->kmx, length);
+  const std::size_t a = static_cast<std::size_t>(c.axis);
+  const double modulus = axis_modulus(*soil, c.axis);
+  elements::Vec12 local{};
+  for (std::size_t col = 0; col < 12; ++col) local[col] = (bed(a, col) + bed(a + 6, col)) / modulus;
+  CapKinematics k;
+  k.bar = c.bar;
+  k.component = a;
+  k.axis = c.axis;
+  k.nodes[0] = el.node_or;
+  k.nodes[1] = el.node_ex;
+  k.length = length;
+  k.modulus = modulus;
+  const elements::Mat3 r = el.frame.rotation();
+  // u_local = R u_global per block of three, so the global weights are Rᵀ times the local ones.
+  for (std::size_t block = 0; block < 4; ++block) {
+    for (std::size_t col = 0; col < 3; ++col) {
+      double sum = 0.0;
+      for (std::size_t row = 0; row < 3; ++row) sum += r(row, col) * local[3 * block + row];
+      k.weights[3 * block + col] = sum;
+    }
+  }
+  return k;
 }
 
-// Mean pressure of the bed on the bar along the cap's axis, positive along the local axis.
-double mean_pressure(const PreparedSystem& sys, const CapKinematics& k,
-                     const std::vector<double>& u_full) {
-  const assembly::BarElement& el = sys.elements[k.element];
-  const elements::Mat3 r = el.frame.rotation();
-  elements::Vec12 u{};
-  const std::size_t nodes[2] = {el.node_or, el.node_ex};
+// The clamped law of a cap on the free equations: the weights in the support frames of the
+// nodes, the modulus over the length, the bounds as pressures.
+nonlinear::SoilLaw cap_law(const PreparedSystem& sys, const BarSoilCap& c, const CapKinematics& k) {
+  nonlinear::SoilLaw law;
   for (std::size_t end = 0; end < 2; ++end) {
-    for (std::size_t block = 0; block < 2; ++block) {
-      const std::size_t base = 6 * nodes[end] + 3 * block;
-      for (std::size_t row = 0; row < 3; ++row) {
-        double sum = 0.0;
-        for (std::size_t col = 0; col < 3; ++col) sum += r(row, col) * u_full[base + col];
-        u[6 * end + 3 * block + row] = sum;
-      }
+    const std::span<const double> global(k.weights.data() + 6 * end, 6);
+    const std::array<double, 6> framed = nonlinear::to_frame(sys.frames[k.nodes[end]], global);
+    for (std::size_t dof = 0; dof < 6; ++dof) {
+      const auto eq = sys.dof_map.eq[6 * k.nodes[end] + dof];
+      if (eq && framed[dof] != 0.0) law.terms.push_back({*eq, framed[dof]});
     }
   }
-  const std::size_t a = k.component;
-  double fa = 0.0;
-  double fb = 0.0;
-  for (std::size_t col = 0; col < 12; ++col) {
-    fa += k.matrix(a, col) * u[col];
-    fb += k.matrix(a + 6, col) * u[col];
-  }
-  return -(fa + fb) / k.length;
+  law.k = k.modulus / k.length;
+  law.lo = c.neg ? -c.p_lim : 0.0;
+  law.hi = c.pos ? c.p_lim : 0.0;
+  return law;
 }
 
 model::BarUniform correction_load(const CapKinematics& k, double c) {
@@ -185,31 +190,51 @@ struct ConvergedCase {
   SingleCaseSolution solution;
 };
 
-std::expected<ConvergedCase, AnalysisError> fixed_point(const PreparedSystem& sys,
-                                                        const model::LoadCase& load_case,
-                                                        std::span<const CapKinematics> caps,
-                                                        std::size_t limit) {
-  std::vector<double> c(caps.size(), 0.0);
-  double scale = 1.0;
-  for (std::size_t pass = 0;; ++pass) {
-    if (pass >= limit) return std::unexpected(AnalysisError::NotConverged{kWhat, limit});
-    model::LoadCase augmented{load_case.id, load_case.name, load_case.loads};
-    for (std::size_t j = 0; j < caps.size(); ++j) {
-      if (!(c[j] == 0.0)) augmented.loads.emplace_back(correction_load(caps[j], c[j]));
-    }
-    auto solved = solve_single_case(sys, augmented);
-    if (!solved) return std::unexpected(std::move(solved.error()));
-
-    double change = 0.0;
-    for (std::size_t j = 0; j < caps.size(); ++j) {
-      const double p = mean_pressure(sys, caps[j], solved->u_full);
-      if (pass == 0) scale = nonlinear::max_ignoring_nan(scale, std::fabs(p));
-      const double next = nonlinear::clamp_between(p, caps[j].lo, caps[j].hi) - p;
-      change = nonlinear::max_ignoring_nan(change, std::fabs(next - c[j]));
-      c[j] = next;
-    }
-    if (change <= 1e-10 * scale) return ConvergedCase{std::move(augmented), std::move(*solved)};
+// The law's displacement that the prescribed DOFs give: the whole mean displacement less its
+// free part.
+double prescribed_share(const CapKinematics& k, const nonlinear::SoilLaw& law, const SingleCaseSolution& linear) {
+  double whole = 0.0;
+  for (std::size_t end = 0; end < 2; ++end) {
+    for (std::size_t dof = 0; dof < 6; ++dof) whole += k.weights[6 * end + dof] * linear.u_full[6 * k.nodes[end] + dof];
   }
+  return whole - law.displacement(std::span<const double>(linear.solution.data(),
+                                                          static_cast<std::size_t>(linear.solution.rows())));
+}
+
+std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& sys, const model::LoadCase& load_case,
+                                                          std::span<const CapKinematics> caps,
+                                                          const nonlinear::SoilNewton& newton, std::size_t limit) {
+  auto linear = solve_single_case(sys, load_case);
+  if (!linear) return std::unexpected(std::move(linear.error()));
+  const std::span<const nonlinear::SoilLaw> laws = newton.laws();
+  const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
+  std::vector<double> shift(laws.size());
+  double scale = 1.0;
+  for (std::size_t j = 0; j < laws.size(); ++j) {
+    shift[j] = prescribed_share(caps[j], laws[j], *linear);
+    scale = nonlinear::max_ignoring_nan(scale, std::fabs(laws[j].k * (laws[j].displacement(u0) + shift[j])));
+  }
+  auto done = newton.converge(linear->loads.free, std::vector<double>(u0.begin(), u0.end()), 1e-10 * scale, limit,
+                              shift);
+  if (!done) return std::unexpected(std::move(done.error()));
+  using Outcome = nonlinear::SoilConvergence::Outcome;
+  if (done->outcome == Outcome::OutOfPasses) return std::unexpected(AnalysisError::NotConverged{kWhat, limit});
+  if (done->outcome != Outcome::Converged) {
+    std::vector<std::string> labels;
+    for (const CapKinematics& k : caps) labels.push_back(text::format("bar {} {}", k.bar, soil_cap_axis_name(k.axis)));
+    return std::unexpected(nonlinear::soil_gives_way(load_case, {"capped bar beds", "beds"}, labels, done->bearing));
+  }
+
+  // The case with the corrections as uniform loads along the bars, so that the bars' forces
+  // carry the soil's pressure.
+  model::LoadCase augmented{load_case.id, load_case.name, load_case.loads};
+  for (std::size_t j = 0; j < caps.size(); ++j) {
+    const double c = laws[j].correction(laws[j].displacement(done->u) + shift[j]);
+    if (c != 0.0) augmented.loads.emplace_back(correction_load(caps[j], c));
+  }
+  auto solved = solve_single_case(sys, augmented);
+  if (!solved) return std::unexpected(std::move(solved.error()));
+  return ConvergedCase{std::move(augmented), std::move(*solved)};
 }
 
 }  // namespace
@@ -241,10 +266,17 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
   auto sys = prepare_linear_system(model, std::move(*index));
   if (!sys) return std::unexpected(std::move(sys.error()));
-  const std::vector<CapKinematics> kinematics = capped_soil_bar_records(model, *sys, caps);
+  std::vector<CapKinematics> kinematics;
+  std::vector<nonlinear::SoilLaw> laws;
+  for (const BarSoilCap& c : caps) {
+    kinematics.push_back(cap_kinematics(model, *sys, c));
+    laws.push_back(cap_law(*sys, c, kinematics.back()));
+  }
+  auto newton = nonlinear::SoilNewton::build(model, *sys, std::move(laws));
+  if (!newton) return std::unexpected(std::move(newton.error()));
 
   return nonlinear::converge_all_cases(
-      *sys, model, [&](const model::LoadCase& lc) { return fixed_point(*sys, lc, kinematics, limit); });
+      *sys, model, [&](const model::LoadCase& lc) { return converge_case(*sys, lc, kinematics, *newton, limit); });
 }
 
 }  // namespace ksn::analysis

@@ -1,7 +1,8 @@
 // Newton steps with an exact line search for clamped soil springs. The energy
-// Π(u) = ½uᵀKu − Fᵀu + Σ ψ_i(u_i) − ½ Σ k_i u_i² (K with every spring, ψ_i' = −force_i) is
-// convex and piecewise quadratic, so its gradient K u − F − E c(u) (c the correction loads)
-// and its slope along a step are piecewise linear and the minimum along a step is exact.
+// Π(u) = ½uᵀKu − Fᵀu + Σ ψ_i(v_i) − ½ Σ k_i v_i² (K with every spring, v_i = w_iᵀu the law's
+// displacement, ψ_i' = −force_i) is convex and piecewise quadratic, so its gradient
+// K u − F − Σ w_i c_i(v_i) (c the correction loads) and its slope along a step are piecewise
+// linear and the minimum along a step is exact.
 #include "soil_newton.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "support_nonlinearity.hpp"
 
@@ -47,11 +49,16 @@ SoilRegime regime_at(const SoilLaw& s, double u) {
   return SoilRegime::Elastic;
 }
 
-std::vector<SoilRegime> regimes_at(std::span<const SoilLaw> laws, std::span<const double> u) {
+/// The regimes of the laws at their displacements `v`.
+std::vector<SoilRegime> regimes_at(std::span<const SoilLaw> laws, std::span<const double> v) {
   std::vector<SoilRegime> out;
   out.reserve(laws.size());
-  for (const SoilLaw& s : laws) out.push_back(regime_at(s, u[s.eq]));
+  for (std::size_t i = 0; i < laws.size(); ++i) out.push_back(regime_at(laws[i], v[i]));
   return out;
+}
+
+double displacement_of(const SoilLaw& s, const VectorXd& u) {
+  return s.displacement(std::span<const double>(u.data(), static_cast<std::size_t>(u.size())));
 }
 
 /// The right singular vectors of `a` whose singular values are at most `share` of `reference`.
@@ -86,7 +93,9 @@ VectorXd product(const PreparedSystem& sys, std::span<const SoilLaw> laws, const
   sys.stiffness.multiply(std::span<const double>(x.data(), static_cast<std::size_t>(x.size())),
                          std::span<double>(y.data(), static_cast<std::size_t>(y.size())));
   for (std::size_t i = 0; i < laws.size(); ++i) {
-    if (released[i]) y(static_cast<Index>(laws[i].eq)) -= laws[i].k * x(static_cast<Index>(laws[i].eq));
+    if (!released[i]) continue;
+    const double kv = laws[i].k * displacement_of(laws[i], x);
+    for (const SoilTerm& t : laws[i].terms) y(static_cast<Index>(t.eq)) -= kv * t.weight;
   }
   return y;
 }
@@ -173,45 +182,70 @@ struct LineMinimum {
 
 }  // namespace
 
-double SoilLaw::force(double u) const { return clamp_between(-(k * u), lo, hi); }
+double SoilLaw::displacement(std::span<const double> u) const {
+  double v = 0.0;
+  for (const SoilTerm& t : terms) v += t.weight * u[t.eq];
+  return v;
+}
+
+double SoilLaw::force(double v) const { return clamp_between(-(k * v), lo, hi); }
 
 std::expected<SoilNewton, AnalysisError> SoilNewton::build(const model::Model& model, const PreparedSystem& sys,
                                                            std::vector<SoilLaw> laws) {
   auto symbolic = solver::LdltSymbolic::analyze(sys.stiffness, sys.node_graph);
   if (!symbolic) return std::unexpected(AnalysisError(std::move(symbolic.error())));
-  std::vector<std::size_t> diagonal;
-  diagonal.reserve(laws.size());
+  std::vector<std::vector<Entry>> entries;
+  entries.reserve(laws.size());
   const auto cols = sys.stiffness.col_ptrs();
   const auto rows = sys.stiffness.row_indices();
   for (const SoilLaw& s : laws) {
-    const auto first = rows.begin() + static_cast<std::ptrdiff_t>(cols[s.eq]);
-    const auto last = rows.begin() + static_cast<std::ptrdiff_t>(cols[s.eq + 1]);
-    const auto at = std::lower_bound(first, last, s.eq);
-    if (at == last || *at != s.eq) throw std::logic_error("a spring equation without its diagonal entry");
-    diagonal.push_back(static_cast<std::size_t>(at - rows.begin()));
+    // The spring couples the equations of its terms, which its bed (or its support) already
+    // couples in the stiffness, so every entry is stored.
+    std::vector<Entry> own;
+    for (const SoilTerm& col : s.terms) {
+      for (const SoilTerm& row : s.terms) {
+        const auto first = rows.begin() + static_cast<std::ptrdiff_t>(cols[col.eq]);
+        const auto last = rows.begin() + static_cast<std::ptrdiff_t>(cols[col.eq + 1]);
+        const auto at = std::lower_bound(first, last, row.eq);
+        if (at == last || *at != row.eq) throw std::logic_error("a spring's coupling outside the stiffness pattern");
+        own.push_back({static_cast<std::size_t>(at - rows.begin()), row.weight * col.weight});
+      }
+    }
+    entries.push_back(std::move(own));
   }
   MatrixXd motions = structure_motions(model, sys, laws);
-  return SoilNewton(sys, std::move(laws), std::move(*symbolic), std::move(diagonal), std::move(motions));
+  return SoilNewton(sys, std::move(laws), std::move(*symbolic), std::move(entries), std::move(motions));
 }
 
 MatrixXd SoilNewton::face_motions(const std::vector<bool>& released) const {
   if (motions_.cols() == 0) return motions_;
-  std::vector<Index> still;
+  std::vector<std::size_t> still;
   for (std::size_t i = 0; i < laws_.size(); ++i) {
-    if (!released[i]) still.push_back(static_cast<Index>(laws_[i].eq));
+    if (!released[i]) still.push_back(i);
   }
-  MatrixXd at_springs(static_cast<Index>(still.size()), motions_.cols());
-  for (std::size_t r = 0; r < still.size(); ++r) at_springs.row(static_cast<Index>(r)) = motions_.row(still[r]);
+  MatrixXd at_springs = MatrixXd::Zero(static_cast<Index>(still.size()), motions_.cols());
+  for (std::size_t r = 0; r < still.size(); ++r) {
+    for (const SoilTerm& t : laws_[still[r]].terms) {
+      at_springs.row(static_cast<Index>(r)) += t.weight * motions_.row(static_cast<Index>(t.eq));
+    }
+  }
   return orthonormal(motions_ * null_vectors(at_springs, motions_.cwiseAbs().maxCoeff(), kNullShare));
 }
 
 std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<const double> rhs,
                                                                    std::vector<double> u0, double tol,
-                                                                   std::size_t passes) const {
+                                                                   std::size_t passes,
+                                                                   std::span<const double> shift) const {
   const PreparedSystem& sys = *sys_;
   const std::size_t n = sys.dof_map.n_free;
   const auto vec = [](std::span<const double> x) {
     return Eigen::Map<const VectorXd>(x.data(), static_cast<Index>(x.size()));
+  };
+  // The laws' displacements at u, the prescribed DOFs' part included.
+  const auto values = [&](const VectorXd& u) {
+    std::vector<double> v(laws_.size());
+    for (std::size_t i = 0; i < laws_.size(); ++i) v[i] = displacement_of(laws_[i], u) + (shift.empty() ? 0.0 : shift[i]);
+    return v;
   };
   const auto released_in = [&](std::span<const SoilRegime> regimes) {
     std::vector<bool> out(laws_.size());
@@ -226,7 +260,8 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
     solver::CscMatrix h = sys.stiffness;
     const std::span<double> v = h.values_mut();
     for (std::size_t i = 0; i < laws_.size(); ++i) {
-      if (released[i]) v[diagonal_[i]] -= (1.0 - keep) * laws_[i].k;
+      if (!released[i]) continue;
+      for (const Entry& e : entries_[i]) v[e.at] -= (1.0 - keep) * laws_[i].k * e.share;
     }
     auto f = solver::LdltFactor::factorize(symbolic_, h);
     if (!f) {
@@ -260,7 +295,11 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
   // The energy's gradient K u − F − E c(u).
   const auto gradient = [&](const VectorXd& u) {
     VectorXd g = product(sys, laws_, std::vector<bool>(laws_.size(), false), u) - vec(rhs);
-    for (const SoilLaw& s : laws_) g(static_cast<Index>(s.eq)) -= s.correction(u(static_cast<Index>(s.eq)));
+    const std::vector<double> v = values(u);
+    for (std::size_t i = 0; i < laws_.size(); ++i) {
+      const double c = laws_[i].correction(v[i]);
+      for (const SoilTerm& t : laws_[i].terms) g(static_cast<Index>(t.eq)) -= t.weight * c;
+    }
     return g;
   };
   // The energy along u + t d: its slope is slope0 + t·rest − Σ d_i (force_i(u_i + t d_i) −
@@ -270,27 +309,27 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
                                 std::span<const SoilRegime> regimes, double bearing_curvature) -> LineMinimum {
     const double slope0 = d.dot(g);
     if (!(slope0 < 0.0)) return {LineMinimum::Kind::At, 0.0};
+    const std::vector<double> vu = values(u);
+    std::vector<double> vd(laws_.size());
+    for (std::size_t i = 0; i < laws_.size(); ++i) vd[i] = displacement_of(laws_[i], d);
     double rest = bearing_curvature;
     for (std::size_t i = 0; i < laws_.size(); ++i) {
-      const double di = d(static_cast<Index>(laws_[i].eq));
-      if (regimes[i] == SoilRegime::Elastic) rest -= laws_[i].k * di * di;
+      if (regimes[i] == SoilRegime::Elastic) rest -= laws_[i].k * vd[i] * vd[i];
     }
     const auto slope = [&](double t) {
       double value = slope0 + t * rest;
-      for (const SoilLaw& s : laws_) {
-        const double ui = u(static_cast<Index>(s.eq));
-        const double di = d(static_cast<Index>(s.eq));
-        if (di != 0.0) value -= di * (s.force(ui + t * di) - s.force(ui));
+      for (std::size_t i = 0; i < laws_.size(); ++i) {
+        if (vd[i] != 0.0) value -= vd[i] * (laws_[i].force(vu[i] + t * vd[i]) - laws_[i].force(vu[i]));
       }
       return value;
     };
     // Where a spring changes regime along the step.
     std::vector<double> breaks;
-    for (const SoilLaw& s : laws_) {
-      const double di = d(static_cast<Index>(s.eq));
-      if (di == 0.0 || s.k == 0.0) continue;
+    for (std::size_t i = 0; i < laws_.size(); ++i) {
+      const SoilLaw& s = laws_[i];
+      if (vd[i] == 0.0 || s.k == 0.0) continue;
       for (const double bound : {s.lo, s.hi}) {
-        const double t = (-bound / s.k - u(static_cast<Index>(s.eq))) / di;
+        const double t = (-bound / s.k - vu[i]) / vd[i];
         if (std::isfinite(t) && t > 0.0) breaks.push_back(t);
       }
     }
@@ -306,10 +345,9 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
     }
     // Beyond the last break the curvature is that of the regimes there.
     double curvature = rest;
-    for (const SoilLaw& s : laws_) {
-      const double di = d(static_cast<Index>(s.eq));
-      if (regime_at(s, u(static_cast<Index>(s.eq)) + (t0 + 1.0) * di) == SoilRegime::Elastic) {
-        curvature += s.k * di * di;
+    for (std::size_t i = 0; i < laws_.size(); ++i) {
+      if (regime_at(laws_[i], vu[i] + (t0 + 1.0) * vd[i]) == SoilRegime::Elastic) {
+        curvature += laws_[i].k * vd[i] * vd[i];
       }
     }
     if (curvature > 0.0) return {LineMinimum::Kind::At, t0 - s0 / curvature};
@@ -318,12 +356,12 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
   // An equilibrium is one of many when a rigid motion moves none of the springs bearing
   // something: springs that barely touch may be left.
   const auto settled = [&](VectorXd u) {
-    std::vector<bool> released = released_in(regimes_at(laws_, std::span<const double>(u.data(), n)));
+    const std::vector<double> v = values(u);
+    std::vector<bool> released = released_in(regimes_at(laws_, v));
     double largest = 0.0;
-    for (const SoilLaw& s : laws_) largest = max_ignoring_nan(largest, std::fabs(u(static_cast<Index>(s.eq))));
+    for (const double vi : v) largest = max_ignoring_nan(largest, std::fabs(vi));
     for (std::size_t i = 0; i < laws_.size(); ++i) {
-      const double ui = u(static_cast<Index>(laws_[i].eq));
-      if (std::fabs(ui) <= kTouching * largest || std::fabs(laws_[i].force(ui)) <= tol) released[i] = true;
+      if (std::fabs(v[i]) <= kTouching * largest || std::fabs(laws_[i].force(v[i])) <= tol) released[i] = true;
     }
     const bool unique = face_motions(released).cols() == 0;
     SoilConvergence out{unique ? SoilConvergence::Outcome::Converged : SoilConvergence::Outcome::NotUnique,
@@ -338,21 +376,23 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
   for (std::size_t pass = 0;; ++pass) {
     // The fixed-point test: the corrections of the solve with the present ones applied.
     VectorXd b = vec(rhs);
+    const std::vector<double> v = values(u);
     std::vector<double> c(laws_.size());
     for (std::size_t i = 0; i < laws_.size(); ++i) {
-      c[i] = laws_[i].correction(u(static_cast<Index>(laws_[i].eq)));
-      b(static_cast<Index>(laws_[i].eq)) += c[i];
+      c[i] = laws_[i].correction(v[i]);
+      for (const SoilTerm& t : laws_[i].terms) b(static_cast<Index>(t.eq)) += t.weight * c[i];
     }
     sys.factor.solve(b.data(), n, 1);
+    const std::vector<double> vb = values(b);
     double change = 0.0;
     for (std::size_t i = 0; i < laws_.size(); ++i) {
-      change = max_ignoring_nan(change, std::fabs(laws_[i].correction(b(static_cast<Index>(laws_[i].eq))) - c[i]));
+      change = max_ignoring_nan(change, std::fabs(laws_[i].correction(vb[i]) - c[i]));
     }
     if (change <= tol) return settled(std::move(b));
     if (pass + 1 >= passes) return SoilConvergence{SoilConvergence::Outcome::OutOfPasses, {}, {}};
     poll_interrupt();
 
-    const std::vector<SoilRegime> regimes = regimes_at(laws_, std::span<const double>(u.data(), n));
+    const std::vector<SoilRegime> regimes = regimes_at(laws_, v);
     const std::vector<bool> released = released_in(regimes);
     const VectorXd g = gradient(u);
     const MatrixXd free = face_motions(released);
@@ -378,13 +418,37 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
       }
       VectorXd next = u + d;
       // The regimes hold at the Newton point: it is the equilibrium.
-      if (regimes_at(laws_, std::span<const double>(next.data(), n)) == regimes) return settled(std::move(next));
+      if (regimes_at(laws_, values(next)) == regimes) return settled(std::move(next));
     }
     const double curvature = mechanism ? 0.0 : d.dot(product(sys, laws_, released, d));
     const LineMinimum best = line_minimum(u, d, g, regimes, curvature);
     if (best.kind == LineMinimum::Kind::Unbounded) return SoilConvergence{SoilConvergence::Outcome::Unbounded, {}, {}};
     u += best.t * d;
   }
+}
+
+AnalysisError soil_gives_way(const model::LoadCase& load_case, SoilNouns nouns, std::span<const std::string> labels,
+                             const std::vector<bool>& bearing) {
+  if (bearing.empty()) {
+    return AnalysisError::SupportsGiveWay{
+        load_case.id, text::format("the {} cannot carry the loads: lifting off or reaching their caps, they leave "
+                                   "the structure free to move",
+                                   nouns.all)};
+  }
+  std::size_t released = 0;
+  std::string bearing_list;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (!bearing[i]) {
+      ++released;
+      continue;
+    }
+    bearing_list += (bearing_list.empty() ? "" : ", ") + labels[i];
+  }
+  return AnalysisError::SupportsGiveWay{
+      load_case.id, text::format("the {} leave no unique equilibrium: with {} of the {} {} lifted off or at their "
+                                 "caps the structure can tip or slide freely on the {} still bearing ({})",
+                                 nouns.all, released, labels.size(), nouns.each, nouns.each,
+                                 bearing_list.empty() ? "none" : bearing_list)};
 }
 
 }  // namespace ksn::analysis::nonlinear

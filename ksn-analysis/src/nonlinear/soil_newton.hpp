@@ -1,5 +1,5 @@
 // Newton's method for clamped soil springs on a prepared system: each spring carries
-// −k·u within [lo, hi], so the structure's energy is convex and piecewise quadratic, and a
+// −k·v within [lo, hi] (v a nodal displacement or a bar's mean one), so the structure's energy is convex and piecewise quadratic, and a
 // Newton step with an exact line search on it converges in a few steps where the
 // initial-stress fixed point crawls.
 #pragma once
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <Eigen/Dense>
@@ -19,18 +21,31 @@
 
 namespace ksn::analysis::nonlinear {
 
-/// One clamped spring on a free equation of the prepared system.
-struct SoilLaw {
+/// One free equation of a soil law's displacement, and its weight.
+struct SoilTerm {
   std::size_t eq = 0;
-  /// The spring's stiffness (the sum of the elastic-support springs on its DOF).
+  double weight = 0.0;
+};
+
+/// One clamped spring of the prepared system: a nodal spring on one free equation (one term
+/// of weight 1), or the mean of a bar's bed along one axis (the terms of the bar's uniform unit
+/// load, the bed's stiffness over them being at least k·wwᵀ).
+struct SoilLaw {
+  /// The law's displacement is Σ weight·u[eq]; its correction load is the weights times the
+  /// correction. Distinct equations.
+  std::vector<SoilTerm> terms;
+  /// The spring's stiffness on that displacement (the sum of the elastic-support springs on a
+  /// nodal DOF; a bar's modulus over its length).
   double k = 0.0;
   double lo = 0.0;
   double hi = 0.0;
 
-  /// The soil's force on the node at displacement u: −k·u clamped to [lo, hi].
-  double force(double u) const;
-  /// The nodal load that turns the elastic spring's force into the soil's: k·u + force(u).
-  double correction(double u) const { return k * u + force(u); }
+  /// The law's displacement in the free displacements `u`.
+  double displacement(std::span<const double> u) const;
+  /// The soil's force at displacement v: −k·v clamped to [lo, hi].
+  double force(double v) const;
+  /// The load that turns the elastic spring's force into the soil's: k·v + force(v).
+  double correction(double v) const { return k * v + force(v); }
 };
 
 /// The outcome of `converge_soil`.
@@ -70,18 +85,27 @@ class SoilNewton {
   /// not a rigid motion of the structure (a chain of hinges) is stepped on the stiffness with a
   /// small share of the released springs kept.
   /// @param[in] passes passes allowed, the linear solution being the first
+  /// @param[in] shift per law, the part of its displacement that the prescribed DOFs give
+  /// (empty: none)
   std::expected<SoilConvergence, AnalysisError> converge(std::span<const double> rhs, std::vector<double> u0,
-                                                         double tol, std::size_t passes) const;
+                                                         double tol, std::size_t passes,
+                                                         std::span<const double> shift = {}) const;
 
   std::span<const SoilLaw> laws() const { return laws_; }
 
  private:
+  /// A stored entry of the stiffness and the share of a law's k it carries (w_a·w_b).
+  struct Entry {
+    std::size_t at = 0;
+    double share = 0.0;
+  };
+
   SoilNewton(const PreparedSystem& sys, std::vector<SoilLaw> laws, solver::LdltSymbolic symbolic,
-             std::vector<std::size_t> diagonal, Eigen::MatrixXd motions)
+             std::vector<std::vector<Entry>> entries, Eigen::MatrixXd motions)
       : sys_(&sys),
         laws_(std::move(laws)),
         symbolic_(std::move(symbolic)),
-        diagonal_(std::move(diagonal)),
+        entries_(std::move(entries)),
         motions_(std::move(motions)) {}
 
   /// The rigid motions (orthonormal columns) that keep every spring not in `released` still.
@@ -90,11 +114,24 @@ class SoilNewton {
   const PreparedSystem* sys_;
   std::vector<SoilLaw> laws_;
   solver::LdltSymbolic symbolic_;
-  /// Position of each law's diagonal entry in the stiffness's values.
-  std::vector<std::size_t> diagonal_;
+  /// Per law, the entries of k·wwᵀ in the stiffness's values.
+  std::vector<std::vector<Entry>> entries_;
   /// Rigid motions of the structure without its soil springs, on the free equations,
   /// orthonormal columns (none when its supports, beds and other springs hold it).
   Eigen::MatrixXd motions_;
 };
+
+/// How a refusal names the clamped springs of a driver: all of them ("soil springs") and each
+/// kind in a count ("springs").
+struct SoilNouns {
+  std::string_view all;
+  std::string_view each;
+};
+
+/// The refusal of a load case whose soil cannot hold the structure: the loads move it off
+/// (`bearing` empty), or it is free to tip on the springs that bear something (`bearing`),
+/// named by their `labels`.
+AnalysisError soil_gives_way(const model::LoadCase& load_case, SoilNouns nouns, std::span<const std::string> labels,
+                             const std::vector<bool>& bearing);
 
 }  // namespace ksn::analysis::nonlinear

@@ -90,31 +90,6 @@ std::string spring_label(const SoilSpring& s) {
   return text::format("node {} {}", s.node, nonlinear::dof_name(s.dof));
 }
 
-/// The refusal of a load case whose soil cannot hold the structure: the loads move it off, or
-/// it is free to tip on the springs that bear something (`bearing`), which are named.
-AnalysisError soil_gives_way(const model::LoadCase& load_case, std::span<const SoilSpring> springs,
-                             const std::vector<bool>& bearing) {
-  if (bearing.empty()) {
-    return AnalysisError::SupportsGiveWay{
-        load_case.id, "the soil springs cannot carry the loads: lifting off or reaching their caps, they leave "
-                      "the structure free to move"};
-  }
-  std::size_t released = 0;
-  std::string bearing_list;
-  for (std::size_t i = 0; i < springs.size(); ++i) {
-    if (!bearing[i]) {
-      ++released;
-      continue;
-    }
-    bearing_list += (bearing_list.empty() ? "" : ", ") + spring_label(springs[i]);
-  }
-  return AnalysisError::SupportsGiveWay{
-      load_case.id, text::format("the soil springs leave no unique equilibrium: with {} of the {} springs "
-                                 "lifted off or at their caps the structure can tip or slide freely on the "
-                                 "springs still bearing ({})",
-                                 released, springs.size(), bearing_list.empty() ? "none" : bearing_list)};
-}
-
 struct ConvergedCase {
   model::LoadCase loads;
   SingleCaseSolution solution;
@@ -129,19 +104,24 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& 
   const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
   double scale = 1.0;
   for (const nonlinear::SoilLaw& s : newton.laws()) {
-    scale = nonlinear::max_ignoring_nan(scale, std::fabs(s.k * u0[s.eq]));
+    scale = nonlinear::max_ignoring_nan(scale, std::fabs(s.k * s.displacement(u0)));
   }
   auto done = newton.converge(linear->loads.free, std::vector<double>(u0.begin(), u0.end()), 1e-10 * scale, limit);
   if (!done) return std::unexpected(std::move(done.error()));
   using Outcome = nonlinear::SoilConvergence::Outcome;
   if (done->outcome == Outcome::OutOfPasses) return std::unexpected(AnalysisError::NotConverged{kWhat, limit});
-  if (done->outcome != Outcome::Converged) return std::unexpected(soil_gives_way(load_case, springs, done->bearing));
+  if (done->outcome != Outcome::Converged) {
+    std::vector<std::string> labels;
+    for (const SoilSpring& s : springs) labels.push_back(spring_label(s));
+    return std::unexpected(
+        nonlinear::soil_gives_way(load_case, {"soil springs", "springs"}, labels, done->bearing));
+  }
 
   // The case with the corrections as nodal loads, in global axes.
   model::LoadCase augmented{load_case.id, load_case.name, load_case.loads};
   const std::span<const nonlinear::SoilLaw> laws = newton.laws();
   for (std::size_t i = 0; i < springs.size(); ++i) {
-    const double c = laws[i].correction(done->u[laws[i].eq]);
+    const double c = laws[i].correction(laws[i].displacement(done->u));
     if (c == 0.0) continue;
     std::array<double, 6> force{};
     force[springs[i].dof] = c;
@@ -191,7 +171,7 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil(const model::Mod
     // and blocked by no support (checked above): an equation.
     const std::size_t pos = *sys->index.node(s.node);
     const std::size_t eq = *sys->dof_map.eq[6 * pos + s.dof];
-    laws.push_back({eq, spring_stiffness(model, s), s.f_lo, s.f_hi});
+    laws.push_back({{{eq, 1.0}}, spring_stiffness(model, s), s.f_lo, s.f_hi});
   }
   auto newton = nonlinear::SoilNewton::build(model, *sys, std::move(laws));
   if (!newton) return std::unexpected(std::move(newton.error()));
