@@ -1,5 +1,6 @@
-// Pseudo-plastic bar soil: the mean bed pressure of each capped bar is clamped by a uniform
-// correction load, re-solved on the same factor until the corrections settle.
+// Pseudo-plastic bar soil: the mean bed pressure of each capped bar is a clamped soil law on
+// the bar's mean displacement, converged by the soil springs' Newton, and the clamp reported as
+// a uniform correction load along the bar.
 #include "ksn/analysis/bar_soil.hpp"
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/text/format.hpp"
+#include "bar_soil_balance.hpp"
 #include "soil_newton.hpp"
 #include "support_nonlinearity.hpp"
 
@@ -37,6 +39,8 @@ struct CapKinematics {
   double length = 0.0;
   /// The bed's modulus along the axis.
   double modulus = 0.0;
+  /// The bed along the axis alone.
+  nonlinear::CappedBed bed;
 };
 
 const model::Bar* find_bar(const model::Model& model, model::Id id) {
@@ -148,6 +152,12 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
   k.nodes[1] = el.node_ex;
   k.length = length;
   k.modulus = modulus;
+  k.bed.nodes[0] = el.node_or;
+  k.bed.nodes[1] = el.node_ex;
+  k.bed.rotation = el.frame.rotation();
+  const auto along = [&](SoilCapAxis axis) { return c.axis == axis ? modulus : 0.0; };
+  k.bed.bed = elements::winkler_uniform_stiffness(along(SoilCapAxis::Fx), along(SoilCapAxis::Fy),
+                                                  along(SoilCapAxis::Fz), 0.0, length);
   const elements::Mat3 r = el.frame.rotation();
   // u_local = R u_global per block of three, so the global weights are Rᵀ times the local ones.
   for (std::size_t block = 0; block < 4; ++block) {
@@ -203,9 +213,12 @@ double prescribed_share(const CapKinematics& k, const nonlinear::SoilLaw& law, c
 
 std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& sys, const model::LoadCase& load_case,
                                                           std::span<const CapKinematics> caps,
-                                                          const nonlinear::SoilNewton& newton, std::size_t limit) {
+                                                          const nonlinear::SoilNewton& newton,
+                                                          const nonlinear::CapBalance& balance, std::size_t limit) {
   auto linear = solve_single_case(sys, load_case);
   if (!linear) return std::unexpected(std::move(linear.error()));
+  const nonlinear::SoilNouns nouns{"capped bar beds", "beds"};
+  if (!balance.holds(*linear)) return std::unexpected(nonlinear::soil_gives_way(load_case, nouns, {}, {}));
   const std::span<const nonlinear::SoilLaw> laws = newton.laws();
   const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
   std::vector<double> shift(laws.size());
@@ -222,7 +235,7 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& 
   if (done->outcome != Outcome::Converged) {
     std::vector<std::string> labels;
     for (const CapKinematics& k : caps) labels.push_back(text::format("bar {} {}", k.bar, soil_cap_axis_name(k.axis)));
-    return std::unexpected(nonlinear::soil_gives_way(load_case, {"capped bar beds", "beds"}, labels, done->bearing));
+    return std::unexpected(nonlinear::soil_gives_way(load_case, nouns, labels, done->bearing));
   }
 
   // The case with the corrections as uniform loads along the bars, so that the bars' forces
@@ -268,15 +281,19 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
   if (!sys) return std::unexpected(std::move(sys.error()));
   std::vector<CapKinematics> kinematics;
   std::vector<nonlinear::SoilLaw> laws;
+  std::vector<nonlinear::CappedBed> beds;
   for (const BarSoilCap& c : caps) {
     kinematics.push_back(cap_kinematics(model, *sys, c));
     laws.push_back(cap_law(*sys, c, kinematics.back()));
+    beds.push_back(kinematics.back().bed);
   }
+  const nonlinear::CapBalance balance = nonlinear::CapBalance::build(model, *sys, std::move(beds), laws);
   auto newton = nonlinear::SoilNewton::build(model, *sys, std::move(laws));
   if (!newton) return std::unexpected(std::move(newton.error()));
 
-  return nonlinear::converge_all_cases(
-      *sys, model, [&](const model::LoadCase& lc) { return converge_case(*sys, lc, kinematics, *newton, limit); });
+  return nonlinear::converge_all_cases(*sys, model, [&](const model::LoadCase& lc) {
+    return converge_case(*sys, lc, kinematics, *newton, balance, limit);
+  });
 }
 
 }  // namespace ksn::analysis

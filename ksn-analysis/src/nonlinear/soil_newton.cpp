@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -100,9 +101,10 @@ VectorXd product(const PreparedSystem& sys, std::span<const SoilLaw> laws, const
   return y;
 }
 
-/// The rigid motions of the structure without its soil springs: the six rigid-body motions
-/// that no support blocks, less those its elements, beds and other springs resist.
-MatrixXd structure_motions(const model::Model& model, const PreparedSystem& sys, std::span<const SoilLaw> laws) {
+}  // namespace
+
+MatrixXd free_motions(const model::Model& model, const PreparedSystem& sys,
+                      const std::function<VectorXd(const VectorXd&)>& removed) {
   const std::size_t n = sys.dof_map.n_free;
   const std::size_t nodes = sys.dof_map.n_nodes;
   std::array<double, 3> centre{};
@@ -156,18 +158,21 @@ MatrixXd structure_motions(const model::Model& model, const PreparedSystem& sys,
   // Motions that move no blocked DOF.
   const MatrixXd unblocked = orthonormal(free_part * null_vectors(blocked, 1.0, kNullShare));
   if (unblocked.cols() == 0) return unblocked;
-  // Of those, the ones the structure without its soil springs does not resist, measured
-  // against the stiffness with every spring.
-  const std::vector<bool> all(laws.size(), true);
-  const std::vector<bool> none(laws.size(), false);
+  // Of those, the ones the structure without the removed part does not resist, measured
+  // against the whole stiffness.
   MatrixXd resisted(unblocked.rows(), unblocked.cols());
   double reference = 0.0;
   for (Index j = 0; j < unblocked.cols(); ++j) {
-    resisted.col(j) = product(sys, laws, all, unblocked.col(j));
-    reference = std::max(reference, product(sys, laws, none, unblocked.col(j)).norm());
+    VectorXd whole = VectorXd::Zero(unblocked.rows());
+    sys.stiffness.multiply(std::span<const double>(unblocked.col(j).data(), static_cast<std::size_t>(unblocked.rows())),
+                           std::span<double>(whole.data(), static_cast<std::size_t>(whole.size())));
+    resisted.col(j) = whole - removed(unblocked.col(j));
+    reference = std::max(reference, whole.norm());
   }
   return orthonormal(unblocked * null_vectors(resisted, reference, kNullShare));
 }
+
+namespace {
 
 struct Factored {
   solver::LdltFactor factor;
@@ -213,7 +218,15 @@ std::expected<SoilNewton, AnalysisError> SoilNewton::build(const model::Model& m
     }
     entries.push_back(std::move(own));
   }
-  MatrixXd motions = structure_motions(model, sys, laws);
+  // The rigid motions of the structure without its soil springs.
+  MatrixXd motions = free_motions(model, sys, [&](const VectorXd& x) {
+    VectorXd y = VectorXd::Zero(x.size());
+    for (const SoilLaw& s : laws) {
+      const double kv = s.k * displacement_of(s, x);
+      for (const SoilTerm& t : s.terms) y(static_cast<Index>(t.eq)) += kv * t.weight;
+    }
+    return y;
+  });
   return SoilNewton(sys, std::move(laws), std::move(*symbolic), std::move(entries), std::move(motions));
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,6 +121,12 @@ class SoilNewton {
   /// orthonormal columns (none when its supports, beds and other springs hold it).
   Eigen::MatrixXd motions_;
 };
+
+/// The rigid motions (orthonormal columns on the free equations) of the structure less the
+/// stiffness whose product `removed` gives: the six rigid-body motions that no support blocks,
+/// less those the rest resists.
+Eigen::MatrixXd free_motions(const model::Model& model, const PreparedSystem& sys,
+                             const std::function<Eigen::VectorXd(const Eigen::VectorXd&)>& removed);
 
 /// How a refusal names the clamped springs of a driver: all of them ("soil springs") and each
 /// kind in a count ("springs").

@@ -132,8 +132,12 @@ constexpr Member model_members[] = {
         "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),
     method<"Model.bar_soil_plastic(bar, axis=\"fz\", p_lim=0.0, pos=True, neg=True)", bar_soil_plastic>(
         "Cap a bar's Winkler bed: the soil reaction on `axis` (fx, fy, fz, mx) yields when its mean pressure\n"
-        "along the whole bar reaches `p_lim`; `pos`/`neg` admit a positive/negative reaction. The elastic\n"
-        "modulus is that axis's `bar_soil` entry; resolved by `solve_plastic_soil_bars`."),
+        "along the whole bar reaches `p_lim` (force per unit length, finite); `pos`/`neg` admit a positive/negative\n"
+        "reaction along the local axis (a no-tension bed under a horizontal bar: `axis=\"fz\", neg=False` with a\n"
+        "`p_lim` beyond any pressure). The elastic modulus is that axis's `bar_soil` entry; resolved by\n"
+        "`solve_plastic_soil_bars`. Only the mean is clamped: within a bar the pressure still varies elastically\n"
+        "about it, so a lifted bar keeps a self-balanced pressure with tension at one end, which vanishes with\n"
+        "the bar's length; mesh the bed finely where it lifts or yields."),
     method<"Model.load_case(name=None)", load_case>("Create a load case and return a handle to add loads to it."),
     method<"Model.wind_loadcase(field, name=None)", wind_loadcase>(
         "**W-A wind.** Append the mean-wind load case of `field` (a `WindField`): drag and lift as global\n"
@@ -176,7 +180,13 @@ constexpr Member model_members[] = {
         "Not a stable interface."),
     method<"Model.solve_plastic_soil_bars()", solve_plastic_soil_bars>(
         "Static analysis with distributed pseudo-plastic soil along bars (caps registered by\n"
-        "`bar_soil_plastic`), an arm of the same initial-stress active set as `solve_plastic_soil`."),
+        "`bar_soil_plastic`), resolved by the Newton steps of `solve_plastic_soil` on each capped bar's mean\n"
+        "pressure, converging in a few steps. The bars' forces carry the soil's pressure (the change\n"
+        "of shear along a bar is its clamped mean pressure times its length; zero where it lifts off), and\n"
+        "`reaction` shows what supports carry. A load case that no pressures within the caps can balance (a strip\n"
+        "that tips over, a load beyond the soil's bearing, a bed pulled off) raises `ValueError` naming the case:\n"
+        "\"the capped bar beds cannot carry the loads: ...\"; so does one the beds leave free to tip or slide,\n"
+        "naming the bars still bearing."),
     method<"Model.solve_plastic_soil_bars_capped(cap=None)", solve_plastic_soil_bars_capped>(
         "`solve_plastic_soil_bars` with an iteration-cap override (`None` keeps the production cap of\n"
         "2000). Not a stable interface."),

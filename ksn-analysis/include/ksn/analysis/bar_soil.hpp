@@ -1,6 +1,6 @@
 // Static analysis with a yielding Winkler bed on bars: per capped bar and local axis, the
-// mean soil pressure along the bar is clamped to [-p_lim, p_lim] (or to one sign) by an
-// initial-stress fixed point on the linear factor.
+// mean soil pressure along the bar is clamped to [-p_lim, p_lim] (or to one sign), resolved by
+// the Newton steps of the nonlinear soil springs.
 #pragma once
 
 #include <cstddef>
@@ -37,15 +37,20 @@ struct BarSoilCap {
 /// @brief Linear statics with the mean bed pressure of each capped bar clamped, each load
 /// case from zero corrections, every returned case non-superposable.
 ///
-/// The stiffness, bed included, is factored once; a uniform local bar load per cap carries
-/// the correction and the case is re-solved until the corrections change by at most 1e-10
-/// times the largest first-pass pressure (at least 1). Refused sign → bound 0. With no cap,
-/// or no load case, the result is that of `solve_static` (caps are still checked when there
-/// is no load case).
-/// @param[in] cap pass limit per load case (absent: 2000); 0 fails at once
+/// Each cap is a clamped spring on the bar's mean displacement along its axis (modulus over
+/// length, bounds as pressures); Newton steps on the caps' regimes converge until the
+/// corrections change by at most 1e-10 times the largest elastic pressure (at least 1). The
+/// case is then solved with a uniform local bar load per cap carrying the correction, so the
+/// bars' forces hold the soil's pressure. Only the mean is clamped: the spread of pressure
+/// within a bar stays elastic. Refused sign → bound 0. With no cap, or no load case, the result
+/// is that of `solve_static` (caps are still checked when there is no load case).
+/// @param[in] cap pass limit per load case (absent: 2000), the elastic solve being the first;
+/// 0 fails at once
 /// @return the results, or: cable elements refused; a cap refused (threshold, POS/NEG,
-/// torsion, duplicate, missing bar, soil zones, no bed on the axis); not converged
-/// ("distributed plastic soil"); validation, preparation, solve and recovery errors
+/// torsion, duplicate, missing bar, soil zones, no bed on the axis); a case no pressures within
+/// the caps balance on the motions the structure makes without its capped beds, or one the
+/// bearing beds leave free to move (`SupportsGiveWay`); not converged ("distributed plastic
+/// soil"); validation, preparation, solve and recovery errors
 std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
     const model::Model& model, std::span<const BarSoilCap> caps,
     std::optional<std::size_t> cap = std::nullopt);
