@@ -2,17 +2,12 @@
 Newton of the same discretisation (cubic beam, consistent bed, mean pressure of each bar clamped),
 the bars' bed forces as the soil's, and the refusal of loads no pressure within the caps balances."""
 
-import math
-
 import numpy as np
 import pytest
 
-import kestrane
 from foundation_beam import beam_stiffness
+from raft_strip import E_CONCRETE, IY, WIDTH, strip_model
 
-E_CONCRETE = 3e10
-WIDTH, THICKNESS = 1.0, 0.5
-IY = WIDTH * THICKNESS**3 / 12
 MODULUS = 50e6 * WIDTH  # N/m per m of settlement
 NO_CAP = 1e15  # N/m, far beyond any pressure here: a no-tension bed
 
@@ -21,17 +16,10 @@ def strip(length, spacing, column_at, force, cap=NO_CAP, settlement=None):
     """A strip of `length` m in bars of `spacing` m, each on a bed that takes no tension and at
     most `cap` N/m of pressure; one case with a downward column `force` at `column_at`, and the
     first node's dz held at `settlement` when given."""
-    n = round(length / spacing)
-    m = kestrane.Model("spatiale")
-    for i in range(n + 1):
-        m.add_node(i * spacing, 0.0, 0.0)
-    m.add_section(sx=WIDTH * THICKNESS, ix=0.01, iy=IY, iz=IY)
-    m.add_material(E_CONCRETE)
+    m, n = strip_model(length, spacing)
     for i in range(n):
-        m.add_bar(i + 1, i + 2, 1, 1)
         m.bar_soil(i + 1, kfz=MODULUS)
         m.bar_soil_plastic(i + 1, "fz", p_lim=cap, pos=True, neg=False)
-    m.support(n // 2 + 1, "dx dy rx rz")
     case = m.load_case()
     case.nodal_force(round(column_at / spacing) + 1, fz=-force)
     if settlement is not None:

@@ -9,10 +9,8 @@ import pytest
 
 import kestrane
 from foundation_beam import beam_stiffness
+from raft_strip import E_CONCRETE, IY, WIDTH, strip_model
 
-E_CONCRETE = 3e10
-WIDTH, THICKNESS = 1.0, 0.5
-IY = WIDTH * THICKNESS**3 / 12
 MODULUS = 50e6  # N/m3
 
 
@@ -20,15 +18,7 @@ def raft(length, spacing, column_at, force, cap=math.inf):
     """A strip of `length` m on nodal springs every `spacing` m (the soil modulus over each
     node's tributary width), no tension, each spring's bearing capped at `cap` N/m of strip;
     one load case with a column force `force` (downward) at abscissa `column_at`."""
-    n = round(length / spacing)
-    m = kestrane.Model("spatiale")
-    for i in range(n + 1):
-        m.add_node(i * spacing, 0.0, 0.0)
-    m.add_section(sx=WIDTH * THICKNESS, ix=0.01, iy=IY, iz=IY)
-    m.add_material(E_CONCRETE)
-    for i in range(n):
-        m.add_bar(i + 1, i + 2, 1, 1)
-    m.support(n // 2 + 1, "dx dy rx rz")
+    m, n = strip_model(length, spacing)
     for i in range(n + 1):
         tributary = spacing / 2 if i in (0, n) else spacing
         m.elastic_support(i + 1, kz=MODULUS * WIDTH * tributary)
