@@ -35,7 +35,6 @@ struct CapKinematics {
   /// The weights of the bar's mean displacement along the axis, times its length, on the
   /// global DOFs of its two nodes (origin then extremity).
   std::array<double, 12> weights{};
-  std::size_t nodes[2] = {0, 0};
   double length = 0.0;
   /// The bed's modulus along the axis.
   double modulus = 0.0;
@@ -139,17 +138,12 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
   if (c.axis == SoilCapAxis::Mx) throw std::logic_error("axis validated");
   const assembly::BarElement& el = sys.elements[element];
   const double length = el.frame.length;
-  const elements::Mat12 bed = elements::winkler_uniform_stiffness(soil->kfx, soil->kfy, soil->kfz, soil->kmx, length);
   const std::size_t a = static_cast<std::size_t>(c.axis);
   const double modulus = axis_modulus(*soil, c.axis);
-  elements::Vec12 local{};
-  for (std::size_t col = 0; col < 12; ++col) local[col] = (bed(a, col) + bed(a + 6, col)) / modulus;
   CapKinematics k;
   k.bar = c.bar;
   k.component = a;
   k.axis = c.axis;
-  k.nodes[0] = el.node_or;
-  k.nodes[1] = el.node_ex;
   k.length = length;
   k.modulus = modulus;
   k.bed.nodes[0] = el.node_or;
@@ -158,7 +152,9 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
   const auto along = [&](SoilCapAxis axis) { return c.axis == axis ? modulus : 0.0; };
   k.bed.bed = elements::winkler_uniform_stiffness(along(SoilCapAxis::Fx), along(SoilCapAxis::Fy),
                                                   along(SoilCapAxis::Fz), 0.0, length);
-  const elements::Mat3 r = el.frame.rotation();
+  elements::Vec12 local{};
+  for (std::size_t col = 0; col < 12; ++col) local[col] = (k.bed.bed(a, col) + k.bed.bed(a + 6, col)) / modulus;
+  const elements::Mat3& r = k.bed.rotation;
   // u_local = R u_global per block of three, so the global weights are Rᵀ times the local ones.
   for (std::size_t block = 0; block < 4; ++block) {
     for (std::size_t col = 0; col < 3; ++col) {
@@ -176,9 +172,9 @@ nonlinear::SoilLaw cap_law(const PreparedSystem& sys, const BarSoilCap& c, const
   nonlinear::SoilLaw law;
   for (std::size_t end = 0; end < 2; ++end) {
     const std::span<const double> global(k.weights.data() + 6 * end, 6);
-    const std::array<double, 6> framed = nonlinear::to_frame(sys.frames[k.nodes[end]], global);
+    const std::array<double, 6> framed = nonlinear::to_frame(sys.frames[k.bed.nodes[end]], global);
     for (std::size_t dof = 0; dof < 6; ++dof) {
-      const auto eq = sys.dof_map.eq[6 * k.nodes[end] + dof];
+      const auto eq = sys.dof_map.eq[6 * k.bed.nodes[end] + dof];
       if (eq && framed[dof] != 0.0) law.terms.push_back({*eq, framed[dof]});
     }
   }
@@ -205,7 +201,7 @@ struct ConvergedCase {
 double prescribed_share(const CapKinematics& k, const nonlinear::SoilLaw& law, const SingleCaseSolution& linear) {
   double whole = 0.0;
   for (std::size_t end = 0; end < 2; ++end) {
-    for (std::size_t dof = 0; dof < 6; ++dof) whole += k.weights[6 * end + dof] * linear.u_full[6 * k.nodes[end] + dof];
+    for (std::size_t dof = 0; dof < 6; ++dof) whole += k.weights[6 * end + dof] * linear.u_full[6 * k.bed.nodes[end] + dof];
   }
   return whole - law.displacement(std::span<const double>(linear.solution.data(),
                                                           static_cast<std::size_t>(linear.solution.rows())));
