@@ -50,6 +50,12 @@ std::string FireError::message() const {
           return text::format("fire Newton loop: no convergence in {} iterations", e.max_iterations);
         } else if constexpr (std::is_same_v<E, NoForces>) {
           return text::format("kernel returned no forces for fire bar {} (internal)", e.bar);
+        } else if constexpr (std::is_same_v<E, LostStiffness>) {
+          return text::format(
+              "fire bar {} has lost its stiffness at the fire instant of these temperatures: at xi = {}, {} of its {} "
+              "concrete fibres and {} of its {} steel fibres keep a modulus, leaving {:.3e} of its cold stiffness; no "
+              "equilibrium exists, so the member has failed ({})",
+              e.bar, e.xi, e.concrete_stiff, e.concrete, e.steel_stiff, e.steel, e.share, e.cause);
         } else {
           return text::format(
               "fire bar {}: the converged state strains {} fibre {} (xi = {}) to a mechanical strain of {}, beyond "

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fire_prepare.hpp"
+#include "fire_stiffness_loss.hpp"
 #include "fire_strain_limits.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/util/interrupt.hpp"
@@ -216,9 +217,7 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
     std::get<model::Constant>(work.model.sections[work.first_section + k].kind).props = props;
     work.model.materials[work.first_material + k].e = eeq;
     b.det = c.ei_zz * c.ei_yy - c.ei_yz * c.ei_yz;
-    if (c.ei_zz <= 0.0 || c.ei_yy <= 0.0 || !std::isfinite(b.det) || b.det <= 1e-14 * c.ei_zz * c.ei_yy) {
-      return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
-    }
+    if (detail::singular_bending(c)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
     if (tangent) {
       b.free = tangent_resultants(b);
       secant_centroid_shift(b);
@@ -307,7 +306,14 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
       for (BarLoop& b : loops) b.current = b.secant;
       step = iterate(heated, work, loops, false, false, options);
     }
-    if (!step) return std::unexpected(step.error());
+    if (!step) {
+      std::vector<std::vector<double>> moduli;
+      for (const BarLoop& b : loops) moduli.push_back(b.current);
+      if (auto lost = detail::stiffness_loss(model, heated, moduli, step.error(), options.recovery_xi)) {
+        return std::unexpected(FireError{std::move(*lost)});
+      }
+      return std::unexpected(step.error());
+    }
     // F. Converged, or the next moduli become current.
     if (step->converged) {
       if (auto failed = detail::strain_beyond_limits(heated, step->result.bar_states, options.recovery_xi)) {

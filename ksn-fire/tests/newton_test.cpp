@@ -310,8 +310,12 @@ TEST(FireNewton, SmallTensionBelowEpsDeadKeepsTheInitialModulus) {
 
 TEST(FireNewton, FailuresInsideTheLoop) {
   const Heated burnt(1200);
+  // A section burnt through has no stiffness at all: the member has failed at that instant.
   EXPECT_EQ(solve(bar_model(false), {burnt.bar()}).error().message(),
-            "fire bar 1: section integration failed: ES <= 0: every fiber is dead, the neutral fiber is undefined");
+            "fire bar 1 has lost its stiffness at the fire instant of these temperatures: at xi = 0.5, 0 of its 36 "
+            "concrete fibres and 0 of its 0 steel fibres keep a modulus, leaving 0.000e0 of its cold stiffness; no "
+            "equilibrium exists, so the member has failed (fire bar 1: section integration failed: ES <= 0: every "
+            "fiber is dead, the neutral fiber is undefined)");
   const Heated h(300);
   NewtonOptions once;
   once.max_iterations = 1;

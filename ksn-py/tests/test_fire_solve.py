@@ -101,7 +101,10 @@ def test_restrained_bar_with_steel():
         (lambda: (bar_model(), [heated(300, bar=7)]), {}, "fire bar 7 does not exist in the model"),
         (lambda: (bar_model(), [heated(300), heated(300)]), {}, "bar 1 appears twice in the fire set"),
         (lambda: (bar_model(), [heated(1200)]), {},
-         "fire bar 1: section integration failed: ES <= 0: every fiber is dead, the neutral fiber is undefined"),
+         "fire bar 1 has lost its stiffness at the fire instant of these temperatures: at xi = 0.5, 0 of its 36 "
+         "concrete fibres and 0 of its 0 steel fibres keep a modulus, leaving 0.000e0 of its cold stiffness; no "
+         "equilibrium exists, so the member has failed (fire bar 1: section integration failed: ES <= 0: every "
+         "fiber is dead, the neutral fiber is undefined)"),
         (lambda: (bar_model(top="dx"), [heated(300)]), dict(max_iterations=1),
          "fire Newton loop: no convergence in 1 iterations"),
     ],

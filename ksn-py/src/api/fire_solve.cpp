@@ -154,4 +154,16 @@ KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=No
     "0.10 to 0.15 for prestressing steel). The hot laws carry nothing there, so the loop can settle\n"
     "with such fibres dropped out; the fibre has crushed or ruptured and the member has failed at the\n"
     "fire instant of the given temperatures: solving the fields of successive instants in turn, the\n"
-    "first refused one bounds the member's fire resistance. Concrete in tension is cracked, not failed.");
+    "first refused one bounds the member's fire resistance. Concrete in tension is cracked, not failed.\n"
+    "\n"
+    "A member that cannot carry its load at these temperatures has no equilibrium: its hot section\n"
+    "ends with no fibre left stiff, or with a singular bending rigidity, or the frame built on it is no\n"
+    "longer positive-definite. That is refused with `ValueError` \"fire bar B has lost its stiffness at\n"
+    "the fire instant of these temperatures\", naming where the bar is read (`recovery_xi`), how many of\n"
+    "its concrete and steel fibres keep a modulus in the last iterate, the share of its cold axial or\n"
+    "bending stiffness left, and in brackets the failure that showed it. A model singular cold (a\n"
+    "missing support) or fibres on one line keep the kernel's or the section's own text.\n"
+    "\n"
+    "Each heated bar is read at `recovery_xi` only, with one hot section along its length: a moment\n"
+    "peak between the points read (mid-span of a beam cut into an even number of bars) is not\n"
+    "checked, so cut members so that their critical sections are read.");

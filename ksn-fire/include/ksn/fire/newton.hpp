@@ -149,11 +149,31 @@ struct FireError {
     double strain = 0.0;
     double limit = 0.0;
   };
+  /// A heated bar whose stiffness the fire state has taken while the model is sound cold: its
+  /// hot section has no fibre left stiff, or its stiff fibres give no bending rigidity, or the
+  /// frame is no longer positive-definite with it (the bar keeping the smallest share of its
+  /// cold stiffness). No equilibrium exists at the fire instant of these temperatures: the
+  /// member has failed.
+  struct LostStiffness {
+    std::int64_t bar = 0;
+    /// Where the bar's fibre state is read (`recovery_xi`).
+    double xi = 0.0;
+    /// Fibres with a modulus left in the state the failing iteration ran on, and all fibres.
+    std::size_t concrete_stiff = 0;
+    std::size_t concrete = 0;
+    std::size_t steel_stiff = 0;
+    std::size_t steel = 0;
+    /// The smallest of the hot axial and bending rigidities over the cold ones (0 when the hot
+    /// section has none).
+    double share = 0.0;
+    /// The text of the failure that showed the loss.
+    std::string cause;
+  };
 
   using Variant =
       std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection, TemperatureFieldLength,
                    FiberTemperature, RebarTemperature, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
-                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit>;
+                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness>;
   Variant value;
 
   /// The text the user sees.

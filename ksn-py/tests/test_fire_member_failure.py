@@ -1,0 +1,134 @@
+"""A heated member that cannot carry its load at a fire instant is refused as the member's failure
+(no equilibrium: its hot stiffness is gone), naming the bar, where it is read and what its fibres
+keep, with the failure that showed it; a load well below the hot capacity still converges. The
+capacity is the plastic moment of the example beam's heated section, computed in the test from
+the tabulated strength reductions at the fibre and bar temperatures."""
+
+import pathlib
+import re
+
+import numpy as np
+import pytest
+
+import kestrane
+from conftest import load_example
+from test_fire_solve import bar_model, concrete
+
+EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "fire_beam.py"
+
+# Strength reductions over 20, 100, 200, ..., 1200 °C: siliceous concrete, hot-rolled
+# reinforcing steel.
+ROWS = np.array([20.0] + [100.0 * k for k in range(1, 13)])
+K_CONCRETE = np.array([1, 1, 0.95, 0.85, 0.75, 0.6, 0.45, 0.3, 0.15, 0.08, 0.04, 0.01, 0])
+K_STEEL = np.array([1, 1, 1, 1, 1, 0.78, 0.47, 0.23, 0.11, 0.06, 0.04, 0.02, 0])
+FCK, FYK = 30e6, 500e6
+
+
+def beam(minutes):
+    module = load_example(EXAMPLE, "fire_beam_failure")
+    module.FIRE_MINUTES = minutes
+    return module
+
+
+def plastic_moment(module):
+    """Sagging plastic moment of the heated section: the bars at their reduced yield strength
+    balance the hottest-reduced concrete from the top face down."""
+    mesh = kestrane.fire_section_mesh(module.SECTION, module.MESH_SPACING)
+    iso = kestrane.exposure_curve_standard()
+    material = kestrane.fire_material("siliceous", 1.5, 2400.0, 33.0e9, FCK)
+    temps = np.array(kestrane.fire_thermal_history(
+        mesh, material, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0, module.FIRE_MINUTES).final_temps())
+    germs, areas = np.array(mesh.germs()), np.array(mesh.areas())
+    bar_y = np.array([y for y, _ in module.REBAR_POSITIONS])
+    bar_t = np.array([temps[module.nearest_cell(mesh, p)] for p in module.REBAR_POSITIONS])
+    tension = FYK * np.interp(bar_t, ROWS, K_STEEL) * module.BAR_AREA
+    top_down = np.argsort(-germs[:, 0])
+    force = FCK * np.interp(temps[top_down], ROWS, K_CONCRETE) * areas[top_down]
+    y = germs[top_down, 0]
+    full = np.searchsorted(np.cumsum(force), tension.sum())
+    part = (tension.sum() - force[:full].sum()) / force[full]
+    compression = force[:full] @ y[:full] + part * force[full] * y[full]
+    return compression - tension @ bar_y
+
+
+FAILED = re.compile(
+    r"^fire bar (\d+) has lost its stiffness at the fire instant of these temperatures: at xi = 0\.5, (\d+) of its "
+    r"240 concrete fibres and (\d+) of its 3 steel fibres keep a modulus, leaving (\S+) of its cold stiffness; no "
+    r"equilibrium exists, so the member has failed \((.+)\)$")
+CAUSES = (r"fire bar \1: section integration failed: ES <= 0: every fiber is dead, the neutral fiber is undefined",
+          r"fire bar \1: hot bending rigidity is singular",
+          r"linear kernel failed: solve error: matrix not positive-definite .*")
+
+# (fire minutes, uniform load kN/m, carried). A carried load lies at most 0.85 of the load whose
+# mid-span moment w·L²/8 reaches the plastic moment; a refused one at least 1.1 times the load
+# that reaches it where the bars are read, at the middles of the two central bars.
+CASES = [
+    (60.0, 30.0, True),
+    (60.0, 45.0, False),
+    (120.0, 12.0, True),
+    (120.0, 14.0, True),
+    (120.0, 20.0, False),
+    (120.0, 30.0, False),
+    (180.0, 5.0, True),
+    (180.0, 6.4, True),
+    (180.0, 9.0, False),
+    (180.0, 12.0, False),
+]
+
+
+@pytest.mark.parametrize("minutes, load, carried", CASES)
+def test_the_example_beam_carries_below_its_hot_capacity_and_fails_above_it(minutes, load, carried):
+    module = beam(minutes)
+    module.SERVICE_LOAD = load * 1e3
+    span = module.SPAN
+    read = span * (module.BARS // 2 - 0.5) / module.BARS
+    mp = plastic_moment(module)
+    if carried:
+        assert module.SERVICE_LOAD * span**2 / 8 <= 0.85 * mp
+        result, state = module.run()
+        assert result.bar_force_at(state.bar, "Mz", 0.5) == pytest.approx(
+            module.SERVICE_LOAD * read * (span - read) / 2, rel=1e-9)
+        return
+    assert module.SERVICE_LOAD * read * (span - read) / 2 >= 1.1 * mp
+    with pytest.raises(ValueError) as e:
+        module.run()
+    got = FAILED.match(str(e.value))
+    assert got, str(e.value)
+    assert int(got[1]) in (2, 3)
+    assert float(got[4]) < 1e-3
+    assert any(re.fullmatch(cause.replace(r"\1", got[1]), got[5]) for cause in CAUSES), got[5]
+
+
+def test_the_heated_beam_fails_between_its_service_and_its_plastic_load():
+    # At 60 minutes the bars read at their middles carry up to the load whose moment there
+    # reaches the plastic moment: the loop converges a little below it and refuses above it.
+    module = beam(60.0)
+    mp = plastic_moment(module)
+    read = module.SPAN * (module.BARS // 2 - 0.5) / module.BARS
+    limit = mp / (read * (module.SPAN - read) / 2)
+    module.SERVICE_LOAD = 0.95 * limit
+    module.run()
+    module.SERVICE_LOAD = 1.02 * limit
+    with pytest.raises(ValueError, match="has lost its stiffness at the fire instant"):
+        module.run()
+
+
+def test_slips_keep_their_texts():
+    # A bar free to slide is singular cold: the user's model, not the fire, lacks a support.
+    sliding = kestrane.Model("plane")
+    sliding.add_node(0, 0, 0)
+    sliding.add_node(3, 0, 0)
+    sliding.add_section(sx=0.09, ix=1e-3, iy=6.75e-4, iz=6.75e-4)
+    sliding.add_material(30e9)
+    sliding.add_bar(1, 2, 1, 1)
+    sliding.support(1, "dy")
+    sliding.support(2, "dy")
+    sliding.load_case().bar_uniform(1, wy=-1e3)
+    square = [(-0.15, -0.15), (0.15, -0.15), (0.15, 0.15), (-0.15, 0.15)]
+    mesh = kestrane.fire_section_mesh(square, 0.05)
+    with pytest.raises(ValueError, match=r"^linear kernel failed: "):
+        kestrane.fire_solve(sliding, [kestrane.fire_bar(1, mesh, concrete(), [300.0] * len(mesh))])
+    # Fibres drawn on one line across the depth give no bending stiffness even cold.
+    flat = kestrane.fiber_mesh(square, [(0.0, z) for z in (-0.1, 0.0, 0.1)], 0.0)
+    with pytest.raises(ValueError, match=r"^fire bar 1: hot bending rigidity is singular$"):
+        kestrane.fire_solve(bar_model(), [kestrane.fire_bar(1, flat, concrete(), [300.0] * 3)])
