@@ -67,8 +67,11 @@ std::optional<std::size_t> losing_bar(std::span<const PreparedFireBar> bars, std
     if (!k || !geometry_bends(bars[*k])) return std::nullopt;
     return k;
   }
+  // Of the kernel's failures only the solver's verdict on the stiffness (no positive pivot, no
+  // finite or accurate solution) tells of a loss; a backend failure does not.
   const auto* kernel = std::get_if<FireError::Kernel>(&error.value);
-  if (kernel == nullptr || bars.empty() || !std::holds_alternative<analysis::AnalysisError::Solve>(kernel->error.value)) {
+  const auto* solve = kernel ? std::get_if<analysis::AnalysisError::Solve>(&kernel->error.value) : nullptr;
+  if (solve == nullptr || bars.empty() || std::holds_alternative<solver::SolverError::Backend>(solve->error.value)) {
     return std::nullopt;
   }
   std::size_t weakest = 0;

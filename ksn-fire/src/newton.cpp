@@ -257,16 +257,18 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
   return out;
 }
 
-}  // namespace
+// One run of the loop from the unstrained state: its outcome, the number of iterations it ran,
+// whether any ran on tangent moduli, and the moduli the last iteration ran on.
+struct Run {
+  std::expected<FireResult, FireError> outcome = std::unexpected(FireError{FireError::NotConverged{}});
+  std::uint64_t iterations = 0;
+  bool tangents = false;
+  std::vector<std::vector<double>> moduli;
+};
 
-std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
-                                                const NewtonOptions& options) {
-  if (auto ok = detail::check_options(options); !ok) return std::unexpected(ok.error());
-  auto prepared = detail::prepare_fire_bars(model, bars);
-  if (!prepared) return std::unexpected(prepared.error());
-  const std::vector<PreparedFireBar>& heated = *prepared;
+Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heated, const NewtonOptions& options,
+             std::uint64_t max_iterations, bool secant_only) {
   detail::WorkingModel work = detail::working_model(model, heated);
-
   std::vector<BarLoop> loops(heated.size());
   for (std::size_t k = 0; k < heated.size(); ++k) {
     const PreparedFireBar& p = heated[k];
@@ -284,6 +286,12 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
     b.stress.resize(b.fibers.size());
     b.secant.resize(b.fibers.size());
   }
+  Run run;
+  const auto fail = [&](FireError e) {
+    for (const BarLoop& b : loops) run.moduli.push_back(b.current);
+    run.outcome = std::unexpected(std::move(e));
+    return std::move(run);
+  };
 
   // Tangent iterations may only accelerate the secant iteration, whose fixed point is the
   // state sought: on an indeterminate member in bending the tangent steps settle on a state of
@@ -291,12 +299,13 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
   // converges. So the loop runs on secant moduli for good once a tangent step fails (that
   // iteration runs again on the secants of the last state), or once a tangent cycle leaves the
   // residual of the next secant iteration above half that of the secant iteration before it.
-  bool secant_only = false;
   bool tangent_since_secant = false;
   double secant_residual = std::numeric_limits<double>::infinity();
-  for (std::uint64_t it = 1; it <= options.max_iterations; ++it) {
+  for (std::uint64_t it = 1; it <= max_iterations; ++it) {
     poll_interrupt();
+    run.iterations = it;
     const bool tangent = !secant_only && it > 1 && it % options.periode != 0;
+    run.tangents = run.tangents || tangent;
     // D. The kind of the moduli the next iteration runs on.
     bool next_tangent = !secant_only && (it + 1) % options.periode != 0;
     auto step = iterate(heated, work, loops, tangent, next_tangent, options);
@@ -306,22 +315,16 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
       for (BarLoop& b : loops) b.current = b.secant;
       step = iterate(heated, work, loops, false, false, options);
     }
-    if (!step) {
-      std::vector<std::vector<double>> moduli;
-      for (const BarLoop& b : loops) moduli.push_back(b.current);
-      if (auto lost = detail::stiffness_loss(model, heated, moduli, step.error(), options.recovery_xi)) {
-        return std::unexpected(FireError{std::move(*lost)});
-      }
-      return std::unexpected(step.error());
-    }
+    if (!step) return fail(step.error());
     // F. Converged, or the next moduli become current.
     if (step->converged) {
       if (auto failed = detail::strain_beyond_limits(heated, step->result.bar_states, options.recovery_xi)) {
-        return std::unexpected(FireError{*failed});
+        return fail(FireError{*failed});
       }
       step->result.case_results.non_superposable = true;
       step->result.iterations = it;
-      return std::move(step->result);
+      run.outcome = std::move(step->result);
+      return run;
     }
     if (tangent) {
       tangent_since_secant = true;
@@ -335,7 +338,38 @@ std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::
     }
     for (BarLoop& b : loops) b.current.swap(b.next);
   }
-  return std::unexpected(FireError{FireError::NotConverged{options.max_iterations}});
+  return fail(FireError{FireError::NotConverged{options.max_iterations}});
+}
+
+}  // namespace
+
+std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
+                                                const NewtonOptions& options) {
+  if (auto ok = detail::check_options(options); !ok) return std::unexpected(ok.error());
+  auto prepared = detail::prepare_fire_bars(model, bars);
+  if (!prepared) return std::unexpected(prepared.error());
+  const std::vector<PreparedFireBar>& heated = *prepared;
+
+  Run run = run_loop(model, heated, options, options.max_iterations, false);
+  if (run.outcome) return std::move(run.outcome);
+  auto lost = detail::stiffness_loss(model, heated, run.moduli, run.outcome.error(), options.recovery_xi);
+  if (!lost) return std::unexpected(run.outcome.error());
+  // Tangent steps can overshoot into a state that has lost its stiffness though an equilibrium
+  // exists. The secant iteration from the unstrained state approaches the first equilibrium
+  // without overshooting it, so the loss is told as the member's failure only once that path,
+  // within what is left of the iteration cap, meets it too.
+  if (run.tangents) {
+    const std::uint64_t used = run.iterations;
+    if (used >= options.max_iterations) return std::unexpected(FireError{FireError::NotConverged{options.max_iterations}});
+    run = run_loop(model, heated, options, options.max_iterations - used, true);
+    if (run.outcome) {
+      run.outcome->iterations += used;
+      return std::move(run.outcome);
+    }
+    lost = detail::stiffness_loss(model, heated, run.moduli, run.outcome.error(), options.recovery_xi);
+    if (!lost) return std::unexpected(run.outcome.error());
+  }
+  return std::unexpected(FireError{std::move(*lost)});
 }
 
 }  // namespace ksn::fire

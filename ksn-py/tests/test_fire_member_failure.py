@@ -6,6 +6,7 @@ the tabulated strength reductions at the fibre and bar temperatures."""
 
 import pathlib
 import re
+import types
 
 import numpy as np
 import pytest
@@ -111,6 +112,23 @@ def test_the_heated_beam_fails_between_its_service_and_its_plastic_load():
     module.SERVICE_LOAD = 1.02 * limit
     with pytest.raises(ValueError, match="has lost its stiffness at the fire instant"):
         module.run()
+
+
+def test_a_tangent_overshoot_is_not_told_as_failure():
+    # At 120 minutes 17.2 kN/m lies within the beam's hot capacity (18.0 kN/m where the bars are
+    # read), but tangent steps alone overshoot it into a state without stiffness; the secant
+    # path from the unstrained state then finds the equilibrium the statics demand.
+    module = beam(120.0)
+    module.SERVICE_LOAD = 17.2e3
+    read = module.SPAN * (module.BARS // 2 - 0.5) / module.BARS
+    assert module.SERVICE_LOAD * read * (module.SPAN - read) / 2 <= 0.96 * plastic_moment(module)
+    options = kestrane.newton_options(periode=10**9, max_iterations=2000)
+    module.kestrane = types.SimpleNamespace(
+        **{**vars(kestrane), "fire_solve": lambda model, bars: kestrane.fire_solve(model, bars, options)})
+    result, state = module.run()
+    moment = module.SERVICE_LOAD * read * (module.SPAN - read) / 2
+    assert result.bar_force_at(state.bar, "Mz", 0.5) == pytest.approx(moment, rel=1e-9)
+    assert state.mz == pytest.approx(-moment, rel=1e-6)
 
 
 def test_slips_keep_their_texts():

@@ -53,7 +53,9 @@ constexpr Member members[] = {
         "Internal force `comp` (\"N\", \"Ty\", \"Tz\", \"Mx\", \"My\", \"Mz\") of bar `bar` at relative abscissa `xi`."),
     method<"FireResult.bar_state(bar)", bar_state>("The converged state of fire bar `bar` (a `FireBarState`)."),
     property<"FireResult.num_bars", num_bars>("Number of fire-bar states."),
-    property<"FireResult.iterations", iterations>("Global iterations run."),
+    property<"FireResult.iterations", iterations>(
+        "Global iterations run (a tangent run that lost its stiffness and the secant run after it\n"
+        "count together)."),
 };
 
 }  // namespace

@@ -79,6 +79,8 @@ struct FireResult {
   /// The converged iteration's solve of the single load case, flagged non-superposable.
   analysis::CaseResults case_results;
   std::vector<FireBarState> bar_states;
+  /// Iterations run, within `max_iterations`: those of a run whose tangent steps lost the
+  /// stiffness, then those of the secant run that found the equilibrium.
   std::uint64_t iterations = 0;
 };
 
@@ -182,7 +184,9 @@ struct FireError {
 
 /// Solves the model's single load case with its heated bars at their fibre temperatures. The
 /// model and the bars are only read; every iteration runs the whole linear static pipeline on
-/// a private working copy.
+/// a private working copy. A run whose tangent steps end in a state without stiffness is run
+/// again on secant moduli from the unstrained state, with the iterations left: only a loss met
+/// there too is the member's failure (`LostStiffness`).
 std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
                                                 const NewtonOptions& options);
 
