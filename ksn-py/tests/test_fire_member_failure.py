@@ -100,9 +100,9 @@ def test_the_example_beam_carries_below_its_hot_capacity_and_fails_above_it(minu
     assert any(re.fullmatch(cause.replace(r"\1", got[1]), got[5]) for cause in CAUSES), got[5]
 
 
-def test_the_heated_beam_fails_between_its_service_and_its_plastic_load():
-    # At 60 minutes the bars read at their middles carry up to the load whose moment there
-    # reaches the plastic moment: the loop converges a little below it and refuses above it.
+def test_the_heated_beam_converges_close_below_its_plastic_load_and_fails_just_above():
+    # At 60 minutes the bars read at their middles carry up to about the load whose moment
+    # there reaches the plastic moment: the loop converges at 95 % of it and refuses at 102 %.
     module = beam(60.0)
     mp = plastic_moment(module)
     read = module.SPAN * (module.BARS // 2 - 0.5) / module.BARS
