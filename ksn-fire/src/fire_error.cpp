@@ -56,6 +56,14 @@ std::string FireError::message() const {
               "concrete fibres and {} of its {} steel fibres keep a modulus, leaving {:.3e} of its cold stiffness; no "
               "equilibrium exists, so the member has failed ({})",
               e.bar, e.xi, e.concrete_stiff, e.concrete, e.steel_stiff, e.steel, e.share, e.cause);
+        } else if constexpr (std::is_same_v<E, SectionCapacity>) {
+          return text::format(
+              "fire bar {}: at xi = {} the converged state puts N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m on "
+              "the hot section, which no state within its fibres' admissible strains carries (on the way to them "
+              "from the forces at xi = {} it carries at most N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m): the "
+              "section has failed, so the member has failed at the fire instant of these temperatures",
+              e.bar, e.xi, e.forces[0], e.forces[1], e.forces[2], e.from_xi, e.carried[0], e.carried[1],
+              e.carried[2]);
         } else {
           return text::format(
               "fire bar {}: the converged state strains {} fibre {} (xi = {}) to a mechanical strain of {}, beyond "

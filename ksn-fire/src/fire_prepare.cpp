@@ -23,6 +23,36 @@ std::int64_t next_id(const List& list) {
 
 }  // namespace
 
+FibreState fibre_state(const PreparedFireBar& p, std::size_t f, double mechanical, double eps_dead) {
+  if (f >= p.concrete_count()) {
+    const fiber::SteelFireLaw& law = p.rebar_laws[f - p.concrete_count()];
+    return {law.stress(mechanical), law.secant(mechanical), std::max(law.tangent(mechanical), 0.0)};
+  }
+  // A mechanical strain up to eps_dead counts as none: the fibre keeps its initial modulus.
+  const double e = mechanical > eps_dead ? mechanical : std::min(mechanical, 0.0);
+  if (e > 0.0) return {};
+  const double fc = p.fiber_fc[f];
+  const double e1 = p.fiber_eps_c1[f];
+  const double eu = p.fiber_eps_cu1[f];
+  const double s = -e;
+  if (s <= e1) {
+    const double u3 = (s / e1) * (s / e1) * (s / e1);
+    const double secant = 3.0 * fc / (e1 * (2.0 + u3));
+    return {secant * e, secant, 6.0 * fc * (1.0 - u3) / (e1 * (2.0 + u3) * (2.0 + u3))};
+  }
+  if (s <= eu) {
+    const double stress = -fc * (eu - s) / (eu - e1);
+    return {stress, stress / e, 0.0};
+  }
+  return {};
+}
+
+std::pair<double, double> admissible_strains(const PreparedFireBar& p, std::size_t f) {
+  if (f < p.concrete_count()) return {-p.fiber_eps_cu1[f], std::numeric_limits<double>::infinity()};
+  const double eps_u = p.rebar_laws[f - p.concrete_count()].eps_u;
+  return {-eps_u, eps_u};
+}
+
 std::expected<void, FireError> check_options(const NewtonOptions& o) {
   const auto positive = [](double x) { return std::isfinite(x) && x > 0.0; };
   if (o.periode == 0) return bad("periode must be >= 1");

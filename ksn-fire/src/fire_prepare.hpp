@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ksn/fire/newton.hpp"
@@ -27,6 +28,21 @@ struct PreparedFireBar {
   std::size_t concrete_count() const { return fiber_y.size(); }
   std::size_t fiber_count() const { return fiber_y.size() + rebar_y.size(); }
 };
+
+/// A fibre's stress, secant modulus and tangent (0 on a descending branch) at a mechanical strain.
+struct FibreState {
+  double stress = 0.0;
+  double secant = 0.0;
+  double tangent = 0.0;
+};
+
+/// Fibre `f` of the bar (concrete in mesh order, then steel) at the mechanical strain
+/// `mechanical`; a concrete strain up to `eps_dead` counts as none.
+FibreState fibre_state(const PreparedFireBar& p, std::size_t f, double mechanical, double eps_dead);
+
+/// The mechanical strains fibre `f` of the bar may reach: concrete down to −εcu1(θ) (its
+/// tension is cracked, not failed), steel within ±εu(θ). Beyond them its law carries nothing.
+std::pair<double, double> admissible_strains(const PreparedFireBar& p, std::size_t f);
 
 std::expected<void, FireError> check_options(const NewtonOptions& o);
 

@@ -3,8 +3,6 @@
 // crushed or ruptured them and is the member's failure, not an answer.
 #include "fire_strain_limits.hpp"
 
-#include <limits>
-
 #include "ksn/fiber/strain_limits.hpp"
 
 namespace ksn::fire::detail {
@@ -16,18 +14,18 @@ std::optional<FireError::StrainLimit> strain_beyond_limits(std::span<const Prepa
     bool steel = false;
     std::size_t fiber = 0;
   };
-  constexpr double unbounded = std::numeric_limits<double>::infinity();
   fiber::FurthestBeyondLimits<Where> furthest;
   for (std::size_t k = 0; k < bars.size(); ++k) {
     const PreparedFireBar& p = bars[k];
     const FireBarState& s = states[k];
-    // Concrete in tension is dead (cracked), not failed: only its crushing strain bounds it.
-    for (std::size_t j = 0; j < p.concrete_count(); ++j) {
-      furthest.offer({p.bar, false, j}, s.fiber_strain[j] - p.fiber_eps_th[j], -p.fiber_eps_cu1[j], unbounded);
+    const std::size_t nc = p.concrete_count();
+    for (std::size_t j = 0; j < nc; ++j) {
+      const auto [lo, hi] = admissible_strains(p, j);
+      furthest.offer({p.bar, false, j}, s.fiber_strain[j] - p.fiber_eps_th[j], lo, hi);
     }
     for (std::size_t r = 0; r < p.rebar_laws.size(); ++r) {
-      const double eps_u = p.rebar_laws[r].eps_u;
-      furthest.offer({p.bar, true, r}, s.steel_strain[r] - p.rebar_eps_th[r], -eps_u, eps_u);
+      const auto [lo, hi] = admissible_strains(p, nc + r);
+      furthest.offer({p.bar, true, r}, s.steel_strain[r] - p.rebar_eps_th[r], lo, hi);
     }
   }
   const auto& worst = furthest.worst();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fire_prepare.hpp"
+#include "fire_section_capacity.hpp"
 #include "fire_stiffness_loss.hpp"
 #include "fire_strain_limits.hpp"
 #include "ksn/analysis/static_solve.hpp"
@@ -49,32 +50,6 @@ struct BarLoop {
   double last_n = 0.0;
   double det = 0.0;
 };
-
-struct FibreState {
-  double stress = 0.0;
-  double secant = 0.0;
-  double tangent = 0.0;
-};
-
-FibreState concrete_state(const PreparedFireBar& p, std::size_t j, double mechanical, double eps_dead) {
-  // A mechanical strain up to eps_dead counts as none: the fibre keeps its initial modulus.
-  const double e = mechanical > eps_dead ? mechanical : std::min(mechanical, 0.0);
-  if (e > 0.0) return {};
-  const double fc = p.fiber_fc[j];
-  const double e1 = p.fiber_eps_c1[j];
-  const double eu = p.fiber_eps_cu1[j];
-  const double s = -e;
-  if (s <= e1) {
-    const double u3 = (s / e1) * (s / e1) * (s / e1);
-    const double secant = 3.0 * fc / (e1 * (2.0 + u3));
-    return {secant * e, secant, 6.0 * fc * (1.0 - u3) / (e1 * (2.0 + u3) * (2.0 + u3))};
-  }
-  if (s <= eu) {
-    const double stress = -fc * (eu - s) / (eu - e1);
-    return {stress, stress / e, 0.0};
-  }
-  return {};
-}
 
 // The tangent section's centroid moved to the secant-weighted centroid of the last state: the
 // point a secant iteration takes moments about, so that tangent steps head for the state the
@@ -137,13 +112,7 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
     const double dz = fib.z - c.zc;
     const double eps = st.eps_xx + st.theta_z * dy + st.theta_y * dz;
     const double mech = eps - fib.eps_th;
-    FibreState s;
-    if (f < nc) {
-      s = concrete_state(p, f, mech, o.eps_dead);
-    } else {
-      const fiber::SteelFireLaw& law = p.rebar_laws[f - nc];
-      s = {law.stress(mech), law.secant(mech), std::max(law.tangent(mech), 0.0)};
-    }
+    const detail::FibreState s = detail::fibre_state(p, f, mech, o.eps_dead);
     b.next[f] = next_tangent ? s.tangent : s.secant;
     b.strain[f] = eps;
     b.stress[f] = s.stress;
@@ -320,6 +289,10 @@ Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heat
     if (step->converged) {
       if (auto failed = detail::strain_beyond_limits(heated, step->result.bar_states, options.recovery_xi)) {
         return fail(FireError{*failed});
+      }
+      if (auto beyond = detail::forces_beyond_sections(heated, step->result.bar_states, step->result.case_results,
+                                                       options)) {
+        return fail(FireError{*beyond});
       }
       step->result.case_results.non_superposable = true;
       step->result.iterations = it;

@@ -164,8 +164,9 @@ TEST(FireNewton, LoadedColumnConvergesWithDefaultOptions) {
 }
 
 // A horizontal RC beam of four bars of kL/2 along x, with `near` blocked at node 1 and `far`
-// at its last node, under a downward line load; every bar heated from below (700 °C at the
-// soffit, 100 °C on top) with four corner bars of steel at their own temperature.
+// at its last node, under a downward line load; every bar heated from below (by `gradient`
+// °C/m, 500 °C at the soffit by default, 20 °C on top) with four corner bars of steel at their
+// own temperature.
 constexpr std::array<bool, 6> kClamped{true, true, true, true, true, true};
 constexpr std::array<bool, 6> kPinned{true, true, false, false, false, false};
 constexpr std::array<bool, 6> kRoller{false, true, false, false, false, false};
@@ -173,7 +174,7 @@ constexpr std::array<bool, 6> kRoller{false, true, false, false, false, false};
 struct HeatedBeam {
   model::Model m;
   Heated h{0.0};
-  HeatedBeam(std::array<bool, 6> near, std::array<bool, 6> far, double w) {
+  HeatedBeam(std::array<bool, 6> near, std::array<bool, 6> far, double w, double gradient = 1600) {
     constexpr int kBars = 4;
     m.option = model::AnalysisOption::Plane;
     for (int n = 0; n <= kBars; ++n) m.nodes.push_back({n + 1, {n * kL / 2, 0, 0}});
@@ -185,7 +186,7 @@ struct HeatedBeam {
     }
     m.supports.push_back({1, near, model::Rigid{}, std::nullopt});
     m.supports.push_back({kBars + 1, far, model::Rigid{}, std::nullopt});
-    const auto soffit = [](double y) { return 20 + 1600 * (kB / 2 - y); };
+    const auto soffit = [&](double y) { return 20 + gradient * (kB / 2 - y); };
     for (std::size_t j = 0; j < h.temps.size(); ++j) h.temps[j] = soffit(h.mesh.germs[j].y);
     const auto steel = ksn::fiber::SteelFireMaterial{200e9, 500e6, 0.15, 0.20,
                                                      ksn::fiber::SteelFireKind::Reinforcing, 0, false, false};
@@ -201,9 +202,9 @@ struct HeatedBeam {
 };
 
 // Indeterminate beams in bending: the default loop reaches the state of the pure secant
-// iteration. The tangent steps of the propped cantilever lose their bending rigidity, those of
-// the fixed-fixed beam settle where the next secant iteration finds the same residual each
-// cycle; both then go on with secant moduli.
+// iteration, its tangent steps left for secant moduli when they do not help. The soffit is
+// heated 120 °C above the top, mildly enough that the clamped ends carry the moments that
+// restrain the beam's thermal bowing.
 TEST(FireNewton, IndeterminateBeamsConvergeWithDefaultOptions) {
   struct Case {
     const char* name;
@@ -212,7 +213,7 @@ TEST(FireNewton, IndeterminateBeamsConvergeWithDefaultOptions) {
   for (const Case& c : {Case{"propped cantilever", kRoller}, Case{"fixed-fixed", kClamped}}) {
     SCOPED_TRACE(c.name);
     const double w = 5e3;
-    const HeatedBeam beam(kClamped, c.far, w);
+    const HeatedBeam beam(kClamped, c.far, w, 400);
     const auto def = solve(beam.m, beam.bars());
     ASSERT_TRUE(def) << def.error().message();
     NewtonOptions secant;
@@ -276,7 +277,7 @@ TEST(FireNewton, FibresStretchedPastEpsDeadAreDead) {
   }
   const double squash = kB * kB * 0.6 * 30e6;
   model::Model m = bar_model(true);
-  m.load_cases[0].loads.push_back(model::Nodal{2, 0.03 * squash, -0.2 * squash, 0, 0, 0, 0});
+  m.load_cases[0].loads.push_back(model::Nodal{2, 0.02 * squash, -0.2 * squash, 0, 0, 0, 0});
   NewtonOptions secant;
   secant.periode = 1;
   const auto r = solve(m, {h.bar()}, secant);
@@ -292,6 +293,45 @@ TEST(FireNewton, FibresStretchedPastEpsDeadAreDead) {
     }
   }
   EXPECT_GT(dead, 0u);
+}
+
+// A cantilever column read at its middle carries half its base moment there: the loop settles
+// with a base moment past the hot section's plastic bound, which the check at the bar's ends
+// refuses. The bound at 500 °C: concrete at 0.6·fck in a block balancing the axial load, the
+// bars at 0.78·fyk pulling and pushing as a couple.
+TEST(FireNewton, ColumnBaseHeldToItsHotSection) {
+  Heated h(500);
+  const auto steel = ksn::fiber::SteelFireMaterial{200e9, 500e6, 0.15, 0.20,
+                                                   ksn::fiber::SteelFireKind::Reinforcing, 0, false, false};
+  constexpr double kBarArea = 5e-4;
+  for (const double y : {-0.1, 0.1}) {
+    for (const double z : {-0.1, 0.1}) h.rebar.push_back({y, z, kBarArea, 500, steel});
+  }
+  const double squash = kB * kB * 0.6 * 30e6;
+  const double axial = 0.2 * squash;
+  const double block = axial / (kB * 0.6 * 30e6);
+  const double plastic = 4 * kBarArea * 0.78 * 500e6 * 0.1 + axial * (kB - block) / 2;
+  for (const double share : {0.8, 1.05}) {
+    SCOPED_TRACE(share);
+    const double lateral = share * plastic / kL;
+    model::Model m = bar_model(true);
+    m.load_cases[0].loads.push_back(model::Nodal{2, lateral, -axial, 0, 0, 0, 0});
+    const auto r = solve(m, {h.bar()});
+    if (share < 1.0) {
+      ASSERT_TRUE(r) << r.error().message();
+      continue;
+    }
+    ASSERT_FALSE(r);
+    const auto* e = std::get_if<FireError::SectionCapacity>(&r.error().value);
+    ASSERT_NE(e, nullptr) << r.error().message();
+    EXPECT_EQ(e->bar, 1);
+    EXPECT_EQ(e->xi, 0.0);
+    EXPECT_NEAR(e->forces[0], -axial, 1e-6 * axial);
+    EXPECT_NEAR(std::abs(e->forces[2]), lateral * kL, 1e-6 * lateral * kL);
+    EXPECT_NEAR(e->carried[0], -axial, 1e-6 * axial);
+    EXPECT_GT(std::abs(e->carried[2]), 0.8 * plastic);
+    EXPECT_LE(std::abs(e->carried[2]), plastic);
+  }
 }
 
 TEST(FireNewton, SmallTensionBelowEpsDeadKeepsTheInitialModulus) {

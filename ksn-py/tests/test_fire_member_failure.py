@@ -100,35 +100,76 @@ def test_the_example_beam_carries_below_its_hot_capacity_and_fails_above_it(minu
     assert any(re.fullmatch(cause.replace(r"\1", got[1]), got[5]) for cause in CAUSES), got[5]
 
 
-def test_the_heated_beam_converges_close_below_its_plastic_load_and_fails_just_above():
-    # At 60 minutes the bars read at their middles carry up to about the load whose moment
-    # there reaches the plastic moment: the loop converges at 95 % of it and refuses at 102 %.
-    module = beam(60.0)
+BEYOND_SECTION = re.compile(
+    r"^fire bar (\d+): at xi = (\S+) the converged state puts N = (\S+) N, My = (\S+) N·m, Mz = (\S+) N·m on the hot "
+    r"section, which no state within its fibres' admissible strains carries \(on the way to them from the forces at "
+    r"xi = 0\.5 it carries at most N = (\S+) N, My = (\S+) N·m, Mz = (\S+) N·m\): the section has failed, so the "
+    r"member has failed at the fire instant of these temperatures$")
+
+# (fire minutes, uniform load kN/m or None, share of the plastic load 8·Mp/L², carried). The bars
+# are read at their middles, short of mid-span, where the loop settles up to 6 % above the plastic
+# load; the section there must carry w·L²/8. No state carries more than the plastic moment, and
+# the hot laws' admissible strains leave the section a little less.
+NEAR_CAPACITY = [
+    (60.0, None, 0.95, True),
+    (60.0, None, 1.0, False),
+    (60.0, 38.0, None, False),
+    (120.0, None, 0.95, True),
+    (120.0, None, 0.99, True),
+    (120.0, 17.0, None, False),
+    (180.0, None, 0.95, True),
+    (180.0, None, 0.99, True),
+    (180.0, None, 1.0, False),
+    (180.0, 8.0, None, False),
+    (180.0, 8.1, None, False),
+]
+
+
+@pytest.mark.parametrize("minutes, load, share, carried", NEAR_CAPACITY)
+def test_the_heated_beam_carries_its_mid_span_moment_up_to_its_hot_capacity(minutes, load, share, carried):
+    module = beam(minutes)
     mp = plastic_moment(module)
-    read = module.SPAN * (module.BARS // 2 - 0.5) / module.BARS
-    limit = mp / (read * (module.SPAN - read) / 2)
-    module.SERVICE_LOAD = 0.95 * limit
-    module.run()
-    module.SERVICE_LOAD = 1.02 * limit
-    with pytest.raises(ValueError, match="has lost its stiffness at the fire instant"):
+    span = module.SPAN
+    module.SERVICE_LOAD = load * 1e3 if load else share * 8 * mp / span**2
+    peak = module.SERVICE_LOAD * span**2 / 8
+    if carried:
+        result, _ = module.run()
+        assert result.bar_force_at(module.BARS // 2, "Mz", 1.0) == pytest.approx(peak, rel=1e-9)
+        return
+    assert peak >= mp
+    with pytest.raises(ValueError) as e:
         module.run()
+    got = BEYOND_SECTION.match(str(e.value))
+    assert got, str(e.value)
+    # The mid-span node: the end of the bar before it or the start of the one after it.
+    assert (int(got[1]), float(got[2])) in ((module.BARS // 2, 1.0), (module.BARS // 2 + 1, 0.0))
+    assert float(got[5]) == pytest.approx(peak, rel=1e-4)
+    read = span * (module.BARS // 2 - 0.5) / module.BARS
+    assert module.SERVICE_LOAD * read * (span - read) / 2 < float(got[8]) < mp
+    assert abs(float(got[3])) < 1e-6 * peak and abs(float(got[6])) < 1e-6 * peak
+
+
+def with_options(module, **options):
+    opts = kestrane.newton_options(**options)
+    module.kestrane = types.SimpleNamespace(
+        **{**vars(kestrane), "fire_solve": lambda model, bars: kestrane.fire_solve(model, bars, opts)})
+    return module
 
 
 def test_a_tangent_overshoot_is_not_told_as_failure():
-    # At 120 minutes 17.2 kN/m lies within the beam's hot capacity (18.0 kN/m where the bars are
-    # read), but tangent steps alone overshoot it into a state without stiffness; the secant
-    # path from the unstrained state then finds the equilibrium the statics demand.
-    module = beam(120.0)
-    module.SERVICE_LOAD = 17.2e3
+    # At 60 minutes 98 % of the plastic load lies within the beam's hot capacity, but tangent
+    # steps alone overshoot it into a state without stiffness; the secant path from the
+    # unstrained state then finds the equilibrium the statics demand, after the iterations the
+    # tangent run spent.
+    module = beam(60.0)
+    module.SERVICE_LOAD = 0.98 * 8 * plastic_moment(module) / module.SPAN**2
     read = module.SPAN * (module.BARS // 2 - 0.5) / module.BARS
-    assert module.SERVICE_LOAD * read * (module.SPAN - read) / 2 <= 0.96 * plastic_moment(module)
-    options = kestrane.newton_options(periode=10**9, max_iterations=2000)
-    module.kestrane = types.SimpleNamespace(
-        **{**vars(kestrane), "fire_solve": lambda model, bars: kestrane.fire_solve(model, bars, options)})
-    result, state = module.run()
+    result, state = with_options(module, periode=10**9, max_iterations=2000).run()
     moment = module.SERVICE_LOAD * read * (module.SPAN - read) / 2
     assert result.bar_force_at(state.bar, "Mz", 0.5) == pytest.approx(moment, rel=1e-9)
     assert state.mz == pytest.approx(-moment, rel=1e-6)
+    secant, _ = with_options(module, periode=1, max_iterations=2000).run()
+    assert result.iterations > secant.iterations
 
 
 def test_slips_keep_their_texts():

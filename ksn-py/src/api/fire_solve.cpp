@@ -169,6 +169,15 @@ KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=No
     "line keep the kernel's or the section's own text. Within a few per cent of the capacity the\n"
     "secant path crawls and the refusal can be \"no convergence\" instead: raise `max_iterations`.\n"
     "\n"
-    "Each heated bar is read at `recovery_xi` only, with one hot section along its length: a moment\n"
-    "peak between the points read (mid-span of a beam cut into an even number of bars) is not\n"
-    "checked, so cut members so that their critical sections are read.");
+    "Each heated bar is read at `recovery_xi` only, with one hot section along its length, so the\n"
+    "frame settles whatever the forces elsewhere along the bar. The converged state is therefore held\n"
+    "against each heated bar's hot section, with the same laws and temperatures, at both its ends and\n"
+    "wherever its bending moments peak under its span loads (where its shears change sign): forces\n"
+    "there that no strain plane carries with every fibre within its admissible strains are refused\n"
+    "with `ValueError` \"fire bar B: at xi = X the converged state puts N = ..., My = ..., Mz = ... on\n"
+    "the hot section\", naming the most of them the section carries on the way to them from the\n"
+    "forces where the bar is read. A beam cut at its mid-span node is thus held to its hot capacity\n"
+    "there. The frame keeps one hot stiffness per bar and cannot redistribute moments: where an end\n"
+    "restrains the member (a clamped or propped end resisting its thermal bowing or expansion), the\n"
+    "restraint forces of the converged state can pass what the end section carries and the state is\n"
+    "refused, though a yielding end would shed them: there the refusal is on the safe side.");

@@ -3,6 +3,7 @@
 // with hot equivalent sections until moduli and forces settle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -172,10 +173,26 @@ struct FireError {
     std::string cause;
   };
 
+  /// A converged state whose forces at a point of a heated bar (an end, or where its bending
+  /// moments peak under its span loads) no strain plane of its hot section carries with every
+  /// fibre within its hot law's admissible strains. The frame reads each bar's stiffness at
+  /// `recovery_xi` only and settles whatever the forces elsewhere: the section there has failed,
+  /// and with it the member, at the fire instant of these temperatures.
+  struct SectionCapacity {
+    std::int64_t bar = 0;
+    /// Where along the bar the forces lie beyond the section.
+    double xi = 0.0;
+    /// N, My, Mz there, and the most of them the section carries on the straight way towards
+    /// them from the forces where the bar is read (`recovery_xi`, `from_xi`).
+    std::array<double, 3> forces{};
+    std::array<double, 3> carried{};
+    double from_xi = 0.0;
+  };
+
   using Variant =
       std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection, TemperatureFieldLength,
                    FiberTemperature, RebarTemperature, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
-                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness>;
+                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness, SectionCapacity>;
   Variant value;
 
   /// The text the user sees.
@@ -186,7 +203,10 @@ struct FireError {
 /// model and the bars are only read; every iteration runs the whole linear static pipeline on
 /// a private working copy. A run whose tangent steps end in a state without stiffness is run
 /// again on secant moduli from the unstrained state, with the iterations left: only a loss met
-/// there too is the member's failure (`LostStiffness`).
+/// there too is the member's failure (`LostStiffness`). A converged state is refused as the
+/// member's failure when a fibre at `recovery_xi` passes its admissible strain (`StrainLimit`) or
+/// when a heated bar's forces at its ends or moment peaks lie beyond its hot section
+/// (`SectionCapacity`).
 std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
                                                 const NewtonOptions& options);
 

@@ -1,0 +1,251 @@
+// The loop gives each heated bar the stiffness of its section at one abscissa, so the frame
+// settles whatever the forces elsewhere along the bar: a beam cut at its mid-span node reads
+// its bars short of the peak moment and converges above its hot capacity. Each bar's section is
+// therefore solved again, with the same hot laws and temperatures, for the forces at its ends
+// and where its moments peak; forces no admissible state carries are the member's failure.
+#include "fire_section_capacity.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "ksn/fiber/linalg.hpp"
+
+namespace ksn::fire::detail {
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<double, 9>;
+
+// A resolved state meets its forces within this share of their scale, or as closely as the
+// loop's own state met its forces.
+constexpr double kTolerance = 1e-9;
+constexpr std::size_t kNewtonSteps = 60;
+constexpr std::size_t kBacktracks = 30;
+// The continuation towards forces a direct solve misses: steps of the way down to this share
+// of it, and at most this many solves.
+constexpr double kShortestStep = 1.0 / 1024.0;
+constexpr std::size_t kContinuationSolves = 64;
+// Shear samples along a bar between which a change of sign marks a moment peak.
+constexpr int kShearSamples = 32;
+
+// One bar's hot section, its strain planes (ε, dε/dy, dε/dz) and resultants (N, Σσ·A·dy,
+// Σσ·A·dz) about the point its converged state was read about.
+struct HotSection {
+  const PreparedFireBar& p;
+  double yc = 0.0;
+  double zc = 0.0;
+  double eps_dead = 0.0;
+  /// The rigidities at the fibres' initial moduli: the step when the tangent is singular.
+  std::optional<fiber::Lu3> initial;
+  /// The smallest scale of each resultant: that of a strain of 1e-3 at the initial moduli.
+  Vec3 floor{};
+  /// The misfit of each resultant the loop accepted in the converged state: a state carries
+  /// forces it meets as closely (a section on its plateaus meets them no closer).
+  Vec3 accepted{};
+};
+
+struct Fibre {
+  double y, z, area, eps_th;
+};
+
+Fibre fibre(const PreparedFireBar& p, std::size_t f) {
+  const std::size_t nc = p.concrete_count();
+  if (f < nc) return {p.fiber_y[f], p.fiber_z[f], p.fiber_area[f], p.fiber_eps_th[f]};
+  const std::size_t r = f - nc;
+  return {p.rebar_y[r], p.rebar_z[r], p.rebar_area[r], p.rebar_eps_th[r]};
+}
+
+HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, double n, const NewtonOptions& o) {
+  HotSection s{p, state.section.yc, state.section.zc, o.eps_dead, std::nullopt, {}, {}};
+  Mat3 k{};
+  double s_eps = 1e-12, ly = 1e-12, lz = 1e-12;
+  for (std::size_t f = 0; f < p.fiber_count(); ++f) {
+    const Fibre b = fibre(p, f);
+    const std::size_t nc = p.concrete_count();
+    const double eps = f < nc ? state.fiber_strain[f] : state.steel_strain[f - nc];
+    s_eps = std::max({s_eps, std::abs(eps), std::abs(b.eps_th)});
+    ly = std::max(ly, std::abs(b.y - s.yc));
+    lz = std::max(lz, std::abs(b.z - s.zc));
+    const double e0 = f < p.concrete_count() ? 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f]
+                                             : p.rebar_laws[f - p.concrete_count()].e;
+    const Vec3 g{1.0, b.y - s.yc, b.z - s.zc};
+    for (std::size_t i = 0; i < 3; ++i) {
+      s.floor[i] += 1e-3 * e0 * b.area * std::abs(g[i]);
+      for (std::size_t j = 0; j < 3; ++j) k[i * 3 + j] += e0 * b.area * g[i] * g[j];
+    }
+  }
+  s.initial = fiber::lu_factor<3>(k);
+  const double tol = o.tol_force * (s_eps * state.section.es + std::abs(n) + std::abs(state.n));
+  s.accepted = {tol, tol * ly, tol * lz};
+  return s;
+}
+
+struct Response {
+  Vec3 resultants{};
+  Mat3 tangent{};
+  bool admissible = true;
+};
+
+Response respond(const HotSection& s, const Vec3& plane) {
+  Response out;
+  for (std::size_t f = 0; f < s.p.fiber_count(); ++f) {
+    const Fibre b = fibre(s.p, f);
+    const Vec3 g{1.0, b.y - s.yc, b.z - s.zc};
+    const double mechanical = plane[0] + plane[1] * g[1] + plane[2] * g[2] - b.eps_th;
+    const auto [lo, hi] = admissible_strains(s.p, f);
+    out.admissible = out.admissible && mechanical >= lo && mechanical <= hi;
+    const FibreState st = fibre_state(s.p, f, mechanical, s.eps_dead);
+    for (std::size_t i = 0; i < 3; ++i) {
+      out.resultants[i] += st.stress * b.area * g[i];
+      for (std::size_t j = 0; j < 3; ++j) out.tangent[i * 3 + j] += st.tangent * b.area * g[i] * g[j];
+    }
+  }
+  return out;
+}
+
+// Newton steps on the section's tangent (its initial rigidities where the tangent is singular or
+// does not lower the misfit) with halving backtracks, from `plane` to the plane whose resultants
+// are `target`: that plane when every fibre lies within its admissible strains there.
+std::optional<Vec3> carry(const HotSection& s, const Vec3& target, Vec3 plane) {
+  Vec3 scale{};
+  for (std::size_t i = 0; i < 3; ++i) scale[i] = std::max({std::abs(target[i]), s.floor[i], 1e-300});
+  const auto misfit = [&](const Vec3& r) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double m = std::abs(target[i] - r[i]) / std::max(kTolerance * scale[i], s.accepted[i]);
+      worst = std::isnan(m) ? std::numeric_limits<double>::infinity() : std::max(worst, m);
+    }
+    return worst;
+  };
+  Response now = respond(s, plane);
+  double e = misfit(now.resultants);
+  for (std::size_t step = 0; step < kNewtonSteps; ++step) {
+    if (e <= 1.0) break;
+    const Vec3 residual{target[0] - now.resultants[0], target[1] - now.resultants[1], target[2] - now.resultants[2]};
+    const std::array<std::optional<fiber::Lu3>, 2> matrices{fiber::lu_factor<3>(now.tangent), s.initial};
+    bool moved = false;
+    for (const auto& m : matrices) {
+      if (!m || moved) continue;
+      const Vec3 d = fiber::lu_solve<3>(*m, residual);
+      double factor = 1.0;
+      for (std::size_t t = 0; t < kBacktracks && !moved; ++t, factor /= 2.0) {
+        const Vec3 trial{plane[0] + factor * d[0], plane[1] + factor * d[1], plane[2] + factor * d[2]};
+        Response r = respond(s, trial);
+        const double et = misfit(r.resultants);
+        if (et < e) {
+          plane = trial;
+          now = std::move(r);
+          e = et;
+          moved = true;
+        }
+      }
+    }
+    if (!moved) return std::nullopt;
+  }
+  if (!(e <= 1.0) || !now.admissible) return std::nullopt;
+  return plane;
+}
+
+// When the section does not carry `target`, the most of it that it carries on the straight way
+// to it from `from`, the resultants of the admissible plane `start`: the last point a
+// continuation with halving steps reaches. None when it carries `target`.
+std::optional<Vec3> short_of(const HotSection& s, const Vec3& from, const Vec3& start, const Vec3& target) {
+  if (carry(s, target, start)) return std::nullopt;
+  const auto at = [&](double t) {
+    return Vec3{from[0] + t * (target[0] - from[0]), from[1] + t * (target[1] - from[1]),
+                from[2] + t * (target[2] - from[2])};
+  };
+  double reached = 0.0;
+  double step = 0.5;
+  Vec3 plane = start;
+  for (std::size_t solve = 0; solve < kContinuationSolves && step >= kShortestStep; ++solve) {
+    const double next = std::min(1.0, reached + step);
+    if (const auto found = carry(s, at(next), plane)) {
+      reached = next;
+      plane = *found;
+      if (next == 1.0) return std::nullopt;
+    } else {
+      step /= 2.0;
+    }
+  }
+  return at(reached);
+}
+
+// Where the shear `comp` changes sign along the bar, found by bisection between samples: the
+// peaks of the moment it is the slope of.
+void shear_zeros(const analysis::BarForces& bar, analysis::ForceComponent comp, std::vector<double>& out) {
+  const auto sign = [&](double xi) {
+    const double v = bar.force_at(comp, xi);
+    return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0);
+  };
+  double last_x = 0.0;
+  int last = sign(0.0);
+  for (int i = 1; i <= kShearSamples; ++i) {
+    const double x = static_cast<double>(i) / kShearSamples;
+    const int now = sign(x);
+    if (now == 0) continue;
+    if (last != 0 && now != last) {
+      // A shear of 0 at the midpoint is itself the peak (a stretch of constant moment).
+      double a = last_x;
+      double b = x;
+      for (int k = 0; k < 60; ++k) {
+        const int mid = sign(0.5 * (a + b));
+        if (mid == 0) break;
+        (mid == last ? a : b) = 0.5 * (a + b);
+      }
+      out.push_back(0.5 * (a + b));
+    }
+    last = now;
+    last_x = x;
+  }
+}
+
+// The ends, then the moment peaks between them in order; a peak found within rounding of an end
+// or of another peak (the shear's zero at a bar's end) is that point.
+std::vector<double> peak_points(const analysis::BarForces& bar) {
+  std::vector<double> peaks;
+  shear_zeros(bar, analysis::ForceComponent::Ty, peaks);
+  shear_zeros(bar, analysis::ForceComponent::Tz, peaks);
+  std::sort(peaks.begin(), peaks.end());
+  constexpr double kSame = 1e-9;
+  std::vector<double> out{0.0, 1.0};
+  for (const double xi : peaks) {
+    if (xi > kSame && xi < 1.0 - kSame && (out.size() == 2 || xi - out.back() > kSame)) out.push_back(xi);
+  }
+  return out;
+}
+
+// N, Σσ·A·dy, Σσ·A·dz of a section carrying the frame's internal forces.
+Vec3 section_target(const std::array<double, 6>& f) { return {f[0], -f[5], f[4]}; }
+
+}  // namespace
+
+std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const PreparedFireBar> bars,
+                                                                 std::span<const FireBarState> states,
+                                                                 const analysis::CaseResults& results,
+                                                                 const NewtonOptions& options) {
+  for (std::size_t k = 0; k < bars.size(); ++k) {
+    const PreparedFireBar& p = bars[k];
+    const FireBarState& state = states[k];
+    const analysis::BarForces& bar = results.bar_forces[p.bar_index];
+    const Vec3 from = section_target(bar.forces_at(options.recovery_xi));
+    const HotSection section = hot_section(p, state, from[0], options);
+    const Vec3 start{state.eps_xx, state.theta_z, state.theta_y};
+    for (const double xi : peak_points(bar)) {
+      const Vec3 target = section_target(bar.forces_at(xi));
+      const auto carried = short_of(section, from, start, target);
+      if (!carried) continue;
+      const Vec3& c = *carried;
+      return FireError::SectionCapacity{
+          p.bar, xi, {target[0], target[2], -target[1]}, {c[0], c[2], -c[1]}, options.recovery_xi};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace ksn::fire::detail
