@@ -23,7 +23,7 @@ using Mat3 = std::array<double, 9>;
 
 // A resolved state meets its forces within this share of their scale, or as closely as the
 // loop's own state met its forces.
-constexpr double kTolerance = 1e-9;
+constexpr double kTolerance = 1e-6;
 constexpr std::size_t kNewtonSteps = 60;
 constexpr std::size_t kBacktracks = 30;
 // The continuation towards forces a direct solve misses: steps of the way down to this share
@@ -34,14 +34,16 @@ constexpr std::size_t kContinuationSolves = 64;
 constexpr int kShearSamples = 32;
 
 // One bar's hot section, its strain planes (ε, dε/dy, dε/dz) and resultants (N, Σσ·A·dy,
-// Σσ·A·dz) about the point its converged state was read about.
+// Σσ·A·dz) about the point its converged state was read about, with its fibres' offsets, areas,
+// free thermal strains and admissible strains laid out once for the solves.
 struct HotSection {
   const PreparedFireBar& p;
-  double yc = 0.0;
-  double zc = 0.0;
   double eps_dead = 0.0;
+  std::vector<double> dy, dz, area, eps_th, lo, hi;
   /// The rigidities at the fibres' initial moduli: the step when the tangent is singular.
   std::optional<fiber::Lu3> initial;
+  /// The rigidities at the converged state's secant moduli: the first guess of a plane.
+  std::optional<fiber::Lu3> secant;
   /// The smallest scale of each resultant: that of a strain of 1e-3 at the initial moduli.
   Vec3 floor{};
   /// The misfit of each resultant the loop accepted in the converged state: a state carries
@@ -49,37 +51,44 @@ struct HotSection {
   Vec3 accepted{};
 };
 
-struct Fibre {
-  double y, z, area, eps_th;
-};
-
-Fibre fibre(const PreparedFireBar& p, std::size_t f) {
-  const std::size_t nc = p.concrete_count();
-  if (f < nc) return {p.fiber_y[f], p.fiber_z[f], p.fiber_area[f], p.fiber_eps_th[f]};
-  const std::size_t r = f - nc;
-  return {p.rebar_y[r], p.rebar_z[r], p.rebar_area[r], p.rebar_eps_th[r]};
+// Adds w·g·gᵀ to a symmetric 3 × 3 matrix.
+void add_outer(Mat3& k, double w, const Vec3& g) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) k[i * 3 + j] += w * g[i] * g[j];
+  }
 }
 
 HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, double n, const NewtonOptions& o) {
-  HotSection s{p, state.section.yc, state.section.zc, o.eps_dead, std::nullopt, {}, {}};
-  Mat3 k{};
+  HotSection s{p, o.eps_dead, {}, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, {}, {}};
+  const std::size_t nc = p.concrete_count();
+  Mat3 k0{};
+  Mat3 ks{};
   double s_eps = 1e-12, ly = 1e-12, lz = 1e-12;
   for (std::size_t f = 0; f < p.fiber_count(); ++f) {
-    const Fibre b = fibre(p, f);
-    const std::size_t nc = p.concrete_count();
-    const double eps = f < nc ? state.fiber_strain[f] : state.steel_strain[f - nc];
-    s_eps = std::max({s_eps, std::abs(eps), std::abs(b.eps_th)});
-    ly = std::max(ly, std::abs(b.y - s.yc));
-    lz = std::max(lz, std::abs(b.z - s.zc));
-    const double e0 = f < p.concrete_count() ? 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f]
-                                             : p.rebar_laws[f - p.concrete_count()].e;
-    const Vec3 g{1.0, b.y - s.yc, b.z - s.zc};
-    for (std::size_t i = 0; i < 3; ++i) {
-      s.floor[i] += 1e-3 * e0 * b.area * std::abs(g[i]);
-      for (std::size_t j = 0; j < 3; ++j) k[i * 3 + j] += e0 * b.area * g[i] * g[j];
-    }
+    const bool concrete = f < nc;
+    const std::size_t r = f - nc;
+    const Vec3 g{1.0, (concrete ? p.fiber_y[f] : p.rebar_y[r]) - state.section.yc,
+                 (concrete ? p.fiber_z[f] : p.rebar_z[r]) - state.section.zc};
+    const double area = concrete ? p.fiber_area[f] : p.rebar_area[r];
+    const double eps_th = concrete ? p.fiber_eps_th[f] : p.rebar_eps_th[r];
+    const auto [lo, hi] = admissible_strains(p, f);
+    s.dy.push_back(g[1]);
+    s.dz.push_back(g[2]);
+    s.area.push_back(area);
+    s.eps_th.push_back(eps_th);
+    s.lo.push_back(lo);
+    s.hi.push_back(hi);
+    const double e0 = concrete ? 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f] : p.rebar_laws[r].e;
+    add_outer(k0, e0 * area, g);
+    add_outer(ks, (concrete ? state.fiber_modulus[f] : state.steel_modulus[r]) * area, g);
+    for (std::size_t i = 0; i < 3; ++i) s.floor[i] += 1e-3 * e0 * area * std::abs(g[i]);
+    const double eps = concrete ? state.fiber_strain[f] : state.steel_strain[r];
+    s_eps = std::max({s_eps, std::abs(eps), std::abs(eps_th)});
+    ly = std::max(ly, std::abs(g[1]));
+    lz = std::max(lz, std::abs(g[2]));
   }
-  s.initial = fiber::lu_factor<3>(k);
+  s.initial = fiber::lu_factor<3>(k0);
+  s.secant = fiber::lu_factor<3>(ks);
   const double tol = o.tol_force * (s_eps * state.section.es + std::abs(n) + std::abs(state.n));
   s.accepted = {tol, tol * ly, tol * lz};
   return s;
@@ -93,18 +102,27 @@ struct Response {
 
 Response respond(const HotSection& s, const Vec3& plane) {
   Response out;
-  for (std::size_t f = 0; f < s.p.fiber_count(); ++f) {
-    const Fibre b = fibre(s.p, f);
-    const Vec3 g{1.0, b.y - s.yc, b.z - s.zc};
-    const double mechanical = plane[0] + plane[1] * g[1] + plane[2] * g[2] - b.eps_th;
-    const auto [lo, hi] = admissible_strains(s.p, f);
-    out.admissible = out.admissible && mechanical >= lo && mechanical <= hi;
+  double n = 0.0, mz = 0.0, my = 0.0, kn = 0.0, kny = 0.0, knz = 0.0, kyy = 0.0, kyz = 0.0, kzz = 0.0;
+  for (std::size_t f = 0; f < s.area.size(); ++f) {
+    const double dy = s.dy[f];
+    const double dz = s.dz[f];
+    const double mechanical = plane[0] + plane[1] * dy + plane[2] * dz - s.eps_th[f];
+    out.admissible = out.admissible && mechanical >= s.lo[f] && mechanical <= s.hi[f];
     const FibreState st = fibre_state(s.p, f, mechanical, s.eps_dead);
-    for (std::size_t i = 0; i < 3; ++i) {
-      out.resultants[i] += st.stress * b.area * g[i];
-      for (std::size_t j = 0; j < 3; ++j) out.tangent[i * 3 + j] += st.tangent * b.area * g[i] * g[j];
-    }
+    const double force = st.stress * s.area[f];
+    n += force;
+    mz += force * dy;
+    my += force * dz;
+    const double k = st.tangent * s.area[f];
+    kn += k;
+    kny += k * dy;
+    knz += k * dz;
+    kyy += k * dy * dy;
+    kyz += k * dy * dz;
+    kzz += k * dz * dz;
   }
+  out.resultants = {n, mz, my};
+  out.tangent = {kn, kny, knz, kny, kyy, kyz, knz, kyz, kzz};
   return out;
 }
 
@@ -155,7 +173,12 @@ std::optional<Vec3> carry(const HotSection& s, const Vec3& target, Vec3 plane) {
 // to it from `from`, the resultants of the admissible plane `start`: the last point a
 // continuation with halving steps reaches. None when it carries `target`.
 std::optional<Vec3> short_of(const HotSection& s, const Vec3& from, const Vec3& start, const Vec3& target) {
-  if (carry(s, target, start)) return std::nullopt;
+  Vec3 guess = start;
+  if (s.secant) {
+    const Vec3 d = fiber::lu_solve<3>(*s.secant, {target[0] - from[0], target[1] - from[1], target[2] - from[2]});
+    guess = {start[0] + d[0], start[1] + d[1], start[2] + d[2]};
+  }
+  if (carry(s, target, guess)) return std::nullopt;
   const auto at = [&](double t) {
     return Vec3{from[0] + t * (target[0] - from[0]), from[1] + t * (target[1] - from[1]),
                 from[2] + t * (target[2] - from[2])};
