@@ -1,8 +1,10 @@
-"""A heated member that cannot carry its load at a fire instant is refused as the member's failure
-(no equilibrium: its hot stiffness is gone), naming the bar, where it is read and what its fibres
-keep, with the failure that showed it; a load well below the hot capacity still converges. The
-capacity is the plastic moment of the example beam's heated section, computed in the test from
-the tabulated strength reductions at the fibre and bar temperatures."""
+"""A heated member that cannot carry its load at a fire instant is refused as the member's failure:
+with no equilibrium (its hot stiffness is gone), naming the bar, where it is read and what its
+fibres keep, with the failure that showed it; or with an equilibrium whose forces at a bar's end
+lie beyond its hot section, naming them and what the section carries. A load below the hot
+capacity still converges. The capacity is the plastic moment of the example beam's heated
+section, computed in the test from the tabulated strength reductions at the fibre and bar
+temperatures."""
 
 import pathlib
 import re
@@ -112,6 +114,7 @@ BEYOND_SECTION = re.compile(
 # the hot laws' admissible strains leave the section a little less.
 NEAR_CAPACITY = [
     (60.0, None, 0.95, True),
+    (60.0, None, 0.98, True),
     (60.0, None, 1.0, False),
     (60.0, 38.0, None, False),
     (120.0, None, 0.95, True),
