@@ -152,6 +152,45 @@ def test_the_heated_beam_carries_its_mid_span_moment_up_to_its_hot_capacity(minu
     assert abs(float(got[3])) < 1e-6 * peak and abs(float(got[6])) < 1e-6 * peak
 
 
+@pytest.mark.parametrize("share, carried", [(0.97, True), (1.01, False)])
+def test_a_point_load_peak_between_the_points_read_is_held_to_the_hot_section(share, carried):
+    # One heated bar of the example section, simply supported, with a force at 0.3 of its span:
+    # read at its middle, it carries 5/7 of the moment under the force.
+    module = beam(60.0)
+    mp = plastic_moment(module)
+    at, span = 0.3, module.SPAN
+    force = share * mp / (at * (1 - at) * span)
+    concrete = kestrane.fire_material("siliceous", 1.5, 2400.0, 33.0e9, FCK)
+    steel = kestrane.steel_fire_reinforcing(200.0e9, FYK, "N_hot")
+    mesh = kestrane.fire_section_mesh(module.SECTION, module.MESH_SPACING)
+    iso = kestrane.exposure_curve_standard()
+    temps = kestrane.fire_thermal_history(mesh, concrete, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0,
+                                          60.0).final_temps()
+    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, temps[module.nearest_cell(mesh, (y, z))])
+             for y, z in module.REBAR_POSITIONS]
+    m = kestrane.Model("plane")
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(span, 0.0, 0.0)
+    m.add_section(sx=0.15, ix=0.005, iy=0.001, iz=0.003)
+    m.add_material(33.0e9)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy")
+    m.support(2, "dy")
+    m.load_case().bar_concentrated(1, at, fy=-force)
+    bars = [kestrane.fire_bar(1, mesh, concrete, temps, rebar)]
+    if carried:
+        result = kestrane.fire_solve(m, bars)
+        assert result.bar_force_at(1, "Mz", at) == pytest.approx(share * mp, rel=1e-9)
+        return
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_solve(m, bars)
+    got = BEYOND_SECTION.match(str(e.value))
+    assert got, str(e.value)
+    assert float(got[2]) == pytest.approx(at, abs=1e-9)
+    assert float(got[5]) == pytest.approx(share * mp, rel=1e-4)
+    assert 0.5 / 0.7 * share * mp < float(got[8]) < mp
+
+
 def with_options(module, **options):
     opts = kestrane.newton_options(**options)
     module.kestrane = types.SimpleNamespace(
