@@ -61,7 +61,8 @@ std::string FireError::message() const {
               "fire bar {}: at xi = {} the converged state puts N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m on "
               "the hot section, which no state within its fibres' admissible strains carries (on the way to them "
               "from the forces at xi = {} it carries at most N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m): the "
-              "section has failed, so the member has failed at the fire instant of these temperatures",
+              "section has failed, so the member has failed at the fire instant of these temperatures, unless a hinge "
+              "there lets it shed the moment to other sections, which this analysis does not follow",
               e.bar, e.xi, e.forces[0], e.forces[1], e.forces[2], e.from_xi, e.carried[0], e.carried[1],
               e.carried[2]);
         } else {

@@ -106,7 +106,8 @@ BEYOND_SECTION = re.compile(
     r"^fire bar (\d+): at xi = (\S+) the converged state puts N = (\S+) N, My = (\S+) N·m, Mz = (\S+) N·m on the hot "
     r"section, which no state within its fibres' admissible strains carries \(on the way to them from the forces at "
     r"xi = 0\.5 it carries at most N = (\S+) N, My = (\S+) N·m, Mz = (\S+) N·m\): the section has failed, so the "
-    r"member has failed at the fire instant of these temperatures$")
+    r"member has failed at the fire instant of these temperatures, unless a hinge there lets it shed the moment to "
+    r"other sections, which this analysis does not follow$")
 
 # (fire minutes, uniform load kN/m or None, share of the plastic load 8·Mp/L², carried). The bars
 # are read at their middles, short of mid-span, where the loop settles up to 6 % above the plastic
