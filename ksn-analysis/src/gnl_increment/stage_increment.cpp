@@ -94,7 +94,11 @@ std::expected<CaseState, AnalysisError> finish_second_order(const PhasingState& 
   if (!all_finite(c.reactions)) return std::unexpected(non_finite("second-order stage-increment corrected reactions"));
   ModelLayout layout = zero_layout(state);
   for (const BarForces& bf : c.bar_forces) place(state, layout, bf.bar, bf.f_local, bf.d_local);
-  return state_from_vectors(state, std::move(c.u_full), std::move(c.reactions), layout.f_local, layout.d_local);
+  CaseState out = state_from_vectors(state, std::move(c.u_full), std::move(c.reactions), layout.f_local, layout.d_local);
+  // The loads between the ends stay with the increment, as in the linear regime, so in-span
+  // reads of the states and the creep of the bars see them.
+  for (const BarForces& bf : c.bar_forces) add_span(out.bar_forces[*state.index.bar(bf.bar)], bf, 1.0);
+  return out;
 }
 
 std::expected<CaseState, AnalysisError> second_order_increment(const PhasingState& state, const model::Model& working,
