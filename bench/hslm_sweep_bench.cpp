@@ -1,7 +1,9 @@
 // HSLM resonance sweep: 20 speeds of the HSLM-A1 train over a 30 m beam of 60 bars (359 free
 // DOFs), beside the same 20 force histories and integrations (the whole train crossing, then the
 // free vibration after it) called directly in the same run (target: the sweep within 1.1x of
-// them; it adds only the peak scans).
+// them; it adds only the peak scans). Then the default step (the larger of 1000 steps per crossing
+// and 50 per fundamental period) beside the former default of 1000 steps per crossing: the cost
+// of resolving the higher resonances.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -91,5 +93,24 @@ int main() {
   std::printf("hslm_resonance_sweep_dynamic 20 speeds, %d bars, %llu steps per crossing | sweep %7.3f s  direct "
               "force histories + integrations %7.3f s | ratio %.3f (target <= 1.1)  [peak %.3e, %g]\n",
               kBars, static_cast<unsigned long long>(kSteps), t_sweep, t_direct, t_sweep / t_direct, peak, check);
+
+  t0 = Clock::now();
+  const auto by_default =
+      analysis::hslm_resonance_sweep_dynamic(m, path, train, 2, dof, speeds, a, b, scheme, std::nullopt, std::nullopt);
+  const double t_default = seconds_since(t0);
+  t0 = Clock::now();
+  const auto by_crossing = analysis::hslm_resonance_sweep_dynamic(
+      m, path, train, 2, dof, speeds, a, b, scheme, std::nullopt,
+      analysis::ScanSteps::of(analysis::kSweepCrossingSteps).value());
+  const double t_crossing = seconds_since(t0);
+  if (!by_default || !by_crossing) {
+    std::printf("sweep failed\n");
+    return 1;
+  }
+  std::printf("default step (%g per fundamental period of %.4f s, at least %llu per crossing) %7.3f s | former "
+              "default %llu per crossing %7.3f s | ratio %.2f\n",
+              analysis::kSweepStepsPerPeriod, period, static_cast<unsigned long long>(analysis::kSweepCrossingSteps),
+              t_default, static_cast<unsigned long long>(analysis::kSweepCrossingSteps), t_crossing,
+              t_default / t_crossing);
   return 0;
 }

@@ -57,19 +57,33 @@ TEST(BilinearLrb, ClosedLoopSweepsTheDissipatedEnergy) {
   const int n = 1000;
   for (int i = 0; i <= n; ++i) path.push_back(d - 2.0 * d * i / n);
   for (int i = 1; i <= n; ++i) path.push_back(-d + 2.0 * d * i / n);
-  const HysteresisHistory h = b.history(path, 1e5);
+  const HysteresisHistory h = *b.history(path, 1e5);
   double q_max = 0.0;
   for (double q : h.q) q_max = std::max(q_max, std::abs(q));
   EXPECT_LE(q_max, 1e5);
   EXPECT_NEAR(h.area / (4.0 * 1e5 * (d - b.dy())), 1.0, 1e-12);
-  EXPECT_EQ(b.history(std::vector<double>{0.3}, 2e5).q, (std::vector<double>{1e5}));
-  EXPECT_EQ(b.history(std::vector<double>{0.3}, 2e5).forces, (std::vector<double>{1e6 * 0.3 + 1e5}));
-  EXPECT_EQ(b.history({}, std::nullopt).area, 0.0);
+  EXPECT_EQ(b.history(std::vector<double>{0.3}, 2e5)->q, (std::vector<double>{1e5}));
+  EXPECT_EQ(b.history(std::vector<double>{0.3}, 2e5)->forces, (std::vector<double>{1e6 * 0.3 + 1e5}));
+  EXPECT_EQ(b.history({}, std::nullopt)->area, 0.0);
   // Monotonic loading from rest: q = (k1 - k2) x up to Qd, then Qd.
-  const HysteresisHistory up = b.history(std::vector<double>{0.0, 0.5 * b.dy(), 2.0 * b.dy()}, std::nullopt);
+  const HysteresisHistory up = *b.history(std::vector<double>{0.0, 0.5 * b.dy(), 2.0 * b.dy()}, std::nullopt);
   EXPECT_DOUBLE_EQ(up.q[1], 9e6 * 0.5 * b.dy());
   EXPECT_EQ(up.q[2], 1e5);
-  EXPECT_TRUE(std::isnan(b.history(std::vector<double>{0.0}, kNan).q[0]));
+}
+
+TEST(BilinearLrb, LoopOfTurningPointsAloneIsTheCycleEnergy) {
+  // The work along a path given only by its turning points, each step split at the yield point.
+  const BilinearLrb b = *new_bilinear_lrb(40e6, 4e6, 500e3);
+  const double d = 0.15;
+  EXPECT_NEAR(b.history(std::vector<double>{d, -d, d}, 500e3)->area, *b.edc(d), 1e-9 * *b.edc(d));
+}
+
+TEST(BilinearLrb, NonFiniteInputsAreRefusedByName) {
+  const BilinearLrb b = *new_bilinear_lrb(1e7, 1e6, 1e5);
+  EXPECT_EQ(b.history(std::vector<double>{0.0}, kNan).error().message(),
+            kDevice + "q0 (initial hysteretic force) must be finite, got NaN");
+  EXPECT_EQ(b.history(std::vector<double>{0.0, 0.1, kNan}, std::nullopt).error().message(),
+            kDevice + "disp[2] (displacement path sample) must be finite, got NaN");
 }
 
 Hdr hdr() {

@@ -67,6 +67,44 @@ def test_bilinear_lrb_equivalent_linear_against_its_own_loop(ratio):
     assert b.xi_eff(d) == pytest.approx(area / (2 * math.pi * secant * d * d), rel=1e-12, abs=1e-12)
 
 
+def _legs(turns, per_leg):
+    """The path through `turns`, each leg sampled at `per_leg` equal steps."""
+    path = [turns[0]]
+    for a, b in zip(turns, turns[1:]):
+        path += [a + (b - a) * i / per_leg for i in range(1, per_leg + 1)]
+    return path
+
+
+K1, K2, QD, D = 40e6, 4e6, 500e3, 0.15
+DY = QD / (K1 - K2)
+CYCLE = 4 * QD * (D - DY)
+# From rest: the loading leg stores the k2 spring's and the elastic branch's energy and dissipates
+# Qd (D - dy); each full cycle after it dissipates 4 Qd (D - dy).
+FROM_REST = 0.5 * K2 * D * D + 0.5 * QD * DY + QD * (D - DY) + 2 * CYCLE
+
+
+@pytest.mark.parametrize("turns, per_leg, q0, work", [
+    ([D, -D, D], 1, QD, CYCLE),
+    ([D, -D, D], 2, QD, CYCLE),
+    ([D, -D, D], 6, QD, CYCLE),
+    ([D, -D, D], 128, QD, CYCLE),
+    ([0.0, D, -D, D, -D, D], 1, None, FROM_REST),
+    ([-D, D, -D], 1, -QD, CYCLE),
+])
+def test_bilinear_lrb_work_is_exact_whatever_the_sampling(turns, per_leg, q0, work):
+    b = kestrane.bilinear_lrb(K1, K2, QD)
+    forces, q, area = b.history(_legs(turns, per_leg), q0)
+    assert area == pytest.approx(work, rel=1e-12)
+    assert b.edc(D) == pytest.approx(CYCLE, rel=1e-15)
+    assert forces[-1] == pytest.approx(K2 * turns[-1] + math.copysign(QD, turns[-1] - turns[-2]), rel=1e-12)
+
+
+def test_bilinear_lrb_history_refuses_non_finite_input():
+    b = kestrane.bilinear_lrb(K1, K2, QD)
+    assert raises(b.history, [0.0, math.inf]) == DEVICE + "disp[1] (displacement path sample) must be finite, got inf"
+    assert raises(b.history, [0.0], math.nan) == DEVICE + "q0 (initial hysteretic force) must be finite, got NaN"
+
+
 def test_hdr():
     h = kestrane.hdr_bearing(0.5, 0.2, [(0.5, 1e6, 0.2), (1.0, 0.8e6, 0.15), (2.0, 0.6e6, 0.12)])
     assert (h.g_at(0.75), h.g_at(1.0), h.g_at(2.0)) == (9e5, 8e5, 6e5)

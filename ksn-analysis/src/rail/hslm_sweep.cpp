@@ -36,6 +36,15 @@ double convoy_trail(const ConvoyPattern& convoy) {
   return std::isinf(trail) ? 0.0 : trail;
 }
 
+/// Increments of a crossing lasting `duration` s: `kSweepCrossingSteps`, or more so that each
+/// fundamental period gets `kSweepStepsPerPeriod`; a count beyond the scan limit is left to the
+/// limit's own refusal of the free vibration after it.
+std::uint64_t default_crossing_steps(double duration, double period) {
+  const double per_period = std::ceil(kSweepStepsPerPeriod * (duration / period));
+  if (!(per_period > static_cast<double>(kSweepCrossingSteps))) return kSweepCrossingSteps;
+  return per_period < static_cast<double>(kMaxScanSteps) ? static_cast<std::uint64_t>(per_period) : kMaxScanSteps;
+}
+
 }  // namespace
 
 ConvoyLoads convoy_loads(const ConvoyPattern& convoy) {
@@ -67,13 +76,12 @@ double convoy_lead(const ConvoyPattern& convoy) {
 std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynamic(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path, const ConvoyPattern& convoy,
     std::uint64_t comp, std::uint64_t privileged_free_dof, std::span<const double> speeds, double rayleigh_a,
-    double rayleigh_b, const NewmarkScheme& scheme, std::optional<double> r0, ScanSteps steps) {
+    double rayleigh_b, const NewmarkScheme& scheme, std::optional<double> r0, std::optional<ScanSteps> steps) {
   if (path.empty()) return std::unexpected(unsupported("hslm_resonance_sweep_dynamic: empty deck path"));
   if (r0 && !std::isfinite(*r0)) {
     return std::unexpected(unsupported(text::format("hslm_resonance_sweep_dynamic: r0 must be finite, got {}", *r0)));
   }
   if (speeds.empty()) return std::vector<SpeedPeak>{};
-  const std::uint64_t n = steps.increments();
   const double first = path.front().second;
   const double length = path.back().second - first;
   const double extent = axle_extent(convoy);
@@ -91,7 +99,8 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
         "vibration after the crossing",
         omega1)));
   }
-  const double tail_time = kSweepTailPeriods * (kTwoPi / omega1);
+  const double period = kTwoPi / omega1;
+  const double tail_time = kSweepTailPeriods * period;
 
   std::vector<SpeedPeak> out;
   out.reserve(speeds.size());
@@ -100,6 +109,7 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
     if (!(std::isfinite(v) && v > 0.0)) {
       return std::unexpected(unsupported(text::format("hslm_resonance_sweep_dynamic: speed {} must be > 0", v)));
     }
+    const std::uint64_t n = steps ? steps->increments() : default_crossing_steps(travel / v, period);
     const double dt = (travel / v) / static_cast<double>(n);
     const bool dt_valid = std::isfinite(dt) && dt > 0.0;
     const double tail_steps = dt_valid ? std::ceil(tail_time / dt) : 0.0;

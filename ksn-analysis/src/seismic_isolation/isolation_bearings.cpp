@@ -91,19 +91,42 @@ std::expected<double, IsolationError> BilinearLrb::xi_eff(double d) const {
   return e / (((qd / d + k2) * kTwoPi) * d * d);
 }
 
-HysteresisHistory BilinearLrb::history(std::span<const double> disp, std::optional<double> q0) const {
+std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<const double> disp,
+                                                                       std::optional<double> q0) const {
+  if (q0 && !std::isfinite(*q0)) {
+    return std::unexpected(IsolationError{IsolationError::InvalidParameter{
+        text::format("q0 (initial hysteretic force) must be finite, got {}", *q0)}});
+  }
+  for (std::size_t i = 0; i < disp.size(); ++i) {
+    if (!std::isfinite(disp[i])) {
+      return std::unexpected(IsolationError{IsolationError::InvalidParameter{
+          text::format("disp[{}] (displacement path sample) must be finite, got {}", i, disp[i])}});
+    }
+  }
   HysteresisHistory h;
   if (disp.empty()) return h;
   const auto clamp = [this](double q) { return q > qd ? qd : q < -qd ? -qd : q; };
+  const double kp = k1 - k2;
   double q = clamp(q0.value_or(0.0));
   double f = k2 * disp[0] + q;
   h.forces.push_back(f);
   h.q.push_back(q);
   for (std::size_t i = 1; i < disp.size(); ++i) {
     const double dx = disp[i] - disp[i - 1];
-    q = clamp(q + (k1 - k2) * dx);
-    const double next = k2 * disp[i] + q;
-    h.area += dx * ((f + next) * 0.5);
+    const double trial = q + kp * dx;
+    const double next_q = clamp(trial);
+    const double next = k2 * disp[i] + next_q;
+    if (next_q == trial) {
+      // Elastic throughout the step: the force is linear in x, so the trapezoid is exact.
+      h.area += dx * ((f + next) * 0.5);
+    } else {
+      // The step reaches the strength inside it: split at the yield point, where the force
+      // changes slope, so the work along the path is exact whatever the sampling.
+      const double dx_e = (next_q - q) / kp;
+      const double f_y = k2 * (disp[i - 1] + dx_e) + next_q;
+      h.area += dx_e * ((f + f_y) * 0.5) + (dx - dx_e) * ((f_y + next) * 0.5);
+    }
+    q = next_q;
     f = next;
     h.forces.push_back(f);
     h.q.push_back(q);

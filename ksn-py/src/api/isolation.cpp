@@ -42,11 +42,11 @@ std::tuple<double, double, double> params(const PyBilinearLrb& self) {
   return {self.record.k1, self.record.k2, self.record.qd};
 }
 
-std::tuple<std::vector<double>, std::vector<double>, double> history(const PyBilinearLrb& self,
-                                                                     std::vector<double> disp,
-                                                                     std::optional<double> q0) {
-  analysis::HysteresisHistory h = self.record.history(disp, q0);
-  return {std::move(h.forces), std::move(h.q), h.area};
+std::expected<std::tuple<std::vector<double>, std::vector<double>, double>, IsolationError> history(
+    const PyBilinearLrb& self, std::vector<double> disp, std::optional<double> q0) {
+  auto h = self.record.history(disp, q0);
+  if (!h) return std::unexpected(std::move(h.error()));
+  return std::tuple{std::move(h->forces), std::move(h->q), h->area};
 }
 
 double shear_strain(const PyHdr& self, double d) { return self.record.shear_strain(d); }
@@ -94,7 +94,11 @@ constexpr Member bilinear_lrb_members[] = {
     method<"BilinearLrb.history(disp, q0=None)", history>(
         "Exact bilinear hysteresis along the displacement path `disp` (m) from the hysteretic force `q0`\n"
         "(None: from rest): `(forces, q, area)`, the device force and hysteretic force at every sample (N) and the\n"
-        "swept loop area (J), the dissipated energy over a closed cycle."),
+        "work of the force along the path (J). The path runs straight between its samples, and a step that\n"
+        "reaches the strength `Qd` is split at the yield point, so the work is exact however coarsely the path\n"
+        "is sampled: over a closed cycle between ±D (e.g. `[D, −D, D]` from `q0 = Qd`) it is the energy dissipated,\n"
+        "`edc(D)`. From rest it also holds the energy still stored in the springs at the end of the path. A\n"
+        "non-finite sample or `q0` is refused, naming it."),
 };
 
 constexpr Member hdr_members[] = {

@@ -294,14 +294,19 @@ constexpr Member model_members[] = {
         "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
         "vectors for `time_history`."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
-           "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=1000)",
+           "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=None)",
            hslm_resonance_sweep>(
         "**HSLM dynamic resonance sweep.** For each speed in `speeds` (m/s), run\n"
         "the moving-convoy time history of the train (`axles`, `segments`) over `path` with `rayleigh = (a, b)`\n"
         "damping (omitted: none) and `scheme` as in `time_history`. The reference starts at `r0`, or, when `r0`\n"
         "is None, at `s_first − max(offsets, block ends)`, so every load starts off the path and the whole\n"
         "train crosses; it runs over the path length plus the axle extent (further if the rearmost load is\n"
-        "still on the path) in `nsteps_per_crossing` steps (at most 1e9; 0 counts as 1). The integration then\n"
+        "still on the path) in `nsteps_per_crossing` steps (at most 1e9; 0 counts as 1). By default (None) a\n"
+        "crossing takes 1000 steps, or more so that the model's fundamental period (bar mass) gets 100: a\n"
+        "resonance at v = f0·D/i vibrates at f0 whatever i, and the average-acceleration rule then lengthens\n"
+        "that period by 0.033 %, so the response around the higher resonances comes within 1 % of an exact\n"
+        "integration (1000 steps over the crossing of a 400 m train read the second and third resonance peaks of\n"
+        "a 20 m span 5–7 % low). A given count is used as it is. The integration then\n"
         "goes on at the same time step for two fundamental periods of the model (bar mass) after the crossing,\n"
         "so the free vibration after the last axle leaves counts. Returns `[(speed, peak), …]` in the order of\n"
         "`speeds`, the peak being the largest |u| of free DOF `privileged_free_dof` over the whole record (an\n"

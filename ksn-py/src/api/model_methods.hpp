@@ -203,7 +203,7 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
     std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
     Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
-    std::optional<double> r0, Omittable<std::uint64_t> nsteps_per_crossing);
+    std::optional<double> r0, std::optional<std::uint64_t> nsteps_per_crossing);
 
 // Influence line about a saved tangent (model_influence.cpp).
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,

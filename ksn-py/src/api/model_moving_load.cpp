@@ -33,19 +33,24 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
     std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
     Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
-    std::optional<double> r0, Omittable<std::uint64_t> nsteps_per_crossing) {
+    std::optional<double> r0, std::optional<std::uint64_t> nsteps_per_crossing) {
   const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
-  const std::uint64_t n = nsteps_per_crossing.value_or(1000);
-  const auto steps = analysis::ScanSteps::of(n);
-  if (!steps) {
-    raise_value_error(text::format("nsteps_per_crossing = {} exceeds the limit of {} increments per moving-load scan",
-                                   n, analysis::kMaxScanSteps));
+  std::optional<analysis::ScanSteps> steps;
+  if (nsteps_per_crossing) {
+    const std::uint64_t n = *nsteps_per_crossing;
+    auto given = analysis::ScanSteps::of(n);
+    if (!given) {
+      raise_value_error(text::format(
+          "nsteps_per_crossing = {} exceeds the limit of {} increments per moving-load scan", n,
+          analysis::kMaxScanSteps));
+    }
+    steps = *given;
   }
   const analysis::ConvoyPattern convoy = pattern_of(axles, segments);
   const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
   return take_or_raise(analysis::hslm_resonance_sweep_dynamic(self.record, path_of(path), convoy, comp,
                                                               privileged_free_dof, speeds, ra, rb, parsed,
-                                                              r0, *steps),
+                                                              r0, steps),
                        "HSLM resonance sweep failed: ");
 }
 

@@ -39,10 +39,22 @@ double convoy_lead(const ConvoyPattern& convoy);
 /// Fundamental periods of free vibration integrated after the convoy has left the path.
 inline constexpr double kSweepTailPeriods = 2.0;
 
+/// The default step count of a crossing: at least this many increments over the crossing ...
+inline constexpr std::uint64_t kSweepCrossingSteps = 1000;
+/// ... and at least this many per fundamental period. A resonance reached at v = f0 D / i
+/// vibrates at f0 whatever i, so it is the fundamental period that the step must resolve: the
+/// average-acceleration rule lengthens a period by (w dt)^2 / 12, 0.033 % at this count, which
+/// keeps a resonance of a railway deck within 1 % of the exact response at every speed around
+/// it; 1000 steps over the crossing of a 400 m train left 14 to 21 steps per period at the
+/// second and third resonances of a 20 m span and read their peaks 5 to 7 % low (and the
+/// flanks up to 15 % off).
+inline constexpr double kSweepStepsPerPeriod = 100.0;
+
 /// @brief One crossing per speed, in the order given. The convoy's reference starts at r0, or,
 /// when r0 is absent, at s_first - convoy_lead so that every load starts off the path (at most
 /// on its entry) and the whole convoy crosses. It runs over the path length plus the axle extent,
-/// or further until the rearmost load has left the path, in `steps` increments of dt; the
+/// or further until the rearmost load has left the path, in `steps` increments of dt (absent: the
+/// larger of `kSweepCrossingSteps` and `kSweepStepsPerPeriod` per fundamental period); the
 /// integration then goes on at that dt, the convoy still moving, for `kSweepTailPeriods`
 /// fundamental periods of the model (bar mass), so that the free vibration after the exit,
 /// where a short convoy at high speed has its largest response, counts. The force history is
@@ -59,6 +71,6 @@ inline constexpr double kSweepTailPeriods = 2.0;
 std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynamic(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path, const ConvoyPattern& convoy,
     std::uint64_t comp, std::uint64_t privileged_free_dof, std::span<const double> speeds, double rayleigh_a,
-    double rayleigh_b, const NewmarkScheme& scheme, std::optional<double> r0, ScanSteps steps);
+    double rayleigh_b, const NewmarkScheme& scheme, std::optional<double> r0, std::optional<ScanSteps> steps);
 
 }  // namespace ksn::analysis

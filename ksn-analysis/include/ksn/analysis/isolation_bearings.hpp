@@ -41,7 +41,8 @@ struct HysteresisHistory {
   std::vector<double> forces;
   /// Hysteretic force q at every sample, N.
   std::vector<double> q;
-  /// Swept loop area, J: the dissipated energy over a closed cycle.
+  /// Work of the device force along the piecewise-linear path given, J, each step split where it
+  /// reaches the strength: over a closed cycle, the energy dissipated, whatever the sampling.
   double area = 0.0;
 };
 
@@ -63,8 +64,10 @@ struct BilinearLrb {
   /// Equivalent damping EDC / (2 pi k_eff d^2): 0 up to dy, where the loop has no area.
   std::expected<double, IsolationError> xi_eff(double d) const;
   /// The exact bilinear response (a k2 spring beside an elastic-perfectly-plastic k1 - k2
-  /// spring of strength Qd) from q0 (0 when absent) clamped to [-Qd, Qd].
-  HysteresisHistory history(std::span<const double> disp, std::optional<double> q0) const;
+  /// spring of strength Qd) from q0 (0 when absent) clamped to [-Qd, Qd]. A non-finite q0 or
+  /// sample is refused, naming it.
+  std::expected<HysteresisHistory, IsolationError> history(std::span<const double> disp,
+                                                           std::optional<double> q0) const;
 };
 
 /// @brief The bearing (k1, k2, Qd), checking k2, then k1, then Qd.
