@@ -292,7 +292,8 @@ constexpr Member model_members[] = {
         "block's load on the path. A load stands at `offset + reference`: for the whole convoy to enter from\n"
         "off the path, `r0` must be at most `s_first − max(offsets, block ends)` whatever their sign (e.g.\n"
         "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
-        "vectors for `time_history`."),
+        "vectors for `time_history`. Axles and segments are checked as `InfluenceLine.pattern_extreme` checks\n"
+        "them."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=1000)",
            hslm_resonance_sweep>(
