@@ -1,5 +1,5 @@
-// The Python `InfluenceSurface` class: the bilinear surface over a rectangular node grid and
-// its wheel-pattern scans, one or both travel senses. Read-only.
+// The Python `InfluenceSurface` class: the bilinear surface over an orthogonal or skewed node
+// grid and its wheel-pattern scans, one or both travel senses. Read-only.
 #include "api/influence_surface.hpp"
 
 #include <cmath>
@@ -54,7 +54,9 @@ Extreme convoy(const PyInfluenceSurface& self, std::vector<WheelArg> wheels, Omi
 }
 
 constexpr Member influence_surface_members[] = {
-    method<"InfluenceSurface.at(x, y)", at>("Bilinear surface ordinate at `(x, y)` (0 outside the sampled rectangle)."),
+    method<"InfluenceSurface.at(x, y)", at>(
+        "Bilinear surface ordinate at the plan point `(x, y)` (0 outside the grid); on a skewed grid, bilinear\n"
+        "along the sides of its parallelogram cells."),
     method<"InfluenceSurface.place_pattern(wheels, steps_x=100, steps_y=20)", place_pattern>(
         "Worst truck position (`MAX_CAM`): the wheel pattern `[(dx, dy, load), …]` anywhere from its first\n"
         "wheel entering the deck's first corner to its last leaving the opposite one; returns `(max, min)`.\n\n"
