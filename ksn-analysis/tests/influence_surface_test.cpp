@@ -1,5 +1,5 @@
-// Rectangular influence surface: bilinear reading on hand-made grids (inner lines, coincident
-// columns, descending rows), the raster limits, wheel scans against the grid ordinates, and
+// Grid influence surface: bilinear reading on hand-made grids (inner lines, coincident columns,
+// descending rows, leaning columns), the raster limits, wheel scans against the grid ordinates, and
 // scans bit-identical on one thread and on the whole pool.
 #include <gtest/gtest.h>
 
@@ -61,6 +61,37 @@ TEST(SurfaceOrdinate, SingleNodeSingleRowAndDescendingGrids) {
   const WheelLoad wheel[] = {{0.0, 0.0, 1.0}};
   EXPECT_EQ(surface_convoy_extreme(descending, wheel, raster(10, 10), true), Extreme(0.0, 0.0));
   EXPECT_TRUE(std::isnan(surface_ordinate_at(square(), kNaN, 2.5)));
+}
+
+TEST(SurfaceOrdinate, ASkewedGridIsReadOnItsParallelogram) {
+  // The square's columns leaning by 45°: nodes (0, 0), (10, 0), (5, 5), (15, 5).
+  InfluenceSurface s = square();
+  s.skew = 1.0;
+  struct Case {
+    double x, y, expected;
+  };
+  for (const Case& c : std::vector<Case>{{0.0, 0.0, 1.0},
+                                         {10.0, 0.0, 2.0},
+                                         {5.0, 5.0, 3.0},
+                                         {15.0, 5.0, 4.0},
+                                         {7.5, 2.5, 2.5},
+                                         {10.0, 5.0, 3.5},
+                                         {12.5, 2.5, 3.0},
+                                         {0.0, 5.0, 0.0},
+                                         {14.0, 2.5, 0.0}}) {
+    EXPECT_EQ(surface_ordinate_at(s, c.x, c.y), c.expected) << c.x << ", " << c.y;
+  }
+  // The ordinate is 1 + 0.1 u + 0.4 y with u = x - y. One wheel finds the corners; two wheels
+  // 5 m apart along X read 3.5 + 4 at best, at (10, 5) and (15, 5), and 1 at least, the rear
+  // one alone on (0, 0).
+  const WheelLoad one[] = {{0.0, 0.0, 2.0}};
+  EXPECT_EQ(surface_pattern_extreme(s, one, raster(1, 1)), Extreme(8.0, 2.0));
+  const WheelLoad pair[] = {{0.0, 0.0, 1.0}, {5.0, 0.0, 1.0}};
+  EXPECT_EQ(surface_pattern_extreme(s, pair, raster(1, 1)), Extreme(7.5, 1.0));
+  // A pair across the deck, along Y: (x, 0) and (x, 5) are both on it for x in [5, 10] only,
+  // at best 2 + 3.5 at x = 10 (read on the rectangle, x = 10 would give 2 + 4).
+  const WheelLoad across[] = {{0.0, 0.0, 1.0}, {0.0, 5.0, 1.0}};
+  EXPECT_EQ(surface_pattern_extreme(s, across, raster(1, 1)), Extreme(5.5, 0.0));
 }
 
 TEST(SurfaceScan, OneWheelOnTheNodesFindsTheLargestOrdinate) {

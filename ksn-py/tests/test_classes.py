@@ -216,7 +216,7 @@ CLASS_TABLE = [
     ("Turbulence", False, None, 1, 0, 0),
     ("AeroSection", False, None, 1, 0, 1),
     ("WindField", True, None, 3, 0, 0),
-    ("StoredResults", False, None, 4, 0, 1),
+    ("StoredResults", False, None, 5, 0, 1),
     ("PointScalar", True, '__repr__', 0, 0, 2),
     ("ScatteredInfluenceSurface", False, None, 7, 0, 3),
     ("BucklingMode", False, None, 0, 0, 3),

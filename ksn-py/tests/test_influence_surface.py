@@ -370,3 +370,23 @@ def test_scattered_refusals_carry_the_sweep_text_alone():
     assert str(e.value) == "scattered_influence_surface(bar_force) needs 'bar'"
     with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
         m.scattered_influence_surface("reaction", "123", node=1)
+
+
+@pytest.mark.parametrize("build", ["influence_surface", "scattered_influence_surface"])
+@pytest.mark.parametrize("method", ["place_pattern", "convoy"])
+@pytest.mark.parametrize("wheel, text", [
+    ((0.0, 0.0, math.nan), "wheels[1] load must be finite, got NaN"),
+    ((0.0, 0.0, -math.inf), "wheels[1] load must be finite, got -inf"),
+    ((math.nan, 0.0, 30.0), "wheels[1] dx must be finite, got NaN"),
+    ((0.0, math.inf, 30.0), "wheels[1] dy must be finite, got inf"),
+])
+def test_a_wheel_that_is_not_finite_is_refused_naming_it(build, method, wheel, text):
+    m = grillage()
+    nodes = node_grid() if build == "influence_surface" else [n for row in node_grid() for n in row]
+    s = getattr(m, build)("reaction", nodes, node=1)
+    with pytest.raises(ValueError) as e:
+        getattr(s, method)([(0.0, 0.0, 30.0), wheel])
+    assert str(e.value) == f"{method}: {text}"
+    # The same pattern with a finite wheel there is scanned as before.
+    hi, lo = getattr(s, method)([(0.0, 0.0, 30.0), (0.0, 0.0, 30.0)])
+    assert math.isfinite(hi) and lo < 0.0

@@ -8,7 +8,7 @@ import pytest
 
 import kestrane
 from test_time_history import oscillator
-from traffic_beam import beam, nodes
+from traffic_beam import beam, midspan_moment, nodes
 
 NAN, INF = math.nan, math.inf
 
@@ -48,6 +48,46 @@ def test_refused_naming_the_argument(call, text):
     with pytest.raises(ValueError) as e:
         call()
     assert str(e.value) == text
+
+
+BLOCK_PATH = [(i + 1, float(i)) for i in range(11)]
+# Every entry that moves a load with uniform blocks, the name it gives its block list, and the
+# call with the block list `b`.
+BLOCK_ENTRIES = [
+    ("pattern_extreme", "segments", lambda b: line().pattern_extreme([], b)),
+    ("pattern_effect_at", "segments", lambda b: line().pattern_effect_at([], b, 5.0)),
+    ("pattern_extreme_dynamic", "segments", lambda b: line().pattern_extreme_dynamic([], b, 10.0)),
+    ("worst_placement", "segments", lambda b: line().worst_placement(beam().add_carriageway([1], 7.0), segments=b)),
+    ("lm3_vehicle_lane_extreme", "segments_kn",
+     lambda b: line().lm3_vehicle_lane_extreme([(0.0, 100.0)], b, 1.0, 2.0)),
+    ("lm3_custom", "blocks", lambda b: beam().add_carriageway([1], 7.0).lm3_custom(line(), [(0.0, 10.0)], b)),
+    ("moving_convoy_force", "segments",
+     lambda b: beam().moving_convoy_force(BLOCK_PATH, [], b, 10.0, 2, -2.0, 0.01, 10)),
+    ("hslm_resonance_sweep", "segments",
+     lambda b: beam().hslm_resonance_sweep(BLOCK_PATH, [], b, 2, 0, [10.0], nsteps_per_crossing=10)),
+]
+BAD_BLOCKS = [
+    ((0.0, 0.0, 100.0), "length must be finite and > 0, got 0"),
+    ((0.0, -5.0, 100.0), "length must be finite and > 0, got -5"),
+    ((0.0, NAN, 100.0), "length must be finite and > 0, got NaN"),
+    ((0.0, INF, 100.0), "length must be finite and > 0, got inf"),
+    ((NAN, 1.0, 100.0), "start must be finite, got NaN"),
+    ((0.0, 1.0, -INF), "total must be finite, got -inf"),
+]
+
+
+@pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
+@pytest.mark.parametrize("block, text", BAD_BLOCKS)
+def test_a_block_that_carries_its_load_nowhere_is_refused_naming_it(method, name, call, block, text):
+    with pytest.raises(ValueError) as e:
+        call([(0.0, 1.0, 10.0), block])
+    assert str(e.value) == f"{method}: {name}[1] {text}"
+
+
+def test_a_short_block_is_a_point_load():
+    # A block of 100 over a micrometre is the point load of 100: 100 L / 4 at midspan (L = 10 m).
+    hi, lo = midspan_moment().pattern_extreme([], [(0.0, 1e-6, 100.0)])
+    assert max(abs(hi), abs(lo)) == pytest.approx(100.0 * 10.0 / 4.0, rel=1e-6)
 
 
 def test_meaningful_inputs_are_unchanged():

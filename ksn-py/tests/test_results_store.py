@@ -98,14 +98,86 @@ def case(case_id, *nodes):
             "reactions": [], "bar_forces": []}
 
 
-def test_node_disp_searches_the_first_case_of_an_id_only():
-    stored = kestrane.results_from_json(store_text([case(7, (1, 0.5), (1, 9.0)), case(-1, (2, 1.0)), case(7, (3, 2.0))]))
+def test_an_id_shared_by_several_cases_is_refused_and_every_case_reads_by_position():
+    stored = kestrane.results_from_json(store_text([case(7, (1, 0.5)), case(-1, (2, 1.0)), case(7, (1, 2.0))]))
     assert stored.case_ids() == [7, -1, 7]
-    assert stored.node_disp(7, 1, "rz") == 0.5
     assert stored.node_disp(-1, 2, "dx") == 1.0
     with pytest.raises(ValueError) as raised:
-        stored.node_disp(7, 3, "dx")
-    assert str(raised.value) == "no stored result for node 3 case 7"
+        stored.node_disp(7, 1, "dx")
+    assert str(raised.value) == ("case id 7 is shared by 2 stored cases (positions 0, 2): read one by its position "
+                                 "with node_disp_at")
+    assert [stored.node_disp_at(p, n, "dz") for p, n in [(0, 1), (1, 2), (2, 1)]] == [0.5, 1.0, 2.0]
+    assert stored.node_disp_at(position=2, node=1, dof="RZ") == 2.0
+
+
+@pytest.mark.parametrize("args, message", [
+    ((3, 1, "dx"), "case position 3 out of range: the store holds 3 cases"),
+    ((1, 1, "dx"), "no stored result for node 1 at case position 1"),
+    ((0, 4, "dx"), "node 4 has 2 displacement records at case position 0; the store does not say which to read"),
+    ((0, 1, "ux"), "unknown DOF 'ux'"),
+])
+def test_node_disp_at_refusals(args, message):
+    stored = kestrane.results_from_json(store_text([case(7, (1, 0.5), (4, 1.0), (4, 9.0)), case(-1, (2, 1.0)),
+                                                    case(7, (1, 2.0))]))
+    with pytest.raises(ValueError) as raised:
+        stored.node_disp_at(*args)
+    assert str(raised.value) == message
+    with pytest.raises(OverflowError):
+        stored.node_disp_at(-1, 1, "dx")
+
+
+def assert_every_state_reads_back(model, results, states):
+    """Stores `results`, whose `states` synthesised states all carry the id -1, and reads every
+    component of every node of every state back by its position, as the results hold it."""
+    stored = kestrane.results_from_json(model.results_to_json(results))
+    assert stored.case_ids() == [-1] * states
+    ids = [r["node"] for r in json.loads(stored.to_json())["cases"][0]["displacements"]]
+    for position in range(states):
+        for node in ids:
+            for dof in DOFS:
+                assert stored.node_disp_at(position, node, dof) == results.node_disp(node, dof, position)
+    with pytest.raises(ValueError) as raised:
+        stored.node_disp(-1, ids[0], "dz")
+    listed = ", ".join(str(p) for p in range(states))
+    assert str(raised.value) == (f"case id -1 is shared by {states} stored cases (positions {listed}): read one by "
+                                 "its position with node_disp_at")
+    return stored, ids
+
+
+def test_an_envelope_reads_back_both_its_bounds(solved):
+    model, results = solved
+    envelope = results.envelope([[(0, 1.0)], [(1, 1.0)], [(0, 1.35), (1, 1.5)]])
+    stored, ids = assert_every_state_reads_back(model, envelope, 2)
+    lows = [stored.node_disp_at(0, n, d) for n in ids for d in DOFS]
+    highs = [stored.node_disp_at(1, n, d) for n in ids for d in DOFS]
+    assert all(lo <= hi for lo, hi in zip(lows, highs)) and lows != highs
+
+
+def test_a_span_by_span_staged_run_reads_back_every_state():
+    span, q = 5.0, 1.0e4
+    m = kestrane.Model()
+    nodes = [m.add_node(span * k, 0.0, 0.0) for k in range(5)]
+    m.add_section(sx=0.1, ix=4e-3, iy=2e-3, iz=2e-3)
+    m.add_material(30e9)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, 1, 1)
+    m.support(1, "dx dy dz rx")
+    for n in nodes[1:]:
+        m.support(n, "dy dz")
+    tl = kestrane.Timeline()
+    for bar in range(1, 5):
+        tl.activate(bars=[bar], supports=[bar, bar + 1] if bar == 1 else [bar + 1])
+        loads = kestrane.PhaseLoads()
+        loads.bar_uniform(bar, wz=-q)
+        tl.charg(loads)
+        tl.etat(f"span {bar}")
+    results = m.solve_phasage(kestrane.Concrete("ec2", 30.0), 28.0, tl).results()
+    stored, ids = assert_every_state_reads_back(m, results, 5)
+    # The spans are cast one after the other, so the states differ: a read of the first state
+    # for all five would be caught above.
+    assert ids == nodes
+    first_span_middle = [stored.node_disp_at(p, 1, "ry") for p in range(5)]
+    assert len(set(first_span_middle)) > 1
 
 
 @pytest.mark.parametrize("args, message", [

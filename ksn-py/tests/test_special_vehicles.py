@@ -154,7 +154,8 @@ EMPTY_VEHICLE = ("LM3 special vehicle has no loaded axle and no loaded block (no
 
 @pytest.mark.parametrize("call", [
     lambda cw, il: cw.lm3_custom(il, [], []),
-    lambda cw, il: cw.lm3_custom(il, [(0.0, 0.0)], [(0.0, 5.0, 0.0), (2.0, 0.0, 30.0)]),
+    # (A block of no length is refused before, naming it: see test_meaningless_inputs.)
+    lambda cw, il: cw.lm3_custom(il, [(0.0, 0.0)], [(0.0, 5.0, 0.0), (2.0, 3.0, 0.0)]),
     lambda cw, il: il.lm3([]),
     lambda cw, il: il.lm3_with_lm1([], 2.0, 10.0),
     lambda cw, il: il.lm3_vehicle_lane_extreme([], [], 3.0, 10.0),

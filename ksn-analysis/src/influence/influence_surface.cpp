@@ -1,30 +1,41 @@
-// The rectangular influence surface: the grid flattened row by row into one unit sweep and read
-// back in ascending X and Y, bilinear lookups, and the raster of wheel-pattern positions folded
-// per chunk in position order.
+// The influence surface of a node grid: the grid flattened row by row into one unit sweep and
+// read back in ascending X and Y, bilinear lookups along its (possibly skewed) columns, and the
+// raster of wheel-pattern positions folded per chunk in position order.
 #include "ksn/analysis/influence_surface.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
+#include "surface_grid.hpp"
 #include "surface_reading.hpp"
 
 namespace ksn::analysis {
 namespace {
 
-AnalysisError unsupported(const char* text) {
-  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{text}});
+AnalysisError unsupported(std::string text) {
+  return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
 }
 
-/// The positions of `keys` in ascending order of their values, equal values in listing order.
-std::vector<std::size_t> ascending_order(const std::vector<double>& keys) {
-  std::vector<std::size_t> order(keys.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  return order;
+/// The ordinate of the grid itself at (u, y), u measured along the first row: bilinear in the cell.
+double grid_ordinate(const InfluenceSurface& surface, double u, double y) {
+  using surface_detail::Side;
+  return surface_detail::blend(surface, surface_detail::axis_read(surface.x, u, Side::At),
+                               surface_detail::axis_read(surface.y, y, Side::At));
 }
 
 }  // namespace
+
+namespace surface_detail {
+
+std::vector<WheelLoad> along_columns(const InfluenceSurface& surface, std::span<const WheelLoad> wheels) {
+  std::vector<WheelLoad> out(wheels.begin(), wheels.end());
+  if (surface.skew == 0.0) return out;
+  for (WheelLoad& w : out) w.dx = w.dx - surface.skew * w.dy;
+  return out;
+}
+
+}  // namespace surface_detail
 
 std::expected<InfluenceSurface, AnalysisError> influence_surface(const model::Model& model,
                                                                  const InfluenceEffect& effect,
@@ -48,43 +59,35 @@ std::expected<InfluenceSurface, AnalysisError> influence_surface(const model::Mo
   for (const model::Node& n : model.nodes) position.emplace(n.id, &n.pos);
 
   // Columns and rows are read in ascending X and Y, whatever order the grid lists them in.
-  std::vector<double> column_x;
-  column_x.reserve(nx);
-  for (const std::int64_t id : node_grid.front()) column_x.push_back(position.at(id)->x);
-  std::vector<double> row_y;
-  row_y.reserve(node_grid.size());
-  for (const auto& row : node_grid) row_y.push_back(position.at(row.front())->y);
-  const std::vector<std::size_t> columns = ascending_order(column_x);
-  const std::vector<std::size_t> rows = ascending_order(row_y);
-
+  auto plan = surface_detail::grid_plan(node_grid, position);
+  if (!plan) return std::unexpected(unsupported(std::move(plan.error())));
   InfluenceSurface s;
-  s.x.reserve(nx);
-  for (const std::size_t c : columns) s.x.push_back(column_x[c]);
-  s.y.reserve(rows.size());
-  for (const std::size_t r : rows) s.y.push_back(row_y[r]);
+  s.x = std::move(plan->x);
+  s.y = std::move(plan->y);
+  s.skew = plan->skew;
   s.values.reserve(flat.size());
-  for (const std::size_t r : rows) {
-    for (const std::size_t c : columns) s.values.push_back(ordinate.at(node_grid[r][c]));
+  for (const std::size_t r : plan->rows) {
+    for (const std::size_t c : plan->columns) s.values.push_back(ordinate.at(node_grid[r][c]));
   }
   return s;
 }
 
 double surface_ordinate_at(const InfluenceSurface& surface, double x, double y) {
   if (surface.x.empty() || surface.y.empty()) return 0.0;
-  using surface_detail::Side;
-  return surface_detail::blend(surface, surface_detail::axis_read(surface.x, x, Side::At),
-                               surface_detail::axis_read(surface.y, y, Side::At));
+  if (surface.skew == 0.0) return grid_ordinate(surface, x, y);
+  return grid_ordinate(surface, x - surface.skew * (y - surface.y.front()), y);
 }
 
 Extreme surface_raster_extreme(const InfluenceSurface& surface, std::span<const WheelLoad> wheels,
                                const ScanRaster& steps) {
   if (wheels.empty() || surface.x.empty() || surface.y.empty()) return {0.0, 0.0};
+  const std::vector<WheelLoad> along = surface_detail::along_columns(surface, wheels);
   const PlanBox box{surface.x.front(), surface.x.back(), surface.y.front(), surface.y.back()};
-  const PatternRaster raster = pattern_raster(box, wheels, steps);
-  const auto ordinate = [&](double x, double y) { return surface_ordinate_at(surface, x, y); };
+  const PatternRaster raster = pattern_raster(box, along, steps);
+  const auto ordinate = [&](double u, double y) { return grid_ordinate(surface, u, y); };
   const std::size_t per_row = raster.iy + 1;
   return fold_positions(raster.positions(), [&](std::size_t p, RunningExtremes& e) {
-    e.add(wheels_effect(wheels, raster.ref_x(p / per_row), raster.ref_y(p % per_row), ordinate));
+    e.add(wheels_effect(along, raster.ref_x(p / per_row), raster.ref_y(p % per_row), ordinate));
   });
 }
 

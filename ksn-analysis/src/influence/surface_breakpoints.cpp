@@ -1,6 +1,6 @@
-// The exact wheel-pattern extremes on the rectangular surface: the reference positions that put
-// some wheel on a grid line, in X and in Y, where the bilinear pieces of the pattern's effect
-// meet, with the limits from either side where a wheel stands on a line the surface jumps at.
+// The exact wheel-pattern extremes on the influence surface: the reference positions that put
+// some wheel on a grid line, along the rows and in Y, where the bilinear pieces of the pattern's
+// effect meet, with the limits from either side where a wheel stands on a line the surface jumps at.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -113,11 +113,14 @@ class BreakpointAxis {
 
 Extreme surface_breakpoint_extreme(const InfluenceSurface& surface, std::span<const WheelLoad> wheels) {
   if (wheels.empty() || surface.x.empty() || surface.y.empty()) return {0.0, 0.0};
+  // Along the columns the surface is the orthogonal grid's: its bilinear pieces meet where a
+  // wheel stands on a column line or a row.
+  const std::vector<WheelLoad> along = surface_detail::along_columns(surface, wheels);
   const PlanBox reach =
-      pattern_reach({surface.x.front(), surface.x.back(), surface.y.front(), surface.y.back()}, wheels);
+      pattern_reach({surface.x.front(), surface.x.back(), surface.y.front(), surface.y.back()}, along);
   std::vector<double> dx;
   std::vector<double> dy;
-  for (const WheelLoad& w : wheels) {
+  for (const WheelLoad& w : along) {
     dx.push_back(w.dx);
     dy.push_back(w.dy);
   }

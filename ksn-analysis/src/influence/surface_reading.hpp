@@ -1,9 +1,10 @@
-// Reading the rectangular influence surface along one axis of its grid lines: the interval a
-// coordinate falls in, at the coordinate itself or as the limit from either side of it, and the
-// bilinear blend of a reading along X and one along Y.
+// Reading the influence surface along one axis of its grid lines: the interval a coordinate falls
+// in, at the coordinate itself or as the limit from either side of it, the bilinear blend of a
+// reading along the rows and one along Y, and wheel offsets carried into the frame of the columns.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "ksn/analysis/influence_surface.hpp"
@@ -31,5 +32,10 @@ AxisRead axis_read(const std::vector<double>& lines, double v, Side side);
 
 /// @brief The bilinear ordinate of the readings along X and Y; 0 unless both are inside.
 double blend(const InfluenceSurface& surface, const AxisRead& x, const AxisRead& y);
+
+/// @brief The wheels with each dx measured along the surface's rows from its wheel's column line
+/// (dx - skew · dy), so that a pattern placed with its reference on a column line reads the grid
+/// as an orthogonal one; a copy of the wheels on an orthogonal grid.
+std::vector<WheelLoad> along_columns(const InfluenceSurface& surface, std::span<const WheelLoad> wheels);
 
 }  // namespace ksn::analysis::surface_detail

@@ -32,6 +32,36 @@ analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std:
   return p;
 }
 
+// An axle or stretch that is not finite has no extreme, and a stretch of no length carries its
+// total nowhere: every kernel would drop it silently, so it is refused where it enters.
+analysis::ConvoyPattern checked_pattern(const char* method, const std::vector<AxleArg>& axles,
+                                        const std::vector<SegmentArg>& segments, const char* axles_name,
+                                        const char* segments_name) {
+  for (std::size_t i = 0; i < axles.size(); ++i) {
+    const auto& [offset, load] = axles[i];
+    if (!std::isfinite(offset)) {
+      raise_value_error(text::format("{}: {}[{}] offset must be finite, got {}", method, axles_name, i, offset));
+    }
+    if (!std::isfinite(load)) {
+      raise_value_error(text::format("{}: {}[{}] load must be finite, got {}", method, axles_name, i, load));
+    }
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto& [start, length, total] = segments[i];
+    if (!std::isfinite(start)) {
+      raise_value_error(text::format("{}: {}[{}] start must be finite, got {}", method, segments_name, i, start));
+    }
+    if (!(std::isfinite(length) && length > 0.0)) {
+      raise_value_error(
+          text::format("{}: {}[{}] length must be finite and > 0, got {}", method, segments_name, i, length));
+    }
+    if (!std::isfinite(total)) {
+      raise_value_error(text::format("{}: {}[{}] total must be finite, got {}", method, segments_name, i, total));
+    }
+  }
+  return pattern_of(axles, segments);
+}
+
 PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern) {
   PatternTuple out;
   for (const analysis::PatternAxle& a : pattern.axles) std::get<0>(out).emplace_back(a.offset, a.load);
@@ -60,23 +90,10 @@ Extreme point_load_extreme(const PyInfluenceLine& self, double p) {
   return analysis::point_load_extreme(self.record, p);
 }
 
-/// Refuses an axle whose offset or load is not finite: a convoy slid with it has no extreme.
-void check_axles(const char* method, const std::vector<AxleArg>& axles) {
-  for (std::size_t i = 0; i < axles.size(); ++i) {
-    const auto& [offset, load] = axles[i];
-    if (!std::isfinite(offset)) {
-      raise_value_error(text::format("{}: axles[{}] offset must be finite, got {}", method, i, offset));
-    }
-    if (!std::isfinite(load)) {
-      raise_value_error(text::format("{}: axles[{}] load must be finite, got {}", method, i, load));
-    }
-  }
-}
-
 Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, Omittable<std::uint64_t> steps) {
-  check_axles("moving_load_extreme", axles);
+  const analysis::ConvoyPattern pattern = checked_pattern("moving_load_extreme", axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  return analysis::il_axles_extreme(self.record, pattern_of(axles, {}).axles, s);
+  return analysis::il_axles_extreme(self.record, pattern.axles, s);
 }
 
 Extreme lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
@@ -104,14 +121,14 @@ Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi)
 
 Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                         Omittable<std::uint64_t> steps) {
-  check_axles("pattern_extreme", axles);
+  const analysis::ConvoyPattern pattern = checked_pattern("pattern_extreme", axles, segments);
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  return analysis::il_pattern_extreme(self.record, pattern_of(axles, segments), s);
+  return analysis::il_pattern_extreme(self.record, pattern, s);
 }
 
 double pattern_effect_at(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                          double r) {
-  return analysis::pattern_effect_at(self.record, pattern_of(axles, segments), r);
+  return analysis::pattern_effect_at(self.record, checked_pattern("pattern_effect_at", axles, segments), r);
 }
 
 Extreme unloaded_train(const PyInfluenceLine& self) {
@@ -166,13 +183,15 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.pattern_extreme(axles, segments, steps=1000)", pattern_extreme>(
         "Extreme `(max, min)` of a moving Fascicule-61 `ConvoyPattern`: point axles `[(offset, load), …]`\n"
         "plus uniformly loaded segments `[(start, length, total), …]`, slid in `steps` increments (at most\n"
-        "1e9). Multiply by the family's dynamic and transverse coefficients yourself.\n\n"
+        "1e9). Multiply by the family's dynamic and transverse coefficients yourself. A segment whose length is\n"
+        "not finite and > 0, or an offset, start, load or total that is not finite, is refused, naming it.\n\n"
         "Offsets, starts and lengths in m; loads and segment totals in the caller's unit (tonnes for the\n"
         "Fascicule 61 patterns, kN for the EN rail patterns); the extremes are in that unit times the unit of the\n"
         "line's ordinates."),
     method<"InfluenceLine.pattern_effect_at(axles, segments, r)", pattern_effect_at>(
         "Effect of a Fascicule-61 pattern placed with its reference at `r` (exact trapezoidal\n"
-        "integration of the uniform segments over the influence line)."),
+        "integration of the uniform segments over the influence line). Axles and segments are checked as\n"
+        "`pattern_extreme` checks them."),
     method<"InfluenceLine.unloaded_train()", unloaded_train>(
         "EN 1991-2 unloaded train extreme `(max, min)`: 10,0 kN/m on the sign-matched zones (§6.3.4,\n"
         "§6.8.1(7)P, any number of lengths), with no α factor. The extremes are in kN times the unit of the\n"

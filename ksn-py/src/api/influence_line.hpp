@@ -39,6 +39,14 @@ PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern);
 /// The pattern of the given axles and stretches, in their order.
 analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments);
 
+/// The pattern of the given axles and stretches as a load to move, in their order. Raises
+/// ValueError, as `method`, naming the first axle whose offset or load is not finite, then the
+/// first stretch whose start or total is not finite or whose length is not finite and > 0; the
+/// lists are named `axles_name` and `segments_name`, the argument names the caller knows.
+analysis::ConvoyPattern checked_pattern(const char* method, const std::vector<AxleArg>& axles,
+                                        const std::vector<SegmentArg>& segments, const char* axles_name = "axles",
+                                        const char* segments_name = "segments");
+
 }  // namespace ksn::py
 
 KSN_PY_PAYLOAD(ksn::py::PyInfluenceLine, InfluenceLine)

@@ -1,18 +1,31 @@
-// The Python `InfluenceSurface` class: the bilinear surface over a rectangular node grid and
-// its wheel-pattern scans, one or both travel senses. Read-only.
+// The Python `InfluenceSurface` class: the bilinear surface over an orthogonal or skewed node
+// grid and its wheel-pattern scans, one or both travel senses. Read-only.
 #include "api/influence_surface.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "core/declare.hpp"
 #include "core/error.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
-std::vector<analysis::WheelLoad> wheels_of(const std::vector<WheelArg>& wheels) {
+// A wheel that is not finite reads no ordinate: on the surface its sum turns into infinities or
+// drops to zero, so it is refused before any scan.
+std::vector<analysis::WheelLoad> wheels_of(const char* method, const std::vector<WheelArg>& wheels) {
   std::vector<analysis::WheelLoad> out;
   out.reserve(wheels.size());
-  for (const auto& [dx, dy, load] : wheels) out.push_back({dx, dy, load});
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    const auto& [dx, dy, load] = wheels[i];
+    const std::pair<const char*, double> parts[] = {{"dx", dx}, {"dy", dy}, {"load", load}};
+    for (const auto& [name, value] : parts) {
+      if (!std::isfinite(value)) {
+        raise_value_error(text::format("{}: wheels[{}] {} must be finite, got {}", method, i, name, value));
+      }
+    }
+    out.push_back({dx, dy, load});
+  }
   return out;
 }
 
@@ -31,17 +44,19 @@ double at(const PyInfluenceSurface& self, double x, double y) { return analysis:
 Extreme place_pattern(const PyInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
                       Omittable<std::uint64_t> steps_y) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::surface_pattern_extreme(self.record, wheels_of(wheels), steps);
+  return analysis::surface_pattern_extreme(self.record, wheels_of("place_pattern", wheels), steps);
 }
 
 Extreme convoy(const PyInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
                Omittable<std::uint64_t> steps_y, Omittable<bool> both_sens) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::surface_convoy_extreme(self.record, wheels_of(wheels), steps, both_sens.value_or(true));
+  return analysis::surface_convoy_extreme(self.record, wheels_of("convoy", wheels), steps, both_sens.value_or(true));
 }
 
 constexpr Member influence_surface_members[] = {
-    method<"InfluenceSurface.at(x, y)", at>("Bilinear surface ordinate at `(x, y)` (0 outside the sampled rectangle)."),
+    method<"InfluenceSurface.at(x, y)", at>(
+        "Bilinear surface ordinate at the plan point `(x, y)` (0 outside the grid); on a skewed grid, bilinear\n"
+        "along the sides of its parallelogram cells."),
     method<"InfluenceSurface.place_pattern(wheels, steps_x=100, steps_y=20)", place_pattern>(
         "Worst truck position (`MAX_CAM`): the wheel pattern `[(dx, dy, load), …]` anywhere from its first\n"
         "wheel entering the deck's first corner to its last leaving the opposite one; returns `(max, min)`.\n\n"
@@ -49,12 +64,14 @@ constexpr Member influence_surface_members[] = {
         "that put some wheel on a grid line (in x and in y), so every such position is tried, and where a wheel\n"
         "stands on the deck's edge the positions just off it (reading 0) count too. The raster of\n"
         "`steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond rounding. Each\n"
-        "step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
+        "A wheel whose offset or load is not finite is refused, naming it."),
     method<"InfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
         "Convoy extreme `(max, min)` accounting for the travel direction (`SENS`): tries the pattern and its\n"
         "longitudinally-reversed image when `both_sens` (default true), returning the more onerous.\n\n"
         "Each sense is searched as `place_pattern` does, exactly. Each step count is at most 1e9 (0 counts as\n"
-        "1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
+        "A wheel whose offset or load is not finite is refused, naming it."),
 };
 
 }  // namespace

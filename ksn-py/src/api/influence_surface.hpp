@@ -26,8 +26,9 @@ struct PyScatteredInfluenceSurface {
 /// A wheel as scripts give it: (dx, dy, load).
 using WheelArg = std::tuple<double, double, double>;
 
-/// The wheel pattern of the given triples, in their order.
-std::vector<analysis::WheelLoad> wheels_of(const std::vector<WheelArg>& wheels);
+/// The wheel pattern of the given triples, in their order; raises ValueError naming the first
+/// wheel whose offset or load is not finite, as `method` (the scan that was asked for).
+std::vector<analysis::WheelLoad> wheels_of(const char* method, const std::vector<WheelArg>& wheels);
 
 /// The raster of a surface scan; refused counts raise ValueError with the engine's text.
 analysis::ScanRaster scan_raster(std::uint64_t steps_x, std::uint64_t steps_y);

@@ -268,11 +268,17 @@ constexpr Member model_members[] = {
     method<"Model.influence_surface(kind, node_grid, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
            "force_comp=\"my\")",
            influence_surface>(
-        "Influence surface of one effect swept over a rectangular grid of deck nodes `node_grid` (rows =\n"
-        "transverse lines, columns = longitudinal positions). The columns take the X of the first row's nodes\n"
-        "and the rows the Y of the first column's nodes, read in ascending order whatever order the grid lists\n"
-        "them in. `kind` and the effect arguments are those of `influence_line`. Returns an\n"
-        "`InfluenceSurface` with convoy helpers.\n\n"
+        "Influence surface of one effect swept over a grid of deck nodes `node_grid`: its rows are lines along X\n"
+        "(girders) at their own Y, its columns positions along X. The grid may be skewed (rows offset by\n"
+        "y·tanθ): its columns straight and parallel, each cell a parallelogram read bilinearly along its sides.\n"
+        "The columns are sorted by the X of the first row's nodes and the rows by the Y of the first column's\n"
+        "nodes, whatever order the grid lists them in. `kind` and the effect arguments are those of\n"
+        "`influence_line`. Returns an `InfluenceSurface` with convoy helpers.\n\n"
+        "A grid whose columns all lie at one X (a deck drawn along Y with its rows along Y: list its rows along\n"
+        "X and give the wheels' `dx` along X) or whose rows all lie at one Y is refused naming the coordinate,\n"
+        "and a node off the grid that its rows and skew set out (farther than 1e-6 of the grid's plan extent: a\n"
+        "row whose nodes do not share one Y, a column that bends or leans unlike the first) naming the first\n"
+        "such node; `scattered_influence_surface` reads any layout.\n\n"
         "Analysis failures raise `ValueError` \"influence surface failed: …\" (the prefix is kept: unlike\n"
         "`scattered_influence_surface`, which raises the sweep's text alone)."),
     method<"Model.scattered_influence_surface(kind, node_ids, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
@@ -292,7 +298,8 @@ constexpr Member model_members[] = {
         "block's load on the path. A load stands at `offset + reference`: for the whole convoy to enter from\n"
         "off the path, `r0` must be at most `s_first − max(offsets, block ends)` whatever their sign (e.g.\n"
         "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
-        "vectors for `time_history`."),
+        "vectors for `time_history`. Axles and segments are checked as `InfluenceLine.pattern_extreme` checks\n"
+        "them."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=None)",
            hslm_resonance_sweep>(

@@ -23,7 +23,8 @@ std::vector<std::pair<model::Id, double>> path_of(const std::vector<PathStationA
 Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
                          std::vector<SegmentArg> segments, double speed, std::uint64_t comp, double r0, double dt,
                          std::uint64_t nsteps) {
-  const analysis::ConvoyLoads convoy = analysis::convoy_loads(pattern_of(axles, segments));
+  const analysis::ConvoyLoads convoy =
+      analysis::convoy_loads(checked_pattern("moving_convoy_force", axles, segments));
   return take_or_raise(analysis::moving_convoy_force_history(self.record, path_of(path), convoy.axles, convoy.blocks,
                                                              speed, comp, r0, dt, nsteps),
                        "moving convoy force failed: ");
@@ -46,7 +47,7 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     }
     steps = *given;
   }
-  const analysis::ConvoyPattern convoy = pattern_of(axles, segments);
+  const analysis::ConvoyPattern convoy = checked_pattern("hslm_resonance_sweep", axles, segments);
   const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
   return take_or_raise(analysis::hslm_resonance_sweep_dynamic(self.record, path_of(path), convoy, comp,
                                                               privileged_free_dof, speeds, ra, rb, parsed,

@@ -55,13 +55,13 @@ std::tuple<double, double, double, double> bbox(const PyScatteredInfluenceSurfac
 Extreme place_pattern(const PyScatteredInfluenceSurface& self, std::vector<WheelArg> wheels,
                       Omittable<std::uint64_t> steps_x, Omittable<std::uint64_t> steps_y) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::scatter_pattern_extreme(self.record, wheels_of(wheels), steps);
+  return analysis::scatter_pattern_extreme(self.record, wheels_of("place_pattern", wheels), steps);
 }
 
 Extreme convoy(const PyScatteredInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
                Omittable<std::uint64_t> steps_y, Omittable<bool> both_sens) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::scatter_convoy_extreme(self.record, wheels_of(wheels), steps, both_sens.value_or(true));
+  return analysis::scatter_convoy_extreme(self.record, wheels_of("convoy", wheels), steps, both_sens.value_or(true));
 }
 
 constexpr Member scattered_influence_surface_members[] = {
@@ -87,11 +87,12 @@ constexpr Member scattered_influence_surface_members[] = {
         "tried, and where a wheel stands on the hull the positions just off it (reading 0) count too. The\n"
         "raster of `steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond\n"
         "rounding. Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most\n"
-        "1e9 + 1."),
+        "1e9 + 1. A wheel whose offset or load is not finite is refused, naming it."),
     method<"ScatteredInfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
         "Extreme `(max, min)` of a convoy of wheels over the deck (optionally both senses), each sense searched\n"
         "as `place_pattern` does, exactly.\n\n"
-        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
+        "A wheel whose offset or load is not finite is refused, naming it."),
 };
 
 }  // namespace
