@@ -25,6 +25,12 @@ using Mat3 = std::array<double, 9>;
 // loop's own state met its forces.
 constexpr double kTolerance = 1e-6;
 constexpr std::size_t kNewtonSteps = 60;
+// A fibre on a plateau or a descending branch stiffens the Newton matrix by this share of its
+// initial modulus. A flange all on its plateau leaves the tangent singular about the web's axis
+// though no force acts about it, and the initial rigidities instead crawl up the plateau a few
+// per cent per step, stopping short of the plastic moment; the floor keeps the step the
+// tangent's where fibres still carry an increment.
+constexpr double kTangentFloor = 1e-6;
 constexpr std::size_t kBacktracks = 30;
 // The continuation towards forces a direct solve misses: steps of the way down to this share
 // of it, and at most this many solves.
@@ -40,6 +46,8 @@ struct HotSection {
   const PreparedFireBar& p;
   double eps_dead = 0.0;
   std::vector<double> dy, dz, area, eps_th, lo, hi;
+  /// The smallest modulus each fibre brings to a Newton matrix (`kTangentFloor` of its initial).
+  std::vector<double> least;
   /// The rigidities at the fibres' initial moduli: the step when the tangent is singular.
   std::optional<fiber::Lu3> initial;
   /// The rigidities at the converged state's secant moduli: the first guess of a plane.
@@ -59,7 +67,7 @@ void add_outer(Mat3& k, double w, const Vec3& g) {
 }
 
 HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, double n, const NewtonOptions& o) {
-  HotSection s{p, o.eps_dead, {}, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, {}, {}};
+  HotSection s{p, o.eps_dead, {}, {}, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, {}, {}};
   const std::size_t nc = p.concrete_count();
   Mat3 k0{};
   Mat3 ks{};
@@ -79,6 +87,7 @@ HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, doub
     s.lo.push_back(lo);
     s.hi.push_back(hi);
     const double e0 = concrete ? 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f] : p.rebar_laws[r].e;
+    s.least.push_back(kTangentFloor * e0);
     add_outer(k0, e0 * area, g);
     add_outer(ks, (concrete ? state.fiber_modulus[f] : state.steel_modulus[r]) * area, g);
     for (std::size_t i = 0; i < 3; ++i) s.floor[i] += 1e-3 * e0 * area * std::abs(g[i]);
@@ -113,7 +122,7 @@ Response respond(const HotSection& s, const Vec3& plane) {
     n += force;
     mz += force * dy;
     my += force * dz;
-    const double k = st.tangent * s.area[f];
+    const double k = std::max(st.tangent, s.least[f]) * s.area[f];
     kn += k;
     kny += k * dy;
     knz += k * dz;
@@ -126,7 +135,7 @@ Response respond(const HotSection& s, const Vec3& plane) {
   return out;
 }
 
-// Newton steps on the section's tangent (its initial rigidities where the tangent is singular or
+// Newton steps on the section's tangent (floored fibre by fibre; its initial rigidities where it
 // does not lower the misfit) with halving backtracks, from `plane` to the plane whose resultants
 // are `target`: that plane when every fibre lies within its admissible strains there.
 std::optional<Vec3> carry(const HotSection& s, const Vec3& target, Vec3 plane) {
