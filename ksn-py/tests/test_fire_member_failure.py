@@ -43,7 +43,7 @@ def plastic_moment(module):
         mesh, material, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0, module.FIRE_MINUTES).final_temps())
     germs, areas = np.array(mesh.germs()), np.array(mesh.areas())
     bar_y = np.array([y for y, _ in module.REBAR_POSITIONS])
-    bar_t = np.array([temps[module.nearest_cell(mesh, p)] for p in module.REBAR_POSITIONS])
+    bar_t = np.array([module.temperature_at(mesh, temps, p, module.MESH_SPACING) for p in module.REBAR_POSITIONS])
     tension = FYK * np.interp(bar_t, ROWS, K_STEEL) * module.BAR_AREA
     top_down = np.argsort(-germs[:, 0])
     force = FCK * np.interp(temps[top_down], ROWS, K_CONCRETE) * areas[top_down]
@@ -56,7 +56,7 @@ def plastic_moment(module):
 
 FAILED = re.compile(
     r"^fire bar (\d+) has lost its stiffness at the fire instant of these temperatures: at xi = 0\.5, (\d+) of its "
-    r"240 concrete fibres and (\d+) of its 3 steel fibres keep a modulus, leaving (\S+) of its cold stiffness; no "
+    r"375 concrete fibres and (\d+) of its 3 steel fibres keep a modulus, leaving (\S+) of its cold stiffness; no "
     r"equilibrium exists, so the member has failed \((.+)\)$")
 CAUSES = (r"fire bar \1: section integration failed: ES <= 0: every fiber is dead, the neutral fiber is undefined",
           r"fire bar \1: hot bending rigidity is singular",
@@ -67,15 +67,15 @@ CAUSES = (r"fire bar \1: section integration failed: ES <= 0: every fiber is dea
 # that reaches it where the bars are read, at the middles of the two central bars.
 CASES = [
     (60.0, 30.0, True),
-    (60.0, 45.0, False),
+    (60.0, 55.0, False),
     (120.0, 12.0, True),
     (120.0, 14.0, True),
-    (120.0, 20.0, False),
-    (120.0, 30.0, False),
+    (120.0, 35.0, False),
+    (120.0, 45.0, False),
     (180.0, 5.0, True),
     (180.0, 6.4, True),
-    (180.0, 9.0, False),
-    (180.0, 12.0, False),
+    (180.0, 18.0, False),
+    (180.0, 24.0, False),
 ]
 
 
@@ -117,15 +117,15 @@ NEAR_CAPACITY = [
     (60.0, None, 0.95, True),
     (60.0, None, 0.98, True),
     (60.0, None, 1.0, False),
-    (60.0, 38.0, None, False),
+    (60.0, 44.0, None, False),
     (120.0, None, 0.95, True),
     (120.0, None, 0.99, True),
-    (120.0, 17.0, None, False),
+    (120.0, 28.4, None, False),
     (180.0, None, 0.95, True),
     (180.0, None, 0.99, True),
     (180.0, None, 1.0, False),
-    (180.0, 8.0, None, False),
-    (180.0, 8.1, None, False),
+    (180.0, 14.7, None, False),
+    (180.0, 14.8, None, False),
 ]
 
 
@@ -167,7 +167,7 @@ def test_a_point_load_peak_between_the_points_read_is_held_to_the_hot_section(sh
     iso = kestrane.exposure_curve_standard()
     temps = kestrane.fire_thermal_history(mesh, concrete, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0,
                                           60.0).final_temps()
-    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, temps[module.nearest_cell(mesh, (y, z))])
+    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, module.temperature_at(mesh, temps, (y, z), module.MESH_SPACING))
              for y, z in module.REBAR_POSITIONS]
     m = kestrane.Model("plane")
     m.add_node(0.0, 0.0, 0.0)
