@@ -106,3 +106,21 @@ def test_a_heated_steel_beam_is_held_to_its_hot_plastic_moment(theta, share, bar
     assert abs(float(got[5])) == pytest.approx(share * mp, rel=1e-4)
     # The most the section carries is its own plastic moment, as the fibre sum gives it.
     assert abs(float(got[8])) == pytest.approx(mp, rel=5e-3)
+
+
+@pytest.mark.parametrize("bars, share, iterations", [(1, 0.98, 2000), (3, 0.99, 2000), (3, 1.05, 2000)])
+def test_near_its_capacity_a_larger_iteration_cap_decides(bars, share, iterations):
+    # At 600 °C, close to the plastic moment, the secant iterations crawl past the default cap of
+    # 200; the docstring's remedy, a larger cap, converges below the capacity, and above it the
+    # failure is named.
+    mp = plastic_moment(IPE300, 600.0)
+    m, ids = simple_beam(6.0, bars, share * 8 * mp / 6.0**2)
+    opts = kestrane.newton_options(max_iterations=iterations)
+    if share < 1.0:
+        result = kestrane.fire_solve(m, fire_bars(ids, IPE300, 600.0), opts)
+        assert 200 < result.iterations <= iterations
+        at = 0.5 if bars % 2 else 1.0
+        assert abs(result.bar_force_at(ids[(bars - 1) // 2], "Mz", at)) == pytest.approx(share * mp, rel=1e-9)
+        return
+    with pytest.raises(ValueError, match=r"^fire bar 2 has lost its stiffness at the fire instant"):
+        kestrane.fire_solve(m, fire_bars(ids, IPE300, 600.0), opts)

@@ -131,6 +131,9 @@ struct FireError {
   struct Kernel {
     analysis::AnalysisError error;
   };
+  /// The iteration cap reached. Near the member's capacity, on either side of it, the secant
+  /// iterations can crawl past the cap (a section far along its yield plateau): this says that the
+  /// loop has not decided, and a larger cap converges below the capacity or names the failure.
   struct NotConverged {
     std::uint64_t max_iterations = 0;
   };
