@@ -65,6 +65,13 @@ std::string FireError::message() const {
               "there lets it shed the moment to other sections, which this analysis does not follow",
               e.bar, e.xi, e.forces[0], e.forces[1], e.forces[2], e.from_xi, e.carried[0], e.carried[1],
               e.carried[2]);
+        } else if constexpr (std::is_same_v<E, Buckling>) {
+          return text::format(
+              "{}bar {} carries N = {:.4e} N in the converged fire state, beyond the hot buckling load of the frame: "
+              "with the hot stiffnesses of that state the frame buckles at {:.4f} of its axial forces, where the bar "
+              "carries N = {:.4e} N; the fire state is solved to first order, so this state is no equilibrium and "
+              "the member has failed by buckling at the fire instant of these temperatures",
+              e.heated ? "fire " : "", e.bar, e.n, e.factor, e.carried);
         } else {
           return text::format(
               "fire bar {}: the converged state strains {} fibre {} (xi = {}) to a mechanical strain of {}, beyond "

@@ -1,8 +1,12 @@
 """Heated steel members of welded plates: a simply supported I-beam is carried up to its hot plastic
 moment and refused just above it, the most its section carries being the plastic moment of its
-fibres at the reduced yield strength. The references are computed here: the plastic moment
-Σ|y|·A·k_y,θ·f_y over the same fibres, with k_y,θ typed in from the structural-steel table."""
+fibres at the reduced yield strength; a pinned column is refused above its hot buckling load,
+naming the bar, its force and the force it carries, and a stocky one is carried. The references
+are computed here: the plastic moment Σ|y|·A·k_y,θ·f_y over the same fibres, the hot Euler load
+π²·k_E,θ·E·I/L² of the plates and the design buckling resistance of EN 1993-1-2 §4.2.3.2, with
+k_y,θ and k_E,θ typed in from the structural-steel table."""
 
+import math
 import re
 
 import pytest
@@ -10,8 +14,9 @@ import pytest
 import kestrane
 
 E, FY = 210e9, 355e6
-# k_y,θ of carbon steel at the temperatures used here.
-K_Y = {20.0: 1.0, 100.0: 1.0, 600.0: 0.47}
+# k_y,θ and k_E,θ of carbon steel at the temperatures used here.
+K_Y = {20.0: 1.0, 100.0: 1.0, 500.0: 0.78, 600.0: 0.47}
+K_E = {20.0: 1.0, 100.0: 1.0, 500.0: 0.6, 600.0: 0.31}
 
 STEEL = kestrane.steel_fire_structural(E, FY)
 # The fire bar's concrete mesh: one fibre of 1 mm² and 1 Pa, which carries nothing of note.
@@ -124,3 +129,91 @@ def test_near_its_capacity_a_larger_iteration_cap_decides(bars, share, iteration
         return
     with pytest.raises(ValueError, match=r"^fire bar 2 has lost its stiffness at the fire instant"):
         kestrane.fire_solve(m, fire_bars(ids, IPE300, 600.0), opts)
+
+
+# A welded 200 × 200 column, flanges 15 mm, web 9 mm, bending in the plane about its strong axis.
+COLUMN = dict(h=0.2, b=0.2, tf=0.015, tw=0.009)
+H200 = plates(**COLUMN)
+
+
+def squash_load(theta):
+    c = COLUMN
+    return K_Y[theta] * FY * (2 * c["b"] * c["tf"] + (c["h"] - 2 * c["tf"]) * c["tw"])
+
+
+def euler_load(theta, length):
+    c = COLUMN
+    inertia = c["b"] * c["h"] ** 3 / 12 - (c["b"] - c["tw"]) * (c["h"] - 2 * c["tf"]) ** 3 / 12
+    return math.pi**2 * K_E[theta] * E * inertia / length**2
+
+
+def design_buckling_resistance(theta, length):
+    """N_b,fi of a pinned column: χ_fi from the hot slenderness λ̄_θ = λ̄·√(k_y,θ/k_E,θ) and the
+    imperfection factor 0.65·√(235/f_y)."""
+    slenderness = math.sqrt(squash_load(20.0) / euler_load(20.0, length) * K_Y[theta] / K_E[theta])
+    phi = 0.5 * (1 + 0.65 * math.sqrt(235e6 / FY) * slenderness + slenderness**2)
+    return squash_load(theta) / (phi + math.sqrt(phi**2 - slenderness**2))
+
+
+def pinned_column(length, bars, force, top_down=False):
+    """Plane column along Y cut into `bars` bars (drawn from the top when `top_down`), pinned at
+    its foot, guided at its head, where it carries `force`, with a lateral force of 1/1000 of it
+    at mid-height."""
+    m = kestrane.Model("plane")
+    ys = [length * i / bars for i in range(bars + 1)]
+    nodes = [m.add_node(0.0, y, 0.0) for y in ys]
+    m.add_section(**section_props(H200))
+    m.add_material(E)
+    pairs = list(zip(nodes, nodes[1:]))
+    ids = [m.add_bar(b, a, 1, 1) if top_down else m.add_bar(a, b, 1, 1) for a, b in pairs]
+    m.support(nodes[0], "dx dy")
+    m.support(nodes[-1], "dx")
+    case = m.load_case()
+    case.nodal_force(nodes[-1], fy=-force)
+    case.nodal_force(nodes[bars // 2], fx=1e-3 * force)
+    return m, ids
+
+
+BUCKLED = re.compile(
+    r"^fire bar (\d+) carries N = (\S+) N in the converged fire state, beyond the hot buckling load of the frame: "
+    r"with the hot stiffnesses of that state the frame buckles at (\S+) of its axial forces, where the bar carries "
+    r"N = (\S+) N; the fire state is solved to first order, so this state is no equilibrium and the member has "
+    r"failed by buckling at the fire instant of these temperatures$")
+
+# (length m, bars, drawn from the top, °C, load, its reference, carried)
+COLUMNS = [
+    (8.0, 8, False, 600.0, 0.6, "squash", False),  # 1.36 times the hot Euler load
+    (8.0, 8, True, 600.0, 1.05, "euler", False),
+    (8.0, 8, False, 600.0, 0.9, "euler", True),
+    (8.0, 2, False, 600.0, 1.05, "euler", False),
+    (8.0, 2, False, 600.0, 0.9, "euler", True),
+    (4.0, 4, False, 500.0, 1.5, "design", False),
+    (4.0, 4, False, 600.0, 1.5, "design", False),
+    (2.0, 2, False, 600.0, 0.6, "squash", True),
+    (2.0, 4, True, 600.0, 0.95, "squash", True),
+    (2.0, 2, False, 20.0, 0.9, "squash", True),
+]
+
+
+@pytest.mark.parametrize("length, bars, top_down, theta, share, of, carried", COLUMNS)
+def test_a_heated_column_is_refused_above_its_hot_buckling_load(length, bars, top_down, theta, share, of, carried):
+    reference = {"squash": squash_load(theta), "euler": euler_load(theta, length),
+                 "design": design_buckling_resistance(theta, length)}[of]
+    force = share * reference
+    m, ids = pinned_column(length, bars, force, top_down)
+    if carried:
+        result = kestrane.fire_solve(m, fire_bars(ids, H200, theta))
+        assert result.bar_force_at(ids[0], "N") == pytest.approx(-force, rel=1e-9)
+        return
+    assert force > euler_load(theta, length) or of == "design"
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_solve(m, fire_bars(ids, H200, theta))
+    got = BUCKLED.match(str(e.value))
+    assert got, str(e.value)
+    assert int(got[1]) == ids[0]
+    assert float(got[2]) == pytest.approx(-force, rel=1e-4)
+    # The hot stiffnesses the state converged on are at most the elastic ones: the frame buckles
+    # below the hot Euler load, with the bar's force scaled by the critical multiplier.
+    assert 0.0 < float(got[3]) < 1.0
+    assert float(got[4]) == pytest.approx(float(got[3]) * float(got[2]), rel=1e-3)
+    assert -float(got[4]) < 1.01 * euler_load(theta, length)

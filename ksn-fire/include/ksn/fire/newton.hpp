@@ -192,10 +192,27 @@ struct FireError {
     double from_xi = 0.0;
   };
 
+  /// A converged state whose axial forces the frame cannot carry with the hot stiffnesses it
+  /// converged on: K − KG(N) of the state is not positive-definite, so its compressed members
+  /// stand above their hot elastic buckling load. The loop is first order and settles such a
+  /// state all the same; it is no equilibrium, and the member has failed at the fire instant of
+  /// these temperatures.
+  struct Buckling {
+    /// The heated bar with the largest compression (`heated`), or the frame's most compressed bar.
+    std::int64_t bar = 0;
+    bool heated = true;
+    /// Its mean axial force (negative), and that force times the critical multiplier.
+    double n = 0.0;
+    double carried = 0.0;
+    /// The critical multiplier of the state's axial forces, below 1.
+    double factor = 0.0;
+  };
+
   using Variant =
       std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection, TemperatureFieldLength,
                    FiberTemperature, RebarTemperature, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
-                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness, SectionCapacity>;
+                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness, SectionCapacity,
+                   Buckling>;
   Variant value;
 
   /// The text the user sees.
@@ -209,7 +226,7 @@ struct FireError {
 /// there too is the member's failure (`LostStiffness`). A converged state is refused as the
 /// member's failure when a fibre at `recovery_xi` passes its admissible strain (`StrainLimit`) or
 /// when a heated bar's forces at its ends or moment peaks lie beyond its hot section
-/// (`SectionCapacity`).
+/// (`SectionCapacity`), or when its axial forces pass the frame's hot buckling load (`Buckling`).
 std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
                                                 const NewtonOptions& options);
 
