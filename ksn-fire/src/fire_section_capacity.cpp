@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "ksn/analysis/static_solve.hpp"
 #include "ksn/fiber/linalg.hpp"
 
 namespace ksn::fire::detail {
@@ -278,6 +279,22 @@ std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::int64_t> restraining_support(const model::Model& working, std::size_t bar_index, double xi) {
+  if (xi != 0.0 && xi != 1.0) return std::nullopt;
+  const model::Bar& bar = working.bars[bar_index];
+  const std::int64_t node = xi == 0.0 ? bar.n1 : bar.n2;
+  const auto support = std::find_if(working.supports.begin(), working.supports.end(),
+                                    [&](const model::Support& s) { return s.node == node; });
+  if (support == working.supports.end()) return std::nullopt;
+  const auto& b = support->blocked;
+  if (!b[3] && !b[4] && !b[5]) return std::nullopt;
+  model::Model released = working.deep_copy();
+  auto& freed = released.supports[static_cast<std::size_t>(support - working.supports.begin())].blocked;
+  freed[3] = freed[4] = freed[5] = false;
+  if (!analysis::solve_static(released)) return std::nullopt;
+  return node;
 }
 
 }  // namespace ksn::fire::detail

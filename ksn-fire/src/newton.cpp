@@ -293,6 +293,9 @@ Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heat
       }
       if (auto beyond = detail::forces_beyond_sections(heated, step->result.bar_states, step->result.case_results,
                                                        options)) {
+        const auto at = std::find_if(heated.begin(), heated.end(),
+                                     [&](const PreparedFireBar& p) { return p.bar == beyond->bar; });
+        beyond->restraint_node = detail::restraining_support(work.model, at->bar_index, beyond->xi);
         return fail(FireError{*beyond});
       }
       auto buckled = detail::buckling_beyond(work.model, heated, step->result.case_results);

@@ -365,6 +365,8 @@ TEST(FireNewton, ColumnBaseHeldToItsHotSection) {
     ASSERT_NE(e, nullptr) << r.error().message();
     EXPECT_EQ(e->bar, 1);
     EXPECT_EQ(e->xi, 0.0);
+    // The base moment carries the lateral load: without the clamp the column would not stand.
+    EXPECT_FALSE(e->restraint_node);
     EXPECT_NEAR(e->forces[0], -axial, 1e-6 * axial);
     EXPECT_NEAR(std::abs(e->forces[2]), lateral * kL, 1e-6 * lateral * kL);
     EXPECT_NEAR(e->carried[0], -axial, 1e-6 * axial);

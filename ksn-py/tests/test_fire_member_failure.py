@@ -234,3 +234,47 @@ def test_slips_keep_their_texts():
     flat = kestrane.fiber_mesh(square, [(0.0, z) for z in (-0.1, 0.0, 0.1)], 0.0)
     with pytest.raises(ValueError, match=r"^fire bar 1: hot bending rigidity is singular$"):
         kestrane.fire_solve(bar_model(), [kestrane.fire_bar(1, flat, concrete(), [300.0] * 3)])
+
+
+RESTRAINT = re.compile(
+    r"^fire bar 1: at xi = 0, its end held by the support at node 1, the converged state puts N = (\S+) N, My = (\S+) "
+    r"N·m, Mz = (\S+) N·m on the hot section, .*: the restraint moment passes the end section's capacity; the frame "
+    r"stands without that restraint, and a hinge there would shed the moment to the span, which this analysis does "
+    r"not follow, so the refusal is on the safe side and does not say that the member has failed$")
+
+
+# (far end's support, span m, load kN/m, told as a restraint). The cantilever's base moment is
+# 4.5 kN·m, past its hot section's hogging capacity of about 3.9 kN·m, that at the middle of its
+# first bar 77 % of it.
+@pytest.mark.parametrize("far_end, span, load, restraint", [("dy", 6.0, 12.0, True), ("", 2.0, 2.25, False)])
+def test_a_restrained_end_beyond_its_section_is_told_as_a_restraint_moment(far_end, span, load, restraint):
+    # The example section at 60 minutes has no top bars: clamped at node 1, its end cracks under
+    # the hogging moment. Propped at its far end, the beam stands with that end pinned, so the end
+    # moment is a restraint moment; as a cantilever it is the moment the member needs.
+    module = beam(60.0)
+    concrete = kestrane.fire_material("siliceous", 1.5, 2400.0, 33.0e9, FCK)
+    steel = kestrane.steel_fire_reinforcing(200.0e9, FYK, "N_hot")
+    mesh = kestrane.fire_section_mesh(module.SECTION, module.MESH_SPACING)
+    iso = kestrane.exposure_curve_standard()
+    temps = kestrane.fire_thermal_history(mesh, concrete, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0,
+                                          60.0).final_temps()
+    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, module.temperature_at(mesh, temps, (y, z),
+                                                                                        module.MESH_SPACING))
+             for y, z in module.REBAR_POSITIONS]
+    m = kestrane.Model("plane")
+    nodes = [m.add_node(span * i / 4, 0.0, 0.0) for i in range(5)]
+    m.add_section(sx=0.15, ix=0.005, iy=0.001, iz=0.003)
+    m.add_material(33.0e9)
+    bars = [m.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
+    m.support(nodes[0], "dx dy rz")
+    if far_end:
+        m.support(nodes[-1], far_end)
+    case = m.load_case()
+    for bar in bars:
+        case.bar_uniform(bar, wy=-load * 1e3)
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_solve(m, [kestrane.fire_bar(bar, mesh, concrete, temps, rebar) for bar in bars])
+    text = str(e.value)
+    assert bool(RESTRAINT.match(text)) == restraint, text
+    if not restraint:
+        assert BEYOND_SECTION.match(text) and text.startswith("fire bar 1: at xi = 0 the converged state"), text

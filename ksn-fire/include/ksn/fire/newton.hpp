@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -190,6 +191,10 @@ struct FireError {
     std::array<double, 3> forces{};
     std::array<double, 3> carried{};
     double from_xi = 0.0;
+    /// When the point is the bar's end at a support blocking a rotation without which the frame
+    /// still stands, that support's node: the moment there is a restraint moment, which a hinge
+    /// would shed, and the refusal says so rather than that the member has failed.
+    std::optional<std::int64_t> restraint_node;
   };
 
   /// A converged state whose axial forces the frame cannot carry with the hot stiffnesses it
