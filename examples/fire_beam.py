@@ -7,6 +7,12 @@ conduction gives the fibre temperatures after 60 minutes, and the fire Newton lo
 beam under its service load with the hot concrete and steel laws. The script prints the
 temperatures reached, the mid-span deflection and the stress of the hottest bar.
 
+Each bar takes the temperature at its own position, interpolated between the centres of the
+cells around it (the mesh's germs lie on a grid of the mesh spacing). The spacing of 20 mm puts
+every bar at the centre of a cell, so it reads that cell. Taking the nearest germ instead reads a
+cell beside the bar wherever the bar sits on a cell corner, as it does on a 25 mm grid, where the
+corner cell towards the two heated faces is some 135 °C hotter than the bar.
+
 Units are SI (m, N, Pa); the printout is in °C, mm and MPa. The beam runs along global X in
 the plane model; the section's local y is its depth (upwards) and local z its width.
 """
@@ -20,7 +26,7 @@ COVER_TO_AXIS = 0.05
 BAR_AREA = 3.14159e-4
 SERVICE_LOAD = 12.0e3
 FIRE_MINUTES = 60.0
-MESH_SPACING = 0.025
+MESH_SPACING = 0.02
 
 # Section polygon (y = depth, z = width), counter-clockwise; edge 0 is the side z = -b/2,
 # edge 1 the top face, edge 2 the side z = +b/2 and edge 3 the soffit.
@@ -28,9 +34,16 @@ SECTION = [(-DEPTH / 2, -WIDTH / 2), (DEPTH / 2, -WIDTH / 2), (DEPTH / 2, WIDTH 
 REBAR_POSITIONS = [(-DEPTH / 2 + COVER_TO_AXIS, z) for z in (-0.1, 0.0, 0.1)]
 
 
-def nearest_cell(mesh, point):
-    germs = mesh.germs()
-    return min(range(len(germs)), key=lambda i: (germs[i][0] - point[0]) ** 2 + (germs[i][1] - point[1]) ** 2)
+def temperature_at(mesh, temps, point, spacing):
+    """Bilinear interpolation between the cell centres within one spacing of `point`, each weighted
+    by (1 - |dy|/s)(1 - |dz|/s); near a face, where fewer centres surround the point, the weights
+    are scaled to a sum of 1."""
+    total = weight_sum = 0.0
+    for (y, z), t in zip(mesh.germs(), temps):
+        w = max(0.0, 1.0 - abs(y - point[0]) / spacing) * max(0.0, 1.0 - abs(z - point[1]) / spacing)
+        total += w * t
+        weight_sum += w
+    return total / weight_sum
 
 
 def run():
@@ -42,7 +55,7 @@ def run():
     history = kestrane.fire_thermal_history(
         mesh, concrete, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0, FIRE_MINUTES)
     temps = history.final_temps()
-    rebar_temps = [temps[nearest_cell(mesh, p)] for p in REBAR_POSITIONS]
+    rebar_temps = [temperature_at(mesh, temps, p, MESH_SPACING) for p in REBAR_POSITIONS]
     rebar = [kestrane.rebar_fiber(y, z, BAR_AREA, steel, t) for (y, z), t in zip(REBAR_POSITIONS, rebar_temps)]
 
     model = kestrane.Model("plane")

@@ -57,6 +57,18 @@ std::string FireError::message() const {
               "equilibrium exists, so the member has failed ({})",
               e.bar, e.xi, e.concrete_stiff, e.concrete, e.steel_stiff, e.steel, e.share, e.cause);
         } else if constexpr (std::is_same_v<E, SectionCapacity>) {
+          if (e.restraint_node) {
+            return text::format(
+                "fire bar {}: at xi = {}, its end held by the support at node {}, the converged state puts N = {:.4e} "
+                "N, My = {:.4e} N·m, Mz = {:.4e} N·m on the hot section, which no state within its fibres' admissible "
+                "strains carries (on the way to them from the forces at xi = {} it carries at most N = {:.4e} N, My "
+                "= {:.4e} N·m, Mz = {:.4e} N·m): the restraint moment passes the end section's capacity; the frame "
+                "stands without that restraint, and a hinge there would shed the moment to the span, which this "
+                "analysis does not follow, so the refusal is on the safe side and does not say that the member has "
+                "failed",
+                e.bar, e.xi, *e.restraint_node, e.forces[0], e.forces[1], e.forces[2], e.from_xi, e.carried[0],
+                e.carried[1], e.carried[2]);
+          }
           return text::format(
               "fire bar {}: at xi = {} the converged state puts N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m on "
               "the hot section, which no state within its fibres' admissible strains carries (on the way to them "
@@ -65,6 +77,13 @@ std::string FireError::message() const {
               "there lets it shed the moment to other sections, which this analysis does not follow",
               e.bar, e.xi, e.forces[0], e.forces[1], e.forces[2], e.from_xi, e.carried[0], e.carried[1],
               e.carried[2]);
+        } else if constexpr (std::is_same_v<E, Buckling>) {
+          return text::format(
+              "{}bar {} carries N = {:.4e} N in the converged fire state, beyond the hot buckling load of the frame: "
+              "with the hot stiffnesses of that state the frame buckles at {:.4f} of its axial forces, where the bar "
+              "carries N = {:.4e} N; the fire state is solved to first order, so this state is no equilibrium and "
+              "the member has failed by buckling at the fire instant of these temperatures",
+              e.heated ? "fire " : "", e.bar, e.n, e.factor, e.carried);
         } else {
           return text::format(
               "fire bar {}: the converged state strains {} fibre {} (xi = {}) to a mechanical strain of {}, beyond "

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "ksn/analysis/static_solve.hpp"
 #include "ksn/fiber/linalg.hpp"
 
 namespace ksn::fire::detail {
@@ -25,6 +26,12 @@ using Mat3 = std::array<double, 9>;
 // loop's own state met its forces.
 constexpr double kTolerance = 1e-6;
 constexpr std::size_t kNewtonSteps = 60;
+// A fibre on a plateau or a descending branch stiffens the Newton matrix by this share of its
+// initial modulus. A flange all on its plateau leaves the tangent singular about the web's axis
+// though no force acts about it, and the initial rigidities instead crawl up the plateau a few
+// per cent per step, stopping short of the plastic moment; the floor keeps the step the
+// tangent's where fibres still carry an increment.
+constexpr double kTangentFloor = 1e-6;
 constexpr std::size_t kBacktracks = 30;
 // The continuation towards forces a direct solve misses: steps of the way down to this share
 // of it, and at most this many solves.
@@ -40,6 +47,8 @@ struct HotSection {
   const PreparedFireBar& p;
   double eps_dead = 0.0;
   std::vector<double> dy, dz, area, eps_th, lo, hi;
+  /// The smallest modulus each fibre brings to a Newton matrix (`kTangentFloor` of its initial).
+  std::vector<double> least;
   /// The rigidities at the fibres' initial moduli: the step when the tangent is singular.
   std::optional<fiber::Lu3> initial;
   /// The rigidities at the converged state's secant moduli: the first guess of a plane.
@@ -59,7 +68,7 @@ void add_outer(Mat3& k, double w, const Vec3& g) {
 }
 
 HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, double n, const NewtonOptions& o) {
-  HotSection s{p, o.eps_dead, {}, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, {}, {}};
+  HotSection s{p, o.eps_dead, {}, {}, {}, {}, {}, {}, {}, std::nullopt, std::nullopt, {}, {}};
   const std::size_t nc = p.concrete_count();
   Mat3 k0{};
   Mat3 ks{};
@@ -79,6 +88,7 @@ HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, doub
     s.lo.push_back(lo);
     s.hi.push_back(hi);
     const double e0 = concrete ? 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f] : p.rebar_laws[r].e;
+    s.least.push_back(kTangentFloor * e0);
     add_outer(k0, e0 * area, g);
     add_outer(ks, (concrete ? state.fiber_modulus[f] : state.steel_modulus[r]) * area, g);
     for (std::size_t i = 0; i < 3; ++i) s.floor[i] += 1e-3 * e0 * area * std::abs(g[i]);
@@ -113,7 +123,7 @@ Response respond(const HotSection& s, const Vec3& plane) {
     n += force;
     mz += force * dy;
     my += force * dz;
-    const double k = st.tangent * s.area[f];
+    const double k = std::max(st.tangent, s.least[f]) * s.area[f];
     kn += k;
     kny += k * dy;
     knz += k * dz;
@@ -126,7 +136,7 @@ Response respond(const HotSection& s, const Vec3& plane) {
   return out;
 }
 
-// Newton steps on the section's tangent (its initial rigidities where the tangent is singular or
+// Newton steps on the section's tangent (floored fibre by fibre; its initial rigidities where it
 // does not lower the misfit) with halving backtracks, from `plane` to the plane whose resultants
 // are `target`: that plane when every fibre lies within its admissible strains there.
 std::optional<Vec3> carry(const HotSection& s, const Vec3& target, Vec3 plane) {
@@ -269,6 +279,22 @@ std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::int64_t> restraining_support(const model::Model& working, std::size_t bar_index, double xi) {
+  if (xi != 0.0 && xi != 1.0) return std::nullopt;
+  const model::Bar& bar = working.bars[bar_index];
+  const std::int64_t node = xi == 0.0 ? bar.n1 : bar.n2;
+  const auto support = std::find_if(working.supports.begin(), working.supports.end(),
+                                    [&](const model::Support& s) { return s.node == node; });
+  if (support == working.supports.end()) return std::nullopt;
+  const auto& b = support->blocked;
+  if (!b[3] && !b[4] && !b[5]) return std::nullopt;
+  model::Model released = working.deep_copy();
+  auto& freed = released.supports[static_cast<std::size_t>(support - working.supports.begin())].blocked;
+  freed[3] = freed[4] = freed[5] = false;
+  if (!analysis::solve_static(released)) return std::nullopt;
+  return node;
 }
 
 }  // namespace ksn::fire::detail

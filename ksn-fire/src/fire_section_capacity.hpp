@@ -18,4 +18,10 @@ std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const
                                                                  const analysis::CaseResults& results,
                                                                  const NewtonOptions& options);
 
+/// The node of the support that restrains the bar's end at `xi` (0 or 1) when it blocks a rotation
+/// and `working` (the frame at its hot stiffnesses) still solves with those rotations freed: the
+/// end moment is then a restraint moment, not one the member needs to carry its load. None
+/// elsewhere.
+std::optional<std::int64_t> restraining_support(const model::Model& working, std::size_t bar_index, double xi);
+
 }  // namespace ksn::fire::detail

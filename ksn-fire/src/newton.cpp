@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fire_buckling.hpp"
 #include "fire_prepare.hpp"
 #include "fire_section_capacity.hpp"
 #include "fire_stiffness_loss.hpp"
@@ -292,8 +293,14 @@ Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heat
       }
       if (auto beyond = detail::forces_beyond_sections(heated, step->result.bar_states, step->result.case_results,
                                                        options)) {
+        const auto at = std::find_if(heated.begin(), heated.end(),
+                                     [&](const PreparedFireBar& p) { return p.bar == beyond->bar; });
+        beyond->restraint_node = detail::restraining_support(work.model, at->bar_index, beyond->xi);
         return fail(FireError{*beyond});
       }
+      auto buckled = detail::buckling_beyond(work.model, heated, step->result.case_results);
+      if (!buckled) return fail(buckled.error());
+      if (*buckled) return fail(FireError{**buckled});
       step->result.case_results.non_superposable = true;
       step->result.iterations = it;
       run.outcome = std::move(step->result);

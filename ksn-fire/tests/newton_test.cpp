@@ -1,8 +1,10 @@
 // The fire Newton loop: closed forms of free and restrained heated bars, a loaded column with
-// and without bending, dead fibres, the refusals in their order and thread independence.
+// and without bending, a column above its hot buckling load, dead fibres, the refusals in their
+// order and thread independence.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "ksn/fire/newton.hpp"
@@ -47,12 +49,16 @@ void add_bar(model::Model& m, std::int64_t id, std::int64_t n1, std::int64_t n2)
   m.bars.push_back(b);
 }
 
-// Plane model: bar 1 from node 1 at the origin to node 2 at (0, kL) (vertical) or (kL, 0).
-model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}) {
+// Half the bar: a cantilever column short enough to carry half its hot squash load below its
+// hot buckling load (at kL it buckles under less than that).
+constexpr double kShortColumn = kL / 2;
+
+// Plane model: bar 1 from node 1 at the origin to node 2 at (0, length) (vertical) or (length, 0).
+model::Model bar_model(bool vertical, std::array<bool, 6> top_blocked = {}, double length = kL) {
   model::Model m;
   m.option = model::AnalysisOption::Plane;
   m.nodes.push_back({1, {0, 0, 0}});
-  m.nodes.push_back({2, vertical ? model::Vec3{0, kL, 0} : model::Vec3{kL, 0, 0}});
+  m.nodes.push_back({2, vertical ? model::Vec3{0, length, 0} : model::Vec3{length, 0, 0}});
   add_square_section(m);
   add_bar(m, 1, 1, 2);
   m.supports.push_back({1, {true, true, true, true, true, true}, model::Rigid{}, std::nullopt});
@@ -99,7 +105,8 @@ TEST(FireNewton, FreeBarConvergesAtOnce) {
 TEST(FireNewton, AxiallyRestrainedBar) {
   const double theta = 300;
   Heated h(theta);
-  const model::Model m = bar_model(false, {true, false, false, false, false, false});
+  // Held across its axis at both ends: free to sway, the restrained expansion would buckle it.
+  const model::Model m = bar_model(false, {true, true, false, false, false, false});
   const double eps_th = ksn::fiber::concrete_thermal_strain(kConcrete.aggregate, theta);
   const double fc = 0.85 * 30e6, e1 = 0.007;
   const double n_expected = kB * kB * ascending(-eps_th, fc, e1);
@@ -134,7 +141,7 @@ TEST(FireNewton, LoadedColumnConvergesWithDefaultOptions) {
   const double squash = kB * kB * 0.6 * 30e6;
   for (const double lateral : {0.0, 0.005 * squash}) {
     SCOPED_TRACE(lateral);
-    model::Model m = bar_model(true);
+    model::Model m = bar_model(true, {}, kShortColumn);
     m.load_cases[0].loads.push_back(model::Nodal{2, lateral, -0.5 * squash, 0, 0, 0, 0});
     const auto def = solve(m, {h.bar()});
     ASSERT_TRUE(def) << def.error().message();
@@ -244,7 +251,7 @@ TEST(FireNewton, DeterminateMembersKeepTheirIterations) {
   Heated graded(300);
   for (std::size_t j = 0; j < graded.temps.size(); ++j) graded.temps[j] = 100 + 2000 * (graded.mesh.germs[j].y + kB / 2);
   const auto column = [&](double lateral, double axial) {
-    model::Model m = bar_model(true);
+    model::Model m = bar_model(true, {}, kShortColumn);
     m.load_cases[0].loads.push_back(model::Nodal{2, lateral, axial, 0, 0, 0, 0});
     return m;
   };
@@ -265,6 +272,38 @@ TEST(FireNewton, DeterminateMembersKeepTheirIterations) {
     const auto r = solve(c.m, c.bars);
     ASSERT_TRUE(r) << c.name << ": " << r.error().message();
     EXPECT_EQ(r->iterations, c.iterations) << c.name;
+  }
+}
+
+// A cantilever column at half its hot squash load: at kL above its hot Euler load
+// π²·E0·I/(2L)² (E0 = 1.5·fc/εc1, the loop's stiffest modulus), the first-order state the loop
+// settles is refused as buckling; half as long, it is carried.
+TEST(FireNewton, ColumnAboveItsHotBucklingLoadIsRefused) {
+  const Heated h(500);
+  const double squash = kB * kB * 0.6 * 30e6;
+  const double e0 = 1.5 * 0.6 * 30e6 / ksn::fiber::concrete_peak_strain(500);
+  const double euler = std::numbers::pi * std::numbers::pi * e0 * kB * kB * kB * kB / 12 / (4 * kL * kL);
+  ASSERT_LT(euler, 0.5 * squash);
+  for (const double length : {kL, kShortColumn}) {
+    SCOPED_TRACE(length);
+    model::Model m = bar_model(true, {}, length);
+    m.load_cases[0].loads.push_back(model::Nodal{2, 0, -0.5 * squash, 0, 0, 0, 0});
+    const auto r = solve(m, {h.bar()});
+    if (length < kL) {
+      ASSERT_TRUE(r) << r.error().message();
+      continue;
+    }
+    ASSERT_FALSE(r);
+    const auto* e = std::get_if<FireError::Buckling>(&r.error().value);
+    ASSERT_NE(e, nullptr) << r.error().message();
+    EXPECT_EQ(e->bar, 1);
+    EXPECT_TRUE(e->heated);
+    EXPECT_NEAR(e->n, -0.5 * squash, 1e-9 * squash);
+    EXPECT_GT(e->factor, 0.0);
+    EXPECT_LT(e->factor, 1.0);
+    EXPECT_DOUBLE_EQ(e->carried, e->factor * e->n);
+    // One cubic bar reads a cantilever's Euler load 0.75 % high.
+    EXPECT_LT(-e->carried, 1.01 * euler);
   }
 }
 
@@ -326,6 +365,8 @@ TEST(FireNewton, ColumnBaseHeldToItsHotSection) {
     ASSERT_NE(e, nullptr) << r.error().message();
     EXPECT_EQ(e->bar, 1);
     EXPECT_EQ(e->xi, 0.0);
+    // The base moment carries the lateral load: without the clamp the column would not stand.
+    EXPECT_FALSE(e->restraint_node);
     EXPECT_NEAR(e->forces[0], -axial, 1e-6 * axial);
     EXPECT_NEAR(std::abs(e->forces[2]), lateral * kL, 1e-6 * lateral * kL);
     EXPECT_NEAR(e->carried[0], -axial, 1e-6 * axial);
@@ -440,7 +481,7 @@ TEST(FireNewton, RefusalsInOrder) {
 TEST(FireNewton, SameResultOnOneAndAllThreads) {
   Heated h(300);
   for (std::size_t j = 0; j < h.temps.size(); ++j) h.temps[j] = 100 + 2000 * (h.mesh.germs[j].y + kB / 2);
-  model::Model m = bar_model(true);
+  model::Model m = bar_model(true, {}, kShortColumn);
   m.load_cases[0].loads.push_back(model::Nodal{2, 5e3, -5e5, 0, 0, 0, 0});
   const auto one = ksn::pool::with_threads(1, [&] { return solve(m, {h.bar()}); });
   const auto all = ksn::pool::with_threads(8, [&] { return solve(m, {h.bar()}); });

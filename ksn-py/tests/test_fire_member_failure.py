@@ -43,7 +43,7 @@ def plastic_moment(module):
         mesh, material, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0, module.FIRE_MINUTES).final_temps())
     germs, areas = np.array(mesh.germs()), np.array(mesh.areas())
     bar_y = np.array([y for y, _ in module.REBAR_POSITIONS])
-    bar_t = np.array([temps[module.nearest_cell(mesh, p)] for p in module.REBAR_POSITIONS])
+    bar_t = np.array([module.temperature_at(mesh, temps, p, module.MESH_SPACING) for p in module.REBAR_POSITIONS])
     tension = FYK * np.interp(bar_t, ROWS, K_STEEL) * module.BAR_AREA
     top_down = np.argsort(-germs[:, 0])
     force = FCK * np.interp(temps[top_down], ROWS, K_CONCRETE) * areas[top_down]
@@ -56,7 +56,7 @@ def plastic_moment(module):
 
 FAILED = re.compile(
     r"^fire bar (\d+) has lost its stiffness at the fire instant of these temperatures: at xi = 0\.5, (\d+) of its "
-    r"240 concrete fibres and (\d+) of its 3 steel fibres keep a modulus, leaving (\S+) of its cold stiffness; no "
+    r"375 concrete fibres and (\d+) of its 3 steel fibres keep a modulus, leaving (\S+) of its cold stiffness; no "
     r"equilibrium exists, so the member has failed \((.+)\)$")
 CAUSES = (r"fire bar \1: section integration failed: ES <= 0: every fiber is dead, the neutral fiber is undefined",
           r"fire bar \1: hot bending rigidity is singular",
@@ -67,15 +67,15 @@ CAUSES = (r"fire bar \1: section integration failed: ES <= 0: every fiber is dea
 # that reaches it where the bars are read, at the middles of the two central bars.
 CASES = [
     (60.0, 30.0, True),
-    (60.0, 45.0, False),
+    (60.0, 55.0, False),
     (120.0, 12.0, True),
     (120.0, 14.0, True),
-    (120.0, 20.0, False),
-    (120.0, 30.0, False),
+    (120.0, 35.0, False),
+    (120.0, 45.0, False),
     (180.0, 5.0, True),
     (180.0, 6.4, True),
-    (180.0, 9.0, False),
-    (180.0, 12.0, False),
+    (180.0, 18.0, False),
+    (180.0, 24.0, False),
 ]
 
 
@@ -117,15 +117,15 @@ NEAR_CAPACITY = [
     (60.0, None, 0.95, True),
     (60.0, None, 0.98, True),
     (60.0, None, 1.0, False),
-    (60.0, 38.0, None, False),
+    (60.0, 44.0, None, False),
     (120.0, None, 0.95, True),
     (120.0, None, 0.99, True),
-    (120.0, 17.0, None, False),
+    (120.0, 28.4, None, False),
     (180.0, None, 0.95, True),
     (180.0, None, 0.99, True),
     (180.0, None, 1.0, False),
-    (180.0, 8.0, None, False),
-    (180.0, 8.1, None, False),
+    (180.0, 14.7, None, False),
+    (180.0, 14.8, None, False),
 ]
 
 
@@ -167,7 +167,7 @@ def test_a_point_load_peak_between_the_points_read_is_held_to_the_hot_section(sh
     iso = kestrane.exposure_curve_standard()
     temps = kestrane.fire_thermal_history(mesh, concrete, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0,
                                           60.0).final_temps()
-    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, temps[module.nearest_cell(mesh, (y, z))])
+    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, module.temperature_at(mesh, temps, (y, z), module.MESH_SPACING))
              for y, z in module.REBAR_POSITIONS]
     m = kestrane.Model("plane")
     m.add_node(0.0, 0.0, 0.0)
@@ -234,3 +234,47 @@ def test_slips_keep_their_texts():
     flat = kestrane.fiber_mesh(square, [(0.0, z) for z in (-0.1, 0.0, 0.1)], 0.0)
     with pytest.raises(ValueError, match=r"^fire bar 1: hot bending rigidity is singular$"):
         kestrane.fire_solve(bar_model(), [kestrane.fire_bar(1, flat, concrete(), [300.0] * 3)])
+
+
+RESTRAINT = re.compile(
+    r"^fire bar 1: at xi = 0, its end held by the support at node 1, the converged state puts N = (\S+) N, My = (\S+) "
+    r"N·m, Mz = (\S+) N·m on the hot section, .*: the restraint moment passes the end section's capacity; the frame "
+    r"stands without that restraint, and a hinge there would shed the moment to the span, which this analysis does "
+    r"not follow, so the refusal is on the safe side and does not say that the member has failed$")
+
+
+# (far end's support, span m, load kN/m, told as a restraint). The cantilever's base moment is
+# 4.5 kN·m, past its hot section's hogging capacity of about 3.9 kN·m, that at the middle of its
+# first bar 77 % of it.
+@pytest.mark.parametrize("far_end, span, load, restraint", [("dy", 6.0, 12.0, True), ("", 2.0, 2.25, False)])
+def test_a_restrained_end_beyond_its_section_is_told_as_a_restraint_moment(far_end, span, load, restraint):
+    # The example section at 60 minutes has no top bars: clamped at node 1, its end cracks under
+    # the hogging moment. Propped at its far end, the beam stands with that end pinned, so the end
+    # moment is a restraint moment; as a cantilever it is the moment the member needs.
+    module = beam(60.0)
+    concrete = kestrane.fire_material("siliceous", 1.5, 2400.0, 33.0e9, FCK)
+    steel = kestrane.steel_fire_reinforcing(200.0e9, FYK, "N_hot")
+    mesh = kestrane.fire_section_mesh(module.SECTION, module.MESH_SPACING)
+    iso = kestrane.exposure_curve_standard()
+    temps = kestrane.fire_thermal_history(mesh, concrete, [iso, None, iso, iso], [0.0] * 4, 0.7, 20.0,
+                                          60.0).final_temps()
+    rebar = [kestrane.rebar_fiber(y, z, module.BAR_AREA, steel, module.temperature_at(mesh, temps, (y, z),
+                                                                                        module.MESH_SPACING))
+             for y, z in module.REBAR_POSITIONS]
+    m = kestrane.Model("plane")
+    nodes = [m.add_node(span * i / 4, 0.0, 0.0) for i in range(5)]
+    m.add_section(sx=0.15, ix=0.005, iy=0.001, iz=0.003)
+    m.add_material(33.0e9)
+    bars = [m.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
+    m.support(nodes[0], "dx dy rz")
+    if far_end:
+        m.support(nodes[-1], far_end)
+    case = m.load_case()
+    for bar in bars:
+        case.bar_uniform(bar, wy=-load * 1e3)
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_solve(m, [kestrane.fire_bar(bar, mesh, concrete, temps, rebar) for bar in bars])
+    text = str(e.value)
+    assert bool(RESTRAINT.match(text)) == restraint, text
+    if not restraint:
+        assert BEYOND_SECTION.match(text) and text.startswith("fire bar 1: at xi = 0 the converged state"), text

@@ -78,7 +78,9 @@ def test_free_bar_and_results():
 
 
 def test_restrained_bar_with_steel():
-    m = bar_model(top="dx")
+    # Held at both ends, so that the restrained expansion stays far below the bar's hot buckling
+    # load (free to sway at its top, the bar would buckle under it).
+    m = bar_model(top="dx dy")
     steel = kestrane.steel_fire_reinforcing(200e9, 500e6, "N_hot")
     rebar = [kestrane.rebar_fiber(y, z, 3e-4, steel, 250) for y in (-0.1, 0.1) for z in (-0.1, 0.1)]
     r = kestrane.fire_solve(m, [heated(300, rebar)], kestrane.newton_options(periode=1))

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -131,6 +132,9 @@ struct FireError {
   struct Kernel {
     analysis::AnalysisError error;
   };
+  /// The iteration cap reached. Near the member's capacity, on either side of it, the secant
+  /// iterations can crawl past the cap (a section far along its yield plateau): this says that the
+  /// loop has not decided, and a larger cap converges below the capacity or names the failure.
   struct NotConverged {
     std::uint64_t max_iterations = 0;
   };
@@ -187,12 +191,33 @@ struct FireError {
     std::array<double, 3> forces{};
     std::array<double, 3> carried{};
     double from_xi = 0.0;
+    /// When the point is the bar's end at a support blocking a rotation without which the frame
+    /// still stands, that support's node: the moment there is a restraint moment, which a hinge
+    /// would shed, and the refusal says so rather than that the member has failed.
+    std::optional<std::int64_t> restraint_node;
+  };
+
+  /// A converged state whose axial forces the frame cannot carry with the hot stiffnesses it
+  /// converged on: K − KG(N) of the state is not positive-definite, so its compressed members
+  /// stand above their hot elastic buckling load. The loop is first order and settles such a
+  /// state all the same; it is no equilibrium, and the member has failed at the fire instant of
+  /// these temperatures.
+  struct Buckling {
+    /// The heated bar with the largest compression (`heated`), or the frame's most compressed bar.
+    std::int64_t bar = 0;
+    bool heated = true;
+    /// Its mean axial force (negative), and that force times the critical multiplier.
+    double n = 0.0;
+    double carried = 0.0;
+    /// The critical multiplier of the state's axial forces, below 1.
+    double factor = 0.0;
   };
 
   using Variant =
       std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection, TemperatureFieldLength,
                    FiberTemperature, RebarTemperature, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
-                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness, SectionCapacity>;
+                   SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness, SectionCapacity,
+                   Buckling>;
   Variant value;
 
   /// The text the user sees.
@@ -206,7 +231,7 @@ struct FireError {
 /// there too is the member's failure (`LostStiffness`). A converged state is refused as the
 /// member's failure when a fibre at `recovery_xi` passes its admissible strain (`StrainLimit`) or
 /// when a heated bar's forces at its ends or moment peaks lie beyond its hot section
-/// (`SectionCapacity`).
+/// (`SectionCapacity`), or when its axial forces pass the frame's hot buckling load (`Buckling`).
 std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
                                                 const NewtonOptions& options);
 
