@@ -103,6 +103,10 @@ REFUSED_DECKS = [
      "load failed: model error: study section on bar 1 asks for 10000001 divisions: a study bar holds at most "
      "10000000 divisions"),
     ("solve_yaml_study", BASE.replace("n2: 3", "n2: 9"), "analysis failed: model error: bar 2 references missing node 9"),
+    # The second case would shadow the first wherever its id is named.
+    ("solve_yaml", BASE.replace("  - id: 2\n", "  - id: 1\n"), "load failed: model error: duplicate load case id 1"),
+    ("solve_yaml_study", BASE.replace("  - id: 2\n", "  - id: 1\n"),
+     "load failed: model error: duplicate load case id 1"),
 ]
 
 # A value in a field the load's type does not read would leave the case without it.
@@ -217,3 +221,4 @@ def test_paths_must_be_str(tmp_path):
         with pytest.raises(TypeError):
             function(path)
     assert isinstance(kestrane.solve_yaml(path=str(path)), kestrane.Results)
+
