@@ -1,7 +1,7 @@
 """Hostile inputs, each run in a child process under an address-space limit and a timeout: tiny
 ST1 decks that would emit or keep gigabytes, YAML alias bombs, devices, FIFOs, sockets and
 directories given to the file readers and writers, files the user may not write given to the
-writers, and a YAML shape that defeated the flow thinning; and file names holding a NUL, given
+writers, and YAML shapes that defeated the flow thinning; and file names holding a NUL, given
 to every callable that takes a file name."""
 
 import inspect
@@ -96,6 +96,17 @@ def test_alias_bombs_are_refused_before_they_are_expanded(tmp_path, plain_items)
     path.write_text(_alias_bomb_deck(plain_items))
     printed = run_bounded(outcome_of(f"kestrane.solve_yaml({str(path)!r})"), 1024, 60)
     assert printed == "load failed: YAML parse error: repetition limit exceeded"
+
+
+# One line nested 200,000 deep, a word and a bracket libyaml's parser refuses, then a fault its
+# scanner meets first: refused as nested past the limit, within a bound that a reading in time
+# quadratic in the line (a minute here) would pass.
+@pytest.mark.parametrize("fault", ['"\\q"', '"\x01"'], ids=["bad escape", "control character"])
+def test_a_deep_line_with_a_fault_past_a_refused_bracket_is_refused_at_once(tmp_path, fault):
+    path = tmp_path / "deep.yaml"
+    path.write_text("option: plane\nunits: " + "[" * 200_000 + "K[" + fault + "\n")
+    printed = run_bounded(outcome_of(f"kestrane.solve_yaml({str(path)!r})"), 512, 20)
+    assert printed == "load failed: YAML parse error: recursion limit exceeded at line 2 column 135"
 
 
 # ---------------------------------------------------------------------------------------------
