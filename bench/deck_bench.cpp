@@ -3,7 +3,8 @@
 // an array tail that is passed over, flow sequences under an anchor, a scalar between two runs
 // of opening brackets, read or passed over; quoted scalars, anchors, tags and aliases at every
 // level; text of several bytes and comments; anchors an alias names; faults deep inside that
-// libyaml's scanner or parser meets) beside decks of as many bytes of flat content (a long
+// libyaml's scanner or parser meets, a bad escape or a control character just past a token
+// its parser refuses; many lines each nested 500 deep) beside decks of as many bytes of flat content (a long
 // flow sequence of numbers, many nodes). Target: every deep deck within 2x of the flat decks'
 // seconds per megabyte at the same size. A fault of libyaml's scanner deep inside leaves it the
 // last 1,280 characters before the fault to read at their depth, a fixed few milliseconds that
@@ -82,6 +83,11 @@ int main() {
          return nested(head + bar, "[", "\"\\q\"", "]", ", x]}]\n", b);
        }},
       {"deep misplaced comma", [&](std::size_t b) { return nested(head + "units: ", "[", ",", "]", "\n", b); }},
+      {"deep word, bad escape", [&](std::size_t b) { return head + "units: " + repeat("[", b) + "K[\"\\q\"\n"; }},
+      {"deep word, control", [&](std::size_t b) { return head + "units: " + repeat("[", b) + "K[\"\x01\"\n"; }},
+      {"many 500-deep lines", [&](std::size_t b) {
+         return head + "units: [\n" + repeat("  " + std::string(500, '[') + std::string(500, ']') + ",\n", b) + "]\n";
+       }},
   };
   const std::vector<Shape> flat = {
       {"flat number sequence", [&](std::size_t b) { return head + "units: [" + repeat("123456.5, ", b) + "0]\n"; }},
@@ -103,6 +109,17 @@ int main() {
       const double rate = seconds(deck) / (static_cast<double>(deck.size()) / 1e6);
       std::printf("%-24s %10zu %12.4f %10.2f\n", s.name, deck.size(), rate, rate / flat_rate);
     }
+  }
+  // One line of N opening brackets, a word and a bracket, then a bad escape libyaml's scanner
+  // meets before its parser refuses the bracket: N = 12.5k to 200k. Target: linear in N (the
+  // ratio to the first line's seconds per bracket within 2), and 200k refused within 1 s.
+  std::printf("\n%-24s %10s %12s %10s\n", "word, bracket, escape", "N", "seconds", "s/N vs 1st");
+  double first = 0.0;
+  for (std::size_t n = 12500; n <= 200000; n *= 2) {
+    const double s = seconds(head + "units: " + repeat("[", n) + "K[\"\\q\"\n");
+    const double per = s / static_cast<double>(n);
+    if (first == 0.0) first = per;
+    std::printf("%-24s %10zu %12.4f %10.2f\n", "", n, s, per / first);
   }
   return 0;
 }

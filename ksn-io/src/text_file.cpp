@@ -161,6 +161,12 @@ std::expected<void, IoError> write_file_atomically(const std::string& path, std:
   auto target = write_target(path);
   if (!target) return std::unexpected(target.error());
   const std::string destination = target->path.string();
+  // Renaming over a file needs only the directory's permission, so a file the process may not
+  // write would be replaced all the same: it is refused as truncating it would be. The check
+  // takes the effective ids, those the write itself runs with (a superuser may write anyway).
+  if (target->existing && ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
+    return std::unexpected(IoError::read(text::format("{}: '{}' is not replaced", platform_error_text(errno), path)));
+  }
   // A replaced file's content stays private until its own mode is set; a new file gets the
   // mode the process would create it with.
   const mode_t creation_mode = target->existing ? 0600 : 0666;

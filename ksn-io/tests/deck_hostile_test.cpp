@@ -80,6 +80,14 @@ TEST(DeckHostile, DeepDecksGetThePlainReadingsOutcome) {
       {"a control character soon after nested flow sequences",
        head + "units: [" + repeat("[", 1400) + repeat("]", 300) + "\x07" + repeat("]", 1101) + "\n",
        "recursion limit exceeded at line 2 column 135"},
+      // A word and a bracket libyaml's parser refuses, then a fault its scanner meets first.
+      {"a bad escape past a refused bracket",
+       head + "units: " + repeat("[", kDeep) + "K[\"\\q\"\n", "recursion limit exceeded at line 2 column 135"},
+      {"a control character past a refused bracket",
+       head + "units: " + repeat("[", kDeep) + "K[\"\x01\"\n", "recursion limit exceeded at line 2 column 135"},
+      {"many lines nested past the limit",
+       head + "units: [\n" + repeat("  " + repeat("[", 500) + repeat("]", 500) + ",\n", 200) + "]\n",
+       "recursion limit exceeded at line 3 column 129"},
       {"a long flat sequence",
        head + "units: [" + repeat("123456.5, ", kDeep) + "0]\n", "read"},
       // A scalar deep inside, then more nesting: libyaml refuses the bracket after it.
@@ -151,6 +159,14 @@ TEST(DeckHostile, FaultsDeepInsideKeepTheirMessagesAndPlaces) {
       {"an anchor without a name", "& a",
        "did not find expected alphabetic or numeric character at line 2 column " + past +
            ", while scanning an anchor at line 2 column " + column},
+      {"a bad escape past a refused bracket", "x[\"\\q\"",
+       "found unknown escape character at line 2 column " + std::to_string(std::stoul(column) + 3) +
+           ", while parsing a quoted scalar at line 2 column " + std::to_string(std::stoul(column) + 2)},
+      {"closing brackets, then a bad escape past a refused bracket", "x[]] \"\\q\"",
+       "found unknown escape character at line 2 column " + std::to_string(std::stoul(column) + 6) +
+           ", while parsing a quoted scalar at line 2 column " + std::to_string(std::stoul(column) + 5)},
+      {"a control character past a refused bracket", "x[\"\x01",
+       "control characters are not allowed at position " + std::to_string(tail.size() + kDeep + 3)},
       {"a colon before a flow indicator", "a:]",
        "found unexpected ':' at line 2 column " + past + ", while scanning a plain scalar at line 2 column " + column},
   };
@@ -383,6 +399,40 @@ TEST(DeckHostile, ContentBeforeARefusedTokenGoesWhenTheRefusalStands) {
     EXPECT_EQ(text.substr(0, c.blanked.size()), c.blanked);
     EXPECT_EQ(far.events, c.events);
   }
+}
+
+// Where the scanner may meet a fault past the refused token, what goes ends a look-ahead
+// before the refusal, and more collections stay open than closing brackets stand there.
+TEST(DeckHostile, ContentFarBeforeARefusedTokenGoesWhenAFaultMayFollowIt) {
+  const std::string deep = std::string(3000, '[');
+  const std::string scalar(1500, 'y');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t to;  // the end of what goes, from 1
+  };
+  const std::vector<Case> cases = {
+      {"a bad escape", deep + "x[\"\\q\"", 3001 - 1280},
+      {"a control character", deep + "x[\x01", 3001 - 1280},
+      {"closing brackets first, near", deep + "x[]] \"\\q\"", 3001 - 1280},
+      {"closing brackets first, after a long word", deep + scalar + "x[]] \"\\q\"", 3000 - 3},
+      {"closing brackets first, in a comment", deep + scalar + "x[ #]]\n\"\\q\"", 3000 - 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto scan = ksn::io::deck::scan_clean_flow(c.text, 0, {});
+    ASSERT_EQ(scan.stop, ksn::io::deck::StopKind::Parser);
+    const auto far = ksn::io::deck::far_before_fault(c.text, 0, 1, scan);
+    EXPECT_EQ(far.from, 1u);
+    EXPECT_EQ(far.to, c.to);
+    EXPECT_EQ(far.events, c.to - 1);  // the starts of the collections that go
+    EXPECT_TRUE(far.closers.empty());
+  }
+  // Too few collections open for the closing brackets past the refusal: nothing goes.
+  const std::string shallow = "[[" + scalar + "x[]]]] \"\\q\"";
+  const auto scan = ksn::io::deck::scan_clean_flow(shallow, 0, {});
+  const auto far = ksn::io::deck::far_before_fault(shallow, 0, 1, scan);
+  EXPECT_EQ(far.to, far.from);
 }
 
 TEST(DeckHostile, BlankingKeepsTheClosersOfWhatIsOpenAndEveryPosition) {

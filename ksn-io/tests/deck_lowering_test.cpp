@@ -241,6 +241,10 @@ const LoweringFault kLoweringFaults[] = {
      "model error: thermal does not read 'frame' (its fields: 'bar', 'dt', 'gy', 'gz')"},
     {"node_on_a_bar_load", load_deck("{type: bar_concentrated, bar: 1, node: 2, at: 0.5}"),
      "model error: bar_concentrated does not read 'node' (its fields: 'bar', 'fx', 'fy', 'fz', 'frame', 'at')"},
+    {"load_case_id_twice", "option: plane\nload_cases: [{id: 1}, {id: 2}, {id: 1, name: again}]\n",
+     "model error: duplicate load case id 1"},
+    {"load_case_negative_id_twice", "option: plane\nload_cases: [{id: -3}, {id: -3}]\n",
+     "model error: duplicate load case id -3"},
     {"reading_before_lowering", "option: planar\nnodes: [{id: 1}]\n",
      "YAML parse error: nodes[0]: missing field `x` at line 2 column 9"},
 };

@@ -118,7 +118,7 @@ TEST(Schema, PropertiesInByteOrderAndRequiredInFieldOrder) {
     const auto def = block(lines, c.record, 4);
     ASSERT_FALSE(def.empty()) << c.record;
     const bool described = std::string(c.record) == "CableElementDto" || std::string(c.record) == "StudySectionDto" ||
-                           std::string(c.record) == "LoadDto";
+                           std::string(c.record) == "LoadDto" || std::string(c.record) == "SupportDto";
     const bool required = *c.required != '\0';
     std::string members = described ? "description " : "";
     members += "type properties additionalProperties";

@@ -1,7 +1,8 @@
 // The file layer's handling of what is not an ordinary file: reads refuse devices, FIFOs,
 // sockets and directories without blocking, and larger files than their cap; writes refuse to
-// replace them, follow symbolic links to the file they name, keep the replaced file's mode
-// and owner, and leave the old file whole when the write fails.
+// replace them nor a file the process may not write, follow symbolic links to the file they
+// name, keep the replaced file's mode and owner, and leave the old file whole when the write
+// fails.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -185,6 +186,54 @@ TEST_F(FileLayer, SymbolicLinksAreFollowedToTheFileTheyName) {
   EXPECT_TRUE(looped.error().message().starts_with("read error: Too many levels of symbolic links"))
       << looped.error().message();
   EXPECT_EQ(names(), (std::vector<std::string>{"dangling", "links", "loop_a", "loop_b", "made.json", "real.json"}));
+}
+
+/// The user a privileged test drops to: the conventional unprivileged account.
+constexpr uid_t kNobody = 65534;
+
+TEST_F(FileLayer, AFileTheUserMayNotWriteIsNotReplaced) {
+  // Read-only for its owner, writable by its owner, read-only through a link.
+  const std::string locked = put("locked.json", "old");
+  const std::string open = put("open.json", "old");
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0644), 0);
+  fs::create_symlink("locked.json", dir / "link.json");
+  const std::string link = (dir / "link.json").string();
+  // The superuser writes whatever the mode bits say, so the check runs as an ordinary user
+  // who owns the directory and the files.
+  const bool privileged = ::geteuid() == 0;
+  if (privileged) {
+    for (const fs::path& p : {dir, fs::path(locked), fs::path(open)}) ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (privileged && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    int failures = 0;
+    for (const std::string& path : {locked, link}) {
+      auto written = ksn::io::write_file_atomically(path, "new");
+      const std::string expected = "read error: Permission denied (os error 13): '" + path + "' is not replaced";
+      if (written.has_value() || written.error().message() != expected) ++failures;
+    }
+    if (!ksn::io::write_file_atomically(open, "new")) ++failures;
+    ::_exit(failures == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(content(locked), "old");
+  EXPECT_EQ(mode_of(locked), 0444u);
+  EXPECT_EQ(content(open), "new");
+  EXPECT_EQ(mode_of(open), 0644u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"link.json", "locked.json", "open.json"}));
+  // The superuser may write the file, as opening it for writing would: it is replaced and
+  // keeps its mode.
+  if (privileged) {
+    ASSERT_TRUE(ksn::io::write_file_atomically(locked, "root"));
+    EXPECT_EQ(content(locked), "root");
+    EXPECT_EQ(mode_of(locked), 0444u);
+  }
 }
 
 TEST_F(FileLayer, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {

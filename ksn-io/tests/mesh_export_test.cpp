@@ -306,11 +306,12 @@ TEST(MeshExport, NoCaseAndNoBarEdgeShapes) {
 
 TEST(MeshExport, FieldNamesAreEscapedInAttributes) {
   const std::vector<Point3> points = {{0, 0, 0}};
-  const std::string name = R"(a"b<c>&d)";
+  // A reader turns raw blanks in an attribute into spaces: they go as character references.
+  const std::string name = "a\"b<c>&d\te\nf\rg";
   const std::vector<VectorField> vectors = {{name, {{1, 2, 3}}}};
   const std::vector<ScalarField> scalars = {{name, {4}}};
   const std::string vtu = ksn::io::render_vtu(points, {}, vectors, scalars);
-  EXPECT_NE(vtu.find(R"(Vectors="a&quot;b&lt;c&gt;&amp;d")"), std::string::npos);
+  EXPECT_NE(vtu.find(R"(Vectors="a&quot;b&lt;c&gt;&amp;d&#9;e&#10;f&#13;g")"), std::string::npos);
   const XmlElement piece = XmlParser::parse(vtu).only("UnstructuredGrid").only("Piece");
   EXPECT_EQ(piece.only("PointData").attr("Vectors"), name);
   EXPECT_EQ(piece.only("PointData").only("DataArray").attr("Name"), name);
@@ -320,6 +321,42 @@ TEST(MeshExport, FieldNamesAreEscapedInAttributes) {
     EXPECT_EQ(a->attr("Name"), name);
   const auto vtp = XmlParser::parse(ksn::io::render_vtp(points, scalars));
   EXPECT_EQ(vtp.only("PolyData").only("Piece").only("PointData").attr("Scalars"), name);
+}
+
+TEST(MeshExport, NamesNoXmlDocumentCanHoldAreRefusedByName) {
+  const std::vector<Point3> one = {{0, 0, 0}};
+  const struct {
+    std::string name;
+    const char* message;
+  } cases[] = {
+      {"temp\x1b" "C", "scalar field 'temp\\u{1b}C' is named with U+001B, which an XML document cannot hold"},
+      {std::string("a\0b", 3), "scalar field 'a\\0b' is named with U+0000, which an XML document cannot hold"},
+      {"\x0b", "scalar field '\\u{b}' is named with U+000B, which an XML document cannot hold"},
+      {"x\xEF\xBF\xBE", "scalar field 'x\\u{fffe}' is named with U+FFFE, which an XML document cannot hold"},
+      {"\xEF\xBF\xBF\x01", "scalar field '\\u{ffff}\\u{1}' is named with U+FFFF, which an XML document cannot hold"},
+      {"bad\xFF", "scalar field 'bad\\xFF' is named with the byte 0xFF, which is not UTF-8"},
+      {"\xED\xA0\x80", "scalar field '\\xED\\xA0\\x80' is named with the byte 0xED, which is not UTF-8"},
+  };
+  const std::string vtp = (fs::temp_directory_path() / "ksn_mesh_unwritable_name.vtp").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::vector<ScalarField> scalars = {{"fine \t\xEF\xBF\xBD", {1}}, {c.name, {2}}};
+    EXPECT_EQ(ksn::io::check_field_names({}, scalars, "scalar"), c.message);
+    const auto written = ksn::io::write_vtp_file(vtp, one, scalars);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message(), std::string("model error: ") + c.message);
+    EXPECT_FALSE(fs::exists(vtp));
+    // Unchecked, the renderer still writes a document a reader takes, the character replaced.
+    const auto doc = XmlParser::parse(ksn::io::render_vtp(one, scalars));
+    EXPECT_EQ(doc.only("PolyData").only("Piece").only("PointData").all("DataArray").size(), 2u);
+  }
+  // The bar-model writers check the names of both kinds of field.
+  const std::vector<VectorField> vectors = {{"disp\x07", {{0, 0, 0}}}};
+  EXPECT_EQ(ksn::io::check_export_fields(one, vectors, {}),
+            "vector field 'disp\\u{7}' is named with U+0007, which an XML document cannot hold");
+  const std::vector<ScalarField> cells = {{"N\x1f", {}}};
+  EXPECT_EQ(ksn::io::check_export_fields(one, {}, cells),
+            "cell field 'N\\u{1f}' is named with U+001F, which an XML document cannot hold");
 }
 
 TEST(MeshExport, CheckNamesTheFirstNonFiniteValue) {

@@ -117,6 +117,8 @@ class XmlParser {
         out += '"';
       else if (ent == "apos")
         out += '\'';
+      else if (ent == "#9" || ent == "#10" || ent == "#13")
+        out += static_cast<char>(std::stoi(std::string(ent.substr(1))));
       else
         fail("unknown entity");
       k = semi;

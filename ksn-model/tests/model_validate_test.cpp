@@ -331,6 +331,14 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
        },
        "no support or Winkler foundation restrains any translation: the structure has a "
        "rigid-body translation mode (singular stiffness)"},
+      {"elastic support blocking only rotations",
+       [](Model& m) {
+         ElasticDiag k;
+         k.k[3] = 1e9;
+         m.supports[0] = Support{1, {false, false, false, true, true, true}, k};
+       },
+       "no support or Winkler foundation restrains any translation: the structure has a "
+       "rigid-body translation mode (singular stiffness)"},
       {"elastic full off-diagonal only",
        [](Model& m) {
          ElasticFull k;
@@ -597,6 +605,20 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
          ElasticFull k;
          k.k[11] = 1.0;
          m.supports[0] = Support{1, {}, k};
+       },
+       ""},
+      {"elastic support blocking a translation restrains",
+       [](Model& m) {
+         ElasticDiag k;
+         k.k[5] = 5e7;
+         m.supports[0] = Support{1, {true, true, false, false, false, false}, k};
+       },
+       ""},
+      {"elastic full support blocking a translation restrains",
+       [](Model& m) {
+         ElasticFull k;
+         k.k[20] = 5e7;
+         m.supports[0] = Support{1, {false, false, true, false, false, false}, k};
        },
        ""},
       {"no bars needs no support",

@@ -1,12 +1,17 @@
 """Hostile inputs, each run in a child process under an address-space limit and a timeout: tiny
 ST1 decks that would emit or keep gigabytes, YAML alias bombs, devices, FIFOs, sockets and
-directories given to the file readers and writers, and a YAML shape that defeated the flow
-thinning; and file names holding a NUL, given to every callable that takes a file name."""
+directories given to the file readers and writers, files the user may not write given to the
+writers, and YAML shapes that defeated the flow thinning; and file names holding a NUL, given
+to every callable that takes a file name."""
 
 import inspect
 import os
+import pathlib
+import pwd
+import shutil
 import socket
 import stat
+import tempfile
 
 import pytest
 
@@ -91,6 +96,17 @@ def test_alias_bombs_are_refused_before_they_are_expanded(tmp_path, plain_items)
     path.write_text(_alias_bomb_deck(plain_items))
     printed = run_bounded(outcome_of(f"kestrane.solve_yaml({str(path)!r})"), 1024, 60)
     assert printed == "load failed: YAML parse error: repetition limit exceeded"
+
+
+# One line nested 200,000 deep, a word and a bracket libyaml's parser refuses, then a fault its
+# scanner meets first: refused as nested past the limit, within a bound that a reading in time
+# quadratic in the line (a minute here) would pass.
+@pytest.mark.parametrize("fault", ['"\\q"', '"\x01"'], ids=["bad escape", "control character"])
+def test_a_deep_line_with_a_fault_past_a_refused_bracket_is_refused_at_once(tmp_path, fault):
+    path = tmp_path / "deep.yaml"
+    path.write_text("option: plane\nunits: " + "[" * 200_000 + "K[" + fault + "\n")
+    printed = run_bounded(outcome_of(f"kestrane.solve_yaml({str(path)!r})"), 512, 20)
+    assert printed == "load failed: YAML parse error: recursion limit exceeded at line 2 column 135"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -197,6 +213,67 @@ def test_writers_keep_the_mode_and_follow_links(tmp_path, writer):
     assert os.path.islink(tmp_path / "link.out") and os.readlink(tmp_path / "link.out") == "private.out"
     assert private.read_bytes() == shared.read_bytes() != b"old"
     assert sorted(os.listdir(tmp_path)) == ["link.out", "private.out", "shared.out"]
+
+
+# A file the user may not write is never replaced. The superuser writes whatever the mode bits
+# say (as `open(p, "r+")` does for it): the child first writes as it is, then drops to an
+# ordinary user who owns the directory and its files.
+_DROP_TO = pwd.getpwnam("nobody")
+
+_READ_ONLY_WRITES = """
+def attempt(p):
+    try:
+        WRITERS[{writer!r}](p)
+        return "ok"
+    except ValueError as e:
+        return str(e)
+privileged = os.geteuid() == 0
+print(attempt({superuser!r}) if privileged else "ok")
+if privileged:
+    os.setgid({gid})
+    os.setuid({uid})
+for p in {paths!r}:
+    try:
+        open(p, "r+").close()
+        opens = "opens"
+    except PermissionError:
+        opens = "refused"
+    print(opens, attempt(p))
+"""
+
+
+@pytest.mark.parametrize("writer", WRITERS)
+def test_writers_refuse_a_file_the_user_may_not_write(writer):
+    # A directory of its own under the shared temporary directory, which the dropped user reaches.
+    directory = pathlib.Path(tempfile.mkdtemp(prefix="ksn_read_only_"))
+    try:
+        files = {name: directory / name for name in ("locked.out", "open.out", "superuser.out")}
+        for name, mode in (("locked.out", 0o444), ("open.out", 0o644), ("superuser.out", 0o444)):
+            files[name].write_text("old")
+            files[name].chmod(mode)
+        os.symlink("locked.out", directory / "link.out")
+        if os.geteuid() == 0:
+            for path in (directory, files["locked.out"], files["open.out"]):
+                os.chown(path, _DROP_TO.pw_uid, _DROP_TO.pw_gid)
+        paths = [str(files["locked.out"]), str(directory / "link.out"), str(files["open.out"])]
+        code = _WRITER_SETUP + _READ_ONLY_WRITES.format(writer=writer, superuser=str(files["superuser.out"]),
+                                                        gid=_DROP_TO.pw_gid, uid=_DROP_TO.pw_uid, paths=paths)
+        superuser, locked, link, writable = run_bounded(code, 512, 120).splitlines()
+        assert superuser == "ok"
+        for printed, path in ((locked, paths[0]), (link, paths[1])):
+            assert printed.startswith("refused "), printed
+            assert printed.endswith(f"read error: Permission denied (os error 13): '{path}' is not replaced"), printed
+        assert writable == "opens ok"
+        assert files["locked.out"].read_text() == "old"
+        assert stat.S_IMODE(os.stat(files["locked.out"]).st_mode) == 0o444
+        assert files["open.out"].read_text() != "old"
+        assert stat.S_IMODE(os.stat(files["open.out"]).st_mode) == 0o644
+        if os.geteuid() == 0:
+            assert files["superuser.out"].read_text() != "old"
+            assert stat.S_IMODE(os.stat(files["superuser.out"]).st_mode) == 0o444
+        assert sorted(os.listdir(directory)) == ["link.out", "locked.out", "open.out", "superuser.out"]
+    finally:
+        shutil.rmtree(directory)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -234,6 +234,44 @@ def test_write_vtp_refuses_what_vtp_string_renders(tmp_path, points, fields, mes
         assert len(rendered[name]) == len(values)
 
 
+# Names a document cannot carry: a reader refuses the whole file ("invalid token"), so they are
+# refused as a non-finite value is, naming the field with the character escaped.
+UNWRITABLE_NAMES = [
+    ("temp\x1bC", "'temp\\u{1b}C' is named with U+001B"),
+    ("a\x00b", "'a\\0b' is named with U+0000"),
+    ("\x01", "'\\u{1}' is named with U+0001"),
+    ("x\x0by", "'x\\u{b}y' is named with U+000B"),
+    ("T \ufffe", "'T \\u{fffe}' is named with U+FFFE"),
+]
+
+
+@pytest.mark.parametrize("name, shown", UNWRITABLE_NAMES)
+def test_a_name_no_xml_document_can_hold_is_refused(tmp_path, name, shown):
+    points = [(0.0, 0.0, 0.0), (0.1, 0.0, 0.0)]
+    scalars = [kestrane.PointScalar("ok", [1.0, 2.0]), kestrane.PointScalar(name, [20.0, 21.0])]
+    message = f"model error: scalar field {shown}, which an XML document cannot hold"
+    with pytest.raises(ValueError) as raised:
+        kestrane.vtp_string(points, scalars)
+    assert str(raised.value) == message
+    with pytest.raises(ValueError) as raised:
+        kestrane.write_vtp(str(tmp_path / "cloud.vtp"), points, scalars)
+    assert str(raised.value) == message
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("name", ['a"b<c>&d', "tab\there", "two\nlines", "cr\rlf\r\n", "σ_x °C ✓", " spaced  "])
+def test_names_xml_allows_read_back_as_given(tmp_path, name):
+    points = [(0.0, 0.0, 0.0)]
+    scalars = [kestrane.PointScalar(name, [1.5])]
+    path = tmp_path / "cloud.vtp"
+    kestrane.write_vtp(str(path), points, scalars)
+    text = kestrane.vtp_string(points, scalars)
+    assert path.read_text(encoding="utf-8") == text
+    # expat, as ParaView's reader: well-formed, and the name comes back unchanged.
+    assert parse_vtp(text)[4] == {name: [1.5]}
+    assert ET.fromstring(text).find("PolyData/Piece/PointData").get("Scalars") == name
+
+
 @pytest.mark.parametrize("name, values, text", [
     ("temp", [1.0, 2.0], 'PointScalar(name="temp", n=2)'),
     ("", [], 'PointScalar(name="", n=0)'),

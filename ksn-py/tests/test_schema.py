@@ -74,3 +74,25 @@ def test_misshapen_decks_fail_both_the_reader_and_the_schema(validator, tmp_path
         kestrane.solve_yaml(write_deck(tmp_path, text))
     assert str(raised.value).startswith(("load failed: YAML parse error: ", "load failed: model error: "))
     assert not validator.is_valid(load_deck(text))
+
+
+# What a deck cannot hold: the schema's text for it, and the reader's refusal of it.
+NOT_HELD = [
+    (("properties", "combinations"), BASE + "combinations:\n  - {name: ULS, terms: [[1, 1.35]]}\n",
+     "load failed: model error: `combinations` is present in the YAML deck…"),
+    (("properties", "envelopes"), BASE + "envelopes:\n  - {name: all, cases: [1, 2]}\n",
+     "load failed: model error: `envelopes` is present in the YAML deck…"),
+    (("$defs", "SupportDto"), BASE.replace("{node: 1, fixed: [dx, dy]}", "{node: 1, fixed: [dx, dy], unilateral: [dy]}"),
+     "load failed: YAML parse error: supports[0]: unknown field `unilateral`…"),
+]
+
+
+@pytest.mark.parametrize("where, text, refusal", NOT_HELD, ids=[n[0][1] for n in NOT_HELD])
+def test_the_schema_says_what_the_reader_refuses(tmp_path, where, text, refusal):
+    description = json.loads(kestrane.model_schema_json())[where[0]][where[1]]["description"]
+    assert "refused" in description and "Python API" in description and "arbitrary" not in description
+    with pytest.raises(ValueError) as raised:
+        kestrane.solve_yaml(write_deck(tmp_path, text))
+    assert str(raised.value).startswith(refusal[:-1]), str(raised.value)
+    for function in (kestrane.solve_yaml, kestrane.solve_yaml_study):
+        assert "compression-only bearings" in function.__doc__ and "Python API" in function.__doc__

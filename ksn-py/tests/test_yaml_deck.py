@@ -103,6 +103,10 @@ REFUSED_DECKS = [
      "load failed: model error: study section on bar 1 asks for 10000001 divisions: a study bar holds at most "
      "10000000 divisions"),
     ("solve_yaml_study", BASE.replace("n2: 3", "n2: 9"), "analysis failed: model error: bar 2 references missing node 9"),
+    # The second case would shadow the first wherever its id is named.
+    ("solve_yaml", BASE.replace("  - id: 2\n", "  - id: 1\n"), "load failed: model error: duplicate load case id 1"),
+    ("solve_yaml_study", BASE.replace("  - id: 2\n", "  - id: 1\n"),
+     "load failed: model error: duplicate load case id 1"),
 ]
 
 # A value in a field the load's type does not read would leave the case without it.
@@ -217,3 +221,58 @@ def test_paths_must_be_str(tmp_path):
         with pytest.raises(TypeError):
             function(path)
     assert isinstance(kestrane.solve_yaml(path=str(path)), kestrane.Results)
+
+
+# A column pinned at its base with a rotational spring, pushed sideways at its top: the base
+# carries H and the moment H h, and the top moves H h^3 / (3 EI) + H h^2 / k.
+E, IZ, H, HEIGHT, K_ROT = 2.1e11, 8.0e-5, 10.0e3, 4.0, 5.0e7
+PINNED_SPRING = {
+    "fixed and springs in one entry": "  - {node: 1, fixed: [dx, dy], elastic_diag: [0, 0, 0, 0, 0, %r]}\n" % K_ROT,
+    "fixed and a coupled spring in one entry": "  - {node: 1, fixed: [dx, dy], elastic_full: [%s]}\n"
+    % ", ".join(["0"] * 20 + [repr(K_ROT)]),
+    "fixed and springs in two entries": "  - {node: 1, fixed: [dx, dy]}\n"
+    "  - {node: 1, elastic_diag: [0, 0, 0, 0, 0, %r]}\n" % K_ROT,
+}
+
+
+def pinned_spring_column(supports, top_first):
+    bar = "{id: 1, n1: 2, n2: 1, section: 1, material: 1}" if top_first else "{id: 1, n1: 1, n2: 2, section: 1, material: 1}"
+    return f"""\
+option: plane
+materials:
+  - {{id: 1, E: {E!r}}}
+sections:
+  - {{id: 1, kind: constant, props: {{sx: 0.01, iz: {IZ!r}}}}}
+nodes:
+  - {{id: 1, x: 0.0, y: 0.0, z: 0.0}}
+  - {{id: 2, x: 0.0, y: {HEIGHT!r}, z: 0.0}}
+bars:
+  - {bar}
+supports:
+{supports}load_cases:
+  - {{id: 1, loads: [{{type: nodal_force, node: 2, fx: {H!r}}}]}}
+"""
+
+
+@pytest.mark.parametrize("top_first", [False, True], ids=["drawn up", "drawn down"])
+@pytest.mark.parametrize("form", list(PINNED_SPRING))
+def test_a_support_with_fixed_dofs_and_springs_in_one_entry_is_the_split_support(tmp_path, form, top_first):
+    got = kestrane.solve_yaml(write_deck(tmp_path, pinned_spring_column(PINNED_SPRING[form], top_first)))
+    m = kestrane.Model("plane")
+    m.add_material(E)
+    m.add_section(sx=0.01, iz=IZ)
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(0.0, HEIGHT, 0.0)
+    m.add_bar(2, 1, 1, 1) if top_first else m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy")
+    m.elastic_support(1, krz=K_ROT)
+    m.load_case().nodal_force(2, fx=H)
+    built = m.solve()
+    for node in (1, 2):
+        for dof in DOFS:
+            assert got.node_disp(node, dof, 0) == built.node_disp(node, dof, 0), (node, dof)
+            assert got.reaction(node, dof, 0) == built.reaction(node, dof, 0), (node, dof)
+    assert got.reaction(1, "dx", 0) == pytest.approx(-H, rel=1e-12)
+    assert got.node_disp(1, "rz", 0) == pytest.approx(-H * HEIGHT / K_ROT, rel=1e-9)
+    top = H * HEIGHT**3 / (3.0 * E * IZ) + H * HEIGHT**2 / K_ROT
+    assert got.node_disp(2, "dx", 0) == pytest.approx(top, rel=1e-9)

@@ -122,7 +122,13 @@ constexpr FieldSpec kSupportFields[] = {
               "free (not in `fixed`)."),
     nullable("rot_alpha", F::Number),
 };
-constexpr RecordSpec kSupport{"SupportDto", {}, {}, kSupportFields};
+constexpr RecordSpec kSupport{
+    "SupportDto", {},
+    "One support: blocked DOFs (`fixed`), springs (`elastic_diag` or `elastic_full`), or both in "
+    "one entry\n(a pin with a rotational spring). Compression-only (unilateral) bearings and "
+    "support yield caps are not\nheld by a deck, and any other key is refused: give them through "
+    "the Python API\n(`Model.unilateral_support`, `Model.solve_uplift`).",
+    kSupportFields};
 
 // --- CableElementDto ------------------------------------------------------------------
 constexpr FieldSpec kCableFields[] = {
@@ -243,16 +249,22 @@ constexpr FieldSpec kModelFields[] = {
               "to the cable driver."),
     record_list("load_cases", kLoadCase),
     record_list("study", kStudy),
-    free_value("combinations", "Declarative combinations (Phase 1; currently parsed but not "
-                               "lowered); accepts arbitrary content."),
-    free_value("envelopes", "Declarative envelopes (Phase 1; currently parsed but not "
-                            "lowered); accepts arbitrary content."),
+    free_value("combinations", "Not held by a deck: absent, null, `[]` or `{}` only; any content "
+                               "is refused. Combine the\nsolved cases through the Python API "
+                               "(`Results.combine`)."),
+    free_value("envelopes", "Not held by a deck: absent, null, `[]` or `{}` only; any content is "
+                            "refused. Envelope the\nsolved cases through the Python API "
+                            "(`Results.envelope`)."),
 };
 constexpr RecordSpec kModel{
     "ModelDto", "kestrane model (MVP subset)",
     "Declarative YAML model format for the kestrane linear-static MVP. Generated from the "
     "front-end DTOs of the `ksn-io` package (served by `model_schema_json`); it describes the "
-    "YAML deck, not the internal IR. Enumerated string fields (option, kind, frame) are "
+    "YAML deck, not the internal IR. A deck holds the model of one linear-static solve: "
+    "materials, sections, nodes, bars, supports (fixed DOFs and springs), load cases and study "
+    "sections; combinations, envelopes and compression-only bearings are not held by a deck "
+    "(a filled `combinations` or `envelopes` block and any unknown key are refused) and go "
+    "through the Python API. Enumerated string fields (option, kind, frame) are "
     "validated in their canonical lowercase form; the loader additionally accepts uppercase "
     "variants. Regenerate with the `dump-schema` example when the DTOs change.",
     kModelFields};

@@ -5,6 +5,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "ksn/io/deck_fields.hpp"
@@ -358,7 +359,13 @@ std::expected<model::Model, std::string> lower_model_dto(ModelDto dto) {
     if (!support) return std::unexpected(support.error());
     out.supports.push_back(std::move(*support));
   }
+  // Results, combinations and envelopes find a case by its id: a second case under one id would
+  // be solved and then shadow the first wherever the id is named.
+  std::unordered_set<Id> case_ids;
   for (LoadCaseDto& c : dto.load_cases) {
+    if (!case_ids.insert(c.id).second) {
+      return std::unexpected(text::format("duplicate load case id {}", c.id));
+    }
     model::LoadCase lc{.id = c.id, .name = std::move(c.name)};
     for (const LoadDto& l : c.loads) {
       auto load = lower_load(l);

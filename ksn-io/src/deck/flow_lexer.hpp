@@ -42,11 +42,19 @@ struct LexFault {
   std::size_t at = 0;
 };
 
+/// Whether `text` may declare tag handles: it holds a `%TAG` directive, or that text anywhere.
+inline bool declares_tag_handles(std::string_view text) { return text.find("%TAG") != std::string_view::npos; }
+
 /// Reads clean flow content piece by piece.
 class FlowLexer {
  public:
-  /// `known` null: every alias is taken (the text was scanned already).
-  FlowLexer(std::string_view text, std::size_t at, const KnownAnchor* known) : text_(text), at_(at), known_(known) {}
+  /// `known` null: every alias is taken (the text was scanned already). `declares_handles`:
+  /// whether the text declares tag handles, when the caller knows; else found in the text
+  /// when a handle is first met (a caller lexing many collections of one text says it, so
+  /// that the text is searched once).
+  FlowLexer(std::string_view text, std::size_t at, const KnownAnchor* known,
+            std::optional<bool> declares_handles = std::nullopt)
+      : text_(text), at_(at), known_(known), declares_handles_(declares_handles) {}
 
   std::size_t at() const { return at_; }
   /// Why the last `lex` gave nothing.
@@ -286,7 +294,8 @@ class FlowLexer {
     }
     const std::optional<std::size_t> after = tag_end(begin, *end);
     if (!after || !secondary || handle == i || known_ == nullptr) return after;
-    if (!declares_handles_) fault_ = {LexFault::Kind::Handle, begin};
+    if (!declares_handles_) declares_handles_ = declares_tag_handles(text_);
+    if (!*declares_handles_) fault_ = {LexFault::Kind::Handle, begin};
     return std::nullopt;
   }
 
@@ -408,7 +417,7 @@ class FlowLexer {
   std::unordered_set<std::string_view> anchored_{};  // the anchors lexed so far
   LexFault fault_{};
   /// Whether the text declares tag handles (then one not declared is left to libyaml).
-  bool declares_handles_ = text_.find("%TAG") != std::string_view::npos;
+  std::optional<bool> declares_handles_;
 };
 
 inline bool is_property(Piece p) { return p == Piece::Anchor || p == Piece::Tag; }

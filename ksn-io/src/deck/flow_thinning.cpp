@@ -104,6 +104,12 @@ std::optional<LookAhead> look_ahead(std::string_view text, std::size_t at) {
   }
 }
 
+/// The closing brackets within the look-ahead past `at`, those in scalars and comments too.
+std::size_t brackets_closing_within(std::string_view text, std::size_t at) {
+  const std::string_view ahead = text.substr(at, kFaultWindow);
+  return static_cast<std::size_t>(std::count_if(ahead.begin(), ahead.end(), is_closer));
+}
+
 /// Follows the pieces of clean flow content, in order, to tell where libyaml gives empty
 /// scalars: for a value left out after a colon or an explicit key, a mapping key without a
 /// colon, an anchor or tag without its node, an explicit key left out. Each ends at the comma
@@ -169,7 +175,8 @@ class EmptyNodes {
 
 }  // namespace
 
-FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known) {
+FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known,
+                         std::optional<bool> declares_handles) {
   if (open >= text.size() || !is_opener(text[open])) return {false, open, {}};
   std::vector<Frame> stack{{text[open] == '{', State::Start, open}};
   const auto fail = [&stack](std::size_t at, StopKind stop = StopKind::MayRead, std::size_t fault_at = 0) {
@@ -178,7 +185,7 @@ FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnc
     for (const Frame& f : stack) out.open_at_end.push_back(f.open);
     return out;
   };
-  FlowLexer lexer(text, open + 1, &known);
+  FlowLexer lexer(text, open + 1, &known, declares_handles);
   // The anchor and tag given to the node to come, and where that node began.
   bool anchored = false;
   bool tagged = false;
@@ -367,18 +374,29 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
   // may meet past the fault go too, so that it scans there in flow context as before; where a
   // colon among them may settle a key (as it settles one only at its own level), they stay
   // and so does one more open collection for each instead.
-  std::size_t kept_levels = 0;
+  std::size_t kept_levels = 1;
   std::vector<std::size_t> closers;
+  // Whether what goes must end a look-ahead before the fault, as where the scanner stops.
+  bool window = scan.stop == StopKind::Scanner;
   if (scan.stop == StopKind::Parser) {
-    std::optional<LookAhead> ahead = look_ahead(text, scan.fault_at);
-    if (!ahead) return none;
-    kept_levels = ahead->colon ? ahead->closers.size() + 2 : 1;
-    if (!ahead->colon) closers = std::move(ahead->closers);
+    if (std::optional<LookAhead> ahead = look_ahead(text, scan.fault_at)) {
+      kept_levels = ahead->colon ? ahead->closers.size() + 2 : 1;
+      if (!ahead->colon) closers = std::move(ahead->closers);
+    } else {
+      // The scanner may meet a fault past the refused token and stop there first, or read
+      // what no piece here stands for: as where it stops, what goes ends a look-ahead before
+      // the refusal, so that every event of it was given and all near the refusal reads as
+      // before, and more collections stay open than brackets may close in the look-ahead
+      // past it, so that the scanner stays in flow context within those kept. A key its colon
+      // settles there starts within its reach, past what goes.
+      window = true;
+      kept_levels = brackets_closing_within(text, scan.fault_at) + 1;
+    }
     if (kept_levels > open_at_fault.size()) return none;
   }
-  const std::size_t last_kept = open_at_fault.size() - std::max<std::size_t>(kept_levels, 1);
-  // The collection kept: where the parser stops, the one `kept_levels` from the innermost;
-  // where the scanner stops, the deepest that starts more than its look-ahead before the fault.
+  const std::size_t last_kept = open_at_fault.size() - kept_levels;
+  // The collection kept: the deepest that stands `kept_levels` or more from the innermost,
+  // and where the scanner may stop, that starts more than its look-ahead before the fault.
   std::size_t keep = from;
   std::size_t node_start = open;
   bool after_property = false;
@@ -386,8 +404,7 @@ FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t f
     if (!after_property) node_start = p.start;
     after_property = is_node_prefix(p.piece);
     if (p.piece != Piece::Open || node_start < from || !is_open_at_fault(p.start)) return;
-    const bool far = scan.stop == StopKind::Scanner ? p.start + kFaultWindow <= scan.fault_at
-                                                    : p.start <= open_at_fault[last_kept];
+    const bool far = (!window || p.start + kFaultWindow <= scan.fault_at) && p.start <= open_at_fault[last_kept];
     if (far) keep = node_start;
   });
   if (keep == from) return none;

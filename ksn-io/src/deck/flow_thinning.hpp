@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,11 @@ struct FlowScan {
 /// Anchors and aliases so deep are never followed: the reading walks the document in order
 /// and refuses it where it first nests past the reading limit (or passes over that node and
 /// refuses the sequence holding it), before any alias written after it.
-FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known);
+///
+/// `declares_handles`: `declares_tag_handles(text)`, given by a caller that scans many
+/// collections of one text, so that the text is searched once; found in the text when absent.
+FlowScan scan_clean_flow(std::string_view text, std::size_t open, const KnownAnchor& known,
+                         std::optional<bool> declares_handles = std::nullopt);
 
 /// @brief The names of the anchors that stand from `from` to `to` in the clean flow
 /// collection opening at `open`.
@@ -101,7 +106,10 @@ struct FarBlank {
 ///   the innermost collection; the scanner's look-ahead past the fault must hold only tokens
 ///   and characters it reads without fault, and its closing brackets go too, so that it scans
 ///   there in flow context as before (where a colon there may settle a key, they stay, and the
-///   stretch ends one collection further out for each).
+///   stretch ends one collection further out for each);
+/// - where its parser stops but its scanner may meet a fault in that look-ahead (or content
+///   not told here), and stop there first, the stretch ends as where the scanner stops, and
+///   more collections stay open than closing brackets stand in the look-ahead.
 /// An empty stretch when no collection stands so.
 FarBlank far_before_fault(std::string_view text, std::size_t open, std::size_t from, const FlowScan& scan);
 

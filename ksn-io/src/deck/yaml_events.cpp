@@ -138,7 +138,7 @@ class Parser {
       const std::string key(name);
       return anchors_.contains(key) || queued.contains(key) || blanked_anchors_.contains(key);
     };
-    FlowScan scan = scan_clean_flow(text_, open, known);
+    FlowScan scan = scan_clean_flow(text_, open, known, declares_handles_);
     if (!scan.clean) {
       const std::size_t from = next_node_start(text_, open, served_, scan.end);
       const FarBlank far = far_before_fault(text_, open, from, scan);
@@ -293,6 +293,9 @@ class Parser {
   std::size_t thinned_until_ = 0;
   std::size_t fault_ = 0;
   std::vector<std::size_t> open_at_fault_{};
+  /// Whether the text declares tag handles: found once, in the text as given (directives
+  /// stand before the document, where nothing is blanked).
+  bool declares_handles_ = declares_tag_handles(text_);
   bool considered_ = false;
   std::size_t last_considered_ = 0;
   /// libyaml reads a text with a UTF-16 byte order mark as UTF-16: its characters are then

@@ -12,7 +12,8 @@ namespace ksn::io::mesh {
 /// The message of the first point with a non-finite coordinate, if any.
 std::optional<std::string> check_points(std::span<const Point3> points);
 
-/// The checks of a VTP file: finite points, then each scalar field's length and values.
+/// The checks of a VTP file: finite points, the field names a document can carry, then each
+/// scalar field's length and values.
 std::optional<std::string> check_vtp_inputs(std::span<const Point3> points,
                                             std::span<const ScalarField> scalars);
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "ksn/io/results_store.hpp"
+#include "ksn/model/text_escape.hpp"
 #include "ksn/text/number.hpp"
 
 namespace ksn::io::mesh {
@@ -35,23 +36,36 @@ void append_sign_comment(std::string& out) {
   out += " -->\n";
 }
 
+bool xml_char(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::optional<char32_t> next_char(std::string_view text, std::size_t& i) {
+  const std::size_t start = i;
+  const char32_t c = model::decode_utf8(text, i);
+  // The decoder reads malformed bytes as U+FFFD; only its own three bytes are the character.
+  if (c == 0xFFFD && text.substr(start, 3) != "\xEF\xBF\xBD") return std::nullopt;
+  return c;
+}
+
 void append_attribute(std::string& out, std::string_view value) {
-  for (const char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t start = i;
+    const std::optional<char32_t> c = next_char(value, i);
+    if (!c || !xml_char(*c)) {
+      out += "\xEF\xBF\xBD";
+      continue;
+    }
+    switch (*c) {
+      case U'&': out += "&amp;"; break;
+      case U'<': out += "&lt;"; break;
+      case U'>': out += "&gt;"; break;
+      case U'"': out += "&quot;"; break;
+      case U'\t': out += "&#9;"; break;
+      case U'\n': out += "&#10;"; break;
+      case U'\r': out += "&#13;"; break;
+      default: out.append(value.substr(start, i - start));
     }
   }
 }

@@ -1,6 +1,7 @@
 // Text pieces shared by the mesh documents: numbers, escaped attribute values, point lines.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,8 +27,19 @@ std::vector<std::string> unique_field_names(std::span<const Field> fields) {
 /// The sign-convention comment line of the VTU and XDMF documents.
 void append_sign_comment(std::string& out);
 
+/// Whether an XML 1.0 document may hold `c` (its Char production): tab, line feed, carriage
+/// return, U+0020 to U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF.
+bool xml_char(char32_t c);
+
+/// The code point at byte `i` of `text`, advancing `i`; nothing (and one byte consumed) where
+/// the bytes there are not UTF-8.
+std::optional<char32_t> next_char(std::string_view text, std::size_t& i);
+
 /// Appends `value` as an XML attribute value: "&", "<", ">" and the double quote become
-/// entity references, so no field name can end the attribute or break the document.
+/// entity references, so no field name can end the attribute or break the document; tab,
+/// line feed and carriage return become character references, which a reader keeps (it
+/// would read them raw as blanks). A character XML does not allow, or bytes that are not
+/// UTF-8, become U+FFFD: the file writers refuse such names first (`check_field_names`).
 void append_attribute(std::string& out, std::string_view value);
 
 /// Appends a count or index in decimal.

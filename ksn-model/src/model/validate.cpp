@@ -262,10 +262,11 @@ std::expected<void, ModelError> check_cables(const Model& model, const ModelInde
   return {};
 }
 
+// A blocked translation holds whatever kind of support carries it: an elastic support may block
+// some DOFs and spring others (a pin with a rotational spring).
 bool restrains_translation(const Support& s) {
-  if (std::holds_alternative<Rigid>(s.kind) || std::holds_alternative<Unilateral>(s.kind)) {
-    return s.blocked[0] || s.blocked[1] || s.blocked[2];
-  }
+  if (s.blocked[0] || s.blocked[1] || s.blocked[2]) return true;
+  if (std::holds_alternative<Rigid>(s.kind) || std::holds_alternative<Unilateral>(s.kind)) return false;
   if (const auto* d = std::get_if<ElasticDiag>(&s.kind)) {
     for (int k = 0; k < 3; ++k) {
       if (d->k[k] && *d->k[k] != 0.0) return true;

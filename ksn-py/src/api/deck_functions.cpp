@@ -78,7 +78,13 @@ KSN_PY_FUNCTION(solve_yaml) = ksn::py::function<"solve_yaml(path)", ksn::py::sol
     "one consistent set of units (SI: m, N, Pa, kg). A load reads only the fields of its `type`; a value\n"
     "written in another field (`fz` on a `bar_linear`, `w1` on a `bar_uniform`) is refused, naming the\n"
     "field and the type. `self_weight` without `gz` takes gz = -9.81 (gx, gy default to 0), as\n"
-    "`LoadCase.self_weight`.");
+    "`LoadCase.self_weight`.\n\n"
+    "A deck holds the model of one linear-static solve: materials, sections, nodes, bars, supports\n"
+    "(blocked DOFs, springs, or both in one entry), load cases (each id once) and study sections.\n"
+    "It does not hold combinations, envelopes or compression-only bearings: a filled `combinations:`\n"
+    "or `envelopes:` block and any unknown key (a unilateral support among them) are refused. Give\n"
+    "them through the Python API on the solved `Results` (`Results.combine`, `Results.envelope`)\n"
+    "or the built `Model` (`Model.unilateral_support`, `Model.solve_uplift`).");
 
 KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", ksn::py::solve_yaml_study_body>(
     "Load a YAML model **deck** (model + `study:` block) and return the solved `Results` together\n"
@@ -86,8 +92,9 @@ KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", 
     "drops the `study:` block), this routes the full deck through `load_deck_yaml`, so declared\n"
     "ETUDE/SUP/SEUL sections are reachable from Python. The study result is `list[list[StudySection]]`:\n"
     "the outer list is per load case (same order as the cases), the inner list the EFFORT + DEPLA rows\n"
-    "at every resolved abscissa of every declared section (spec then abscissa order). Units, load fields\n"
-    "and the self-weight default are as for [`solve_yaml`].");
+    "at every resolved abscissa of every declared section (spec then abscissa order). Units, load fields,\n"
+    "the self-weight default and what a deck holds and refuses (combinations, envelopes and\n"
+    "compression-only bearings go through the Python API) are as for [`solve_yaml`].");
 
 KSN_PY_FUNCTION(model_schema_json) = ksn::py::function<"model_schema_json()", ksn::py::model_schema_json_body>(
     "The JSON Schema (draft 2020-12) of the YAML model deck consumed by `solve_yaml` — the same schema\n"

@@ -30,7 +30,10 @@ void write_vtp_body(std::string path, std::vector<io::Point3> points, std::vecto
 }
 
 std::string vtp_string_body(std::vector<io::Point3> points, std::vector<Shared<PyPointScalar>> scalars) {
-  return io::render_vtp(points, scalar_fields(scalars));
+  const std::vector<io::ScalarField> fields = scalar_fields(scalars);
+  // A document a reader refuses whole would be returned as if it could be saved and opened.
+  if (auto message = io::check_field_names({}, fields, "scalar")) raise_io_error(io::IoError::model(std::move(*message)));
+  return io::render_vtp(points, fields);
 }
 
 }  // namespace
@@ -59,9 +62,12 @@ void write_xdmf(const PyModel& self, const PyResults& results, std::string path)
 
 KSN_PY_FUNCTION(write_vtp) = ksn::py::function<"write_vtp(path, points, scalars)", ksn::py::write_vtp_body>(
     "Write a fibre-section `.vtp` PolyData file (see `vtp_string`). Rejects a non-finite coordinate or\n"
-    "scalar, and any scalar field whose length differs from the point count (`IoError` → `ValueError`).");
+    "scalar, a field name an XML document cannot carry, and any scalar field whose length differs from\n"
+    "the point count (`IoError` → `ValueError`).");
 
 KSN_PY_FUNCTION(vtp_string) = ksn::py::function<"vtp_string(points, scalars)", ksn::py::vtp_string_body>(
     "Render a fibre-section `.vtp` PolyData document (string). `points` are the fibre germ coordinates\n"
     "`(x, y, z)` (z = 0 for a planar section); each becomes a `VTK_VERTEX` so ParaView renders it\n"
-    "directly. `scalars` are the per-fibre `PointScalar` fields. Mirrors `Model.vtu_string`.");
+    "directly. `scalars` are the per-fibre `PointScalar` fields. Mirrors `Model.vtu_string`. A field\n"
+    "name holding a character an XML document cannot carry (a control character other than tab, line\n"
+    "feed and carriage return, U+FFFE, U+FFFF) is refused (`ValueError` naming the field).");

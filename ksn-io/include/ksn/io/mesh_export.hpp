@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ksn/analysis/results.hpp"
@@ -53,15 +54,28 @@ std::expected<BarMesh, IoError> bar_mesh(std::span<const model::Node> nodes,
                                          std::span<const model::Bar> bars,
                                          const analysis::Results& results);
 
-/// The first non-finite value among points, vector fields and scalar fields, as a message;
-/// nothing when all are finite.
+/// The first non-finite point, then the first field name `check_field_names` refuses (scalar
+/// fields of kind "cell"), then the first non-finite value among vector fields and scalar
+/// fields, as a message; nothing when all pass.
 std::optional<std::string> check_export_fields(std::span<const Point3> points,
                                                std::span<const VectorField> vectors,
                                                std::span<const ScalarField> scalars);
 
+/// The first field whose name holds a character an XML 1.0 document cannot carry (a control
+/// character other than tab, line feed and carriage return, U+FFFE, U+FFFF) or bytes that are
+/// not UTF-8, as a message naming the field ("{kind} field '{name}' is named with U+001B,
+/// which an XML document cannot hold", the name's such characters escaped as "\u{1b}"; the
+/// vector fields are of kind "vector", the scalar ones of `scalar_kind`); nothing when every
+/// name can be written. The file writers refuse such names, as `check_export_fields` does.
+std::optional<std::string> check_field_names(std::span<const VectorField> vectors,
+                                             std::span<const ScalarField> scalars,
+                                             std::string_view scalar_kind);
+
 /// VTU document text. Non-finite values are written "NaN", "inf", "-inf"; field names are
-/// escaped as XML attribute values ("&amp;", "&lt;", "&gt;", "&quot;"), so ordinary names
-/// appear unchanged and no name can break the document. The same holds for XDMF and VTP.
+/// escaped as XML attribute values ("&amp;", "&lt;", "&gt;", "&quot;", and "&#9;", "&#10;",
+/// "&#13;" for the blanks a reader would otherwise normalise), so ordinary names appear
+/// unchanged and no name can break the document; a character XML does not allow is written
+/// U+FFFD (`check_field_names` refuses it first). The same holds for XDMF and VTP.
 std::string render_vtu(std::span<const Point3> points, std::span<const LineCell> cells,
                        std::span<const VectorField> vectors, std::span<const ScalarField> scalars);
 /// XDMF 3.0 document text, values inline.
@@ -82,8 +96,9 @@ std::expected<void, IoError> write_xdmf_file(std::span<const model::Node> nodes,
                                              std::span<const model::Bar> bars,
                                              const analysis::Results& results,
                                              const std::string& path);
-/// Checks the points (finite) and each scalar field (one finite value per point) and writes
-/// the VTP file at `path`, with the failures of `write_vtu_file`.
+/// Checks the points (finite), the field names (`check_field_names`, kind "scalar") and each
+/// scalar field (one finite value per point) and writes the VTP file at `path`, with the
+/// failures of `write_vtu_file`.
 std::expected<void, IoError> write_vtp_file(const std::string& path, std::span<const Point3> points,
                                             std::span<const ScalarField> scalars);
 

@@ -3,7 +3,7 @@
 // device or a FIFO named as input neither fills the memory nor hangs the caller. Writes
 // never leave a half-written file: the text goes to a temporary file beside the target,
 // which replaces the target only once it is complete, with the replaced file's mode and
-// owner; anything but a regular file is never replaced.
+// owner; anything but a regular file, or a file the process may not write, is never replaced.
 #pragma once
 
 #include <cstddef>
@@ -49,9 +49,11 @@ std::expected<std::string, IoError> read_text_file(const std::string& path);
 /// holding a NUL is refused with `kNulInFileName` before any file is touched. A
 /// symbolic link is followed: the file it names is replaced, the link is kept. An existing
 /// target that is not a regular file (a device, FIFO, socket or directory) is refused with
-/// "not a regular file, not replaced"; a replaced file keeps its permission bits and, where
-/// the process may set them, its owner and group. On failure (an IoError of kind Read) the
-/// target is left as it was and the temporary file is removed.
+/// "not a regular file, not replaced"; an existing file the process may not write (its
+/// permission bits, a read-only file system) is refused with the platform's text and the name,
+/// "Permission denied (os error 13): '{path}' is not replaced"; a replaced file keeps its
+/// permission bits and, where the process may set them, its owner and group. On failure (an
+/// IoError of kind Read) the target is left as it was and the temporary file is removed.
 std::expected<void, IoError> write_file_atomically(const std::string& path, std::string_view text);
 
 /// The platform's description of a failed file operation: "{description} (os error {code})".
