@@ -82,11 +82,16 @@ constexpr Member model_members[] = {
     method<"Model.add_fiber_bar(bar, fibers, laws, points=5)", add_fiber_bar>(
         "Declare bar `bar` a force-based fibre element: `fibers` are `(y, z, area, law_index)` tuples in the\n"
         "bar's local section axes, `laws` the `AmbientLaw` table they index and `points` the number of\n"
-        "Gauss-Lobatto stations (1 to 7). Checked when the material-nonlinear analysis runs."),
+        "Gauss-Lobatto stations (1 to 7). Checked when the material-nonlinear analysis runs, the only one that\n"
+        "reads it: the co-rotational analyses (`solve_nonlinear`, `arc_length_trace`, `ruin_load`), which are\n"
+        "elastic, refuse a model with fibre declarations."),
     method<"Model.add_fiber_hinge(bar, fibers, laws, hinge_length, xi=0.5)", add_fiber_hinge>(
         "Declare bar `bar` a concentrated fibre hinge: one fibre section at relative abscissa `xi` weighted by\n"
-        "`hinge_length` (m), the bar rigid in bending elsewhere. Needs both shear areas on the bar's section;\n"
-        "checked when the material-nonlinear analysis runs."),
+        "`hinge_length` (m), the bar rigid elsewhere, axially as well as in bending (its torsion and shear stay\n"
+        "elastic along it): it shortens and bends only by its hinge, so its elastic shortening is\n"
+        "N·hinge_length/EA, not N·L/EA (a 0.2 m hinge on a 4 m column gives a twentieth of it), and its elastic\n"
+        "deflections come from the hinge's rotation alone; declare the bar with `add_fiber_bar` where they matter. Needs both shear areas on the bar's section; checked when the\n"
+        "material-nonlinear analysis runs. The co-rotational analyses refuse a model with fibre declarations."),
     method<"Model.solve_material_nl(max_iterations=60, tol_rel=1e-10, tol_abs=0.0, substeps=1, max_backtracks=40)",
            solve_material_nl>(
         "Solve the single load case (nodal forces) with the fibre bars as force-based elements, in `substeps`\n"
@@ -96,7 +101,11 @@ constexpr Member model_members[] = {
         "frame converge and a load above it ends in the collapse text (said proven when a move along the\n"
         "mechanism shows it). The energy search presumes fibre laws that do not soften. A converged state with\n"
         "a fibre past its law's admissible strain (eps_u, eps_ud, eps_cu) is refused, naming the bar, station,\n"
-        "fibre, strain and limit: the laws hold their stress there, the fibre has ruptured or crushed."),
+        "fibre, strain and limit: the laws hold their stress there, the fibre has ruptured or crushed.\n"
+        "The solve is first order: equilibrium on the undeformed geometry, without P-Delta (sway) or P-delta\n"
+        "(member bow) effects, so the collapse load of a slender or swaying frame comes out above its own, the\n"
+        "more so as its axial forces near its elastic buckling load (Merchant-Rankine estimates the drop:\n"
+        "1 / (1 / lambda_p + 1 / lambda_cr)); check it against `buckling_loads`."),
     method<"Model.model_fingerprint()", fingerprint>(
         "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
         "and cable elements; load cases and declarations do not enter it)."),
