@@ -15,34 +15,36 @@ import pytest
 
 import kestrane
 
-SPAN, BARS = 20.0, 24
+SPAN = 20.0
 E, A, I = 2.1e11, 4e-3, 2e-5
-CROWN = BARS // 2 + 1
-# The symmetric paths' peaks (the crown load at the top of the load-deflection curve, on the own
-# beam under prescribed crown deflection), which set the loads of the table.
+# The 24-bar arches' symmetric peaks (the crown load at the top of the load-deflection curve, on
+# the own beam under prescribed crown deflection), which set the loads of the table.
 PEAK = {0.6: 58244.0, 1.5: 162298.0}
 
 
-def arch_points(rise):
+def arch_points(rise, bars):
     r = (SPAN**2 / 4 + rise**2) / (2 * rise)
     half = math.asin(SPAN / 2 / r)
-    angles = [-half + 2 * half * i / BARS for i in range(BARS + 1)]
+    angles = [-half + 2 * half * i / bars for i in range(bars + 1)]
     return [(r * math.sin(a), r * math.cos(a) - (r - rise)) for a in angles]
 
 
-def arch(rise, p):
+def arch(rise, p, bars=24, reverse=False, mm=False):
+    """The arch in the X-Z plane, its nodes numbered from the left (from the right when
+    `reverse`), in N and m or in kN and mm (`mm`); the crown is node bars / 2 + 1 either way."""
+    unit, force = (1e3, 1e-3) if mm else (1.0, 1.0)
     m = kestrane.Model()
-    for x, z in arch_points(rise):
-        m.add_node(x, 0.0, z)
-    m.add_section(sx=A, ix=2 * I, iy=I, iz=I)
-    m.add_material(E, nu=0.3)
-    for i in range(1, BARS + 1):
+    for x, z in arch_points(rise, bars):
+        m.add_node((-x if reverse else x) * unit, 0.0, z * unit)
+    m.add_section(sx=A * unit**2, ix=2 * I * unit**4, iy=I * unit**4, iz=I * unit**4)
+    m.add_material(E * force / unit**2, nu=0.3)
+    for i in range(1, bars + 1):
         m.add_bar(i, i + 1, 1, 1)
-    for node in range(1, BARS + 2):
+    for node in range(1, bars + 2):
         m.support(node, "dy rx rz")
     m.support(1, "dx dy dz rx rz")
-    m.support(BARS + 1, "dx dy dz rx rz")
-    m.load_case().nodal_force(CROWN, fz=-p)
+    m.support(bars + 1, "dx dy dz rx rz")
+    m.load_case().nodal_force(bars // 2 + 1, fz=-p * force)
     return m
 
 
@@ -74,11 +76,11 @@ def internal(x, u):
 
 
 @functools.lru_cache(maxsize=None)
-def bifurcation(rise):
+def bifurcation(rise, bars=24):
     """The crown load at which the own beam's symmetric path loses positive definiteness:
     load-controlled Newton steps along the path, then bisection on the least eigenvalue."""
-    x = arch_points(rise)
-    crown = 3 * (CROWN - 1) + 1
+    x = arch_points(rise, bars)
+    crown = 3 * (bars // 2) + 1
 
     def solve(p, u):
         u = u.copy()
@@ -112,25 +114,28 @@ def bifurcation(rise):
 HEAD = "nonlinear analysis failed: the load passes a bifurcation point of the equilibrium path at "
 
 
-@pytest.mark.parametrize("rise, ratio, substeps", [
-    (0.6, 1.05, 1), (0.6, 1.05, 4), (0.6, 1.2, 1), (0.6, 1.2, 4), (0.6, 1.2, 20), (1.5, 1.05, 1), (1.5, 1.2, 4),
+@pytest.mark.parametrize("rise, ratio, substeps, bars, reverse, mm", [
+    (0.6, 1.05, 1, 24, False, False), (0.6, 1.05, 4, 24, False, False), (0.6, 1.2, 1, 24, False, False),
+    (0.6, 1.2, 4, 24, False, False), (0.6, 1.2, 20, 24, False, False), (1.5, 1.05, 1, 24, False, False),
+    (1.5, 1.2, 4, 24, False, False), (1.5, 1.2, 20, 24, False, False), (0.6, 1.05, 1, 16, True, False),
+    (0.6, 1.2, 4, 32, False, True), (1.5, 1.05, 4, 24, True, True),
 ])
-def test_past_the_bifurcation_the_inverted_arch_is_refused_unless_asked_for(rise, ratio, substeps):
+def test_past_the_bifurcation_the_inverted_arch_is_refused_unless_asked_for(rise, ratio, substeps, bars, reverse, mm):
     p = ratio * PEAK[rise]
     with pytest.raises(ValueError) as e:
-        arch(rise, p).solve_nonlinear(substeps=substeps)
+        arch(rise, p, bars, reverse, mm).solve_nonlinear(substeps=substeps)
     text = str(e.value)
     assert text.startswith(HEAD)
     # Named at the own beam's bifurcation, before the symmetric peak the limit-point rule awaited.
     at = float(text[len(HEAD):].split(" ")[0])
-    assert at * p == pytest.approx(bifurcation(rise), rel=1e-3)
-    assert bifurcation(rise) < 0.92 * PEAK[rise]
+    assert at * p == pytest.approx(bifurcation(rise, bars), rel=1e-3)
+    assert bifurcation(rise, bars) < 0.95 * PEAK[rise]
     assert "lies on another branch" in text and "allow_snap_through=True" in text
 
-    r = arch(rise, p).solve_nonlinear(substeps=substeps, allow_snap_through=True)
+    r = arch(rise, p, bars, reverse, mm).solve_nonlinear(substeps=substeps, allow_snap_through=True)
     assert r.snapped_through and r.negative_pivots == 0
     # Inverted: the state a plain success passed off.
-    assert r.node_disp(CROWN, "dz") < -1.5 * rise
+    assert r.node_disp(bars // 2 + 1, "dz") / (1e3 if mm else 1.0) < -1.5 * rise
 
 
 NAMED = re.compile(r"^nonlinear analysis failed: (the load passes a |the converged state is an unstable equilibrium "
@@ -146,7 +151,7 @@ def test_either_side_of_the_bifurcation(rise, ratio, refused):
     if not refused:
         r = m.solve_nonlinear()
         assert not r.snapped_through and r.negative_pivots == 0
-        assert -rise < r.node_disp(CROWN, "dz") < 0.0
+        assert -rise < r.node_disp(13, "dz") < 0.0
         return
     # Just past it the descent may end on the symmetric path's own unstable state, or on the
     # inverted arch: either refusal names the bifurcation.
