@@ -3,7 +3,8 @@ rounding, and the solve must converge to the shortening the axial law gives rath
 those moments for less than their rounding and refuse the load as a collapse. Each shortening is
 checked against a closed form: N·L/EA for steel in its elastic range, the uniform strain at which
 the RC section's fibre laws carry N (by bisection in the test), N·lp/EA for a fibre hinge, which is
-axially rigid outside its hinge length lp."""
+axially rigid outside its hinge length lp. The other way round, a cantilever under a tip moment
+alone carries forces that are rounding, and turns by M·L/EI."""
 
 import math
 
@@ -118,3 +119,21 @@ def test_fibre_hinge_column_shortens_by_its_hinge_alone(reversed_):
     m, top = column(STEEL_150, [STEEL], 3.0, 0.5 * NPL, reversed_=reversed_, hinge=0.3)
     r = m.solve_material_nl(substeps=4)
     assert r.node_disp(top, "dz") == pytest.approx(-0.5 * NPL * 0.3 / (E * 0.15**2), rel=1e-9)
+
+
+@pytest.mark.parametrize("ratio", [0.3, 0.6])
+def test_cantilever_under_a_moment_alone_turns_by_ml_over_ei(ratio):
+    fibres = grid(0.1, 0.2, 2, 10, 0)
+    mp = sum(FY * a * abs(z) for _, z, a, _ in fibres)
+    ei = sum(E * a * z * z for _, z, a, _ in fibres)
+    m = kestrane.Model()
+    m.add_node(0, 0, 0)
+    m.add_node(4.0, 0, 0)
+    m.add_section(sx=0.02, ix=1e-4, iy=0.1 * 0.2**3 / 12, iz=0.2 * 0.1**3 / 12)
+    m.add_material(E, nu=0.3)
+    m.add_bar(1, 2, 1, 1)
+    m.add_fiber_bar(1, fibres, [STEEL])
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case("M").nodal_force(2, my=ratio * mp)
+    r = m.solve_material_nl(substeps=3)
+    assert r.node_disp(2, "ry") == pytest.approx(ratio * mp * 4.0 / ei, rel=1e-9)
