@@ -65,6 +65,25 @@ TEST(CorotSnapThrough, Texts) {
             "substep 1/1, which ends at 1.000000): past it the structure snaps through, and the solve "
             "finds no equilibrium there; trace the path through the limit with arc_length_trace and "
             "bracket the limit load with ruin_load");
+  EXPECT_EQ(CorotError(CorotError::LimitPointPassed{0.8727, 0.8727001, 1, 1, 1.0, true, true}).message(),
+            "the load passes a bifurcation point of the equilibrium path at 0.872700 times the load case (in "
+            "substep 1/1, which ends at 1.000000): past it the path from the unloaded structure is unstable, and "
+            "the stable state the solve reaches lies on another branch, which the structure reaches only by "
+            "buckling or snapping through; bracket the bifurcation load with ruin_load, and trace the buckled path "
+            "with arc_length_trace on the structure with an imperfection (or allow_snap_through=True to accept "
+            "the snapped state, flagged snapped_through)");
+  EXPECT_EQ(CorotError(CorotError::LimitPointPassed{0.8727, 0.8727001, 16, 20, 0.8, false, true}).message(),
+            "the load passes a bifurcation point of the equilibrium path at 0.872700 times the load case (in "
+            "substep 16/20, which ends at 0.800000): past it the path from the unloaded structure is unstable, "
+            "and the solve finds no equilibrium further on; bracket the bifurcation load with ruin_load, and "
+            "trace the buckled path with arc_length_trace on the structure with an imperfection");
+  EXPECT_EQ(CorotError(CorotError::UnstableState{1, 0.8727}).message(),
+            "the converged state is an unstable equilibrium (1 negative pivots): the load exceeds the bifurcation "
+            "point of the equilibrium path at 0.872700 times the load case — trace the path with arc length (or "
+            "allow_unstable=True to accept the state)");
+  EXPECT_EQ(CorotError(CorotError::UnstableState{2}).message(),
+            "the converged state is an unstable equilibrium (2 negative pivots): the load exceeds a limit or "
+            "bifurcation point — trace the path with arc length (or allow_unstable=True to accept the state)");
   // Bars that turn by 0.1 rad and more within their chords overshoot the rotation: a finer
   // mesh may pass the chart; below that, none does.
   const auto chart = [](double bar) {

@@ -3,6 +3,7 @@
 #include "matnl_frame.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,10 @@ using E = MaterialNlError;
 // element's twist is taken for rounding: the coupling of a plane frame's moves out of its
 // plane leaves that much, and neither has a plastic bound.
 constexpr double kRounding = 1e-9;
+
+// Units of rounding a member's end forces carry: those of the sums of its state
+// determination, its transformation and the assembly.
+constexpr double kRoundingUnits = 16.0;
 
 // The 12 global end displacements of a member from the full-layout vector.
 std::array<double, 12> end_displacements(const Member& m, const std::vector<double>& u_full) {
@@ -85,11 +90,20 @@ Frame::InternalForces Frame::internal_forces(const States& states, const std::ve
         for (int b = 0; b < 12; ++b) fe[a] += m.k_global[a * 12 + b] * u[b];
       }
     }
+    std::array<double, 2> peak{};
     for (int a = 0; a < 12; ++a) {
       out.full[*m.full[a]] += fe[a];
-      double& peak = out.member_peak[a % 6 < 3 ? 0 : 1];
-      if (!std::isnan(fe[a])) peak = std::max(peak, std::abs(fe[a]));
+      const int kind = a % 6 < 3 ? 0 : 1;
+      if (!std::isnan(fe[a])) out.member_peak[kind] = std::max(out.member_peak[kind], std::abs(fe[a]));
+      // An infinite force rounds to nothing finite: the residual it leaves is no rounding.
+      if (std::isfinite(fe[a])) peak[kind] = std::max(peak[kind], std::abs(fe[a]));
     }
+    // An end moment is formed from forces acting over the member's length and its section (its
+    // fibres' stresses times their lever arms), an end shear from moments over that length:
+    // each kind rounds with the other's size too, so a kind the member hardly carries (the
+    // moments of an axial member) still has the rounding of the forces it does carry.
+    out.rounding[0] = std::max(out.rounding[0], kRoundingUnits * DBL_EPSILON * (peak[0] + peak[1] / m.length));
+    out.rounding[1] = std::max(out.rounding[1], kRoundingUnits * DBL_EPSILON * (peak[1] + peak[0] * m.length));
   }
   return out;
 }
@@ -156,7 +170,7 @@ Residual residual_and_tolerance(const std::vector<double>& load, const Frame::In
   }
   for (int kind = 0; kind < 2; ++kind) {
     out.part_scale[kind] = std::max(out.part_scale[kind], std::numeric_limits<double>::min());
-    out.part_tol[kind] = std::max(options.tol_rel * out.part_scale[kind], options.tol_abs);
+    out.part_tol[kind] = std::max({options.tol_rel * out.part_scale[kind], options.tol_abs, internal.rounding[kind]});
   }
   out.norm = std::isnan(out.part_norm[0]) || std::isnan(out.part_norm[1])
                  ? std::numeric_limits<double>::quiet_NaN()

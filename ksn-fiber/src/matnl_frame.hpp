@@ -26,6 +26,7 @@ struct Member {
   std::array<std::optional<std::size_t>, 12> full{};  // full-layout positions
   std::array<std::optional<std::size_t>, 12> eq{};    // equation numbers
   BasicToGlobal gt{};
+  double length = 0.0;
   std::optional<FiberElement> fiber;
   Mat12x12 k_global{};
 };
@@ -47,6 +48,8 @@ struct Frame {
     std::vector<double> full;
     /// The largest member end force and end moment before assembly.
     std::array<double, 2> member_peak{};
+    /// The rounding of the members' end forces and end moments: what no iteration gets below.
+    std::array<double, 2> rounding{};
   };
   InternalForces internal_forces(const States& states, const std::vector<double>& u_full) const;
 
@@ -61,12 +64,14 @@ struct Frame {
 /// (rotation DOFs) are measured apart, each against its own scale: the largest applied load,
 /// assembled internal force and member end force of its kind. A moment's scale thus follows
 /// the members' end moments, which nodal forces alone would not give it, and the test does
-/// not depend on the length unit.
+/// not depend on the length unit. Each tolerance is at least the rounding of the forces the
+/// members carry (`InternalForces::rounding`), so that a kind the state hardly loads (the
+/// moments of a column under axial load alone) is not asked for less than rounding.
 struct Residual {
   std::vector<double> r;
   /// |r|∞ over every free DOF (NaN when any entry is).
   double norm = 0.0;
-  /// Per kind (forces, moments): |r|∞, its scale, and max(tol_rel · scale, tol_abs).
+  /// Per kind (forces, moments): |r|∞, its scale, and max(tol_rel · scale, tol_abs, rounding).
   std::array<double, 2> part_norm{}, part_scale{}, part_tol{};
 
   bool converged() const { return part_norm[0] <= part_tol[0] && part_norm[1] <= part_tol[1]; }

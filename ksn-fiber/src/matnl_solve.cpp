@@ -101,6 +101,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     }
     m.eq = dofs->element_equations(el.node_or, el.node_ex);
     m.gt = basic_to_global(el.frame.rotation().data, el.frame.length);
+    m.length = el.frame.length;
     m.k_global = el.k_global.data;
     attached[el.node_or] = attached[el.node_ex] = true;
     const auto spec = std::find_if(specs.begin(), specs.end(), [&](const FiberSpec& s) { return s.bar == m.bar; });

@@ -84,10 +84,13 @@ def test_the_straight_column_past_buckling_is_refused_unless_asked_for():
     m = column(1.3 * P_CR, 0.0)
     with pytest.raises(ValueError) as e:
         m.solve_nonlinear()
-    # Equal inertias: the column buckles in two planes at once.
-    assert str(e.value) == UNSTABLE + (
-        "2 negative pivots): the load exceeds a limit or bifurcation point — trace the path with arc length "
-        "(or allow_unstable=True to accept the state)")
+    # Equal inertias: the column buckles in two planes at once, at its Euler load, which the text names.
+    head = UNSTABLE + "2 negative pivots): the load exceeds the bifurcation point of the equilibrium path at "
+    text = str(e.value)
+    assert text.startswith(head)
+    assert float(text[len(head):].split(" ")[0]) == pytest.approx(1 / 1.3, rel=1e-3)
+    assert text.endswith(" times the load case — trace the path with arc length (or allow_unstable=True to accept "
+                         "the state)")
     r = m.solve_nonlinear(allow_unstable=True)
     assert r.negative_pivots == 2
     assert r.node_disp(TIP, "dz") == pytest.approx(-1.3 * P_CR * L / EA, rel=1e-6)

@@ -85,6 +85,9 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   const double span = lambda_to - lambda_from;
   double step = span;
   std::vector<double> predicted(model.n_free);
+  // Whether the last refused step converged near its prediction to a state whose tangent has
+  // lost its definiteness.
+  bool lost_definiteness = false;
   for (std::size_t attempt = 0; lambda < lambda_to; ++attempt) {
     poll_interrupt();
     if (attempt == kAttempts) return BranchFollowed{};
@@ -109,9 +112,11 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
         continue;
       }
     }
+    lost_definiteness = accepted;
     step /= 2.0;
     if (step < kSmallestStep * span) {
       const double upper = std::min(lambda + 2.0 * step, lambda_to);
+      if (lost_definiteness) return BranchFollowed{std::nullopt, std::pair{lambda, upper}, true};
       if (limit_point_at(stable, lambda, upper)) return BranchFollowed{std::nullopt, std::pair{lambda, upper}};
       return BranchFollowed{};
     }

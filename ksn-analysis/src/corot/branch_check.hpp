@@ -15,9 +15,11 @@ namespace ksn::analysis {
 struct BranchFollowed {
   /// The state on the branch at the target load factor, when the branch reaches it.
   std::optional<NewtonState> state;
-  /// The load factors between which the branch reaches a limit point and turns back, short
-  /// of the target.
+  /// The load factors between which the branch reaches a limit point and turns back, or, with
+  /// `bifurcation`, goes on with a tangent that has lost its definiteness, short of the target.
   std::optional<std::pair<double, double>> limit;
+  /// Set when `limit` brackets a bifurcation: the branch goes on past it at higher loads, unstable.
+  bool bifurcation = false;
 };
 
 /// @brief Follows the equilibrium branch through `from`, a stable state converged at
@@ -28,10 +30,13 @@ struct BranchFollowed {
 /// accepted when it converges to a stable state within half the length of the tangent's
 /// prediction (lambda - lambda_prev) K^-1 F from that prediction, so that a step never jumps to
 /// another branch; a refused step is halved, an accepted one doubles the next. When the step
-/// falls below 1e-6 of the span, the compliance F . K^-1 F of the last stable states tells a
-/// limit point (`limit`) from a Newton that fails for other reasons (neither field set: no
-/// evidence either way), and so does a branch not followed within 400 steps. Neither the
-/// iterations nor the residuals enter the solve's counts.
+/// falls below 1e-6 of the span, a last refusal of a state near the prediction whose tangent is
+/// unstable or singular shows a bifurcation (`limit` with `bifurcation`): the branch goes on
+/// in load past the point where it loses stability, which past a limit point it cannot. Else
+/// the compliance F . K^-1 F of the last stable states tells a limit point (`limit`) from a
+/// Newton that fails for other reasons (neither field set: no evidence either way), and so does
+/// a branch not followed within 400 steps. Neither the iterations nor the residuals enter the
+/// solve's counts.
 std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const CorotOptions& options,
                                                        TangentFactor& factor, const NewtonState& from,
                                                        double lambda_from, double lambda_to);

@@ -63,28 +63,40 @@ struct MessageOf {
     return head + "; try more substeps";
   }
   std::string operator()(const CorotError::UnstableState& e) const {
+    const std::string point =
+        e.bifurcation ? text::format("the bifurcation point of the equilibrium path at {:.6f} times the load case",
+                                     *e.bifurcation)
+                      : std::string("a limit or bifurcation point");
     return text::format(
-        "the converged state is an unstable equilibrium ({} negative pivots): the load exceeds a "
-        "limit or bifurcation point — trace the path with arc length (or allow_unstable=True to "
-        "accept the state)",
-        e.negative_pivots);
+        "the converged state is an unstable equilibrium ({} negative pivots): the load exceeds {} — trace the path "
+        "with arc length (or allow_unstable=True to accept the state)",
+        e.negative_pivots, point);
   }
   std::string operator()(const CorotError::LimitPointPassed& e) const {
     const std::string head = text::format(
-        "the load passes a limit point of the equilibrium path at {:.6f} times the load case (in "
+        "the load passes a {} of the equilibrium path at {:.6f} times the load case (in "
         "substep {}/{}, which ends at {:.6f}): ",
-        e.lower, e.substep, e.substeps, e.lambda);
-    const std::string where = e.reached ? "the state the solve reaches there lies past a snap-through, off the "
-                                          "equilibrium path from the unloaded structure"
-                                        : "past it the structure snaps through, and the solve finds no "
-                                          "equilibrium there";
+        e.bifurcation ? "bifurcation point" : "limit point", e.lower, e.substep, e.substeps, e.lambda);
+    std::string where;
+    if (e.bifurcation) {
+      where = e.reached ? "past it the path from the unloaded structure is unstable, and the stable state the solve "
+                          "reaches lies on another branch, which the structure reaches only by buckling or snapping "
+                          "through"
+                        : "past it the path from the unloaded structure is unstable, and the solve finds no "
+                          "equilibrium further on";
+    } else {
+      where = e.reached ? "the state the solve reaches there lies past a snap-through, off the equilibrium path from "
+                          "the unloaded structure"
+                        : "past it the structure snaps through, and the solve finds no equilibrium there";
+    }
     const std::string tail = e.reached ? " (or allow_snap_through=True to accept the snapped state, flagged "
                                          "snapped_through)"
                                        : "";
-    return head + where +
-           "; trace the path through the limit with arc_length_trace and bracket the limit load with "
-           "ruin_load" +
-           tail;
+    const std::string tools = e.bifurcation ? "; bracket the bifurcation load with ruin_load, and trace the buckled "
+                                              "path with arc_length_trace on the structure with an imperfection"
+                                            : "; trace the path through the limit with arc_length_trace and bracket "
+                                              "the limit load with ruin_load";
+    return head + where + tools + tail;
   }
 };
 

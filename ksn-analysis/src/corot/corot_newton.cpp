@@ -70,13 +70,30 @@ double largest_bar_rotation(std::span<const elements::CorotElementState> states)
 struct SubstepsEnd {
   NewtonState state;
   bool snapped_through = false;
+  /// The load factor of the first bifurcation the branch from the unloaded structure passed.
+  std::optional<double> bifurcation{};
 };
+
+/// Whether the tangent of a converged state is definite (stable).
+std::expected<bool, CorotError> stable_state(CorotModel& model, TangentFactor& factor, const NewtonState& s,
+                                             double lambda) {
+  auto tangent = corot_symmetric_tangent(model, s.states, s.u, lambda);
+  if (!tangent) return std::unexpected(std::move(tangent.error()));
+  if (auto f = factorize_tangent(factor, *tangent); !f) {
+    if (is_singular_pivot(f.error())) return false;
+    return std::unexpected(AnalysisError(std::move(f.error())));
+  }
+  return !tangent_unstable(factor, model.n_free);
+}
 
 /// Equal load substeps from u = 0, each converged by the Newton iteration and then checked
 /// against the equilibrium branch from its entry state.
 std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const CorotOptions& options,
                                                    CorotNewton& newton, TangentFactor& factor) {
   bool snapped = false;
+  // The bifurcation the branch from the unloaded structure has passed: a stable state reached
+  // after it lies on another branch, which the structure reaches only by buckling or snapping.
+  std::optional<CorotError::LimitPointPassed> bifurcation;
   NewtonState s;
   s.u.assign(model.n_free, 0.0);
   s.r.assign(model.n_free, 0.0);
@@ -100,17 +117,38 @@ std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const Cor
       if (!followed) return std::unexpected(std::move(followed.error()));
       branch = std::move(*followed);
     }
-    if (branch && branch->limit && (!end->converged || !options.allow_snap_through)) {
+    if (branch && branch->limit && branch->bifurcation && !bifurcation) {
+      bifurcation = CorotError::LimitPointPassed{branch->limit->first, branch->limit->second, q, options.substeps,
+                                                 lambda, end->converged, true};
+    }
+    if (branch && branch->limit && !branch->bifurcation && (!end->converged || !options.allow_snap_through)) {
       return std::unexpected(CorotError::LimitPointPassed{branch->limit->first, branch->limit->second, q,
                                                           options.substeps, lambda, end->converged});
     }
     if (end->converged) {
-      if (branch->limit) {
+      if (branch->limit && !branch->bifurcation) {
         snapped = true;
       } else if (branch->state && distance(branch->state->u, s.u) > kSameState * distance(s.u, entry.u)) {
         s = std::move(*branch->state);
       }
+      // Past a bifurcation the branch is unstable: a descent that ends there is the unstable
+      // state the final inertia check refuses, one that ends stable has left the branch.
+      if (bifurcation && !snapped) {
+        auto stable = stable_state(model, factor, s, lambda);
+        if (!stable) return std::unexpected(std::move(stable.error()));
+        if (*stable) {
+          if (!options.allow_snap_through) {
+            bifurcation->reached = true;
+            return std::unexpected(*bifurcation);
+          }
+          snapped = true;
+        }
+      }
       continue;
+    }
+    if (bifurcation) {
+      bifurcation->reached = false;
+      return std::unexpected(*bifurcation);
     }
     CorotError::NotConverged e{.residual_trace = newton.take_trace(),
                                .substep = q,
@@ -127,7 +165,7 @@ std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const Cor
     }
     return std::unexpected(CorotError(std::move(e)));
   }
-  return SubstepsEnd{std::move(s), snapped};
+  return SubstepsEnd{std::move(s), snapped, bifurcation ? std::optional<double>(bifurcation->lower) : std::nullopt};
 }
 
 }  // namespace
@@ -178,7 +216,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   }
   const std::uint64_t negative = factor.factor->inertia().negative;
   if (tangent_unstable(factor, cm->n_free) && !options.allow_unstable) {
-    return std::unexpected(CorotError::UnstableState{negative});
+    return std::unexpected(CorotError::UnstableState{negative, end->bifurcation});
   }
 
   CorotResult out;

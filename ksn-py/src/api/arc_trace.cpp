@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/arc_trace.hpp"
+#include "api/elastic_only.hpp"
 #include "api/keywords.hpp"
 #include "api/model_methods.hpp"
 #include "core/declare.hpp"
@@ -22,6 +23,7 @@ PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<st
                             Omittable<double> tol_abs, Omittable<std::uint64_t> max_cuts,
                             Omittable<std::uint64_t> desired_iterations, Omittable<double> stop_lambda,
                             Omittable<double> stop_disp_inf) {
+  refuse_fiber_declarations(self, "arc-length trace failed: ");
   constexpr double no_stop = std::numeric_limits<double>::infinity();
   const analysis::ArcLengthOptions options{
       .arc_length = arc_length,
@@ -41,6 +43,7 @@ PyRuinLoad ruin_load(const PyModel& self, Omittable<double> lambda_init, Omittab
                      Omittable<double> lambda_max, Omittable<double> lambda_tol_rel, Omittable<std::uint64_t> substeps,
                      Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                      Omittable<std::uint64_t> max_backtracks, Omittable<double> tol_abs) {
+  refuse_fiber_declarations(self, "ruin-load failed: ");
   // The energy tolerance is not the script's: each probe is judged on its residual.
   const analysis::RuinLoadOptions options{
       .corot = {.max_iterations = max_iterations.value_or(30),

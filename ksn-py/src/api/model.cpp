@@ -82,11 +82,16 @@ constexpr Member model_members[] = {
     method<"Model.add_fiber_bar(bar, fibers, laws, points=5)", add_fiber_bar>(
         "Declare bar `bar` a force-based fibre element: `fibers` are `(y, z, area, law_index)` tuples in the\n"
         "bar's local section axes, `laws` the `AmbientLaw` table they index and `points` the number of\n"
-        "Gauss-Lobatto stations (1 to 7). Checked when the material-nonlinear analysis runs."),
+        "Gauss-Lobatto stations (1 to 7). Checked when the material-nonlinear analysis runs, the only one that\n"
+        "reads it: the co-rotational analyses (`solve_nonlinear`, `arc_length_trace`, `ruin_load`), which are\n"
+        "elastic, refuse a model with fibre declarations."),
     method<"Model.add_fiber_hinge(bar, fibers, laws, hinge_length, xi=0.5)", add_fiber_hinge>(
         "Declare bar `bar` a concentrated fibre hinge: one fibre section at relative abscissa `xi` weighted by\n"
-        "`hinge_length` (m), the bar rigid in bending elsewhere. Needs both shear areas on the bar's section;\n"
-        "checked when the material-nonlinear analysis runs."),
+        "`hinge_length` (m), the bar rigid elsewhere, axially as well as in bending (its torsion and shear stay\n"
+        "elastic along it): it shortens and bends only by its hinge, so its elastic shortening is\n"
+        "N·hinge_length/EA, not N·L/EA (a 0.2 m hinge on a 4 m column gives a twentieth of it), and its elastic\n"
+        "deflections come from the hinge's rotation alone; declare the bar with `add_fiber_bar` where they matter. Needs both shear areas on the bar's section; checked when the\n"
+        "material-nonlinear analysis runs. The co-rotational analyses refuse a model with fibre declarations."),
     method<"Model.solve_material_nl(max_iterations=60, tol_rel=1e-10, tol_abs=0.0, substeps=1, max_backtracks=40)",
            solve_material_nl>(
         "Solve the single load case (nodal forces) with the fibre bars as force-based elements, in `substeps`\n"
@@ -96,7 +101,11 @@ constexpr Member model_members[] = {
         "frame converge and a load above it ends in the collapse text (said proven when a move along the\n"
         "mechanism shows it). The energy search presumes fibre laws that do not soften. A converged state with\n"
         "a fibre past its law's admissible strain (eps_u, eps_ud, eps_cu) is refused, naming the bar, station,\n"
-        "fibre, strain and limit: the laws hold their stress there, the fibre has ruptured or crushed."),
+        "fibre, strain and limit: the laws hold their stress there, the fibre has ruptured or crushed.\n"
+        "The solve is first order: equilibrium on the undeformed geometry, without P-Delta (sway) or P-delta\n"
+        "(member bow) effects, so the collapse load of a slender or swaying frame comes out above its own, the\n"
+        "more so as its axial forces near its elastic buckling load (Merchant-Rankine estimates the drop:\n"
+        "1 / (1 / lambda_p + 1 / lambda_cr)); check it against `buckling_loads`."),
     method<"Model.model_fingerprint()", fingerprint>(
         "64-bit fingerprint of the structural model (option, nodes, bars, sections, materials, supports\n"
         "and cable elements; load cases and declarations do not enter it)."),
@@ -348,7 +357,11 @@ constexpr Member model_members[] = {
         "is failure), and the solve is refused with the limit's load level, pointing to `arc_length_trace`\n"
         "and `ruin_load`, whatever the number of increments, unless `allow_snap_through=True`, which returns\n"
         "that state with `snapped_through` set. An increment that finds no equilibrium past a limit point is\n"
-        "refused with the same level. Nodal rotations are limited to pi - 0.04 by the element's rotation\n"
+        "refused with the same level. Where the path instead goes on past a point at which its tangent loses\n"
+        "definiteness (a bifurcation: a shallow arch's antisymmetric buckling before its symmetric peak, a\n"
+        "straight column's Euler load), a stable state that the solve reaches afterwards lies on another branch,\n"
+        "and is refused with the bifurcation's load level, or returned flagged `snapped_through` under\n"
+        "`allow_snap_through=True`; an unstable state on the path itself is refused as below. Nodal rotations are limited to pi - 0.04 by the element's rotation\n"
         "chart; a solve stopped there says so, and says when the bars are coarse enough (0.1 rad or more\n"
         "within a chord) to overshoot the rotation, which a finer mesh then passes. Nodal moments stay fixed\n"
         "in global axes as their node rotates (their load stiffness is in the tangent). The tangent at the\n"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/elastic_only.hpp"
 #include "api/keywords.hpp"
 #include "api/model_methods.hpp"
 #include "api/nonlinear_results.hpp"
@@ -24,6 +25,7 @@ PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t>
                                    Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
                                    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
                                    Omittable<bool> allow_unstable, Omittable<bool> allow_snap_through) {
+  refuse_fiber_declarations(self, "nonlinear analysis failed: ");
   const analysis::CorotOptions options{
       .max_iterations = max_iterations.value_or(30),
       .tol_rel = tol_rel.value_or(1e-10),

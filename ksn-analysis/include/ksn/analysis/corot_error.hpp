@@ -55,13 +55,18 @@ struct CorotError {
     std::optional<double> bar_rotation{};
   };
 
-  /// The solve converged to a state whose tangent has `negative_pivots` negative pivots.
-  struct UnstableState { std::uint64_t negative_pivots = 0; };
-  /// The equilibrium branch from the unloaded structure reaches a limit point between the
-  /// load factors `lower` and `upper` (fractions of the case, 1e-6 of the substep apart; the
-  /// text names `lower`), in substep `substep` of `substeps`, which ends at the load factor
-  /// `lambda`: the state the solve reached there lies past a snap-through (`reached`), or the
-  /// solve found none.
+  /// The solve converged to a state whose tangent has `negative_pivots` negative pivots; past
+  /// the bifurcation at the load factor `bifurcation` when the branch showed one.
+  struct UnstableState {
+    std::uint64_t negative_pivots = 0;
+    std::optional<double> bifurcation{};
+  };
+  /// The equilibrium branch from the unloaded structure reaches a limit point, or with
+  /// `bifurcation` a bifurcation (its tangent loses definiteness while the branch goes on to
+  /// higher loads), between the load factors `lower` and `upper` (fractions of the case, 1e-6 of
+  /// the substep apart; the text names `lower`), in substep `substep` of `substeps`, which ends
+  /// at the load factor `lambda`: the state the solve reached lies past a snap-through or on
+  /// another branch (`reached`), or the solve found none.
   struct LimitPointPassed {
     double lower = 0.0;
     double upper = 0.0;
@@ -69,6 +74,7 @@ struct CorotError {
     std::size_t substeps = 0;
     double lambda = 0.0;
     bool reached = true;
+    bool bifurcation = false;
   };
 
   using Variant = std::variant<BadOptions, LoadCaseCount, VariableSection, CablesPresent,

@@ -39,8 +39,8 @@ struct CorotOptions {
   /// Return a converged state whose tangent has negative pivots instead of refusing it
   /// (`UnstableState`).
   bool allow_unstable = false;
-  /// Return a state reached past a limit point, flagged `CorotResult::snapped_through`,
-  /// instead of refusing it (`LimitPointPassed`).
+  /// Return a state reached past a limit point or a bifurcation, flagged
+  /// `CorotResult::snapped_through`, instead of refusing it (`LimitPointPassed`).
   bool allow_snap_through = false;
 };
 
@@ -70,8 +70,9 @@ struct CorotResult {
   /// Negative pivots of the LDLT factor of the tangent at the converged state: 0 for a stable
   /// equilibrium.
   std::uint64_t negative_pivots = 0;
-  /// Set when a substep passed a limit point of the equilibrium branch (only with
-  /// `allow_snap_through`): the state lies past a snap-through.
+  /// Set when a substep passed a limit point of the equilibrium branch, or reached a stable
+  /// state after the branch passed a bifurcation (only with `allow_snap_through`): the state lies
+  /// past a snap-through, on another branch.
   bool snapped_through = false;
 };
 
@@ -88,7 +89,11 @@ struct TangentFactor;
 /// equilibrium branch is followed from the substep's entry state to its load (`follow_branch`):
 /// where it reaches the load at another state than the descent's, its state is taken; where it
 /// turns back at a limit point first, the solve is refused (`LimitPointPassed`) unless
-/// `allow_snap_through` is set, which keeps the snapped state and flags it. Nodal moments are fixed
+/// `allow_snap_through` is set, which keeps the snapped state and flags it. Where it goes on past
+/// a point at which its tangent loses definiteness (a bifurcation), every later substep whose
+/// state is stable has left the branch, and is refused (`LimitPointPassed` with `bifurcation`,
+/// naming the first such point) or flagged in the same way; a later substep that finds no
+/// equilibrium is refused with it too. Nodal moments are fixed
 /// in global axes (`corot_load`). The tangent at the converged state is factorised once more for
 /// its inertia; a state with negative pivots is refused (`UnstableState`) unless `allow_unstable`
 /// is set. Under nodal moments, whose load stiffness is not symmetric, only a negative determinant
