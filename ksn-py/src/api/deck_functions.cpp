@@ -78,7 +78,8 @@ KSN_PY_FUNCTION(solve_yaml) = ksn::py::function<"solve_yaml(path)", ksn::py::sol
     "one consistent set of units (SI: m, N, Pa, kg). A load reads only the fields of its `type`; a value\n"
     "written in another field (`fz` on a `bar_linear`, `w1` on a `bar_uniform`) is refused, naming the\n"
     "field and the type. `self_weight` without `gz` takes gz = -9.81 (gx, gy default to 0), as\n"
-    "`LoadCase.self_weight`.");
+    "`LoadCase.self_weight`: down in a spatial deck, normal to a grill's plane, and refused in a plane\n"
+    "deck, which gives its gravity as `gy` with `gz: 0`.");
 
 KSN_PY_FUNCTION(solve_yaml_study) = ksn::py::function<"solve_yaml_study(path)", ksn::py::solve_yaml_study_body>(
     "Load a YAML model **deck** (model + `study:` block) and return the solved `Results` together\n"
