@@ -192,14 +192,18 @@ constexpr Member model_members[] = {
         "2000). Not a stable interface."),
     method<"Model.modal_frequencies()", modal_frequencies>(
         "**Modal** natural angular frequencies `ω` (rad/s, ascending) from `[K]φ = ω²[M]φ` (consistent mass).\n"
-        "Requires `rho` on the materials. `f = ω/(2π)`."),
+        "Requires `rho` on the materials. `f = ω/(2π)`. DOFs without mass are condensed statically, as in\n"
+        "`modal_analysis`."),
     method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
         "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
         "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses in global axes added on the node's\n"
         "free DOFs (entries on one node add up). At a node whose support frame is turned (`rot_alpha`) the\n"
         "DOFs, masses and ground-motion directions are taken in that frame: a bearing guided at α carries\n"
         "`m cos²α` of the X mass and `m sin²α` of the Y mass. Returns a `ModalResult` with every mode of the\n"
-        "free DOFs."),
+        "free DOFs. Free DOFs without mass (floor masses `[m, m, 0, 0, 0, 0]` on bars without `rho`) follow\n"
+        "the others statically: they are condensed out, the modes are those of the DOFs with mass (one per\n"
+        "such DOF) and the shapes carry the condensed DOFs; DOFs without mass and without stiffness of their\n"
+        "own are refused, naming them."),
     method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
         "**Full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
@@ -496,7 +500,9 @@ constexpr Member model_members[] = {
     method<"Model.modal_analysis_on_state(tangent, nodal_masses=...)", modal_analysis_on_state>(
         "**Full modal analysis about a saved state**: `modal_analysis` (participation, effective masses,\n"
         "lumped `nodal_masses`) with the stiffness `K_T − KG(N_state)` of the structure `tangent` was linearised\n"
-        "on: tension stiffens, compression softens; past buckling the lowest ω are 0."),
+        "on: tension stiffens, compression softens; past buckling the lowest ω are 0. DOFs without mass are\n"
+        "condensed as in `modal_analysis`; a state whose DOFs without mass lost their stiffness is refused,\n"
+        "naming them."),
     method<"Model.modal_frequencies_on_state(tangent)", modal_frequencies_on_state>(
         "**Natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
         "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass). About an unloaded static-case tangent it equals\n"
