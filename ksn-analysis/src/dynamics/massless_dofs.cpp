@@ -6,12 +6,11 @@
 
 #include "dense_system.hpp"
 #include "ksn/text/format.hpp"
+#include "ordered_product.hpp"
 
 namespace ksn::analysis::detail {
 
 namespace {
-
-using Eigen::Index;
 
 // "node 3 rx, node 3 ry, … (12 in all)": the first few DOFs of a list of equations.
 std::string dof_list(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
@@ -74,10 +73,13 @@ std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const 
   p.l_zz = std::move(*l);
   p.x = forward_substitute_columns(p.l_zz, block(k, p.massless, p.massed));
   p.k = block(k, p.massed, p.massed);
-  p.k.noalias() -= p.x.transpose() * p.x;
-  // The product leaves the two triangles apart by rounding; the eigen solver reads the lower.
-  for (Index c = 0; c < p.k.cols(); ++c) {
-    for (Index r = c + 1; r < p.k.rows(); ++r) p.k(c, r) = p.k(r, c);
+  const Index ns = p.k.rows();
+  const Index nz = p.x.rows();
+  // K_ss - X^T X over the lower triangle, mirrored: the eigen solver reads the lower one.
+  PackBuffers buffers;
+  ordered_update({p.k.data(), ns}, ns, ns, nz, {p.x.data(), nz, 1}, {p.x.data(), 1, nz}, true, buffers);
+  for (Index c = 0; c < ns; ++c) {
+    for (Index r = c + 1; r < ns; ++r) p.k(c, r) = p.k(r, c);
   }
   p.m = block(m, p.massed, p.massed);
   return p;
@@ -87,12 +89,19 @@ EigenPairs expand_condensed(const CondensedPencil& p, const EigenPairs& condense
   const Index n = static_cast<Index>(p.massed.size() + p.massless.size());
   const Index modes = condensed.vectors.cols();
   Eigen::MatrixXd full = Eigen::MatrixXd::Zero(n, modes);
-  const Eigen::MatrixXd z = back_substitute_columns(p.l_zz, p.x * condensed.vectors);
+  // -X phi_s, then phi_z = L^-T (-X phi_s).
+  const Index nz = p.x.rows();
+  const Index ns = p.x.cols();
+  Eigen::MatrixXd minus_x_phi = Eigen::MatrixXd::Zero(nz, modes);
+  PackBuffers buffers;
+  ordered_update({minus_x_phi.data(), nz}, nz, modes, ns, {p.x.data(), 1, nz},
+                 {condensed.vectors.data(), 1, ns}, false, buffers);
+  const Eigen::MatrixXd z = back_substitute_columns(p.l_zz, minus_x_phi);
   for (Index c = 0; c < modes; ++c) {
     for (std::size_t r = 0; r < p.massed.size(); ++r) {
       full(p.massed[r], c) = condensed.vectors(static_cast<Index>(r), c);
     }
-    for (std::size_t r = 0; r < p.massless.size(); ++r) full(p.massless[r], c) = -z(static_cast<Index>(r), c);
+    for (std::size_t r = 0; r < p.massless.size(); ++r) full(p.massless[r], c) = z(static_cast<Index>(r), c);
   }
   return EigenPairs{condensed.values, std::move(full)};
 }
