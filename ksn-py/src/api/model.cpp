@@ -126,7 +126,13 @@ constexpr Member model_members[] = {
         "(each >= 0, checked when an analysis runs). Replaces any earlier bed of the bar and removes its soil\n"
         "zones. The bar's forces include the bed's share (end forces and in-span values), so its moments run on\n"
         "through unloaded nodes and `reaction` shows only what supports carry; the bed acts on the nodes'\n"
-        "rotations also at a moment release, and the twist between the ends stays the end interpolation."),
+        "rotations also at a moment release, and the twist between the ends stays the end interpolation.\n"
+        "The bed follows the bar's end interpolation (cubic in bending), so one bar takes no bed response to\n"
+        "its own span loads: draw a bedded member with bars of `λ·L` at most about 0.7, `λ = (k/(4EI))^¼`,\n"
+        "for moments within about 0.1 % of the beam on an elastic foundation (one bar of a 12 m beam with\n"
+        "`λ·L = 4.3` is out by tens of per cent). As the bed acts on the node's rotation at a release, a\n"
+        "hinge on a bed carries a moment that only shorter bars beside it reduce (about 0.5 % of the peak\n"
+        "at `λ·L = 0.36`)."),
     method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
         "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"
         "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),
