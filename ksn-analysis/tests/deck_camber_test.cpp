@@ -106,6 +106,8 @@ TEST(DeckCamber, ChecksComeInOrder) {
   add_case(two_cases, 2, {});
   model::Model plane = weighted_beam();
   plane.option = model::AnalysisOption::Plane;
+  // Gravity in the plane: a plane model has no Z to carry the default.
+  plane.load_cases[0].loads = {model::SelfWeight{0.0, -9.81, 0.0}};
   const model::Model m = weighted_beam();
   struct Case {
     std::string name;

@@ -193,6 +193,34 @@ TEST(ModalAnalysis, RefusalsInCheckOrder) {
   }
 }
 
+// A plane cantilever with a tip mass on its translations only: the tip rotation has no mass and
+// follows the translations statically, so the two modes are the tip mass on the cantilever's
+// tip stiffness 3EI/L^3 and on its axial stiffness EA/L, the rotation the tip slope 3/(2L) of
+// the lateral one.
+TEST(ModalAnalysis, CondensesTheDofsWithoutMass) {
+  const double l = 3.0;
+  const double mass = 500.0;
+  model::Model m = straight_beam(l, 1);
+  m.option = model::AnalysisOption::Plane;
+  m.materials[0].rho.reset();
+  add_support(m, 1, kFixed);
+  const std::vector<NodalMass> masses = {{2, {mass, mass, 0.0, 0.0, 0.0, 0.0}}};
+  const std::vector<NodalMassBlock> blocks = {
+      {2, {{{mass, 0, 0, 0, 0, 0}, {0, mass, 0, 0, 0, 0}, {}, {}, {}, {}}}}};
+  const double lateral = std::sqrt(3.0 * kE * kIz / (mass * l * l * l));
+  const double axial = std::sqrt(kE * kA / (mass * l));
+  for (const auto& r : {modal_analysis(m, masses), modal_analysis_full(m, blocks)}) {
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    ASSERT_EQ(r->modes.size(), 2u);
+    EXPECT_NEAR(r->modes[0].omega, lateral, 1e-12 * lateral);
+    EXPECT_NEAR(r->modes[1].omega, axial, 1e-12 * axial);
+    const std::vector<double>& shape = r->modes[0].shape;
+    EXPECT_NEAR(mass * shape[7] * shape[7], 1.0, 1e-12);
+    EXPECT_NEAR(shape[11], 1.5 / l * shape[7], 1e-12 * std::abs(shape[11]));
+    EXPECT_NEAR(r->modes[0].mass_ratio[1], 1.0, 1e-12);
+  }
+}
+
 TEST(ModalQueries, SelectionsDampingAndMissingMass) {
   ModalResult r;
   r.total_mass = {10, 10, 0, 0, 0, 0};

@@ -7,17 +7,7 @@
 #include "ksn/model/bar_axis.hpp"
 
 namespace ksn::elements {
-namespace {
-
 using model::Vec3;
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double norm(const Vec3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-
-}  // namespace
 
 std::expected<BarFrame, ElementError> BarFrame::make(const Vec3& p1, const Vec3& p2,
                                                      double beta) {
@@ -30,35 +20,12 @@ std::expected<BarFrame, ElementError> BarFrame::of_bar(const Vec3& p1, const Vec
 }
 
 std::expected<BarFrame, ElementError> BarFrame::along(const Vec3& d, double beta) {
-  const double length = norm(d);
+  const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (length <= std::numeric_limits<double>::epsilon()) {
     return std::unexpected(ElementError{ElementError::Kind::ZeroLength});
   }
-  const Vec3 x{d.x / length, d.y / length, d.z / length};
-
-  // Reference z: the part of global +Z normal to the bar axis.
-  const double f = x.z;
-  const Vec3 zp{-f * x.x, -f * x.y, 1.0 - f * x.z};
-  const double zp_norm = norm(zp);
-  Vec3 y0;
-  Vec3 z0;
-  if (zp_norm < 1e-9) {
-    // Vertical bar: global +Z gives no direction, take y along global +Y.
-    y0 = {0.0, 1.0, 0.0};
-    z0 = cross(x, y0);
-  } else {
-    z0 = {zp.x / zp_norm, zp.y / zp_norm, zp.z / zp_norm};
-    y0 = cross(z0, x);
-  }
-
-  const double c = std::cos(beta);
-  const double s = std::sin(beta);
-  BarFrame frame;
-  frame.length = length;
-  frame.x = x;
-  frame.y = {c * y0.x + s * z0.x, c * y0.y + s * z0.y, c * y0.z + s * z0.z};
-  frame.z = {c * z0.x - s * y0.x, c * z0.y - s * y0.y, c * z0.z - s * y0.z};
-  return frame;
+  const model::LocalAxes axes = model::local_axes(d, beta);
+  return BarFrame{length, axes.x, axes.y, axes.z};
 }
 
 Mat3 BarFrame::rotation() const {

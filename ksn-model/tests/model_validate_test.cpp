@@ -57,6 +57,13 @@ void to_option(Model& m, AnalysisOption option) {
   m.cables.clear();
 }
 
+// The span loads and gravity of `base_model` turned from Z into the XY plane of a plane model.
+void loads_in_xy_plane(Model& m) {
+  std::get<BarUniform>(m.load_cases[0].loads[1]) = BarUniform{LoadFrame::Global, 1, 0, -1, 0};
+  std::get<BarLinear>(m.load_cases[0].loads[2]) = BarLinear{.bar = 1, .wy1 = -1.0, .x1 = 0.2, .x2 = 0.2};
+  std::get<SelfWeight>(m.load_cases[0].loads[11]) = SelfWeight{0.0, -9.81, 0.0};
+}
+
 Props unit_props() {
   Props p;
   p.sx = p.ix = p.iy = p.iz = 1.0;
@@ -386,6 +393,28 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
        },
        "unsupported feature: nodal force on node 2 (case 1) has a non-zero ry component (NaN), "
        "which is inactive under Plane"},
+      {"plane local span load along z",
+       [](Model& m) { to_option(m, AnalysisOption::Plane); },
+       "unsupported feature: bar_uniform on bar 1 (case 1) has a non-zero dz component (-1), which "
+       "is inactive under Plane"},
+      {"plane default gravity",
+       [](Model& m) {
+         to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
+         load<SelfWeight>(m, 11).gz = -9.81;
+       },
+       "unsupported feature: self weight in case 1 has gravity along dz (gz=-9.81), which is inactive "
+       "under Plane (give a plane model's gravity as gy with gz=0)"},
+      {"plane concentrated rolled out of the plane",
+       [](Model& m) {
+         to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
+         m.bars[0].beta = 0.5;
+         load<BarConcentrated>(m, 12).frame = LoadFrame::Local;
+         load<BarConcentrated>(m, 12).fy = 2.0;
+       },
+       "unsupported feature: bar_concentrated on bar 1 (case 1) has a non-zero dz component "
+       "(0.958851077208406), which is inactive under Plane"},
       {"grill nodal dx",
        [](Model& m) { to_option(m, AnalysisOption::Grill); },
        "unsupported feature: nodal force on node 2 (case 1) has a non-zero dx component (1), which "
@@ -567,6 +596,7 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
       {"plane without ix and iy",
        [](Model& m) {
          to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
          load<Nodal>(m, 0).my = -0.0;
          constant_props(m).ix = 0.0;
          constant_props(m).iy = 0.0;

@@ -15,7 +15,7 @@ _DECK = (
     "PREC 1\nSECTION 1.5E-4 E 1.95E11 R1000 2.5 TENSION 1.4E9\nFIN\n"
     "CABLE 1\nPREC 1\nBARRE 1, 2\nTRACE\nX 0 Y 0\nX 10 Y -0.2\nX 20 Y 0\nFIN\n"
     "PHASAGE 1 'erection'\nACTIVER BARRE TOUT\nDATE 7\nTENDRE CABLE 1\nETAT tension\n"
-    "DATE 28\nCHARG\nBARRE 1, 2 UNI FZ -5\nFIN\nETAT final\nFIN\n"
+    "DATE 28\nCHARG\nBARRE 1, 2 UNI FY -5\nFIN\nETAT final\nFIN\n"
 )
 
 
@@ -33,7 +33,7 @@ def test_staged_deck_timeline_section(tmp_path):
         "tl.prestress_losses(tendons[1][0], ep=195000000000, ap=0.00015, sigma_pi=1400000000)\n",
         'tl.etat("tension")\n',
         "tl.date(28)\n",
-        "ld_0.bar_uniform(bars[1], wz=-5)\n",
+        "ld_0.bar_uniform(bars[1], wy=-5)\n",
         "tl.charg(ld_0)\n",
         'tl.etat("final")\n',
         "phs = m.solve_phasage(concretes[1], 7, tl)\n",

@@ -63,12 +63,17 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
                                                     const assembly::SupportFrames& frames, Eigen::MatrixXd& m,
                                                     std::span<const NodalMass> nodal_masses);
 
-/// Every eigenpair of K phi = omega^2 M phi as a modal result over `nodes`.
+/// Every eigenpair of K phi = omega^2 M phi as a modal result over `nodes`; when M does not
+/// factor, the DOFs without mass are condensed statically and the modes are those of the DOFs
+/// with mass, their shapes carried onto the others.
 std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
                                                       const assembly::SupportFrames& frames, const Eigen::MatrixXd& k,
                                                       const Eigen::MatrixXd& m);
 
-/// The angular frequencies of K phi = omega^2 M phi, ascending.
-std::expected<std::vector<double>, AnalysisError> modal_omegas(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m);
+/// The angular frequencies of K phi = omega^2 M phi, ascending, with the DOFs without mass
+/// condensed as for `modal_modes`.
+std::expected<std::vector<double>, AnalysisError> modal_omegas(std::span<const model::Node> nodes,
+                                                               const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
+                                                               const Eigen::MatrixXd& m);
 
 }  // namespace ksn::analysis::detail

@@ -1,5 +1,6 @@
 // Modal analysis: the dense stiffness and consistent mass of the free DOFs, nodal masses
-// added on top, and every eigenpair of the pencil.
+// added on top, and every eigenpair of the pencil (over the DOFs with mass when some have
+// none).
 #include "ksn/analysis/modal.hpp"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "dense_system.hpp"
+#include "massless_dofs.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -15,6 +17,8 @@ namespace {
 
 constexpr const char* kModalWhat = "modal analysis (consistent-mass eigenproblem)";
 constexpr const char* kModalFullWhat = "modal analysis (full-block consistent-mass eigenproblem)";
+constexpr const char* kNoMassModes = "modal: mass matrix not positive-definite (define ρ or nodal mass)";
+constexpr const char* kNoMassFrequencies = "modal: mass matrix not positive-definite (define ρ on materials)";
 
 using detail::unsupported;
 
@@ -101,14 +105,26 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
 std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
                                                       const assembly::SupportFrames& frames, const Eigen::MatrixXd& k,
                                                       const Eigen::MatrixXd& m) {
-  std::optional<EigenPairs> pairs = generalized_eigenpairs(k, m);
-  if (!pairs) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ or nodal mass)"));
-  return assemble_modal_result(nodes, dofs, frames, m, *pairs);
+  if (std::optional<EigenPairs> pairs = generalized_eigenpairs(k, m)) {
+    return assemble_modal_result(nodes, dofs, frames, m, *pairs);
+  }
+  auto pencil = condense_massless(nodes, dofs, k, m, kNoMassModes);
+  if (!pencil) return std::unexpected(std::move(pencil.error()));
+  std::optional<EigenPairs> pairs = generalized_eigenpairs(pencil->k, pencil->m);
+  if (!pairs) return std::unexpected(unsupported(kMassNotDefinite));
+  return assemble_modal_result(nodes, dofs, frames, m, expand_condensed(*pencil, *pairs));
 }
 
-std::expected<std::vector<double>, AnalysisError> modal_omegas(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m) {
-  std::optional<std::vector<double>> lambdas = generalized_eigenvalues(k, m);
-  if (!lambdas) return std::unexpected(unsupported("modal: mass matrix not positive-definite (define ρ on materials)"));
+std::expected<std::vector<double>, AnalysisError> modal_omegas(std::span<const model::Node> nodes,
+                                                               const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
+                                                               const Eigen::MatrixXd& m) {
+  if (std::optional<std::vector<double>> lambdas = generalized_eigenvalues(k, m)) {
+    return angular_frequencies(*lambdas);
+  }
+  auto pencil = condense_massless(nodes, dofs, k, m, kNoMassFrequencies);
+  if (!pencil) return std::unexpected(std::move(pencil.error()));
+  std::optional<std::vector<double>> lambdas = generalized_eigenvalues(pencil->k, pencil->m);
+  if (!lambdas) return std::unexpected(unsupported(kMassNotDefinite));
   return angular_frequencies(*lambdas);
 }
 
@@ -138,7 +154,7 @@ std::expected<ModalResult, AnalysisError> modal_analysis_full(const model::Model
 std::expected<std::vector<double>, AnalysisError> modal_frequencies(const model::Model& model) {
   auto sys = modal_system(model, kModalWhat);
   if (!sys) return std::unexpected(std::move(sys.error()));
-  return detail::modal_omegas(sys->k, sys->m);
+  return detail::modal_omegas(model.nodes, sys->base.dofs, sys->k, sys->m);
 }
 
 }  // namespace ksn::analysis

@@ -90,7 +90,8 @@ std::expected<std::vector<double>, AnalysisError> modal_frequencies_on_state(con
                                                                              const TangentState& tangent) {
   auto setup = modal_state_setup(model, tangent);
   if (!setup) return std::unexpected(std::move(setup.error()));
-  return detail::modal_omegas(setup->stiffness, setup->mass);
+  return detail::modal_omegas(model_of(setup->working_model).nodes, setup->dof_map, setup->stiffness,
+                              setup->mass);
 }
 
 std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes_on_state(

@@ -173,7 +173,8 @@ constexpr FieldSpec kLoadFields[] = {
     described(number("gy", 0.0), "`thermal`: gradient dT/dy; `self_weight`: gravity along global Y."),
     described(number("gz", 0.0),
               "`thermal`: gradient dT/dz; `self_weight`: gravity along global Z, -9.81 when "
-              "absent (the default\n0.0 is the thermal one)."),
+              "absent (the default\n0.0 is the thermal one); a plane deck has no Z and refuses it "
+              "(give `gy` and `gz: 0`)."),
     described(number("gx", 0.0), "`self_weight`: gravity along global X."),
     number("at", 0.0),
     nullable("w1", F::Vector, 3),

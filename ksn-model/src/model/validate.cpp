@@ -327,15 +327,57 @@ struct LoadCheck {
     }
     return {};
   }
-  std::expected<void, ModelError> operator()(const BarUniform& l) const { return bar(l.bar); }
-  std::expected<void, ModelError> operator()(const BarParabolic& l) const { return bar(l.bar); }
+  // A force along a translation the option leaves out has no DOF to act on: the bar would
+  // hand half of it to a restrained end as a phantom reaction and drop the rest.
+  std::expected<void, ModelError> in_plane(const char* kind, Id bar_id, LoadFrame frame,
+                                           Vec3 w) const {
+    if (model.option == AnalysisOption::Spatiale) return {};
+    double tol = 0.0;
+    if (frame == LoadFrame::Local) {
+      const Bar& b = model.bars[*index.bar(bar_id)];
+      const LocalAxes a = local_axes(
+          bar_axis(model.nodes[*index.node(b.n1)].pos, model.nodes[*index.node(b.n2)].pos, b),
+          b.beta);
+      // A roll of a right angle leaves rounding of 1e-16 on the axis it turned away from.
+      tol = 1e-12 * std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+      w = {w.x * a.x.x + w.y * a.y.x + w.z * a.z.x, w.x * a.x.y + w.y * a.y.y + w.z * a.z.y,
+           w.x * a.x.z + w.y * a.y.z + w.z * a.z.z};
+    }
+    struct Component { const char* dof; double value; };
+    Component inactive[2] = {{"dz", w.z}, {"dz", w.z}};
+    if (model.option == AnalysisOption::Grill) inactive[0] = {"dx", w.x}, inactive[1] = {"dy", w.y};
+    for (const auto& c : inactive) {
+      if (std::abs(c.value) > tol) {
+        return fail(ModelError::Unsupported{
+            format("{} on bar {} (case {}) has a non-zero {} component ({}), which is inactive "
+                   "under {}",
+                   kind, bar_id, case_id, c.dof, c.value, option_name(model.option))});
+      }
+    }
+    return {};
+  }
+
+  std::expected<void, ModelError> operator()(const BarUniform& l) const {
+    if (auto r = bar(l.bar); !r) return r;
+    return in_plane("bar_uniform", l.bar, l.frame, {l.wx, l.wy, l.wz});
+  }
+  std::expected<void, ModelError> operator()(const BarParabolic& l) const {
+    if (auto r = bar(l.bar); !r) return r;
+    for (const Vec3 w : {Vec3{l.wx0, l.wy0, l.wz0}, Vec3{l.wxm, l.wym, l.wzm},
+                         Vec3{l.wx1, l.wy1, l.wz1}}) {
+      if (auto r = in_plane("bar_parabolic", l.bar, l.frame, w); !r) return r;
+    }
+    return {};
+  }
   std::expected<void, ModelError> operator()(const ImposedStrain& l) const { return bar(l.bar); }
   std::expected<void, ModelError> operator()(const ImposedStrainParabolic& l) const {
     return bar(l.bar);
   }
   std::expected<void, ModelError> operator()(const BarLinear& l) const {
     if (auto r = bar(l.bar); !r) return r;
-    return check_range("bar_linear", l.bar, l.x1, l.x2);
+    if (auto r = check_range("bar_linear", l.bar, l.x1, l.x2); !r) return r;
+    if (auto r = in_plane("bar_linear", l.bar, l.frame, {l.wx1, l.wy1, l.wz1}); !r) return r;
+    return in_plane("bar_linear", l.bar, l.frame, {l.wx2, l.wy2, l.wz2});
   }
   std::expected<void, ModelError> operator()(const ImposedStrainLinear& l) const {
     if (auto r = bar(l.bar); !r) return r;
@@ -348,7 +390,8 @@ struct LoadCheck {
     return at_in_range("dislocation", l.bar, l.at);
   }
   std::expected<void, ModelError> operator()(const BarConcentrated& l) const {
-    return at_in_range("bar_concentrated", l.bar, l.at);
+    if (auto r = at_in_range("bar_concentrated", l.bar, l.at); !r) return r;
+    return in_plane("bar_concentrated", l.bar, l.frame, {l.fx, l.fy, l.fz});
   }
   std::expected<void, ModelError> operator()(const SupportDisp& l) const {
     if (!index.node(l.node)) return missing("node", l.node);
@@ -369,13 +412,33 @@ struct LoadCheck {
   }
   // A bar without rho carries no weight; a self weight that no bar can carry is a forgotten
   // density, not a load of zero.
-  std::expected<void, ModelError> operator()(const SelfWeight&) const {
+  std::expected<void, ModelError> operator()(const SelfWeight& l) const {
+    bool weighs = false;
     for (const Bar& b : model.bars) {
       const auto pm = index.material(b.material);
-      if (pm && model.materials[*pm].rho) return {};
+      weighs = weighs || (pm && model.materials[*pm].rho);
     }
-    return fail(ModelError::Unsupported{format(
-        "self weight in case {} but no bar's material has rho, so it would carry nothing", case_id)});
+    if (!weighs) {
+      return fail(ModelError::Unsupported{format(
+          "self weight in case {} but no bar's material has rho, so it would carry nothing",
+          case_id)});
+    }
+    struct Component { const char* g; const char* dof; double value; };
+    Component inactive[2] = {{"gz", "dz", l.gz}, {"gz", "dz", l.gz}};
+    if (model.option == AnalysisOption::Grill) {
+      inactive[0] = {"gx", "dx", l.gx}, inactive[1] = {"gy", "dy", l.gy};
+    }
+    if (model.option == AnalysisOption::Spatiale) return {};
+    for (const auto& c : inactive) {
+      if (std::abs(c.value) > 0.0) {
+        return fail(ModelError::Unsupported{
+            format("self weight in case {} has gravity along {} ({}={}), which is inactive under {}{}",
+                   case_id, c.dof, c.g, c.value, option_name(model.option),
+                   model.option == AnalysisOption::Plane ? " (give a plane model's gravity as gy with gz=0)"
+                                                         : "")});
+      }
+    }
+    return {};
   }
 };
 

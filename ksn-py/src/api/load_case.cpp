@@ -76,7 +76,11 @@ constexpr Member load_case_members[] = {
     method<"LoadCase.thermal(bar, dt=0.0, gy=0.0, gz=0.0)", loads::thermal<R>>(
         "Add a thermal load on a bar: uniform `dt` and through-section gradients `gy=dT/dy`, `gz=dT/dz`."),
     method<"LoadCase.self_weight(gx=0.0, gy=0.0, gz=...)", loads::self_weight<R>>(
-        "Add self-weight over all bars with gravity vector `(gx, gy, gz)` (default `(0,0,-9.81)`)."),
+        "Add self-weight over all bars with gravity vector `(gx, gy, gz)` (default `(0,0,-9.81)`).\n"
+        "The default falls along -Z: down in a spatial model and normal to a grill's XY plane; a plane\n"
+        "model (XY plane) has no Z and refuses it, so give its gravity in the plane (`gy=-9.81, gz=0`). Any\n"
+        "component on a DOF the option leaves out (Z in a plane model, X or Y in a grill) is refused,\n"
+        "naming it, as are bar loads with such a component."),
     method<"LoadCase.support_disp(node, dx=None, dy=None, dz=None, rx=None, ry=None, rz=None)", loads::support_disp<R>>(
         "Add an imposed support displacement (settlement) at a node; `None`/omit ⇒ DOF not prescribed."),
     method<"LoadCase.imposed_strain(bar, eps_x=0.0, kappa_x=0.0, kappa_y=0.0, kappa_z=0.0)", loads::imposed_strain<R>>(

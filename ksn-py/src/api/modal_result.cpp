@@ -152,7 +152,8 @@ std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, doubl
 }
 
 constexpr Member modal_result_members[] = {
-    method<"ModalResult.n_modes()", n_modes>("Number of modes (one per free DOF)."),
+    method<"ModalResult.n_modes()", n_modes>(
+        "Number of modes: one per free DOF, or per free DOF with mass when DOFs without mass were condensed."),
     method<"ModalResult.omegas()", omegas>("Angular frequencies `ω_i` (rad/s), ascending."),
     method<"ModalResult.frequencies()", frequencies>("Frequencies `f_i = ω_i/(2π)` (Hz)."),
     method<"ModalResult.periods()", periods>("Periods `T_i` (s); `inf` for a rigid mode."),

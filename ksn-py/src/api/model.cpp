@@ -135,7 +135,13 @@ constexpr Member model_members[] = {
         "(each >= 0, checked when an analysis runs). Replaces any earlier bed of the bar and removes its soil\n"
         "zones. The bar's forces include the bed's share (end forces and in-span values), so its moments run on\n"
         "through unloaded nodes and `reaction` shows only what supports carry; the bed acts on the nodes'\n"
-        "rotations also at a moment release, and the twist between the ends stays the end interpolation."),
+        "rotations also at a moment release, and the twist between the ends stays the end interpolation.\n"
+        "The bed follows the bar's end interpolation (cubic in bending), so one bar takes no bed response to\n"
+        "its own span loads: draw a bedded member with bars of `λ·L` at most about 0.7, `λ = (k/(4EI))^¼`,\n"
+        "for moments within about 0.1 % of the beam on an elastic foundation (one bar of a 12 m beam with\n"
+        "`λ·L = 4.3` is out by tens of per cent). As the bed acts on the node's rotation at a release, a\n"
+        "hinge on a bed carries a moment that only shorter bars beside it reduce (about 0.5 % of the peak\n"
+        "at `λ·L = 0.36`)."),
     method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
         "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"
         "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),
@@ -201,14 +207,18 @@ constexpr Member model_members[] = {
         "2000). Not a stable interface."),
     method<"Model.modal_frequencies()", modal_frequencies>(
         "**Modal** natural angular frequencies `ω` (rad/s, ascending) from `[K]φ = ω²[M]φ` (consistent mass).\n"
-        "Requires `rho` on the materials. `f = ω/(2π)`."),
+        "Requires `rho` on the materials. `f = ω/(2π)`. DOFs without mass are condensed statically, as in\n"
+        "`modal_analysis`."),
     method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
         "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
         "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses in global axes added on the node's\n"
         "free DOFs (entries on one node add up). At a node whose support frame is turned (`rot_alpha`) the\n"
         "DOFs, masses and ground-motion directions are taken in that frame: a bearing guided at α carries\n"
         "`m cos²α` of the X mass and `m sin²α` of the Y mass. Returns a `ModalResult` with every mode of the\n"
-        "free DOFs."),
+        "free DOFs. Free DOFs without mass (floor masses `[m, m, 0, 0, 0, 0]` on bars without `rho`) follow\n"
+        "the others statically: they are condensed out, the modes are those of the DOFs with mass (one per\n"
+        "such DOF) and the shapes carry the condensed DOFs; DOFs without mass and without stiffness of their\n"
+        "own are refused, naming them."),
     method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
         "**Full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
@@ -521,7 +531,9 @@ constexpr Member model_members[] = {
     method<"Model.modal_analysis_on_state(tangent, nodal_masses=...)", modal_analysis_on_state>(
         "**Full modal analysis about a saved state**: `modal_analysis` (participation, effective masses,\n"
         "lumped `nodal_masses`) with the stiffness `K_T − KG(N_state)` of the structure `tangent` was linearised\n"
-        "on: tension stiffens, compression softens; past buckling the lowest ω are 0."),
+        "on: tension stiffens, compression softens; past buckling the lowest ω are 0. DOFs without mass are\n"
+        "condensed as in `modal_analysis`; a state whose DOFs without mass lost their stiffness is refused,\n"
+        "naming them."),
     method<"Model.modal_frequencies_on_state(tangent)", modal_frequencies_on_state>(
         "**Natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
         "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass). About an unloaded static-case tangent it equals\n"

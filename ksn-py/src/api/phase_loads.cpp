@@ -24,7 +24,9 @@ constexpr Member phase_loads_members[] = {
         "components per projected length (`projected` wins when both are set)."),
     method<"PhaseLoads.self_weight(gx=0.0, gy=0.0, gz=...)", loads::self_weight<R>>(
         "Add the self weight of the bars active when the increment runs, with gravity `(gx, gy, gz)`\n"
-        "(default `(0, 0, -9.81)`); the materials need `rho`."),
+        "(default `(0, 0, -9.81)`); the materials need `rho`. The default falls along -Z, normal to a\n"
+        "grill's plane; a plane model refuses it (give `gy=-9.81, gz=0`), and any component on a DOF the option\n"
+        "leaves out is refused, naming it."),
     method<"PhaseLoads.bar_concentrated(bar, at, fx=0.0, fy=0.0, fz=0.0, local=False, projected=False)",
            loads::bar_concentrated<R>>(
         "Add a concentrated bar force at relative abscissa `at` (0 at the origin, 1 at the extremity)."),

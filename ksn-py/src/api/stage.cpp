@@ -40,7 +40,9 @@ constexpr Member stage_members[] = {
     method<"Stage.bar_uniform(bar, wx=0.0, wy=0.0, wz=0.0, local=False, projected=False)", loads::bar_uniform<R>>(
         "Add a uniformly distributed bar load; `projected` wins over `local`."),
     method<"Stage.self_weight(gx=0.0, gy=0.0, gz=...)", loads::self_weight<R>>(
-        "Add the self weight of the then-active bars with gravity `(gx, gy, gz)` (default `(0, 0, -9.81)`)."),
+        "Add the self weight of the then-active bars with gravity `(gx, gy, gz)` (default `(0, 0, -9.81)`).\n"
+        "The default falls along -Z, normal to a grill's plane; a plane model refuses it (give `gy=-9.81, gz=0`),\n"
+        "and any component on a DOF the option leaves out is refused, naming it."),
     method<"Stage.bar_concentrated(bar, at, fx=0.0, fy=0.0, fz=0.0, local=False, projected=False)",
            loads::bar_concentrated<R>>("Add a concentrated bar force at relative abscissa `at`."),
     method<"Stage.bar_linear(bar, wx1=0.0, wy1=0.0, wz1=0.0, wx2=0.0, wy2=0.0, wz2=0.0, local=False, "

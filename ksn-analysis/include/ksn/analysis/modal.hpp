@@ -36,7 +36,11 @@ inline constexpr const char* kModalCablesLiftedBy =
 ///
 /// Checks in order: cable elements (refused before validation), validation, DOF numbering,
 /// element and spring assembly, a nodal mass on a node the model lacks, then the factor of
-/// M ("modal: mass matrix not positive-definite (define ρ or nodal mass)").
+/// M. When M does not factor, the free DOFs without mass (a zero row) are condensed out of K
+/// statically and the modes are those of the DOFs with mass, the shapes carried onto the
+/// others; refused when no DOF carries mass ("modal: mass matrix not positive-definite
+/// (define ρ or nodal mass)"), when a mass is negative or couples a DOF without mass, and,
+/// naming them, when the DOFs without mass have no stiffness of their own.
 std::expected<ModalResult, AnalysisError> modal_analysis(const model::Model& model,
                                                          std::span<const NodalMass> nodal_masses);
 

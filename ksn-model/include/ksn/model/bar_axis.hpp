@@ -12,4 +12,14 @@ namespace ksn::model {
 /// @param[in] p1, p2 positions of the origin and extremity nodes
 Vec3 bar_axis(const Vec3& p1, const Vec3& p2, const Bar& bar);
 
+/// Unit local axes of a bar: x along its axis, z the part of global +Z normal to it (y along
+/// global +Y for a vertical bar), both rolled by beta about x.
+struct LocalAxes {
+  Vec3 x, y, z;
+};
+
+/// @brief The local axes of a bar along `axis` rolled by `beta` (radians); `axis` must not be
+/// zero.
+LocalAxes local_axes(const Vec3& axis, double beta);
+
 }  // namespace ksn::model

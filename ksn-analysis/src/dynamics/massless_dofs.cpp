@@ -1,0 +1,109 @@
+// Static condensation of the DOFs without mass out of the modal pencil, and the recovery of
+// their shapes.
+#include "massless_dofs.hpp"
+
+#include <string>
+
+#include "dense_system.hpp"
+#include "ksn/text/format.hpp"
+#include "ordered_product.hpp"
+
+namespace ksn::analysis::detail {
+
+namespace {
+
+// "node 3 rx, node 3 ry, … (12 in all)": the first few DOFs of a list of equations.
+std::string dof_list(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
+                     const std::vector<Index>& equations) {
+  static constexpr const char* kDofNames[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
+  std::vector<std::size_t> place(dofs.n_free, 0);
+  for (std::size_t i = 0; i < dofs.eq.size(); ++i) {
+    if (dofs.eq[i]) place[*dofs.eq[i]] = i;
+  }
+  constexpr std::size_t kShown = 6;
+  std::string out;
+  for (std::size_t j = 0; j < equations.size() && j < kShown; ++j) {
+    const std::size_t i = place[static_cast<std::size_t>(equations[j])];
+    const std::size_t position = i / dofs.dofs_per_node;
+    const model::Id id = position < nodes.size() ? nodes[position].id : static_cast<model::Id>(position);
+    out += text::format("{}node {} {}", j == 0 ? "" : ", ", id, kDofNames[i % dofs.dofs_per_node]);
+  }
+  if (equations.size() > kShown) out += text::format(", … ({} in all)", equations.size());
+  return out;
+}
+
+Eigen::MatrixXd block(const Eigen::MatrixXd& a, const std::vector<Index>& rows, const std::vector<Index>& cols) {
+  Eigen::MatrixXd out(static_cast<Index>(rows.size()), static_cast<Index>(cols.size()));
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      out(static_cast<Index>(r), static_cast<Index>(c)) = a(rows[r], cols[c]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const model::Node> nodes,
+                                                                const assembly::DofMap& dofs,
+                                                                const Eigen::MatrixXd& k,
+                                                                const Eigen::MatrixXd& m,
+                                                                const char* no_mass_text) {
+  const auto not_definite = [] { return unsupported(kMassNotDefinite); };
+  CondensedPencil p;
+  for (Index i = 0; i < m.rows(); ++i) {
+    if (m(i, i) > 0.0) {
+      p.massed.push_back(i);
+      continue;
+    }
+    if (!(m(i, i) == 0.0)) return std::unexpected(not_definite());
+    for (Index j = 0; j < m.cols(); ++j) {
+      if (m(i, j) != 0.0 || m(j, i) != 0.0) return std::unexpected(not_definite());
+    }
+    p.massless.push_back(i);
+  }
+  if (p.massed.empty()) return std::unexpected(unsupported(no_mass_text));
+  std::optional<Eigen::MatrixXd> l = dense_cholesky(block(k, p.massless, p.massless));
+  if (!l) {
+    return std::unexpected(unsupported(text::format(
+        "modal: the DOFs without mass ({}) have no stiffness of their own to follow the masses statically; "
+        "give them mass or restrain them",
+        dof_list(nodes, dofs, p.massless))));
+  }
+  p.l_zz = std::move(*l);
+  p.x = forward_substitute_columns(p.l_zz, block(k, p.massless, p.massed));
+  p.k = block(k, p.massed, p.massed);
+  const Index ns = p.k.rows();
+  const Index nz = p.x.rows();
+  // K_ss - X^T X over the lower triangle, mirrored: the eigen solver reads the lower one.
+  PackBuffers buffers;
+  ordered_update({p.k.data(), ns}, ns, ns, nz, {p.x.data(), nz, 1}, {p.x.data(), 1, nz}, true, buffers);
+  for (Index c = 0; c < ns; ++c) {
+    for (Index r = c + 1; r < ns; ++r) p.k(c, r) = p.k(r, c);
+  }
+  p.m = block(m, p.massed, p.massed);
+  return p;
+}
+
+EigenPairs expand_condensed(const CondensedPencil& p, const EigenPairs& condensed) {
+  const Index n = static_cast<Index>(p.massed.size() + p.massless.size());
+  const Index modes = condensed.vectors.cols();
+  Eigen::MatrixXd full = Eigen::MatrixXd::Zero(n, modes);
+  // -X phi_s, then phi_z = L^-T (-X phi_s).
+  const Index nz = p.x.rows();
+  const Index ns = p.x.cols();
+  Eigen::MatrixXd minus_x_phi = Eigen::MatrixXd::Zero(nz, modes);
+  PackBuffers buffers;
+  ordered_update({minus_x_phi.data(), nz}, nz, modes, ns, {p.x.data(), 1, nz},
+                 {condensed.vectors.data(), 1, ns}, false, buffers);
+  const Eigen::MatrixXd z = back_substitute_columns(p.l_zz, minus_x_phi);
+  for (Index c = 0; c < modes; ++c) {
+    for (std::size_t r = 0; r < p.massed.size(); ++r) {
+      full(p.massed[r], c) = condensed.vectors(static_cast<Index>(r), c);
+    }
+    for (std::size_t r = 0; r < p.massless.size(); ++r) full(p.massless[r], c) = z(static_cast<Index>(r), c);
+  }
+  return EigenPairs{condensed.values, std::move(full)};
+}
+
+}  // namespace ksn::analysis::detail
