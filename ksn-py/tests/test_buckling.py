@@ -350,10 +350,12 @@ def kinked(m):
     return [1, 2]
 
 
-def reversed_chain(m):
+def broken_chain(m):
     m.add_node(2 * LB, 0.0, 0.0)
-    m.add_bar(3, 2, 1, 1)
+    m.add_node(3 * LB, 0.0, 0.0)
+    m.add_bar(4, 3, 1, 1)
     m.support(3, "dy dz")
+    m.support(4, "dy dz")
     return [1, 2]
 
 
@@ -381,7 +383,7 @@ LTB_CASES = [
     (lambda m: [1], {"ref_case": 1}, "LTB: reference load case 1 out of range"),
     (lambda m: [1], {"moment": 0.0}, "LTB: no positive critical multiplier — the reference state does not "
      "buckle laterally-torsionally"),
-    (reversed_chain, {}, "LTB: the member bars are not connected end-to-end (chain order matters)"),
+    (broken_chain, {}, "LTB: the member bars are not connected end-to-end (chain order matters)"),
     (kinked, {}, "LTB: the member is not straight (its bars are not collinear)"),
     (unsupported_end, {}, "LTB: both member end nodes must be supported (the end conditions are read from the "
                           "supports' blocked DOFs — block the lateral translation and the twist at the ends for "

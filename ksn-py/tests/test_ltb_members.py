@@ -300,3 +300,36 @@ def test_mono_symmetric_member_in_tension_still_buckles():
     for moment, expected in ((1e3, smaller), (-1e3, larger)):
         pulled = mono_member(p, beta_x, moment, compression=-1e-3).lateral_torsional_buckling([1, 2])
         assert pulled.critical_multiplier * 1e3 == pytest.approx(expected, rel=1e-4)
+
+
+def drawn_member(directions, listed=None, load="udl"):
+    """An IPE 300 over SPAN between forks as four bars, bar i drawn from node i to i + 1 ("f") or
+    the other way ("r"), under a UDL or an off-centre point load with end compression, listed in
+    member order or as `listed`."""
+    m = kestrane.Model()
+    for i in range(5):
+        m.add_node(SPAN * i / 4, 0.0, 0.0)
+    s = m.add_section(**IPE)
+    m.add_warping_section(s, IPE_IW)
+    m.add_material(E, nu=NU)
+    case = m.load_case()
+    for i, d in enumerate(directions, start=1):
+        m.add_bar(*((i, i + 1) if d == "f" else (i + 1, i)), 1, 1)
+        if load == "udl":
+            case.bar_uniform(i, wz=-1e3)
+    if load == "point":
+        case.nodal_force(2, fz=-1e3)
+        case.nodal_force(5, fx=-2e5)
+    m.support(1, "dx dy dz rx")
+    m.support(5, "dy dz rx")
+    return m.lateral_torsional_buckling(listed or [1, 2, 3, 4]).critical_multiplier
+
+
+@pytest.mark.parametrize("load", ["udl", "point"])
+@pytest.mark.parametrize("directions, listed", [
+    ("frfr", None), ("rfrf", None), ("rrrr", None), ("ffrr", None), ("ffff", [4, 3, 2, 1]), ("rrff", [4, 3, 2, 1]),
+])
+def test_a_member_is_the_same_whatever_way_its_bars_are_drawn(load, directions, listed):
+    # A frame beam drawn from both columns towards the middle, or listed from its far end: the
+    # moments of each bar are read along the member.
+    assert drawn_member(directions, listed, load) == pytest.approx(drawn_member("ffff", None, load), rel=1e-11)

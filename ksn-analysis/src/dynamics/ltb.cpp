@@ -1,6 +1,6 @@
 // Lateral-torsional buckling on the reduced 8-DOF element (w, w', phi, phi' per node): the
 // member checks and its sub-element data from a linear static solve, its restraints, and the
-// smallest positive multiplier of KG x = mu KE x.
+// smallest positive multiplier of KG x = mu KE x, solved on the band of the member's DOFs.
 #include "ksn/analysis/ltb.hpp"
 
 #include <algorithm>
@@ -12,11 +12,12 @@
 
 #include "dense_system.hpp"
 #include "ksn/analysis/buckling.hpp"
-#include "ksn/analysis/dense_eigen.hpp"
 #include "ksn/analysis/results.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
+#include "ltb_band.hpp"
 #include "ltb_restraints.hpp"
 
 namespace ksn::analysis {
@@ -26,6 +27,10 @@ namespace {
 using detail::unsupported;
 
 constexpr std::size_t kSubElementsPerBar = 40;
+
+/// What the band eigen solve holds per member DOF: three bands of width 7 (KE, KG, the factor),
+/// the Lanczos basis, which converges in a few tens of vectors, and the index maps.
+constexpr std::uint64_t kBytesPerDof = sizeof(double) * (3 * 8 + 64 + 2);
 
 std::unexpected<AnalysisError> refuse(std::string text) { return std::unexpected(unsupported(std::move(text))); }
 
@@ -112,6 +117,62 @@ std::expected<void, AnalysisError> refuse_monosymmetric_compression(const LtbSub
       section, beta_x));
 }
 
+double dot3(const model::Vec3& a, const model::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+/// One bar of the member, in member order: its place in the caller's list and whether it is
+/// drawn against the member's direction.
+struct ChainLink {
+  std::size_t listed = 0;
+  bool reversed = false;
+};
+
+/// The member's bars from its first node to its last, and those nodes.
+struct MemberChain {
+  std::vector<ChainLink> links;
+  std::vector<model::Id> nodes;
+};
+
+/// @brief The member the listed bars make end to end, each drawn either way. It runs along the
+/// first listed bar as drawn: when the second bar joins that bar's origin, the list is walked
+/// from its end. A bar that does not share a node with the one before it in the list breaks the
+/// chain.
+std::expected<MemberChain, AnalysisError> member_chain(const std::vector<const model::Bar*>& listed) {
+  const auto broken = [] {
+    return refuse("LTB: the member bars are not connected end-to-end (chain order matters)");
+  };
+  const std::size_t n = listed.size();
+  // Walked backwards when the second bar hangs on the first bar's origin, so that the member
+  // still runs along the first bar.
+  const bool backwards =
+      n > 1 && listed[1]->n1 != listed[0]->n2 && listed[1]->n2 != listed[0]->n2 &&
+      (listed[1]->n1 == listed[0]->n1 || listed[1]->n2 == listed[0]->n1);
+  MemberChain chain;
+  model::Id end = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = backwards ? n - 1 - k : k;
+    const model::Bar& b = *listed[i];
+    bool reversed = false;
+    if (k == 0) {
+      // The walk's first bar: drawn along the member when the next one continues from its end.
+      const model::Bar* next = n > 1 ? listed[backwards ? n - 2 : 1] : nullptr;
+      reversed = next != nullptr && next->n1 != b.n2 && next->n2 != b.n2;
+      chain.nodes.push_back(reversed ? b.n2 : b.n1);
+      end = chain.nodes.back();
+    }
+    if (b.n1 == end) {
+      reversed = false;
+    } else if (b.n2 == end) {
+      reversed = true;
+    } else {
+      return broken();
+    }
+    end = reversed ? b.n1 : b.n2;
+    chain.nodes.push_back(end);
+    chain.links.push_back({i, reversed});
+  }
+  return chain;
+}
+
 }  // namespace
 
 LtbRestraints ltb_fork_restraints(std::size_t n_nodes) {
@@ -125,57 +186,56 @@ LtbRestraints ltb_fork_restraints(std::size_t n_nodes) {
 std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const LtbRestraints& held) {
   const std::size_t n = sub.length.size();
   if (n == 0) return refuse("LTB: empty member");
-  const auto size = static_cast<Eigen::Index>(4 * (n + 1));
-  Eigen::MatrixXd ke = Eigen::MatrixXd::Zero(size, size);
-  Eigen::MatrixXd kg = Eigen::MatrixXd::Zero(size, size);
+  memory::require_room(memory::bytes(4 * (n + 1), kBytesPerDof));
+  // The kept DOFs in member order; an element's eight DOFs then lie within eight consecutive
+  // kept indices, so both matrices live on a band of width 7.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::size_t size = 4 * (n + 1);
+  std::vector<std::size_t> kept_of(size, kNone);
+  std::vector<std::size_t> kept;
+  for (std::size_t j = 0; j <= n; ++j) {
+    const bool free[4] = {!held.lateral[j], !held.slope[j], !held.twist[j], true};
+    for (std::size_t d = 0; d < 4; ++d) {
+      if (!free[d]) continue;
+      kept_of[4 * j + d] = kept.size();
+      kept.push_back(4 * j + d);
+    }
+  }
+  constexpr std::size_t kWidth = 7;
+  detail::SymmetricBand ke(kept.size(), kWidth);
+  detail::SymmetricBand kg(kept.size(), kWidth);
   for (std::size_t k = 0; k < n; ++k) {
     const elements::Mat8 e = elements::ltb_elastic_stiffness(sub.ei_weak[k], sub.gj[k], sub.ei_w[k], sub.length[k]);
     const elements::Mat8 g = elements::ltb_geometric_stiffness(sub.m_start[k], sub.m_end[k], sub.n_mid[k],
                                                                sub.i0_sq[k], sub.beta_x[k], sub.length[k]);
-    const auto base = static_cast<Eigen::Index>(4 * k);
     for (std::size_t r = 0; r < 8; ++r) {
+      const std::size_t i = kept_of[4 * k + r];
+      if (i == kNone) continue;
       for (std::size_t c = 0; c < 8; ++c) {
-        ke(base + static_cast<Eigen::Index>(r), base + static_cast<Eigen::Index>(c)) += e(r, c);
-        kg(base + static_cast<Eigen::Index>(r), base + static_cast<Eigen::Index>(c)) += g(r, c);
+        const std::size_t j = kept_of[4 * k + c];
+        if (j == kNone || j > i) continue;
+        ke.at(i, j) += e(r, c);
+        kg.at(i, j) += g(r, c);
       }
     }
   }
-  std::vector<Eigen::Index> kept;
-  for (std::size_t j = 0; j <= n; ++j) {
-    const auto b = static_cast<Eigen::Index>(4 * j);
-    if (!held.lateral[j]) kept.push_back(b);
-    if (!held.slope[j]) kept.push_back(b + 1);
-    if (!held.twist[j]) kept.push_back(b + 2);
-    kept.push_back(b + 3);
+  const std::optional<detail::BandCholesky> factor = detail::BandCholesky::factor(ke);
+  if (!factor) return refuse("LTB: the elastic stiffness is not positive-definite (check restraints / rigidities)");
+  const detail::ExtremePairs pairs = detail::extreme_generalized_pairs(kg, *factor);
+  const double floor = buckling_eigenvalue_floor(std::vector<double>{pairs.largest, pairs.smallest});
+  if (!(pairs.largest > floor)) {
+    return refuse("LTB: no positive critical multiplier — the reference state does not buckle laterally-torsionally");
   }
-  const auto m = static_cast<Eigen::Index>(kept.size());
-  Eigen::MatrixXd ke_r(m, m);
-  Eigen::MatrixXd kg_r(m, m);
-  for (Eigen::Index r = 0; r < m; ++r) {
-    for (Eigen::Index c = 0; c < m; ++c) {
-      ke_r(r, c) = ke(kept[r], kept[c]);
-      kg_r(r, c) = kg(kept[r], kept[c]);
-    }
+  const std::vector<double>& y = pairs.largest_vector;
+  std::size_t crest = 0;
+  for (std::size_t i = 1; i < y.size(); ++i) {
+    if (std::abs(y[i]) > std::abs(y[crest])) crest = i;
   }
-  std::optional<EigenPairs> pairs = generalized_eigenpairs(kg_r, ke_r);
-  if (!pairs) return refuse("LTB: the elastic stiffness is not positive-definite (check restraints / rigidities)");
-  const double floor = buckling_eigenvalue_floor(pairs->values);
-  std::optional<std::size_t> best;
-  for (std::size_t i = 0; i < pairs->values.size(); ++i) {
-    const double mu = pairs->values[i];
-    if (mu > floor && (!best || 1.0 / mu < 1.0 / pairs->values[*best])) best = i;
-  }
-  if (!best) return refuse("LTB: no positive critical multiplier — the reference state does not buckle laterally-torsionally");
-  const auto y = pairs->vectors.col(static_cast<Eigen::Index>(*best));
-  Eigen::Index crest = 0;
-  for (Eigen::Index i = 1; i < y.size(); ++i) {
-    if (std::abs(y(i)) > std::abs(y(crest))) crest = i;
-  }
-  const double scale = y.size() > 0 && y(crest) != 0.0 ? y(crest) : 1.0;
+  const double scale = !y.empty() && y[crest] != 0.0 ? y[crest] : 1.0;
   LtbResult result;
-  result.critical_multiplier = 1.0 / pairs->values[*best];
-  result.mode.assign(static_cast<std::size_t>(size), 0.0);
-  for (Eigen::Index i = 0; i < m; ++i) result.mode[static_cast<std::size_t>(kept[i])] = y(i) / scale;
+  result.critical_multiplier = 1.0 / pairs.largest;
+  result.mode.assign(size, 0.0);
+  for (std::size_t i = 0; i < kept.size(); ++i) result.mode[kept[i]] = y[i] / scale;
   return result;
 }
 
@@ -186,6 +246,7 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
     return refuse("LTB: ei_weak, gj, ei_w and l must all be > 0");
   }
   const auto n = static_cast<std::size_t>(n_elem);
+  memory::require_room(memory::plus(memory::bytes(n, 9 * sizeof(double)), memory::bytes(4 * n + 4, kBytesPerDof)));
   const LtbSubElements sub{
       .length = std::vector<double>(n, l / static_cast<double>(n)),
       .ei_weak = std::vector<double>(n, ei_weak),
@@ -206,30 +267,32 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
   if (member_bars.empty()) return refuse("LTB: the member has no bars");
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
-  std::vector<const model::Bar*> bars;
-  std::vector<std::size_t> positions;
+  std::vector<const model::Bar*> listed;
+  std::vector<std::size_t> listed_positions;
   for (const model::Id id : member_bars) {
     const auto it = index->bars.find(id);
     if (it == index->bars.end()) return refuse(text::format("LTB: unknown bar id {}", id));
-    bars.push_back(&model.bars[it->second]);
-    positions.push_back(it->second);
+    listed.push_back(&model.bars[it->second]);
+    listed_positions.push_back(it->second);
   }
-  for (const model::Bar* b : bars) {
-    if (b->section != bars.front()->section || b->material != bars.front()->material) {
+  for (const model::Bar* b : listed) {
+    if (b->section != listed.front()->section || b->material != listed.front()->material) {
       return refuse("LTB: the member must share one section and one material across all its bars");
     }
   }
-  auto constants = member_constants(model, *index, *bars.front());
+  auto chain = member_chain(listed);
+  if (!chain) return std::unexpected(std::move(chain.error()));
+  auto constants = member_constants(model, *index, *listed.front());
   if (!constants) return std::unexpected(std::move(constants.error()));
   const auto pos_of = [&](model::Id node) { return model.nodes[index->nodes.at(node)].pos; };
-  // The supports are judged before the static solve: a member they leave free is a mechanism
-  // the solve would refuse without saying which restraint is missing.
-  std::vector<model::Id> member_nodes{bars.front()->n1};
-  for (const model::Bar* b : bars) member_nodes.push_back(b->n2);
-  const model::Bar& first = *bars.front();
+  // The member runs along the first listed bar as drawn, and its frame is that bar's: the
+  // moments of a bar drawn the other way are turned into it.
+  const model::Bar& first = *listed.front();
   const auto frame = elements::BarFrame::make(pos_of(first.n1), pos_of(first.n2), first.beta);
   if (!frame) return refuse("LTB: degenerate (zero-length) member bar");
-  auto held = detail::ltb_member_restraints(model, *index, member_nodes, *frame,
+  // The supports are judged before the static solve: a member they leave free is a mechanism
+  // the solve would refuse without saying which restraint is missing.
+  auto held = detail::ltb_member_restraints(model, *index, chain->nodes, *frame,
                                             constants->moment == ForceComponent::Mz, kSubElementsPerBar);
   if (!held) return std::unexpected(std::move(held.error()));
   auto solved = solve_static(model);
@@ -237,23 +300,35 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
   if (ref_case >= solved->cases.size()) {
     return refuse(text::format("LTB: reference load case {} out of range", ref_case));
   }
-  const auto vector_of = [&](const model::Bar& b) { return difference(pos_of(b.n2), pos_of(b.n1)); };
-  const model::Vec3 d0 = vector_of(*bars.front());
+  const model::Vec3 d0 = difference(pos_of(first.n2), pos_of(first.n1));
   if (norm(d0) == 0.0) return refuse("LTB: degenerate (zero-length) member bar");
+  const model::Vec3& strong_axis = constants->moment == ForceComponent::Mz ? frame->z : frame->y;
   LtbSubElements sub;
   const CaseResults& state = solved->cases[ref_case];
-  for (std::size_t k = 0; k < bars.size(); ++k) {
-    const model::Bar& b = *bars[k];
-    if (k > 0 && b.n1 != bars[k - 1]->n2) {
-      return refuse("LTB: the member bars are not connected end-to-end (chain order matters)");
-    }
-    const model::Vec3 dk = vector_of(b);
+  for (const ChainLink& link : chain->links) {
+    const model::Bar& b = *listed[link.listed];
+    const model::Vec3 dk = difference(pos_of(b.n2), pos_of(b.n1));
     const double length = norm(dk);
     if (length == 0.0) return refuse("LTB: degenerate (zero-length) member bar");
     if (cross_norm(d0, dk) > 1e-9 * norm(d0) * length) {
       return refuse("LTB: the member is not straight (its bars are not collinear)");
     }
-    const BarForces& forces = state.bar_forces[positions[k]];
+    const BarForces& forces = state.bar_forces[listed_positions[link.listed]];
+    // A bar drawn against the member reads its section at 1 - xi, and its internal moment, whose
+    // cut faces the other way, as the opposite vector, in its own axes.
+    std::optional<elements::BarFrame> own;
+    if (link.reversed) {
+      auto f = elements::BarFrame::make(pos_of(b.n1), pos_of(b.n2), b.beta);
+      if (!f) return refuse("LTB: degenerate (zero-length) member bar");
+      own = *f;
+    }
+    const auto moment_at = [&](double xi) {
+      if (!own) return forces.force_at(constants->moment, xi);
+      const double my = forces.force_at(ForceComponent::My, 1.0 - xi);
+      const double mz = forces.force_at(ForceComponent::Mz, 1.0 - xi);
+      return -(my * dot3(own->y, strong_axis) + mz * dot3(own->z, strong_axis));
+    };
+    const auto axial_at = [&](double xi) { return forces.force_at(ForceComponent::N, own ? 1.0 - xi : xi); };
     const double n_sub = static_cast<double>(kSubElementsPerBar);
     for (std::size_t s = 0; s < kSubElementsPerBar; ++s) {
       const double xi0 = static_cast<double>(s) / n_sub;
@@ -262,9 +337,9 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
       sub.ei_weak.push_back(constants->ei_weak);
       sub.gj.push_back(constants->gj);
       sub.ei_w.push_back(constants->ei_w);
-      sub.m_start.push_back(forces.force_at(constants->moment, xi0));
-      sub.m_end.push_back(forces.force_at(constants->moment, xi1));
-      sub.n_mid.push_back(forces.force_at(ForceComponent::N, (xi0 + xi1) / 2.0));
+      sub.m_start.push_back(moment_at(xi0));
+      sub.m_end.push_back(moment_at(xi1));
+      sub.n_mid.push_back(axial_at((xi0 + xi1) / 2.0));
       sub.i0_sq.push_back(constants->i0_sq);
       sub.beta_x.push_back(constants->beta_x);
     }
