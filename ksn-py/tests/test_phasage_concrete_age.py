@@ -1,7 +1,10 @@
 """Each bar's concrete has its own age in a staged run: two girders cast 100 days apart creep
-and shrink alike at equal ages, against the creep law read at each girder's own age; a whole
-run delayed by its first activation gives the same results; a run saved and resumed between
-the two activations gives the uninterrupted one."""
+and shrink alike at equal ages, against the creep law read at each girder's own age; old and
+new concrete restrained end to end against a step-by-step superposition of the law computed
+here; a whole run delayed by its first activation gives the same results; a run saved and
+resumed between the two activations gives the uninterrupted one."""
+
+import math
 
 import pytest
 
@@ -137,3 +140,73 @@ def test_a_run_saved_between_the_casts_resumes_exactly():
     for node in range(1, 7):
         for dof in ("dx", "dz", "ry"):
             assert resumed.node_disp(node, dof, 0) == straight.node_disp(node, dof, 0)
+
+
+T_CAST = 7.0
+
+
+def restrained_pair():
+    """Two 10 m bars in line, bar 1 from node 1 (clamped) to node 2, bar 2 on to node 3
+    (clamped once bar 2 is cast): old and new concrete restrained end to end."""
+    m = kestrane.Model()
+    for x in (0.0, 10.0, 20.0):
+        m.add_node(x, 0.0, 0.0)
+    m.add_section(sx=1.0, ix=0.2, iy=0.1, iz=0.1)
+    m.add_material(law().modulus(28.0) * 1e6)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    return m
+
+
+def restraint_force(kernel):
+    """Bar 1 cast at the start (7 days old), bar 2 cast LATER days on, 7 days old too: the
+    axial force their differential shrinkage leaves at T_END."""
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1], supports=[1])
+    tl.date(T_CAST + LATER)
+    tl.activate(bars=[2], supports=[3])
+    tl.date(T_END)
+    tl.etat("end")
+    return restrained_pair().solve_phasage(law(), T_CAST, tl, kernel=kernel).results().bar_force_at(1, "N", 0.5)
+
+
+def step_by_step_restraint(n=200):
+    """The force N(t) from the joining on: Σ_i L_i (ε_mech,i − ε_sh,i) = 0 with each bar's
+    mechanical strain Σ_j E·J_i(t, τ_j) ΔN_j / EA, E·J_i = 1 + k·φ(age_i(t), age_i(τ)), and its
+    shrinkage since the joining, both at its own age; trapezoidal in J on steps evenly spaced in
+    log(t − t_join)."""
+    c = law()
+    k = c.creep_strain_ratio()
+    ea = c.modulus(28.0) * 1e6
+    t_join = T_CAST + LATER
+    span = T_END - t_join
+    ts = [t_join] + [t_join + 10 ** (-3 + j * (3 + math.log10(span)) / n) for j in range(n + 1)]
+    shifts = (0.0, LATER)
+
+    def ej(t, tau):
+        return sum(1 + k * c.creep_coefficient(t - s, tau - s) for s in shifts)
+
+    def shrink(t):
+        return sum(c.shrinkage(t - s) - c.shrinkage(t_join - s) for s in shifts)
+
+    forces = [0.0]
+    for i in range(1, len(ts)):
+        w = [ej(ts[i], tau) for tau in ts[: i + 1]]
+        held = sum(0.5 * (w[j] + w[j - 1]) * (forces[j] - forces[j - 1]) for j in range(1, i))
+        forces.append(forces[-1] + (shrink(ts[i]) * ea - held) / (0.5 * (w[i] + w[i - 1])))
+    return forces[-1]
+
+
+@pytest.fixture(scope="module")
+def restraint_reference():
+    return step_by_step_restraint()
+
+
+@pytest.mark.parametrize("kernel", ["volterra", "kelvin_chain"])
+def test_old_and_new_concrete_restrained_end_to_end_follow_the_law(kernel, restraint_reference):
+    # The new bar shrinks and creeps from its own casting, the old one from its own: the force
+    # the restraint takes is the law's superposition at each bar's age.
+    assert restraint_reference > 0.0
+    assert restraint_force(kernel) == pytest.approx(restraint_reference, rel=0.02)
