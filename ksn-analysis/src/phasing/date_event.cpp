@@ -85,16 +85,15 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 }
 
 /// The creep-function increments of [a, b] of each age group, over the days its bars can have
-/// recorded a force on.
+/// recorded a force on. Each group reads the law at its own ages, so a run cast in many
+/// phases evaluates it once per group and day: the groups share the workers.
 std::vector<PhiSteps> group_phi_steps(const PhasageRun& run, const ConcreteAges& ages, const HereditaryState& h,
                                       double a, double b) {
-  std::vector<PhiSteps> out;
-  out.reserve(ages.groups.size());
-  for (const ConcreteAges::Group& g : ages.groups) {
+  return pool::par_map(ages.groups.size(), 1, [&](std::size_t i) {
+    const ConcreteAges::Group& g = ages.groups[i];
     const auto from = std::ranges::lower_bound(h.days, g.first_day);
-    out.push_back(PhiSteps::of(run.kernel, *run.concrete, std::span(from, h.days.end()), a, b, g.shift));
-  }
-  return out;
+    return PhiSteps::of(run.kernel, *run.concrete, std::span(from, h.days.end()), a, b, g.shift);
+  });
 }
 
 /// @brief The hereditary sub-steps of [t_prev, t], from the force histories as the Date
