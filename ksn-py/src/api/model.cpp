@@ -609,17 +609,17 @@ constexpr Member model_members[] = {
     method<"Model.solve_phasage_cables(concrete, t0, timeline)", solve_phasage_cables>(
         "**Cable-aware staged construction** on a model carrying cable elements: every increment solved while\n"
         "cables are active is the coupled cable-and-frame solve. Returns `(Phasage, [CablePhaseState, ...])`,\n"
-        "the cables active at the end ascending by id. " ONE_SHOT_ONLY_DOC),
+        "the cables active at the end ascending by id.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.solve_staged_construction(stages)", solve_staged_construction>(
         "Solve the `Stage` list in order, each stage's loads as one increment on the then-active\n"
         "substructure, removed supports and bars releasing what they carried onto it; case i of the\n"
         "returned `Results` is the accumulated state after stage i. An id the model lacks is refused."),
     method<"Model.solve_phasage_chain(concrete, t0, stages)", solve_phasage_chain>(
         "Run the `Timeline` stages one after the other as one run, states and records accumulating across\n"
-        "stages; returns a `Phasage`. " ONE_SHOT_ONLY_DOC),
+        "stages; returns a `Phasage`.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.solve_phasage_variants(concrete, t0, prefix, branches)", solve_phasage_variants>(
         "Run the `prefix` timeline once, then each branch's events from the prefix state, independently and\n"
-        "in parallel; returns one `Phasage` per branch, in branch order. " ONE_SHOT_ONLY_DOC),
+        "in parallel; returns one `Phasage` per branch, in branch order.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.resume_phasage(concrete, snapshot_json, timeline)", resume_phasage>(
         "Restore a SAUVER snapshot (its JSON text, from `Phasage.snapshot_json` or a file written by\n"
         "`Phasage.write_snapshot`) on this model and law, checked by fingerprint, and run the suffix\n"
@@ -627,9 +627,9 @@ constexpr Member model_members[] = {
         "layouts or bar order, unknown ids, clocks outside [t0_start, date], a shrinkage other than the\n"
         "law's at its date, loss inputs a tensioning refuses) is refused naming the field. A snapshot\n"
         "written before in-span terms were kept resumes without them: its loads inside bars then read and\n"
-        "creep from their end values and span loads only. " ONE_SHOT_ONLY_DOC),
+        "creep from their end values and span loads only.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.resume_phasage_cables(concrete, snapshot_json, timeline)", resume_phasage_cables>(
-        "The cable-aware resume: returns `(Phasage, [CablePhaseState, ...])`. " ONE_SHOT_ONLY_DOC),
+        "The cable-aware resume: returns `(Phasage, [CablePhaseState, ...])`.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.tangent_of_snapshot_json(snapshot_json)", tangent_of_snapshot_json>(
         "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
         "working model (active bars and supports, section rebindings applied) about the snapshot's state.\n"
