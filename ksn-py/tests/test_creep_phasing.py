@@ -1,6 +1,8 @@
 """Creep phasing from Python: a held load case against the creep law's closed form, the
 generated date lists, and the words and refusals of the two calls."""
 
+import math
+
 import pytest
 
 import kestrane
@@ -39,6 +41,39 @@ def test_tip_deflection_grows_by_one_plus_k_phi_and_the_cantilever_shrinks():
         assert r.node_disp(3, "dx", i) == pytest.approx(-L * (c.shrinkage(t) - c.shrinkage(T0)), abs=1e-15)
 
 
+def three_spans_with_a_settled_pier():
+    """A 30-40-30 m beam, one bar per span, pier 1 (node 2) settled 20 mm."""
+    m = kestrane.Model()
+    for x in (0.0, 30.0, 70.0, 100.0):
+        m.add_node(x, 0.0, 0.0)
+    m.add_section(sx=6.0, ix=5.0, iy=4.0, iz=4.0)
+    m.add_material(3.5e10)
+    for bar in (1, 2, 3):
+        m.add_bar(bar, bar + 1, 1, 1)
+    m.support(1, "dx dy dz rx")
+    for node in (2, 3, 4):
+        m.support(node, "dy dz")
+    m.load_case("settlement").support_disp(2, dz=-0.02)
+    return m
+
+
+def settlement_dates(n):
+    """n dates from T0 to 10000 days, evenly spaced in log(t)."""
+    return [T0 * (10000.0 / T0) ** (k / n) for k in range(1, n)] + [10000.0]
+
+
+@pytest.mark.parametrize("n", [1, 3, 40])
+def test_a_settlement_moment_relaxes_as_the_method_gives_whatever_the_dates(n):
+    # The held forces creep at the loading age's rate without recovery: a restraint moment
+    # relaxes as dM = −M·k·dφ, to exp(−kφ) of its elastic value, however many dates are listed.
+    c = concrete()
+    m = three_spans_with_a_settled_pier()
+    elastic = m.solve().bar_force_at(1, "my", 1.0, 0)
+    r = m.solve_creep_phasing(c, T0, settlement_dates(n))
+    moment = r.bar_force_at(1, "my", 1.0, n - 1) / elastic
+    assert moment == pytest.approx(math.exp(-c.creep_strain_ratio() * c.creep_coefficient(10000.0, T0)), rel=0.01)
+
+
 def test_no_date_gives_no_case():
     r = cantilever().solve_creep_phasing(concrete(), T0, [])
     with pytest.raises(ValueError, match="no result for node 3 case 0"):
@@ -63,6 +98,15 @@ def test_generated_dates_equal_the_same_dates_given(scheme, t_end, dates):
 @pytest.mark.parametrize("call, text", [
     (lambda m, c: m.solve_creep_phasing(c, T0, [100.0], case=1),
      "creep phasing failed: assembly error: unsupported: phasing: load case 1 out of range"),
+    (lambda m, c: m.solve_creep_phasing(c, T0, [100.0, 60.0]),
+     "creep phasing failed: phasage timeline date 60 goes backward from the current clock 100 "
+     "(creep/shrinkage dates must be non-decreasing)"),
+    (lambda m, c: m.solve_creep_phasing(c, T0, [20.0]),
+     "creep phasing failed: phasage timeline date 20 goes backward from the current clock 28 "
+     "(creep/shrinkage dates must be non-decreasing)"),
+    (lambda m, c: m.solve_creep_phasing(c, T0, [100.0, math.inf]),
+     "creep phasing failed: phasage timeline date inf is not finite (creep/shrinkage dates must be finite "
+     "and non-decreasing)"),
     (lambda m, c: m.solve_creep_phasing_auto(c, 100.0, 40.0, "aging"),
      "creep phasing failed: phasage timeline date 40 goes backward from the current clock 100 "
      "(creep/shrinkage dates must be non-decreasing)"),

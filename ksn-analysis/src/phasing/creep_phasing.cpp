@@ -1,4 +1,5 @@
 // Creep phasing of one held load case over a list of dates.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,10 +13,16 @@
 #include "ksn/model/validate.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
+#include "creep_steps.hpp"
 
 namespace ksn::analysis {
 
 namespace {
+
+/// Largest creep strain increment ratio·Δφ of one sub-step. A restraint force relaxes by the
+/// factor 1 − ratio·Δφ per sub-step where the method's exact answer is exp(−ratio·Δφ): this
+/// bound keeps a relaxation through ratio·φ = 1.4 within 1 % of exp(−ratio·φ).
+constexpr double kMaxPhasingStepCreep = 0.01;
 
 AnalysisError unsupported(std::string text) {
   return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
@@ -46,23 +53,33 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
   }
   CaseState held = std::move((*elastic)[case_pos]);
   const double ratio = concrete.creep_strain_ratio().first;
-  double phi_prev = concrete.creep_coefficient(t0, t0);
-  double shr_prev = concrete.shrinkage(t0);
+  // The held forces creep at the loading age's rate: the rate-of-creep method. A restraint
+  // collects its share step by step, so each interval is cut as a Date's one_shot creep is,
+  // and the result does not depend on how many dates are listed.
+  const auto fine = [&](double a, double b) {
+    return !(std::abs(ratio * (concrete.creep_coefficient(b, t0) - concrete.creep_coefficient(a, t0))) >
+             kMaxPhasingStepCreep);
+  };
+  double prev = t0;
+  std::vector<double> ends;
   for (const double d : dates) {
-    const double phi = concrete.creep_coefficient(d, t0);
-    const double dphi = phi - phi_prev;
-    const double shr = concrete.shrinkage(d);
-    const double dshr = shr - shr_prev;
-    phi_prev = phi;
-    shr_prev = shr;
-    const CreepLoads creep = CreepLoads::of(pool::par_filter_map(
-        held.bar_forces.size(), 64, [&](std::size_t p) -> std::optional<std::pair<std::size_t, CreepStrainLoad>> {
-          if (concrete.material && *concrete.material != model.bars[p].material) return std::nullopt;
-          auto load = creep_strain_load(held.bar_forces[p], (*rigidities)[p], ratio, dphi, dshr);
-          if (!load) return std::nullopt;
-          return std::pair{p, std::move(*load)};
-        }));
-    if (!creep.loads.empty()) {
+    if (!std::isfinite(d)) return std::unexpected(AnalysisError(AnalysisError::DateNotFinite{d}));
+    if (!(d >= prev)) return std::unexpected(AnalysisError(AnalysisError::DateBackward{d, prev}));
+    ends.clear();
+    split_interval(prev, d, fine, ends);
+    double a = prev;
+    for (const double b : ends) {
+      const double dphi = concrete.creep_coefficient(b, t0) - concrete.creep_coefficient(a, t0);
+      const double dshr = concrete.shrinkage(b) - concrete.shrinkage(a);
+      a = b;
+      const CreepLoads creep = CreepLoads::of(pool::par_filter_map(
+          held.bar_forces.size(), 64, [&](std::size_t p) -> std::optional<std::pair<std::size_t, CreepStrainLoad>> {
+            if (concrete.material && *concrete.material != model.bars[p].material) return std::nullopt;
+            auto load = creep_strain_load(held.bar_forces[p], (*rigidities)[p], ratio, dphi, dshr);
+            if (!load) return std::nullopt;
+            return std::pair{p, std::move(*load)};
+          }));
+      if (creep.loads.empty()) continue;
       const model::LoadCase increment{-1, "creep+shrinkage increment", creep.loads};
       if (auto ok = model::validate_load_case(model, sys->index, increment); !ok) {
         return std::unexpected(AnalysisError(std::move(ok.error())));
@@ -72,6 +89,7 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
       creep.complete(inc->front());
       accumulate(held, inc->front());
     }
+    prev = d;
     out.cases.push_back(held);
   }
   return out;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <ranges>
-#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -15,49 +14,21 @@
 #include "ksn/analysis/phasing_hereditary.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
+#include "concrete_ages.hpp"
+#include "creep_steps.hpp"
 #include "event_handlers.hpp"
 
 namespace ksn::analysis {
 
 namespace {
 
-/// Largest creep strain increment ratio·Δφ of one one_shot sub-step.
-constexpr double kMaxStepCreep = 0.05;
 /// Largest force-weighted mean creep increment ratio·Δφ of one hereditary sub-step: the
 /// force changes of a sub-step only start creeping at the next one, and this bound keeps a
 /// single distant date within a few tenths of a percent of a finely divided timeline.
 constexpr double kMaxHereditaryStepCreep = 0.02;
-/// Sub-steps shorter than this (days) are not split further.
-constexpr double kMinStep = 1e-6;
-
-/// Whether the bar at model position `pos` creeps: active and of the law's material.
-bool creeps(const PhasageRun& run, std::size_t pos) {
-  const model::Bar& bar = run.model->bars[pos];
-  if (!run.active_bars.contains(bar.id)) return false;
-  return !run.concrete->material || *run.concrete->material == bar.material;
-}
-
-double loading_age(const PhasageRun& run, model::Id bar) {
-  const auto it = run.bar_t0.find(bar);
-  return it == run.bar_t0.end() ? run.t0_start : it->second;
-}
 
 Rigidities rigidity(const PhasageRun& run, std::size_t pos) {
   return bar_section_rigidity(*run.model, run.bar_moduli, run.bar_rigidities, run.section_overrides, pos);
-}
-
-/// @brief The sub-steps of [a, b]: halves until `fine(a, b)` holds or the step is shorter
-/// than kMinStep. `fine` reads only creep coefficients and recorded forces, so the steps are
-/// the same at any thread count.
-template <class Fine>
-void split_interval(double a, double b, const Fine& fine, std::vector<double>& ends) {
-  if (b - a < kMinStep || fine(a, b)) {
-    ends.push_back(b);
-    return;
-  }
-  const double m = a + 0.5 * (b - a);
-  split_interval(a, m, fine, ends);
-  split_interval(m, b, fine, ends);
 }
 
 /// Solves and books one creep load list into `acc` and S(G), its in-span terms completed;
@@ -71,37 +42,37 @@ std::expected<bool, AnalysisError> add_creep(PhasageRun& run, const CreepLoads& 
   return true;
 }
 
-/// The one_shot creep of [t_prev, t]: the current forces creep by each bar's Δφ at its
-/// activation age. A restraint added after loading collects its share step by step, so the
-/// interval is cut into sub-steps of bounded creep, each read from the state the previous
-/// one left; a statically determinate member gives the unsplit result.
+/// The one_shot creep of [t_prev, t]: the current forces creep by each bar's Δφ at the age
+/// of its concrete when it was activated, its shrinkage at its own age. A restraint added
+/// after loading collects its share step by step, so the interval is cut into sub-steps of
+/// bounded creep, each read from the state the previous one left; a statically determinate
+/// member gives the unsplit result.
 std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, double ratio) {
   const std::size_t n = run.acc.bar_forces.size();
-  std::set<double> ages;
-  for (std::size_t p = 0; p < n; ++p) {
-    if (creeps(run, p)) ages.insert(loading_age(run, run.model->bars[p].id));
-  }
-  // ratio·Δφ <= kMaxStepCreep for every loading age; a NaN coefficient cannot be refined.
+  const ConcreteAges ages = ConcreteAges::of(run);
+  const double loaded = run.t0_start;
+  const auto dphi = [&](const ConcreteAges::Group& g, double a, double b) {
+    return run.concrete->creep_coefficient(b - g.shift, loaded) - run.concrete->creep_coefficient(a - g.shift, loaded);
+  };
+  // ratio·Δφ <= kMaxStepCreep for every age group; a NaN coefficient cannot be refined.
   const auto fine = [&](double a, double b) {
-    return std::ranges::none_of(ages, [&](double age) {
-      const double dphi = run.concrete->creep_coefficient(b, age) - run.concrete->creep_coefficient(a, age);
-      return std::abs(ratio * dphi) > kMaxStepCreep;
+    return std::ranges::none_of(ages.groups, [&](const ConcreteAges::Group& g) {
+      return std::abs(ratio * dphi(g, a, b)) > kMaxStepCreep;
     });
   };
   std::vector<double> ends;
   split_interval(run.date, t, fine, ends);
   double a = run.date;
-  double shr_a = run.shr_prev;
   bool solved = false;
+  std::vector<double> creep_of(ages.groups.size());
   for (const double b : ends) {
-    const double shr_b = run.concrete->shrinkage(b);
-    const double dshr = shr_b - shr_a;
+    for (std::size_t g = 0; g < creep_of.size(); ++g) creep_of[g] = dphi(ages.groups[g], a, b);
+    const std::vector<double> shrink_of = ages.shrinkage_steps(*run.concrete, a, b);
     const CreepLoads creep = CreepLoads::of(pool::par_filter_map(
         n, 64, [&](std::size_t p) -> std::optional<std::pair<std::size_t, CreepStrainLoad>> {
           if (!creeps(run, p)) return std::nullopt;
-          const double t0b = loading_age(run, run.model->bars[p].id);
-          const double dphi = run.concrete->creep_coefficient(b, t0b) - run.concrete->creep_coefficient(a, t0b);
-          auto load = creep_strain_load(run.acc.bar_forces[p], rigidity(run, p), ratio, dphi, dshr);
+          const std::size_t g = ages.group_of[p];
+          auto load = creep_strain_load(run.acc.bar_forces[p], rigidity(run, p), ratio, creep_of[g], shrink_of[g]);
           if (!load) return std::nullopt;
           return std::pair{p, std::move(*load)};
         }));
@@ -109,9 +80,20 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
     if (!step) return std::unexpected(std::move(step.error()));
     solved = solved || *step;
     a = b;
-    shr_a = shr_b;
   }
   return solved;
+}
+
+/// The creep-function increments of [a, b] of each age group, over the days its bars can have
+/// recorded a force on. Each group reads the law at its own ages, so a run cast in many
+/// phases evaluates it once per group and day: the groups share the workers.
+std::vector<PhiSteps> group_phi_steps(const PhasageRun& run, const ConcreteAges& ages, const HereditaryState& h,
+                                      double a, double b) {
+  return pool::par_map(ages.groups.size(), 1, [&](std::size_t i) {
+    const ConcreteAges::Group& g = ages.groups[i];
+    const auto from = std::ranges::lower_bound(h.days, g.first_day);
+    return PhiSteps::of(run.kernel, *run.concrete, std::span(from, h.days.end()), a, b, g.shift);
+  });
 }
 
 /// @brief The hereditary sub-steps of [t_prev, t], from the force histories as the Date
@@ -126,13 +108,15 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 /// Under kelvin_chain the sums come from the rate bank, which has absorbed every recorded
 /// step (a cost per candidate step that does not grow with the history); under volterra each
 /// bar walks its history.
-std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryState& h, double t, double ratio) {
+std::vector<double> hereditary_steps(const PhasageRun& run, const ConcreteAges& ages, const HereditaryState& h,
+                                     double t, double ratio) {
   const std::size_t n = h.bar_histories.size();
   const double t_prev = run.date;
   const double scale = std::abs(ratio);
-  const bool imposed = run.concrete->shrinkage(t) != run.shr_prev &&
-                       std::ranges::any_of(std::views::iota(std::size_t{0}, run.model->bars.size()),
-                                           [&](std::size_t p) { return creeps(run, p); });
+  std::vector<ConcreteAges::Group> imposed;
+  for (const ConcreteAges::Group& g : ages.groups) {
+    if (run.concrete->shrinkage(t - g.shift) != run.concrete->shrinkage(t_prev - g.shift)) imposed.push_back(g);
+  }
   // A NaN sum cannot be refined and counts as fine.
   const auto within = [](const std::array<double, 12>& num, const std::array<double, 12>& den) {
     for (std::size_t k = 0; k < 12; ++k) {
@@ -141,13 +125,14 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryStat
     return true;
   };
   const auto history_fine = [&](double a, double b) {
-    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.days, a, b);
+    const std::vector<PhiSteps> steps = group_phi_steps(run, ages, h, a, b);
     return pool::par_map(n, 16, [&](std::size_t p) -> char {
       if (!creeps(run, p)) return 1;
+      const PhiSteps& own = steps[ages.group_of[p]];
       std::array<double, 12> num{};
       std::array<double, 12> den{};
       for (const HereditaryState::ForceStep& s : h.bar_histories[p]) {
-        const double dphi = std::abs(ratio * steps.at(s.applied_at));
+        const double dphi = std::abs(ratio * own.at(s.applied_at));
         for (std::size_t k = 0; k < 12; ++k) {
           num[k] += dphi * std::abs(s.delta_forces[k]);
           den[k] += std::abs(s.delta_forces[k]);
@@ -167,8 +152,10 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryStat
     });
   };
   const auto fine = [&](double a, double b) {
-    if (imposed) {
-      const double dphi = run.concrete->creep_coefficient(b, t_prev) - run.concrete->creep_coefficient(a, t_prev);
+    for (const ConcreteAges::Group& g : imposed) {
+      const double born = t_prev - g.shift;
+      const double dphi = run.concrete->creep_coefficient(b - g.shift, born) -
+                          run.concrete->creep_coefficient(a - g.shift, born);
       if (std::abs(ratio * dphi) > kMaxHereditaryStepCreep) return false;
     }
     const std::vector<char> bar_fine = h.rate_bank ? bank_fine(a, b) : history_fine(a, b);
@@ -179,33 +166,31 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const HereditaryStat
   return ends;
 }
 
-/// @brief Runs `step(a, b, Δεcs, bank)` over the hereditary sub-steps [a, b] of [t_prev, t].
-/// Before each sub-step the force changes made since the last recording (the events before
-/// the Date, then the creep of the previous sub-step) are recorded at its start, so each
-/// creeps from its own day; the rate bank, when the kernel has one, advances over the same
-/// sub-step and `bank` is its creep per bar (empty without a bank).
+/// @brief Runs `step(a, b, Δεcs, bank)` over the hereditary sub-steps [a, b] of [t_prev, t],
+/// Δεcs per age group of `ages`. Before each sub-step the force changes made since the last
+/// recording (the events before the Date, then the creep of the previous sub-step) are
+/// recorded at its start, so each creeps from its own day; the rate bank, when the kernel has
+/// one, advances over the same sub-step and `bank` is its creep per bar (empty without a bank).
 template <class Step>
-std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, double t, double ratio, const Step& step) {
+std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, const ConcreteAges& ages, double t,
+                                                       double ratio, const Step& step) {
   if (!run.hereditary) throw std::logic_error("hereditary kernel implies HereditaryState (PhasingState::new invariant)");
   HereditaryState& h = *run.hereditary;
   if (run.kernel.kind == CreepKernel::Kind::KelvinChain && (!h.rate_bank || !run.kernel.chain)) {
     throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
   }
   h.record_forces(run.acc.bar_forces, run.date);
-  if (h.rate_bank) h.rate_bank->absorb(*run.kernel.chain, h.bar_histories);
+  if (h.rate_bank) h.rate_bank->absorb(*run.kernel.chain, h.bar_histories, ages.shifts);
   double a = run.date;
-  double shr_a = run.shr_prev;
   bool solved = false;
-  for (const double b : hereditary_steps(run, h, t, ratio)) {
+  for (const double b : hereditary_steps(run, ages, h, t, ratio)) {
     h.record_forces(run.acc.bar_forces, a);
     std::vector<std::array<double, 12>> pseudo;
-    if (h.rate_bank) pseudo = h.rate_bank->advance(*run.kernel.chain, h.bar_histories, a, b);
-    const double shr_b = run.concrete->shrinkage(b);
-    auto done = step(a, b, shr_b - shr_a, pseudo);
+    if (h.rate_bank) pseudo = h.rate_bank->advance(*run.kernel.chain, h.bar_histories, a, b, ages.shifts);
+    auto done = step(a, b, ages.shrinkage_steps(*run.concrete, a, b), pseudo);
     if (!done) return std::unexpected(std::move(done.error()));
     solved = solved || *done;
     a = b;
-    shr_a = shr_b;
   }
   return solved;
 }
@@ -213,13 +198,15 @@ std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, double t
 /// The volterra creep of [t_prev, t]: every recorded force change creeps from its own day.
 std::expected<bool, AnalysisError> volterra_creep(PhasageRun& run, double t, double ratio) {
   const std::size_t n = run.acc.bar_forces.size();
-  return hereditary_substeps(run, t, ratio, [&](double a, double b, double dshr, const auto&) {
+  const ConcreteAges ages = ConcreteAges::of(run);
+  return hereditary_substeps(run, ages, t, ratio, [&](double a, double b, const std::vector<double>& dshr, const auto&) {
     const HereditaryState& h = *run.hereditary;
-    const PhiSteps steps = PhiSteps::of(run.kernel, *run.concrete, h.days, a, b);
+    const std::vector<PhiSteps> steps = group_phi_steps(run, ages, h, a, b);
     const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
       if (!creeps(run, p)) return std::nullopt;
-      auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p), steps, ratio,
-                                        dshr);
+      const std::size_t g = ages.group_of[p];
+      auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p), steps[g], ratio,
+                                        dshr[g]);
       if (!load) return std::nullopt;
       return model::Load{*load};
     });
@@ -228,8 +215,10 @@ std::expected<bool, AnalysisError> volterra_creep(PhasageRun& run, double t, dou
 }
 
 /// The creep loads of one kelvin_chain sub-step: each bar's pseudo end forces from the rate
-/// bank (the chain's exact creep of its whole force history) as imposed strains.
-std::vector<model::Load> rate_creep_loads(const PhasageRun& run, double ratio, double dshr,
+/// bank (the chain's exact creep of its whole force history) as imposed strains, with the
+/// shrinkage `dshr` of its age group.
+std::vector<model::Load> rate_creep_loads(const PhasageRun& run, const ConcreteAges& ages, double ratio,
+                                          const std::vector<double>& dshr,
                                           const std::vector<std::array<double, 12>>& pseudo) {
   return pool::par_filter_map(run.acc.bar_forces.size(), 16, [&](std::size_t p) -> std::optional<model::Load> {
     if (!creeps(run, p)) return std::nullopt;
@@ -237,7 +226,7 @@ std::vector<model::Load> rate_creep_loads(const PhasageRun& run, double ratio, d
     bar.bar = run.acc.bar_forces[p].bar;
     bar.length = run.acc.bar_forces[p].length;
     bar.f_local = pseudo[p];
-    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr);
+    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr[ages.group_of[p]]);
     if (!load) return std::nullopt;
     return model::Load{load->load};
   });
@@ -247,9 +236,11 @@ std::vector<model::Load> rate_creep_loads(const PhasageRun& run, double ratio, d
 /// each sub-step, solved as a linear increment. The bank holds a fixed-size state per bar, so
 /// a Date costs the same however long the history.
 std::expected<bool, AnalysisError> kelvin_creep(PhasageRun& run, double t, double ratio) {
-  return hereditary_substeps(run, t, ratio, [&](double, double, double dshr, const auto& pseudo) {
+  const ConcreteAges ages = ConcreteAges::of(run);
+  return hereditary_substeps(run, ages, t, ratio, [&](double, double, const std::vector<double>& dshr,
+                                                      const auto& pseudo) {
     // Pseudo end forces carry no load inside a bar, so their creep has no in-span terms.
-    return add_creep(run, CreepLoads{rate_creep_loads(run, ratio, dshr, pseudo), {}});
+    return add_creep(run, CreepLoads{rate_creep_loads(run, ages, ratio, dshr, pseudo), {}});
   });
 }
 
@@ -257,9 +248,10 @@ std::expected<bool, AnalysisError> kelvin_creep(PhasageRun& run, double t, doubl
 /// sub-step the rate bank steps every bar's chain units and their pseudo end forces become
 /// imposed strains, solved as one geometric-nonlinear increment about the accumulated state.
 std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio) {
-  auto solved = hereditary_substeps(run, t, ratio, [&](double, double, double dshr, const auto& pseudo)
-                                                       -> std::expected<bool, AnalysisError> {
-    const std::vector<model::Load> loads = rate_creep_loads(run, ratio, dshr, pseudo);
+  const ConcreteAges ages = ConcreteAges::of(run);
+  auto solved = hereditary_substeps(run, ages, t, ratio, [&](double, double, const std::vector<double>& dshr,
+                                                             const auto& pseudo) -> std::expected<bool, AnalysisError> {
+    const std::vector<model::Load> loads = rate_creep_loads(run, ages, ratio, dshr, pseudo);
     if (loads.empty()) return false;
     auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
     if (!inc) return std::unexpected(std::move(inc.error()));
@@ -283,7 +275,6 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
   if (!run.active_cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CableEventRejected{CableEventError{CableEventError::DateWithCables{t}}}));
   }
-  const double dshr = run.concrete->shrinkage(t) - run.shr_prev;
   const double ratio = run.concrete->creep_strain_ratio().first;
   if (run.regime != AnalysisRegime::Linear) {
     // Only kelvin_chain under second_order passes the event step's guard; its arm takes no
@@ -303,7 +294,7 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
   }
   if (!solved) return std::unexpected(std::move(solved.error()));
   if (*solved) run.regime_stamps.emplace_back("date-creep", run.regime);
-  if (auto ok = deferred_tendon_losses(run, t, dshr, ratio); !ok) return ok;
+  if (auto ok = deferred_tendon_losses(run, t, ratio); !ok) return ok;
   run.date = t;
   run.shr_prev = run.concrete->shrinkage(t);
   return {};

@@ -62,8 +62,7 @@ constexpr double kDesignLife = 36500.0;
 
 }  // namespace
 
-std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, double t,
-                                                          double delta_shrinkage, double ratio) {
+std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, double t, double ratio) {
   const double t_prev = run.date;
   const bool hereditary = run.kernel.kind != CreepKernel::Kind::OneShot;
   if (hereditary && run.hereditary && run.hereditary->tendon_histories.size() < run.live_tendons.size()) {
@@ -81,17 +80,20 @@ std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, doubl
     double creep = 0.0;
     double shrink = 0.0;
     if (conc.applies) {
+      // The concrete around the tendon creeps and shrinks at its own bar's age.
+      const double shift = run.age_shift(tendon.bar);
       double creep_stress = 0.0;
       if (hereditary) {
         run.hereditary->record_tendon_stress(i, conc.sigma_c, tendon.t0, t_prev);
         creep_stress = hereditary_tendon_creep(run.hereditary->tendon_histories[i], run.kernel,
-                                               *run.concrete, t_prev, t);
+                                               *run.concrete, t_prev, t, shift);
       } else {
-        creep_stress = (run.concrete->creep_coefficient(t, tendon.t0) -
-                        run.concrete->creep_coefficient(t_prev, tendon.t0)) * conc.sigma_c;
+        const double loaded = tendon.t0 - shift;
+        creep_stress = (run.concrete->creep_coefficient(t - shift, loaded) -
+                        run.concrete->creep_coefficient(t_prev - shift, loaded)) * conc.sigma_c;
       }
       creep = creep_loss(tendon.losses, conc, creep_stress);
-      shrink = tendon.losses.ep * delta_shrinkage;
+      shrink = tendon.losses.ep * (run.concrete->shrinkage(t - shift) - run.concrete->shrinkage(t_prev - shift));
     }
     const double relax = 5.0 / 6.0 * (relaxation_after(tendon.losses, t - tendon.t0) -
                                       relaxation_after(tendon.losses, t_prev - tendon.t0));
@@ -133,9 +135,12 @@ std::expected<void, AnalysisError> prestress_loss_ratio(PhasageRun& run,
     const double horizon = tendon.t0 + kDesignLife;
     double full = 5.0 / 6.0 * relaxation_after(tendon.losses, kDesignLife);
     if (conc.applies) {
-      // The law's own creep coefficient, whatever the run's kernel.
-      full += creep_loss(tendon.losses, conc, run.concrete->creep_coefficient(horizon, tendon.t0) * conc.sigma_c);
-      full += tendon.losses.ep * (run.concrete->shrinkage(horizon) - run.concrete->shrinkage(tendon.t0));
+      // The law's own creep coefficient, whatever the run's kernel, at the bar's own age.
+      const double shift = run.age_shift(tendon.bar);
+      const double loaded = tendon.t0 - shift;
+      const double end = horizon - shift;
+      full += creep_loss(tendon.losses, conc, run.concrete->creep_coefficient(end, loaded) * conc.sigma_c);
+      full += tendon.losses.ep * (run.concrete->shrinkage(end) - run.concrete->shrinkage(loaded));
     }
     const double dp = ratio * tendon.losses.ap * full;
     if (dp == 0.0) continue;

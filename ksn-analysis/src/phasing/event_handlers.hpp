@@ -60,10 +60,10 @@ void reserve_placements(PhasageRun& run, std::span<const PhaseEvent> events);
 /// then the deferred tendon losses.
 std::expected<void, AnalysisError> date_event(PhasageRun& run, double t);
 /// @brief The deferred losses of every loss-bearing live tendon over [clock, t] on the master
-/// state as it stands, solved and booked as one "date-losses" increment.
-/// @param[in] delta_shrinkage free shrinkage of the interval; @param[in] ratio creep strain ratio
-std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, double t,
-                                                          double delta_shrinkage, double ratio);
+/// state as it stands, solved and booked as one "date-losses" increment; the concrete creeps
+/// and shrinks at the age of the tendon's bar.
+/// @param[in] ratio creep strain ratio
+std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, double t, double ratio);
 
 /// @brief Applies `ratio` of the design-life deferred loss of the named bars' loss-bearing
 /// tendons now, crediting it against later Dates.

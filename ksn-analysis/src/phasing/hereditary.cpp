@@ -41,7 +41,8 @@ void HereditaryState::record_tendon_stress(std::size_t pos, double sigma, double
 }
 
 void HereditaryState::KelvinRateBank::absorb(const model::KelvinChain& chain,
-                                             const std::vector<std::vector<ForceStep>>& histories) {
+                                             const std::vector<std::vector<ForceStep>>& histories,
+                                             std::span<const double> age_shifts) {
   for (std::size_t b = 0; b < unit_targets.size(); ++b) {
     auto& targets = unit_targets[b];
     auto& spread = magnitude_targets[b];
@@ -49,7 +50,8 @@ void HereditaryState::KelvinRateBank::absorb(const model::KelvinChain& chain,
     for (std::size_t s = absorbed[b]; s < history.size(); ++s) {
       const std::array<double, 12>& df = history[s].delta_forces;
       for (std::size_t j = 0; j < 12; ++j) magnitudes[b][j] += std::abs(df[j]);
-      const std::vector<double> a = chain.coeffs_at(history[s].applied_at);
+      const double shift = b < age_shifts.size() ? age_shifts[b] : 0.0;
+      const std::vector<double> a = chain.coeffs_at(history[s].applied_at - shift);
       const std::size_t n = std::min({a.size(), targets.size(), chain.taus.size()});
       for (std::size_t k = 0; k < n; ++k) {
         for (std::size_t j = 0; j < 12; ++j) {
@@ -64,8 +66,8 @@ void HereditaryState::KelvinRateBank::absorb(const model::KelvinChain& chain,
 
 std::vector<std::array<double, 12>> HereditaryState::KelvinRateBank::advance(
     const model::KelvinChain& chain, const std::vector<std::vector<ForceStep>>& histories,
-    double t_prev, double t) {
-  absorb(chain, histories);
+    double t_prev, double t, std::span<const double> age_shifts) {
+  absorb(chain, histories, age_shifts);
   std::vector<std::array<double, 12>> out(unit_strains.size());
   const std::size_t units = std::min(unit_strains.empty() ? 0 : unit_strains[0].size(), chain.taus.size());
   std::vector<double> decay(units);
@@ -126,11 +128,14 @@ double kernel_phi(const CreepKernel& kernel, const model::TimeDependentConcrete&
 }
 
 PhiSteps PhiSteps::of(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
-                      std::span<const double> days, double t_prev, double t) {
+                      std::span<const double> days, double t_prev, double t, double age_shift) {
   PhiSteps out;
   out.by_day.reserve(days.size());
+  const double age = t - age_shift;
+  const double age_prev = t_prev - age_shift;
   for (const double d : days) {
-    out.by_day.emplace_back(d, kernel_phi(kernel, concrete, t, d) - kernel_phi(kernel, concrete, t_prev, d));
+    const double loaded = d - age_shift;
+    out.by_day.emplace_back(d, kernel_phi(kernel, concrete, age, loaded) - kernel_phi(kernel, concrete, age_prev, loaded));
   }
   return out;
 }
@@ -181,11 +186,13 @@ std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
 
 double hereditary_tendon_creep(const HereditaryState::TendonHistory& history,
                                const CreepKernel& kernel,
-                               const model::TimeDependentConcrete& concrete, double t_prev, double t) {
+                               const model::TimeDependentConcrete& concrete, double t_prev, double t,
+                               double age_shift) {
   double sum = 0.0;
   for (const HereditaryState::StressStep& s : history.steps) {
-    sum += s.delta_sigma *
-           (kernel_phi(kernel, concrete, t, s.date) - kernel_phi(kernel, concrete, t_prev, s.date));
+    const double loaded = s.date - age_shift;
+    sum += s.delta_sigma * (kernel_phi(kernel, concrete, t - age_shift, loaded) -
+                            kernel_phi(kernel, concrete, t_prev - age_shift, loaded));
   }
   return sum;
 }

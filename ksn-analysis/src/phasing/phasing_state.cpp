@@ -213,6 +213,11 @@ StructureProbe PhasageRun::structure_probe() const {
   return probe;
 }
 
+double PhasageRun::age_shift(model::Id id) const {
+  const auto it = bar_t0.find(id);
+  return it == bar_t0.end() ? 0.0 : it->second - t0_start;
+}
+
 void PhasageRun::count_active_bar(std::size_t bar_pos, int delta) {
   for (const std::size_t n : bar_nodes[bar_pos]) node_active_bars[n] += static_cast<std::uint32_t>(delta);
 }

@@ -36,6 +36,24 @@ PyLoadCase load_case(Handle<PyModel> self, std::optional<std::string> name) {
 
 using namespace model_api;
 
+/// How far the one_shot kernel lies from the law's superposition, measured on two 30 m spans
+/// (EN 1992-1-1 C40 law, RH 70 %, h0 400 mm) under their self weight, crept to 10000 days.
+#define ONE_SHOT_ERRORS_DOC                                                                                 \
+  "Its errors against the law's superposition, on two 30 m spans cast at once with a hinge over the\n"    \
+  "  pier, self weight at 28 days, the hinge closed at t1, crept to 10000 days: a restraint introduced\n"  \
+  "  after loading collects up to +77 % too much (the pier moment over the monolithic one 0.846 / 0.799\n" \
+  "  for t1 = 28 / 60 days where the law gives 0.645 / 0.452), the sagging between comes out up to\n"      \
+  "  −22 % (15 to 22 % low: unconservative), and a load applied after the activation creeps from the\n"   \
+  "  activation age's remaining creep, which is less: a span 7 days old at its activation and loaded at\n" \
+  "  28 days grows by 2.18 where the law gives 2.37 (−14 % of the creep). Use \"kelvin_chain\" (about\n"  \
+  "  2.5 times the cost), which follows the law, where restraint forces or later loads matter."
+
+/// The note of the staged-construction entry points that creep under one_shot without a choice.
+#define ONE_SHOT_ONLY_DOC                                                                                   \
+  "Dates creep under the one_shot kernel, a quick estimate (see `solve_phasage`): a restraint\n"          \
+  "introduced after loading up to +77 %, the sagging between up to −22 %, a later loading −14 % of\n"      \
+  "the creep; `solve_phasage` with kernel=\"kelvin_chain\" follows the law."
+
 constexpr Member model_members[] = {
     method<"Model.add_node(x, y, z)", add_node>("Add a node at `(x, y, z)` (global frame, m) and return its id."),
     method<"Model.add_material(E, nu=0.2, rho=None, g_dyn=9.81, alpha_temp=None, name=None)", add_material>(
@@ -552,18 +570,21 @@ constexpr Member model_members[] = {
         "**Staged construction.** Run `timeline` from a fresh state, the clock starting at `t0` days, with\n"
         "the `Concrete` law and the creep kernel \"one_shot\", \"volterra\" or \"kelvin_chain\" behind its\n"
         "dates. Returns a `Phasage`.\n\n"
-        "- \"one_shot\" (default): at each date the forces a bar carries creep by the increment of the creep\n"
-        "  coefficient φ(t, t0) of the bar's casting day t0, whenever they were applied: the casting day is\n"
-        "  the loading age of every load. Exact for loads held from the casting day on; a load applied later\n"
-        "  creeps as much as a load of that earlier age. Forces a restraint takes on later creep at the\n"
-        "  current rate without recovery (the rate-of-creep method), which overstates their redistribution\n"
-        "  (two cantilevers joined at 28 days: about 0.81 of the monolithic state at 10000 days, where the\n"
-        "  law gives 0.69).\n"
+        "- \"one_shot\" (default): a quick estimate. At each date the forces a bar carries creep by the\n"
+        "  increment of the creep coefficient φ(t, t0) of its concrete loaded at the age it had when\n"
+        "  activated, whenever they were applied, and forces a restraint takes on later creep at the current\n"
+        "  rate without recovery (the rate-of-creep method). Exact for loads held from the activation on.\n"
+        "  " ONE_SHOT_ERRORS_DOC "\n"
         "- \"volterra\": every force change creeps from the day it was applied under the law's own creep\n"
         "  coefficient (superposition with each load's age); the cost grows with the number of changes.\n"
         "- \"kelvin_chain\": the same superposition under a Kelvin chain fitted to the law, with a fixed-size\n"
-        "  state per bar, so a date costs the same however long the history; the only kernel whose dates run\n"
-        "  under the second_order regime.\n\n"
+        "  state per bar, so a date costs the same however long the history (about 2.5 times one_shot's\n"
+        "  cost); the only kernel whose dates run under the second_order regime.\n\n"
+        "Each bar's concrete has its own age: `t0` is the age of the concrete activated at the start, and a\n"
+        "bar activated later is `t0` days old at its activation (cast then). At any date the law is read at\n"
+        "each bar's own age, its activation age plus the days since: its creep under every kernel, its\n"
+        "shrinkage (old and new concrete shrink differentially) and the creep and shrinkage losses of its\n"
+        "tendons.\n\n"
         "Every kernel cuts the interval of a date into sub-steps of bounded creep-coefficient increment\n"
         "(short just after a load, or after the date's start when the concrete shrinks over it, longer as\n"
         "creep slows down), so that the forces a restraint collects, those the date's own shrinkage imposes\n"
@@ -616,8 +637,18 @@ constexpr Member model_members[] = {
         "  factors undetermined (an \"linf\" optimum with slack factors below the largest) may still not settle."),
     method<"Model.solve_creep_phasing(concrete, t0, dates, case=0)", solve_creep_phasing>(
         "**Creep phasing**: hold load case index `case` (loading age `t0` days) while the `Concrete` creeps\n"
-        "and shrinks over `dates` (days, taken in the given order). Returns a `Results` with one case per date,\n"
-        "the accumulated state at that date."),
+        "and shrinks over `dates` (days, ascending from `t0`; a date before the one listed before it, or not\n"
+        "finite, is refused naming it). Returns a `Results` with one case per date, the accumulated state at\n"
+        "that date.\n\n"
+        "The method is the rate-of-creep method: at every instant the forces the structure holds creep at\n"
+        "the rate of the creep coefficient φ(t, t0) of the loading age, without recovery. Each interval is\n"
+        "cut into sub-steps of ratio·Δφ <= 0.01, so the result does not depend on the dates listed: within\n"
+        "1 % of the method's exact answer (a held self weight grows by 1 + kφ, a settlement moment relaxes\n"
+        "to exp(−kφ) of its elastic value, k = `creep_strain_ratio()`). On restraint forces the method lies\n"
+        "well below the law's superposition, which counts the creep recovery of the force changes: a pier\n"
+        "settled under a three-span 30-40-30 m beam keeps 0.254 of its elastic moment at 10000 days (loaded\n"
+        "at 28) where the superposition (`solve_phasage` with kernel=\"volterra\" or \"kelvin_chain\") keeps\n"
+        "0.355."),
     method<"Model.solve_creep_phasing_auto(concrete, t0, t_end, scheme=\"construction\", d0=1.0, case=0)",
            solve_creep_phasing_auto>(
         "As `solve_creep_phasing`, over the dates the scheme \"construction\" or \"aging\" (seed increment\n"
@@ -625,17 +656,17 @@ constexpr Member model_members[] = {
     method<"Model.solve_phasage_cables(concrete, t0, timeline)", solve_phasage_cables>(
         "**Cable-aware staged construction** on a model carrying cable elements: every increment solved while\n"
         "cables are active is the coupled cable-and-frame solve. Returns `(Phasage, [CablePhaseState, ...])`,\n"
-        "the cables active at the end ascending by id."),
+        "the cables active at the end ascending by id.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.solve_staged_construction(stages)", solve_staged_construction>(
         "Solve the `Stage` list in order, each stage's loads as one increment on the then-active\n"
         "substructure, removed supports and bars releasing what they carried onto it; case i of the\n"
         "returned `Results` is the accumulated state after stage i. An id the model lacks is refused."),
     method<"Model.solve_phasage_chain(concrete, t0, stages)", solve_phasage_chain>(
         "Run the `Timeline` stages one after the other as one run, states and records accumulating across\n"
-        "stages; returns a `Phasage`."),
+        "stages; returns a `Phasage`.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.solve_phasage_variants(concrete, t0, prefix, branches)", solve_phasage_variants>(
         "Run the `prefix` timeline once, then each branch's events from the prefix state, independently and\n"
-        "in parallel; returns one `Phasage` per branch, in branch order."),
+        "in parallel; returns one `Phasage` per branch, in branch order.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.resume_phasage(concrete, snapshot_json, timeline)", resume_phasage>(
         "Restore a SAUVER snapshot (its JSON text, from `Phasage.snapshot_json` or a file written by\n"
         "`Phasage.write_snapshot`) on this model and law, checked by fingerprint, and run the suffix\n"
@@ -643,9 +674,9 @@ constexpr Member model_members[] = {
         "layouts or bar order, unknown ids, clocks outside [t0_start, date], a shrinkage other than the\n"
         "law's at its date, loss inputs a tensioning refuses) is refused naming the field. A snapshot\n"
         "written before in-span terms were kept resumes without them: its loads inside bars then read and\n"
-        "creep from their end values and span loads only."),
+        "creep from their end values and span loads only.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.resume_phasage_cables(concrete, snapshot_json, timeline)", resume_phasage_cables>(
-        "The cable-aware resume: returns `(Phasage, [CablePhaseState, ...])`."),
+        "The cable-aware resume: returns `(Phasage, [CablePhaseState, ...])`.\n" ONE_SHOT_ONLY_DOC),
     method<"Model.tangent_of_snapshot_json(snapshot_json)", tangent_of_snapshot_json>(
         "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
         "working model (active bars and supports, section rebindings applied) about the snapshot's state.\n"

@@ -171,8 +171,10 @@ constexpr Member timeline_members[] = {
         "Append copies of all events of another timeline `group`, in order; the group is unchanged."),
     method<"Timeline.event_count()", event_count>("The number of events accumulated so far."),
     method<"Timeline.activate(bars=..., supports=...)", activate>(
-        "Cast `bars` stress-free, their creep clock at the current date, and activate `supports` (node\n"
-        "ids of supports declared on the model). The run refuses a bar or support the model lacks."),
+        "Cast `bars` stress-free and activate `supports` (node ids of supports declared on the model). The\n"
+        "bars' concrete is the run's `t0` days old now and ages with the clock from here on: its creep and\n"
+        "shrinkage are read at its own age, however old the concrete activated before it. The run refuses a\n"
+        "bar or support the model lacks."),
     method<"Timeline.deactivate(bars=..., supports=...)", deactivate>(
         "Remove bars and supports; what they carried is released onto the reduced structure as one\n"
         "spring-back increment. The run refuses a bar or support the model lacks."),
@@ -206,8 +208,8 @@ constexpr Member timeline_members[] = {
     method<"Timeline.release_bench(bars)", release_bench>(
         "Cut the casting bench of the on-bench strands of `bars`: the member takes the prestress."),
     method<"Timeline.date(t)", date>(
-        "Advance the clock to `t` days: creep and shrinkage per bar loading age, then the deferred\n"
-        "prestress losses."),
+        "Advance the clock to `t` days: creep and shrinkage of each bar at the age of its own concrete,\n"
+        "then the deferred prestress losses."),
     method<"Timeline.etat(label)", etat>("Record the accumulated state as one result case under `label`."),
     method<"Timeline.sauver(label)", sauver>(
         "Capture the resumable state under `label` (no numeric effect); read it with\n"

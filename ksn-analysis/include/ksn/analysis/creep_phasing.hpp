@@ -26,8 +26,11 @@ struct CreepPhasing {
 enum class DateScheme { Construction, Aging };
 
 /// @brief Holds load case `case_pos` (model order) from age `t0` and adds, date after date,
-/// the creep and shrinkage increment of the accumulated forces (every bar loaded at t0).
-/// @param[in] dates days, taken in the given order, unchecked
+/// the creep and shrinkage increment of the accumulated forces (every bar loaded at t0): the
+/// rate-of-creep method, each interval cut into sub-steps of bounded creep so that the result
+/// does not depend on the dates listed.
+/// @param[in] dates days, ascending from `t0`; a date that is not finite or lies before the
+/// one before it is refused
 std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
     const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
     std::span<const double> dates, std::size_t case_pos);

@@ -26,8 +26,10 @@ struct PhiSteps {
 
   /// @brief Δφ of every recording day `days` (ascending, distinct): each recording stamps the
   /// same day on every bar it changes, so the increments are computed once per day, not per bar.
+  /// The run's days are read as concrete ages less `age_shift` (`PhasageRun::age_shift`), so
+  /// bars activated on one day share one table.
   static PhiSteps of(const CreepKernel& kernel, const model::TimeDependentConcrete& concrete,
-                     std::span<const double> days, double t_prev, double t);
+                     std::span<const double> days, double t_prev, double t, double age_shift = 0.0);
   /// Δφ of a day of the table (a day not in it is a broken invariant).
   double at(double day) const;
 };
@@ -49,9 +51,11 @@ std::optional<model::ImposedStrainParabolic> hereditary_creep_load(
     const CreepKernel& kernel, const model::TimeDependentConcrete& concrete, double t_prev, double t,
     double ratio, double delta_shrinkage);
 
-/// Σ_j Δσ_j (φ(t, date_j) − φ(t_prev, date_j)) over a tendon's stress history.
+/// Σ_j Δσ_j (φ(t, date_j) − φ(t_prev, date_j)) over a tendon's stress history, the run's
+/// days read as ages of the concrete less `age_shift`.
 double hereditary_tendon_creep(const HereditaryState::TendonHistory& history,
                                const CreepKernel& kernel,
-                               const model::TimeDependentConcrete& concrete, double t_prev, double t);
+                               const model::TimeDependentConcrete& concrete, double t_prev, double t,
+                               double age_shift = 0.0);
 
 }  // namespace ksn::analysis

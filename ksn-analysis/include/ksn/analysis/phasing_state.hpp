@@ -70,13 +70,16 @@ struct HereditaryState {
     std::vector<std::size_t> absorbed;
 
     /// Adds the history entries not yet absorbed to the unit targets.
-    void absorb(const model::KelvinChain& chain, const std::vector<std::vector<ForceStep>>& histories);
+    /// A step recorded on the run's day d loads its bar's concrete at the age
+    /// d − `age_shifts`[bar] (per model bar; none given: every shift 0).
+    void absorb(const model::KelvinChain& chain, const std::vector<std::vector<ForceStep>>& histories,
+                std::span<const double> age_shifts = {});
     /// @brief Absorbs the new history entries, then steps every unit from `t_prev` to `t`
     /// exactly (stresses constant in between).
     /// @return per model bar, the change of its 12 creep pseudo end forces
     std::vector<std::array<double, 12>> advance(const model::KelvinChain& chain,
                                                 const std::vector<std::vector<ForceStep>>& histories,
-                                                double t_prev, double t);
+                                                double t_prev, double t, std::span<const double> age_shifts = {});
     /// @brief Σ_j Δφ_j |Δf_j| of bar `pos` over [a, b] for the steps absorbed so far, the
     /// units standing where the bank last stepped them (at `t_bank` <= a). The chain's
     /// coefficients are non-negative, so every Δφ_j >= 0 and this is the history's
@@ -167,7 +170,8 @@ struct PhasingAccumulation {
   std::optional<HereditaryState> hereditary;
   std::set<model::Id> active_bars;
   std::set<model::Id> active_supports;
-  /// Creep clock start of each activated bar (the clock at its last activation).
+  /// Creep clock start of each activated bar (the clock at its last activation), when its
+  /// concrete is `t0_start` days old.
   std::map<model::Id, double> bar_t0;
   std::map<model::Id, model::Support> support_overrides;
   std::map<model::Id, model::Id> section_overrides;
@@ -295,6 +299,10 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   bool in_structure(model::Id node) const;
   /// `in_structure` for many nodes of the present structure.
   StructureProbe structure_probe() const;
+  /// @brief How many days the run's clock runs ahead of the age of bar `id`'s concrete: the
+  /// date of its activation less `t0_start`, the age every bar's concrete has when it is
+  /// activated. Exactly 0 for a bar activated at the start, or not activated.
+  double age_shift(model::Id id) const;
   /// Counts `bar_pos`'s two nodes in (`delta` = +1) or out of (−1) `node_active_bars`.
   void count_active_bar(std::size_t bar_pos, int delta);
 
