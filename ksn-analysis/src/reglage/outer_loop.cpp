@@ -238,7 +238,7 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
     const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
     trace.push_back(v);
     ++passes;
-    if (v <= in.options.tol_feas_rel && (small || settled(std::max(v_start, v)))) {
+    if (v <= in.options.tol_feas_rel && settled(std::max(v_start, v))) {
       return loop_result(in, std::move(m), *pass, passes, v, std::move(trace));
     }
   }
