@@ -130,16 +130,14 @@ TEST(InitialState, CheckOrder) {
             "equilibrium solve failed: cable statics is nonlinear: exactly one combined load case is "
             "required (got 2; no superposition)");
 
-  // A target on node 1 (fully fixed) gives an all-zero Jacobian row.
+  // A target on node 1 (fully fixed) gives an all-zero Jacobian row: refused naming it.
   auto blocked = solve_initial_state(catenary_model(), kBothCables,
                                      std::vector<FormFindingTarget>{{3, 2, -kSag}, {1, 2, 0.5}},
                                      std::vector<double>{51.0, 51.0}, FormFindingOptions{});
   ASSERT_FALSE(blocked);
-  const auto& rank = std::get<FormFindingError::RankDeficient>(blocked.error().value);
-  EXPECT_EQ(rank.ratio, 0.0);
   EXPECT_EQ(blocked.error().message(),
-            "deviation Jacobian is rank-deficient (sigma_min/sigma_max = 0.000e0 < 1.0e-10): redundant "
-            "targets or an indeterminate unknown set (e.g. a target on a blocked DOF)");
+            "target on node 1 component 2: blocked DOF — zero sensitivity row (no unknown moves it; drop the "
+            "target or add an unknown that moves it)");
 
   FormFindingOptions no_iterations;
   no_iterations.max_iterations = 0;

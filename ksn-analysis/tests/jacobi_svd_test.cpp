@@ -1,6 +1,7 @@
 // The one-sided Jacobi SVD on hand-computable matrices and the pseudo-inverse step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,6 +97,27 @@ TEST(GaussNewtonStep, PseudoInverseIsTheLeastSquaresSolution) {
   EXPECT_EQ(singular.error().message(),
             "deviation Jacobian is rank-deficient (sigma_min/sigma_max = 0.000e0 < 1.0e-10): "
             "redundant targets or an indeterminate unknown set (e.g. a target on a blocked DOF)");
+}
+
+TEST(JacobiSvd, ARowOfZerosConvergesAsARankLoss) {
+  // A square matrix with one zero row: its rank loss leaves a column at the rounding of the
+  // others, whose direction each rotation renewed, so the sweeps never settled (60 of them).
+  for (std::size_t n : {12, 24, 40}) {
+    Columns a(n, std::vector<double>(n, 0.0));
+    for (std::size_t j = 0; j < n; ++j) {
+      for (std::size_t k = 1; k < n; ++k) a[j][k] = std::sin(1.0 + 3.0 * double(j) + 0.37 * double(k * k));
+    }
+    Columns v;
+    auto sigma = jacobi_svd(a, v);
+    ASSERT_TRUE(sigma) << n;
+    const double largest = *std::max_element(sigma->begin(), sigma->end());
+    const double smallest = *std::min_element(sigma->begin(), sigma->end());
+    EXPECT_LT(smallest, 1e-13 * largest) << n;
+    std::vector<double> rhs(n, 1.0);
+    auto step = gauss_newton_step(a, rhs, 1e-10);
+    ASSERT_FALSE(step);
+    EXPECT_TRUE(std::holds_alternative<FormFindingError::RankDeficient>(step.error().value)) << n;
+  }
 }
 
 }  // namespace

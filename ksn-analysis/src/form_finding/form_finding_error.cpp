@@ -50,11 +50,26 @@ std::string FormFindingError::message() const {
             return format("{} targets x {} unknowns exceeds the dense Gauss-Newton cap ({})", e.targets,
                           e.unknowns, e.cap);
           },
+          [](const TargetUnmoved& e) {
+            return format(
+                "target on node {} component {}: {} — zero sensitivity row (no unknown moves it; drop the "
+                "target or add an unknown that moves it)",
+                e.node, e.component, e.blocked ? "blocked DOF" : "a DOF no unknown moves");
+          },
           [](const SvdNotConverged& e) { return format("Jacobi SVD did not converge in {} sweeps", e.sweeps); },
           [](const Equilibrium& e) { return format("equilibrium solve failed: {}", e.error.message()); },
           [](const Tangent& e) { return format("tangent assembly/solve failed: {}", e.error.message()); },
           [](const UelmSegment& e) { return format("UELM stage-1 segment {}: {}", e.segment, e.error.message()); },
           [](const BadUelmLayout& e) { return format("bad UELM layout: {}", e.reason); },
+          [](const SlackCable& e) {
+            return format(
+                "the profile asks cable element {} for a vertical force of {:.3e} on its lower end, node {}{}, "
+                "and a pull of {:.3e} along its chord there, not above its own weight's component {:.3e}: no "
+                "taut cable gives it (it would hang with l0 = {:.3e} over a chord of {:.3e}); change the "
+                "profile or the layout",
+                e.cable, e.vertical, e.node, e.vertical < 0.0 ? " (a hold-down)" : "", e.pull, e.weight_along,
+                e.l0, e.chord);
+          },
           [](const NotConverged& e) {
             return format(
                 "form finding: no convergence after {} iterations (max deviation {:.3e} > tol {:.3e}; "

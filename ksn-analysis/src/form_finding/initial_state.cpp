@@ -1,6 +1,7 @@
 // The Gauss-Newton iteration of the initial-state solver.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "../cable_static/cable_frame.hpp"
 #include "ksn/analysis/cable_tangent.hpp"
@@ -58,6 +59,69 @@ double step_bound(const ResolvedUnknown& u, double value, const model::Model& wo
   if (s.w > 0.0) return 0.0;
   const double chord = std::hypot(states[u.index].solution.dxh, s.dz);
   return 1e-6 * value + 0.5 * (std::max(value - chord, 0.0) + std::hypot(s.h, s.v1) * value / work.cables[u.index].ea);
+}
+
+/// Whether a support holds the target's global coordinate: its DOF, or both horizontal DOFs
+/// of a node whose support axes are turned about Z.
+bool held_by_support(const ResolvedTarget& t, const assembly::DofMap& dofs, const assembly::SupportFrames& frames) {
+  const std::size_t base = 6 * t.node;
+  if (t.comp == 2 || !frames[t.node]) return !dofs.eq[base + t.comp];
+  return !dofs.eq[base] && !dofs.eq[base + 1];
+}
+
+/// The first target whose sensitivity row is zero to the rounding of the Jacobian's largest
+/// entry. Such a row makes the set rank-deficient whatever the other targets; the SVD would
+/// only report the loss for the whole set, and on an exact zero row its sweeps may not settle.
+std::optional<FormFindingError> unmoved_target(const std::vector<std::vector<double>>& columns,
+                                               std::span<const FormFindingTarget> targets,
+                                               std::span<const ResolvedTarget> rt, const assembly::DofMap& dofs,
+                                               const assembly::SupportFrames& frames) {
+  double largest = 0.0;
+  for (const auto& col : columns) largest = std::max(largest, max_abs(col));
+  for (std::size_t k = 0; k < rt.size(); ++k) {
+    double row = 0.0;
+    for (const auto& col : columns) row = std::max(row, std::fabs(col[k]));
+    if (row <= 64.0 * std::numeric_limits<double>::epsilon() * largest) {
+      return E{E::TargetUnmoved{targets[k].node, targets[k].comp, held_by_support(rt[k], dofs, frames)}};
+    }
+  }
+  return std::nullopt;
+}
+
+/// The first cable unknown that the found form leaves hanging instead of taut: at its lower
+/// end it pulls along its chord no more than its own weight's component along it, so its
+/// weight, not its tension, carries it (a stay asked to hold the deck down hangs below its
+/// anchor, pulling it down; a profile that needs little from it leaves it slack). A taut stay
+/// pulls far above that. A level cable, a suspension cable's included, is never caught: it
+/// pulls along its chord at both ends whatever its sag.
+std::optional<FormFindingError> slack_cable(std::span<const ResolvedUnknown> unknowns, const model::Model& work,
+                                            const model::ModelIndex& index, std::span<const model::Vec3> positions,
+                                            const CableStaticResults& state) {
+  const std::vector<double>& u = state.results.cases[0].u_full;
+  const auto at = [&](std::int64_t id) {
+    const std::size_t n = index.nodes.at(id);
+    const model::Vec3& p = positions[n];
+    return model::Vec3{p.x + u[6 * n], p.y + u[6 * n + 1], p.z + u[6 * n + 2]};
+  };
+  for (const ResolvedUnknown& unknown : unknowns) {
+    if (unknown.is_bar) continue;
+    const model::CableElement& cable = work.cables[unknown.index];
+    const CableForceRow& row = state.cables[unknown.index];
+    const model::Vec3 a = at(cable.n1);
+    const model::Vec3 b = at(cable.n2);
+    const bool first_lower = a.z <= b.z;
+    const model::Vec3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+    const double chord = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(chord > 0.0)) continue;
+    const double sign = first_lower ? 1.0 : -1.0;
+    const model::Vec3& f = first_lower ? row.f1 : row.f2;
+    const double pull = sign * (f.x * d.x + f.y * d.y + f.z * d.z) / chord;
+    const double weight_along = cable.w * row.l0 * std::fabs(d.z) / chord;
+    if (pull <= weight_along) {
+      return E{E::SlackCable{cable.id, first_lower ? cable.n1 : cable.n2, f.z, pull, weight_along, row.l0, chord}};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -152,6 +216,9 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
                                               std::span<const double>(block.data() + j * n_free, n_free)));
     }
 
+    if (auto unmoved = unmoved_target(columns, targets, rt, frame->dofs, frame->frames)) {
+      return std::unexpected(std::move(*unmoved));
+    }
     auto step = gauss_newton_step(columns, negated_values(r), options.svd_rank_tol);
     if (!step) return std::unexpected(std::move(step.error()));
     sigma_ratio = step->second;
@@ -204,6 +271,7 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
     }
     if (!accepted) return std::unexpected(E{E::NotConverged{iterations, g, tol, std::move(trace)}});
   }
+  if (auto slack = slack_cable(resolved, work, *index, frame->positions, state)) return std::unexpected(std::move(*slack));
   return FormFindingResults{std::move(x), std::move(r), std::move(trace), std::move(state), g, scale, iterations,
                             sigma_ratio};
 }

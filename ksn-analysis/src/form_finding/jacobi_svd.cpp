@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ksn/analysis/dense_ops.hpp"
 
@@ -27,6 +28,12 @@ std::expected<std::vector<double>, JacobiSvdNotConverged> jacobi_svd(std::vector
   const std::size_t n = a.size();
   v.assign(n, std::vector<double>(n, 0.0));
   for (std::size_t i = 0; i < n; ++i) v[i][i] = 1.0;
+  // A column left at the rounding of the matrix is a zero singular value: its direction is
+  // noise, which each rotation renews, so it is not rotated against the others.
+  double frobenius = 0.0;
+  for (const auto& col : a) frobenius += dot(col, col);
+  const double negligible = frobenius * static_cast<double>(n * n) * std::numeric_limits<double>::epsilon() *
+                            std::numeric_limits<double>::epsilon();
   std::size_t sweeps = 0;
   bool rotated = true;
   while (rotated) {
@@ -38,7 +45,7 @@ std::expected<std::vector<double>, JacobiSvdNotConverged> jacobi_svd(std::vector
         const double alpha = dot(a[i], a[i]);
         const double beta = dot(a[j], a[j]);
         const double gamma = dot(a[i], a[j]);
-        if (alpha == 0.0 || beta == 0.0 || std::sqrt(alpha * beta) * 1e-13 >= std::fabs(gamma)) continue;
+        if (alpha <= negligible || beta <= negligible || std::sqrt(alpha * beta) * 1e-13 >= std::fabs(gamma)) continue;
         const double zeta = (beta - alpha) / (2.0 * gamma);
         const double t = std::copysign(1.0, zeta) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
         const double c = 1.0 / std::sqrt(1.0 + t * t);

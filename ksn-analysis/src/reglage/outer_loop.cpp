@@ -201,20 +201,35 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
     auto pass = optimise_pass(in, *rows, m.observables, m.factors,
                               curved ? curvature.added(m.factors) : QpCurvature{});
     if (!pass) return std::unexpected(std::move(pass.error()));
-    double step = 0.0, size = 1.0;
+    // The drift weighs the factors as the objective does, so that factors of different kinds
+    // compare and the same problem settles alike in any units.
+    double step = 0.0, size = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-      step = std::max(step, std::fabs(pass->factors[j] - m.factors[j]));
-      size = std::max(size, std::fabs(pass->factors[j]));
+      step = std::max(step, p.weights[j] * std::fabs(pass->factors[j] - m.factors[j]));
+      size = std::max(size, p.weights[j] * std::fabs(pass->factors[j]));
     }
-    drift = step / size;
-    std::vector<double> nu = net_multipliers(pass->solution, pass->optim, p.targets.size(), n).first;
+    drift = size > 0.0 ? step / size : step > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
+    auto [nu, bound_mu] = net_multipliers(pass->solution, pass->optim, p.targets.size(), n);
     update_penalties(penalty, nu, m.sizes);
-    // An exact linearisation lands on its answer; a step at the drift bound is too small for
-    // the merit to tell apart from rounding.
+    std::vector<unsigned char> active(p.targets.size()), free(n);
+    for (std::size_t i = 0; i < p.targets.size(); ++i) active[i] = !p.targets[i].is_range || nu[i] != 0.0;
+    for (std::size_t j = 0; j < n; ++j) free[j] = bound_mu[j] == 0.0;
+    const double v_start = max_scaled_violation(p.targets, m.observables, m.sizes);
+    // Below the resolution of a pass a step is the rounding of the re-analysis and of the
+    // optimiser: once the goals are met, such steps wander instead of shrinking. A violation
+    // within the tolerance is resolved no finer than the tolerance asks.
+    const FactorResolution resolution =
+        factor_resolution(*rows, m.sizes, p.weights, active, free, size, in.options.svd_rank_tol);
+    const auto settled = [&](double violation) {
+      return step <= in.options.tol_drift_rel * size ||
+             step <= resolution.at(std::min(violation, in.options.tol_feas_rel));
+    };
+    const bool small = settled(v_start);
+    // An exact linearisation lands on its answer; a settled step is too small for the merit to
+    // tell apart from rounding.
     std::expected<Measurement, ReglageError> next =
-        path.exact || drift <= in.options.tol_drift_rel
-            ? path.measure(pass->factors)
-            : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
+        path.exact || small ? path.measure(pass->factors)
+                            : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
     if (!next) return std::unexpected(std::move(next.error()));
     x_before = std::move(m.factors);
     before = std::move(*rows);
@@ -223,7 +238,7 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
     const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
     trace.push_back(v);
     ++passes;
-    if (drift <= in.options.tol_drift_rel && v <= in.options.tol_feas_rel) {
+    if (v <= in.options.tol_feas_rel && settled(std::max(v_start, v))) {
       return loop_result(in, std::move(m), *pass, passes, v, std::move(trace));
     }
   }

@@ -526,7 +526,12 @@ constexpr Member model_members[] = {
         "(own id space). Checked when an analysis runs."),
     method<"Model.solve_cable_static(max_iterations=60, tol_rel=1e-10, substeps=1)", solve_cable_static>(
         "**Cable statics**: equilibrium of the frame with its exact elastic-catenary cables under the single load\n"
-        "case, by Newton with `substeps` load increments. Returns a `CableStaticResults`."),
+        "case, by Newton with `substeps` load increments. Returns a `CableStaticResults`.\n\n"
+        "Only the cables are nonlinear: the frame is first order, its bars without the geometric stiffness of\n"
+        "their axial forces (`solve_second_order` and `solve_nonlinear` refuse cables). On a 100-200-100 m\n"
+        "two-pylon deck with 40 stays under 60 kN/m on the main span, that stiffness would add 4.7 % to the\n"
+        "mid-span deflection, 6.4 % to the pylon top's sway, 5.7 % to the pylon base moment (94.17 against\n"
+        "89.11 MN·m) and up to 4.4 % to a stay's H (24 stays: 3.8, 5.1 and 4.6 %)."),
     method<"Model.solve_cable_static_about(u0, max_iterations=60, tol_rel=1e-10, substeps=1)",
            solve_cable_static_about>(
         "The cable statics with Newton started from the full-layout displacements `u0` (six per node, e.g. an\n"
@@ -561,10 +566,12 @@ constexpr Member model_members[] = {
         "lumped `nodal_masses`) with the stiffness `K_T − KG(N_state)` of the structure `tangent` was linearised\n"
         "on: tension stiffens, compression softens; past buckling the lowest ω are 0. DOFs without mass are\n"
         "condensed as in `modal_analysis`; a state whose DOFs without mass lost their stiffness is refused,\n"
-        "naming them."),
+        "naming them. Cable elements stiffen the state but carry no mass: lump each stay's mass w·l0/g half on\n"
+        "each anchor in `nodal_masses` (left out, the first frequency of a 40-stay deck comes out 1.3 % high)."),
     method<"Model.modal_frequencies_on_state(tangent)", modal_frequencies_on_state>(
         "**Natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
-        "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass). About an unloaded static-case tangent it equals\n"
+        "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass of the bars; cable elements carry none, see\n"
+        "`modal_analysis_on_state` to lump it). About an unloaded static-case tangent it equals\n"
         "`modal_frequencies()` bitwise."),
     method<"Model.solve_phasage(concrete, t0, timeline, kernel=\"one_shot\")", solve_phasage>(
         "**Staged construction.** Run `timeline` from a fresh state, the clock starting at `t0` days, with\n"
@@ -613,7 +620,13 @@ constexpr Member model_members[] = {
         "**Initial-state form finding**: the unstrained lengths of cable elements and the shortenings of bars\n"
         "(`unknowns`, tuples `(\"cable\" or \"bar\", id)`, starting at `init`) for which the cable equilibrium\n"
         "puts the nodes of `targets` (tuples `(node, comp, value)`, comp 0..2 for x, y, z) at the given\n"
-        "coordinates, by Gauss-Newton on a copy of the model. Returns a `FormFindingResults`."),
+        "coordinates, by Gauss-Newton on a copy of the model. Returns a `FormFindingResults`.\n\n"
+        "- A target that no unknown moves (on a blocked DOF) is refused naming it.\n"
+        "- A found form that leaves a cable unknown hanging instead of taut is refused naming the cable, its\n"
+        "  lower node and the forces the profile asks there: its pull along the chord at its lower end is\n"
+        "  not above its own weight's component along the chord (a stay asked to hold the deck down hangs\n"
+        "  below it, pulling it down with its weight). A level cable, as a suspension cable's segment, is not\n"
+        "  caught by its sag."),
     method<"Model.solve_reglage(unknowns, targets, objective=\"l2\", max_outer=30, tol_drift_rel=1e-10, "
            "tol_feas_rel=1e-9, inner_tol_rel=1e-10, inner_newton_tol_rel=1e-12)",
            solve_reglage>(
@@ -630,6 +643,10 @@ constexpr Member model_members[] = {
         "- A goal is met when its distance, divided by the largest magnitude of the same kind of quantity in the\n"
         "  re-analysed structure (translations, rotations, force or moment reactions, bar end forces or\n"
         "  moments, cable tensions), is at most `tol_feas_rel`: the same problem converges in any units.\n"
+        "- The factors have settled when a pass changes none by more than `tol_drift_rel` of the largest, each\n"
+        "  weighed by its weight, or by no more than the pass can resolve: what goals known to their violation\n"
+        "  (within `tol_feas_rel`) leave open through the active sensitivities, and the optimiser's rounding.\n"
+        "  Dense fans, fine meshes and small units so converge with the defaults.\n"
         "- Each pass solves the problem linearised at the current state; on the cable path its step is halved\n"
         "  until an l1 merit of the objective and the goals decreases, and under \"l2\" the linearised problem\n"
         "  also carries a BFGS estimate of how the goals bend, so the passes neither cycle nor crawl. A\n"

@@ -97,6 +97,11 @@ std::expected<std::pair<std::vector<double>, double>, FormFindingError> gauss_ne
     const std::vector<std::vector<double>>& columns, std::span<const double> rhs, double svd_rank_tol);
 
 /// @brief Form finding of `model` (read only; a deep copy is worked on).
+///
+/// A target whose sensitivity row is zero (a blocked DOF) is refused naming it before the SVD.
+/// A found form in which a cable unknown pulls along its chord at its lower end no more than
+/// its own weight's component there (it hangs instead of holding taut, as a stay asked to hold
+/// the deck down) is refused naming the cable, the node and the forces asked.
 std::expected<FormFindingResults, FormFindingError> solve_initial_state(
     const model::Model& model, std::span<const FormFindingUnknown> unknowns,
     std::span<const FormFindingTarget> targets, std::span<const double> init, const FormFindingOptions& options);

@@ -33,11 +33,27 @@ struct FormFindingError {
   /// `ratio` prints with three mantissa decimals, `threshold` with one.
   struct RankDeficient { double ratio = 0.0; double threshold = 0.0; };
   struct TooLarge { std::size_t targets = 0; std::size_t unknowns = 0; std::size_t cap = 0; };
+  /// No unknown moves the target's coordinate; `blocked` when a support holds it.
+  struct TargetUnmoved { std::int64_t node = 0; std::size_t component = 0; bool blocked = false; };
   struct SvdNotConverged { std::size_t sweeps = 0; };
   struct Equilibrium { CableStaticError error; };
   struct Tangent { AnalysisError error; };
   struct UelmSegment { std::size_t segment = 0; elements::CableError error; };
   struct BadUelmLayout { std::string reason; };
+  /// A cable unknown of the found form that no taut cable gives: at its lower end it pulls
+  /// `pull` along its chord, not more than the component `weight_along` of its own weight
+  /// along the chord (negative: it pushes that end away), with the vertical force `vertical`
+  /// on that end node (negative: it holds the node down). Forces and lengths print with
+  /// three mantissa decimals.
+  struct SlackCable {
+    std::int64_t cable = 0;
+    std::int64_t node = 0;
+    double vertical = 0.0;
+    double pull = 0.0;
+    double weight_along = 0.0;
+    double l0 = 0.0;
+    double chord = 0.0;
+  };
   /// `deviation` and `tol` print with three mantissa decimals; `trace` is attached.
   struct NotConverged {
     std::size_t iterations = 0;
@@ -49,8 +65,8 @@ struct FormFindingError {
   using Variant = std::variant<BadOptions, NoUnknown, NoTarget, InitLength, UnknownMissingCable,
                                UnknownMissingBar, DuplicateUnknown, TargetMissingNode, TargetComponent,
                                DuplicateTarget, InitialValue, UnderDetermined, OverDetermined,
-                               RankDeficient, TooLarge, SvdNotConverged, Equilibrium, Tangent,
-                               UelmSegment, BadUelmLayout, NotConverged>;
+                               RankDeficient, TooLarge, TargetUnmoved, SvdNotConverged, Equilibrium, Tangent,
+                               UelmSegment, BadUelmLayout, SlackCable, NotConverged>;
   Variant value;
 
   /// The text the user sees, e.g. "form finding needs at least one unknown".

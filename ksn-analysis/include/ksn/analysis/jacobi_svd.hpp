@@ -18,7 +18,8 @@ struct JacobiSvdNotConverged {
 
 /// @brief Orthogonalises the columns of A by plane rotations until no pair needs one.
 ///
-/// A pair is skipped when either column is zero or sqrt(|a_i|² |a_j|²) 1e-13 >= |a_i · a_j|.
+/// A pair is skipped when either column is within the rounding of the matrix (|a_k| <=
+/// n eps |A|_F, a zero singular value) or sqrt(|a_i|² |a_j|²) 1e-13 >= |a_i · a_j|.
 /// @param[in,out] a n columns (all of one length m), left as the columns sigma_j u_j
 /// @param[out] v overwritten with n columns of length n, the right singular vectors
 /// @return sigma_j = |a_j| in column order (unsorted), or the sweep count (60)

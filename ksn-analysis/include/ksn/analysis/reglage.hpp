@@ -25,7 +25,10 @@ struct ReglageOptions {
   CableStaticOptions cable_static{};
   /// Cap on outer passes (>= 1).
   std::size_t max_outer = 30;
-  /// Bound on the factor drift (finite, > 0).
+  /// Bound on the factor drift (finite, > 0): a pass's largest weighted factor change over the
+  /// largest weighted factor. A change within what the pass can resolve (the goals known to
+  /// their violation through the active sensitivity rows, the optimiser's rounding) counts as
+  /// settled whatever this bound, so that met goals end the loop in any units.
   double tol_drift_rel = 1e-10;
   /// Bound on the largest scaled violation (finite, > 0).
   double tol_feas_rel = 1e-9;

@@ -217,6 +217,24 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
 double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y,
                             std::span<const double> sizes);
 
+/// The largest weighted factor change that one pass cannot tell from rounding, for goals
+/// known to a scaled violation v: per_violation v + rounding.
+struct FactorResolution {
+  /// What goals known to a unit scaled violation leave open in the active rows.
+  double per_violation = 0.0;
+  /// The optimiser's rounding of the factors through the rows' conditioning.
+  double rounding = 0.0;
+  double at(double violation) const { return per_violation * violation + rounding; }
+};
+
+/// @brief The resolution of the factors through the active rows (targets `active_targets`,
+/// columns of the unknowns `free_unknowns` not held at a bound), in the objective's weighted
+/// factors of largest size `factor_size`; zero without active rows.
+FactorResolution factor_resolution(const SensitivityRows& rows, std::span<const double> sizes,
+                                   std::span<const double> weights, std::span<const unsigned char> active_targets,
+                                   std::span<const unsigned char> free_unknowns, double factor_size,
+                                   double svd_rank_tol);
+
 /// @brief The result record of the pass that met both tolerances.
 ReglageResults loop_result(const LoopInput& in, Measurement measurement, const PassOutcome& pass,
                            std::size_t passes, double violation, std::vector<double> trace);

@@ -117,9 +117,24 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
     for (std::size_t e = 0; e < m_e; ++e) place(eq[e], n + e);
     for (std::size_t s = 0; s < working.size(); ++s) place(ineq[working[s]], n + m_e + s);
     ++solves;
-    auto solved = solve_dense_kkt(std::move(a), std::move(rhs), k);
-    if (!solved) return std::unexpected(std::move(solved.error()));
-    sol = std::move(*solved);
+    if (m_e + working.size() == n) {
+      // As many rows as unknowns fix x: the step is zero and only the multipliers are solved
+      // for. Through the full system, the rounding of multipliers that grow as the rows near
+      // dependence would come back as a step off the rows that the start point meets.
+      std::vector<double> at(n * n), minus_g(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        minus_g[i] = rhs[i];
+        for (std::size_t r = 0; r < n; ++r) at[i * n + r] = a[i * k + n + r];
+      }
+      auto multipliers = solve_dense_kkt(std::move(at), std::move(minus_g), n);
+      if (!multipliers) return std::unexpected(std::move(multipliers.error()));
+      sol.assign(k, 0.0);
+      std::copy(multipliers->begin(), multipliers->end(), sol.begin() + static_cast<std::ptrdiff_t>(n));
+    } else {
+      auto solved = solve_dense_kkt(std::move(a), std::move(rhs), k);
+      if (!solved) return std::unexpected(std::move(solved.error()));
+      sol = std::move(*solved);
+    }
     const std::span<const double> p(sol.data(), n);
     if (on_minimum || max_abs(p) <= (max_abs(x) + 1.0) * 1e-12) {
       const std::span<const double> ws(sol.data() + n + m_e, working.size());

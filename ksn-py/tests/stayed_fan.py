@@ -1,0 +1,189 @@
+"""The cable-stayed bridge of `stayed_bridge` (a 200 m steel deck on end bearings, a 90 m pylon
+clamped at x = 75 m, stays fanning from its top, the outer back stay on the end pier) with any
+number of stays, the deck cut into bars of any length, the main stays stopping short of the end
+bearing by any unstayed bay, in any units; with its own references: the plane frame with
+Irvine's elastic catenaries solved by Newton, and the deck as a continuous beam on rigid
+anchors. Each stay is sized to its share of the deck: its rigidity and weight follow its
+spacing, as the twelve stays of `stayed_bridge` do at 12.5 m."""
+
+import math
+
+import numpy as np
+
+import kestrane
+import stayed_bridge as sb
+
+L_DECK = 200.0
+Q = sb.P / sb.DX  # deck load per metre
+
+
+def grid(a, b, count):
+    return [a + (b - a) * i / count for i in range(count)]
+
+
+class Fan:
+    """`back` stays from x = 0 towards the pylon at a spacing of 75 / back, `main` stays from two
+    spacings past the pylon at a spacing that leaves `gap` (default three spacings) to the end
+    bearing; the deck cut into `cut` bars per spacing."""
+
+    def __init__(self, back, main, cut=1, gap=None):
+        self.s_back = sb.PX / back
+        self.s_main = (L_DECK - sb.PX) / (main + 4) if gap is None else (L_DECK - sb.PX - gap) / (main + 1)
+        self.gap = L_DECK - sb.PX - self.s_main * (main + 1)
+        back_x = [self.s_back * k for k in range(back)]
+        main_x = [sb.PX + self.s_main * (j + 2) for j in range(main)]
+        bays = max(1, round(self.gap / self.s_main))
+        xs = grid(0.0, sb.PX, back * cut) + grid(sb.PX, main_x[-1], (main + 1) * cut) + grid(main_x[-1], L_DECK, bays * cut)
+        self.xs = xs + [L_DECK]
+        self.anchors = back_x + main_x
+        self.spacing = [self.s_back] * back + [self.s_main] * main
+        self.anchor_nodes = [self.node_at(x) for x in self.anchors]
+        self.foot = self.node_at(sb.PX)
+        self.end = len(self.xs)
+        self.top = len(self.xs) + 1
+        self.pylon_bar = len(self.xs)
+        self.deck_free = [n for n in range(2, len(self.xs)) if n != self.foot]
+        self.ea = [sb.EA * s / sb.DX for s in self.spacing]
+        self.w = [sb.W * s / sb.DX for s in self.spacing]
+        self.nodes = [(x, 0.0) for x in self.xs] + [(sb.PX, sb.PH)]
+        self.ndof = 3 * len(self.nodes)
+        self.bars = [(i, i + 1, sb.E_STEEL, sb.A_DECK, sb.I_DECK) for i in range(len(self.xs) - 1)]
+        self.bars.append((self.foot - 1, self.top - 1, sb.E_CONCRETE, sb.A_PYLON, sb.I_PYLON))
+        blocked = {(0, 0), (0, 1), (self.end - 1, 1), (self.foot - 1, 0), (self.foot - 1, 1), (self.foot - 1, 2)}
+        self.free = [d for d in range(self.ndof) if (d // 3, d % 3) not in blocked]
+        self.k_frame = self.stiffness(self.bars)
+
+    def node_at(self, x):
+        return min(range(len(self.xs)), key=lambda i: abs(self.xs[i] - x)) + 1
+
+    def tributary(self, n):
+        i = n - 1
+        left = self.xs[i] - self.xs[i - 1] if i > 0 else 0.0
+        right = self.xs[i + 1] - self.xs[i] if i + 1 < len(self.xs) else 0.0
+        return 0.5 * (left + right)
+
+    def stay_lengths(self):
+        """Each stay's chord shortened by the stretch of its share of the deck's weight."""
+        out = []
+        for x, s, ea in zip(self.anchors, self.spacing, self.ea):
+            chord = math.hypot(x - sb.PX, sb.PH)
+            out.append(chord * (1.0 - Q * s * chord / sb.PH / ea))
+        return out
+
+    def model(self, length=1.0, force=1.0, lengths=None):
+        """The kestrane model in units of `length` m and `force` N; returns (model, cable ids)."""
+        lengths = self.stay_lengths() if lengths is None else lengths
+        stress = force / length ** 2
+        m = kestrane.Model()
+        for x in self.xs:
+            m.add_node(x * length, 0.0, 0.0)
+        m.add_node(sb.PX * length, 0.0, sb.PH * length)
+        deck = m.add_section(sx=sb.A_DECK * length ** 2, ix=2 * sb.I_DECK * length ** 4, iy=sb.I_DECK * length ** 4,
+                             iz=10 * sb.I_DECK * length ** 4)
+        pylon = m.add_section(sx=sb.A_PYLON * length ** 2, ix=2 * sb.I_PYLON * length ** 4,
+                              iy=sb.I_PYLON * length ** 4, iz=sb.I_PYLON * length ** 4)
+        steel, concrete = m.add_material(sb.E_STEEL * stress), m.add_material(sb.E_CONCRETE * stress)
+        for i in range(len(self.xs) - 1):
+            m.add_bar(i + 1, i + 2, deck, steel)
+        m.add_bar(self.foot, self.top, pylon, concrete)
+        m.support(1, "dx dy dz rx rz")
+        m.support(self.end, "dy dz rx rz")
+        m.support(self.foot, "dx dy dz rx ry rz")
+        for n in self.deck_free + [self.top]:
+            m.support(n, "dy rx rz")
+        cables = [m.add_cable_element(self.top, n, l0 * length, ea * force, w * force / length)
+                  for n, l0, ea, w in zip(self.anchor_nodes, lengths, self.ea, self.w)]
+        case = m.load_case("dead")
+        for n in self.deck_free:
+            case.nodal_force(n, fz=-Q * self.tributary(n) * force)
+        return m, cables
+
+    # ---- the own plane frame: DOFs (ux, uz, theta) per node ----
+
+    def stiffness(self, bars):
+        k = np.zeros((self.ndof, self.ndof))
+        for a, b, e, area, inertia in bars:
+            dofs = [3 * a, 3 * a + 1, 3 * a + 2, 3 * b, 3 * b + 1, 3 * b + 2]
+            k[np.ix_(dofs, dofs)] += self.bar_stiffness(a, b, e, area, inertia)
+        return k
+
+    def bar_stiffness(self, a, b, e, area, inertia):
+        (xa, za), (xb, zb) = self.nodes[a], self.nodes[b]
+        length = math.hypot(xb - xa, zb - za)
+        c, s = (xb - xa) / length, (zb - za) / length
+        ea, ei = e * area / length, e * inertia
+        k = np.zeros((6, 6))
+        k[np.ix_([0, 3], [0, 3])] = ea * np.array([[1, -1], [-1, 1]])
+        l2, l3 = length ** 2, length ** 3
+        k[np.ix_([1, 2, 4, 5], [1, 2, 4, 5])] = ei * np.array(
+            [[12 / l3, 6 / l2, -12 / l3, 6 / l2], [6 / l2, 4 / length, -6 / l2, 2 / length],
+             [-12 / l3, -6 / l2, 12 / l3, -6 / l2], [6 / l2, 2 / length, -6 / l2, 4 / length]])
+        t = np.zeros((6, 6))
+        for o in (0, 3):
+            t[o:o + 2, o:o + 2] = [[c, s], [-s, c]]
+            t[o + 2, o + 2] = 1.0
+        return t.T @ k @ t
+
+    def loads(self):
+        p = np.zeros(self.ndof)
+        for n in self.deck_free:
+            p[3 * (n - 1) + 1] = -Q * self.tributary(n)
+        return p
+
+    def cable_forces(self, u, lengths):
+        """The stays' forces on their anchors, their tangent, and each stay's (h, v at the deck)."""
+        f = np.zeros(self.ndof)
+        kt = np.zeros((self.ndof, self.ndof))
+        ends = []
+        top = self.top - 1
+        for node, l0, ea, w in zip(self.anchor_nodes, lengths, self.ea, self.w):
+            b = node - 1
+            pa = np.array(self.nodes[top]) + u[[3 * top, 3 * top + 1]]
+            pb = np.array(self.nodes[b]) + u[[3 * b, 3 * b + 1]]
+            dx, dz = pb - pa
+            sign = 1.0 if dx > 0 else -1.0
+            h, v, flex = sb.catenary(abs(dx), dz, l0, ea, w)
+            fa = np.array([sign * h, v])
+            g = np.linalg.inv(flex)
+            ka = np.array([[g[0, 0], sign * g[0, 1]], [sign * g[1, 0], g[1, 1]]])
+            ia, ib = [3 * top, 3 * top + 1], [3 * b, 3 * b + 1]
+            f[ia] += fa
+            f[ib] += -fa - np.array([0.0, w * l0])
+            ends.append((h, -v - w * l0))
+            kt[np.ix_(ia, ia)] -= ka
+            kt[np.ix_(ia, ib)] += ka
+            kt[np.ix_(ib, ia)] += ka
+            kt[np.ix_(ib, ib)] -= ka
+        return f, kt, ends
+
+    def solve(self, lengths):
+        """The own equilibrium by Newton: full-layout displacements."""
+        u = np.zeros(self.ndof)
+        p = self.loads()
+        for _ in range(60):
+            fc, kc, _ = self.cable_forces(u, lengths)
+            r = (p + fc - self.k_frame @ u)[self.free]
+            if np.max(np.abs(r)) <= 1e-9 * sb.P:
+                return u
+            u[self.free] += np.linalg.solve((self.k_frame - kc)[np.ix_(self.free, self.free)], r)
+        raise RuntimeError("own bridge Newton did not converge")
+
+    def foot_moment(self, u):
+        a, b = self.foot - 1, self.top - 1
+        dofs = [3 * a, 3 * a + 1, 3 * a + 2, 3 * b, 3 * b + 1, 3 * b + 2]
+        return (self.bar_stiffness(a, b, sb.E_CONCRETE, sb.A_PYLON, sb.I_PYLON) @ u[dofs])[2]
+
+    def anchor_reactions(self):
+        """The deck as a continuous beam on rigid anchors (z held at every stay anchor, the
+        pylon's foot and the bearings): the upward force each stay anchor must take."""
+        deck = self.bars[:-1]
+        k = self.stiffness(deck)
+        held = {3 * (n - 1) + 1 for n in self.anchor_nodes} | {1, 3 * (self.end - 1) + 1, 0}
+        held |= {3 * (self.foot - 1), 3 * (self.foot - 1) + 1, 3 * (self.foot - 1) + 2}
+        ndeck = 3 * len(self.xs)
+        free = [d for d in range(ndeck) if d not in held]
+        p = self.loads()[:ndeck]
+        u = np.zeros(ndeck)
+        u[free] = np.linalg.solve(k[np.ix_(free, free)], p[free])
+        r = k[:ndeck, :ndeck] @ u - p
+        return [r[3 * (n - 1) + 1] for n in self.anchor_nodes]

@@ -1,0 +1,82 @@
+"""Stay adjustment (reglage) on dense cable-stayed fans and on the 12-stay bridge cut finer, in
+several units, against the own plane frame with Irvine's catenaries: feasible problems converge
+with the default options and the own re-solve meets their goals; a deck that needs a hold-down
+is refused as infeasible under every objective, naming the stay."""
+
+import math
+
+import numpy as np
+import pytest
+
+import stayed_bridge as sb
+from stayed_fan import L_DECK, Q, Fan
+
+INF = math.inf
+UNITS = {"N m": (1.0, 1.0), "kN mm": (1e3, 1e-3), "N mm": (1e3, 1.0)}
+
+
+def level_deck_goals(fan, length, force):
+    """The deck at its level at every free anchor and no moment at the pylon's foot."""
+    return [("disp", n, 2, 0, 0.0, 0.0) for n in fan.anchor_nodes if n != 1] + [
+        ("bar_force", fan.pylon_bar, 0, 4, 0.0, 0.0)]
+
+
+def adjust(fan, units, goals, bound, objective="l2"):
+    length, force = UNITS[units]
+    m, cables = fan.model(length, force)
+    unknowns = [("cable_l0", c, 1.0, -bound * length, bound * length) for c in cables]
+    return m.solve_reglage(unknowns, goals(fan, length, force), objective=objective), cables
+
+
+@pytest.mark.parametrize("side", [36, 40])
+@pytest.mark.parametrize("units", ["N m", "kN mm"])
+def test_a_dense_fan_levels_its_deck_with_the_defaults(side, units):
+    # 72 and 80 stays: before, no convergence after 30 passes for a factor drift that wandered
+    # about its bound once the goals were met.
+    fan = Fan(side, side, gap=2 * (L_DECK - sb.PX) / (side + 3))
+    out, _ = adjust(fan, units, level_deck_goals, 5.0)
+    assert out.iterations <= 8
+    length = UNITS[units][0]
+    lengths = np.array(fan.stay_lengths()) + np.array(out.factors) / length
+    u = fan.solve(lengths)
+    assert np.max(np.abs(u[[3 * (n - 1) + 1 for n in fan.anchor_nodes]])) <= 1e-7
+    assert abs(fan.foot_moment(u)) <= 1e-6 * Q * sb.DX * sb.DX
+
+
+def profile_goals(fan, length, force):
+    """The deck within 1 cm of its level at every free node, the end bearing taking 1 MN and no
+    moment at the pylon's foot: the goals of the 12-stay bridge's own tests."""
+    return [("disp", n, 2, 0, -0.01 * length, 0.01 * length) for n in fan.deck_free] + [
+        ("reaction", fan.end, 2, 0, 1e6 * force, 1e6 * force), ("bar_force", fan.pylon_bar, 0, 4, 0.0, 0.0)]
+
+
+@pytest.mark.parametrize("units", ["N m", "N mm", "kN mm"])
+def test_the_twelve_stay_bridge_cut_finer_converges_in_every_unit(units):
+    # Before, in mm the drift was judged 13 times stricter than in m and refused met goals.
+    fan = Fan(6, 6, cut=2)
+    out, _ = adjust(fan, units, profile_goals, INF)
+    assert out.iterations <= 12
+    length, force = UNITS[units]
+    lengths = np.array(fan.stay_lengths()) + np.array(out.factors) / length
+    u = fan.solve(lengths)
+    assert np.max(np.abs(u[[3 * (n - 1) + 1 for n in fan.deck_free]])) <= 0.01 + 1e-9
+    assert abs(fan.foot_moment(u)) <= 1e-6 * Q * sb.DX * sb.DX
+    fc, _, _ = fan.cable_forces(u, lengths)
+    reaction = (fan.k_frame @ u - fc - fan.loads())[3 * (fan.end - 1) + 1]
+    assert reaction == pytest.approx(1e6, rel=1e-8)
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+def test_a_deck_that_needs_a_hold_down_is_infeasible_under_every_objective(objective):
+    # 120 stays and three spacings unstayed before the end bearing: a beam on rigid anchors needs
+    # a hold-down at one anchor, which no stay within 10 m of its length gives. Before, under l2
+    # a "KKT invariant violated (solver bug)".
+    fan = Fan(60, 60)
+    reactions = fan.anchor_reactions()
+    stay = int(np.argmin(reactions))
+    assert reactions[stay] < 0.0
+    with pytest.raises(ValueError) as e:
+        adjust(fan, "N m", level_deck_goals, 10.0, objective)
+    text = str(e.value)
+    assert text.startswith("reglage failed: infeasible constraint set; offending: target ")
+    assert f"unknown {stay} upper bound on CableL0 {{ cable: {stay + 1} }}" in text
