@@ -109,6 +109,23 @@ TEST(Materiau, ReplacedMaterialIsNotReusedByCons) {
   }
 }
 
+TEST(Materiau, KeepsTheDeckPropertiesItDoesNotGive) {
+  const Deck d = lenient(kBars + "CONS 1 E 3E10 NU 0.25 RO 25000 TEMP 1.2E-5 G_DYN 10\nMATERIAU 1\nFCK 30\nFIN\n" +
+                         "CONS 2 E 3E10 RO 24000 TEMP 1E-5\nMATERIAU 2\nRO 26000 TEMP 1E-5\nFIN\n");
+  ASSERT_EQ(d.model.materials.size(), 2u);
+  const ksn::model::Material& kept = d.model.materials[0];
+  EXPECT_EQ(kept.id, 1);
+  EXPECT_EQ(kept.nu, 0.25);
+  EXPECT_EQ(kept.rho, 25000.0);
+  EXPECT_EQ(kept.alpha_temp, 1.2e-5);
+  EXPECT_EQ(kept.g_dyn, 10.0);
+  EXPECT_EQ(d.model.materials[1].rho, 26000.0);
+  EXPECT_EQ(d.model.materials[1].nu, 0.2);
+  // Only a value the block changes is noted.
+  EXPECT_TRUE(has_note(d, "MATERIAU 2 replaces the RO 24000 that the deck gave material 2 by 26000."));
+  EXPECT_EQ(d.notes.size(), 1u);
+}
+
 TEST(Cable, Rows) {
   const Deck d = lenient(kBars +
                          "CABLE 4\nFIN\nCABLE 5\nPREC 2 SIMUL 3\nBARRE 1\nBARRE TOUT\nX 9 Z 9\nTRACE\n"
