@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ class ResuWriter {
 
   void write(const ResuRequest& request) {
     label_ = source_label(request);
+    n_compression_positive_ = request.n_compression_positive;
     out_ += text::format("# RESU {}\n", label_);
     case_ = resolved_case(request);
     for (const ResuItem& item : request.items) {
@@ -139,9 +141,13 @@ class ResuWriter {
         std::string parts;
         for (const char* f : forces_) {
           if (!parts.empty()) parts += ", ";
-          parts += text::format("\"{0}\", res.bar_force_at(bars[{1}], \"{0}\", {2}, {3})", f, b, xi, *case_);
+          // The engine's N is positive in tension; "0.0 -" flips it without printing a -0.0.
+          const bool flip = n_compression_positive_ && std::string_view(f) == "n";
+          parts += text::format("\"{0}\", {4}res.bar_force_at(bars[{1}], \"{0}\", {2}, {3})", f, b, xi, *case_,
+                                flip ? "0.0 - " : "");
         }
-        out_ += text::format("print(\"RESU {} BARRE {} effort @{}:\", {})\n", label_, b, end, parts);
+        const char* sign = n_compression_positive_ ? " (N+ = compression)" : "";
+        out_ += text::format("print(\"RESU {} BARRE {} effort @{}{}:\", {})\n", label_, b, end, sign, parts);
       }
     }
   }
@@ -170,6 +176,7 @@ class ResuWriter {
   std::span<const char* const> forces_;
   std::string label_;
   std::optional<std::size_t> case_;
+  bool n_compression_positive_ = false;
 };
 
 }  // namespace

@@ -131,6 +131,8 @@ struct ResuRequest {
   ResuSource source = ResuSource::Dynamic;
   DeckId id = 0;
   std::vector<ResuItem> items;
+  /// Under CONV EFFORT COMP at the RESU: the printed N is positive in compression.
+  bool n_compression_positive = false;
   bool operator==(const ResuRequest&) const = default;
 };
 
