@@ -186,3 +186,25 @@ def test_a_convention_set_between_two_resu_blocks_applies_to_the_later_one(tmp_p
     printed, _ = run_script(convert_file(tmp_path, deck))
     assert "RESU CHARG 1 BARRE 1 effort @origin: n -10000.0 " in printed
     assert "RESU CHARG 1 BARRE 1 effort @origin (N+ = compression): n 10000.0 " in printed
+
+
+_GET_BEAM = (
+    "NOEUD 1 0 0\nNOEUD 2 10 0\nBARRE 1 1 2\nCONS 1 E 3E10 NU 0.2\nCARA 1 SX 0.1 IZ 0.001\n"
+    "APPUI 1 DX DY\nAPPUI 2 DY\nCHARG 1\nBARRE 1 UNI FY -1000\nFIN\nEXEC\nGET REAC APPUI 1 CHARG 1\n"
+)
+
+
+@pytest.mark.parametrize("statements, converted, strict", [
+    ("R1 = $dy\nECRIRE 'R1' R1\n", "R1 <unresolved GET>", "R1 5.000000e3"),
+    ("ECRIRE 'R1' 2*$dy/2 'err' $err\n", "R1 <unresolved GET> err 1.000000e0", "R1 5.000000e3 err 0.000000e0"),
+    ("DIM T(2)\nT(1) = $dy\nECRIRE 'T' T(1)\n", "T <unresolved GET>", "T 5.000000e3"),
+    ("R1 = $dy\nR1 = 5\nECRIRE 'R1' R1\n", "R1 5.000000e0", "R1 5.000000e0"),
+    ("R1 = $dy\nPOUR R1 = 1 A 1 << ECRIRE 'R1' R1 >>\n", "R1 1.000000e0", "R1 1.000000e0"),
+])
+def test_a_get_the_converter_cannot_resolve_never_prints_as_a_result(tmp_path, statements, converted, strict):
+    # The left reaction of a 10 m beam under 1 kN/m is qL/2 = 5 kN, which the strict reader solves.
+    deck = _GET_BEAM + statements
+    assert run_script(kestrane.import_st1(deck))[0].splitlines()[-1] == strict
+    script = convert_file(tmp_path, deck)
+    assert "ECRIRE prints a value taken from them as <unresolved GET>" in script
+    assert run_script(script)[0].splitlines()[-1] == converted
