@@ -69,7 +69,7 @@ def test_tensioning_an_undefined_cable_is_a_note_and_the_script_runs(tmp_path):
     assert "tendons" not in script
     run_script(script)
     # The strict reader has no timeline blocks: it refuses the deck rather than convert it.
-    with pytest.raises(ValueError, match="unknown command `materiau`"):
+    with pytest.raises(ValueError, match="command `materiau` is not handled by the strict reader"):
         kestrane.import_st1(deck)
 
 

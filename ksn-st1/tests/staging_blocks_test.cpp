@@ -96,7 +96,7 @@ TEST(Materiau, DefaultsAndABlockOpenAtTheEnd) {
   ASSERT_EQ(d.model.materials.size(), 2u);
   EXPECT_EQ(d.model.materials[0].e, 35000.0);
   EXPECT_EQ(d.model.materials[1].rho, 25000.0);
-  EXPECT_EQ(error_of("MATERIAU 1\nFIN\n"), "parse error: line 1: unknown command `materiau`");
+  EXPECT_EQ(error_of("MATERIAU 1\nFIN\n"), "parse error: line 1: command `materiau` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 TEST(Materiau, ReplacedMaterialIsNotReusedByCons) {
