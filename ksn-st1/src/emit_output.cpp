@@ -92,7 +92,7 @@ class ResuWriter {
                 "cable result surface to extract it.\n";
         return;
       case Kind::Mode:
-        if (deck_.modal_request || !deck_.spectrum_requests.empty()) {
+        if (deck_.modal_request || !deck_.spectrum_requests.empty() || !deck_.design_spectrum_requests.empty()) {
           out_ += "print(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n";
         }
         return;
@@ -153,6 +153,7 @@ class ResuWriter {
   }
 
   void spectrum_lines(const ResuItem& item) {
+    if (!deck_.design_spectrum_requests.empty()) out_ += "print(\"RESU SPECTRE DIR base shears:\", spectre_dir)\n";
     if (deck_.spectrum_requests.empty()) return;
     const std::vector<std::int64_t> ids = selected(item.selection, response_ids_);
     if (ids.empty()) {
