@@ -5,6 +5,7 @@ spectrum and accelerogram ids give names that compile."""
 import math
 import pathlib
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -87,3 +88,86 @@ def test_buckling_over_a_constant_preload_bisects_the_remaining_margin(tmp_path)
     _, scope = run_script(convert_file(tmp_path, _COLUMN + "EXEC FLAMBEMENT VAR CHARG 1 CTE CHARG 2\n"))
     assert "lam" not in scope
     assert scope["lam1"] == pytest.approx((_EULER - 2000) / 1000, rel=1e-3)
+
+
+# A two-span deck on a central pier 10 m high: one bar per span and one for the pier, which
+# alone holds the deck along X (the abutments carry it vertically only).
+_PIER_DECK = (
+    "NOEUD 1 0 0\nNOEUD 2 20 0\nNOEUD 3 40 0\nNOEUD 4 20 -10\nBARRE 1 1 2\nBARRE 2 2 3\nBARRE 3 4 2\n"
+    "CONS TOUT E 3.5E10 NU 0.2 RO 25000\nCARA 1, 2 SX 5 IZ 2\nCARA 3 SX 2 IZ 0.5\n"
+    "APPUI 1 DY\nAPPUI 3 DY\nAPPUI 4 DX DY RZ\n"
+)
+_SPECTRE_DIR = "EXEC SPECTRE DIR X AG 2.5 TB 0.15 TC 0.5 TD 2 Q 1.5 S 1.2\n"
+
+
+def _pier_deck_modes():
+    """Periods and X effective masses of the deck by plane frame elements with consistent mass."""
+    e, rho = 3.5e10, 25000 / 9.81
+    nodes = {1: (0, 0), 2: (20, 0), 3: (40, 0), 4: (20, -10)}
+    bars = [(1, 2, 5.0, 2.0), (2, 3, 5.0, 2.0), (4, 2, 2.0, 0.5)]
+    fixed = {(1, 1), (3, 1), (4, 0), (4, 1), (4, 2)}
+    k_glob, m_glob = np.zeros((12, 12)), np.zeros((12, 12))
+    for a, b, area, inertia in bars:
+        (xa, ya), (xb, yb) = nodes[a], nodes[b]
+        length = math.hypot(xb - xa, yb - ya)
+        c, s = (xb - xa) / length, (yb - ya) / length
+        k, m = np.zeros((6, 6)), np.zeros((6, 6))
+        axial, bend = [0, 3], [1, 2, 4, 5]
+        k[np.ix_(axial, axial)] = e * area / length * np.array([[1, -1], [-1, 1]])
+        el = length
+        k[np.ix_(bend, bend)] = e * inertia / el**3 * np.array(
+            [[12, 6 * el, -12, 6 * el], [6 * el, 4 * el**2, -6 * el, 2 * el**2],
+             [-12, -6 * el, 12, -6 * el], [6 * el, 2 * el**2, -6 * el, 4 * el**2]])
+        mass = rho * area * el
+        m[np.ix_(axial, axial)] = mass / 6 * np.array([[2, 1], [1, 2]])
+        m[np.ix_(bend, bend)] = mass / 420 * np.array(
+            [[156, 22 * el, 54, -13 * el], [22 * el, 4 * el**2, 13 * el, -3 * el**2],
+             [54, 13 * el, 156, -22 * el], [-13 * el, -3 * el**2, -22 * el, 4 * el**2]])
+        t = np.kron(np.eye(2), np.array([[c, s, 0], [-s, c, 0], [0, 0, 1]]))
+        dofs = [3 * (a - 1) + j for j in range(3)] + [3 * (b - 1) + j for j in range(3)]
+        k_glob[np.ix_(dofs, dofs)] += t.T @ k @ t
+        m_glob[np.ix_(dofs, dofs)] += t.T @ m @ t
+    free = [3 * (n - 1) + j for n in nodes for j in range(3) if (n, j) not in fixed]
+    kf, mf = k_glob[np.ix_(free, free)], m_glob[np.ix_(free, free)]
+    li = np.linalg.inv(np.linalg.cholesky(mf))
+    omega2, y = np.linalg.eigh(li @ kf @ li.T)
+    phi = li.T @ y
+    along_x = np.array([1.0 if dof % 3 == 0 else 0.0 for dof in free])
+    return 2 * np.pi / np.sqrt(omega2), (phi.T @ mf @ along_x) ** 2
+
+
+def _ec8_design(t, ag=2.5, s=1.2, tb=0.15, tc=0.5, td=2.0, q=1.5, beta=0.2):
+    """The EN 1998-1 (3.13)-(3.16) design spectrum ordinate."""
+    if t <= tb:
+        return ag * s * (2 / 3 + t / tb * (2.5 / q - 2 / 3))
+    if t <= tc:
+        return ag * s * 2.5 / q
+    if t <= td:
+        return max(ag * s * 2.5 / q * tc / t, beta * ag)
+    return max(ag * s * 2.5 / q * tc * td / t**2, beta * ag)
+
+
+@pytest.mark.parametrize("strict", [False, True])
+def test_exec_spectre_dir_is_emitted_with_its_base_shear(tmp_path, strict):
+    periods, masses = _pier_deck_modes()
+    # The modes are well apart: SRSS of the modal base shears.
+    reference = math.sqrt(sum((mass * _ec8_design(t)) ** 2 for t, mass in zip(periods, masses)))
+    deck = _PIER_DECK + _SPECTRE_DIR
+    script = kestrane.import_st1(deck) if strict else convert_file(tmp_path, deck)
+    printed, scope = run_script(script)
+    assert scope["spectre_dir"][0] == pytest.approx(reference, rel=0.01)
+    assert f"EXEC SPECTRE DIR X base shear (srss): {scope['spectre_dir'][0]!r}" in printed
+
+
+@pytest.mark.parametrize("strict", [False, True])
+def test_exec_dynam_masse_runs_the_modes_exec_mode_runs(tmp_path, strict):
+    periods, _ = _pier_deck_modes()
+    scripts = {}
+    for exec_line in ("EXEC DYNAM MASSE\n", "EXEC MODE\n"):
+        deck = _PIER_DECK + exec_line
+        (tmp_path / exec_line[5:9]).mkdir()
+        scripts[exec_line] = kestrane.import_st1(deck) if strict else convert_file(tmp_path / exec_line[5:9], deck)
+    assert scripts["EXEC DYNAM MASSE\n"] == scripts["EXEC MODE\n"]
+    printed, scope = run_script(scripts["EXEC DYNAM MASSE\n"])
+    assert scope["modal"].frequencies()[0] == pytest.approx(1 / periods[0], rel=1e-3)
+    assert printed.startswith("modal frequencies (Hz):")

@@ -95,6 +95,36 @@ def test_errors_name_the_deck_line():
     assert str(info.value) == "ST1 parse failed: line 1 is 129 chars (st1.par lmax = 128)"
 
 
+_CONVERTER_ONLY = [
+    ("ENV 1\nCHARG 1\nFIN\n", "env"),
+    ("SPECTRE 1\nFIN\n", "spectre"),
+    ("AMORTISSEMENT 1\nFIN\n", "amortissement"),
+    ("PREC 1\nFIN\n", "prec"),
+    ("CABLE 1\nFIN\n", "cable"),
+    ("MATERIAU 1\nFIN\n", "materiau"),
+    ("SORTIE 'a.lis'\n", "sortie"),
+]
+
+
+@pytest.mark.parametrize("statement, word", _CONVERTER_ONLY)
+def test_a_converter_command_is_refused_naming_the_converter(tmp_path, statement, word):
+    with pytest.raises(ValueError) as info:
+        kestrane.import_st1("X = 1\n" + statement)
+    assert str(info.value) == (
+        f"ST1 parse failed: parse error: line 2: command `{word}` is not handled by the strict reader (import_st1); "
+        "the file converter (import_st1_file) converts it")
+    deck = tmp_path / "deck.st1"
+    deck.write_text("X = 1\n" + statement)
+    compile(kestrane.import_st1_file(str(deck)), "model.py", "exec")
+
+
+def test_the_strict_reader_lists_what_it_takes():
+    doc = kestrane.import_st1.__doc__
+    assert "The strict reader takes TITRE, OPTION, NOEUD" in doc
+    for _, word in _CONVERTER_ONLY:
+        assert word.upper() in doc[doc.index("are converted by") - 200:]
+
+
 def test_includes_resolve_from_base_dir(tmp_path, monkeypatch):
     (tmp_path / "inc.st1").write_text("TITRE 'included'\n", encoding="utf-8")
     assert "Title: included" in kestrane.import_st1("LIRE 'inc.st1'\n", base_dir=str(tmp_path))

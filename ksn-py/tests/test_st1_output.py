@@ -156,3 +156,55 @@ def test_a_converted_tablier_deck_runs_its_traffic_study(tmp_path):
     assert len(re.findall(r"SURCH LM1 reaction worst-placement at node (1|3|-1): max=\S+ min=\S+", printed)) == 3
     # The traffic acts downward, so it bears on every support as its largest reaction.
     assert all(placement.max > 0 for placement in scope["traffic_results"].values())
+
+
+_COLUMN = (
+    "NOEUD 1 0 0\nNOEUD 2 0 3\nBARRE 1 1 2\nCONS 1 E 3E10 NU 0.2\nCARA 1 SX 0.1 IZ 0.001\n"
+    "APPUI 1 DX DY RZ\nAPPUI 2 DX\n{conv}CHARG 1\nNOEUD 2 FY -10000\nFIN\nEXEC\nRESU CHARG 1\nBARRE 1\nFIN\n"
+)
+
+
+@pytest.mark.parametrize("conv, label, n", [
+    ("", "", -10000.0),
+    ("CONV EFFORT TRAC\n", "", -10000.0),
+    ("CONV EFFORT COMP\n", " (N+ = compression)", 10000.0),
+])
+def test_resu_bar_forces_follow_the_deck_sign_convention(tmp_path, conv, label, n):
+    # A column under 10 kN of compression: N is -1e4 under the default TRAC, +1e4 under COMP.
+    deck = _COLUMN.format(conv=conv)
+    lines = _resu_lines(run_script(convert_file(tmp_path, deck))[0])
+    for end in ("origin", "end"):
+        assert lines[f"RESU CHARG 1 BARRE 1 effort @{end}{label}"]["n"] == pytest.approx(n, rel=1e-12)
+    printed, _ = run_script(kestrane.import_st1(deck))
+    table = printed[printed.index("EFFORT CHARG 1"):].splitlines()
+    assert table[0].endswith("(N+ = compression)" if n > 0 else "(N+ = tension)")
+    assert [float(row.split()[2]) for row in table[2:4]] == [pytest.approx(n, rel=1e-12)] * 2
+
+
+def test_a_convention_set_between_two_resu_blocks_applies_to_the_later_one(tmp_path):
+    deck = _COLUMN.format(conv="") + "CONV EFFORT COMP\nRESU CHARG 1\nBARRE 1\nFIN\n"
+    printed, _ = run_script(convert_file(tmp_path, deck))
+    assert "RESU CHARG 1 BARRE 1 effort @origin: n -10000.0 " in printed
+    assert "RESU CHARG 1 BARRE 1 effort @origin (N+ = compression): n 10000.0 " in printed
+
+
+_GET_BEAM = (
+    "NOEUD 1 0 0\nNOEUD 2 10 0\nBARRE 1 1 2\nCONS 1 E 3E10 NU 0.2\nCARA 1 SX 0.1 IZ 0.001\n"
+    "APPUI 1 DX DY\nAPPUI 2 DY\nCHARG 1\nBARRE 1 UNI FY -1000\nFIN\nEXEC\nGET REAC APPUI 1 CHARG 1\n"
+)
+
+
+@pytest.mark.parametrize("statements, converted, strict", [
+    ("R1 = $dy\nECRIRE 'R1' R1\n", "R1 <unresolved GET>", "R1 5.000000e3"),
+    ("ECRIRE 'R1' 2*$dy/2 'err' $err\n", "R1 <unresolved GET> err 1.000000e0", "R1 5.000000e3 err 0.000000e0"),
+    ("DIM T(2)\nT(1) = $dy\nECRIRE 'T' T(1)\n", "T <unresolved GET>", "T 5.000000e3"),
+    ("R1 = $dy\nR1 = 5\nECRIRE 'R1' R1\n", "R1 5.000000e0", "R1 5.000000e0"),
+    ("R1 = $dy\nPOUR R1 = 1 A 1 << ECRIRE 'R1' R1 >>\n", "R1 1.000000e0", "R1 1.000000e0"),
+])
+def test_a_get_the_converter_cannot_resolve_never_prints_as_a_result(tmp_path, statements, converted, strict):
+    # The left reaction of a 10 m beam under 1 kN/m is qL/2 = 5 kN, which the strict reader solves.
+    deck = _GET_BEAM + statements
+    assert run_script(kestrane.import_st1(deck))[0].splitlines()[-1] == strict
+    script = convert_file(tmp_path, deck)
+    assert "ECRIRE prints a value taken from them as <unresolved GET>" in script
+    assert run_script(script)[0].splitlines()[-1] == converted

@@ -69,7 +69,7 @@ def test_tensioning_an_undefined_cable_is_a_note_and_the_script_runs(tmp_path):
     assert "tendons" not in script
     run_script(script)
     # The strict reader has no timeline blocks: it refuses the deck rather than convert it.
-    with pytest.raises(ValueError, match="unknown command `materiau`"):
+    with pytest.raises(ValueError, match="command `materiau` is not handled by the strict reader"):
         kestrane.import_st1(deck)
 
 
@@ -133,3 +133,30 @@ def test_a_cable_or_activation_on_an_undefined_bar_leaves_it_out_and_the_script_
     _, clean = run_script(convert_file(tmp_path / "clean", _DECK))
     assert len(scope["tendons"][1]) == 2
     assert scope["phs_labels"] == clean["phs_labels"]
+
+
+_WEIGHED_BEAM = (
+    "NOEUD 1 0 0\nNOEUD 2 8 0\nNOEUD 3 16 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+    "CONS 1 E 3E10 NU 0.25 RO 25000\nCONS 2 E 3.5E10 NU 0.2 RO 25000\nCARA TOUT SX 0.5 IZ 0.05\n"
+    "APPUI 1 DX DY\nAPPUI 3 DY\nMATERIAU 1 'C35'\nE EC2\nFCK 35{rows}\nFIN\n"
+    "CHARG 1 'self weight'\nPOIDS PROPRE\nFIN\nEXEC\n"
+)
+
+
+@pytest.mark.parametrize("rows, ro_1, note", [
+    ("", 25000.0, None),
+    ("\nRO 24000", 24000.0, "# NOTE: MATERIAU 1 replaces the RO 25000 that the deck gave material 1 by 24000.\n"),
+    ("\nRO 25000", 25000.0, None),
+])
+def test_a_materiau_block_keeps_what_it_does_not_replace(tmp_path, rows, ro_1, note):
+    script = convert_file(tmp_path, _WEIGHED_BEAM.format(rows=rows))
+    assert ("replaces the RO" in script) == (note is not None)
+    assert note is None or note in script
+    _, scope = run_script(script)
+    res, nodes = scope["res"], scope["nodes"]
+    # Self weight of the two 8 m bars of 0.5 m2: 200 kN when both keep RO 25000 N/m3.
+    weight = 0.5 * 8.0 * (ro_1 + 25000.0)
+    total = res.reaction(nodes[1], "dy", 0) + res.reaction(nodes[3], "dy", 0)
+    assert total == pytest.approx(weight, rel=1e-12)
+    # The block gives no Poisson ratio: the deck's stays.
+    assert "mats[1] = m.add_material(E=concretes[1].modulus(28) * 1e6, nu=0.25, rho=" in script

@@ -38,11 +38,13 @@ std::expected<void, ParseErrorKind> assign_statement(BuilderState& state, std::s
     }
     auto stored = state.env.set_list(name, resolve_id_list(list->first, node_ids, state.env));
     if (!stored) return std::unexpected(stored.error());
+    mark_unresolved(state, name, false);
     return {};
   }
   auto value = eval_expr(rhs, state.env);
   if (!value) return std::unexpected(value.error());
   if (auto stored = state.env.set_scalar(name, *value); !stored) return std::unexpected(stored.error());
+  mark_unresolved(state, name, reads_unresolved(state, rhs));
   return {};
 }
 
@@ -63,6 +65,8 @@ std::expected<void, ParseErrorKind> assign_array_element(BuilderState& state,
   }
   auto stored = state.env.set_array_element(name, static_cast<std::size_t>(rounded - 1), *value);
   if (!stored) return std::unexpected(stored.error());
+  // One element from an unresolved GET leaves the whole array unresolved: elements are not told apart.
+  if (reads_unresolved(state, rhs)) mark_unresolved(state, name, true);
   return {};
 }
 
@@ -80,7 +84,7 @@ std::expected<void, ParseErrorKind> ecrire_statement(BuilderState& state, Toks a
     }
     auto value = read_value(state, args, i);
     if (!value) return std::unexpected(value.error());
-    add(text::exp_form(value->first, 6));
+    add(reads_unresolved(state, args.range(i, value->second)) ? std::string(kUnresolvedValue) : text::exp_form(value->first, 6));
     i = value->second;
   }
   line += '\n';

@@ -118,6 +118,11 @@ const Command* find_command(std::string_view word, bool lenient) {
   return nullptr;
 }
 
+/// Whether `word` is a command only the lenient converter takes.
+bool converter_only(std::string_view word) {
+  return std::ranges::any_of(kCommands, [&](const Command& c) { return c.word == word && c.modes == Modes::LenientOnly; });
+}
+
 /// Steps over the deferred regions; true when the statement is consumed by one.
 bool skipped(BuilderState& state, Toks statement) {
   const Token& first = statement[0];
@@ -253,7 +258,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
     return {};
   }
   const Command* command = find_command(word, state.lenient);
-  if (command == nullptr) return std::unexpected(UnknownCommand{word});
+  if (command == nullptr) return std::unexpected(UnknownCommand{word, !state.lenient && converter_only(word)});
   if (command->context != ContinuationContext::None &&
       (!command->context_when_bare || statement.size() == 1)) {
     state.context = command->context;

@@ -63,6 +63,7 @@ bool buckling_defines_lam(const Deck& deck, const model::Model& emitted) {
 
 void emit_dynamics(std::string& out, const Deck& deck, const model::Model& emitted) {
   emit_buckling_and_modes(out, deck, emitted);
+  emit_design_spectra(out, deck);
   emit_spectrum_responses(out, deck);
   emit_time_histories(out, deck);
 }

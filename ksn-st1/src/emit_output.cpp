@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ class ResuWriter {
 
   void write(const ResuRequest& request) {
     label_ = source_label(request);
+    n_compression_positive_ = request.n_compression_positive;
     out_ += text::format("# RESU {}\n", label_);
     case_ = resolved_case(request);
     for (const ResuItem& item : request.items) {
@@ -90,7 +92,7 @@ class ResuWriter {
                 "cable result surface to extract it.\n";
         return;
       case Kind::Mode:
-        if (deck_.modal_request || !deck_.spectrum_requests.empty()) {
+        if (deck_.modal_request || !deck_.spectrum_requests.empty() || !deck_.design_spectrum_requests.empty()) {
           out_ += "print(\"RESU MODE frequencies (Hz):\", modal.frequencies())\n";
         }
         return;
@@ -139,14 +141,19 @@ class ResuWriter {
         std::string parts;
         for (const char* f : forces_) {
           if (!parts.empty()) parts += ", ";
-          parts += text::format("\"{0}\", res.bar_force_at(bars[{1}], \"{0}\", {2}, {3})", f, b, xi, *case_);
+          // The engine's N is positive in tension; "0.0 -" flips it without printing a -0.0.
+          const bool flip = n_compression_positive_ && std::string_view(f) == "n";
+          parts += text::format("\"{0}\", {4}res.bar_force_at(bars[{1}], \"{0}\", {2}, {3})", f, b, xi, *case_,
+                                flip ? "0.0 - " : "");
         }
-        out_ += text::format("print(\"RESU {} BARRE {} effort @{}:\", {})\n", label_, b, end, parts);
+        const char* sign = n_compression_positive_ ? " (N+ = compression)" : "";
+        out_ += text::format("print(\"RESU {} BARRE {} effort @{}{}:\", {})\n", label_, b, end, sign, parts);
       }
     }
   }
 
   void spectrum_lines(const ResuItem& item) {
+    if (!deck_.design_spectrum_requests.empty()) out_ += "print(\"RESU SPECTRE DIR base shears:\", spectre_dir)\n";
     if (deck_.spectrum_requests.empty()) return;
     const std::vector<std::int64_t> ids = selected(item.selection, response_ids_);
     if (ids.empty()) {
@@ -170,6 +177,7 @@ class ResuWriter {
   std::span<const char* const> forces_;
   std::string label_;
   std::optional<std::size_t> case_;
+  bool n_compression_positive_ = false;
 };
 
 }  // namespace

@@ -176,10 +176,25 @@ void emit_response(std::string& out, const Deck& deck, DeckId id, SpectrumNames&
 
 }  // namespace
 
+void emit_design_spectra(std::string& out, const Deck& deck) {
+  if (deck.design_spectrum_requests.empty()) return;
+  out += "\n# ===== EXEC SPECTRE DIR -- EN 1998-1 design spectrum on the modes, 5 % damping =====\n";
+  if (!deck.modal_request) out += "modal = m.modal_analysis()\n";
+  out += "spectre_dir = []\n";
+  for (const DesignSpectrumRequest& r : deck.design_spectrum_requests) {
+    if (script_full(out)) return;
+    const analysis::Spectrum spectrum{analysis::Spectrum::Ec8Design{r.ag, r.s, r.tb, r.tc, r.td, r.q, r.beta}};
+    out += text::format("_rd = modal.response_spectrum({}, {})\n", r.direction, constructor_text(spectrum));
+    out += "spectre_dir.append(_rd[0])\n";
+    out += text::format("print(\"EXEC SPECTRE DIR {} base shear (\" + _rd[3] + \"):\", _rd[0])\n",
+                        "XYZ"[r.direction]);
+  }
+}
+
 void emit_spectrum_responses(std::string& out, const Deck& deck) {
   if (deck.spectrum_requests.empty()) return;
   out += "\n# ===== EXEC SPECTRE REPONSE -- modal response-spectrum combination (manual s.10.5-10.6) =====\n";
-  if (!deck.modal_request) out += "modal = m.modal_analysis()\n";
+  if (!deck.modal_request && deck.design_spectrum_requests.empty()) out += "modal = m.modal_analysis()\n";
   const double xi = representative_xi(out, deck);
   out += "xi_resp = " + float_literal(xi) + "\n";
   out += "resp_base = {}\n";

@@ -66,7 +66,12 @@ std::string ParseErrorKind::message() const {
           [](const LexError& e) { return e.message(); },
           [](const ExprError& e) { return e.message(); },
           [](const ListError& e) { return e.message(); },
-          [](const UnknownCommand& e) { return text::format("unknown command `{}`", e.word); },
+          [](const UnknownCommand& e) {
+            if (!e.converter_only) return text::format("unknown command `{}`", e.word);
+            return text::format("command `{}` is not handled by the strict reader (import_st1); the file converter "
+                                "(import_st1_file) converts it",
+                                e.word);
+          },
           [](const Malformed& e) { return text::format("malformed {}: {}", e.what, e.detail); },
       },
       value);

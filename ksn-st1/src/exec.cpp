@@ -65,6 +65,8 @@ std::expected<void, ParseErrorKind> exec_dynam(BuilderState& state, Toks clauses
           "exec dynam", text::format("unexpected token {} (only MASSE/PROPRE may follow)", debug_text(clauses[i]))));
     }
   }
+  // The same modal analysis as EXEC MODE, which the script then runs.
+  if (!state.deck.modal_request) state.deck.modal_request = ModalRequest{};
   return run_modal(state, "exec dynam");
 }
 
@@ -278,6 +280,8 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
   if (!peaks) return std::unexpected(exec_error(peaks.error().message()));
   state.spectrum_result = std::move(*peaks);
   state.modal_result = std::move(*modes);
+  state.deck.design_spectrum_requests.push_back(DesignSpectrumRequest{
+      *direction, *required[0], s, *required[1], *required[2], *required[3], q, beta});
   return {};
 }
 

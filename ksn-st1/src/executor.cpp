@@ -12,6 +12,7 @@
 #include "ksn/st1/expr.hpp"
 #include "ksn/st1/limits.hpp"
 #include "ksn/st1/list.hpp"
+#include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/keyword.hpp"
 #include "ksn/util/interrupt.hpp"
@@ -252,6 +253,7 @@ class Executor {
     ++loop.next;
     body.pos = body.begin;
     if (auto ok = state_.env.set_scalar(loop.var, value); !ok) return std::unexpected(ok.error());
+    mark_unresolved(state_, loop.var, false);
     return {};
   }
 

@@ -10,6 +10,7 @@
 #include "ksn/model/concrete.hpp"
 #include "ksn/st1/blocks.hpp"
 #include "ksn/st1/staging_blocks.hpp"
+#include "ksn/text/format.hpp"
 #include "staging_common.hpp"
 
 namespace ksn::st1 {
@@ -102,16 +103,28 @@ std::expected<void, ParseErrorKind> materiau_row(BuilderState& state, Toks s) {
 namespace {
 
 /// Removes every model material of `id` and keeps the index of identical materials and the
-/// largest id in step; the modulus the deck gave the last of them, if any.
-std::optional<double> remove_materials(BuilderState& state, model::Id id) {
+/// largest id in step; the last of them the deck gave, if any.
+std::optional<model::Material> remove_materials(BuilderState& state, model::Id id) {
   auto& materials = state.deck.model.materials;
-  std::optional<double> modulus;
+  std::optional<model::Material> replaced;
   for (const model::Material& m : materials) {
-    if (m.id == id) modulus = m.e;
+    if (m.id == id) replaced = m;
   }
   std::erase_if(materials, [&](const model::Material& m) { return m.id == id; });
   std::erase_if(state.index.materials, [&](const auto& entry) { return entry.second == id; });
-  return modulus;
+  return replaced;
+}
+
+/// The block's value of a property where it gives one, else the deck's; a note when the block
+/// changes a value the deck gave, since the reader of the script sees only the new one.
+std::optional<double> take_over(BuilderState& state, const ConcreteDef& c, std::string_view word,
+                                std::optional<double> block, std::optional<double> deck) {
+  if (!block) return deck;
+  if (deck && *deck != *block) {
+    push_note(state, text::format("MATERIAU {0} replaces the {1} {2} that the deck gave material {0} by {3}.",
+                                  c.material, word, *deck, *block));
+  }
+  return block;
 }
 
 }  // namespace
@@ -140,9 +153,16 @@ std::expected<void, ParseErrorKind> close_materiau(BuilderState& state) {
   m.e = c.fck > 0.0 ? 22000.0 * std::pow((c.fck + 8.0) / 10.0, 0.3) : 35000.0;
   m.nu = 0.2;
   m.g_dyn = 9.81;
-  m.rho = c.rho;
-  m.alpha_temp = c.alpha_temp;
-  c.deck_modulus = remove_materials(state, m.id);
+  // The block replaces the modulus; what it does not give, the deck's material keeps (its
+  // density above all, which a staged deck's self weight needs).
+  const std::optional<model::Material> deck_material = remove_materials(state, m.id);
+  if (deck_material) {
+    m.nu = deck_material->nu;
+    m.g_dyn = deck_material->g_dyn;
+    c.deck_modulus = deck_material->e;
+  }
+  m.rho = take_over(state, c, "RO", c.rho, deck_material ? deck_material->rho : std::nullopt);
+  m.alpha_temp = take_over(state, c, "TEMP", c.alpha_temp, deck_material ? deck_material->alpha_temp : std::nullopt);
   state.deck.model.materials.push_back(std::move(m));
   state.index.max_material_id = std::max(state.index.max_material_id.value_or(c.material), c.material);
   state.deck.materiau_defs.push_back(std::move(c));

@@ -103,7 +103,7 @@ EntitySelection entity_selection(const IdList& list) {
 std::expected<void, ParseErrorKind> resu_header_lenient(BuilderState& state, Toks args) {
   auto source = read_resu_source(state, args);
   if (!source) return std::unexpected(source.error());
-  state.pending_resu = ResuRequest{source->source, source->id, {}};
+  state.pending_resu = ResuRequest{source->source, source->id, {}, state.n_compression_positive};
   return {};
 }
 

@@ -21,6 +21,13 @@ void set_buffer(BuilderState& state, const char* name, double value) {
   (void)state.env.set_scalar(name, value);
 }
 
+/// Marks every result buffer as holding an unresolved value, or a resolved one.
+void mark_buffers(BuilderState& state, bool unresolved) {
+  for (const auto* names : {&kDispBuffers, &kForceBuffers, &kLoadBuffers}) {
+    for (const char* name : *names) mark_unresolved(state, name, unresolved);
+  }
+}
+
 void set_err(BuilderState& state, bool failed) { set_buffer(state, "$err", failed ? 1.0 : 0.0); }
 
 
@@ -80,6 +87,19 @@ std::expected<std::pair<double, std::size_t>, ParseErrorKind> read_value(const B
   auto v = eval_expr(toks.range(index, end), state.env);
   if (!v) return std::unexpected(v.error());
   return std::pair{*v, end};
+}
+
+bool reads_unresolved(const BuilderState& state, Toks toks) {
+  if (state.unresolved_values.empty()) return false;
+  for (const Token& t : toks.tokens()) {
+    if (t.is(TokenKind::Ident) && state.unresolved_values.contains(std::string(t.text()))) return true;
+  }
+  return false;
+}
+
+void mark_unresolved(BuilderState& state, std::string_view name, bool unresolved) {
+  if (unresolved) state.unresolved_values.emplace(name);
+  else if (!state.unresolved_values.empty()) state.unresolved_values.erase(std::string(name));
 }
 
 std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
@@ -157,11 +177,13 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
       for (const char* name : kDispBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kForceBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kLoadBuffers) set_buffer(state, name, 0.0);
+      mark_buffers(state, true);
       push_note(state, kGetNote);
     }
     set_err(state, true);
     return {};
   }
+  mark_buffers(state, false);
   std::size_t pos = 0;
   if (case_id) {
     // Case ids are stored unsigned; a deck's negative id names the same bit pattern.

@@ -24,7 +24,7 @@ TEST(Blocks, Feu) {
   EXPECT_EQ(d.feu_defs[0].duree, 60.0);
   EXPECT_EQ(d.feu_defs[1].temp, std::nullopt);
   EXPECT_EQ(d.feu_defs[1].duree, 0.0);
-  EXPECT_EQ(error_of("FEU 1"), "parse error: line 1: unknown command `feu`");
+  EXPECT_EQ(error_of("FEU 1"), "parse error: line 1: command `feu` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 TEST(Blocks, Acier) {

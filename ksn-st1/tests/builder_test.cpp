@@ -163,7 +163,7 @@ TEST(Builder, DeferredCommandsAndModes) {
     EXPECT_EQ(o.deck->output, "z\n");
     // SPECTRE ends the skipped region: an unknown command, or the converter's spectrum block.
     if (lenient) EXPECT_EQ(run("DESS\nSPECTRE 1", lenient).deck->spectrum_defs.size(), 1u);
-    else EXPECT_EQ(error("DESS\nSPECTRE 1", lenient), "parse error: line 2: unknown command `spectre`");
+    else EXPECT_EQ(error("DESS\nSPECTRE 1", lenient), "parse error: line 2: command `spectre` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
     EXPECT_EQ(output("DESS\nCOUL 3\n4 5\nECRIRE 'end'", lenient), "end\n");
     EXPECT_EQ(output("ETUDE\nCOUL 3\nFIN\nECRIRE 'end'", lenient), "end\n");
     EXPECT_EQ(output("SURCH\nECRIRE 'dropped'\nFIN\nECRIRE 'kept'", lenient), "kept\n");
@@ -176,7 +176,7 @@ TEST(Builder, DeferredCommandsAndModes) {
   EXPECT_EQ(strict_tablier.deck->output, "after\n");
 
   for (const bool lenient : {false, true}) EXPECT_EQ(output("FIN\nECRIRE 'ok'\nFIN", lenient), "ok\n");
-  EXPECT_EQ(error("FEU 1"), "parse error: line 1: unknown command `feu`");
+  EXPECT_EQ(error("FEU 1"), "parse error: line 1: command `feu` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 
   Outcome grill = run("OPTION GRILL\nTITRE 'Pont' 'x'");
   ASSERT_TRUE(grill.deck.has_value());

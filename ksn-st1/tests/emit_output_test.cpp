@@ -202,7 +202,7 @@ TEST(EmitOutput, EcrireTextIsPrintedExactly) {
 TEST(Sortie, NamesOfTheConverter) {
   const Deck d = lenient_deck("SORTIE 'res.lis' 'other'\nSORTIE\nSORTIE 3 'x'\n");
   EXPECT_EQ(d.sortie_files, (std::vector<std::string>{"res.lis", "", ""}));
-  EXPECT_EQ(error_of("SORTIE 'res.lis'\n"), "parse error: line 1: unknown command `sortie`");
+  EXPECT_EQ(error_of("SORTIE 'res.lis'\n"), "parse error: line 1: command `sortie` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 }  // namespace

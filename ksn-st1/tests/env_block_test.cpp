@@ -46,7 +46,7 @@ TEST(EnvBlock, Headers) {
   EXPECT_EQ(defs[2].number, 3);  // recorded at the end of the deck, id rounded
   EXPECT_EQ(error_of("ENV 3 'ELU' COMB", "plane", true),
             "parse error: line 1: malformed env: unexpected tokens after ENV header: Some(Ident(\"COMB\"))");
-  EXPECT_EQ(error_of("ENV 3", "plane", false), "parse error: line 1: unknown command `env`");
+  EXPECT_EQ(error_of("ENV 3", "plane", false), "parse error: line 1: command `env` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 TEST(EnvBlock, TermLines) {

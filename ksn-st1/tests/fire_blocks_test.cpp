@@ -48,7 +48,7 @@ TEST(Exposition, UnusableBlocksLeaveANote) {
   EXPECT_TRUE(has_note(d, "EXPOSITION 5 has no recognized exposure type (CN/HC/HCM/TEMP/ADIABATIQUE/LOI_GAZ/"
                           "LOI_PAROI) -- not lowered"));
   EXPECT_EQ(d.model.nodes.size(), 1u);
-  EXPECT_EQ(error_of("EXPOSITION 1 CN\n"), "parse error: line 1: unknown command `exposition`");
+  EXPECT_EQ(error_of("EXPOSITION 1 CN\n"), "parse error: line 1: command `exposition` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 const ksn::model::Props& props_of(const Deck& d, ksn::model::Id id) {

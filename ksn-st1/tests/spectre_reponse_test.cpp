@@ -45,7 +45,7 @@ TEST(SpectreReponse, RefusedRows) {
   for (const auto& [row, message] : cases) {
     EXPECT_EQ(error_of("SPECTRE 2 REPONSE\n" + row + "\nFIN\n", "plane", true), "parse error: " + message) << row;
   }
-  EXPECT_EQ(error_of("SPECTRE 2 REPONSE\nSPECTRE 1\nFIN\n"), "parse error: line 1: unknown command `spectre`");
+  EXPECT_EQ(error_of("SPECTRE 2 REPONSE\nSPECTRE 1\nFIN\n"), "parse error: line 1: command `spectre` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(Spectre, ErrorsAndNotes) {
   EXPECT_EQ(d.notes, (std::vector<std::string>{"SPECTRE BETA=30 (off-axis local spectrum frame) is not represented -- "
                                                "the converted response spectrum excites along the global axes."}));
   EXPECT_EQ(d.spectrum_defs.size(), 2u);
-  EXPECT_EQ(error_of("SPECTRE 1\nFIN\n"), "parse error: line 1: unknown command `spectre`");
+  EXPECT_EQ(error_of("SPECTRE 1\nFIN\n"), "parse error: line 1: command `spectre` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 TEST(Amortissement, Rows) {

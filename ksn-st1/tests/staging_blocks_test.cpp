@@ -96,7 +96,7 @@ TEST(Materiau, DefaultsAndABlockOpenAtTheEnd) {
   ASSERT_EQ(d.model.materials.size(), 2u);
   EXPECT_EQ(d.model.materials[0].e, 35000.0);
   EXPECT_EQ(d.model.materials[1].rho, 25000.0);
-  EXPECT_EQ(error_of("MATERIAU 1\nFIN\n"), "parse error: line 1: unknown command `materiau`");
+  EXPECT_EQ(error_of("MATERIAU 1\nFIN\n"), "parse error: line 1: command `materiau` is not handled by the strict reader (import_st1); the file converter (import_st1_file) converts it");
 }
 
 TEST(Materiau, ReplacedMaterialIsNotReusedByCons) {
@@ -107,6 +107,23 @@ TEST(Materiau, ReplacedMaterialIsNotReusedByCons) {
   for (const auto& mat : d.model.materials) {
     if (mat.id == bar2) EXPECT_EQ(mat.e, 35000.0);
   }
+}
+
+TEST(Materiau, KeepsTheDeckPropertiesItDoesNotGive) {
+  const Deck d = lenient(kBars + "CONS 1 E 3E10 NU 0.25 RO 25000 TEMP 1.2E-5 G_DYN 10\nMATERIAU 1\nFCK 30\nFIN\n" +
+                         "CONS 2 E 3E10 RO 24000 TEMP 1E-5\nMATERIAU 2\nRO 26000 TEMP 1E-5\nFIN\n");
+  ASSERT_EQ(d.model.materials.size(), 2u);
+  const ksn::model::Material& kept = d.model.materials[0];
+  EXPECT_EQ(kept.id, 1);
+  EXPECT_EQ(kept.nu, 0.25);
+  EXPECT_EQ(kept.rho, 25000.0);
+  EXPECT_EQ(kept.alpha_temp, 1.2e-5);
+  EXPECT_EQ(kept.g_dyn, 10.0);
+  EXPECT_EQ(d.model.materials[1].rho, 26000.0);
+  EXPECT_EQ(d.model.materials[1].nu, 0.2);
+  // Only a value the block changes is noted.
+  EXPECT_TRUE(has_note(d, "MATERIAU 2 replaces the RO 24000 that the deck gave material 2 by 26000."));
+  EXPECT_EQ(d.notes.size(), 1u);
 }
 
 TEST(Cable, Rows) {

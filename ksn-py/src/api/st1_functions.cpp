@@ -55,7 +55,14 @@ KSN_PY_FUNCTION(import_st1) = ksn::py::function<"import_st1(src, base_dir=None)"
     "`LIRE` includes resolve relative to `base_dir` (default `\".\"`). Returns the Python source as a string;\n"
     "raises `ValueError` if the deck fails to parse. A bar, support or load that names a node or bar not\n"
     "defined at its line is refused with that line (`import_st1_file` leaves it out with a NOTE). The engine\n"
-    "is complete, so this converts \u2014 it does not re-solve; run the returned script to solve the model.");
+    "is complete, so this converts \u2014 it does not re-solve; run the returned script to solve the model.\n"
+    "\n"
+    "The strict reader takes TITRE, OPTION, NOEUD, GENER, BARRE, BETA, ART, EXC, APPUI, CONS, CARA, CHARG\n"
+    "(with COMB), EXEC (CHARG, MODE, DYNAM/MASSE, FLAMBEMENT, SPECTRE DIR), RESU, ETAT, CONV EFFORT, GET,\n"
+    "DIM, ECRIRE/EC, ACTIVER, DESACTIVER, PHASAGE, variables, SI/SINON, POUR, FAIRE, PASSER, BRISER and LIRE;\n"
+    "MAT, SURCH, MASSE, CONTRG, TABLIER, DESS, ETUDE and LISTER are noted in the script and skipped. ENV,\n"
+    "FEU, ACIER, PREC, ACCELEROGRAMME, MATERIAU, CABLE, EXPOSITION, SECTION, ARMATURE, INCENDIE, SPECTRE,\n"
+    "AMORTISSEMENT and SORTIE are converted by `import_st1_file` alone: this function refuses them, naming it.");
 
 KSN_PY_FUNCTION(import_st1_file) = ksn::py::function<"import_st1_file(path)", ksn::py::import_st1_file_body>(
     "Transpile a legacy ST1 deck file at `path` into an equivalent `kestrane` Python script.\n"

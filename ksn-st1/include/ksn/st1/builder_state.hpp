@@ -9,6 +9,7 @@
 #include <string_view>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,9 @@ struct BuilderState {
   /// The open strict RESU block, and the axial-force sign of its tables (CONV EFFORT).
   std::optional<output::ResuRequest> pending_resu_eval;
   bool n_compression_positive = false;
+  /// The variables whose value comes from a GET the lenient converter could not resolve: they
+  /// read 0 in the deck's statements, and ECRIRE prints them as unresolved, never as that 0.
+  std::unordered_set<std::string> unresolved_values;
 
   /// The open ENV block of the lenient converter.
   std::optional<EnvBlock> env_block;

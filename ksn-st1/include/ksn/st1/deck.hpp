@@ -32,6 +32,8 @@ struct Deck {
   std::optional<std::vector<DeckId>> history_request;
   /// Response ids named by EXEC SPECTRE REPONSE, repeats included.
   std::vector<DeckId> spectrum_requests;
+  /// Each EXEC SPECTRE DIR, in deck order.
+  std::vector<DesignSpectrumRequest> design_spectrum_requests;
 
   // Blocks of the lenient converter, in the order they closed.
   std::vector<SpectreDef> spectrum_defs;

@@ -34,6 +34,20 @@ struct ModalRequest {
   bool operator==(const ModalRequest&) const = default;
 };
 
+/// EXEC SPECTRE DIR: an EN 1998-1 design spectrum along one global axis (0 x, 1 y, 2 z), run
+/// on the modes with 5 % damping.
+struct DesignSpectrumRequest {
+  std::size_t direction = 0;
+  double ag = 0.0;
+  double s = 1.0;
+  double tb = 0.0;
+  double tc = 0.0;
+  double td = 0.0;
+  double q = 1.0;
+  double beta = 0.2;
+  bool operator==(const DesignSpectrumRequest&) const = default;
+};
+
 /// One component of a response spectrum: an EN 1998-1 shape or a table of points.
 struct SubSpectrum {
   enum class Kind : std::uint8_t { Ec8Elastic, Ec8Design, Table };
@@ -131,6 +145,8 @@ struct ResuRequest {
   ResuSource source = ResuSource::Dynamic;
   DeckId id = 0;
   std::vector<ResuItem> items;
+  /// Under CONV EFFORT COMP at the RESU: the printed N is positive in compression.
+  bool n_compression_positive = false;
   bool operator==(const ResuRequest&) const = default;
 };
 

@@ -90,6 +90,8 @@ struct ListError {
 /// A command word that no handler takes (kept lower-cased).
 struct UnknownCommand {
   std::string word;
+  /// The word is a command of the lenient file converter that the strict reader does not take.
+  bool converter_only = false;
   bool operator==(const UnknownCommand&) const = default;
 };
 

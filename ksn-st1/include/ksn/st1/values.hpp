@@ -15,8 +15,18 @@ namespace ksn::st1 {
 inline constexpr std::string_view kGetNote =
     "GET (read a solved result into a $-buffer) cannot be resolved -- the lenient converter "
     "does not solve: no analysis runs inside the engine while the deck is converted, so the "
-    "$-buffers are set to 0. Reproduce with res.node_disp / reaction / bar_force_at after "
+    "$-buffers read 0 in the deck's statements and ECRIRE prints a value taken from them as "
+    "<unresolved GET>. Reproduce with res.node_disp / reaction / bar_force_at after "
     "building that case.";
+
+/// What ECRIRE prints for a value taken from an unresolved GET.
+inline constexpr std::string_view kUnresolvedValue = "<unresolved GET>";
+
+/// Whether `toks` name a variable whose value comes from an unresolved GET.
+bool reads_unresolved(const BuilderState& state, Toks toks);
+
+/// Records whether variable `name` now holds a value from an unresolved GET.
+void mark_unresolved(BuilderState& state, std::string_view name, bool unresolved);
 
 /// One value written without blanks from `index` (up to a comma or a blank): its value and
 /// the index after it.
