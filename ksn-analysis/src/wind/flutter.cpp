@@ -149,11 +149,17 @@ std::size_t follow_flutter_branches(std::span<const AeroStrip> strips, const Aer
       const double w = std::max(std::abs(root.imag()), floor);
       const FlutterMatrices m = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, w);
       const std::vector<std::complex<double>> roots = state_matrix_roots(m.k, m.c);
-      // The root nearest the branch's last one, in the upper half-plane or on the real axis
-      // (roots come in conjugate pairs); a tie keeps the earlier root in the roots' order.
+      // The root nearest the branch's last one in the upper half-plane (roots come in conjugate
+      // pairs), on the real axis only when none oscillates: a light structure's frozen matrices
+      // carry a real root of no frequency wherever the added mass outweighs it. A tie keeps the
+      // earlier root in the roots' order.
       const std::complex<double>* pick = nullptr;
-      for (const auto& r : roots) {
-        if (r.imag() >= 0.0 && (pick == nullptr || std::abs(r - root) < std::abs(*pick - root))) pick = &r;
+      for (const bool oscillating : {true, false}) {
+        for (const auto& r : roots) {
+          const bool side = oscillating ? r.imag() > 0.0 : r.imag() >= 0.0;
+          if (side && (pick == nullptr || std::abs(r - root) < std::abs(*pick - root))) pick = &r;
+        }
+        if (pick != nullptr) break;
       }
       if (pick == nullptr || !std::isfinite(pick->real())) break;
       root = *pick;
@@ -257,15 +263,18 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   };
   const auto damped = [](const FlutterBranch& b) { return b.root.real() < 0.0; };
 
-  // Each branch is followed from its root at the previous speed; where two branches land on
-  // one root, one root was lost and the step is halved.
+  const auto meet = [](const FlutterBranch& a, const FlutterBranch& b) {
+    return std::abs(a.root - b.root) <= merge_tolerance * std::abs(a.root);
+  };
+  // Each branch is followed from its root at the previous speed; where two branches that were
+  // apart land on one root, one root was lost and the step is halved.
   const auto advance = [&](auto&& self, std::vector<FlutterBranch>& set, double from, double to, int depth) -> void {
     std::vector<FlutterBranch> next = set;
     follow(next, to);
     bool merged = false;
     for (std::size_t a = 0; a < next.size() && !merged; ++a) {
       for (std::size_t b = a + 1; b < next.size() && !merged; ++b) {
-        merged = std::abs(next[a].root - next[b].root) <= merge_tolerance * std::abs(next[a].root);
+        merged = meet(next[a], next[b]) && !meet(set[a], set[b]);
       }
     }
     if (merged && depth < max_step_splits) {
@@ -277,8 +286,31 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     set = std::move(next);
   };
 
-  // From still air, where the roots are the structural ones, to the first speed.
-  advance(advance, branches, 0.0, sweep.u_min, 0);
+  // Any wind adds the air's mass and shifts every root at once, so the first speed is reached
+  // in one step from the structural roots; a branch that lands on a root an earlier branch holds
+  // starts again from the free root nearest its structural one.
+  const std::vector<FlutterBranch> structural = branches;
+  follow(branches, sweep.u_min);
+  for (std::size_t j = 1; j < branches.size(); ++j) {
+    bool taken = false;
+    for (std::size_t i = 0; i < j && !taken; ++i) taken = meet(branches[i], branches[j]);
+    if (!taken) continue;
+    std::vector<AeroStrip> at_speed = strips;
+    for (AeroStrip& s : at_speed) s.u = sweep.u_min;
+    const std::complex<double> start = structural[j].root;
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, start.imag());
+    const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
+    const std::complex<double>* pick = nullptr;
+    for (const auto& r : roots) {
+      if (!(r.imag() > 0.0) || !std::isfinite(r.real())) continue;
+      const FlutterBranch candidate{j, r, false};
+      if (std::ranges::any_of(branches, [&](const FlutterBranch& b) { return meet(b, candidate); })) continue;
+      if (pick == nullptr || std::abs(r - start) < std::abs(*pick - start)) pick = &r;
+    }
+    if (pick == nullptr) continue;
+    branches[j].root = *pick;
+    follow(std::span<FlutterBranch>(&branches[j], 1), sweep.u_min);
+  }
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
