@@ -225,3 +225,15 @@ def test_a_low_heave_deck_flutters_where_its_torsional_root_turns_undamped(n_bar
         assert r.omega == pytest.approx(w_vg, rel=0.02)
         assert abs(r.damping_ratio) < 0.02
         assert r.mode == torsion
+
+
+def test_a_truncated_basis_keeps_the_critical_speed():
+    """The modes up to 2 Hz (7 of 17) carry the flutter of the low-heave deck."""
+    m, _ = simply_supported_deck(6, 0.1, 0.9378)
+    modes = m.modal_analysis()
+    kept = modes.up_to_frequency(2.0)
+    assert kept.n_modes() < modes.n_modes()
+    full, cut = (m.flutter_speed(b, deck_wind(), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                                 kestrane.FlutterSweep(20.0, 400.0, 38)) for b in (modes, kept))
+    assert cut.u_cr == pytest.approx(full.u_cr, rel=0.01)
+    assert cut.mode == full.mode
