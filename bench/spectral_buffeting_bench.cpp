@@ -120,7 +120,9 @@ double run(int bars, bool detail) {
 
   t0 = Clock::now();
   std::vector<analysis::ComponentCrossSpectra> spectra;
-  for (double n : freqs) spectra.push_back(*analysis::component_cross_spectra(points, tf.spectrum, 10.0, 10.0, n));
+  for (double n : freqs) {
+    spectra.push_back(*analysis::component_cross_spectra(points, tf.spectrum, 10.0, 10.0, n, wind().direction));
+  }
   const double t_svv = seconds_since(t0);
 
   t0 = Clock::now();
@@ -176,7 +178,8 @@ double run(int bars, bool detail) {
       }
     }
   }
-  const Eigen::MatrixXd s_vv = *analysis::cross_spectral_velocity_matrix(points, tf.spectrum, 10.0, 10.0, 0.3);
+  const Eigen::MatrixXd s_vv =
+      *analysis::cross_spectral_velocity_matrix(points, tf.spectrum, 10.0, 10.0, 0.3, wind().direction);
   t0 = Clock::now();
   for (std::size_t k = 0; k < freqs.size(); ++k) {
     const Eigen::MatrixXd g = b_a.transpose() * phi;
@@ -261,7 +264,8 @@ void all_modes(int bars) {
       analysis::wind_point_turbulence_records(analysis::wind_point_spectral_records(stations));
   const Eigen::MatrixXd b_a = *analysis::buffeting_force_matrix(analysis::wind_point_spectral_records(stations), 0.3);
   const Eigen::MatrixXd s_ff =
-      b_a * *analysis::cross_spectral_velocity_matrix(points, tf.spectrum, 10.0, 10.0, 0.3) * b_a.transpose();
+      b_a * *analysis::cross_spectral_velocity_matrix(points, tf.spectrum, 10.0, 10.0, 0.3, wind().direction) *
+      b_a.transpose();
   Eigen::MatrixXd shapes(dofs, em);
   for (Eigen::Index mo = 0; mo < em; ++mo) {
     for (Eigen::Index i = 0; i < dofs; ++i) shapes(i, mo) = modes[static_cast<std::size_t>(mo)].shape[i];

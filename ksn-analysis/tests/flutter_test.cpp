@@ -30,8 +30,12 @@ TEST(FlutterDerivatives, FlatPlateWorkedValues) {
   const std::complex<double> c1 = theodorsen(0.5);
   expect_4_digits(c1.real(), 0.5979);
   expect_4_digits(c1.imag(), -0.1507);
+  // Scanlan's published flat-plate forms at k = K / 2 = 0.5, h down and nose-up: H2 = -pi/(4k)
+  // (1 + F + 2G/k), H3 = -pi/(2k^2) (F - kG/2), A1 = pi F/(4k), A4 = -pi G/(4k). The coupling
+  // terms had the opposite signs, those of h and twist both up, while the strips take h along
+  // the lift and the twist nose-down.
   const auto d1 = flutter_derivatives_at({FlatPlateDerivatives{}}, 1.0);
-  const double want1[8] = {-3.757, 1.563, 3.994, 0.6239, -0.9392, -0.3946, 1.048, -0.2367};
+  const double want1[8] = {-3.757, -1.563, -3.994, 0.6239, 0.9392, -0.3946, 1.048, 0.2367};
   for (int i = 0; i < 8; ++i) expect_4_digits(d1[static_cast<std::size_t>(i)], want1[i]);
   const std::complex<double> c2 = theodorsen(1.0);
   expect_4_digits(c2.real(), 0.5394);
@@ -39,7 +43,7 @@ TEST(FlutterDerivatives, FlatPlateWorkedValues) {
   const auto d2 = flutter_derivatives_at({FlatPlateDerivatives{}}, 2.0);
   expect_4_digits(d2[0], -1.695);
   expect_4_digits(d2[3], 1.256);
-  expect_4_digits(d2[4], -0.4237);
+  expect_4_digits(d2[4], 0.4237);
   expect_4_digits(d2[6], 0.2806);
   // The large-argument branch of the Bessel approximations joins the small one at k = 3.
   EXPECT_NEAR(theodorsen(2.9999999).real(), theodorsen(3.0).real(), 1e-6);

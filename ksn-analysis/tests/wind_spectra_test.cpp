@@ -15,6 +15,8 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 using C = VelocityComponent;
+// A wind along X: the coherence reads separations in global y and z.
+const model::Vec3 kAlongX{1.0, 0.0, 0.0};
 
 template <class T>
 std::string error_text(const std::expected<T, WindError>& r) {
@@ -172,7 +174,7 @@ TEST(TurbulenceFieldChecks, FirstFailureAndWindPoint) {
 
 TEST(CrossSpectralVelocity, StructureAndChecks) {
   const std::vector<WindPoint> pts = {point(0.0, 10.0), point(10.0, 10.0)};
-  const Eigen::MatrixXd s = *cross_spectral_velocity_matrix(pts, SpectrumModel::Kaimal, 10.0, 10.0, 0.5);
+  const Eigen::MatrixXd s = *cross_spectral_velocity_matrix(pts, SpectrumModel::Kaimal, 10.0, 10.0, 0.5, kAlongX);
   ASSERT_EQ(s.rows(), 6);
   const double su = *turbulence_auto_spectrum(SpectrumModel::Kaimal, C::U, 0.5, 30.0, 3.0, 100.0);
   const double sw = *turbulence_auto_spectrum(SpectrumModel::Kaimal, C::W, 0.5, 30.0, 1.5, 50.0);
@@ -189,14 +191,14 @@ TEST(CrossSpectralVelocity, StructureAndChecks) {
     EXPECT_EQ(s(i, 4), 0.0);
     EXPECT_EQ(s(0, 2 + 3 * (i % 2)), 0.0);  // components do not correlate
   }
-  EXPECT_EQ(cross_spectral_velocity_matrix({}, SpectrumModel::Kaimal, 1, 1, 0.5)->rows(), 0);
+  EXPECT_EQ(cross_spectral_velocity_matrix({}, SpectrumModel::Kaimal, 1, 1, 0.5, kAlongX)->rows(), 0);
   std::vector<WindPoint> bad = pts;
   bad[1].l_u_x = -2;
-  EXPECT_EQ(error_text(cross_spectral_velocity_matrix(bad, SpectrumModel::Kaimal, -1, 1, -1)),
+  EXPECT_EQ(error_text(cross_spectral_velocity_matrix(bad, SpectrumModel::Kaimal, -1, 1, -1, kAlongX)),
             "wind: Davenport coherence coefficient invalid - C_y must be finite and >= 0 (got -1)");
-  EXPECT_EQ(error_text(cross_spectral_velocity_matrix(bad, SpectrumModel::Kaimal, 1, 1, -1)),
+  EXPECT_EQ(error_text(cross_spectral_velocity_matrix(bad, SpectrumModel::Kaimal, 1, 1, -1, kAlongX)),
             "wind: spectral wind point inconsistent - frequency n must be finite and > 0 (got -1)");
-  EXPECT_EQ(error_text(cross_spectral_velocity_matrix(bad, SpectrumModel::Kaimal, 1, 1, 1)),
+  EXPECT_EQ(error_text(cross_spectral_velocity_matrix(bad, SpectrumModel::Kaimal, 1, 1, 1, kAlongX)),
             "wind: turbulence integral length scale invalid - l_u_x must be finite and > 0 (got -2)");
   const auto pairs = cross_spectral_pairs(std::vector<WindPoint>{{{0, 0, 0}, 0.0, 3, 3, 100, 100}, pts[0]},
                                           SpectrumModel::Kaimal, 0.5);
@@ -234,11 +236,11 @@ TEST(BuffetingForces, WorkedBlockAndCrossPsd) {
   s_vv(1, 0) = s_vv(0, 1) = 7.0;
   EXPECT_EQ(*buffeting_force_cross_psd(one, s_vv), s_ff);
 
-  const Eigen::MatrixXd psd = *buffeting_force_psd_at(st, SpectrumModel::VonKarman, 10, 10, 0.3);
+  const Eigen::MatrixXd psd = *buffeting_force_psd_at(st, SpectrumModel::VonKarman, 10, 10, 0.3, kAlongX);
   std::vector<WindPoint> pts = {st[0].point, st[1].point};
   EXPECT_EQ(psd, *buffeting_force_cross_psd(b_a, *cross_spectral_velocity_matrix(pts, SpectrumModel::VonKarman, 10,
-                                                                                   10, 0.3)));
-  EXPECT_EQ(buffeting_force_psd_at({}, SpectrumModel::Kaimal, 1, 1, 1)->rows(), 0);
+                                                                                   10, 0.3, kAlongX)));
+  EXPECT_EQ(buffeting_force_psd_at({}, SpectrumModel::Kaimal, 1, 1, 1, kAlongX)->rows(), 0);
 }
 
 TEST(BuffetingForces, RefusalsInOrder) {
@@ -266,7 +268,7 @@ TEST(BuffetingForces, RefusalsInOrder) {
   BuffetingStation both = worked_station();
   both.b_ref = 0.0;
   both.point.sigma_u = -1;
-  EXPECT_EQ(error_text(buffeting_force_psd_at(std::vector{both}, SpectrumModel::Kaimal, 1, 1, 1)),
+  EXPECT_EQ(error_text(buffeting_force_psd_at(std::vector{both}, SpectrumModel::Kaimal, 1, 1, 1, kAlongX)),
             "wind: spectral wind point inconsistent - sigma_u must be finite and >= 0 (got -1)");
 
   EXPECT_EQ(error_text(buffeting_force_cross_psd(Eigen::MatrixXd::Zero(3, 4), Eigen::MatrixXd::Zero(2, 5))),

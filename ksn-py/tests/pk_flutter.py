@@ -103,3 +103,39 @@ def flutter_speed(omegas, zeta, strip_set, width, rho, u_min, u_max, n_intervals
         else:
             hi = mid
     return hi
+
+
+def vg_flutter_speed(omegas, zeta, strip_set, width, rho, k_max=4.0, k_min=0.05, n_k=4000):
+    """The k-method (V-g) over every mode: at each full-width reduced frequency K = B w / U the
+    forces are w^2 times a matrix of K alone, so (1 + i g) Omega^2 x = w^2 (I + A(K)) x is a linear
+    eigenproblem for the damping g each root needs; the speed is the lowest at which a root's g
+    rises through 2 zeta as K falls. No root is followed from speed to speed.
+    Returns (U, w)."""
+    omegas = np.asarray(omegas, dtype=float)
+    stiffness = np.diag(omegas ** 2)
+
+    def needed(big_k):
+        u = width / big_k  # w = 1
+        k_mat, c_mat = matrices(omegas, 0.0, strip_set, width, rho, u, 1.0)
+        aero = (stiffness - k_mat) - 1j * c_mat
+        z = np.linalg.eigvals(np.linalg.solve(np.eye(len(omegas)) + aero, stiffness))
+        inv = 1.0 / z
+        w = 1.0 / np.sqrt(inv.real)
+        return inv.imag / inv.real, w, width * w / big_k
+
+    ks = np.geomspace(k_max, k_min, n_k)
+    previous, crossings = None, []
+    for big_k in ks:
+        g, w, u = needed(big_k)
+        order = np.argsort(w)
+        g, w, u = g[order], w[order], u[order]
+        if previous is not None:
+            pg, pw, pu = previous
+            for j in range(len(g)):
+                if pg[j] < 2 * zeta <= g[j]:
+                    t = (2 * zeta - pg[j]) / (g[j] - pg[j])
+                    crossings.append((pu[j] + t * (u[j] - pu[j]), pw[j] + t * (w[j] - pw[j])))
+        previous = (g, w, u)
+    assert crossings, "no flutter crossing"
+    # Each root has its own speed at a given K: the lowest crossing speed is the critical one.
+    return min(crossings)

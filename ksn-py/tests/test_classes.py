@@ -159,7 +159,7 @@ CLASS_TABLE = [
     ("Convoy", True, None, 2, 2, 0),
     ("Remanence", False, None, 1, 3, 1),
     ("EnLm1Loads", False, None, 0, 0, 2),
-    ("ModalResult", False, None, 18, 0, 0),
+    ("ModalResult", False, None, 20, 0, 0),
     ("Spectrum", False, None, 1, 4, 0),
     ("LtbResult", False, '__repr__', 0, 0, 4),
     ("Concrete", True, None, 9, 1, 0),

@@ -124,13 +124,13 @@ def test_two_dof_flat_plate_matches_an_independent_k_method():
     assert r.mode == 1 and abs(r.damping_ratio) < 1e-6
 
 
-def simply_supported_deck(n_bars):
-    """A simply supported 300 m flat-plate deck along X (first vertical and torsional modes 0.2
-    and 0.5 Hz, 2e4 kg/m, 2e6 kg m^2/m); lateral bending and axial motion are held, the ends carry
+def simply_supported_deck(n_bars, f_v=0.2, f_t=0.5):
+    """A simply supported 300 m flat-plate deck along X (first vertical and torsional modes f_v
+    and f_t Hz, 2e4 kg/m, 2e6 kg m^2/m); lateral bending and axial motion are held, the ends carry
     vertical and torsional fork supports."""
     span, mass, inertia = 300.0, 2.0e4, 2.0e6
-    iy = mass * (2 * math.pi * 0.2 * span * span / math.pi ** 2) ** 2 / 2.1e11
-    ix = inertia * (2 * math.pi * 0.5 * span / math.pi) ** 2 / (2.1e11 / 2.6)
+    iy = mass * (2 * math.pi * f_v * span * span / math.pi ** 2) ** 2 / 2.1e11
+    ix = inertia * (2 * math.pi * f_t * span / math.pi) ** 2 / (2.1e11 / 2.6)
     m = kestrane.Model()
     sec = m.add_section(sx=1.0, ix=ix, iy=iy, iz=100 * iy, ipol=inertia / mass)
     mat = m.add_material(2.1e11, nu=0.3, rho=mass)
@@ -197,3 +197,43 @@ def test_deck_flutter_speed_converges_with_the_mesh():
     steps = [abs(b - a) for a, b in zip(speeds, speeds[1:])]
     assert speeds == sorted(speeds, reverse=True)
     assert steps[2] < steps[0] and abs(speeds[3] - speeds[2]) < 0.015 * speeds[3]
+
+
+@pytest.mark.parametrize("n_bars", [6, 8])
+def test_a_low_heave_deck_flutters_where_its_torsional_root_turns_undamped(n_bars):
+    """The first vertical mode (0.1 Hz) far below the torsional one (0.94 Hz): the critical speed
+    is where the torsional branch's damping crosses zero (Theodorsen's section 256 m/s); following
+    each mode's p-k root from its own frequency lost that branch and gave 389 m/s, at a vertical
+    root damped -0.48, and a sweep to 320 m/s found no flutter."""
+    import flat_plate_flutter
+    import pk_flutter
+
+    m, length = simply_supported_deck(n_bars, 0.1, 0.9378)
+    modes = m.modal_analysis()
+    f = modes.frequencies()
+    quarter = 6 * (n_bars // 4 if n_bars % 4 == 0 else n_bars // 2)
+    torsion = next(k for k in range(modes.n_modes()) if abs(modes.mode_shape(k)[quarter + 3]) > 1e-6)
+    mu, r2 = 2.0e4 / (math.pi * 1.225 * 15.0 ** 2), 2.0e6 / (2.0e4 * 15.0 ** 2)
+    u_section, _ = flat_plate_flutter.flutter_speed(mu, r2, f[0] / f[torsion], 2 * math.pi * f[torsion], 15.0)
+    strip_set = pk_flutter.strips(modes, modes.n_modes(), [(i, i + 1) for i in range(n_bars)], [length] * n_bars)
+    u_vg, w_vg = pk_flutter.vg_flutter_speed(np.array(modes.omegas()), 0.005, strip_set, 30.0, 1.225, n_k=1000)
+    for sweep in ((20.0, 400.0, 38), (20.0, 320.0, 30)):
+        r = m.flutter_speed(modes, deck_wind(), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                            kestrane.FlutterSweep(*sweep))
+        assert r.u_cr == pytest.approx(u_section, rel=0.05)
+        assert r.u_cr == pytest.approx(u_vg, rel=0.01)
+        assert r.omega == pytest.approx(w_vg, rel=0.02)
+        assert abs(r.damping_ratio) < 0.02
+        assert r.mode == torsion
+
+
+def test_a_truncated_basis_keeps_the_critical_speed():
+    """The modes up to 2 Hz (7 of 17) carry the flutter of the low-heave deck."""
+    m, _ = simply_supported_deck(6, 0.1, 0.9378)
+    modes = m.modal_analysis()
+    kept = modes.up_to_frequency(2.0)
+    assert kept.n_modes() < modes.n_modes()
+    full, cut = (m.flutter_speed(b, deck_wind(), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                                 kestrane.FlutterSweep(20.0, 400.0, 38)) for b in (modes, kept))
+    assert cut.u_cr == pytest.approx(full.u_cr, rel=0.01)
+    assert cut.mode == full.mode

@@ -211,3 +211,23 @@ def test_damping_functions():
     assert kestrane.modal_strain_energy([], [[1.0]]) == 0.0
     with pytest.raises(TypeError):
         kestrane.strain_energy_damping([[0.02, 3.0]])
+
+
+def test_leading_modes_truncate_the_basis():
+    r = beam().modal_analysis()
+    n = r.n_modes()
+    head = r.leading(2)
+    assert head.n_modes() == 2 and head.omegas() == r.omegas()[:2]
+    assert head.mode_shape(1) == r.mode_shape(1)
+    assert head.cumulative_ratio(1) == r.cumulative_ratio(1)[:2]
+    assert head.total_mass(1) == r.total_mass(1)
+    assert head.missing_mass(1) >= r.missing_mass(1)
+    f = r.frequencies()
+    assert r.up_to_frequency(f[2]).n_modes() == r.select_modes_by_frequency(f[2]) == 3
+    assert r.leading(n).omegas() == r.omegas()
+    for call, text in [(lambda: r.leading(0), f"count 0 must be in 1..{n} (the number of modes)"),
+                       (lambda: r.leading(n + 1), f"count {n + 1} must be in 1..{n} (the number of modes)"),
+                       (lambda: r.up_to_frequency(0.5 * f[0]), "keeps no mode")]:
+        with pytest.raises(ValueError) as e:
+            call()
+        assert text in str(e.value)

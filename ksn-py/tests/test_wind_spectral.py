@@ -197,3 +197,53 @@ def test_an_unholdable_response_table_raises_memory_error():
     huge = field(n_points=2**62)
     with pytest.raises(MemoryError):
         m.spectral_buffeting(m.modal_analysis(), huge, aero(), 0.01)
+
+
+def drawn_deck(axis, n_bars=12, span=120.0):
+    """A deck of `n_bars` along the horizontal unit `axis` at z = 60, clamped at both ends, with
+    lateral and axial motion held (restraints that do not depend on the axis)."""
+    m = kestrane.Model()
+    sec = m.add_section(sx=1.0, ix=4.0, iy=2.0, iz=200.0, ipol=100.0)
+    mat = m.add_material(2.1e11, nu=0.3, rho=2.0e4)
+    nodes = [m.add_node(span * i / n_bars * axis[0], span * i / n_bars * axis[1], 60.0) for i in range(n_bars + 1)]
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    for i, n in enumerate(nodes):
+        m.support(n, "dx dy rz" + (" dz rx ry" if i in (0, n_bars) else ""))
+    return m, nodes[n_bars // 2]
+
+
+@pytest.mark.parametrize("turn", [90.0, 30.0, 135.0])
+@pytest.mark.parametrize("skew", [0.0, 30.0])
+def test_buffeting_does_not_depend_on_the_axis_the_deck_is_drawn_along(turn, skew):
+    """The deck and its wind turned together about Z give the same mid-span response: coherence
+    decays with the separation across the wind. Taken in global y and z, a deck along X under a
+    wind along +Y was one fully coherent station (vertical 2.8x, torsion 3.0x here)."""
+    sec = kestrane.aero_section_table(30.0, [(0.0, 0.1, 0.0, 0.0, 0.0, 5.0, 1.0)])
+    grid = kestrane.FrequencyGrid(0.01, 2.0, 200)
+    turb = kestrane.TurbulenceField(kestrane.turbulence_constant(0.1), kestrane.turbulence_constant(0.05),
+                                    ((160, 0, 0), (0, 0, 0), (20, 0, 0)), "von_karman", 10.0, 10.0, grid)
+
+    def response(angle):
+        a, w = math.radians(angle), math.radians(angle + 90.0 + skew)
+        m, mid = drawn_deck((math.cos(a), math.sin(a)))
+        wind = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (math.cos(w), math.sin(w), 0.0),
+                                  default_aero=sec)
+        r = m.spectral_buffeting(m.modal_analysis(), turb, wind, 0.005)
+        return r.rms_at(mid, 2), math.hypot(r.rms_at(mid, 3), r.rms_at(mid, 4))
+
+    base, turned = response(0.0), response(turn)
+    assert turned[0] == pytest.approx(base[0], rel=1e-6)
+    assert turned[1] == pytest.approx(base[1], rel=1e-6)
+
+
+def test_cross_spectra_read_the_separation_across_the_wind():
+    along_x = [kestrane.WindPoint((x, 0.0, 10.0), 30.0, 3.0, 1.5, 100.0, 50.0) for x in (0.0, 10.0)]
+    along_y = [point(0.0), point(10.0)]
+    across = kestrane.cross_spectral_velocity(along_x, "kaimal", 10.0, 10.0, 0.5, (0.0, 2.0, 0.0))
+    assert across == kestrane.cross_spectral_velocity(along_y, "kaimal", 10.0, 10.0, 0.5)
+    assert across[0][3] == pytest.approx(across[0][0] * 0.18887560283756183, rel=1e-15)
+    # Along the wind the points are fully coherent.
+    assert kestrane.cross_spectral_velocity(along_x, "kaimal", 10.0, 10.0, 0.5)[0][3] == across[0][0]
+    with pytest.raises(ValueError, match="mean-wind direction vector is degenerate"):
+        kestrane.cross_spectral_velocity(along_x, "kaimal", 10.0, 10.0, 0.5, (0.0, 0.0, 0.0))

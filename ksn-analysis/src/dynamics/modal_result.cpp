@@ -1,7 +1,10 @@
 // Participation of the modes in the six global directions and the result record they fill.
 #include "ksn/analysis/modal_result.hpp"
+#include "ksn/analysis/leading_modes.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace ksn::analysis {
@@ -128,6 +131,16 @@ std::size_t select_modes_by_frequency(const ModalResult& r, double f_max) {
   std::size_t n = 0;
   while (n < r.modes.size() && r.modes[n].frequency <= f_max) ++n;
   return n;
+}
+
+ModalResult leading_modes(const ModalResult& r, std::size_t count) {
+  const auto n = static_cast<std::ptrdiff_t>(std::min(count, r.modes.size()));
+  const auto ratios = static_cast<std::ptrdiff_t>(std::min(count, r.cumulative_ratio.size()));
+  ModalResult out;
+  out.modes.assign(r.modes.begin(), r.modes.begin() + n);
+  out.cumulative_ratio.assign(r.cumulative_ratio.begin(), r.cumulative_ratio.begin() + ratios);
+  out.total_mass = r.total_mass;
+  return out;
 }
 
 double average_modal_damping(const ModalResult& r, std::span<const double> ratios, std::uint64_t d) {

@@ -97,11 +97,11 @@ std::expected<Eigen::MatrixXd, WindError> buffeting_force_cross_psd(const Eigen:
 
 std::expected<Eigen::MatrixXd, WindError> buffeting_force_psd_at(std::span<const BuffetingStation> stations,
                                                                  SpectrumModel spectrum, double c_y, double c_z,
-                                                                 double n) {
+                                                                 double n, const model::Vec3& wind) {
   std::vector<WindPoint> points;
   points.reserve(stations.size());
   for (const BuffetingStation& s : stations) points.push_back(s.point);
-  auto s_vv = cross_spectral_velocity_matrix(points, spectrum, c_y, c_z, n);
+  auto s_vv = cross_spectral_velocity_matrix(points, spectrum, c_y, c_z, n, wind);
   if (!s_vv) return std::unexpected(s_vv.error());
   auto b_a = buffeting_force_matrix(stations, n);
   if (!b_a) return std::unexpected(b_a.error());

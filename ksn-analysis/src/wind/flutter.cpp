@@ -2,6 +2,7 @@
 // state matrix, the speed sweep and the bisection of the first unstable step.
 #include "ksn/analysis/flutter.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,14 @@ constexpr double min_omega = 1e-9;
 constexpr double min_cross_wind = 1e-12;
 constexpr int max_pk_passes = 60;
 constexpr int max_bisections = 80;
+constexpr double min_trial_fraction = 1e-3;
+// A mode whose heave and twist at every strip stay below this fraction of the largest mode's
+// is one the strips do not see.
+constexpr double idle_fraction = 1e-9;
+// Two branches whose roots meet closer than this (relative) have lost one of the roots.
+constexpr double merge_tolerance = 1e-7;
+// Sweep steps are halved at most this many times to keep the branches apart.
+constexpr int max_step_splits = 8;
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -120,64 +129,48 @@ FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const 
   return out;
 }
 
-FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                    std::span<const double> omega_hat, double zeta, double q, double u) {
+std::size_t follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                   std::span<const double> omega_hat, double zeta, double q, double u,
+                                   std::span<FlutterBranch> branches) {
   std::vector<AeroStrip> at_speed(strips.begin(), strips.end());
   for (AeroStrip& s : at_speed) s.u = u;
-  const auto roots_at = [&](double w) {
-    const FlutterMatrices m = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, w);
-    return state_matrix_roots(m.k, m.c);
-  };
-
-  // The speed is stable when every mode's converged root, each at its own frequency, is
-  // damped: the coupled system's matrices are only valid at the frequency they were built
-  // for, so one mode's frequency cannot judge the others.
-  double best = std::numeric_limits<double>::infinity();
-  FlutterState choice{0, 0.0, omega_hat[0], omega_hat[0], false, 0};
-  bool all_damped = true;
+  // The matrices hold only at the frequency they are built for; a root at or below this one
+  // (a static divergence) is read there, where the aerodynamic stiffness has its finite limit.
+  double floor = omega_hat.empty() ? 0.0 : omega_hat[0];
+  for (double o : omega_hat) floor = std::min(floor, o);
+  floor *= min_trial_fraction;
   std::size_t passes = 0;
-  for (std::size_t k = 0; k < omega_hat.size(); ++k) {
-    double w = omega_hat[k];
-    double re = 0.0;
+  for (FlutterBranch& branch : branches) {
+    std::complex<double> root = branch.root;
+    branch.converged = false;
     for (int pass = 0; pass < max_pk_passes; ++pass) {
       poll_interrupt();
       ++passes;
-      // The root of positive frequency closest to w; a tie keeps the earlier root in the
-      // roots' order (the lower frequency, then the less damped).
-      const std::vector<std::complex<double>> roots = roots_at(w);
+      const double w = std::max(std::abs(root.imag()), floor);
+      const FlutterMatrices m = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, w);
+      const std::vector<std::complex<double>> roots = state_matrix_roots(m.k, m.c);
+      // The root nearest the branch's last one in the upper half-plane (roots come in conjugate
+      // pairs), on the real axis only when none oscillates: a light structure's frozen matrices
+      // carry a real root of no frequency wherever the added mass outweighs it. A tie keeps the
+      // earlier root in the roots' order.
       const std::complex<double>* pick = nullptr;
-      for (const auto& r : roots) {
-        if (r.imag() > 0.0 && (pick == nullptr || std::abs(r.imag() - w) < std::abs(pick->imag() - w))) pick = &r;
-      }
-      double g = w;
-      re = 0.0;
-      if (pick != nullptr) {
-        g = pick->imag();
-        re = pick->real();
-      } else {
+      for (const bool oscillating : {true, false}) {
         for (const auto& r : roots) {
-          if (pick == nullptr || std::abs(std::abs(r.imag()) - w) < std::abs(std::abs(pick->imag()) - w)) pick = &r;
+          const bool side = oscillating ? r.imag() > 0.0 : r.imag() >= 0.0;
+          if (side && (pick == nullptr || std::abs(r - root) < std::abs(*pick - root))) pick = &r;
         }
-        if (pick != nullptr) {
-          g = std::abs(pick->imag());
-          re = pick->real();
-        }
+        if (pick != nullptr) break;
       }
-      const bool converged = std::abs(g - w) <= (std::abs(w) + 1.0) * 1e-11;
-      w = g;
-      if (converged) break;
+      if (pick == nullptr || !std::isfinite(pick->real())) break;
+      root = *pick;
+      if (std::abs(std::max(root.imag(), floor) - w) <= (w + 1.0) * 1e-11) {
+        branch.converged = true;
+        break;
+      }
     }
-    const double modulus = std::hypot(re, w);
-    const double ratio = modulus > 0.0 ? -re / modulus : 1.0;
-    if (!(ratio > 0.0)) all_damped = false;
-    if (ratio < best) {
-      best = ratio;
-      choice = {k, re, w, std::max(w, 0.0), false, 0};
-    }
+    branch.root = root;
   }
-  choice.stable = all_damped;
-  choice.passes = passes;
-  return choice;
+  return passes;
 }
 
 std::expected<void, WindError> check_flutter_intervals(std::uint64_t n_intervals) {
@@ -227,49 +220,151 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         "no elastic modes (all rigid-body / non-finite) - the flutter eigenproblem has no restoring stiffness");
   }
   const Vec3 d = *field.unit_direction();
-  auto strips = build_strips(model, *index, modes, elastic, field, d);
-  if (!strips) return std::unexpected(strips.error());
-  if (strips->empty()) return std::unexpected(WindError{WindError::NoAeroSection{}});
+  auto all_strips = build_strips(model, *index, modes, elastic, field, d);
+  if (!all_strips) return std::unexpected(all_strips.error());
+  if (all_strips->empty()) return std::unexpected(WindError{WindError::NoAeroSection{}});
+
+  // A mode the strips do not see keeps its structural root, damped by zeta: it leaves the
+  // coupled problem, whose cost grows with the cube of its size.
+  std::vector<double> seen(elastic.size(), 0.0);
+  double most = 0.0;
+  for (const AeroStrip& s : *all_strips) {
+    for (std::size_t k = 0; k < elastic.size(); ++k) {
+      seen[k] = std::max({seen[k], std::abs(s.h[k]), std::abs(s.alpha[k]) * s.b});
+      most = std::max(most, seen[k]);
+    }
+  }
+  std::vector<std::size_t> active;
+  for (std::size_t k = 0; k < elastic.size(); ++k) {
+    if (seen[k] > idle_fraction * most) active.push_back(k);
+  }
+  if (active.empty()) return std::unexpected(WindError{WindError::NoFlutter{sweep.u_min, sweep.u_max}});
+  std::vector<AeroStrip> strips;
+  for (const AeroStrip& s : *all_strips) {
+    AeroStrip kept{{}, {}, s.u, s.b, s.rho, s.length};
+    for (std::size_t k : active) {
+      kept.h.push_back(s.h[k]);
+      kept.alpha.push_back(s.alpha[k]);
+    }
+    strips.push_back(std::move(kept));
+  }
 
   double q = 0.0;
-  for (const ElasticMode& e : elastic) q = std::max(q, e.omega);
+  for (std::size_t k : active) q = std::max(q, elastic[k].omega);
   std::vector<double> omega_hat;
-  for (const ElasticMode& e : elastic) omega_hat.push_back(e.omega / q);
-  const auto state_at = [&](double u) { return flutter_state_at_speed(*strips, derivs, omega_hat, zeta, q, u); };
+  for (std::size_t k : active) omega_hat.push_back(elastic[k].omega / q);
+  std::vector<FlutterBranch> branches;
+  for (std::size_t k = 0; k < omega_hat.size(); ++k) {
+    const double o = omega_hat[k];
+    branches.push_back({k, {-zeta * o, o * std::sqrt(std::max(1.0 - zeta * zeta, 0.0))}, false});
+  }
+  const auto follow = [&](std::span<FlutterBranch> set, double u) {
+    follow_flutter_branches(strips, derivs, omega_hat, zeta, q, u, set);
+  };
+  const auto damped = [](const FlutterBranch& b) { return b.root.real() < 0.0; };
 
-  if (!state_at(sweep.u_min).stable) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+  const auto meet = [](const FlutterBranch& a, const FlutterBranch& b) {
+    return std::abs(a.root - b.root) <= merge_tolerance * std::abs(a.root);
+  };
+  // Each branch is followed from its root at the previous speed; where two branches that were
+  // apart land on one root, one root was lost and the step is halved.
+  const auto advance = [&](auto&& self, std::vector<FlutterBranch>& set, double from, double to, int depth) -> void {
+    std::vector<FlutterBranch> next = set;
+    follow(next, to);
+    bool merged = false;
+    for (std::size_t a = 0; a < next.size() && !merged; ++a) {
+      for (std::size_t b = a + 1; b < next.size() && !merged; ++b) {
+        merged = meet(next[a], next[b]) && !meet(set[a], set[b]);
+      }
+    }
+    if (merged && depth < max_step_splits) {
+      const double mid = (from + to) * 0.5;
+      self(self, set, from, mid, depth + 1);
+      self(self, set, mid, to, depth + 1);
+      return;
+    }
+    set = std::move(next);
+  };
+
+  // Any wind adds the air's mass and shifts every root at once, so the first speed is reached
+  // in one step from the structural roots; a branch that lands on a root an earlier branch holds
+  // starts again from the free root nearest its structural one.
+  const std::vector<FlutterBranch> structural = branches;
+  follow(branches, sweep.u_min);
+  for (std::size_t j = 1; j < branches.size(); ++j) {
+    bool taken = false;
+    for (std::size_t i = 0; i < j && !taken; ++i) taken = meet(branches[i], branches[j]);
+    if (!taken) continue;
+    std::vector<AeroStrip> at_speed = strips;
+    for (AeroStrip& s : at_speed) s.u = sweep.u_min;
+    const std::complex<double> start = structural[j].root;
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, start.imag());
+    const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
+    const std::complex<double>* pick = nullptr;
+    for (const auto& r : roots) {
+      if (!(r.imag() > 0.0) || !std::isfinite(r.real())) continue;
+      const FlutterBranch candidate{j, r, false};
+      if (std::ranges::any_of(branches, [&](const FlutterBranch& b) { return meet(b, candidate); })) continue;
+      if (pick == nullptr || std::abs(r - start) < std::abs(*pick - start)) pick = &r;
+    }
+    if (pick == nullptr) continue;
+    branches[j].root = *pick;
+    follow(std::span<FlutterBranch>(&branches[j], 1), sweep.u_min);
+  }
+  if (!std::ranges::all_of(branches, damped)) {
+    return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+  }
   const double step = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   double lo = sweep.u_min;
   double hi = 0.0;
-  bool bracketed = false;
-  for (std::uint64_t j = 1; j <= sweep.n_intervals; ++j) {
+  std::vector<FlutterBranch> at_lo = branches;
+  std::vector<FlutterBranch> at_hi;
+  for (std::uint64_t j = 1; j <= sweep.n_intervals && at_hi.empty(); ++j) {
     const double u = static_cast<double>(j) * step + sweep.u_min;
-    if (state_at(u).stable) {
+    std::vector<FlutterBranch> next = at_lo;
+    advance(advance, next, lo, u, 0);
+    if (std::ranges::all_of(next, damped)) {
       lo = u;
+      at_lo = std::move(next);
     } else {
       hi = u;
-      bracketed = true;
-      break;
+      at_hi = std::move(next);
     }
   }
-  if (!bracketed) return std::unexpected(WindError{WindError::NoFlutter{sweep.u_min, sweep.u_max}});
-  for (int i = 0; i < max_bisections; ++i) {
-    const double mid = (hi + lo) * 0.5;
-    if (lo >= mid || mid >= hi) break;
-    if (state_at(mid).stable) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  const FlutterState critical = state_at(hi);
+  if (at_hi.empty()) return std::unexpected(WindError{WindError::NoFlutter{sweep.u_min, sweep.u_max}});
+
+  // Each branch undamped at the step's end is followed alone to where its damping changes
+  // sign; the first such speed is the critical one.
   FlutterResult out;
-  out.u_cr = hi;
-  out.omega = q * critical.freq;
+  out.u_cr = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < at_hi.size(); ++k) {
+    if (damped(at_hi[k])) continue;
+    double b_lo = lo;
+    double b_hi = hi;
+    FlutterBranch low = at_lo[k];
+    FlutterBranch high = at_hi[k];
+    for (int i = 0; i < max_bisections; ++i) {
+      const double mid = (b_hi + b_lo) * 0.5;
+      if (b_lo >= mid || mid >= b_hi) break;
+      FlutterBranch trial = low;
+      follow(std::span<FlutterBranch>(&trial, 1), mid);
+      if (damped(trial)) {
+        b_lo = mid;
+        low = trial;
+      } else {
+        b_hi = mid;
+        high = trial;
+      }
+    }
+    if (b_hi < out.u_cr) {
+      out.u_cr = b_hi;
+      out.omega = q * high.root.imag();
+      out.mode = elastic[active[high.mode]].index;
+      const double modulus = std::abs(high.root);
+      out.damping_ratio = modulus > 0.0 ? -high.root.real() / modulus : 0.0;
+    }
+  }
   out.freq = out.omega / kTwoPi;
-  out.mode = elastic[critical.mode].index;
-  const double modulus = std::hypot(critical.re, critical.im);
-  out.damping_ratio = modulus > 0.0 ? -critical.re / modulus : 0.0;
   return out;
 }
 

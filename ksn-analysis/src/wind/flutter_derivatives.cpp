@@ -51,6 +51,8 @@ Bessel bessel(double x) {
   return {s * f0 * std::cos(th0), s * f1 * std::cos(th1), s * f0 * std::sin(th0), s * f1 * std::sin(th1)};
 }
 
+// Scanlan's signs: lift and h along one direction, moment and twist positive turning the leading
+// edge against it (h down and nose-up, or the strips' h up and nose-down).
 std::array<double, 8> flat_plate(double big_k) {
   const double k = big_k / 2.0;
   const std::complex<double> c = theodorsen(k);
@@ -58,13 +60,13 @@ std::array<double, 8> flat_plate(double big_k) {
   const double g = c.imag();
   const double k2 = k * k;
   return {-pi * f / k,
-          (pi / (4.0 * k)) * (1.0 + f) + pi * g / (2.0 * k2),
-          pi * f / (2.0 * k2) - pi * g / (4.0 * k),
+          -((pi / (4.0 * k)) * (1.0 + f) + pi * g / (2.0 * k2)),
+          -(pi * f / (2.0 * k2) - pi * g / (4.0 * k)),
           pi / 2.0 + pi * g / k,
-          -pi * f / (4.0 * k),
+          pi * f / (4.0 * k),
           (pi / (16.0 * k)) * (f - 1.0) + pi * g / (8.0 * k2),
           pi * f / (8.0 * k2) + 0.04908738521234052 - pi * g / (16.0 * k),
-          pi * g / (4.0 * k)};
+          -(pi * g / (4.0 * k))};
 }
 
 std::array<double, 8> values_of(const FlutterDerivativeRow& row) {

@@ -331,7 +331,7 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   for (std::size_t k = 0; k < out.frequencies.size(); ++k) {
     const double n = out.frequencies[k];
     const double wk = weights[k];
-    auto s_vv = component_cross_spectra(points, turbulence.spectrum, turbulence.c_y, turbulence.c_z, n);
+    auto s_vv = component_cross_spectra(points, turbulence.spectrum, turbulence.c_y, turbulence.c_z, n, *w);
     if (!s_vv) return std::unexpected(s_vv.error());
     const Eigen::MatrixXd& s_q = projector.project(*s_vv);
     const double circular = n * kTwoPi;

@@ -80,8 +80,8 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
   const auto steps = static_cast<std::size_t>(n_steps);
   if (dofs->n_free != 0 && steps > std::vector<double>().max_size() / dofs->n_free) throw std::bad_alloc();
 
-  const StochasticWindField synthesis{points, turbulence.spectrum, turbulence.c_y, turbulence.c_z, options.n_up,
-                                      options.n_freq};
+  const StochasticWindField synthesis{points,       turbulence.spectrum, turbulence.c_y, turbulence.c_z,
+                                      options.n_up, options.n_freq,       *w};
   auto hist = synthesize_wind_histories(synthesis, seed, dt, n_steps);
   if (!hist) return std::unexpected(hist.error());
 

@@ -87,6 +87,31 @@ std::expected<double, WindError> davenport_coherence_value(double n, double dy, 
   return std::exp(((n * -2.0) * std::sqrt(a * a + b * b)) / (u_j + u_k));
 }
 
+std::array<double, 2> across_wind_separation(const model::Vec3& wind, const model::Vec3& r) {
+  const auto unit = [](const model::Vec3& v) {
+    const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return model::Vec3{v.x / n, v.y / n, v.z / n};
+  };
+  const auto cross = [](const model::Vec3& a, const model::Vec3& b) {
+    return model::Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  const model::Vec3 d = unit(wind);
+  // Z x d: (-d.y, d.x, 0).
+  model::Vec3 horizontal{-d.y, d.x, 0.0};
+  horizontal = std::hypot(d.x, d.y) > 1e-12 ? unit(horizontal) : model::Vec3{0.0, 1.0, 0.0};
+  const model::Vec3 vertical = cross(d, horizontal);
+  return {r.x * horizontal.x + r.y * horizontal.y + r.z * horizontal.z,
+          r.x * vertical.x + r.y * vertical.y + r.z * vertical.z};
+}
+
+std::expected<void, WindError> validate_wind_direction(const model::Vec3& wind) {
+  const double norm = std::sqrt(wind.x * wind.x + wind.y * wind.y + wind.z * wind.z);
+  if (!(std::isfinite(norm) && norm >= 1e-12)) {
+    return std::unexpected(WindError{WindError::DegenerateDirection{norm}});
+  }
+  return {};
+}
+
 std::expected<void, WindError> validate_wind_point(const WindPoint& p) {
   if (!std::isfinite(p.pos.x) || !std::isfinite(p.pos.y) || !std::isfinite(p.pos.z)) {
     return inconsistent("position must be finite (got " + position_text(p.pos) + ")");
@@ -153,9 +178,10 @@ std::vector<std::array<double, 3>> cross_spectral_pairs(std::span<const WindPoin
 
 std::expected<ComponentCrossSpectra, WindError> component_cross_spectra(std::span<const WindPoint> points,
                                                                         SpectrumModel model, double c_y, double c_z,
-                                                                        double n) {
+                                                                        double n, const model::Vec3& wind) {
   if (auto ok = validate_coherence(c_y, c_z); !ok) return std::unexpected(ok.error());
   if (auto ok = check_frequency(n); !ok) return std::unexpected(ok.error());
+  if (auto ok = validate_wind_direction(wind); !ok) return std::unexpected(ok.error());
   for (const WindPoint& p : points) {
     if (auto ok = validate_wind_point(p); !ok) return std::unexpected(ok.error());
   }
@@ -166,7 +192,9 @@ std::expected<ComponentCrossSpectra, WindError> component_cross_spectra(std::spa
     const WindPoint& pj = points[static_cast<std::size_t>(j)];
     for (Eigen::Index k = 0; k < count; ++k) {
       const WindPoint& pk = points[static_cast<std::size_t>(k)];
-      const auto coh = davenport_coherence_value(n, pj.pos.y - pk.pos.y, pj.pos.z - pk.pos.z, pj.u, pk.u, c_y, c_z);
+      const auto [dy, dz] =
+          across_wind_separation(wind, {pj.pos.x - pk.pos.x, pj.pos.y - pk.pos.y, pj.pos.z - pk.pos.z});
+      const auto coh = davenport_coherence_value(n, dy, dz, pj.u, pk.u, c_y, c_z);
       if (!coh) return std::unexpected(coh.error());
       const auto& sj = autos[static_cast<std::size_t>(j)];
       const auto& sk = autos[static_cast<std::size_t>(k)];
@@ -179,8 +207,9 @@ std::expected<ComponentCrossSpectra, WindError> component_cross_spectra(std::spa
 
 std::expected<Eigen::MatrixXd, WindError> cross_spectral_velocity_matrix(std::span<const WindPoint> points,
                                                                          SpectrumModel model, double c_y,
-                                                                         double c_z, double n) {
-  auto parts = component_cross_spectra(points, model, c_y, c_z, n);
+                                                                         double c_z, double n,
+                                                                         const model::Vec3& wind) {
+  auto parts = component_cross_spectra(points, model, c_y, c_z, n, wind);
   if (!parts) return std::unexpected(parts.error());
   const Eigen::Index count = parts->u.rows();
   Eigen::MatrixXd s = Eigen::MatrixXd::Zero(3 * count, 3 * count);

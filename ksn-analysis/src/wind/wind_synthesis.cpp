@@ -77,6 +77,7 @@ std::expected<void, WindError> validate_stochastic_wind_field(const StochasticWi
     if (auto ok = validate_wind_point(p); !ok) return ok;
   }
   if (auto ok = validate_coherence(field.c_y, field.c_z); !ok) return ok;
+  if (auto ok = validate_wind_direction(field.direction); !ok) return ok;
   if (!(std::isfinite(field.n_up) && field.n_up > 0.0)) {
     return grid_error(text::format("cutoff n_up must be finite and > 0 (got {})", field.n_up));
   }
@@ -159,7 +160,8 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   // The factors of each frequency are independent: one pool item each, collected in order.
   using Factors = std::pair<Eigen::MatrixXd, Eigen::MatrixXd>;
   auto factored = pool::par_try_map(n_freq, 1, [&](std::size_t k) -> std::expected<Factors, WindError> {
-    auto s = cross_spectral_velocity_matrix(field.points, field.spectrum, field.c_y, field.c_z, freqs[k]);
+    auto s = cross_spectral_velocity_matrix(field.points, field.spectrum, field.c_y, field.c_z, freqs[k],
+                                            field.direction);
     if (!s) return std::unexpected(s.error());
     return Factors{psd_cholesky_factor(component_sub_block(*s, 0, en)),
                    psd_cholesky_factor(component_sub_block(*s, 2, en))};

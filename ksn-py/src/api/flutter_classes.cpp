@@ -45,18 +45,25 @@ double result_damping_ratio(const PyFlutterResult& self) { return self.record.da
 constexpr Member aero_derivatives_members[] = {
     static_method<"AeroDerivatives.tabulated(rows)", derivatives_tabulated>(
         "Scanlan derivatives from rows `(k, h1, h2, h3, h4, a1, a2, a3, a4)` in strictly ascending reduced\n"
-        "frequency `k = B omega / U`, interpolated linearly and held constant outside the table."),
+        "frequency `k = B omega / U`, interpolated linearly and held constant outside the table, in Scanlan's\n"
+        "convention: lift along the heave h, moment along the twist, a positive twist turning the leading edge\n"
+        "against h (h down and nose-up as published, or h up and nose-down). The strips take h along the lift\n"
+        "and the twist about the bar axis, which is that pairing whichever end a bar is drawn from: for a\n"
+        "deck along X under wind along +Y, h up and the twist nose-down, the sense in which the buffeting\n"
+        "moment is positive."),
     static_method<"AeroDerivatives.flat_plate()", derivatives_flat_plate>(
-        "The thin flat plate's derivatives from Theodorsen's function."),
+        "The thin flat plate's derivatives from Theodorsen's function (elastic axis at mid-chord), in the\n"
+        "convention of `tabulated` (H3 < 0, A1 > 0)."),
 };
 
 constexpr Member flutter_result_members[] = {
     property<"FlutterResult.u_cr", result_u_cr>("Critical flutter wind speed `U_cr` (m/s)."),
     property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω`."),
     property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz)."),
-    property<"FlutterResult.mode", result_mode>("The critical mode index."),
+    property<"FlutterResult.mode", result_mode>(
+        "Index, in the whole modal basis, of the mode whose branch turns undamped first."),
     property<"FlutterResult.damping_ratio", result_damping_ratio>(
-        "Damping ratio at the critical point (≈ 0 at onset)."),
+        "Damping ratio of that branch's root at `u_cr` (≈ 0: the speed is refined to its zero crossing)."),
 };
 
 }  // namespace

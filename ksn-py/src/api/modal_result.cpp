@@ -12,6 +12,7 @@
 #include "api/scheme.hpp"
 #include "api/spectrum.hpp"
 #include "core/declare.hpp"
+#include "ksn/analysis/leading_modes.hpp"
 #include "ksn/analysis/modal_transient.hpp"
 #include "ksn/analysis/response_spectrum.hpp"
 #include "ksn/text/format.hpp"
@@ -97,6 +98,22 @@ std::uint64_t select_modes_by_frequency(const PyModalResult& self, double f_max)
   return analysis::select_modes_by_frequency(self.record, f_max);
 }
 
+PyModalResult leading(const PyModalResult& self, std::uint64_t count) {
+  if (count < 1 || count > self.record.modes.size()) {
+    raise_value_error(text::format("count {} must be in 1..{} (the number of modes)", count, self.record.modes.size()));
+  }
+  return PyModalResult{analysis::leading_modes(self.record, count)};
+}
+
+PyModalResult up_to_frequency(const PyModalResult& self, double f_max) {
+  const std::size_t n = analysis::select_modes_by_frequency(self.record, f_max);
+  if (n == 0) {
+    const double lowest = self.record.modes.empty() ? 0.0 : self.record.modes[0].frequency;
+    raise_value_error(text::format("f_max = {} Hz keeps no mode (the lowest is {} Hz)", f_max, lowest));
+  }
+  return PyModalResult{analysis::leading_modes(self.record, n)};
+}
+
 double average_modal_damping(const PyModalResult& self, std::vector<double> ratios, Omittable<std::uint64_t> direction) {
   return analysis::average_modal_damping(self.record, ratios, direction.value_or(0));
 }
@@ -175,6 +192,13 @@ constexpr Member modal_result_members[] = {
         "direction with mass (default [0, 1, 2]); 0 when no listed direction has mass."),
     method<"ModalResult.select_modes_by_frequency(f_max)", select_modes_by_frequency>(
         "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz)."),
+    method<"ModalResult.leading(count)", leading>(
+        "A `ModalResult` of the first `count` modes (1..n_modes), for the analyses that take a modal basis\n"
+        "(`spectral_buffeting`, `flutter_speed`, ...) to run on the modes that matter; the total masses are\n"
+        "kept, so `missing_mass` counts the modes left out."),
+    method<"ModalResult.up_to_frequency(f_max)", up_to_frequency>(
+        "`leading(select_modes_by_frequency(f_max))`: the leading modes with `f_i <= f_max` (Hz); a cut-off\n"
+        "below the first mode (or NaN) is refused."),
     method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
         "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),

@@ -472,7 +472,14 @@ constexpr Member model_members[] = {
         "mean +- peak. The mean is the static response to the mean-wind load case under the mean velocity\n"
         "pressure, also for a field built with `peak=True`. Forces follow `wind_loadcase`'s frame: the\n"
         "along-wind gust u drives drag, lift and moment, the vertical gust w turns the incidence by its\n"
-        "component along the lift direction (none on a vertical member), the lateral gust v gives no force."),
+        "component along the lift direction (none on a vertical member), the lateral gust v gives no force;\n"
+        "the moment is positive turning the drag towards the lift (nose-down for a level deck), the\n"
+        "opposite of the usual aerodynamic sign. Each bar is one station at its mid-point, fully coherent\n"
+        "over its length (on the safe side, converging as the mesh is refined): keep bars well below\n"
+        "`U / (n c_y)` at the highest mode of interest n (3.7 m for 37 m/s, 1 Hz and c_y = 10). The\n"
+        "coherence between stations reads their separations across the mean wind (`davenport_coherence`),\n"
+        "so a deck gives the same response whatever axis it is drawn along. Pass `modes.leading(n)` or\n"
+        "`modes.up_to_frequency(f_max)` to run on the modes that matter (the cost grows with their cube)."),
     method<"Model.spectral_buffeting_aeroelastic(modes, field, aero, zeta, gust_period=600.0, aeroelastic=True)",
            spectral_buffeting_aeroelastic>(
         "**Wind: aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
@@ -480,9 +487,18 @@ constexpr Member model_members[] = {
     method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
         "**Wind: flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
-        "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`):\n"
-        "a p-k iteration per mode on the eigenvalues of the modal state matrix (stable when every mode's\n"
-        "root at its own frequency is damped), swept then bisected. Returns a `FlutterResult`."),
+        "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`).\n"
+        "Each elastic mode the strips see starts a branch at its structural root; at every speed of the sweep\n"
+        "each branch is followed from its root at the previous speed by a p-k iteration on the eigenvalues of\n"
+        "the modal state matrix (matrices built at the trial frequency, the root nearest the previous one\n"
+        "taken until the frequency settles), a step being halved where two branches meet. The speed is stable\n"
+        "when every branch's root is damped; the critical speed is where a branch's damping crosses zero,\n"
+        "refined by bisection on that branch, so a sweep that ends anywhere above it reports it. Modes the\n"
+        "strips do not see (heave and twist below 1e-9 of the largest mode's) keep their structural root and\n"
+        "leave the coupled problem. Each pass solves the eigenvalues over all the modes kept, so the cost\n"
+        "grows as their fourth power (a 30-bar deck: 0.6 s on 20 modes, 3 minutes on all 179): pass\n"
+        "`modes.leading(n)` or `modes.up_to_frequency(f_max)` to keep those that matter. Returns a\n"
+        "`FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind: temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"

@@ -92,7 +92,13 @@ KSN_PY_CLASS(TurbulenceField) = ksn::py::class_def<ksn::py::PyTurbulenceField>({
            "`length_scales` is a 3 × 3 matrix of integral length scales in m, given as three rows of three numbers:\n"
            "rows u, v, w (the velocity component), columns x, y, z (the direction of separation), so\n"
            "`length_scales[0][0]` is the along-wind L_u^x; `spectrum` is \"kaimal\" or \"von_karman\"; `c_y`,\n"
-           "`c_z` are the Davenport decay coefficients (numbers); `grid` is a `FrequencyGrid`.",
+           "`c_z` are the Davenport decay coefficients (numbers); `grid` is a `FrequencyGrid`.\n\n"
+           "The coherence reads the separations across the mean wind of the `WindField` it is used with: `c_y`\n"
+           "on the horizontal one (along Z x d), `c_z` on the vertical one, never the along-wind one, so a\n"
+           "result does not depend on the global axis a deck is drawn along. The spectrum names the u law;\n"
+           "the vertical component w always takes the Busch-Panofsky shape `n S_w / σ_w² = 2.009 f / (1 + 10\n"
+           "f^(5/3))`, `f = n L_w^x / U`, normalised to σ_w²: below the von Kármán w spectrum at low f (2.3\n"
+           "times at f = 0.05, 1.8 times at 0.1), where a long deck's vertical modes often lie.",
     .members = ksn::py::turbulence_field_members,
     .constructor = ksn::py::constructor<"TurbulenceField(i_u, i_w, length_scales, spectrum, c_y, c_z, grid)",
                                         ksn::py::new_turbulence_field>(),

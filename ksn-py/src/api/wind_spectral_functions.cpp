@@ -55,10 +55,19 @@ std::vector<analysis::BuffetingStation> station_records(const std::vector<PyBuff
   return out;
 }
 
+using Vec3Tuple = std::tuple<double, double, double>;
+
+model::Vec3 wind_direction(const Omittable<Vec3Tuple>& direction) {
+  const auto [x, y, z] = direction.value_or(Vec3Tuple{1.0, 0.0, 0.0});
+  return {x, y, z};
+}
+
 std::expected<MatrixRows, WindError> cross_spectral_velocity(std::vector<PyWindPoint> points, std::string spectrum,
-                                                             double c_y, double c_z, double n) {
+                                                             double c_y, double c_z, double n,
+                                                             Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
-  return rows_of(analysis::cross_spectral_velocity_matrix(point_records(points), model, c_y, c_z, n));
+  return rows_of(
+      analysis::cross_spectral_velocity_matrix(point_records(points), model, c_y, c_z, n, wind_direction(direction)));
 }
 
 std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, double n) {
@@ -66,9 +75,11 @@ std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffeting
 }
 
 std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffetingStation> stations,
-                                                         std::string spectrum, double c_y, double c_z, double n) {
+                                                         std::string spectrum, double c_y, double c_z, double n,
+                                                         Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
-  return rows_of(analysis::buffeting_force_psd_at(station_records(stations), model, c_y, c_z, n));
+  return rows_of(
+      analysis::buffeting_force_psd_at(station_records(stations), model, c_y, c_z, n, wind_direction(direction)));
 }
 
 std::expected<MatrixRows, WindError> force_cross_psd(MatrixRows b_a, MatrixRows s_vv) {
@@ -87,16 +98,22 @@ KSN_PY_FUNCTION(auto_spectrum) = ksn::py::function<"auto_spectrum(spectrum, comp
     "speed `u`, standard deviation `sigma` and along-wind length scale `l_x` (\"kaimal\" or \"von_karman\").");
 KSN_PY_FUNCTION(davenport_coherence) = ksn::py::function<"davenport_coherence(n, dy, dz, u_j, u_k, c_y, c_z)",
                                                          ksn::py::davenport_coherence>(
-    "Davenport coherence `exp(-2 n sqrt((c_y dy)^2 + (c_z dz)^2) / (u_j + u_k))` of two points.");
-KSN_PY_FUNCTION(cross_spectral_velocity) = ksn::py::function<"cross_spectral_velocity(points, spectrum, c_y, c_z, n)",
-                                                             ksn::py::cross_spectral_velocity>(
-    "Cross-spectral velocity matrix `S_vv(n)` of `WindPoint`s as rows (3P x 3P; index 3 p + c, c = u, v, w).");
+    "Davenport coherence `exp(-2 n sqrt((c_y dy)^2 + (c_z dz)^2) / (u_j + u_k))` of two points, `dy` and `dz`\n"
+    "their horizontal and vertical separations across the mean wind (the along-wind one plays no part):\n"
+    "for a wind along d, `dy = r·(Z×d)/|Z×d|` and `dz = r·(d×(Z×d))/|Z×d|`, `dz` the height difference for\n"
+    "a level wind. The spectral and temporal analyses take them so, whatever axis a deck is drawn along.");
+KSN_PY_FUNCTION(cross_spectral_velocity) = ksn::py::function<
+    "cross_spectral_velocity(points, spectrum, c_y, c_z, n, direction=(1.0, 0.0, 0.0))",
+    ksn::py::cross_spectral_velocity>(
+    "Cross-spectral velocity matrix `S_vv(n)` of `WindPoint`s as rows (3P x 3P; index 3 p + c, c = u, v, w),\n"
+    "the coherence on the separations across the mean wind `direction` (default along X: global y and z).");
 KSN_PY_FUNCTION(buffeting_force_map) = ksn::py::function<"buffeting_force_map(stations, n)",
                                                          ksn::py::buffeting_force_map>(
     "Quasi-steady force-coefficient matrix `B_A` of `BuffetingStation`s as rows (3S x 3S; rows drag, lift,\n"
     "moment; columns u, v, w).");
-KSN_PY_FUNCTION(buffeting_force_psd) = ksn::py::function<"buffeting_force_psd(stations, spectrum, c_y, c_z, n)",
-                                                         ksn::py::buffeting_force_psd>(
-    "Buffeting force cross-spectrum `S_FF = B_A S_vv B_A^T` of `BuffetingStation`s at `n`, as rows.");
+KSN_PY_FUNCTION(buffeting_force_psd) = ksn::py::function<
+    "buffeting_force_psd(stations, spectrum, c_y, c_z, n, direction=(1.0, 0.0, 0.0))", ksn::py::buffeting_force_psd>(
+    "Buffeting force cross-spectrum `S_FF = B_A S_vv B_A^T` of `BuffetingStation`s at `n`, as rows, the\n"
+    "coherence on the separations across the mean wind `direction` (default along X).");
 KSN_PY_FUNCTION(force_cross_psd) = ksn::py::function<"force_cross_psd(b_a, s_vv)", ksn::py::force_cross_psd>(
     "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows.");

@@ -23,10 +23,14 @@ namespace {
 
 using analysis::WindError;
 
+using Vec3Tuple = std::tuple<double, double, double>;
+
 PyStochasticWindField new_stochastic_field(std::vector<PyWindPoint> points, std::string spectrum, double c_y,
-                                           double c_z, double n_up, std::uint64_t n_freq) {
+                                           double c_z, double n_up, std::uint64_t n_freq,
+                                           Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
-  analysis::StochasticWindField field{{}, model, c_y, c_z, n_up, n_freq};
+  const auto [dx, dy, dz] = direction.value_or(Vec3Tuple{1.0, 0.0, 0.0});
+  analysis::StochasticWindField field{{}, model, c_y, c_z, n_up, n_freq, {dx, dy, dz}};
   field.points.reserve(points.size());
   for (const PyWindPoint& p : points) field.points.push_back(p.record);
   return PyStochasticWindField{std::move(field)};
@@ -178,9 +182,12 @@ constexpr Member time_result_members[] = {
 
 KSN_PY_CLASS(StochasticWindField) = ksn::py::class_def<ksn::py::PyStochasticWindField>({
     .name = "StochasticWindField",
-    .doc = "A stochastic wind field for time-history synthesis (`kestrane.StochasticWindField`).",
+    .doc = "A stochastic wind field for time-history synthesis (`kestrane.StochasticWindField`). The\n"
+           "coherence between two points reads their separations across the mean wind `direction` (default\n"
+           "along X): horizontal along Z x d and vertical across d, never the along-wind one.",
     .members = ksn::py::stochastic_field_members,
-    .constructor = ksn::py::constructor<"StochasticWindField(points, spectrum, c_y, c_z, n_up, n_freq)",
+    .constructor = ksn::py::constructor<
+        "StochasticWindField(points, spectrum, c_y, c_z, n_up, n_freq, direction=(1.0, 0.0, 0.0))",
                                         ksn::py::new_stochastic_field>(),
 });
 

@@ -1,9 +1,10 @@
 // The critical flutter speed of a deck: Scanlan self-excited forces of every bar with an
-// aerodynamic section projected onto the elastic modes, a p-k frequency iteration per mode
-// on the eigenvalues of the state matrix, a speed sweep and a bisection of the first
-// stable-to-unstable step.
+// aerodynamic section projected onto the elastic modes, one p-k branch per mode followed from
+// speed to speed on the eigenvalues of the state matrix, a speed sweep and a bisection of the
+// branch whose damping turns negative first.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -56,16 +57,13 @@ struct AeroStrip {
   double length = 0.0;
 };
 
-/// The verdict at one speed: the critical elastic mode, its converged root (normalised units)
-/// and whether the coupled system is stable.
-struct FlutterState {
+/// One p-k branch: the position (among the modes the strips see) of the elastic mode it starts
+/// from and its root in normalised units, followed from speed to speed.
+struct FlutterBranch {
   std::size_t mode = 0;
-  double re = 0.0;
-  double im = 0.0;
-  double freq = 0.0;
-  bool stable = false;
-  /// Frequency passes run over all modes (the cost of the evaluation).
-  std::size_t passes = 0;
+  std::complex<double> root;
+  /// Whether the last p-k iteration settled (its frequency reproduced to 1e-11).
+  bool converged = false;
 };
 
 /// Normalised modal stiffness and damping (n x n) at the normalised trial frequency w.
@@ -77,12 +75,12 @@ struct FlutterMatrices {
 FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                        std::span<const double> omega_hat, double zeta, double q, double w);
 
-/// The state of the strips with every strip's speed set to `u`: each mode's p-k iteration
-/// starts at its own frequency and follows the root of positive frequency closest to the trial
-/// one (ties to the earlier root in `state_matrix_roots`' order) until the frequency settles;
-/// the speed is stable when every mode's converged root is damped.
-FlutterState flutter_state_at_speed(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                    std::span<const double> omega_hat, double zeta, double q, double u);
+/// Follows each branch to speed `u` (every strip's speed set to it): from the branch's root,
+/// the p-k iteration builds the matrices at the trial frequency and takes the root nearest the
+/// previous one until the frequency settles. Returns the frequency passes run (the cost).
+std::size_t follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                   std::span<const double> omega_hat, double zeta, double q, double u,
+                                   std::span<FlutterBranch> branches);
 
 /// The critical flutter speed over the sweep. Runs on the calling thread.
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,

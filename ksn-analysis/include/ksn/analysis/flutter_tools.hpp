@@ -17,10 +17,17 @@
 
 namespace ksn::analysis {
 
-/// One table row: reduced frequency K = B omega / U on the full width, then H1..H4, A1..A4.
+/// One table row: reduced frequency K = B omega / U on the full width, then H1..H4, A1..A4, in
+/// Scanlan's convention: the lift along the heave h, the moment along the twist alpha, and a
+/// positive twist turning the leading edge against h (h down with alpha nose-up, as published,
+/// or equally h up with alpha nose-down). The strips take h along the lift of the bar's wind
+/// frame and alpha about the bar axis, which is that pairing whichever end the bar is drawn
+/// from: for a deck along X under wind along +Y, h up and alpha nose-down, the sense in which
+/// the buffeting moment is positive.
 using FlutterDerivativeRow = std::array<double, 9>;
 
-/// The thin flat plate from Theodorsen's function.
+/// The thin flat plate from Theodorsen's function (elastic axis at mid-chord), in the
+/// convention of `FlutterDerivativeRow` (H3 < 0 and A1 > 0).
 struct FlatPlateDerivatives {};
 /// A user table, rows in ascending K, interpolated linearly and held constant outside.
 struct TabulatedDerivatives {

@@ -45,9 +45,10 @@ Eigen::MatrixXd dense_matmul(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b)
 std::expected<Eigen::MatrixXd, WindError> buffeting_force_cross_psd(const Eigen::MatrixXd& b_a,
                                                                     const Eigen::MatrixXd& s_vv);
 
-/// S_FF at n of the stations: S_vv of their wind points first, then B_A.
+/// S_FF at n of the stations under a mean wind along `wind`: S_vv of their wind points first,
+/// then B_A.
 std::expected<Eigen::MatrixXd, WindError> buffeting_force_psd_at(std::span<const BuffetingStation> stations,
                                                                  SpectrumModel spectrum, double c_y, double c_z,
-                                                                 double n);
+                                                                 double n, const model::Vec3& wind);
 
 }  // namespace ksn::analysis

@@ -57,16 +57,28 @@ std::expected<double, WindError> turbulence_auto_spectrum(SpectrumModel model, V
 std::expected<void, WindError> validate_coherence(double c_y, double c_z);
 
 /// Davenport coherence exp(-2 n sqrt((c_z dz)^2 + (c_y dy)^2) / (u_j + u_k)); 1 at n = 0 or
-/// zero separation.
+/// zero separation. dy and dz are the separations across the mean wind, horizontal and vertical
+/// (`across_wind_separation`); the along-wind one plays no part.
 std::expected<double, WindError> davenport_coherence_value(double n, double dy, double dz, double u_j, double u_k,
                                                            double c_y, double c_z);
+
+/// The horizontal and vertical separations across the mean wind `wind` (any non-zero length) of
+/// points `r` apart: r along the horizontal normal Z x d and along d x (Z x d), the vertical
+/// across the wind (Z itself for a level wind). Taking them in global y and z instead would make
+/// a deck drawn along X under a wind along Y fully coherent over its span. A wind with no
+/// horizontal part takes Y and d x Y as its across-wind axes.
+std::array<double, 2> across_wind_separation(const model::Vec3& wind, const model::Vec3& r);
+
+/// A mean-wind direction finite and of length >= 1e-12 (`DegenerateDirection`).
+std::expected<void, WindError> validate_wind_direction(const model::Vec3& wind);
 
 /// Position finite, u > 0, sigma_u and sigma_w >= 0, l_u_x and l_w_x > 0; the first failure.
 std::expected<void, WindError> validate_wind_point(const WindPoint& point);
 
 /// The turbulence description of the spectral analyses. `length_scales[c][d]` is the integral
 /// length scale of component c (u, v, w) along direction d (x, y, z); only L_u^x and L_w^x
-/// enter the computations.
+/// enter the computations. c_y and c_z decay the coherence over the horizontal and vertical
+/// separations across the mean wind of the analysis (`across_wind_separation`).
 struct TurbulenceField {
   TurbulenceModel i_u;
   TurbulenceModel i_w;
@@ -96,15 +108,17 @@ struct ComponentCrossSpectra {
   Eigen::MatrixXd w;
 };
 
-/// The u and w cross-spectra of the points at n, after the coherence, frequency and point
-/// checks.
+/// The u and w cross-spectra of the points at n under a mean wind along `wind` (the coherence
+/// reads the separations across it), after the coherence, frequency and point checks.
 std::expected<ComponentCrossSpectra, WindError> component_cross_spectra(std::span<const WindPoint> points,
                                                                         SpectrumModel model, double c_y, double c_z,
-                                                                        double n);
+                                                                        double n, const model::Vec3& wind);
 
-/// S_vv(n), dense 3N x 3N: row and column 3p + c for point p, component c.
+/// S_vv(n), dense 3N x 3N: row and column 3p + c for point p, component c, under a mean wind
+/// along `wind`.
 std::expected<Eigen::MatrixXd, WindError> cross_spectral_velocity_matrix(std::span<const WindPoint> points,
                                                                          SpectrumModel model, double c_y,
-                                                                         double c_z, double n);
+                                                                         double c_z, double n,
+                                                                         const model::Vec3& wind);
 
 }  // namespace ksn::analysis

@@ -24,6 +24,8 @@ struct StochasticWindField {
   double c_z = 0.0;
   double n_up = 0.0;
   std::uint64_t n_freq = 0;
+  /// The mean-wind direction: the coherence reads the separations across it.
+  model::Vec3 direction{1.0, 0.0, 0.0};
 
   /// n_up / N.
   double dn() const;
@@ -42,7 +44,7 @@ struct WindHistories {
   double dn = 0.0;
 };
 
-/// Points present and valid, coherence, n_up > 0, n_freq >= 1; the first failure.
+/// Points present and valid, coherence, direction, n_up > 0, n_freq >= 1; the first failure.
 std::expected<void, WindError> validate_stochastic_wind_field(const StochasticWindField& field);
 
 /// B[i][j] = matrix[offset + 3i][offset + 3j] (offset 0: u, 2: w) of a 3n x 3n matrix.
