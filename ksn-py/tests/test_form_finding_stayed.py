@@ -87,3 +87,32 @@ def test_a_form_every_stay_holds_taut_converges(side, units):
     assert abs(u[3 * (fan.top - 1)]) <= 1e-6
     _, _, ends = fan.cable_forces(u, lengths)
     assert min(v for _, v in ends) > 0.0
+
+
+@pytest.mark.parametrize(
+    "fan, units",
+    [
+        (Fan(20, 20, gap=40.0), "N m"),
+        (Fan(20, 20, gap=40.0), "kN mm"),
+        (Fan(60, 60), "N m"),
+        (Fan(60, 60), "kN m"),
+    ],
+    ids=["40 stays 40 m bay", "40 stays 40 m bay kN mm", "120 stays", "120 stays kN m"],
+)
+def test_a_hold_down_that_stops_the_iterations_is_named_with_its_force(fan, units):
+    # Where the hanging stay drives the iterations to fail before any form is found: before, a
+    # plain "no convergence after 3 iterations" (40 m bay) or a rank-deficient Jacobian (120
+    # stays), with no word of the stay.
+    reactions = fan.anchor_reactions()
+    stay = int(np.argmin(reactions))
+    assert reactions[stay] < 0.0
+    length, force = UNITS[units]
+    with pytest.raises(ValueError) as e:
+        find(fan, units, level_deck(fan))
+    text = str(e.value)
+    prefix = f"form finding failed: the profile asks cable element {stay + 1} for a vertical force of "
+    assert text.startswith(prefix)
+    asked = float(text[len(prefix):].split(" ")[0])
+    assert asked == pytest.approx(reactions[stay] * force, rel=1e-3)
+    assert f"on its lower end, node {fan.anchor_nodes[stay]} (a hold-down) when the frame alone is held" in text
+    assert "no taut cable gives it, and the iterations ended with: " in text

@@ -70,6 +70,13 @@ std::string FormFindingError::message() const {
                 e.cable, e.vertical, e.node, e.vertical < 0.0 ? " (a hold-down)" : "", e.pull, e.weight_along,
                 e.l0, e.chord);
           },
+          [](const HoldDown& e) {
+            return format(
+                "the profile asks cable element {} for a vertical force of {:.3e} on its lower end, node {} (a "
+                "hold-down) when the frame alone is held at the targets: no taut cable gives it, and the "
+                "iterations ended with: {}; change the profile or the layout",
+                e.cable, e.vertical, e.node, e.stopped);
+          },
           [](const NotConverged& e) {
             return format(
                 "form finding: no convergence after {} iterations (max deviation {:.3e} > tol {:.3e}; "

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "../cable_static/cable_frame.hpp"
+#include "hold_down.hpp"
 #include "ksn/analysis/cable_tangent.hpp"
 #include "ksn/analysis/form_finding.hpp"
 #include "ksn/analysis/dense_ops.hpp"
@@ -175,10 +176,17 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
   double sigma_ratio = 1.0;
   std::size_t iterations = 0;
   const bool over = targets.size() > unknowns.size() && options.least_squares;
+  // A profile that needs a cable to hold its anchor down has no taut form: the iterations
+  // then fail in whatever way its hanging cable drives them to, and are named by the cause.
+  const std::optional<HoldDownAsked> hold_down = hold_down_asked(work, *index, *frame, resolved, targets);
+  const auto stopped = [&](FormFindingError error) {
+    if (!hold_down) return error;
+    return E{E::HoldDown{hold_down->cable, hold_down->node, hold_down->vertical, error.message()}};
+  };
 
   while (!(tol >= g)) {
     if (iterations == options.max_iterations) {
-      return std::unexpected(E{E::NotConverged{iterations, g, tol, std::move(trace)}});
+      return std::unexpected(stopped(E{E::NotConverged{iterations, g, tol, std::move(trace)}}));
     }
     const std::vector<double>& u_full = state.results.cases[0].u_full;
     auto states = cable_states_at(work.cables, index->nodes, frame->positions, u_full, options.cable_static.element);
@@ -220,7 +228,7 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
       return std::unexpected(std::move(*unmoved));
     }
     auto step = gauss_newton_step(columns, negated_values(r), options.svd_rank_tol);
-    if (!step) return std::unexpected(std::move(step.error()));
+    if (!step) return std::unexpected(stopped(std::move(step.error())));
     sigma_ratio = step->second;
     if (over) {
       double gradient = 0.0, norm = 0.0;
@@ -255,7 +263,7 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
       if (!valid) continue;
       auto solved = equilibrium(trial);
       if (!solved) {
-        if (k == options.max_step_halvings) return std::unexpected(E{E::Equilibrium{std::move(solved.error())}});
+        if (k == options.max_step_halvings) return std::unexpected(stopped(E{E::Equilibrium{std::move(solved.error())}}));
         continue;
       }
       std::vector<double> dev = target_deviations(rt, frame->positions, solved->results.cases[0].u_full);
@@ -269,7 +277,7 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
         accepted = true;
       }
     }
-    if (!accepted) return std::unexpected(E{E::NotConverged{iterations, g, tol, std::move(trace)}});
+    if (!accepted) return std::unexpected(stopped(E{E::NotConverged{iterations, g, tol, std::move(trace)}}));
   }
   if (auto slack = slack_cable(resolved, work, *index, frame->positions, state)) return std::unexpected(std::move(*slack));
   return FormFindingResults{std::move(x), std::move(r), std::move(trace), std::move(state), g, scale, iterations,

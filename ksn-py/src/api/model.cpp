@@ -642,7 +642,10 @@ constexpr Member model_members[] = {
         "  lower node and the forces the profile asks there: its pull along the chord at its lower end is\n"
         "  not above its own weight's component along the chord (a stay asked to hold the deck down hangs\n"
         "  below it, pulling it down with its weight). A level cable, as a suspension cable's segment, is not\n"
-        "  caught by its sag."),
+        "  caught by its sag.\n"
+        "- When the frame without its cables, held at the z targets on the cable unknowns' lower anchors,\n"
+        "  needs one of them held down, an iteration that fails (no convergence, a rank-deficient Jacobian)\n"
+        "  is refused naming that cable, its node and the vertical force asked, with the failure it ended in."),
     method<"Model.solve_reglage(unknowns, targets, objective=\"l2\", max_outer=30, tol_drift_rel=1e-10, "
            "tol_feas_rel=1e-9, inner_tol_rel=1e-10, inner_newton_tol_rel=1e-12)",
            solve_reglage>(

@@ -102,6 +102,8 @@ std::expected<std::pair<std::vector<double>, double>, FormFindingError> gauss_ne
 /// A found form in which a cable unknown pulls along its chord at its lower end no more than
 /// its own weight's component there (it hangs instead of holding taut, as a stay asked to hold
 /// the deck down) is refused naming the cable, the node and the forces asked.
+/// When the frame alone, held at the z targets on the cable unknowns' lower anchors, needs one
+/// held down, an iteration that then fails is refused as that hold-down (cable, node, force).
 std::expected<FormFindingResults, FormFindingError> solve_initial_state(
     const model::Model& model, std::span<const FormFindingUnknown> unknowns,
     std::span<const FormFindingTarget> targets, std::span<const double> init, const FormFindingOptions& options);

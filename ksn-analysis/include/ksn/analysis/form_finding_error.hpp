@@ -54,6 +54,15 @@ struct FormFindingError {
     double l0 = 0.0;
     double chord = 0.0;
   };
+  /// The iterations ended without a form (`stopped`, the error they ended with) on a profile
+  /// that asks cable `cable` for the vertical force `vertical` (negative, three mantissa
+  /// decimals) on its lower end `node`, read from the frame alone held at its targets.
+  struct HoldDown {
+    std::int64_t cable = 0;
+    std::int64_t node = 0;
+    double vertical = 0.0;
+    std::string stopped;
+  };
   /// `deviation` and `tol` print with three mantissa decimals; `trace` is attached.
   struct NotConverged {
     std::size_t iterations = 0;
@@ -66,7 +75,7 @@ struct FormFindingError {
                                UnknownMissingBar, DuplicateUnknown, TargetMissingNode, TargetComponent,
                                DuplicateTarget, InitialValue, UnderDetermined, OverDetermined,
                                RankDeficient, TooLarge, TargetUnmoved, SvdNotConverged, Equilibrium, Tangent,
-                               UelmSegment, BadUelmLayout, SlackCable, NotConverged>;
+                               UelmSegment, BadUelmLayout, SlackCable, HoldDown, NotConverged>;
   Variant value;
 
   /// The text the user sees, e.g. "form finding needs at least one unknown".
