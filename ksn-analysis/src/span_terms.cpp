@@ -62,6 +62,9 @@ bool carries(const SpanTerm& term, SpanChannel ch) {
 /// load-shaped part), `slip` its transverse slip.
 struct Plane {
   SpanChannel force;
+  /// The moment channel and the sign of its work on the slope (θz = v′, θy = −w′).
+  SpanChannel moment;
+  double moment_sign;
   SpanChannel curvature;
   SpanChannel curvature_int;
   SpanChannel slip;
@@ -92,6 +95,14 @@ std::array<double, 2> plane_disp(const SpanTerm& t, const Plane& p, double xi, d
     dw += x(p.force, 3, xi) / p.ei;
     w_end += x(p.force, 4, 1.0) / p.ei;
     dw_end += x(p.force, 3, 1.0) / p.ei;
+    if (carries(t, p.moment)) {
+      // A line moment m does the work of the transverse load ∓m′: one integral fewer.
+      const double s = -p.moment_sign / p.ei;
+      w += s * x(p.moment, 3, xi);
+      dw += s * x(p.moment, 2, xi);
+      w_end += s * x(p.moment, 3, 1.0);
+      dw_end += s * x(p.moment, 2, 1.0);
+    }
   }
   const double x2 = xi * xi;
   const double x3 = x2 * xi;
@@ -137,7 +148,8 @@ constexpr LoadShaped kLoadShaped[] = {
 }  // namespace
 
 bool carries_force(const SpanTerm& term) {
-  return carries(term, SpanChannel::Fx) || carries(term, SpanChannel::Fy) || carries(term, SpanChannel::Fz);
+  return carries(term, SpanChannel::Fx) || carries(term, SpanChannel::Fy) || carries(term, SpanChannel::Fz) ||
+         carries(term, SpanChannel::My) || carries(term, SpanChannel::Mz);
 }
 
 LoadStrainFit load_strain_fit(std::span<const SpanTerm> terms, double length) {
@@ -210,10 +222,13 @@ double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, doubl
       case 4:
         sum -= x(SpanChannel::Fz, 2, xi) - xi * x(SpanChannel::Fz, 2, 1.0) +
                x(SpanChannel::Fz, 1, 1.0) * (l / 2.0) * xi * (1.0 - xi);
+        // A line moment changes the bending moment by what it puts on the bar up to ξ.
+        sum -= x(SpanChannel::My, 1, xi) - xi * x(SpanChannel::My, 1, 1.0);
         break;
       case 5:
         sum += x(SpanChannel::Fy, 2, xi) - xi * x(SpanChannel::Fy, 2, 1.0) +
                x(SpanChannel::Fy, 1, 1.0) * (l / 2.0) * xi * (1.0 - xi);
+        sum -= x(SpanChannel::Mz, 1, xi) - xi * x(SpanChannel::Mz, 1, 1.0);
         break;
       case 3:
         // The end value is the origin's −Mx; statics from the origin takes the torque up to ξ.
@@ -229,8 +244,10 @@ double span_terms_force(std::span<const SpanTerm> terms, std::size_t comp, doubl
 std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
                                       const SpanRigidities& rig) {
   const double l = length;
-  const Plane plane_y{SpanChannel::Fy, SpanChannel::Kz, SpanChannel::KzInt, SpanChannel::Gy, rig.eiz, rig.gasy};
-  const Plane plane_z{SpanChannel::Fz, SpanChannel::Ky, SpanChannel::KyInt, SpanChannel::Gz, rig.eiy, rig.gasz};
+  const Plane plane_y{SpanChannel::Fy, SpanChannel::Mz, 1.0, SpanChannel::Kz, SpanChannel::KzInt, SpanChannel::Gy,
+                      rig.eiz, rig.gasy};
+  const Plane plane_z{SpanChannel::Fz, SpanChannel::My, -1.0, SpanChannel::Ky, SpanChannel::KyInt, SpanChannel::Gz,
+                      rig.eiy, rig.gasz};
   std::array<double, 6> out{};
   for (const SpanTerm& t : terms) {
     // Axial and twist: the imposed strain integrated from the origin, less its share of

@@ -103,6 +103,32 @@ Vec12 load_kernel(double xi, const Vec3& q, double l, ShearRatios phi) {
           xi * q.x,         y.n3 * q.y, z.n3 * q.z, 0.0, -z.n4 * q.z, y.n4 * q.y};
 }
 
+/// Section rotation at xi of one bending plane under the unit end DOF of each deflection
+/// shape: the slope of the shape, less on a shear-flexible plane the shear strain
+/// (EI/GAs)·v‴ that its constant shear force takes (the exact beam's rotation).
+BendingShapes rotation_shapes(double xi, double l, double phi) {
+  const double xi2 = xi * xi;
+  const double d1 = 6.0 * xi2 - 6.0 * xi;
+  const double d2 = l * (1.0 - 4.0 * xi + 3.0 * xi2);
+  const double d3 = -d1;
+  const double d4 = l * (3.0 * xi2 - 2.0 * xi);
+  if (phi == 0.0) return {d1 / l, d2 / l, d3 / l, d4 / l};
+  const double c = 1.0 / (1.0 + phi);
+  const double s = phi * l * (1.0 - 2.0 * xi) / 2.0;
+  const double g = phi * c / (12.0 * l);
+  return {c * (d1 - phi) / l + 12.0 * g, c * (d2 + s) / l + 6.0 * l * g, c * (d3 + phi) / l - 12.0 * g,
+          c * (d4 - s) / l + 6.0 * l * g};
+}
+
+/// Section rotations times a local moment m acting at xi: by reciprocity, the end forces of
+/// the clamped bar under m. θz is v′, θy is −w′, the twist runs linearly.
+Vec12 moment_kernel(double xi, const Vec3& m, double l, ShearRatios phi) {
+  const BendingShapes y = rotation_shapes(xi, l, phi.y);
+  const BendingShapes z = rotation_shapes(xi, l, phi.z);
+  return {0.0, y.n1 * m.z, -z.n1 * m.y, (1.0 - xi) * m.x, z.n2 * m.y,  y.n2 * m.z,
+          0.0, y.n3 * m.z, -z.n3 * m.y, xi * m.x,         z.n4 * m.y,  y.n4 * m.z};
+}
+
 bool slender(ShearRatios phi) { return phi.y == 0.0 && phi.z == 0.0; }
 
 /// End forces that a generalised strain s at xi does work against, per unit length.
@@ -239,6 +265,26 @@ Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double l
 
 Vec12 concentrated_load(const Vec3& p, double at, double l, ShearRatios phi) {
   return load_kernel(at, p, l, phi);
+}
+
+Vec12 concentrated_moment(const Vec3& m, double at, double l, ShearRatios phi) {
+  // At an end the clamp takes the whole moment, whatever the shear flexibility.
+  if (at <= 0.0) return {0.0, 0.0, 0.0, m.x, m.y, m.z, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  if (at >= 1.0) return {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, m.x, m.y, m.z};
+  return moment_kernel(at, m, l, phi);
+}
+
+Vec12 linear_moment(const Vec3& m1, const Vec3& m2, double x1, double x2, double l, ShearRatios phi) {
+  const auto [a, b] = clamped_segment(x1, x2);
+  if (l * (b - a) <= 0.0) return Vec12{};
+  // The rotations are quadratic in ξ and the density linear: the 3-point rule is exact.
+  Vec12 sum{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double xi = a + (b - a) * kGauss3.points[i];
+    const Vec3 m = add(m1, scale(ratio(xi, x1, x2), sub(m2, m1)));
+    accumulate(sum, kGauss3.weights[i] * (b - a), moment_kernel(xi, m, l, phi));
+  }
+  return scaled(l, sum);
 }
 
 Vec12 imposed_strain(const BarElement& el, const Strain4& s) {

@@ -26,6 +26,13 @@ Vec12 linear_load(const Vec3& w1, const Vec3& w2, double x1, double x2, double l
 /// Concentrated local force p at relative abscissa `at` (not clamped).
 Vec12 concentrated_load(const Vec3& p, double at, double length, ShearRatios phi);
 
+/// Concentrated local moment m at relative abscissa `at`; at an end, m itself on that end.
+Vec12 concentrated_moment(const Vec3& m, double at, double length, ShearRatios phi);
+
+/// Linear local line moment from m1 at x1 to m2 at x2 (relative abscissae, zero outside).
+Vec12 linear_moment(const Vec3& m1, const Vec3& m2, double x1, double x2, double length,
+                    ShearRatios phi);
+
 /// Uniform imposed generalised strain (eps_x, kappa_x, kappa_y, kappa_z).
 Vec12 imposed_strain(const BarElement& el, const Strain4& s);
 

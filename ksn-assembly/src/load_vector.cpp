@@ -17,6 +17,10 @@ namespace {
 using elements::Vec12;
 using model::Vec3;
 
+void add_to(Vec12& sum, const Vec12& v) {
+  for (std::size_t i = 0; i < 12; ++i) sum[i] += v[i];
+}
+
 AssemblyError bad_reference(std::string text) {
   return AssemblyError{AssemblyError::BadReference{std::move(text)}};
 }
@@ -44,6 +48,11 @@ class CaseBuilder {
     const auto el = element(*loaded_bar(load), reference_word(load));
     if (!el) return std::unexpected(el.error());
     scatter_bar_load(out_.full, out_.bar_loads, **el, *local_bar_load(**el, load));
+    if (const auto anchor = end_section_moments(**el, load)) {
+      // The bar's end forces read the section just inside its end, anchor moment included.
+      Vec12& stored = out_.bar_loads[(*el)->bar];
+      for (std::size_t i = 0; i < 12; ++i) stored[i] -= (*anchor)[i];
+    }
     return {};
   }
 
@@ -194,14 +203,23 @@ std::optional<Vec12> local_bar_load(const BarElement& el, const model::Load& loa
         if constexpr (std::is_same_v<L, model::BarUniform>) {
           return detail::uniform_load(local({ld.wx, ld.wy, ld.wz}, ld.frame), l);
         } else if constexpr (std::is_same_v<L, model::BarLinear>) {
-          return detail::linear_load(local({ld.wx1, ld.wy1, ld.wz1}, ld.frame),
-                                     local({ld.wx2, ld.wy2, ld.wz2}, ld.frame), ld.x1, ld.x2, l, phi);
+          Vec12 f = detail::linear_load(local({ld.wx1, ld.wy1, ld.wz1}, ld.frame),
+                                        local({ld.wx2, ld.wy2, ld.wz2}, ld.frame), ld.x1, ld.x2, l, phi);
+          if (model::carries_moment(ld)) {
+            add_to(f, detail::linear_moment(local({0.0, 0.0, ld.mz1}, ld.frame), local({0.0, 0.0, ld.mz2}, ld.frame),
+                                            ld.x1, ld.x2, l, phi));
+          }
+          return f;
         } else if constexpr (std::is_same_v<L, model::BarParabolic>) {
           return parabolic_bar_load(local({ld.wx0, ld.wy0, ld.wz0}, ld.frame),
                                     local({ld.wxm, ld.wym, ld.wzm}, ld.frame),
                                     local({ld.wx1, ld.wy1, ld.wz1}, ld.frame), l, phi);
         } else if constexpr (std::is_same_v<L, model::BarConcentrated>) {
-          return detail::concentrated_load(local({ld.fx, ld.fy, ld.fz}, ld.frame), ld.at, l, phi);
+          Vec12 f = detail::concentrated_load(local({ld.fx, ld.fy, ld.fz}, ld.frame), ld.at, l, phi);
+          if (model::carries_moment(ld)) {
+            add_to(f, detail::concentrated_moment(local({ld.mx, ld.my, ld.mz}, ld.frame), ld.at, l, phi));
+          }
+          return f;
         } else if constexpr (std::is_same_v<L, model::ImposedStrain>) {
           return detail::imposed_strain(el, {ld.eps_x, ld.kappa_x, ld.kappa_y, ld.kappa_z});
         } else if constexpr (std::is_same_v<L, model::ImposedStrainLinear>) {
@@ -222,6 +240,13 @@ std::optional<Vec12> local_bar_load(const BarElement& el, const model::Load& loa
         }
       },
       load);
+}
+
+std::optional<Vec12> end_section_moments(const BarElement& el, const model::Load& load) {
+  const auto* c = std::get_if<model::BarConcentrated>(&load);
+  if (!c || !model::carries_moment(*c) || (c->at > 0.0 && c->at < 1.0)) return std::nullopt;
+  return detail::concentrated_moment(load_to_bar_frame({c->mx, c->my, c->mz}, c->frame, el.frame), c->at,
+                                     el.frame.length, ShearRatios{});
 }
 
 void scatter_bar_load(std::vector<double>& full, std::vector<Vec12>& bar_loads,

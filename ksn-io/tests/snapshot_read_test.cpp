@@ -244,7 +244,7 @@ TEST(SnapshotReader, ArrayFormsReportTheFirstMissingRequiredPosition) {
        "JSON error: invalid length 2, expected struct SpanTermDto with 4 elements"},
       {array_form(24, "", "", "[1, 2.0, " + zeros12 + ", " + zeros12 + ", 0, 0, 0, 0, " + rows +
                                   ", 0, [[true, 0.5, 0.5, [[0, 0, 0, 0]]]]]"),
-       "JSON error: invalid length 1, expected an array of length 13"},
+       "JSON error: invalid length 1, expected an array of length 13 or 15"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of(c.text), c.error) << c.text;
 }

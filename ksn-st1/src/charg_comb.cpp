@@ -33,7 +33,8 @@ model::Load scale_load(const model::Load& load, double coef) {
   std::visit(Overloaded{
                  [&](model::Nodal& l) { scale_all(coef, l.fx, l.fy, l.fz, l.mx, l.my, l.mz); },
                  [&](model::BarUniform& l) { scale_all(coef, l.wx, l.wy, l.wz); },
-                 [&](model::BarLinear& l) { scale_all(coef, l.wx1, l.wy1, l.wz1, l.wx2, l.wy2, l.wz2); },
+                 [&](model::BarLinear& l) { scale_all(coef, l.wx1, l.wy1, l.wz1, l.wx2, l.wy2, l.wz2, l.mz1, l.mz2);
+                 },
                  [&](model::BarParabolic& l) {
                    scale_all(coef, l.wx0, l.wy0, l.wz0, l.wxm, l.wym, l.wzm, l.wx1, l.wy1, l.wz1);
                  },
@@ -45,7 +46,7 @@ model::Load scale_load(const model::Load& load, double coef) {
                  [&](model::SupportDisp& l) { scale_all(coef, l.dx, l.dy, l.dz, l.rx, l.ry, l.rz); },
                  [&](model::Thermal& l) { scale_all(coef, l.dt, l.gy, l.gz); },
                  [&](model::SelfWeight& l) { scale_all(coef, l.gx, l.gy, l.gz); },
-                 [&](model::BarConcentrated& l) { scale_all(coef, l.fx, l.fy, l.fz); },
+                 [&](model::BarConcentrated& l) { scale_all(coef, l.fx, l.fy, l.fz, l.mx, l.my, l.mz); },
              },
              out);
   return out;

@@ -48,16 +48,34 @@ void set_strain(SpanTerm& t, std::size_t power, const model::Strain4& s) {
   }
 }
 
+/// A moment (mx, my, mz): the torque on the torque channel, the bending moments on theirs.
+void set_moment(SpanTerm& t, std::size_t power, const model::Vec3& m) {
+  t.c[static_cast<std::size_t>(SpanChannel::Tx)][power] = m.x;
+  t.c[static_cast<std::size_t>(SpanChannel::My)][power] = m.y;
+  t.c[static_cast<std::size_t>(SpanChannel::Mz)][power] = m.z;
+}
+
 SpanTerm point(double at) { return SpanTerm{true, at, at, {}}; }
 
+/// The linear density from v1 at x1 to v2 at x2 on its segment: `set` writes its value at
+/// the segment's start (power 0) and its change per unit ξ (power 1).
+template <class Set>
+void linear_density(SpanTerm& t, const Segment& s, const model::Vec3& v1, const model::Vec3& v2, Set set) {
+  const model::Vec3 dv{v2.x - v1.x, v2.y - v1.y, v2.z - v1.z};
+  set(t, 0, {v1.x + dv.x * s.ratio_at_a, v1.y + dv.y * s.ratio_at_a, v1.z + dv.z * s.ratio_at_a});
+  set(t, 1, {dv.x * s.slope_factor, dv.y * s.slope_factor, dv.z * s.slope_factor});
+}
+
+/// The in-span term of a linear load: its forces unless they span the whole bar (the
+/// span-load polynomial holds those), and its line moment.
 SpanTerm linear_load(const model::BarLinear& l, const elements::BarFrame& axes) {
-  const model::Vec3 w1 = assembly::load_to_bar_frame({l.wx1, l.wy1, l.wz1}, l.frame, axes);
-  const model::Vec3 w2 = assembly::load_to_bar_frame({l.wx2, l.wy2, l.wz2}, l.frame, axes);
   const Segment s = segment(l.x1, l.x2);
-  const model::Vec3 dw{w2.x - w1.x, w2.y - w1.y, w2.z - w1.z};
   SpanTerm t{false, s.a, s.b, {}};
-  set_force(t, 0, {w1.x + dw.x * s.ratio_at_a, w1.y + dw.y * s.ratio_at_a, w1.z + dw.z * s.ratio_at_a});
-  set_force(t, 1, {dw.x * s.slope_factor, dw.y * s.slope_factor, dw.z * s.slope_factor});
+  const auto local = [&](const model::Vec3& v) { return assembly::load_to_bar_frame(v, l.frame, axes); };
+  if (!full_span(l)) linear_density(t, s, local({l.wx1, l.wy1, l.wz1}), local({l.wx2, l.wy2, l.wz2}), set_force);
+  if (model::carries_moment(l)) {
+    linear_density(t, s, local({0.0, 0.0, l.mz1}), local({0.0, 0.0, l.mz2}), set_moment);
+  }
   return t;
 }
 
@@ -106,7 +124,7 @@ bool carries_span_terms(const model::Load& load) {
       [](const auto& l) {
         using L = std::decay_t<decltype(l)>;
         if constexpr (std::is_same_v<L, model::BarLinear>) {
-          return !full_span(l);
+          return !full_span(l) || model::carries_moment(l);
         } else {
           return std::is_same_v<L, model::BarConcentrated> ||
                  std::is_same_v<L, model::ImposedStrainLinear> ||
@@ -136,6 +154,10 @@ std::optional<std::vector<std::vector<SpanTerm>>> bar_span_terms(
             add(l.bar, [&](const elements::BarFrame& axes) {
               SpanTerm t = point(l.at);
               set_force(t, 0, assembly::load_to_bar_frame({l.fx, l.fy, l.fz}, l.frame, axes));
+              // A moment at an end acts on the end section, which the end forces read.
+              if (l.at > 0.0 && l.at < 1.0) {
+                set_moment(t, 0, assembly::load_to_bar_frame({l.mx, l.my, l.mz}, l.frame, axes));
+              }
               return t;
             });
           } else if constexpr (std::is_same_v<L, model::BarLinear>) {

@@ -6,6 +6,7 @@
 #include "ksn/io/snapshot.hpp"
 #include "ksn/io/snapshot_dto.hpp"
 #include "ksn/io/text_file.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::io {
 
@@ -103,6 +104,9 @@ Status record(JsonReader& in, const JsonRecord& shape, T&... targets) {
   });
 }
 
+/// The span-term channels of a state written before the moment channels: up to `Tx`.
+constexpr std::size_t kChannelsBeforeMoments = static_cast<std::size_t>(analysis::SpanChannel::Tx) + 1;
+
 Status take(JsonReader& in, analysis::SpanTerm& t) {
   static constexpr JsonField fields[] = {{"point"}, {"a"}, {"b"}, {"c"}};
   static constexpr JsonRecord shape{"SpanTermDto", fields};
@@ -111,9 +115,20 @@ Status take(JsonReader& in, analysis::SpanTerm& t) {
       case 0: return take(r, t.point);
       case 1: return take(r, t.a);
       case 2: return take(r, t.b);
-      default:
-        return r.read_fixed_array(analysis::kSpanChannels, ArrayOfLength<analysis::kSpanChannels>::text,
-                                  [&](JsonReader& q, std::size_t ch) { return take(q, t.c[ch]); });
+      default: {
+        // Terms written before the moment channels hold the channels up to the torque.
+        std::size_t n = 0;
+        auto read = r.read_list([&](JsonReader& q) -> Status {
+          if (n++ < analysis::kSpanChannels) return take(q, t.c[n - 1]);
+          return q.skip_value();
+        });
+        if (!read) return read;
+        if (n != kChannelsBeforeMoments && n != analysis::kSpanChannels) {
+          return std::unexpected(r.error(text::format("invalid length {}, expected an array of length {} or {}", n,
+                                                      kChannelsBeforeMoments, analysis::kSpanChannels)));
+        }
+        return {};
+      }
     }
   });
 }

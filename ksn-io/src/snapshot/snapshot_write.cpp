@@ -1,5 +1,6 @@
 // The snapshot writer: refusals first (non-finite numbers, unrepresentable supports), then
 // the 24 members in one pass through the shared pretty writer.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <variant>
@@ -135,7 +136,13 @@ void write_case_state(JsonWriter& out, const CaseState& state) {
         boolean(out, "point", t.point);
         number(out, "a", t.a);
         number(out, "b", t.b);
-        list(out, "c", t.c, [&](const std::array<double, analysis::kSpanPowers>& channel) {
+        // A term without moments writes the channels up to the torque only, as before the
+        // moment channels came.
+        const bool moments = std::ranges::any_of(
+            std::span(t.c).subspan(static_cast<std::size_t>(analysis::SpanChannel::My)),
+            [](const auto& channel) { return std::ranges::any_of(channel, [](double v) { return v != 0.0; }); });
+        const std::size_t n = moments ? analysis::kSpanChannels : static_cast<std::size_t>(analysis::SpanChannel::My);
+        list(out, "c", std::span(t.c).first(n), [&](const std::array<double, analysis::kSpanPowers>& channel) {
           out.begin_array();
           for (double v : channel) out.number(v);
           out.end_array();

@@ -133,7 +133,9 @@ std::expected<void, ModelError> check_finite_load(Id case_id, std::size_t positi
                                                                {"wz1", l.wz1},
                                                                {"wx2", l.wx2},
                                                                {"wy2", l.wy2},
-                                                               {"wz2", l.wz2}});
+                                                               {"wz2", l.wz2},
+                                                               {"mz1", l.mz1},
+                                                               {"mz2", l.mz2}});
           },
           [&](const BarParabolic& l) {
             return first_non_finite(on("parabolic load", l.bar), {{"wx0", l.wx0},
@@ -179,7 +181,7 @@ std::expected<void, ModelError> check_finite_load(Id case_id, std::size_t positi
           },
           [&](const BarConcentrated& l) {
             return first_non_finite(on("concentrated load", l.bar),
-                                    {{"fx", l.fx}, {"fy", l.fy}, {"fz", l.fz}});
+                                    {{"fx", l.fx}, {"fy", l.fy}, {"fz", l.fz}, {"mx", l.mx}, {"my", l.my}, {"mz", l.mz}});
           },
       },
       load);

@@ -592,7 +592,9 @@ constexpr Member model_members[] = {
     method<"Model.solve_phasage(concrete, t0, timeline, kernel=\"one_shot\")", solve_phasage>(
         "**Staged construction.** Run `timeline` from a fresh state, the clock starting at `t0` days, with\n"
         "the `Concrete` law and the creep kernel \"one_shot\", \"volterra\" or \"kelvin_chain\" behind its\n"
-        "dates. Returns a `Phasage`.\n\n"
+        "dates. Returns a `Phasage`. Each material keeps its one elastic modulus (`add_material`) for the\n"
+        "whole history: a young concrete's lower modulus at an early release is not read (a 28-day modulus\n"
+        "makes a camber at 2 days some 13 % too small); give the modulus of the age that matters.\n\n"
         "- \"one_shot\" (default): a quick estimate. At each date the forces a bar carries creep by the\n"
         "  increment of the creep coefficient φ(t, t0) of its concrete loaded at the age it had when\n"
         "  activated, whenever they were applied, and forces a restraint takes on later creep at the current\n"

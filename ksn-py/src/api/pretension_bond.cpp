@@ -108,10 +108,14 @@ constexpr Member bond_members[] = {
     property<"PretensionBond.l_bt", bond_l_bt>("The transmission length."),
     property<"PretensionBond.state", bond_state>("The bench state (a copy)."),
     property<"PretensionBond.origin_transfer", bond_origin_transfer>("The origin lies on a transmission zone."),
-    property<"PretensionBond.origin_offset", bond_origin_offset>("Distance of the origin from its free end."),
+    property<"PretensionBond.origin_offset", bond_origin_offset>(
+        "Distance of the origin from its free end; negative for a strand debonded over that length from\n"
+        "the origin (its free end lies inside the bar)."),
     property<"PretensionBond.extremity_transfer", bond_extremity_transfer>(
         "The extremity lies on a transmission zone."),
-    property<"PretensionBond.extremity_offset", bond_extremity_offset>("Distance of the extremity from its free end."),
+    property<"PretensionBond.extremity_offset", bond_extremity_offset>(
+        "Distance of the extremity from its free end; negative for a strand debonded over that length\n"
+        "from the extremity."),
 };
 
 }  // namespace

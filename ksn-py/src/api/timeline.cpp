@@ -196,7 +196,10 @@ constexpr Member timeline_members[] = {
         "accrue the deferred losses. `bonded=False` reads the mean coupling over the free length until a\n"
         "`grout`. `pretension` (\"lineaire\", \"parabol\", \"bilineaire\") makes it a pre-tensioned strand with\n"
         "transmission length `l_bt` from the flagged free ends; `on_bench` holds it on the casting bench\n"
-        "until `release_bench`. Without `pretension` the bond keywords have no effect. `length` is the\n"
+        "until `release_bench`; a negative `origin_offset` (`extremity_offset`) debonds the strand over that\n"
+        "length from the bar's end, its free end lying inside the bar. The bond's eccentric shear and the anchor\n"
+        "moments act on the tendon's own bar, through its end releases and phase hinges. Without `pretension`\n"
+        "the bond keywords have no effect. `length` is the\n"
         "tendon's own length (see `TendonLosses`).\n\n" LOSS_UNITS_DOC "\n\n" SETBACK_DOC),
     method<"Timeline.prestress_with_losses(tendon, losses)", prestress_with_losses>(
         "As `prestress_losses`, with the loss inputs of a `TendonLosses` object."),

@@ -19,9 +19,11 @@
 
 namespace ksn::analysis {
 
-/// @brief The two anchor loads of a post-tensioned tendon, global frame: at the first node
-/// P (x̂ + e′(0) ŷ) and moment −P e_start ẑ, at the second −P (x̂ + e′(L) ŷ) and
-/// +P e_end ẑ. None for a bar the model does not know.
+/// @brief The anchor loads of a post-tensioned tendon: the forces on the bar's nodes, global
+/// frame, P (x̂ + e′(0) ŷ) at the first and −P (x̂ + e′(L) ŷ) at the second; the moments
+/// −P e_start ẑ and +P e_end ẑ on the bar's end sections (concentrated bar loads at ξ = 0
+/// and 1), so they act through the bar's end releases and phase hinges. None for a bar the
+/// model does not know.
 /// @param[in] length the bar's length L (end slopes 0 when L <= 0)
 std::expected<std::vector<model::Load>, AnalysisError> tendon_anchor_loads(
     const PhasingState& state, const model::Tendon& tendon, double length);
@@ -30,8 +32,9 @@ std::expected<std::vector<model::Load>, AnalysisError> tendon_anchor_loads(
 /// tensioning, negative for a loss or a release), in this order: the local uniform
 /// deviation load, then the anchor loads; for a pretensioned strand the loads of its
 /// developed bond (none while on the bench): with a free end, the anchor loads at the
-/// developed fractions, the bond shear n·f′(x) as local linear axial loads over the
-/// stretches of the transfer zones where f changes, then the deviation load times f(L/2).
+/// developed fractions of the bar's ends, the bond shear n·f′(x) as local linear axial
+/// loads with their line moment −e·n·f′(x) over the stretches of the transfer zones where f
+/// changes, then the deviation load times f(L/2) (the end slopes' forces too).
 std::expected<std::vector<model::Load>, AnalysisError> tendon_equivalent_loads(
     const PhasingState& state, const model::Tendon& tendon, double length,
     const std::optional<model::PretensionBond>& pretension);

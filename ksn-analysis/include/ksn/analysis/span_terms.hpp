@@ -29,8 +29,10 @@ enum class SpanChannel : std::uint8_t {
   KyInt,   ///< imposed curvature with w'', the double integral of this density
   KzInt,   ///< imposed curvature with v'', the double integral of this density
   Tx,      ///< torque about local x (N·m/m); it enters Mx, not the twist
+  My,      ///< moment about local y (N·m/m, or N·m at a point)
+  Mz,      ///< moment about local z (N·m/m, or N·m at a point)
 };
-inline constexpr std::size_t kSpanChannels = 13;
+inline constexpr std::size_t kSpanChannels = 15;
 
 /// Coefficients of a segment's density per channel: up to the cubic of a bed's pressure.
 inline constexpr std::size_t kSpanPowers = 4;
@@ -70,11 +72,12 @@ struct SpanRigidities {
 /// @brief Corrections to the six local displacements u, v, w, θx, θy, θz at `xi`: the
 /// clamped-end response of each term beyond what the end interpolation, the uniform
 /// span-load deflection and the shear terms of the end forces already hold. A distributed
-/// torque leaves the twist to the end interpolation (no torsional rigidity is held here).
+/// torque leaves the twist to the end interpolation (no torsional rigidity is held here); a
+/// moment bends the bar as a slender one (the shear its clamped ends take is not slipped).
 std::array<double, 6> span_terms_disp(std::span<const SpanTerm> terms, double xi, double length,
                                       const SpanRigidities& rig);
 
-/// True when the term puts a load on the bar (a force channel is not zero).
+/// True when the term puts a load on the bar (a force or moment channel is not zero).
 bool carries_force(const SpanTerm& term);
 
 /// A generalised strain [εx, κx, κy, κz] at three relative abscissae ξ = 0, 0.5, 1.

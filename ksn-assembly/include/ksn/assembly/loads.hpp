@@ -62,6 +62,12 @@ void scatter_bar_load(std::vector<double>& full, std::vector<elements::Vec12>& b
 /// bar without density
 std::optional<elements::Vec12> local_bar_load(const BarElement& el, const model::Load& load);
 
+/// @brief The moment of a concentrated bar load at the bar's very origin or extremity, as
+/// local end loads before condensing: it acts on the bar's end section, on the bar's side of
+/// its end releases, so the bar's recorded end forces keep it (they read the section just
+/// inside the end). Absent for any other load.
+std::optional<elements::Vec12> end_section_moments(const BarElement& el, const model::Load& load);
+
 /// @brief The bar that a load names; absent for nodal forces, support displacements and self
 /// weight (which acts on every bar).
 std::optional<model::Id> loaded_bar(const model::Load& load);

@@ -41,13 +41,16 @@ struct BarUniform {
   bool operator==(const BarUniform&) const = default;
 };
 
-/// Kind 2: linear line load from w1 at relative abscissa x1 to w2 at x2, zero outside.
+/// Kind 2: linear line load from w1 at relative abscissa x1 to w2 at x2, zero outside; with
+/// a line moment about the frame's z axis (N·m/m) from mz1 to mz2 over the same stretch, such
+/// as a bond force acting off the bar's axis in its local y.
 struct BarLinear {
   LoadFrame frame = LoadFrame::Global;
   Id bar = 0;
   double wx1 = 0.0, wy1 = 0.0, wz1 = 0.0;
   double wx2 = 0.0, wy2 = 0.0, wz2 = 0.0;
   double x1 = 0.0, x2 = 1.0;
+  double mz1 = 0.0, mz2 = 0.0;
 
   bool operator==(const BarLinear&) const = default;
 };
@@ -133,15 +136,22 @@ struct SelfWeight {
   bool operator==(const SelfWeight&) const = default;
 };
 
-/// Kind 12: concentrated force at relative abscissa `at`.
+/// Kind 12: concentrated force, and moment (mx, my, mz), at relative abscissa `at`. A moment
+/// at `at` = 0 or 1 acts on the bar's end section, on the bar's side of its end releases (an
+/// anchor): the bar's end forces read the section just inside it.
 struct BarConcentrated {
   LoadFrame frame = LoadFrame::Global;
   Id bar = 0;
   double at = 0.0;
   double fx = 0.0, fy = 0.0, fz = 0.0;
+  double mx = 0.0, my = 0.0, mz = 0.0;
 
   bool operator==(const BarConcentrated&) const = default;
 };
+
+/// Whether a line or concentrated load carries a moment.
+inline bool carries_moment(const BarLinear& l) { return l.mz1 != 0.0 || l.mz2 != 0.0; }
+inline bool carries_moment(const BarConcentrated& l) { return l.mx != 0.0 || l.my != 0.0 || l.mz != 0.0; }
 
 /// A load; its kind code is `index()` (0..12 in the order above).
 using Load = std::variant<Nodal, BarUniform, BarLinear, BarParabolic, ImposedStrain,
