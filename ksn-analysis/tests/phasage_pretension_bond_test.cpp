@@ -132,10 +132,10 @@ TEST(PretensionBond, LoadsLieOnlyOverTheTransferZones) {
   bond.extremity_transfer = true;
   const auto loads = tendon_equivalent_loads(t.run, model::Tendon{1, 0, 0, 0, kForce}, 10.0, bond);
   ASSERT_TRUE(loads.has_value());
-  ASSERT_EQ(loads->size(), 4u);
+  ASSERT_EQ(loads->size(), 6u);
   // The parabolic law's shear falls linearly from 2P/l_bt at the free end to 0 at l_bt.
-  const auto& start = std::get<model::BarLinear>(loads->at(2));
-  const auto& end = std::get<model::BarLinear>(loads->at(3));
+  const auto& start = std::get<model::BarLinear>(loads->at(4));
+  const auto& end = std::get<model::BarLinear>(loads->at(5));
   EXPECT_EQ(start.frame, model::LoadFrame::Local);
   EXPECT_NEAR(start.wx1, 2.0 * kForce / kLbt, 1e-9 * kForce);
   EXPECT_EQ(start.wx2, 0.0);

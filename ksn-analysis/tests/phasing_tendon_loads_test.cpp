@@ -16,21 +16,28 @@ const model::Nodal& nodal_at(const std::vector<model::Load>& loads, std::size_t 
   return std::get<model::Nodal>(loads.at(i));
 }
 
+const model::BarConcentrated& anchor_at(const std::vector<model::Load>& loads, std::size_t i) {
+  return std::get<model::BarConcentrated>(loads.at(i));
+}
+
 TEST(TendonLoads, StraightAndParabolicPostTensioned) {
   CantileverRun t(8.0, 1);
   const double p = 1e6;
   const double l = 8.0;
   auto loads = tendon_equivalent_loads(t.run, model::Tendon{1, 0.2, 0.2, 0.2, p}, l, std::nullopt);
   ASSERT_TRUE(loads.has_value());
-  ASSERT_EQ(loads->size(), 3u);
+  ASSERT_EQ(loads->size(), 5u);
   EXPECT_EQ(std::get<model::BarUniform>(loads->at(0)), (model::BarUniform{model::LoadFrame::Local, 1, 0, 0, 0}));
   EXPECT_EQ(nodal_at(*loads, 1).node, 1);
   EXPECT_EQ(nodal_at(*loads, 1).fx, p);
   EXPECT_NEAR(nodal_at(*loads, 1).fy, 0.0, 1e-9);  // the end slope rounds to ~1e-17
-  EXPECT_EQ(nodal_at(*loads, 1).mz, -p * 0.2);
   EXPECT_EQ(nodal_at(*loads, 2).node, 2);
   EXPECT_EQ(nodal_at(*loads, 2).fx, -p);
-  EXPECT_EQ(nodal_at(*loads, 2).mz, p * 0.2);
+  // The anchor moments act on the bar's own end sections, through its releases.
+  EXPECT_EQ(anchor_at(*loads, 3).at, 0.0);
+  EXPECT_EQ(anchor_at(*loads, 3).mz, -p * 0.2);
+  EXPECT_EQ(anchor_at(*loads, 4).at, 1.0);
+  EXPECT_EQ(anchor_at(*loads, 4).mz, p * 0.2);
 
   const double em = -0.3;
   loads = tendon_equivalent_loads(t.run, model::Tendon{1, 0.0, em, 0.0, p}, l, std::nullopt);
@@ -79,6 +86,11 @@ TEST(TendonLoads, RandomProfilesAreSelfEquilibrated) {
         mo[0] += n.mx + r.y * n.fz - r.z * n.fy;
         mo[1] += n.my + r.z * n.fx - r.x * n.fz;
         mo[2] += n.mz + r.x * n.fy - r.y * n.fx;
+        // The anchor's moment about the bar's local z, on its end section.
+        const double mz = anchor_at(*loads, a + 2).mz;
+        mo[0] += mz * frame.z.x;
+        mo[1] += mz * frame.z.y;
+        mo[2] += mz * frame.z.z;
       }
       for (int d = 0; d < 3; ++d) {
         EXPECT_NEAR(f[d], 0.0, 1e-12 * t.force) << i << " " << k;
@@ -114,11 +126,11 @@ TEST(TendonLoads, PretensionedStrands) {
   const double l_bt = 2.0 * l;
   loads = tendon_equivalent_loads(t.run, model::Tendon{1, 0, 0, 0, n}, l, strand({}, l_bt, true));
   ASSERT_TRUE(loads.has_value());
-  ASSERT_EQ(loads->size(), 3u);
+  ASSERT_EQ(loads->size(), 5u);
   EXPECT_EQ(nodal_at(*loads, 0).fx, 0.0);
   EXPECT_EQ(nodal_at(*loads, 1).fx, -n / 2.0);
   // The bar lies wholly in the transfer zone: one linear-law shear load over the whole bar.
-  const auto& axial = std::get<model::BarLinear>(loads->at(2));
+  const auto& axial = std::get<model::BarLinear>(loads->at(4));
   EXPECT_EQ(axial.frame, model::LoadFrame::Local);
   for (double q : {axial.wx1, axial.wx2}) EXPECT_NEAR(q, n / l_bt, 1e-12 * n / l_bt);
   EXPECT_EQ(axial.x1, 0.0);
