@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_members.hpp"
 #include "clock.hpp"
 #include "ksn/analysis/flutter.hpp"
 #include "ksn/analysis/leading_modes.hpp"
@@ -34,16 +35,7 @@ model::Model deck() {
   p.ix = inertia * std::pow(2.0 * kPi * 0.94 * kSpan / kPi, 2) / (2.1e11 / 2.6);
   p.ipol = inertia / mass;
   m.sections.push_back(model::Section{1, std::nullopt, model::Constant{p}});
-  for (int i = 0; i <= kBars; ++i) m.nodes.push_back(model::Node{i + 1, {kSpan * i / kBars, 0.0, 60.0}});
-  for (int i = 1; i <= kBars; ++i) {
-    model::Bar b;
-    b.id = i;
-    b.n1 = i;
-    b.n2 = i + 1;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
-  }
+  bench::add_straight_member(m, kBars, kSpan, 60.0);
   m.supports.push_back(model::Support{1, {true, true, true, true, false, false}, model::Rigid{}, std::nullopt});
   m.supports.push_back(
       model::Support{kBars + 1, {false, true, true, true, false, false}, model::Rigid{}, std::nullopt});

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_members.hpp"
 #include "clock.hpp"
 #include "ksn/analysis/hslm_sweep.hpp"
 #include "ksn/analysis/modal.hpp"
@@ -33,16 +34,7 @@ model::Model deck() {
   p.iz = 20.0;
   m.sections = {{1, std::nullopt, model::Constant{p}}};
   m.materials = {{1, std::nullopt, 35e9, 0.2, 2500.0, 9.81, 1e-5}};
-  for (int i = 0; i <= kBars; ++i) m.nodes.push_back({i + 1, {kSpan * i / kBars, 0.0, 0.0}});
-  for (int i = 1; i <= kBars; ++i) {
-    model::Bar b;
-    b.id = i;
-    b.n1 = i;
-    b.n2 = i + 1;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
-  }
+  bench::add_straight_member(m, kBars, kSpan);
   m.supports.push_back({1, {true, true, true, true, false, false}, model::Rigid{}, std::nullopt});
   m.supports.push_back({kBars + 1, {false, true, true, false, false, false}, model::Rigid{}, std::nullopt});
   return m;

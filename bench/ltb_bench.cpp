@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_members.hpp"
 #include "clock.hpp"
 #include "ksn/analysis/dense_eigen.hpp"
 #include "ksn/analysis/ltb.hpp"
@@ -36,17 +37,8 @@ model::Model ipe400(int bars) {
   m.materials = {{1, std::nullopt, kE, kNu, 0.0, 9.81, 1e-5}};
   model::LoadCase lc;
   lc.id = 1;
-  for (int i = 0; i <= bars; ++i) m.nodes.push_back({i + 1, {kSpan * i / bars, 0.0, 0.0}});
-  for (int i = 1; i <= bars; ++i) {
-    model::Bar b;
-    b.id = i;
-    b.n1 = i;
-    b.n2 = i + 1;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
-    lc.loads.push_back(model::BarUniform{model::LoadFrame::Global, i, 0.0, 0.0, -1e3});
-  }
+  bench::add_straight_member(m, bars, kSpan);
+  for (int i = 1; i <= bars; ++i) lc.loads.push_back(model::BarUniform{model::LoadFrame::Global, i, 0.0, 0.0, -1e3});
   m.load_cases.push_back(lc);
   m.supports.push_back({1, {true, true, true, true, false, false}, model::Rigid{}, std::nullopt});
   m.supports.push_back({bars + 1, {false, true, true, true, false, false}, model::Rigid{}, std::nullopt});

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_members.hpp"
 #include "phasage_bench_util.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 
@@ -26,16 +27,7 @@ model::Model beam() {
   p.iy = 0.04;
   p.iz = 0.04;
   m.sections.push_back(model::Section{1, std::nullopt, model::Constant{p}});
-  for (int i = 0; i <= kBars; ++i) m.nodes.push_back(model::Node{i + 1, {double(i), 0.0, 0.0}});
-  for (int i = 1; i <= kBars; ++i) {
-    model::Bar b;
-    b.id = i;
-    b.n1 = i;
-    b.n2 = i + 1;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
-  }
+  bench::add_straight_member(m, kBars, static_cast<double>(kBars));
   for (int i = 0; i <= kBars; i += 10) {
     const bool first = i == 0;
     m.supports.push_back(model::Support{i + 1, {first, true, true, first, false, false}, model::Rigid{}, std::nullopt});
