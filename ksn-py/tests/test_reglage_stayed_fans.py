@@ -65,20 +65,23 @@ def meets_profile(fan, lengths):
     assert abs(goals[-1]) <= 1e-6 * Q * sb.DX * sb.DX
 
 
-# Passes allowed per cut: the L2 curvature of the 3-times cut settles in 15 to 22.
-PASSES = {2: 12, 3: 24}
+# Passes allowed per fan (stays per side, cut): the L2 curvature of the finer cuts settles in
+# 15 to 20.
+PASSES = {(6, 2): 12, (6, 3): 24, (20, 2): 24}
 
 
 @pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
 @pytest.mark.parametrize("units", ["N m", "N mm", "kN mm"])
-@pytest.mark.parametrize("cut", [2, 3])
-def test_the_twelve_stay_bridge_cut_finer_converges_in_every_unit(cut, units, objective):
-    # Before, in mm the drift was judged 13 times stricter than in m and refused met goals; and
-    # under l1 the linear programmes hopped between corners, 30 passes ending at a violation of
-    # 0.12 (cut twice) and 0.35 (three times).
-    fan = Fan(6, 6, cut=cut)
+@pytest.mark.parametrize("side, cut", PASSES, ids=["12 stays cut 2", "12 stays cut 3", "40 stays cut 2"])
+def test_a_stayed_deck_cut_finer_converges_in_every_unit(side, cut, units, objective):
+    # Before, in mm the drift was judged 13 times stricter than in m and refused met goals; under
+    # l1 the linear programmes hopped between corners, 30 passes ending at a violation of 0.12
+    # (12 stays cut twice) and 0.35 (three times); and with 40 stays under l2 the curvature
+    # estimate froze once the steps fell below a millionth of a metre, the factors crawling to a
+    # drift of 1e-8 in 30 passes.
+    fan = Fan(side, side, cut=cut)
     out, _ = adjust(fan, units, profile_goals, INF, objective)
-    assert out.iterations <= PASSES[cut]
+    assert out.iterations <= PASSES[side, cut]
     meets_profile(fan, np.array(fan.stay_lengths()) + np.array(out.factors) / UNITS[units][0])
 
 

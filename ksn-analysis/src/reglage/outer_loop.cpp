@@ -15,9 +15,6 @@ using E = ReglageError;
 constexpr std::size_t kMaxHalvings = 16;
 /// The share of the predicted merit decrease a damped step must reach.
 constexpr double kArmijo = 1e-4;
-/// The shortest step, relative to the factors, whose change of sensitivities updates the
-/// curvature estimate.
-constexpr double kCurvatureStep = 1e-6;
 /// The smallest relative merit decrease a step is judged by.
 constexpr double kMeritResolution = 1e-11;
 
@@ -205,6 +202,7 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
   // The last pass's point, rows and multipliers, for the curvature update.
   SensitivityRows before;
   std::vector<double> x_before, nu_before;
+  double rounding_before = 0.0;
   for (;;) {
     if (passes >= in.options.max_outer) {
       const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
@@ -214,15 +212,14 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (curved && !before.empty()) {
       std::vector<double> s(n);
-      double s_max = 0.0, x_max = 1.0;
+      double s_max = 0.0;
       for (std::size_t j = 0; j < n; ++j) {
         s[j] = m.factors[j] - x_before[j];
-        s_max = std::max(s_max, std::fabs(s[j]));
-        x_max = std::max(x_max, std::fabs(m.factors[j]));
+        s_max = std::max(s_max, p.weights[j] * std::fabs(s[j]));
       }
-      // Over a very short step the change of the sensitivities is mostly the re-analysis'
-      // rounding, which would read as a huge curvature.
-      if (s_max > kCurvatureStep * x_max) {
+      // A step within the last pass's rounding of the factors changes the sensitivities by
+      // rounding alone, which would read as a huge curvature; any longer step measures it.
+      if (s_max > rounding_before) {
         curvature.update(s, lagrangian_change(p.weights, curvature.l2, s, nu_before, *rows, before));
       }
     }
@@ -259,6 +256,7 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
         path.exact || small ? path.measure(pass->factors)
                             : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
     if (!next) return std::unexpected(std::move(next.error()));
+    rounding_before = resolution.rounding;
     x_before = std::move(m.factors);
     before = std::move(*rows);
     nu_before = std::move(nu);
