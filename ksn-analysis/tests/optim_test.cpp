@@ -135,6 +135,33 @@ TEST(Optim, ScalingLaws) {
   }
 }
 
+TEST(Optim, L1WithCurvatureShrinksTowardsZeroBesideItsBound) {
+  // min Σ w|x| + ½ Σ c (x − a)² is separable: x = sign(a) max(|a| − w/c, 0), then clipped by
+  // its bound, whose multiplier balances w + c (x − a).
+  const std::vector<double> w{1.0, 1.0, 2.0, 1.0}, c{1.0, 1.0, 1.0, 2.0}, a{3.0, 0.5, -4.0, 5.0};
+  const OptimProblem p{w, {}, {row(Kind::UnknownUpper, 3, {0.0, 0.0, 0.0, 1.0}, 1.0)}, 4};
+  QpCurvature curvature{std::vector<double>(16, 0.0), a};
+  for (std::size_t j = 0; j < 4; ++j) curvature.matrix[5 * j] = c[j];
+  auto s = minimize_norm(p, NormObjective::L1, curvature);
+  ASSERT_TRUE(s) << s.error().message();
+  const std::vector<double> expected{2.0, 0.0, -2.0, 1.0};
+  for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(s->factors[j], expected[j], 1e-12);
+  EXPECT_NEAR(s->inequality_multipliers[0], 7.0, 1e-12);
+  EXPECT_NEAR(s->objective, 7.0, 1e-12);
+  expect_certified(*s);
+
+  // Coupled by C and an equality: on x1 + x2 = 1 with both positive the norm is 1 and the
+  // curvature about (1, 1) is t² − t + 1 at x1 = t, least at t = ½; λ = 1.5 − 1.
+  const OptimProblem shared{{1.0, 1.0}, {row(Kind::TargetEquality, 0, {1.0, 1.0}, 1.0)}, {}, 2};
+  auto t = minimize_norm(shared, NormObjective::L1, {{2.0, 1.0, 1.0, 2.0}, {1.0, 1.0}});
+  ASSERT_TRUE(t) << t.error().message();
+  EXPECT_NEAR(t->factors[0], 0.5, 1e-12);
+  EXPECT_NEAR(t->factors[1], 0.5, 1e-12);
+  EXPECT_NEAR(t->equality_multipliers[0], 0.5, 1e-12);
+  EXPECT_NEAR(t->objective, 1.0, 1e-12);
+  expect_certified(*t);
+}
+
 TEST(WorkingSet, BlockedStepAndMultipliers) {
   const std::vector<ConstraintRow> ineq{row(Kind::UnknownUpper, 0, {1.0}, -2.0)};
   auto r = solve_l2_working_set(1, std::vector<double>{1.0}, {}, ineq);

@@ -50,20 +50,67 @@ def profile_goals(fan, length, force):
         ("reaction", fan.end, 2, 0, 1e6 * force, 1e6 * force), ("bar_force", fan.pylon_bar, 0, 4, 0.0, 0.0)]
 
 
-@pytest.mark.parametrize("units", ["N m", "N mm", "kN mm"])
-def test_the_twelve_stay_bridge_cut_finer_converges_in_every_unit(units):
-    # Before, in mm the drift was judged 13 times stricter than in m and refused met goals.
-    fan = Fan(6, 6, cut=2)
-    out, _ = adjust(fan, units, profile_goals, INF)
-    assert out.iterations <= 12
-    length, force = UNITS[units]
-    lengths = np.array(fan.stay_lengths()) + np.array(out.factors) / length
+def own_goals(fan, lengths):
+    """The own frame's free deck levels, end bearing reaction and pylon foot moment."""
     u = fan.solve(lengths)
-    assert np.max(np.abs(u[[3 * (n - 1) + 1 for n in fan.deck_free]])) <= 0.01 + 1e-9
-    assert abs(fan.foot_moment(u)) <= 1e-6 * Q * sb.DX * sb.DX
     fc, _, _ = fan.cable_forces(u, lengths)
     reaction = (fan.k_frame @ u - fc - fan.loads())[3 * (fan.end - 1) + 1]
-    assert reaction == pytest.approx(1e6, rel=1e-8)
+    return np.concatenate([u[[3 * (n - 1) + 1 for n in fan.deck_free]], [reaction, fan.foot_moment(u)]])
+
+
+def meets_profile(fan, lengths):
+    goals = own_goals(fan, lengths)
+    assert np.max(np.abs(goals[:-2])) <= 0.01 + 1e-9
+    assert goals[-2] == pytest.approx(1e6, rel=1e-8)
+    assert abs(goals[-1]) <= 1e-6 * Q * sb.DX * sb.DX
+
+
+# Passes allowed per fan (stays per side, cut): the L2 curvature of the finer cuts settles in
+# 15 to 20.
+PASSES = {(6, 2): 12, (6, 3): 24, (20, 2): 24}
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+@pytest.mark.parametrize("units", ["N m", "N mm", "kN mm"])
+@pytest.mark.parametrize("side, cut", PASSES, ids=["12 stays cut 2", "12 stays cut 3", "40 stays cut 2"])
+def test_a_stayed_deck_cut_finer_converges_in_every_unit(side, cut, units, objective):
+    # Before, in mm the drift was judged 13 times stricter than in m and refused met goals; under
+    # l1 the linear programmes hopped between corners, 30 passes ending at a violation of 0.12
+    # (12 stays cut twice) and 0.35 (three times); and with 40 stays under l2 the curvature
+    # estimate froze once the steps fell below a millionth of a metre, the factors crawling to a
+    # drift of 1e-8 in 30 passes.
+    fan = Fan(side, side, cut=cut)
+    out, _ = adjust(fan, units, profile_goals, INF, objective)
+    assert out.iterations <= PASSES[side, cut]
+    meets_profile(fan, np.array(fan.stay_lengths()) + np.array(out.factors) / UNITS[units][0])
+
+
+@pytest.mark.parametrize("cut", [1, 2, 3])
+def test_the_l1_adjustment_is_the_least_norm_of_its_own_linearisation(cut):
+    # The dual bound of the own frame's linearisation at the answer, from the engine's
+    # multipliers and own central differences, equals the answer's Σ|x|: no factor vector meeting
+    # the linearised goals has a smaller norm.
+    fan = Fan(6, 6, cut=cut)
+    m, _ = fan.model()
+    engine = m.solve_cable_static().results().bar_force_at(fan.pylon_bar, "my", 0.0)
+    own = own_goals(fan, fan.stay_lengths())[-1]
+    foot_sign = math.copysign(1.0, -engine * own)
+    out, _ = adjust(fan, "N m", profile_goals, INF, "l1")
+    x = np.array(out.factors)
+    lengths = np.array(fan.stay_lengths()) + x
+    goals = own_goals(fan, lengths)
+    h = 1e-5
+    jac = np.array([(own_goals(fan, lengths + h * e) - own_goals(fan, lengths - h * e)) / (2 * h)
+                    for e in np.eye(len(x))]).T
+    jac[-1] *= foot_sign
+    nu = np.array(out.target_multipliers)
+    for value, mu in zip(goals[:-2], nu[:-2]):
+        if mu != 0.0:
+            assert value == pytest.approx(math.copysign(0.01, mu), abs=1e-9)
+    s = -nu @ jac
+    assert np.max(np.abs(s)) <= 1.0 + 1e-6
+    assert np.sum(np.abs(x)) - s @ x <= 1e-6 * np.sum(np.abs(x))
+    assert out.objective == pytest.approx(np.sum(np.abs(x)), rel=1e-12)
 
 
 @pytest.mark.parametrize("objective", ["l2", "l1", "linf"])

@@ -1,5 +1,5 @@
-// The reglage outer iteration: sequential solves of the linearised problem, each step damped
-// along an l1 merit, and under L2 a damped BFGS estimate of the goals' curvature.
+// The reglage outer iteration: sequential solves of the linearised problem with a damped BFGS
+// estimate of the goals' curvature, each step damped along an l1 merit.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,9 +15,6 @@ using E = ReglageError;
 constexpr std::size_t kMaxHalvings = 16;
 /// The share of the predicted merit decrease a damped step must reach.
 constexpr double kArmijo = 1e-4;
-/// The shortest step, relative to the factors, whose change of sensitivities updates the
-/// curvature estimate.
-constexpr double kCurvatureStep = 1e-6;
 /// The smallest relative merit decrease a step is judged by.
 constexpr double kMeritResolution = 1e-11;
 
@@ -65,26 +62,48 @@ void update_penalties(std::vector<double>& penalty, std::span<const double> mult
   }
 }
 
-/// The L2 Hessian estimate B of the Lagrangian, n × n row-major: diag(2 w²) at the start.
+/// The Hessian estimate B of the Lagrangian, n × n row-major. Under L2 it starts at the
+/// objective's own diag(2 w²); the L1 and Linf norms have no curvature of their own, so B
+/// starts at the first measured curvature of the goals, as a multiple of diag(w²) (the
+/// objective's metric) that matches it along the step, and is absent (the pass is a linear
+/// programme) until then.
 struct Curvature {
   std::size_t n = 0;
+  std::span<const double> w;
+  bool l2 = false;
   std::vector<double> b;
-  std::vector<double> diagonal;
 
-  explicit Curvature(std::span<const double> w) : n(w.size()), b(n * n, 0.0), diagonal(n) {
-    for (std::size_t j = 0; j < n; ++j) b[j * n + j] = diagonal[j] = 2.0 * w[j] * w[j];
+  Curvature(std::span<const double> weights, NormObjective objective)
+      : n(weights.size()), w(weights), l2(objective == NormObjective::L2) {
+    if (!l2) return;
+    b.assign(n * n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) b[j * n + j] = 2.0 * w[j] * w[j];
   }
 
-  /// C = B − diag(2 w²) about `centre`, the term the linearised problem adds.
+  /// C = B less the objective's own curvature about `centre`, the term the linearised problem
+  /// adds; none before B exists.
   QpCurvature added(std::span<const double> centre) const {
+    if (b.empty()) return {};
     QpCurvature c{b, {centre.begin(), centre.end()}};
-    for (std::size_t j = 0; j < n; ++j) c.matrix[j * n + j] -= diagonal[j];
+    if (l2) {
+      for (std::size_t j = 0; j < n; ++j) c.matrix[j * n + j] -= 2.0 * w[j] * w[j];
+    }
     return c;
   }
 
   /// Damped BFGS (Powell): y is pulled towards B s where the measured curvature is weak or
   /// negative, so B stays positive definite.
   void update(std::span<const double> s, std::vector<double> y) {
+    if (b.empty()) {
+      double sy = 0.0, yy = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        sy += s[i] * y[i];
+        yy += y[i] * y[i] / (w[i] * w[i]);
+      }
+      if (!(sy > 0.0) || !std::isfinite(yy)) return;
+      b.assign(n * n, 0.0);
+      for (std::size_t j = 0; j < n; ++j) b[j * n + j] = yy / sy * w[j] * w[j];
+    }
     std::vector<double> bs(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = 0; j < n; ++j) bs[i] += b[i * n + j] * s[j];
@@ -107,13 +126,16 @@ struct Curvature {
 };
 
 /// The change of the Lagrangian's gradient from the last pass to this one at the last pass's
-/// multipliers: 2 w² s plus the multiplier-weighted change of the sensitivity rows (the bound
-/// rows are constant).
-std::vector<double> lagrangian_change(std::span<const double> w, std::span<const double> s,
+/// multipliers: the objective's own change (2 w² s under L2; none for the piecewise linear
+/// norms off their kinks) plus the multiplier-weighted change of the sensitivity rows (the
+/// bound rows are constant).
+std::vector<double> lagrangian_change(std::span<const double> w, bool l2, std::span<const double> s,
                                       std::span<const double> multipliers, const SensitivityRows& now,
                                       const SensitivityRows& before) {
-  std::vector<double> y(s.size());
-  for (std::size_t j = 0; j < s.size(); ++j) y[j] = 2.0 * w[j] * w[j] * s[j];
+  std::vector<double> y(s.size(), 0.0);
+  if (l2) {
+    for (std::size_t j = 0; j < s.size(); ++j) y[j] = 2.0 * w[j] * w[j] * s[j];
+  }
   for (std::size_t i = 0; i < multipliers.size(); ++i) {
     if (multipliers[i] == 0.0) continue;
     for (std::size_t j = 0; j < s.size(); ++j) y[j] += multipliers[i] * (now[i][j] - before[i][j]);
@@ -172,11 +194,15 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
   double drift = std::numeric_limits<double>::infinity();
   std::size_t passes = 0;
   std::vector<double> penalty(p.targets.size(), 0.0);
-  const bool curved = !path.exact && in.objective == NormObjective::L2;
-  Curvature curvature(p.weights);
+  // The Linf optimum is flat in every factor below the largest: a curvature would pull them
+  // towards the last point along that flat set, pass after pass, where the programme's vertex
+  // settles them.
+  const bool curved = !path.exact && in.objective != NormObjective::Linf;
+  Curvature curvature(p.weights, in.objective);
   // The last pass's point, rows and multipliers, for the curvature update.
   SensitivityRows before;
   std::vector<double> x_before, nu_before;
+  double rounding_before = 0.0;
   for (;;) {
     if (passes >= in.options.max_outer) {
       const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
@@ -186,16 +212,15 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (curved && !before.empty()) {
       std::vector<double> s(n);
-      double s_max = 0.0, x_max = 1.0;
+      double s_max = 0.0;
       for (std::size_t j = 0; j < n; ++j) {
         s[j] = m.factors[j] - x_before[j];
-        s_max = std::max(s_max, std::fabs(s[j]));
-        x_max = std::max(x_max, std::fabs(m.factors[j]));
+        s_max = std::max(s_max, p.weights[j] * std::fabs(s[j]));
       }
-      // Over a very short step the change of the sensitivities is mostly the re-analysis'
-      // rounding, which would read as a huge curvature.
-      if (s_max > kCurvatureStep * x_max) {
-        curvature.update(s, lagrangian_change(p.weights, s, nu_before, *rows, before));
+      // A step within the last pass's rounding of the factors changes the sensitivities by
+      // rounding alone, which would read as a huge curvature; any longer step measures it.
+      if (s_max > rounding_before) {
+        curvature.update(s, lagrangian_change(p.weights, curvature.l2, s, nu_before, *rows, before));
       }
     }
     auto pass = optimise_pass(in, *rows, m.observables, m.factors,
@@ -231,6 +256,7 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
         path.exact || small ? path.measure(pass->factors)
                             : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
     if (!next) return std::unexpected(std::move(next.error()));
+    rounding_before = resolution.rounding;
     x_before = std::move(m.factors);
     before = std::move(*rows);
     nu_before = std::move(nu);

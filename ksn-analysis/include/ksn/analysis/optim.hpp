@@ -16,8 +16,10 @@ namespace ksn::analysis {
 /// two-phase simplex and pass the encoding check and the subgradient certificates, L2 runs
 /// the working-set method; every answer passes the KKT verification at 1e-9. Multipliers and
 /// the objective are returned unscaled. Under L2, `curvature` is added to the minimised
-/// Σ (w x)², which stays the reported objective (diag(2 w²) + C must be positive definite);
-/// L1 and Linf ignore it.
+/// Σ (w x)², which stays the reported objective (diag(2 w²) + C must be positive definite).
+/// Under L1 it is added to Σ w|x| (C positive definite), minimised by the working-set method
+/// from the simplex's optimum and certified alike; Σ w|x| stays the reported objective. Linf
+/// ignores it.
 std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective,
                                                        const QpCurvature& curvature = {});
 

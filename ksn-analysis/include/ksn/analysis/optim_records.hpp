@@ -60,7 +60,7 @@ struct KktResiduals {
   double complementarity = 0.0;
 };
 
-/// An added quadratic term ½ (x − centre)ᵀ C (x − centre) of an L2 model objective: the
+/// An added quadratic term ½ (x − centre)ᵀ C (x − centre) of an L2 or L1 model objective: the
 /// curvature of the goals that a sequential solve carries from pass to pass.
 struct QpCurvature {
   /// C, n × n row-major, symmetric; empty for none.

@@ -254,10 +254,13 @@ struct PathServices {
 /// path is exact or the step is already below `tol_drift_rel`, the step towards its solution
 /// is halved until the l1 merit (the objective plus penalised scaled violations, penalties
 /// above the goals' multipliers) decreases enough, a re-analysis that fails counting as no
-/// decrease. Under L2 the linearised objective also carries a damped BFGS estimate of the
-/// goals' curvature (the change of the multiplier-weighted sensitivities between passes), so
-/// a problem whose goals bend under the adjustment converges superlinearly instead of
-/// crawling or cycling. A converged answer meets the first-order conditions of the problem.
+/// decrease. Under L2 and L1 the linearised objective also carries a damped BFGS estimate of
+/// the goals' curvature (the change of the multiplier-weighted sensitivities between passes),
+/// so a problem whose goals bend under the adjustment converges superlinearly instead of
+/// crawling or cycling between the vertices of its linearisations; under L1 from the first
+/// curvature a step measures, and Linf stays a linear programme whose vertex settles the
+/// factors below the largest. A converged answer meets the first-order conditions of the
+/// problem.
 std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in);
 
 /// @brief `run_outer_loop` on a path's measurement and linearisation.

@@ -49,33 +49,33 @@ OptimError violated(const char* name, double residual, double tolerance) {
   return OptimError{OptimError::KktViolated{residual, tolerance, name}};
 }
 
-/// The certificates of an LP optimum: encoding, subgradient, then KKT. A subgradient
-/// component is the sum Σ λ a + Σ μ a over every row, so it is tested against the size of the
-/// terms it sums as well as the weights: multipliers of rows that nearly repeat each other
-/// cancel in it, and what survives is their rounding.
-std::expected<ScaledOptimum, OptimError> certify_lp(const LpSolution& lp, std::size_t n, std::span<const double> w,
-                                                    bool linf, const ScaledRows& eq, const ScaledRows& ineq) {
+/// The certificates of an L1 or Linf optimum (x, λ, μ), with `model_gradient` the gradient of
+/// a curvature added to the norm (empty for none): subgradient, then KKT. A subgradient
+/// component is what the rows and the curvature leave, −C (x − c) − Σ λ a − Σ μ a, so it is
+/// tested against the size of the terms it sums as well as the weights: multipliers of rows
+/// that nearly repeat each other cancel in it, and what survives is their rounding.
+std::expected<ScaledOptimum, OptimError> certify_norm(std::vector<double> x, std::vector<double> lambda,
+                                                      std::vector<double> mu, std::span<const double> model_gradient,
+                                                      std::size_t n, std::span<const double> w, bool linf,
+                                                      const ScaledRows& eq, const ScaledRows& ineq) {
   ScaledOptimum out;
-  out.x = decode_split(lp.primal, n);
-  // Undo the encoding's row negation and turn the LP dual sign into g + Σ λ a + Σ μ a = 0.
-  const auto multiplier = [&](const ConstraintRow& row, double y) { return row.rhs < 0.0 ? y : -y; };
-  for (std::size_t i = 0; i < eq.rows.size(); ++i) out.lambda.push_back(multiplier(eq.rows[i], lp.duals[i]));
-  for (std::size_t j = 0; j < ineq.rows.size(); ++j) {
-    out.mu.push_back(multiplier(ineq.rows[j], lp.duals[eq.rows.size() + j]));
-  }
-
+  out.x = std::move(x);
+  out.lambda = std::move(lambda);
+  out.mu = std::move(mu);
   double nu = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = w[i] * std::fabs(out.x[i]);
     nu = linf ? std::max(nu, v) : nu + v;
   }
-  const double gap = std::fabs(lp.objective - nu);
-  if (gap > (std::fabs(nu) + 1.0) * 1e-7) return std::unexpected(violated("LP objective vs decoded norm (encoding invariant)", gap, 1e-7));
 
   const double w_max = w.empty() ? 0.0 : *std::max_element(w.begin(), w.end());
   const double c_w = std::max(1.0, w_max);
   std::vector<double> g(n, 0.0);
   std::vector<double> g_scale(n, c_w);
+  for (std::size_t i = 0; i < model_gradient.size(); ++i) {
+    g[i] = -model_gradient[i];
+    g_scale[i] += std::fabs(model_gradient[i]);
+  }
   const auto subtract = [&](const ScaledRows& rows, const std::vector<double>& mult) {
     for (std::size_t k = 0; k < rows.rows.size(); ++k) {
       for (std::size_t i = 0; i < n; ++i) {
@@ -122,11 +122,33 @@ std::expected<ScaledOptimum, OptimError> certify_lp(const LpSolution& lp, std::s
       return std::unexpected(violated("Linf subgradient mass sum |s| = 1", std::fabs(mass - 1.0), kKktTolerance));
     }
   }
+  // The stationarity of the whole model: the subgradient with the curvature's gradient.
+  for (std::size_t i = 0; i < model_gradient.size(); ++i) g[i] += model_gradient[i];
   auto kkt = verify_kkt(out.x, g, eq.rows, ineq.rows, out.lambda, out.mu, w_max);
   if (!kkt) return std::unexpected(std::move(kkt.error()));
   out.kkt = *kkt;
   out.objective = nu;
   return out;
+}
+
+/// The certificates of an LP optimum: the encoding's objective against the decoded norm, then
+/// those of the norm.
+std::expected<ScaledOptimum, OptimError> certify_lp(const LpSolution& lp, std::size_t n, std::span<const double> w,
+                                                    bool linf, const ScaledRows& eq, const ScaledRows& ineq) {
+  std::vector<double> x = decode_split(lp.primal, n);
+  // Undo the encoding's row negation and turn the LP dual sign into g + Σ λ a + Σ μ a = 0.
+  const auto multiplier = [&](const ConstraintRow& row, double y) { return row.rhs < 0.0 ? y : -y; };
+  std::vector<double> lambda, mu;
+  for (std::size_t i = 0; i < eq.rows.size(); ++i) lambda.push_back(multiplier(eq.rows[i], lp.duals[i]));
+  for (std::size_t j = 0; j < ineq.rows.size(); ++j) mu.push_back(multiplier(ineq.rows[j], lp.duals[eq.rows.size() + j]));
+  double nu = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = w[i] * std::fabs(x[i]);
+    nu = linf ? std::max(nu, v) : nu + v;
+  }
+  const double gap = std::fabs(lp.objective - nu);
+  if (gap > (std::fabs(nu) + 1.0) * 1e-7) return std::unexpected(violated("LP objective vs decoded norm (encoding invariant)", gap, 1e-7));
+  return certify_norm(std::move(x), std::move(lambda), std::move(mu), {}, n, w, linf, eq, ineq);
 }
 
 /// The LP path: the two-phase simplex, then its certificates; a solution that misses them is
@@ -178,6 +200,18 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     auto lp = lp_path(n, w, objective, eq, ineq);
     if (!lp) return std::unexpected(std::move(lp.error()));
     opt = std::move(*lp);
+    if (objective == NormObjective::L1 && !added.matrix.empty()) {
+      // The norm's own optimum starts the curved model: the rows are feasible there, and an
+      // infeasible set has been named by the simplex.
+      QpCurvature curvature = added;
+      for (double& c : curvature.matrix) c /= s_w;
+      auto curved = solve_curved_l1(n, w, eq.rows, ineq.rows, curvature, opt.x);
+      if (!curved) return std::unexpected(std::move(curved.error()));
+      auto certified = certify_norm(std::move(curved->x), std::move(curved->equality_multipliers),
+                                    std::move(curved->inequality_multipliers), curved->gradient, n, w, false, eq, ineq);
+      if (!certified) return std::unexpected(std::move(certified.error()));
+      opt = std::move(*certified);
+    }
   }
 
   const double f = objective == NormObjective::L2 ? s_w * s_w : s_w;

@@ -1,4 +1,4 @@
-// The primal working-set method of the L2 objective.
+// The primal working-set method of a convex quadratic model, and the L2 objective on it.
 #include <algorithm>
 #include <cmath>
 
@@ -62,27 +62,13 @@ std::optional<std::size_t> working_set_leaving(std::span<const double> multiplie
   return out;
 }
 
-std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::span<const double> w,
-                                                           std::span<const ConstraintRow> eq,
-                                                           std::span<const ConstraintRow> ineq,
-                                                           const QpCurvature& curvature) {
-  auto start = solve_lp_two_phase(encode_norm_lp(n, eq, ineq, LpObjective{}));
-  if (!start) return std::unexpected(std::move(start.error()));
-  std::vector<double> x = decode_split(start->primal, n);
-  // The Hessian H (row-major) and the constant part q of the gradient H x + q.
-  std::vector<double> h(n * n, 0.0), q(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) h[i * n + i] = 2.0 * w[i] * w[i];
-  if (!curvature.matrix.empty()) {
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) {
-        const double c = curvature.matrix[i * n + j];
-        h[i * n + j] += c;
-        q[i] -= c * curvature.centre[j];
-      }
-    }
-  }
+std::expected<WorkingSetOptimum, OptimError> solve_working_set(std::size_t n, std::span<const double> h,
+                                                               std::span<const double> q,
+                                                               std::span<const ConstraintRow> eq,
+                                                               std::span<const ConstraintRow> ineq,
+                                                               std::vector<double> x, std::vector<std::size_t> working) {
   const auto gradient = [&](std::span<const double> at) {
-    std::vector<double> g(q);
+    std::vector<double> g(q.begin(), q.end());
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = 0; j < n; ++j) g[i] += h[i * n + j] * at[j];
     }
@@ -91,7 +77,7 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
 
   const std::size_t m_e = eq.size();
   const std::size_t cap = qp_iteration_cap(n, m_e, ineq.size());
-  std::vector<std::size_t> working;
+  std::sort(working.begin(), working.end());
   std::vector<double> sol;
   std::size_t solves = 0;
   // True after a full step that no row blocked: x is then the minimum on W, and the next
@@ -163,18 +149,47 @@ std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::s
     }
   }
 
-  L2Solution out;
+  WorkingSetOptimum out;
   out.equality_multipliers.assign(sol.begin() + static_cast<std::ptrdiff_t>(n),
                                   sol.begin() + static_cast<std::ptrdiff_t>(n + m_e));
   out.inequality_multipliers.assign(ineq.size(), 0.0);
   for (std::size_t s = 0; s < working.size(); ++s) out.inequality_multipliers[working[s]] = sol[n + m_e + s];
-  const std::vector<double> g = gradient(x);
-  const double scale = max_abs(g);
-  auto kkt = verify_kkt(x, g, eq, ineq, out.equality_multipliers, out.inequality_multipliers, scale);
+  out.gradient = gradient(x);
+  out.x = std::move(x);
+  return out;
+}
+
+std::expected<L2Solution, OptimError> solve_l2_working_set(std::size_t n, std::span<const double> w,
+                                                           std::span<const ConstraintRow> eq,
+                                                           std::span<const ConstraintRow> ineq,
+                                                           const QpCurvature& curvature) {
+  auto start = solve_lp_two_phase(encode_norm_lp(n, eq, ineq, LpObjective{}));
+  if (!start) return std::unexpected(std::move(start.error()));
+  // The Hessian H (row-major) and the constant part q of the gradient H x + q.
+  std::vector<double> h(n * n, 0.0), q(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) h[i * n + i] = 2.0 * w[i] * w[i];
+  if (!curvature.matrix.empty()) {
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double c = curvature.matrix[i * n + j];
+        h[i * n + j] += c;
+        q[i] -= c * curvature.centre[j];
+      }
+    }
+  }
+  auto optimum = solve_working_set(n, h, q, eq, ineq, decode_split(start->primal, n), {});
+  if (!optimum) return std::unexpected(std::move(optimum.error()));
+
+  L2Solution out;
+  out.equality_multipliers = std::move(optimum->equality_multipliers);
+  out.inequality_multipliers = std::move(optimum->inequality_multipliers);
+  const double scale = max_abs(optimum->gradient);
+  auto kkt = verify_kkt(optimum->x, optimum->gradient, eq, ineq, out.equality_multipliers,
+                        out.inequality_multipliers, scale);
   if (!kkt) return std::unexpected(std::move(kkt.error()));
   out.kkt = *kkt;
-  for (std::size_t i = 0; i < n; ++i) out.objective += (w[i] * x[i]) * (w[i] * x[i]);
-  out.x = std::move(x);
+  for (std::size_t i = 0; i < n; ++i) out.objective += (w[i] * optimum->x[i]) * (w[i] * optimum->x[i]);
+  out.x = std::move(optimum->x);
   return out;
 }
 
