@@ -1,7 +1,9 @@
 // Flutter: flat-plate derivatives, table checks and interpolation, the polynomial tools, a
-// torsional deck against its closed-form onset, stable and unstable sweeps and the refusals.
+// torsional deck against its closed-form onset, stable and unstable sweeps, the branches' p-k
+// roots against the state matrix and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "wind_fixture.hpp"
 #include "ksn/analysis/flutter.hpp"
 #include "ksn/analysis/modal.hpp"
+#include "ksn/scheduler/pool.hpp"
 #include "ksn/text/number.hpp"
 
 namespace ksn::analysis {
@@ -322,6 +325,59 @@ TEST(Flutter, AMultiModeDeckFluttersAtItsCoupledPair) {
     const auto r = flutter_speed(m, lowest, plate_wind(30.0), plate, 0.005, sweep);
     ASSERT_TRUE(r) << n << ": " << r.error().message();
     EXPECT_NEAR(r->u_cr, pair->u_cr, 0.01 * pair->u_cr) << n;
+  }
+}
+
+// Twelve modes from 0.3 to 1 (normalised) under eight strips of a 30 m flat plate: every
+// branch followed in steps of 10 m/s settles, at 60, 120 and 180 m/s, on a root of the state matrix built at that
+// root's own frequency (the p-k fixed point), no two branches share a root, and the roots are
+// the same bits on one thread and on several.
+TEST(Flutter, BranchesSettleOnTheStateMatrixRootsAtTheirOwnFrequency) {
+  const std::size_t n = 12;
+  std::vector<double> omega_hat;
+  for (std::size_t k = 0; k < n; ++k) omega_hat.push_back(0.3 + 0.7 * static_cast<double>(k) / (n - 1));
+  const double q = 2.0 * kPi;
+  std::vector<AeroStrip> strips;
+  for (int s = 0; s < 8; ++s) {
+    AeroStrip strip{{}, {}, 1.0, 30.0, 1.225, 37.5};
+    for (std::size_t k = 0; k < n; ++k) {
+      // Mass-normalised amplitudes of a 2e4 kg/m, 2e6 kg m^2/m, 300 m deck.
+      const double shape = std::sin((s + 0.5) * (static_cast<double>(k) / 2 + 1) * kPi / 8.0);
+      strip.h.push_back((k % 2 == 0 ? 2e-4 : 5e-5) * shape);
+      strip.alpha.push_back((k % 2 == 0 ? 5e-6 : 2e-5) * shape);
+    }
+    strips.push_back(std::move(strip));
+  }
+  const AeroDerivatives plate{FlatPlateDerivatives{}};
+  const double zeta = 0.005;
+  const std::vector<double> speeds = {60.0, 120.0, 180.0};
+  const auto follow = [&] {
+    std::vector<FlutterBranch> branches;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double o = omega_hat[k];
+      branches.push_back({k, {-zeta * o, o * std::sqrt(1.0 - zeta * zeta)}, false, {}});
+    }
+    std::vector<std::vector<FlutterBranch>> at;
+    for (int u = 10; u <= 180; u += 10) {
+      follow_flutter_branches(strips, plate, omega_hat, zeta, q, u, branches);
+      if (u % 60 == 0) at.push_back(branches);
+    }
+    return at;
+  };
+  const auto one = pool::with_threads(1, follow);
+  const auto several = pool::with_threads(3, follow);
+  for (std::size_t step = 0; step < one.size(); ++step) {
+    for (AeroStrip& s : strips) s.u = speeds[step];
+    for (std::size_t k = 0; k < n; ++k) {
+      const FlutterBranch& b = one[step][k];
+      EXPECT_EQ(b.root, several[step][k].root) << step << " " << k;
+      ASSERT_TRUE(b.converged) << step << " " << k;
+      const FlutterMatrices m = flutter_modal_matrices(strips, plate, omega_hat, zeta, q, b.root.imag());
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const auto& r : state_matrix_roots(m.k, m.c)) nearest = std::min(nearest, std::abs(r - b.root));
+      EXPECT_LT(nearest, 1e-10) << step << " " << k;
+      for (std::size_t j = 0; j < k; ++j) EXPECT_GT(std::abs(one[step][j].root - b.root), 1e-6) << step << " " << k;
+    }
   }
 }
 

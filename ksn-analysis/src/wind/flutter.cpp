@@ -1,6 +1,8 @@
-// Flutter: checks, aerodynamic strips, the p-k iteration per elastic mode on the roots of the
-// state matrix, the speed sweep and the bisection of the first unstable step.
+// Flutter: checks, aerodynamic strips, the modal matrices, the p-k branches of a speed followed
+// side by side on the pool, the speed sweep and the bisection of the first unstable step.
 #include "ksn/analysis/flutter.hpp"
+
+#include "pk_root.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/elements/bar_frame.hpp"
+#include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
 
@@ -20,7 +23,6 @@ using text::format;
 
 constexpr double min_omega = 1e-9;
 constexpr double min_cross_wind = 1e-12;
-constexpr int max_pk_passes = 60;
 constexpr int max_bisections = 80;
 constexpr double min_trial_fraction = 1e-3;
 // A mode whose heave and twist at every strip stay below this fraction of the largest mode's
@@ -105,33 +107,28 @@ FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const 
     out.c(i, i) = 2.0 * zeta * o;
   }
   for (const AeroStrip& s : strips) {
-    const double big_k = s.b * (q * w) / s.u;
-    if (!(std::isfinite(big_k) && big_k > 0.0)) continue;
-    const auto [h1, h2, h3, h4, a1, a2, a3, a4] = flutter_derivatives_at(derivs, big_k);
-    const double b = s.b;
-    const double b2 = b * b;
-    const double b3 = b2 * b;
-    const double b4 = b3 * b;
-    const double rho_l = s.rho * s.length;
-    const double damping = 0.5 * w * rho_l;
-    const double stiffness = 0.5 * w * w * rho_l;
-    for (Eigen::Index i = 0; i < n; ++i) {
-      const double hi = s.h[static_cast<std::size_t>(i)];
-      const double ai = s.alpha[static_cast<std::size_t>(i)];
-      for (Eigen::Index j = 0; j < n; ++j) {
-        const double hj = s.h[static_cast<std::size_t>(j)];
-        const double aj = s.alpha[static_cast<std::size_t>(j)];
-        out.c(i, j) -= damping * (hi * (b2 * h1 * hj + b3 * h2 * aj) + ai * (b3 * a1 * hj + b4 * a2 * aj));
-        out.k(i, j) -= stiffness * (hi * (b2 * h4 * hj + b3 * h3 * aj) + ai * (b3 * a4 * hj + b4 * a3 * aj));
+    const detail::StripAero a = detail::strip_aero(s, derivs, q, w);
+    for (Eigen::Index j = 0; j < n; ++j) {
+      const double hj = s.h[static_cast<std::size_t>(j)];
+      const double aj = s.alpha[static_cast<std::size_t>(j)];
+      const double ch = a.c[0] * hj + a.c[1] * aj;
+      const double ca = a.c[2] * hj + a.c[3] * aj;
+      const double kh = a.k[0] * hj + a.k[1] * aj;
+      const double ka = a.k[2] * hj + a.k[3] * aj;
+      for (Eigen::Index i = 0; i < n; ++i) {
+        const double hi = s.h[static_cast<std::size_t>(i)];
+        const double ai = s.alpha[static_cast<std::size_t>(i)];
+        out.c(i, j) -= hi * ch + ai * ca;
+        out.k(i, j) -= hi * kh + ai * ka;
       }
     }
   }
   return out;
 }
 
-std::size_t follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                   std::span<const double> omega_hat, double zeta, double q, double u,
-                                   std::span<FlutterBranch> branches) {
+void follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                             std::span<const double> omega_hat, double zeta, double q, double u,
+                             std::span<FlutterBranch> branches) {
   std::vector<AeroStrip> at_speed(strips.begin(), strips.end());
   for (AeroStrip& s : at_speed) s.u = u;
   // The matrices hold only at the frequency they are built for; a root at or below this one
@@ -139,38 +136,13 @@ std::size_t follow_flutter_branches(std::span<const AeroStrip> strips, const Aer
   double floor = omega_hat.empty() ? 0.0 : omega_hat[0];
   for (double o : omega_hat) floor = std::min(floor, o);
   floor *= min_trial_fraction;
-  std::size_t passes = 0;
-  for (FlutterBranch& branch : branches) {
-    std::complex<double> root = branch.root;
-    branch.converged = false;
-    for (int pass = 0; pass < max_pk_passes; ++pass) {
-      poll_interrupt();
-      ++passes;
-      const double w = std::max(std::abs(root.imag()), floor);
-      const FlutterMatrices m = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, w);
-      const std::vector<std::complex<double>> roots = state_matrix_roots(m.k, m.c);
-      // The root nearest the branch's last one in the upper half-plane (roots come in conjugate
-      // pairs), on the real axis only when none oscillates: a light structure's frozen matrices
-      // carry a real root of no frequency wherever the added mass outweighs it. A tie keeps the
-      // earlier root in the roots' order.
-      const std::complex<double>* pick = nullptr;
-      for (const bool oscillating : {true, false}) {
-        for (const auto& r : roots) {
-          const bool side = oscillating ? r.imag() > 0.0 : r.imag() >= 0.0;
-          if (side && (pick == nullptr || std::abs(r - root) < std::abs(*pick - root))) pick = &r;
-        }
-        if (pick != nullptr) break;
-      }
-      if (pick == nullptr || !std::isfinite(pick->real())) break;
-      root = *pick;
-      if (std::abs(std::max(root.imag(), floor) - w) <= (w + 1.0) * 1e-11) {
-        branch.converged = true;
-        break;
-      }
-    }
-    branch.root = root;
-  }
-  return passes;
+  // The caller's own poll: only its thread asks the check, the workers read what it saw.
+  poll_interrupt();
+  const auto follow = [&](std::size_t k) {
+    return detail::follow_pk_branch(at_speed, derivs, omega_hat, zeta, q, floor, branches[k]);
+  };
+  std::vector<FlutterBranch> followed = pool::par_map(branches.size(), 1, follow);
+  std::ranges::move(followed, branches.begin());
 }
 
 std::expected<void, WindError> check_flutter_intervals(std::uint64_t n_intervals) {
@@ -256,7 +228,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   std::vector<FlutterBranch> branches;
   for (std::size_t k = 0; k < omega_hat.size(); ++k) {
     const double o = omega_hat[k];
-    branches.push_back({k, {-zeta * o, o * std::sqrt(std::max(1.0 - zeta * zeta, 0.0))}, false});
+    branches.push_back({k, {-zeta * o, o * std::sqrt(std::max(1.0 - zeta * zeta, 0.0))}, false, {}});
   }
   const auto follow = [&](std::span<FlutterBranch> set, double u) {
     follow_flutter_branches(strips, derivs, omega_hat, zeta, q, u, set);
@@ -303,12 +275,13 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const std::complex<double>* pick = nullptr;
     for (const auto& r : roots) {
       if (!(r.imag() > 0.0) || !std::isfinite(r.real())) continue;
-      const FlutterBranch candidate{j, r, false};
+      const FlutterBranch candidate{j, r, false, {}};
       if (std::ranges::any_of(branches, [&](const FlutterBranch& b) { return meet(b, candidate); })) continue;
       if (pick == nullptr || std::abs(r - start) < std::abs(*pick - start)) pick = &r;
     }
     if (pick == nullptr) continue;
     branches[j].root = *pick;
+    branches[j].shape.clear();
     follow(std::span<FlutterBranch>(&branches[j], 1), sweep.u_min);
   }
   if (!std::ranges::all_of(branches, damped)) {

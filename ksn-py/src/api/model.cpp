@@ -489,16 +489,17 @@ constexpr Member model_members[] = {
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
         "`AeroDerivatives`), structural damping ratio `zeta` and the speed range `sweep` (a `FlutterSweep`).\n"
         "Each elastic mode the strips see starts a branch at its structural root; at every speed of the sweep\n"
-        "each branch is followed from its root at the previous speed by a p-k iteration on the eigenvalues of\n"
+        "each branch is followed from its root at the previous speed by a p-k iteration to an eigenvalue of\n"
         "the modal state matrix (matrices built at the trial frequency, the root nearest the previous one\n"
         "taken until the frequency settles), a step being halved where two branches meet. The speed is stable\n"
         "when every branch's root is damped; the critical speed is where a branch's damping crosses zero,\n"
         "refined by bisection on that branch, so a sweep that ends anywhere above it reports it. Modes the\n"
         "strips do not see (heave and twist below 1e-9 of the largest mode's) keep their structural root and\n"
-        "leave the coupled problem. Each pass solves the eigenvalues over all the modes kept, so the cost\n"
-        "grows as their fourth power (a 30-bar deck: 0.6 s on 20 modes, 3 minutes on all 179): pass\n"
-        "`modes.leading(n)` or `modes.up_to_frequency(f_max)` to keep those that matter. Returns a\n"
-        "`FlutterResult`."),
+        "leave the coupled problem. Each branch's root is refined by inverse iteration on the n x n modal\n"
+        "matrix of the n modes seen (one factorisation per speed, the branches side by side on the worker\n"
+        "threads), so a speed costs about one eigenvalue solve of the state matrix and the whole grows as\n"
+        "n^4 (a 30-bar deck on one thread: 0.05 s on 20 modes, 2 s on all 179): pass `modes.leading(n)` or\n"
+        "`modes.up_to_frequency(f_max)` to keep those that matter. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind: temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"
         "the bars with sections in `aero` (a `WindField`) from `field` (a `TurbulenceField`), quasi-steady\n"

@@ -1,7 +1,7 @@
 // The critical flutter speed of a deck: Scanlan self-excited forces of every bar with an
 // aerodynamic section projected onto the elastic modes, one p-k branch per mode followed from
-// speed to speed on the eigenvalues of the state matrix, a speed sweep and a bisection of the
-// branch whose damping turns negative first.
+// speed to speed to a root of the state matrix at its own frequency, a speed sweep and a
+// bisection of the branch whose damping turns negative first.
 #pragma once
 
 #include <complex>
@@ -28,7 +28,7 @@ struct FlutterSweep {
 };
 
 /// The finest sweep: the bracket it finds is refined by bisection afterwards, so more intervals
-/// only cost time (each one is a converged p-k evaluation over every mode).
+/// only cost time (each one is a converged p-k evaluation of every branch).
 inline constexpr std::uint64_t kMaxFlutterIntervals = 1'000'000;
 
 /// 1 <= n_intervals <= kMaxFlutterIntervals, else the sweep error naming n_intervals.
@@ -64,6 +64,8 @@ struct FlutterBranch {
   std::complex<double> root;
   /// Whether the last p-k iteration settled (its frequency reproduced to 1e-11).
   bool converged = false;
+  /// The root's modal shape (unit norm) where it was refined from the previous one, else empty.
+  std::vector<std::complex<double>> shape;
 };
 
 /// Normalised modal stiffness and damping (n x n) at the normalised trial frequency w.
@@ -77,12 +79,20 @@ FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const 
 
 /// Follows each branch to speed `u` (every strip's speed set to it): from the branch's root,
 /// the p-k iteration builds the matrices at the trial frequency and takes the root nearest the
-/// previous one until the frequency settles. Returns the frequency passes run (the cost).
-std::size_t follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+/// previous one until the frequency settles. The root is refined on the n x n quadratic
+/// eigenproblem from the branch's shape (a factorisation per step of the root); where that does
+/// not settle, each frequency pass takes the state matrix's eigenvalues. Branches run on the
+/// pool, each alone, so the roots do not depend on the thread count.
+void follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                    std::span<const double> omega_hat, double zeta, double q, double u,
                                    std::span<FlutterBranch> branches);
 
-/// The critical flutter speed over the sweep. Runs on the calling thread.
+/// The critical flutter speed over the sweep. The branches of a speed run on the pool, each
+/// alone, so the result does not depend on the thread count. A branch costs about one
+/// factorisation of the n x n modal matrix per speed (n the modes the strips see), a speed about
+/// as much as one eigenvalue solve of the 2n x 2n state matrix, so the whole grows as n^4: the
+/// 179 modes of a 30-bar deck (87 seen) take about 2 s on one thread, its lowest 20 a twentieth
+/// of a second. Keep the modes that matter (`leading_modes`).
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
                                                       const WindField& field, const AeroDerivatives& derivs,
                                                       double zeta, const FlutterSweep& sweep);

@@ -108,7 +108,9 @@ struct WindSpectralResult : NodeDofLayout {
 };
 
 /// The buffeting response of `model` over `modes` (all used, in order); with `aeroelastic`
-/// the quasi-steady aerodynamic damping is added to `zeta`. The model is not changed.
+/// the quasi-steady aerodynamic damping is added to `zeta`. The model is not changed. Each
+/// frequency costs the PSD of every DOF over every pair of modes (D M^2), so on a refined mesh
+/// the call grows as the cube of the modes kept: pass the modes that matter (`leading_modes`).
 /// Throws std::bad_alloc, before any frequency is evaluated, when the response table cannot
 /// be held.
 std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Model& model,

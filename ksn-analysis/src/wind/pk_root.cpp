@@ -1,0 +1,363 @@
+// The p-k root of one flutter branch by residual inverse iteration (Neumaier's) on the modal
+// quadratic eigenproblem Q(lambda) v = (lambda^2 I + lambda C(w) + K(w)) v = 0, w = Im lambda.
+// Each factorisation of Q at a shift costs O(n^3) once and each step O(n^2), where a p-k pass
+// through the state matrix's eigenvalues costs a 2n x 2n Hessenberg QR for every pass.
+#include "pk_root.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "../dynamics/ordered_product.hpp"
+#include "complex_lu.hpp"
+#include "ksn/analysis/flutter_tools.hpp"
+#include "ksn/util/interrupt.hpp"
+
+namespace ksn::analysis::detail {
+
+namespace {
+
+using Complex = std::complex<double>;
+using Vec = std::vector<Complex>;
+
+// A new shift when the steps stall, up to this many factorisations; past them the steps go on
+// with the last one. A slowly settling frequency (a heavily damped root, whose aerodynamic
+// terms change fast with it) is the p-k iteration's own crawl, which no new shift speeds up.
+constexpr int max_factorisations = 8;
+// All steps of one refinement: four times the frequency passes a full solve is given.
+constexpr int max_steps = 240;
+// After each factorisation the shape is turned to the root nearest the shift by inverse
+// iteration on the state matrix, until its estimate holds to this (relative to |root| + 1): the
+// refinement then settles on the root a full eigenvalue solve would have picked.
+constexpr double picked_root = 1e-8;
+constexpr int max_picking_turns = 30;
+// Settled when a step changes the unit shape by less than this and the root by less than
+// this fraction of (w + 1), the p-k iteration's frequency test tightened tenfold.
+constexpr double settled_shape = 1e-12;
+constexpr double settled_root = 1e-12;
+// A step that shrinks the correction by less than this factor calls for a new shift.
+constexpr double stall_ratio = 0.5;
+// The p-k passes where the refinement does not settle, as many as a full solve is given.
+constexpr int max_pk_passes = 60;
+// Inverse-iteration steps for one frozen root of a p-k pass, and the change of its estimate,
+// relative to |root| + 1, at which it has settled.
+constexpr int max_inverse_steps = 100;
+constexpr double settled_estimate = 1e-15;
+
+struct Problem {
+  std::span<const AeroStrip> strips;
+  const AeroDerivatives& derivs;
+  std::span<const double> omega_hat;
+  double zeta;
+  double q;
+};
+
+std::vector<StripAero> blocks_at(const Problem& p, double w) {
+  std::vector<StripAero> out;
+  out.reserve(p.strips.size());
+  for (const AeroStrip& s : p.strips) out.push_back(strip_aero(s, p.derivs, p.q, w));
+  return out;
+}
+
+// C v and K v of the modal matrices whose aerodynamic part is `blocks`.
+void apply(const Problem& p, const std::vector<StripAero>& blocks, const Vec& v, Vec& cv, Vec& kv) {
+  const std::size_t n = v.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double o = p.omega_hat[i];
+    cv[i] = (2.0 * p.zeta * o) * v[i];
+    kv[i] = (o * o) * v[i];
+  }
+  for (std::size_t s = 0; s < p.strips.size(); ++s) {
+    const AeroStrip& strip = p.strips[s];
+    const StripAero& b = blocks[s];
+    Complex hv = 0.0;
+    Complex av = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      hv += strip.h[j] * v[j];
+      av += strip.alpha[j] * v[j];
+    }
+    const Complex ch = b.c[0] * hv + b.c[1] * av;
+    const Complex ca = b.c[2] * hv + b.c[3] * av;
+    const Complex kh = b.k[0] * hv + b.k[1] * av;
+    const Complex ka = b.k[2] * hv + b.k[3] * av;
+    for (std::size_t i = 0; i < n; ++i) {
+      cv[i] -= strip.h[i] * ch + strip.alpha[i] * ca;
+      kv[i] -= strip.h[i] * kh + strip.alpha[i] * ka;
+    }
+  }
+}
+
+// Q(s) as its real and imaginary parts, column-major: the diagonal of the structure less
+// H^T G, with H the strips' heave and twist rows and G = E(s) H, E(s) = s c + k strip by strip.
+struct SplitMatrix {
+  std::vector<double> re;
+  std::vector<double> im;
+};
+
+SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blocks, Complex s) {
+  const std::size_t n = p.omega_hat.size();
+  const std::size_t rows = 2 * p.strips.size();
+  SplitMatrix a{std::vector<double>(n * n, 0.0), std::vector<double>(n * n, 0.0)};
+  for (std::size_t i = 0; i < n; ++i) {
+    const double o = p.omega_hat[i];
+    const Complex d = s * s + s * (2.0 * p.zeta * o) + o * o;
+    a.re[i * n + i] = d.real();
+    a.im[i * n + i] = d.imag();
+  }
+  // H^T column-major (n x rows) and G's parts (rows x n, column-major).
+  std::vector<double> ht(n * rows);
+  std::vector<double> g_re(rows * n);
+  std::vector<double> g_im(rows * n);
+  for (std::size_t k = 0; k < p.strips.size(); ++k) {
+    const std::vector<double>& h = p.strips[k].h;
+    const std::vector<double>& alpha = p.strips[k].alpha;
+    const StripAero& b = blocks[k];
+    const Complex e[4] = {s * b.c[0] + b.k[0], s * b.c[1] + b.k[1], s * b.c[2] + b.k[2], s * b.c[3] + b.k[3]};
+    for (std::size_t j = 0; j < n; ++j) {
+      ht[2 * k * n + j] = h[j];
+      ht[(2 * k + 1) * n + j] = alpha[j];
+      const Complex eh = e[0] * h[j] + e[1] * alpha[j];
+      const Complex ea = e[2] * h[j] + e[3] * alpha[j];
+      g_re[j * rows + 2 * k] = eh.real();
+      g_im[j * rows + 2 * k] = eh.imag();
+      g_re[j * rows + 2 * k + 1] = ea.real();
+      g_im[j * rows + 2 * k + 1] = ea.imag();
+    }
+  }
+  const auto m = static_cast<Index>(n);
+  const auto depth = static_cast<Index>(rows);
+  PackBuffers buffers;
+  const Strided ht_view{ht.data(), 1, m};
+  ordered_update({a.re.data(), m}, m, m, depth, ht_view, {g_re.data(), 1, depth}, false, buffers);
+  ordered_update({a.im.data(), m}, m, m, depth, ht_view, {g_im.data(), 1, depth}, false, buffers);
+  return a;
+}
+
+double norm(const Vec& v) {
+  double sum = 0.0;
+  for (const Complex& x : v) sum += std::norm(x);
+  return std::sqrt(sum);
+}
+
+// x^H y
+Complex dot(const Vec& x, const Vec& y) {
+  Complex sum = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) sum += std::conj(x[i]) * y[i];
+  return sum;
+}
+
+bool finite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// Scales v and its partner to unit norm together; false when they vanish or overflow.
+bool normalise(Vec& v, Vec& partner) {
+  const double size = std::sqrt(std::pow(norm(v), 2) + std::pow(norm(partner), 2));
+  if (!(size > 0.0 && std::isfinite(size))) return false;
+  for (Complex& x : v) x /= size;
+  for (Complex& x : partner) x /= size;
+  return true;
+}
+
+// Inverse iteration on the state matrix A = [[0, I], [-K, -C]] shifted to `shift`, Q(shift)
+// factorised in `lu`: turns the state vector [v; partner] toward the root nearest the shift (by
+// the ratio of the two nearest distances per step) and returns that root once two successive
+// estimates agree within `tolerance` (relative to |root| + 1); empty where they do not.
+std::optional<Complex> turn_to_nearest(const Problem& p, const std::vector<StripAero>& frozen, const ComplexLu& lu,
+                                       Complex shift, Vec& v, Vec& partner, double tolerance, int max_turns) {
+  const std::size_t n = v.size();
+  Vec cv(n);
+  Vec kv(n);
+  Vec y(n);
+  if (!normalise(v, partner)) return std::nullopt;
+  Complex estimate = shift;
+  for (int step = 0; step < max_turns; ++step) {
+    // (A - shift)^-1 [x1; x2] = [y1; x1 + shift y1], y1 = -Q(shift)^-1 (x2 + (C + shift) x1).
+    apply(p, frozen, v, cv, kv);
+    for (std::size_t i = 0; i < n; ++i) y[i] = -(partner[i] + cv[i] + shift * v[i]);
+    lu.solve(y);
+    // z^H (A - shift)^-1 z with z of unit norm: 1 / (lambda - shift) at the root.
+    Complex mu = dot(v, y);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Complex second = v[i] + shift * y[i];
+      mu += std::conj(partner[i]) * second;
+      partner[i] = second;
+    }
+    v = y;
+    if (!normalise(v, partner) || !finite(mu) || mu == 0.0) return std::nullopt;
+    const Complex next = shift + 1.0 / mu;
+    const bool settled = std::abs(next - estimate) <= (std::abs(next) + 1.0) * tolerance;
+    estimate = next;
+    if (settled) return estimate;
+  }
+  return std::nullopt;
+}
+
+// Residual inverse iteration from the branch's root and shape; false where it does not settle.
+bool refine(const Problem& p, double floor, FlutterBranch& branch) {
+  const std::size_t n = p.omega_hat.size();
+  Complex root = branch.root;
+  if (!(finite(root) && root.imag() > floor)) return false;
+  Vec v = branch.shape;
+  if (v.size() != n) {
+    v.assign(n, 0.0);
+    v[branch.mode] = 1.0;
+  }
+  Vec cv(n);
+  Vec kv(n);
+  Vec r(n);
+  Vec partner(n);
+  ComplexLu lu;
+  int steps = 0;
+  for (int f = 0;; ++f) {
+    poll_interrupt();
+    const Complex shift = root;
+    const std::vector<StripAero> frozen = blocks_at(p, shift.imag());
+    SplitMatrix q0 = quadratic_matrix(p, frozen, shift);
+    if (!lu.factor(std::move(q0.re), std::move(q0.im), n)) return false;
+    for (std::size_t i = 0; i < n; ++i) partner[i] = root * v[i];
+    if (!turn_to_nearest(p, frozen, lu, shift, v, partner, picked_root, max_picking_turns)) return false;
+    const double scale = norm(v);
+    if (!(scale > 0.0)) return false;
+    for (Complex& x : v) x /= scale;
+
+    double last = std::numeric_limits<double>::infinity();
+    for (int step = 0; steps < max_steps; ++step, ++steps) {
+      const double w = std::max(root.imag(), floor);
+      apply(p, blocks_at(p, w), v, cv, kv);
+      // The root of v^H Q(mu) v = 0 nearest the current one.
+      const Complex a = dot(v, v);
+      const Complex b = dot(v, cv);
+      const Complex c = dot(v, kv);
+      const Complex disc = std::sqrt(b * b - 4.0 * a * c);
+      const Complex r1 = (-b + disc) / (2.0 * a);
+      const Complex r2 = (-b - disc) / (2.0 * a);
+      const Complex next = std::abs(r1 - root) <= std::abs(r2 - root) ? r1 : r2;
+      for (std::size_t i = 0; i < n; ++i) r[i] = (next * next) * v[i] + next * cv[i] + kv[i];
+      lu.solve(r);
+      // Near the root Q(shift) is nearly singular and the correction grows along v itself, which
+      // only rescales the shape: its change is the part across v, relative to the part along v.
+      const Complex along = 1.0 - dot(v, r);
+      for (std::size_t i = 0; i < n; ++i) v[i] -= r[i];
+      double across = 0.0;
+      for (std::size_t i = 0; i < n; ++i) across += std::norm(v[i] - along * (v[i] + r[i]));
+      const double correction = std::sqrt(across) / std::abs(along);
+      const double size = norm(v);
+      if (!(size > 0.0 && std::isfinite(size) && std::isfinite(correction) && finite(next))) return false;
+      for (Complex& x : v) x /= size;
+      const double moved = std::abs(next - root);
+      root = next;
+      if (!(root.imag() > floor)) return false;
+      if (correction <= settled_shape && moved <= (w + 1.0) * settled_root) {
+        branch.root = root;
+        branch.shape = std::move(v);
+        branch.converged = true;
+        return true;
+      }
+      const double progress = std::max(correction, moved);
+      if (f + 1 < max_factorisations && step > 1 && progress > stall_ratio * last) break;
+      last = progress;
+    }
+    if (steps >= max_steps) break;
+  }
+  return false;
+}
+
+// The root of the frozen matrices at w nearest `previous`, by inverse iteration on the state
+// matrix shifted there (the ratio of the two nearest distances per step); v holds the shape in
+// and out. Empty where that root is not in the upper half-plane or does not settle.
+std::optional<Complex> nearest_frozen_root(const Problem& p, double w, Complex previous, Vec& v) {
+  const std::size_t n = p.omega_hat.size();
+  const std::vector<StripAero> frozen = blocks_at(p, w);
+  ComplexLu lu;
+  SplitMatrix q0 = quadratic_matrix(p, frozen, previous);
+  if (!lu.factor(std::move(q0.re), std::move(q0.im), n)) return std::nullopt;
+  Vec partner(n);
+  for (std::size_t i = 0; i < n; ++i) partner[i] = previous * v[i];
+  const std::optional<Complex> root =
+      turn_to_nearest(p, frozen, lu, previous, v, partner, settled_estimate, max_inverse_steps);
+  if (!root || !(root->imag() > 0.0)) return std::nullopt;
+  return root;
+}
+
+// The root of the state matrix at w nearest `previous` in the upper half-plane, on the real
+// axis only when none oscillates: a light structure's frozen matrices carry a real root of no
+// frequency wherever the added mass outweighs it. A tie keeps the earlier root in the roots'
+// order.
+std::optional<Complex> state_matrix_pick(const Problem& p, double w, Complex previous) {
+  const FlutterMatrices m = flutter_modal_matrices(p.strips, p.derivs, p.omega_hat, p.zeta, p.q, w);
+  const std::vector<Complex> roots = state_matrix_roots(m.k, m.c);
+  const Complex* pick = nullptr;
+  for (const bool oscillating : {true, false}) {
+    for (const auto& r : roots) {
+      const bool side = oscillating ? r.imag() > 0.0 : r.imag() >= 0.0;
+      if (side && (pick == nullptr || std::abs(r - previous) < std::abs(*pick - previous))) pick = &r;
+    }
+    if (pick != nullptr) break;
+  }
+  if (pick == nullptr || !std::isfinite(pick->real())) return std::nullopt;
+  return *pick;
+}
+
+}  // namespace
+
+StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, double q, double w) {
+  StripAero out;
+  const double big_k = strip.b * (q * w) / strip.u;
+  if (!(std::isfinite(big_k) && big_k > 0.0)) return out;
+  const auto [h1, h2, h3, h4, a1, a2, a3, a4] = flutter_derivatives_at(derivs, big_k);
+  const double b = strip.b;
+  const double b2 = b * b;
+  const double b3 = b2 * b;
+  const double b4 = b3 * b;
+  const double rho_l = strip.rho * strip.length;
+  const double damping = 0.5 * w * rho_l;
+  const double stiffness = 0.5 * w * w * rho_l;
+  out.c = {damping * b2 * h1, damping * b3 * h2, damping * b3 * a1, damping * b4 * a2};
+  out.k = {stiffness * b2 * h4, stiffness * b3 * h3, stiffness * b3 * a4, stiffness * b4 * a3};
+  return out;
+}
+
+FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                               std::span<const double> omega_hat, double zeta, double q, double floor,
+                               FlutterBranch branch) {
+  const Problem p{strips, derivs, omega_hat, zeta, q};
+  if (refine(p, floor, branch)) return branch;
+  // The p-k passes: the matrices at the trial frequency, the root nearest the last one, until
+  // the frequency settles.
+  const std::size_t n = omega_hat.size();
+  const auto own_mode = [&] {
+    Vec unit(n, 0.0);
+    unit[branch.mode] = 1.0;
+    return unit;
+  };
+  Vec v = branch.shape.size() == n ? branch.shape : own_mode();
+  bool shaped = true;
+  Complex root = branch.root;
+  branch.converged = false;
+  for (int pass = 0; pass < max_pk_passes; ++pass) {
+    poll_interrupt();
+    const double w = std::max(std::abs(root.imag()), floor);
+    std::optional<Complex> next = nearest_frozen_root(p, w, root, v);
+    shaped = next.has_value();
+    // A shape that lost its root starts the next pass afresh: the shift then sits on the
+    // state matrix's pick, so inverse iteration turns any start to it at once.
+    if (!shaped) {
+      next = state_matrix_pick(p, w, root);
+      v = own_mode();
+    }
+    if (!next) break;
+    root = *next;
+    if (std::abs(std::max(root.imag(), floor) - w) <= (w + 1.0) * 1e-11) {
+      branch.converged = true;
+      break;
+    }
+  }
+  branch.root = root;
+  branch.shape.clear();
+  if (shaped && branch.converged) branch.shape = std::move(v);
+  return branch;
+}
+
+}  // namespace ksn::analysis::detail

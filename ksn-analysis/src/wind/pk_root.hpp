@@ -1,0 +1,32 @@
+// One flutter branch followed to a new speed on the modal quadratic eigenproblem (a
+// factorisation of an n x n matrix per step of the root, not the state matrix's whole spectrum
+// per frequency pass), and the strips' aerodynamic blocks it shares with the matrices.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "ksn/analysis/flutter.hpp"
+
+namespace ksn::analysis::detail {
+
+/// A strip's self-excited damping (c) and stiffness (k) on its (h, alpha) pair at the
+/// normalised frequency w, row-major 2 x 2, in normalised units; zero where the reduced
+/// frequency is not finite and positive.
+struct StripAero {
+  std::array<double, 4> c{};
+  std::array<double, 4> k{};
+};
+
+StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, double q, double w);
+
+/// `branch` followed to the strips' speed from its root and shape. Residual inverse iteration
+/// settles root, shape and frequency together, after inverse iteration on the state matrix at
+/// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
+/// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
+/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails.
+FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                               std::span<const double> omega_hat, double zeta, double q, double floor,
+                               FlutterBranch branch);
+
+}  // namespace ksn::analysis::detail
