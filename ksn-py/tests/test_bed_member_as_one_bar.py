@@ -3,6 +3,8 @@
 with their consistent bed, equal to Hetényi's closed forms to 1e-7), drawn coarse, reversed and
 in kN·mm; and every span-load kind on one bar against the same member cut into many bars."""
 
+import functools
+
 import numpy as np
 import pytest
 
@@ -16,11 +18,12 @@ K = 4e7  # N/m per m
 FINE = 1200
 
 
+@functools.lru_cache
 def fine_beam(held, loads, hinge=None):
     """Own beam on a bed: w (m, upward) and the sagging moment (N m) at x, from FINE slender
     elements with the consistent bed. `held` lists (x, "w" | "t"); `loads` ("P", x, F) downward
-    forces and ("q", x1, x2, q) downward densities; `hinge` an abscissa where the element on its
-    left turns on its own end rotation."""
+    forces and ("q", x1, x2, q) downward densities (both tuples); `hinge` an abscissa where the
+    element on its left turns on its own end rotation."""
     h = L / FINE
     n_dof = 2 * (FINE + 1) + (hinge is not None)
     at_hinge = None if hinge is None else round(hinge / h)
@@ -138,7 +141,7 @@ DRAWINGS = {"as drawn": {}, "reversed": {"reverse": True}, "kN mm": {"kn_mm": Tr
 @pytest.mark.parametrize("fixture", FIXTURES)
 def test_one_bar_on_a_bed_is_the_beam_on_an_elastic_foundation(fixture, drawing):
     held, loads, x, quoted = FIXTURES[fixture]
-    w_ref, m_ref = fine_beam(held, loads)(x)
+    w_ref, m_ref = fine_beam(tuple(held), tuple(loads))(x)
     # The own fine model is Hetényi's beam.
     if quoted[0] is not None:
         assert w_ref * 1e3 == pytest.approx(quoted[0], rel=2e-4)
@@ -154,7 +157,7 @@ HINGE_LOADS = [("P", 3.0, 1e6), ("q", 11.0, 12.0, 3e5)]
 @pytest.mark.parametrize("drawing", DRAWINGS)
 @pytest.mark.parametrize("cuts", [[0.0, 3.0, 6.0, 9.0, 12.0], [0.0, 6.0, 12.0]], ids=["4 bars", "2 bars"])
 def test_a_hinge_on_a_bed_carries_no_moment(cuts, drawing):
-    ref = fine_beam([], HINGE_LOADS, hinge=6.0)
+    ref = fine_beam((), tuple(HINGE_LOADS), hinge=6.0)
     beam = Beam(cuts, [], HINGE_LOADS, hinge=6.0, **DRAWINGS[drawing])
     peak = ref(3.0)[1]
     assert peak / 1e3 == pytest.approx(739.9, rel=1e-3)
@@ -262,3 +265,31 @@ def test_every_span_load_on_one_bedded_bar_matches_the_member_in_many_bars(kind)
             assert one.bar_force_at(1, "N", x) == pytest.approx(many.bar_force_at(bar, "N", t), abs=rel * n_peak), x
         if u_peak > 0.0:
             assert one.bar_disp_at(1, "dx", x) == pytest.approx(many.bar_disp_at(bar, "dx", t), abs=rel * u_peak), x
+
+
+def test_soil_zones_on_one_bar_match_the_member_in_many_bars():
+    zones = [(0.0, 3.3, 4e7), (3.3, 8.1, 1e7), (8.1, L, 8e7)]  # (from, to, kfz)
+
+    def solve(n_bars):
+        m = kestrane.Model("spatiale")
+        for i in range(n_bars + 1):
+            m.add_node(L * i / n_bars, 0.0, 0.0)
+        m.add_section(sx=0.5, ix=0.01, iy=IY, iz=0.05)
+        m.add_material(E)
+        case = m.load_case()
+        for i in range(n_bars):
+            a, b = L * i / n_bars, L * (i + 1) / n_bars
+            m.add_bar(i + 1, i + 2, 1, 1)
+            own = [[0.0, 0.0, k, 0.0, min(b, x1) - a] for x0, x1, k in zones if max(a, x0) < min(b, x1)]
+            m.bar_soil_zones(i + 1, own)
+            if a <= 5.0 < b:
+                case.bar_concentrated(i + 1, (5.0 - a) / (b - a), fz=-1e6)
+        m.support(1, "dx dy rx rz")
+        return m.solve()
+
+    one, many = solve(1), solve(48)
+    peak = max(abs(many.bar_force_at(b, "My", 0.0)) for b in range(1, 49))
+    for x in (0.1, 0.3, 0.5, 0.7, 0.9):
+        bar, t = int(x * 48) + 1, x * 48 - int(x * 48)
+        assert one.bar_force_at(1, "My", x) == pytest.approx(many.bar_force_at(bar, "My", t), abs=1e-4 * peak)
+        assert one.bar_disp_at(1, "dz", x) == pytest.approx(many.bar_disp_at(bar, "dz", t), rel=1e-4)
