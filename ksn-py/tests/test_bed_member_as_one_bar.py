@@ -151,7 +151,7 @@ def test_one_bar_on_a_bed_is_the_beam_on_an_elastic_foundation(fixture, drawing)
     assert m == pytest.approx(m_ref, rel=1e-3)
 
 
-HINGE_LOADS = [("P", 3.0, 1e6), ("q", 11.0, 12.0, 3e5)]
+HINGE_LOADS = [("P", 3.0, 1e6), ("q", 9.0, 12.0, 3e5)]
 
 
 @pytest.mark.parametrize("drawing", DRAWINGS)
@@ -160,7 +160,8 @@ def test_a_hinge_on_a_bed_carries_no_moment(cuts, drawing):
     ref = fine_beam((), tuple(HINGE_LOADS), hinge=6.0)
     beam = Beam(cuts, [], HINGE_LOADS, hinge=6.0, **DRAWINGS[drawing])
     peak = ref(3.0)[1]
-    assert peak / 1e3 == pytest.approx(739.9, rel=1e-3)
+    assert peak / 1e3 == pytest.approx(745.6, rel=1e-3)
+    assert ref(6.0)[0] * 1e3 == pytest.approx(-0.460, rel=1e-3)
     # The released end of the bar and the start of the next one.
     assert abs(beam.at(6.0, left=True)[1]) < 1e-9 * peak
     assert abs(beam.at(6.0, left=False)[1]) < 1e-6 * peak

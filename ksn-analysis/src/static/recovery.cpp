@@ -132,6 +132,10 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
     BarEndForces own = f;
     if (!released.empty()) set_released_end_rotations(el, released[e], own.d_local);
     BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], bed_shares[e]);
+    // A bed interpolated from the nodes (a capped one) holds the node's rotation at a release.
+    if (el.bed && !el.bed->chain && !el.release_data.empty()) {
+      bf.span_terms = bed_span_terms(*el.bed, f.d_local, el.frame.length);
+    }
     if (span) bf.span_load = (*span)[el.bar];
     if (terms) {
       std::vector<SpanTerm>& loads = (*terms)[el.bar];
