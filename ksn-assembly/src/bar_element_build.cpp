@@ -1,5 +1,6 @@
 // Construction of one bar's element record from its resolved model records.
 #include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/assembly/released_dofs.hpp"
 #include "ksn/elements/bar_stiffness.hpp"
 #include "ksn/elements/element_matrices.hpp"
@@ -8,16 +9,10 @@
 namespace ksn::assembly {
 namespace {
 
-/// The bar's Winkler bed; zones replace a uniform soil.
-std::optional<BarBed> bar_bed(const model::Bar& bar, double l) {
-  if (!bar.soil_zones.empty()) {
-    return BarBed{elements::winkler_zone_stiffness(bar.soil_zones, l), bar.soil_zones};
-  }
-  if (bar.soil) {
-    const model::SoilProps& s = *bar.soil;
-    return BarBed{elements::winkler_uniform_stiffness(s.kfx, s.kfy, s.kfz, s.kmx, l),
-                  {model::SoilZone{s, l}}};
-  }
+/// The moduli of the bar's Winkler bed by stretch; zones replace a uniform soil.
+std::optional<std::vector<model::SoilZone>> bed_zones(const model::Bar& bar, double l) {
+  if (!bar.soil_zones.empty()) return bar.soil_zones;
+  if (bar.soil) return std::vector<model::SoilZone>{model::SoilZone{*bar.soil, l}};
   return std::nullopt;
 }
 
@@ -25,7 +20,7 @@ std::optional<BarBed> bar_bed(const model::Bar& bar, double l) {
 
 BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
                              const model::Section& section, const model::Material& material,
-                             const SupportFrames& frames) {
+                             const SupportFrames& frames, bool cubic_bed) {
   BarElement el;
   el.bar = topology.bar;
   el.node_or = topology.node_or;
@@ -49,22 +44,34 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
 
   const elements::Mat12 k = elements::section_local_stiffness(section.kind, el.e, el.g, l);
   const std::vector<std::size_t> released = released_dofs(bar.releases);
-  if (released.empty()) {
-    el.k_local = k;
-  } else {
-    elements::ReleaseCondensation condensed = elements::condense_releases(k, released);
-    el.k_local = condensed.matrix;
-    el.release_data = std::move(condensed.released);
+  elements::ReleaseCondensation condensed = elements::condense_releases(k, released);
+  el.k_local = condensed.matrix;
+  el.release_data = std::move(condensed.released);
+  elements::Mat12 k_bar = el.k_local;
+  if (auto zones = bed_zones(bar, l)) {
+    BarBed bed{{}, std::move(*zones), std::nullopt};
+    const std::size_t pieces = cubic_bed ? 0 : bed_piece_count(section.kind, el.e, el.g, bed.zones, l);
+    if (cubic_bed) bed.k_local = elements::winkler_zone_stiffness(bed.zones, l);
+    if (pieces > 0) {
+      bed.chain = bed_chain(section.kind, el.e, el.g, bed.zones, l, pieces);
+      // The releases are condensed out of the bar with its bed, so that a released end turns
+      // free of the bed's grip too; the bar alone keeps its own condensation in `k_local`.
+      elements::ReleaseCondensation total = elements::condense_releases(bed.chain->k_total, released);
+      for (std::size_t i = 0; i < k_bar.data.size(); ++i) bed.k_local.data[i] = total.matrix.data[i] - el.k_local.data[i];
+      k_bar = total.matrix;
+      el.release_data = std::move(total.released);
+    }
+    el.bed = std::move(bed);
   }
 
   const elements::Mat3 r = el.frame.rotation();
-  elements::Mat12 kg = elements::local_to_global(el.k_local, r);
+  elements::Mat12 kg = elements::local_to_global(k_bar, r);
   if (bar.ecc_or || bar.ecc_ex) {
     el.ecc_link = elements::eccentric_link_matrix(bar.ecc_or, bar.ecc_ex);
     kg = mat12_congruence(kg, *el.ecc_link);
   }
-  el.bed = bar_bed(bar, l);
-  if (el.bed) {
+  if (cubic_bed && el.bed) {
+    // Interpolated from the nodes, neither condensed nor linked.
     const elements::Mat12 ks = elements::local_to_global(el.bed->k_local, r);
     for (std::size_t i = 0; i < ks.data.size(); ++i) kg.data[i] += ks.data[i];
   }

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "bar_load_kernels.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/assembly/loads.hpp"
 #include "ksn/text/format.hpp"
 
@@ -194,6 +195,11 @@ std::optional<model::Id> loaded_bar(const model::Load& load) {
 }
 
 std::optional<Vec12> local_bar_load(const BarElement& el, const model::Load& load) {
+  if (el.bed && el.bed->chain) {
+    std::optional<BeddedLoad> bedded = bedded_bar_load(el, load);
+    if (!bedded) return std::nullopt;
+    return bedded->ends;
+  }
   const double l = el.frame.length;
   const ShearRatios phi = shear_ratios(el);
   const auto local = [&](const Vec3& v, model::LoadFrame frame) { return load_to_bar_frame(v, frame, el.frame); };

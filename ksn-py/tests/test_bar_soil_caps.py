@@ -1,5 +1,6 @@
 """Capped and no-tension Winkler beds along bars: a raft strip on them against an own active-set
-Newton of the same discretisation (cubic beam, consistent bed, mean pressure of each bar clamped),
+Newton (cubic beam elements, consistent bed, mean pressure of each bar clamped; the bars cut
+finely where the engine solves them in pieces),
 the bars' bed forces as the soil's, and the refusal of loads no pressure within the caps balances."""
 
 import numpy as np
@@ -40,20 +41,27 @@ def bed_matrices(h):
     return bed, np.array([0.5, h / 12, 0.5, -h / 12])
 
 
-def reference(length, spacing, column_at, force, cap=NO_CAP, settlement=None):
+def reference(length, spacing, column_at, force, cap=NO_CAP, settlement=None, sub=1):
     """Own active-set Newton on the bars' regimes (elastic, lifted, capped): the displacements
     (w, w') of every node, the mean soil pressure of every bar, and the equilibrium residual of a
     state (w, w') in this discretisation, as a share of the load. `settlement` holds w of the
-    first node at that value."""
+    first node at that value. Each bar is cut into `sub` cubic elements with their consistent bed,
+    its mean pressure taken over all of them; the displacements are returned at the bars' nodes."""
     n = round(length / spacing)
     h = spacing
-    bed, mean = bed_matrices(h)
-    k_elastic = beam_stiffness(np.arange(n + 1) * h, E_CONCRETE * IY)
-    dofs = [[2 * e, 2 * e + 1, 2 * e + 2, 2 * e + 3] for e in range(n)]
-    for d in dofs:
+    e_sub = h / sub
+    bed, mean_sub = bed_matrices(e_sub)
+    k_elastic = beam_stiffness(np.arange(n * sub + 1) * e_sub, E_CONCRETE * IY)
+    for e in range(n * sub):
+        d = [2 * e, 2 * e + 1, 2 * e + 2, 2 * e + 3]
         k_elastic[np.ix_(d, d)] += MODULUS * bed
+    dofs = [list(range(2 * e * sub, 2 * (e + 1) * sub + 2)) for e in range(n)]
+    mean = np.zeros(2 * sub + 2)
+    for j in range(sub):
+        mean[2 * j : 2 * j + 4] += mean_sub / sub
+    n = n * sub
     f = np.zeros(2 * (n + 1))
-    f[2 * round(column_at / h)] = -force
+    f[2 * round(column_at / e_sub)] = -force
 
     def pressures(u):
         return np.array([-MODULUS * mean @ u[d] for d in dofs])
@@ -81,7 +89,7 @@ def reference(length, spacing, column_at, force, cap=NO_CAP, settlement=None):
         p = pressures(u)
         now = np.where(p < 0.0, -1, np.where(p > cap, 1, 0))
         if regimes is not None and (now == regimes).all():
-            return u, np.clip(p, 0.0, cap), residual
+            return at_bar_nodes(u, sub), np.clip(p, 0.0, cap), residual
         regimes = now
         k = k_elastic.copy()
         rhs = f.copy()
@@ -91,6 +99,11 @@ def reference(length, spacing, column_at, force, cap=NO_CAP, settlement=None):
                 rhs[d] += h * mean * (cap if state > 0 else 0.0)
         u = solve(k, rhs)
     raise AssertionError("reference Newton did not settle")
+
+
+def at_bar_nodes(u, sub):
+    """(w, w') at every sub-th node of a reference state."""
+    return u.reshape(-1, 2)[::sub].ravel()
 
 
 @pytest.mark.parametrize(
@@ -104,18 +117,25 @@ def test_strip_converges_in_a_few_passes_to_the_reference(spacing, column_at, ca
     # converge within 2000 for the eccentric ones.
     r = m.solve_plastic_soil_bars_capped(10)
     assert r.node_disp(1, "dz") == m.solve_plastic_soil_bars().node_disp(1, "dz")
-    u, pressure, residual = reference(20.0, spacing, column_at, 2e6, cap)
+    # A bar of λh = 0.45 (1 m) is solved on two pieces with its bed, and its reference is the
+    # strip cut finely; shorter bars are one piece each, the reference's own discretisation.
+    sub = 1 if spacing <= 0.5 else 16
+    u, pressure, residual = reference(20.0, spacing, column_at, 2e6, cap, sub=sub)
     n = round(20.0 / spacing)
     got = np.array([[r.node_disp(i + 1, "dz"), -r.node_disp(i + 1, "ry")] for i in range(n + 1)]).ravel()
     # The far end of a lifted strip hangs on little stiffness, so displacements are compared
     # loosely and equilibrium tightly.
-    assert residual(got) < 1e-9
-    assert np.abs(got[::2] - u[::2]).max() < 1e-7 * np.abs(u[::2]).max()
+    if sub == 1:
+        assert residual(got) < 1e-9
+        assert np.abs(got[::2] - u[::2]).max() < 1e-7 * np.abs(u[::2]).max()
+    else:
+        assert np.abs(got[::2] - u[::2]).max() < 1e-4 * np.abs(u[::2]).max()
+        assert np.abs(got[1::2] - u[1::2]).max() < 1e-4 * np.abs(u[1::2]).max()
     # The bars' forces carry the soil's pressure: the change of shear along each bar is its
     # mean pressure times its length, zero where it lifts, at most the cap, and all of them
     # balance the column.
     bed_force = np.array([r.bar_force_at(e + 1, "Tz", 0.0) - r.bar_force_at(e + 1, "Tz", 1.0) for e in range(n)])
-    assert np.abs(bed_force - pressure * spacing).max() < 1e-6 * 2e6
+    assert np.abs(bed_force - pressure * spacing).max() < (1e-6 if sub == 1 else 1e-5) * 2e6
     assert bed_force.sum() == pytest.approx(2e6, rel=1e-9)
     assert bed_force.max() <= cap * spacing * (1 + 1e-9)
     if column_at < 10.0:

@@ -135,11 +135,11 @@ def in_span_error(n_bars):
     return worst / (P / (4 * BETA))
 
 
-def test_moment_between_nodes_follows_the_exact_curve_and_converges():
-    errors = [in_span_error(n) for n in (4, 8, 16)]
-    assert errors[1] < 1e-3 and errors[2] < 1e-4
-    # Fourth order, as the deflection.
-    assert errors[2] < errors[1] / 8 < errors[0] / 64
+def test_moment_between_nodes_follows_the_exact_curve_whatever_the_mesh():
+    # Each bar is solved with its bed on pieces of λh at most 0.3, so two bars of a wavelength
+    # are as good as sixteen.
+    errors = [in_span_error(n) for n in (2, 4, 8, 16)]
+    assert max(errors) < 2e-5
 
 
 def test_deflection_between_nodes_follows_the_exact_curve():

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/analysis/bed_share.hpp"
 #include "ksn/analysis/prepared_system.hpp"
 #include "ksn/analysis/single_case.hpp"
 #include "ksn/analysis/static_solve.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/text/format.hpp"
 #include "bar_soil_balance.hpp"
@@ -40,6 +42,14 @@ struct CapKinematics {
   double modulus = 0.0;
   /// The bed along the axis alone.
   nonlinear::CappedBed bed;
+  /// Position of the bar's element.
+  std::size_t element = 0;
+  /// On a bar solved in pieces, 1 − k·s with k the modulus over the length and s the mean
+  /// displacement times the length of the pieces under a unit uniform load with the ends held:
+  /// the share of the bed's mean stiffness that reaches the ends. 1 on a bar of one piece.
+  double relief = 1.0;
+  /// On a bar solved in pieces, its unit uniform load on the inner piece nodes.
+  std::vector<double> inner_loads;
 };
 
 const model::Bar* find_bar(const model::Model& model, model::Id id) {
@@ -149,11 +159,40 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
   k.bed.nodes[0] = el.node_or;
   k.bed.nodes[1] = el.node_ex;
   k.bed.rotation = el.frame.rotation();
-  const auto along = [&](SoilCapAxis axis) { return c.axis == axis ? modulus : 0.0; };
-  k.bed.bed = elements::winkler_uniform_stiffness(along(SoilCapAxis::Fx), along(SoilCapAxis::Fy),
-                                                  along(SoilCapAxis::Fz), 0.0, length);
+  k.element = element;
   elements::Vec12 local{};
-  for (std::size_t col = 0; col < 12; ++col) local[col] = (k.bed.bed(a, col) + k.bed.bed(a + 6, col)) / modulus;
+  if (el.bed && el.bed->chain && el.bed->chain->pieces > 1) {
+    // Condensing the pieces' inner nodes turns the mean-pressure spring k·wwᵀ of the bed into
+    // (k / relief)·ggᵀ on the ends, g the ends' share of a unit uniform load: a spring of
+    // stiffness k·relief on g/relief · u, which is the mean displacement the ends give, over
+    // relief. The bounds stay the pressures.
+    model::BarUniform unit{model::LoadFrame::Local, c.bar};
+    double* const comps[3] = {&unit.wx, &unit.wy, &unit.wz};
+    *comps[a] = 1.0;
+    const std::optional<assembly::BeddedLoad> share = assembly::bedded_bar_load(el, unit);
+    if (!share) throw std::logic_error("a unit load on a bedded bar");
+    double s = 0.0;
+    for (std::size_t i = 0; i < share->inner.size(); ++i) s += share->inner_loads[i] * share->inner[i];
+    k.relief = 1.0 - modulus / length * s;
+    k.inner_loads = share->inner_loads;
+    for (std::size_t col = 0; col < 12; ++col) local[col] = share->ends[col] / k.relief;
+    // The bed along the axis alone: bar and bed, less bar and the other moduli.
+    std::vector<model::SoilZone> others = el.bed->zones;
+    for (model::SoilZone& z : others) {
+      double* const moduli[3] = {&z.props.kfx, &z.props.kfy, &z.props.kfz};
+      *moduli[a] = 0.0;
+    }
+    const assembly::BedChain rest =
+        assembly::bed_chain(el.section_kind, el.e, el.g, others, length, el.bed->chain->pieces);
+    for (std::size_t i = 0; i < k.bed.bed.data.size(); ++i) {
+      k.bed.bed.data[i] = el.bed->chain->k_total.data[i] - rest.k_total.data[i];
+    }
+  } else {
+    const auto along = [&](SoilCapAxis axis) { return c.axis == axis ? modulus : 0.0; };
+    k.bed.bed = elements::winkler_uniform_stiffness(along(SoilCapAxis::Fx), along(SoilCapAxis::Fy),
+                                                    along(SoilCapAxis::Fz), 0.0, length);
+    for (std::size_t col = 0; col < 12; ++col) local[col] = (k.bed.bed(a, col) + k.bed.bed(a + 6, col)) / modulus;
+  }
   const elements::Mat3& r = k.bed.rotation;
   // u_local = R u_global per block of three, so the global weights are Rᵀ times the local ones.
   for (std::size_t block = 0; block < 4; ++block) {
@@ -178,7 +217,7 @@ nonlinear::SoilLaw cap_law(const PreparedSystem& sys, const BarSoilCap& c, const
       if (eq && framed[dof] != 0.0) law.terms.push_back({*eq, framed[dof]});
     }
   }
-  law.k = k.modulus / k.length;
+  law.k = k.modulus / k.length * k.relief;
   law.lo = c.neg ? -c.p_lim : 0.0;
   law.hi = c.pos ? c.p_lim : 0.0;
   return law;
@@ -207,7 +246,8 @@ double prescribed_share(const CapKinematics& k, const nonlinear::SoilLaw& law, c
                                                           static_cast<std::size_t>(linear.solution.rows())));
 }
 
-std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& sys, const model::LoadCase& load_case,
+std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& model, const PreparedSystem& sys,
+                                                          const model::LoadCase& load_case,
                                                           std::span<const CapKinematics> caps,
                                                           const nonlinear::SoilNewton& newton,
                                                           const nonlinear::CapBalance& balance, std::size_t limit) {
@@ -218,9 +258,17 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& 
   const std::span<const nonlinear::SoilLaw> laws = newton.laws();
   const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
   std::vector<double> shift(laws.size());
+  // The span loads of a bar in pieces move its inner nodes with its ends held.
+  const std::vector<std::vector<double>> inner = bed_load_shares(model, sys.elements, load_case.loads);
   double scale = 1.0;
   for (std::size_t j = 0; j < laws.size(); ++j) {
     shift[j] = prescribed_share(caps[j], laws[j], *linear);
+    const std::vector<double>& moved = inner[caps[j].element];
+    double spans = 0.0;
+    for (std::size_t i = 0; i < moved.size() && i < caps[j].inner_loads.size(); ++i) {
+      spans += caps[j].inner_loads[i] * moved[i];
+    }
+    shift[j] += spans / caps[j].relief;
     scale = nonlinear::max_ignoring_nan(scale, std::fabs(laws[j].k * (laws[j].displacement(u0) + shift[j])));
   }
   auto done = newton.converge(linear->loads.free, std::vector<double>(u0.begin(), u0.end()), 1e-10 * scale, limit,
@@ -239,7 +287,8 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& 
   model::LoadCase augmented{load_case.id, load_case.name, load_case.loads};
   for (std::size_t j = 0; j < caps.size(); ++j) {
     const double c = laws[j].correction(laws[j].displacement(done->u) + shift[j]);
-    if (c != 0.0) augmented.loads.emplace_back(correction_load(caps[j], c));
+    // As a uniform load along the bar, the correction also moves its inner piece nodes.
+    if (c != 0.0) augmented.loads.emplace_back(correction_load(caps[j], c / caps[j].relief));
   }
   auto solved = solve_single_case(sys, augmented);
   if (!solved) return std::unexpected(std::move(solved.error()));
@@ -273,7 +322,14 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
 
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
-  auto sys = prepare_linear_system(model, std::move(*index));
+  // With an end release the bed's mean stiffness no longer condenses to one spring on the
+  // ends: such a capped bar keeps its bed on the cubic interpolation of its ends.
+  std::vector<model::Id> cubic;
+  for (const BarSoilCap& c : caps) {
+    const model::EndReleases& r = find_bar(model, c.bar)->releases;
+    if (r.ry_or || r.rz_or || r.ry_ex || r.rz_ex) cubic.push_back(c.bar);
+  }
+  auto sys = prepare_linear_system(model, std::move(*index), cubic);
   if (!sys) return std::unexpected(std::move(sys.error()));
   std::vector<CapKinematics> kinematics;
   std::vector<nonlinear::SoilLaw> laws;
@@ -288,7 +344,7 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
   if (!newton) return std::unexpected(std::move(newton.error()));
 
   return nonlinear::converge_all_cases(*sys, model, [&](const model::LoadCase& lc) {
-    return converge_case(*sys, lc, kinematics, *newton, balance, limit);
+    return converge_case(model, *sys, lc, kinematics, *newton, balance, limit);
   });
 }
 

@@ -58,7 +58,7 @@ elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::
 }
 
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
-                            const elements::Vec12& end_loads) {
+                            const elements::Vec12& end_loads, std::span<const double> bed_load_share) {
   BarForces bf;
   for (std::size_t k = 0; k < 12; ++k) bf.f_local[k] = f.f_stiff[k] - end_loads[k];
   bf.d_local = f.d_local;
@@ -69,7 +69,7 @@ BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id,
   bf.ea = el.e * el.sx;
   bf.gasy = el.sy_mid ? el.g * *el.sy_mid : 0.0;
   bf.gasz = el.sz_mid ? el.g * *el.sz_mid : 0.0;
-  if (el.bed) bf.span_terms = bed_span_terms(*el.bed, f.d_local, el.frame.length);
+  if (el.bed) bf.span_terms = bed_span_terms(*el.bed, f.d_local, el.frame.length, bed_load_share);
   return bf;
 }
 

@@ -1,22 +1,28 @@
 // End forces and in-span pressure of a bar's Winkler bed. With them a bar on a bed is in
 // equilibrium under its loads and the bed alone, so its moments run on continuously through
-// unloaded nodes and no reaction appears at a node no support holds.
+// unloaded nodes and no reaction appears at a node no support holds. The pressure follows the
+// pieces the bar and bed are condensed from, so it holds the bed's response to the bar's own
+// span loads.
 #include "ksn/analysis/bed_share.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <unordered_map>
+#include <variant>
+
+#include "ksn/assembly/loads.hpp"
 
 namespace ksn::analysis {
 namespace {
 
 using Cubic = std::array<double, kSpanPowers>;
 
-/// Powers of ξ of the interpolated end values: (1 − ξ) u1 + ξ u2.
+/// Powers of η of the interpolated end values of a piece: (1 − η) u1 + η u2.
 Cubic linear(double u1, double u2) { return {u1, u2 - u1, 0.0, 0.0}; }
 
-/// Powers of ξ of the cubic Hermite interpolation of (w1, θ1, w2, θ2) in one bending plane;
-/// `s` is the plane's sign of the rotations (+1 in plane x–y, −1 in plane x–z).
+/// Powers of η of the cubic Hermite interpolation of (w1, θ1, w2, θ2) over a piece of length
+/// `l` in one bending plane; `s` is the plane's sign of the rotations (+1 in plane x–y, −1 in plane x–z).
 Cubic hermite(double w1, double t1, double w2, double t2, double s, double l) {
   const double a = s * l * t1;
   const double b = s * l * t2;
@@ -29,10 +35,11 @@ Cubic about(const Cubic& p, double a) {
           p[2] + 3.0 * a * p[3], p[3]};
 }
 
-void set_density(SpanTerm& t, SpanChannel ch, double modulus, const Cubic& u) {
+/// The density −k·u on t, with u in powers of (ξ − ξa).
+void set_density(SpanTerm& t, SpanChannel ch, double modulus, const Cubic& u, double xa) {
   // `!= 0.0` keeps a NaN modulus, as the bed matrix does.
   if (!(modulus != 0.0)) return;
-  const Cubic c = about(u, t.a);
+  const Cubic c = about(u, t.a - xa);
   for (std::size_t j = 0; j < kSpanPowers; ++j) {
     t.c[static_cast<std::size_t>(ch)][j] = -modulus * c[j];
   }
@@ -51,27 +58,77 @@ elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec1
 }
 
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
-                                     double length) {
-  const elements::Vec12& d = d_local;
-  const Cubic u = linear(d[0], d[6]);
-  const Cubic v = hermite(d[1], d[5], d[7], d[11], 1.0, length);
-  const Cubic w = hermite(d[2], d[4], d[8], d[10], -1.0, length);
-  const Cubic twist = linear(d[3], d[9]);
+                                     double length, std::span<const double> load_share) {
+  const std::size_t n = bed.chain ? bed.chain->pieces : 1;
+  const std::vector<double> inner =
+      bed.chain ? assembly::bed_inner_displacements(*bed.chain, d_local, load_share) : std::vector<double>{};
+  const auto node = [&](std::size_t q, std::size_t k) {
+    if (q == 0) return d_local[k];
+    if (q == n) return d_local[6 + k];
+    return inner[6 * (q - 1) + k];
+  };
+  const double pieces = static_cast<double>(n);
+  const double h = length / pieces;
   std::vector<SpanTerm> out;
-  out.reserve(bed.zones.size());
-  double x_start = 0.0;
-  for (const model::SoilZone& zone : bed.zones) {
-    // The zone's stretch as the bed matrix integrates it, in ξ.
-    const double x0 = std::min(std::max(x_start, 0.0), length);
-    const double x1 = std::min(std::max(zone.x_end, 0.0), length);
-    x_start = zone.x_end;
-    if (!(x0 < x1)) continue;
-    SpanTerm t{false, x0 / length, x1 / length, {}};
-    set_density(t, SpanChannel::Fx, zone.props.kfx, u);
-    set_density(t, SpanChannel::Fy, zone.props.kfy, v);
-    set_density(t, SpanChannel::Fz, zone.props.kfz, w);
-    set_density(t, SpanChannel::Tx, zone.props.kmx, twist);
-    out.push_back(t);
+  out.reserve(n * bed.zones.size());
+  for (std::size_t p = 0; p < n; ++p) {
+    const double xa = static_cast<double>(p) / pieces;
+    const double xb = static_cast<double>(p + 1) / pieces;
+    const auto value = [&](std::size_t k) { return std::array{node(p, k), node(p + 1, k)}; };
+    // The piece's interpolation in powers of its own abscissa, then of the bar's (ξ − ξa).
+    std::array<Cubic, 4> shapes = {
+        linear(value(0)[0], value(0)[1]),
+        hermite(value(1)[0], value(5)[0], value(1)[1], value(5)[1], 1.0, h),
+        hermite(value(2)[0], value(4)[0], value(2)[1], value(4)[1], -1.0, h),
+        linear(value(3)[0], value(3)[1]),
+    };
+    for (Cubic& c : shapes) {
+      double scale = 1.0;
+      for (double& v : c) {
+        v *= scale;
+        scale *= pieces;
+      }
+    }
+    double x_start = 0.0;
+    for (const model::SoilZone& zone : bed.zones) {
+      // The zone's stretch as the bed matrix integrates it, within the piece, in ξ.
+      const double x0 = std::max(std::min(std::max(x_start, 0.0), length) / length, xa);
+      const double x1 = std::min(std::min(std::max(zone.x_end, 0.0), length) / length, xb);
+      x_start = zone.x_end;
+      if (!(x0 < x1)) continue;
+      SpanTerm t{false, x0, x1, {}};
+      set_density(t, SpanChannel::Fx, zone.props.kfx, shapes[0], xa);
+      set_density(t, SpanChannel::Fy, zone.props.kfy, shapes[1], xa);
+      set_density(t, SpanChannel::Fz, zone.props.kfz, shapes[2], xa);
+      set_density(t, SpanChannel::Tx, zone.props.kmx, shapes[3], xa);
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<double>> bed_load_shares(const model::Model& model,
+                                                 std::span<const assembly::BarElement> elements,
+                                                 std::span<const model::Load> loads) {
+  std::unordered_map<model::Id, std::size_t> bedded;
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    if (elements[e].bed && elements[e].bed->chain) bedded.emplace(model.bars[elements[e].bar].id, e);
+  }
+  std::vector<std::vector<double>> out(elements.size());
+  if (bedded.empty()) return out;
+  const auto add = [&](std::size_t e, const model::Load& load) {
+    const std::optional<assembly::BeddedLoad> f = assembly::bedded_bar_load(elements[e], load);
+    if (!f) return;
+    std::vector<double>& sum = out[e];
+    if (sum.empty()) sum.assign(f->inner.size(), 0.0);
+    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += f->inner[i];
+  };
+  for (const model::Load& load : loads) {
+    if (std::holds_alternative<model::SelfWeight>(load)) {
+      for (const auto& [id, e] : bedded) add(e, load);
+    } else if (const auto bar = assembly::loaded_bar(load)) {
+      if (const auto it = bedded.find(*bar); it != bedded.end()) add(it->second, load);
+    }
   }
   return out;
 }

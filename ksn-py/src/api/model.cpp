@@ -152,14 +152,17 @@ constexpr Member model_members[] = {
         "Put a bar on a uniform Winkler bed: moduli per unit length along local x, y, z and in torsion\n"
         "(each >= 0, checked when an analysis runs). Replaces any earlier bed of the bar and removes its soil\n"
         "zones. The bar's forces include the bed's share (end forces and in-span values), so its moments run on\n"
-        "through unloaded nodes and `reaction` shows only what supports carry; the bed acts on the nodes'\n"
-        "rotations also at a moment release, and the twist between the ends stays the end interpolation.\n"
-        "The bed follows the bar's end interpolation (cubic in bending), so one bar takes no bed response to\n"
-        "its own span loads: draw a bedded member with bars of `λ·L` at most about 0.7, `λ = (k/(4EI))^¼`,\n"
-        "for moments within about 0.1 % of the beam on an elastic foundation (one bar of a 12 m beam with\n"
-        "`λ·L = 4.3` is out by tens of per cent). As the bed acts on the node's rotation at a release, a\n"
-        "hinge on a bed carries a moment that only shorter bars beside it reduce (about 0.5 % of the peak\n"
-        "at `λ·L = 0.36`)."),
+        "through unloaded nodes and `reaction` shows only what supports carry. The bar and its bed are solved\n"
+        "together on pieces of `λ·L` at most 0.3, `λ = (k/(4EI))^¼` (axially and in torsion `(k/EA)^½`,\n"
+        "`(kmx/GJ)^½`), condensed onto the bar's ends: one bar per member gives the beam on an elastic\n"
+        "foundation under its own span loads (within a few parts in 1e5 of Hetényi), a moment release frees the\n"
+        "bar's end rotation from the bed too (a hinge carries no moment), and end offsets carry the bed with the\n"
+        "bar. Within a piece the bed follows the cubic of the piece's nodes, so a dislocation on a bedded bar is\n"
+        "out by up to about 3 % of its peak effects in rotation, 10 % as a gap and 20 % as a shear slip (put a\n"
+        "node at the jump);\n"
+        "the pieces stop at 256 (`λ·L` up to about 77).\n"
+        "A capped bed (`bar_soil_plastic`) on a bar with an end release keeps the cubic of the bar's ends and acts\n"
+        "on the node's rotation at the release: draw such a member in bars of `λ·L` up to about 0.7."),
     method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
         "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"
         "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),

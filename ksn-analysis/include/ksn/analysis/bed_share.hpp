@@ -1,25 +1,38 @@
 // The share of a Winkler bed in the forces of the bar it lies under: its end forces and its
-// pressure along the bar, both from the bar's end displacements.
+// pressure along the bar, from the bar's end displacements and span loads.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ksn/analysis/span_terms.hpp"
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/elements/matrix.hpp"
+#include "ksn/model/model.hpp"
 
 namespace ksn::analysis {
 
-/// @brief The bed's forces on the bar ends: K_bed · d_local, the end loads of the bed's
-/// pressure with their sign turned (the bar pushes into the bed), in local DOF order.
+/// @brief The bed's share of the bar's end forces: `BarBed::k_local` · d_local, in local DOF
+/// order; with the bar's own `k_local` · d_local, the end forces of bar and bed together.
 /// @param[in] d_local local end displacements of the bar's nodes
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local);
 
-/// @brief The bed's pressure on the bar as in-span terms, one per zone: −k·u(ξ) along local
-/// x, y and z and −kmx·θx(ξ) about x, with u the end interpolation the bed matrix is built
-/// on (cubic Hermite in bending, linear axially and in torsion).
+/// @brief The bed's pressure on the bar as in-span terms, one per piece and zone: −k·u(ξ) along
+/// local x, y and z and −kmx·θx(ξ) about x, with u the displacement of the pieces the bar and
+/// bed are condensed from (cubic Hermite in bending, linear axially and in torsion, between
+/// the piece nodes).
+/// @param[in] d_local the bar's own end displacements (released rotations recovered)
 /// @param[in] length bar length L (m)
+/// @param[in] load_share the inner piece nodes' share of the bar's span loads
+/// (`bed_load_shares`); empty: none
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
-                                     double length);
+                                     double length, std::span<const double> load_share = {});
+
+/// @brief Per element (element order), the displacements of the inner piece nodes of its bed
+/// under `loads` with its ends held (`assembly::bedded_bar_load`), summed; empty for an
+/// element without a bed or without loads.
+std::vector<std::vector<double>> bed_load_shares(const model::Model& model,
+                                                 std::span<const assembly::BarElement> elements,
+                                                 std::span<const model::Load> loads);
 
 }  // namespace ksn::analysis

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <span>
 #include <vector>
 
 #include "ksn/analysis/analysis_error.hpp"
@@ -47,7 +48,10 @@ struct PreparedSystem {
 /// assembly failures as `Assembly`, a factorisation failure as `Solve`.
 /// @param[in] model the model `index` was validated from
 /// @param[in] index consumed into the result
+/// @param[in] cubic_beds bars whose bed is interpolated from their nodes by cubics
+/// (`assembly::build_bar_element`)
 std::expected<PreparedSystem, AnalysisError> prepare_linear_system(const model::Model& model,
-                                                                   model::ModelIndex index);
+                                                                   model::ModelIndex index,
+                                                                   std::span<const model::Id> cubic_beds = {});
 
 }  // namespace ksn::analysis

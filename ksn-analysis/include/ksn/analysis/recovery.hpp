@@ -80,9 +80,11 @@ elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::
 
 /// @brief The recovered state of one bar without span loads: local end forces `f.f_stiff`
 /// minus the case's end-load terms, local end displacements, the length and rigidities of
-/// its element, and the pressure of its bed as in-span terms (`bed_span_terms`).
+/// its element, and the pressure of its bed as in-span terms (`bed_span_terms`, with the
+/// bed's share of the span loads `bed_load_share`, empty: none). `f.d_local` holds the bar's
+/// own end rotations at its releases (`set_released_end_rotations`).
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
-                            const elements::Vec12& end_loads);
+                            const elements::Vec12& end_loads, std::span<const double> bed_load_share = {});
 
 /// @brief Per element (element order), for the elements with released rotations, the sum of
 /// the local equivalent end loads of `loads` on it before condensation; absent for the

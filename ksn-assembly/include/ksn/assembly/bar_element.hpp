@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ksn/assembly/assembly_error.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/elements/matrix.hpp"
@@ -33,15 +35,19 @@ struct BarTopology {
   elements::BarFrame frame;
 };
 
-/// @brief The Winkler bed under one bar: its local matrix on the bar's node DOFs and its
-/// moduli stretch by stretch, from which the bed's pressure along the bar is read.
+/// @brief The Winkler bed under one bar: its share of the bar's stiffness on the bar's end
+/// DOFs, the pieces it is solved on and its moduli stretch by stretch, from which the bed's
+/// pressure along the bar is read.
 struct BarBed {
-  /// Consistent local matrix of the bed (cubic Hermite in bending, linear axially and in
-  /// torsion), on the end DOFs before rotation; not condensed for releases.
+  /// The bed's share of the bar's local stiffness, before rotation: bar and bed condensed
+  /// together from the pieces (releases included) less the bar alone (`BarElement::k_local`),
+  /// so that the two sum to the bar on its bed.
   elements::Mat12 k_local;
   /// The moduli by stretch: zone i spans from the previous `x_end` (0 for the first) to its
   /// own, both clamped to [0, L]; a uniform bed is one zone reaching L.
   std::vector<model::SoilZone> zones;
+  /// The pieces the bar and bed are condensed from; absent when every modulus is zero.
+  std::optional<BedChain> chain;
 };
 
 /// @brief One bar of a prepared model. Matrices are 12x12 by rows in local DOF order
@@ -76,7 +82,8 @@ struct BarElement {
   /// Mid-span shear areas, absent when the section gives none.
   std::optional<double> sy_mid;
   std::optional<double> sz_mid;
-  /// The released rotations condensed out of `k_local`, in elimination order.
+  /// The released rotations condensed out of the bar's stiffness (with its bed, when it has
+  /// one), in elimination order.
   std::vector<elements::ReleasedDof> release_data;
   /// Local stiffness after condensation, before rotation, end offsets, soil or frames.
   elements::Mat12 k_local;
@@ -93,15 +100,22 @@ inline constexpr std::size_t kElementBuildRun = 64;
 
 /// @brief Builds the record of one bar: local stiffness (constant or varying section),
 /// condensed releases, rotation to global axes, end-offset link, Winkler soil (zones
-/// before uniform soil; neither condensed nor linked) and support frames. Cannot fail.
+/// before uniform soil) and support frames. Cannot fail.
+///
+/// The bed is solved with the bar on the pieces of `bed_chain` and condensed with it, so that
+/// one bar gives the beam on an elastic foundation, a release frees the bar's own end rotation
+/// from the bed too, and the end offsets carry the bed with the bar. With `cubic_bed` the bed is
+/// instead interpolated from the nodes by cubics (the matrix of a yielding bed's own mean
+/// pressure), neither condensed nor linked, and needs several bars per member.
 /// @param[in] topology the bar's resolved positions and frame
 /// @param[in] bar, section, material the model records those positions name
 /// @param[in] frames support frames of the model's nodes
 BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
                              const model::Section& section, const model::Material& material,
-                             const SupportFrames& frames);
+                             const SupportFrames& frames, bool cubic_bed = false);
 
-/// @brief One element per bar, in bar order.
+/// @brief One element per bar, in bar order; the bars named in `cubic_beds` take the cubic
+/// bed (`build_bar_element`).
 ///
 /// References are resolved bar by bar on the calling thread first; the elements are then
 /// built on the worker pool in runs of at least `kElementBuildRun` bars, so the list does
@@ -110,6 +124,7 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
 /// node ("bar {id} node {node}", origin first), section ("bar {id} section"), material
 /// ("bar {id} material") or zero length ("bar {id}: bar has zero length")
 std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
-    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames);
+    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames,
+    std::span<const model::Id> cubic_beds = {});
 
 }  // namespace ksn::assembly

@@ -57,7 +57,8 @@ void scatter_bar_load(std::vector<double>& full, std::vector<elements::Vec12>& b
 
 /// @brief The local equivalent end loads of one bar-borne load on `el`, before its releases
 /// are condensed: what `assemble_load_vector` scatters for that load on that bar (self
-/// weight: the weight of `el`). The caller matches the load's bar with `el`.
+/// weight: the weight of `el`). The caller matches the load's bar with `el`. On a bar with a
+/// bed, the loads of the bar and bed together (`bedded_bar_load`).
 /// @return absent for a nodal force and a support displacement, and for self weight on a
 /// bar without density
 std::optional<elements::Vec12> local_bar_load(const BarElement& el, const model::Load& load);
