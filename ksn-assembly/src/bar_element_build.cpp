@@ -20,7 +20,7 @@ std::optional<std::vector<model::SoilZone>> bed_zones(const model::Bar& bar, dou
 
 BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
                              const model::Section& section, const model::Material& material,
-                             const SupportFrames& frames, bool cubic_bed) {
+                             const SupportFrames& frames) {
   BarElement el;
   el.bar = topology.bar;
   el.node_or = topology.node_or;
@@ -50,8 +50,7 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
   elements::Mat12 k_bar = el.k_local;
   if (auto zones = bed_zones(bar, l)) {
     BarBed bed{{}, std::move(*zones), std::nullopt};
-    const std::size_t pieces = cubic_bed ? 0 : bed_piece_count(section.kind, el.e, el.g, bed.zones, l);
-    if (cubic_bed) bed.k_local = elements::winkler_zone_stiffness(bed.zones, l);
+    const std::size_t pieces = bed_piece_count(section.kind, el.e, el.g, bed.zones, l);
     if (pieces > 0) {
       bed.chain = bed_chain(section.kind, el.e, el.g, bed.zones, l, pieces);
       // The releases are condensed out of the bar with its bed, so that a released end turns
@@ -69,11 +68,6 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
   if (bar.ecc_or || bar.ecc_ex) {
     el.ecc_link = elements::eccentric_link_matrix(bar.ecc_or, bar.ecc_ex);
     kg = mat12_congruence(kg, *el.ecc_link);
-  }
-  if (cubic_bed && el.bed) {
-    // Interpolated from the nodes, neither condensed nor linked.
-    const elements::Mat12 ks = elements::local_to_global(el.bed->k_local, r);
-    for (std::size_t i = 0; i < ks.data.size(); ++i) kg.data[i] += ks.data[i];
   }
   el.k_global = rotate_to_support_frames(kg, frames, el.node_or, el.node_ex);
   return el;

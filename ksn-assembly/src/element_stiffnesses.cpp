@@ -1,7 +1,5 @@
 // The element records of all bars: references resolved in bar order on the calling
 // thread, then the elements built in parallel runs of bars.
-#include <algorithm>
-
 #include "ksn/assembly/bar_element.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/huge_pages.hpp"
@@ -37,8 +35,7 @@ std::expected<BarTopology, AssemblyError> resolve(const model::Model& model,
 }  // namespace
 
 std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
-    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames,
-    std::span<const model::Id> cubic_beds) {
+    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames) {
   std::vector<BarTopology> topology;
   topology.reserve(model.bars.size());
   for (std::size_t b = 0; b < model.bars.size(); ++b) {
@@ -51,9 +48,8 @@ std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
   auto out = solver::advised_vector<BarElement>(topology.size());
   pool::par_map(topology.size(), kElementBuildRun, [&](std::size_t i) {
     const BarTopology& t = topology[i];
-    const model::Bar& bar = model.bars[t.bar];
-    const bool cubic = std::find(cubic_beds.begin(), cubic_beds.end(), bar.id) != cubic_beds.end();
-    out[i] = build_bar_element(t, bar, model.sections[t.section], model.materials[t.material], frames, cubic);
+    out[i] = build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
+                               frames);
     return char{0};
   });
   return out;

@@ -1,7 +1,7 @@
-"""A member on a Winkler bed drawn as one bar, and a hinge on a bed: a 12 m foundation beam
-(λL = 4.3) against an own fine model of the beam on an elastic foundation (1200 cubic elements
-with their consistent bed, equal to Hetényi's closed forms to 1e-7), drawn coarse, reversed and
-in kN·mm; and every span-load kind on one bar against the same member cut into many bars."""
+"""A member on a Winkler bed drawn as one bar, and a hinge on a bed, capped or not: a 12 m
+foundation beam (λL = 4.3) against an own fine model of the beam on an elastic foundation (1200
+cubic elements with their consistent bed, equal to Hetényi's closed forms to 1e-7; each bar's mean
+pressure clamped by an own Newton for a capped bed), drawn coarse, reversed and in kN·mm; and every span-load kind on one bar against the same member cut into many bars."""
 
 import functools
 
@@ -19,11 +19,13 @@ FINE = 1200
 
 
 @functools.lru_cache
-def fine_beam(held, loads, hinge=None):
+def fine_beam(held, loads, hinge=None, cap=None, cuts=None):
     """Own beam on a bed: w (m, upward) and the sagging moment (N m) at x, from FINE slender
     elements with the consistent bed. `held` lists (x, "w" | "t"); `loads` ("P", x, F) downward
     forces and ("q", x1, x2, q) downward densities (both tuples); `hinge` an abscissa where the
-    element on its left turns on its own end rotation."""
+    element on its left turns on its own end rotation. With `cap`, the mean pressure of the bed
+    over each stretch between `cuts` is clamped to ±cap (N/m) by an active-set Newton, the
+    pressure about the mean staying elastic."""
     h = L / FINE
     n_dof = 2 * (FINE + 1) + (hinge is not None)
     at_hinge = None if hinge is None else round(hinge / h)
@@ -40,6 +42,7 @@ def fine_beam(held, loads, hinge=None):
     bed = K * h / 420 * np.array([
         [156, 22 * h, 54, -13 * h], [22 * h, 4 * h * h, 13 * h, -3 * h * h],
         [54, 13 * h, 156, -22 * h], [-13 * h, -3 * h * h, -22 * h, 4 * h * h]])
+    unit = np.array([h / 2, h * h / 12, h / 2, -h * h / 12])  # a unit density's end loads
     ke = beam + bed
     k = np.zeros((n_dof, n_dof))
     f = np.zeros(n_dof)
@@ -50,14 +53,50 @@ def fine_beam(held, loads, hinge=None):
             continue
         _, x1, x2, q = load
         for e in range(round(x1 / h), round(x2 / h)):
-            fixed_end[e] -= q * np.array([h / 2, h * h / 12, h / 2, -h * h / 12])
+            fixed_end[e] -= q * unit
     for e in range(FINE):
         k[np.ix_(dofs(e), dofs(e))] += ke
         f[dofs(e)] += fixed_end[e]
     held_dofs = {2 * round(x / h) + (what == "t") for x, what in held}
     free = [i for i in range(n_dof) if i not in held_dofs]
-    u = np.zeros(n_dof)
-    u[free] = np.linalg.solve(k[np.ix_(free, free)], f[free])
+
+    def solve(k, f):
+        u = np.zeros(n_dof)
+        u[free] = np.linalg.solve(k[np.ix_(free, free)], f[free])
+        return u
+
+    u = solve(k, f)
+    # Each stretch: its elements, its length and the weights of its mean displacement.
+    stretches = []
+    for a, b in zip(cuts or (), (cuts or ())[1:]):
+        elements = range(round(a / h), round(b / h))
+        mean = np.zeros(n_dof)
+        for e in elements:
+            mean[dofs(e)] += unit / (b - a)
+        stretches.append((elements, b - a, mean))
+    regimes = None
+    for _ in range(50 if cap is not None else 0):
+        p = np.array([-K * mean @ u for _, _, mean in stretches])
+        now = np.sign(p) * (np.abs(p) > cap)
+        if regimes is not None and (now == regimes).all():
+            break
+        regimes = now
+        kc, fc = k.copy(), f.copy()
+        for (_, length, mean), state in zip(stretches, regimes):
+            if state != 0:
+                kc -= K * length * np.outer(mean, mean)
+                fc += length * mean * state * cap
+        u = solve(kc, fc)
+    else:
+        assert cap is None, "own Newton did not settle"
+    pressures = None
+    if cap is not None:
+        # The mean elastic pressure beyond the cap acts as a downward density on the stretch.
+        p = np.array([-K * mean @ u for _, _, mean in stretches])
+        pressures = np.clip(p, -cap, cap)
+        for (elements, _, _), d in zip(stretches, p - pressures):
+            for e in elements:
+                fixed_end[e] -= d * unit
 
     def at(x):
         j = round(x / h)
@@ -65,15 +104,16 @@ def fine_beam(held, loads, hinge=None):
         ends = ke @ u[dofs(e)] - fixed_end[e]
         return u[2 * j], (-ends[1] if j == e else ends[3])
 
+    at.pressures = pressures
     return at
 
 
 class Beam:
     """The beam in the engine: nodes at `cuts` (m), `kN·mm` units or N·m, bars drawn from
-    either end, the bar ending at `hinge` released there. Reads w (m) and the sagging moment
-    (N m) at x."""
+    either end, the bar ending at `hinge` released there, each bar's bed capped at `cap` (N/m)
+    when given. Reads w (m) and the sagging moment (N m) at x."""
 
-    def __init__(self, cuts, held, loads, reverse=False, kn_mm=False, hinge=None):
+    def __init__(self, cuts, held, loads, reverse=False, kn_mm=False, hinge=None, cap=None):
         self.mm = 1000.0 if kn_mm else 1.0
         self.kn = 1e-3 if kn_mm else 1.0
         mm, kn = self.mm, self.kn
@@ -89,6 +129,8 @@ class Beam:
                 released = {"ry_or": True} if reverse else {"ry_ex": True}
             bar = m.add_bar(i + 2, i + 1, 1, 1, **released) if reverse else m.add_bar(i + 1, i + 2, 1, 1, **released)
             m.bar_soil(bar, kfz=K * kn / mm**2)
+            if cap is not None:
+                m.bar_soil_plastic(bar, "fz", p_lim=cap * kn / mm)
             self.bars.append((a, b, bar))
         self.reverse = reverse
         m.support(1, "dx dy rx rz")  # the vertical plane is held by the bed alone
@@ -106,7 +148,7 @@ class Beam:
                 if lo < hi:
                     t1, t2 = self.xi(lo, a, b), self.xi(hi, a, b)
                     case.bar_linear(bar, wz1=-q * kn / mm, wz2=-q * kn / mm, x1=min(t1, t2), x2=max(t1, t2))
-        self.r = m.solve()
+        self.r = m.solve() if cap is None else m.solve_plastic_soil_bars()
 
     def xi(self, x, a, b):
         t = (x - a) / (b - a)
@@ -169,6 +211,32 @@ def test_a_hinge_on_a_bed_carries_no_moment(cuts, drawing):
     for x in (3.0, 4.5, 8.0):
         w, m = beam.at(x)
         assert w == pytest.approx(ref(x)[0], rel=1e-3), x
+        assert m == pytest.approx(ref(x)[1], abs=1e-3 * peak), x
+
+
+HINGE_CUTS = (0.0, 3.0, 6.0, 9.0, 12.0)
+
+
+@pytest.mark.parametrize("drawing", DRAWINGS)
+@pytest.mark.parametrize("cap", [3e5, 2e5])
+def test_a_hinge_on_a_capped_bed_carries_no_moment(cap, drawing):
+    ref = fine_beam((), tuple(HINGE_LOADS), 6.0, cap, HINGE_CUTS)
+    beam = Beam(list(HINGE_CUTS), [], HINGE_LOADS, hinge=6.0, cap=cap, **DRAWINGS[drawing])
+    peak = abs(ref(3.0)[1])
+    capped = np.abs(ref.pressures) >= cap * (1 - 1e-12)
+    # Below its cap the bed is the linear one; the lower cap holds the loaded end bar's mean.
+    assert capped.tolist() == ([False] * 4 if cap > 2.6e5 else [False, False, False, True])
+    assert ref.pressures.sum() * 3.0 == pytest.approx(1.9e6, rel=1e-6)
+    if not capped.any():
+        linear = Beam(list(HINGE_CUTS), [], HINGE_LOADS, hinge=6.0, **DRAWINGS[drawing])
+        for x in (3.0, 4.5, 6.0, 8.0, 10.5):
+            assert beam.at(x)[0] == pytest.approx(linear.at(x)[0], rel=1e-9, abs=1e-12), x
+            assert beam.at(x)[1] == pytest.approx(linear.at(x)[1], abs=1e-9 * peak), x
+    assert abs(beam.at(6.0, left=True)[1]) < 1e-9 * peak
+    assert abs(beam.at(6.0, left=False)[1]) < 1e-6 * peak
+    for x in (3.0, 4.5, 6.0, 8.0, 10.5):
+        w, m = beam.at(x)
+        assert w == pytest.approx(ref(x)[0], rel=1e-3, abs=1e-3 * abs(ref(3.0)[0])), x
         assert m == pytest.approx(ref(x)[1], abs=1e-3 * peak), x
 
 

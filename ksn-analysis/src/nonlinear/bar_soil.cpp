@@ -15,7 +15,9 @@
 #include "ksn/analysis/single_case.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/assembly/bedded_bar.hpp"
+#include "ksn/assembly/released_dofs.hpp"
 #include "ksn/elements/element_matrices.hpp"
+#include "ksn/elements/release_condensation.hpp"
 #include "ksn/text/format.hpp"
 #include "bar_soil_balance.hpp"
 #include "soil_newton.hpp"
@@ -44,12 +46,15 @@ struct CapKinematics {
   nonlinear::CappedBed bed;
   /// Position of the bar's element.
   std::size_t element = 0;
-  /// On a bar solved in pieces, 1 − k·s with k the modulus over the length and s the mean
-  /// displacement times the length of the pieces under a unit uniform load with the ends held:
-  /// the share of the bed's mean stiffness that reaches the ends. 1 on a bar of one piece.
+  /// On a bar solved in pieces or with a release, 1 − k·s with k the modulus over the length and
+  /// s the mean displacement times the length of the pieces and released rotations under a unit
+  /// uniform load with the nodes held: the share of the bed's mean stiffness that reaches the
+  /// nodes. 1 on a bar of one piece without release.
   double relief = 1.0;
   /// On a bar solved in pieces, its unit uniform load on the inner piece nodes.
   std::vector<double> inner_loads;
+  /// The released rotations under a unit uniform load with the nodes held (0 elsewhere).
+  elements::Vec12 released{};
 };
 
 const model::Bar* find_bar(const model::Model& model, model::Id id) {
@@ -161,11 +166,11 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
   k.bed.rotation = el.frame.rotation();
   k.element = element;
   elements::Vec12 local{};
-  if (el.bed && el.bed->chain && el.bed->chain->pieces > 1) {
-    // Condensing the pieces' inner nodes turns the mean-pressure spring k·wwᵀ of the bed into
-    // (k / relief)·ggᵀ on the ends, g the ends' share of a unit uniform load: a spring of
-    // stiffness k·relief on g/relief · u, which is the mean displacement the ends give, over
-    // relief. The bounds stay the pressures.
+  if (el.bed && el.bed->chain && (el.bed->chain->pieces > 1 || !el.release_data.empty())) {
+    // Condensing the pieces' inner nodes and the released rotations turns the mean-pressure
+    // spring k·wwᵀ of the bed into (k / relief)·ggᵀ on the nodes, g the nodes' share of a unit
+    // uniform load: a spring of stiffness k·relief on g/relief · u, which is the mean
+    // displacement the nodes give, over relief. The bounds stay the pressures.
     model::BarUniform unit{model::LoadFrame::Local, c.bar};
     double* const comps[3] = {&unit.wx, &unit.wy, &unit.wz};
     *comps[a] = 1.0;
@@ -173,10 +178,18 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
     if (!share) throw std::logic_error("a unit load on a bedded bar");
     double s = 0.0;
     for (std::size_t i = 0; i < share->inner.size(); ++i) s += share->inner_loads[i] * share->inner[i];
+    // A released rotation is one more inner DOF: it turns under the load with the nodes held.
+    const elements::Vec12 turned = elements::recover_released_dofs(el.release_data, share->ends, elements::Vec12{});
+    for (const elements::ReleasedDof& r : el.release_data) {
+      k.released[r.dof] = turned[r.dof];
+      s += share->ends[r.dof] * turned[r.dof];
+    }
     k.relief = 1.0 - modulus / length * s;
     k.inner_loads = share->inner_loads;
-    for (std::size_t col = 0; col < 12; ++col) local[col] = share->ends[col] / k.relief;
-    // The bed along the axis alone: bar and bed, less bar and the other moduli.
+    const elements::Vec12 g = elements::condense_release_vector(el.release_data, share->ends);
+    for (std::size_t col = 0; col < 12; ++col) local[col] = g[col] / k.relief;
+    // The bed along the axis alone on the nodes: bar and bed, less bar and the other moduli,
+    // both with their releases condensed.
     std::vector<model::SoilZone> others = el.bed->zones;
     for (model::SoilZone& z : others) {
       double* const moduli[3] = {&z.props.kfx, &z.props.kfy, &z.props.kfz};
@@ -184,9 +197,10 @@ CapKinematics cap_kinematics(const model::Model& model, const PreparedSystem& sy
     }
     const assembly::BedChain rest =
         assembly::bed_chain(el.section_kind, el.e, el.g, others, length, el.bed->chain->pieces);
-    for (std::size_t i = 0; i < k.bed.bed.data.size(); ++i) {
-      k.bed.bed.data[i] = el.bed->chain->k_total.data[i] - rest.k_total.data[i];
-    }
+    const std::vector<std::size_t> released = assembly::released_dofs(model.bars[bar_pos].releases);
+    const elements::Mat12 whole = elements::condense_releases(el.bed->chain->k_total, released).matrix;
+    const elements::Mat12 without = elements::condense_releases(rest.k_total, released).matrix;
+    for (std::size_t i = 0; i < k.bed.bed.data.size(); ++i) k.bed.bed.data[i] = whole.data[i] - without.data[i];
   } else {
     const auto along = [&](SoilCapAxis axis) { return c.axis == axis ? modulus : 0.0; };
     k.bed.bed = elements::winkler_uniform_stiffness(along(SoilCapAxis::Fx), along(SoilCapAxis::Fy),
@@ -258,16 +272,19 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& mo
   const std::span<const nonlinear::SoilLaw> laws = newton.laws();
   const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
   std::vector<double> shift(laws.size());
-  // The span loads of a bar in pieces move its inner nodes with its ends held.
-  const std::vector<std::vector<double>> inner = bed_load_shares(model, sys.elements, load_case.loads);
+  // The span loads of a bar in pieces or with a release move its inner nodes and released
+  // rotations with its nodes held.
+  const std::vector<assembly::BeddedLoad> inner = bed_load_shares(model, sys.elements, load_case.loads);
   double scale = 1.0;
   for (std::size_t j = 0; j < laws.size(); ++j) {
     shift[j] = prescribed_share(caps[j], laws[j], *linear);
-    const std::vector<double>& moved = inner[caps[j].element];
+    const assembly::BeddedLoad& moved = inner[caps[j].element];
     double spans = 0.0;
-    for (std::size_t i = 0; i < moved.size() && i < caps[j].inner_loads.size(); ++i) {
-      spans += caps[j].inner_loads[i] * moved[i];
+    for (std::size_t i = 0; i < moved.inner.size() && i < caps[j].inner_loads.size(); ++i) {
+      spans += caps[j].inner_loads[i] * moved.inner[i];
     }
+    // The work of the span loads on the unit load's released rotations is the unit load's on theirs.
+    for (std::size_t i = 0; i < 12; ++i) spans += caps[j].released[i] * moved.ends[i];
     shift[j] += spans / caps[j].relief;
     scale = nonlinear::max_ignoring_nan(scale, std::fabs(laws[j].k * (laws[j].displacement(u0) + shift[j])));
   }
@@ -322,14 +339,7 @@ std::expected<Results, AnalysisError> solve_static_plastic_soil_bars(
 
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
-  // With an end release the bed's mean stiffness no longer condenses to one spring on the
-  // ends: such a capped bar keeps its bed on the cubic interpolation of its ends.
-  std::vector<model::Id> cubic;
-  for (const BarSoilCap& c : caps) {
-    const model::EndReleases& r = find_bar(model, c.bar)->releases;
-    if (r.ry_or || r.rz_or || r.ry_ex || r.rz_ex) cubic.push_back(c.bar);
-  }
-  auto sys = prepare_linear_system(model, std::move(*index), cubic);
+  auto sys = prepare_linear_system(model, std::move(*index));
   if (!sys) return std::unexpected(std::move(sys.error()));
   std::vector<CapKinematics> kinematics;
   std::vector<nonlinear::SoilLaw> laws;

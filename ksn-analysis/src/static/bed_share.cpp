@@ -107,21 +107,22 @@ std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements
   return out;
 }
 
-std::vector<std::vector<double>> bed_load_shares(const model::Model& model,
+std::vector<assembly::BeddedLoad> bed_load_shares(const model::Model& model,
                                                  std::span<const assembly::BarElement> elements,
                                                  std::span<const model::Load> loads) {
   std::unordered_map<model::Id, std::size_t> bedded;
   for (std::size_t e = 0; e < elements.size(); ++e) {
     if (elements[e].bed && elements[e].bed->chain) bedded.emplace(model.bars[elements[e].bar].id, e);
   }
-  std::vector<std::vector<double>> out(elements.size());
+  std::vector<assembly::BeddedLoad> out(elements.size());
   if (bedded.empty()) return out;
   const auto add = [&](std::size_t e, const model::Load& load) {
     const std::optional<assembly::BeddedLoad> f = assembly::bedded_bar_load(elements[e], load);
     if (!f) return;
-    std::vector<double>& sum = out[e];
-    if (sum.empty()) sum.assign(f->inner.size(), 0.0);
-    for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += f->inner[i];
+    assembly::BeddedLoad& sum = out[e];
+    if (sum.inner.empty()) sum.inner.assign(f->inner.size(), 0.0);
+    for (std::size_t i = 0; i < sum.inner.size(); ++i) sum.inner[i] += f->inner[i];
+    for (std::size_t i = 0; i < 12; ++i) sum.ends[i] += f->ends[i];
   };
   for (const model::Load& load : loads) {
     if (std::holds_alternative<model::SelfWeight>(load)) {

@@ -12,8 +12,7 @@
 namespace ksn::analysis {
 
 std::expected<PreparedSystem, AnalysisError> prepare_linear_system(const model::Model& model,
-                                                                   model::ModelIndex index,
-                                                                   std::span<const model::Id> cubic_beds) {
+                                                                   model::ModelIndex index) {
   // Checked before any work: an exact catenary has no place in a linear stiffness.
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(
@@ -22,7 +21,7 @@ std::expected<PreparedSystem, AnalysisError> prepare_linear_system(const model::
   auto dofs = assembly::DofMap::build(model, index);
   if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
   assembly::SupportFrames frames = assembly::support_frames(model, index);
-  auto elements = assembly::element_stiffnesses(model, index, frames, cubic_beds);
+  auto elements = assembly::element_stiffnesses(model, index, frames);
   if (!elements) return std::unexpected(AnalysisError(std::move(elements.error())));
   auto springs = assembly::support_spring_triplets(model, index);
   if (!springs) return std::unexpected(AnalysisError(std::move(springs.error())));

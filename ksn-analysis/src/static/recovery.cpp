@@ -107,7 +107,7 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
   const auto span = bar_span_loads(model.bars.size(), elements, load_case.loads, maps);
   auto terms = bar_span_terms(model.bars.size(), load_case.loads, maps);
   const auto released = released_bar_loads(model, elements, load_case.loads);
-  const std::vector<std::vector<double>> bed_shares = bed_load_shares(model, elements, load_case.loads);
+  const std::vector<assembly::BeddedLoad> bed_shares = bed_load_shares(model, elements, load_case.loads);
 
   std::vector<double> h(out.u_full.size(), 0.0);
   out.bar_forces.reserve(elements.size());
@@ -131,11 +131,7 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
     }
     BarEndForces own = f;
     if (!released.empty()) set_released_end_rotations(el, released[e], own.d_local);
-    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], bed_shares[e]);
-    // A bed interpolated from the nodes (a capped one) holds the node's rotation at a release.
-    if (el.bed && !el.bed->chain && !el.release_data.empty()) {
-      bf.span_terms = bed_span_terms(*el.bed, f.d_local, el.frame.length);
-    }
+    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], bed_shares[e].inner);
     if (span) bf.span_load = (*span)[el.bar];
     if (terms) {
       std::vector<SpanTerm>& loads = (*terms)[el.bar];

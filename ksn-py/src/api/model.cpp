@@ -160,9 +160,7 @@ constexpr Member model_members[] = {
         "bar. Within a piece the bed follows the cubic of the piece's nodes, so a dislocation on a bedded bar is\n"
         "out by up to about 3 % of its peak effects in rotation, 10 % as a gap and 20 % as a shear slip (put a\n"
         "node at the jump);\n"
-        "the pieces stop at 256 (`λ·L` up to about 77).\n"
-        "A capped bed (`bar_soil_plastic`) on a bar with an end release keeps the cubic of the bar's ends and acts\n"
-        "on the node's rotation at the release: draw such a member in bars of `λ·L` up to about 0.7."),
+        "the pieces stop at 256 (`λ·L` up to about 77). A capped bed (`bar_soil_plastic`) is condensed alike."),
     method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
         "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"
         "absolute abscissa of the zone's far edge. Zones take precedence over the uniform bed."),
@@ -173,7 +171,8 @@ constexpr Member model_members[] = {
         "`p_lim` beyond any pressure). The elastic modulus is that axis's `bar_soil` entry; resolved by\n"
         "`solve_plastic_soil_bars`. Only the mean is clamped: within a bar the pressure still varies elastically\n"
         "about it, so a lifted bar keeps a self-balanced pressure with tension at one end, which vanishes with\n"
-        "the bar's length; mesh the bed finely where it lifts or yields."),
+        "the bar's length; mesh the bed finely where it lifts or yields. The bed acts on the bar's own end\n"
+        "rotation as `bar_soil`'s does: a moment release on a capped bar carries no moment."),
     method<"Model.load_case(name=None)", load_case>("Create a load case and return a handle to add loads to it."),
     method<"Model.wind_loadcase(field, name=None)", wind_loadcase>(
         "**W-A wind.** Append the mean-wind load case of `field` (a `WindField`): drag and lift as global\n"

@@ -38,10 +38,10 @@ struct BarSoilCap {
 /// case from zero corrections, every returned case non-superposable.
 ///
 /// Each cap is a clamped spring on the bar's mean displacement along its axis (modulus over
-/// length, bounds as pressures; on a bar whose bed is solved in pieces, the mean over the pieces
-/// with its span loads' share, condensed onto the ends; a capped bar with an end release keeps
-/// the cubic bed of its ends, acting on the node's rotation there); Newton steps on the caps' regimes converge until the
-/// corrections change by at most 1e-10 times the largest elastic pressure (at least 1). The
+/// length, bounds as pressures; on a bar whose bed is solved in pieces or with an end release,
+/// the mean over the pieces and the bar's own end rotations with its span loads' share,
+/// condensed onto the nodes, so a released end carries no moment); Newton steps on the caps'
+/// regimes converge until the corrections change by at most 1e-10 times the largest elastic pressure (at least 1). The
 /// case is then solved with a uniform local bar load per cap carrying the correction, so the
 /// bars' forces hold the soil's pressure. Only the mean is clamped: the spread of pressure
 /// within a bar stays elastic. Refused sign → bound 0. With no cap, or no load case, the result

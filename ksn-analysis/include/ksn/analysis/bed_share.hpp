@@ -28,10 +28,10 @@ elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec1
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
                                      double length, std::span<const double> load_share = {});
 
-/// @brief Per element (element order), the displacements of the inner piece nodes of its bed
-/// under `loads` with its ends held (`assembly::bedded_bar_load`), summed; empty for an
-/// element without a bed or without loads.
-std::vector<std::vector<double>> bed_load_shares(const model::Model& model,
+/// @brief Per element (element order), `loads` on its bed's pieces (`assembly::bedded_bar_load`),
+/// summed: the inner piece nodes' displacements with the ends held (empty for an element without
+/// a bed or without loads) and the loads on the ends; `inner_loads` is left empty.
+std::vector<assembly::BeddedLoad> bed_load_shares(const model::Model& model,
                                                  std::span<const assembly::BarElement> elements,
                                                  std::span<const model::Load> loads);
 

@@ -48,10 +48,7 @@ struct PreparedSystem {
 /// assembly failures as `Assembly`, a factorisation failure as `Solve`.
 /// @param[in] model the model `index` was validated from
 /// @param[in] index consumed into the result
-/// @param[in] cubic_beds bars whose bed is interpolated from their nodes by cubics
-/// (`assembly::build_bar_element`)
 std::expected<PreparedSystem, AnalysisError> prepare_linear_system(const model::Model& model,
-                                                                   model::ModelIndex index,
-                                                                   std::span<const model::Id> cubic_beds = {});
+                                                                   model::ModelIndex index);
 
 }  // namespace ksn::analysis

@@ -104,18 +104,15 @@ inline constexpr std::size_t kElementBuildRun = 64;
 ///
 /// The bed is solved with the bar on the pieces of `bed_chain` and condensed with it, so that
 /// one bar gives the beam on an elastic foundation, a release frees the bar's own end rotation
-/// from the bed too, and the end offsets carry the bed with the bar. With `cubic_bed` the bed is
-/// instead interpolated from the nodes by cubics (the matrix of a yielding bed's own mean
-/// pressure), neither condensed nor linked, and needs several bars per member.
+/// from the bed too, and the end offsets carry the bed with the bar.
 /// @param[in] topology the bar's resolved positions and frame
 /// @param[in] bar, section, material the model records those positions name
 /// @param[in] frames support frames of the model's nodes
 BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
                              const model::Section& section, const model::Material& material,
-                             const SupportFrames& frames, bool cubic_bed = false);
+                             const SupportFrames& frames);
 
-/// @brief One element per bar, in bar order; the bars named in `cubic_beds` take the cubic
-/// bed (`build_bar_element`).
+/// @brief One element per bar, in bar order (`build_bar_element`).
 ///
 /// References are resolved bar by bar on the calling thread first; the elements are then
 /// built on the worker pool in runs of at least `kElementBuildRun` bars, so the list does
@@ -124,7 +121,6 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
 /// node ("bar {id} node {node}", origin first), section ("bar {id} section"), material
 /// ("bar {id} material") or zero length ("bar {id}: bar has zero length")
 std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
-    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames,
-    std::span<const model::Id> cubic_beds = {});
+    const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames);
 
 }  // namespace ksn::assembly
