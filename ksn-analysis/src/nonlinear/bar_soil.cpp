@@ -259,11 +259,11 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& mo
   const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
   std::vector<double> shift(laws.size());
   // The span loads of a bar in pieces move its inner nodes with its ends held.
-  const std::vector<std::vector<double>> inner = bed_load_shares(model, sys.elements, load_case.loads);
+  const std::vector<BedLoadShare> inner = bed_load_shares(model, sys.elements, load_case.loads);
   double scale = 1.0;
   for (std::size_t j = 0; j < laws.size(); ++j) {
     shift[j] = prescribed_share(caps[j], laws[j], *linear);
-    const std::vector<double>& moved = inner[caps[j].element];
+    const std::vector<double>& moved = inner[caps[j].element].inner;
     double spans = 0.0;
     for (std::size_t i = 0; i < moved.size() && i < caps[j].inner_loads.size(); ++i) {
       spans += caps[j].inner_loads[i] * moved[i];

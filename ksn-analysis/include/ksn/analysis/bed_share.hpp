@@ -7,6 +7,7 @@
 
 #include "ksn/analysis/span_terms.hpp"
 #include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/elements/matrix.hpp"
 #include "ksn/model/model.hpp"
 
@@ -17,22 +18,28 @@ namespace ksn::analysis {
 /// @param[in] d_local local end displacements of the bar's nodes
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local);
 
+/// @brief The span loads' share in a bedded bar's displacements with its ends held.
+struct BedLoadShare {
+  /// The inner piece nodes' displacements, summed over the loads; empty: none.
+  std::vector<double> inner;
+  /// Each jump's own displacement within its piece.
+  std::vector<assembly::BedJump> jumps;
+};
+
 /// @brief The bed's pressure on the bar as in-span terms, one per piece and zone: −k·u(ξ) along
 /// local x, y and z and −kmx·θx(ξ) about x, with u the displacement of the pieces the bar and
 /// bed are condensed from (cubic Hermite in bending, linear axially and in torsion, between
-/// the piece nodes).
+/// the piece nodes), and the jumps' own displacements within their pieces.
 /// @param[in] d_local the bar's own end displacements (released rotations recovered)
 /// @param[in] length bar length L (m)
-/// @param[in] load_share the inner piece nodes' share of the bar's span loads
-/// (`bed_load_shares`); empty: none
+/// @param[in] share the span loads' share (`bed_load_shares`); empty: none
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
-                                     double length, std::span<const double> load_share = {});
+                                     double length, const BedLoadShare& share = {});
 
-/// @brief Per element (element order), the displacements of the inner piece nodes of its bed
-/// under `loads` with its ends held (`assembly::bedded_bar_load`), summed; empty for an
-/// element without a bed or without loads.
-std::vector<std::vector<double>> bed_load_shares(const model::Model& model,
-                                                 std::span<const assembly::BarElement> elements,
-                                                 std::span<const model::Load> loads);
+/// @brief Per element (element order), the span loads' share in its bed under `loads` with its
+/// ends held (`assembly::bedded_bar_load`), summed; empty for an element without a bed or
+/// without loads.
+std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
+                                          std::span<const model::Load> loads);
 
 }  // namespace ksn::analysis
