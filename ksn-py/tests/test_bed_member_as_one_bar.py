@@ -308,3 +308,34 @@ def test_soil_zones_on_one_bar_match_the_member_in_many_bars():
         bar, t = int(x * 48) + 1, x * 48 - int(x * 48)
         assert one.bar_force_at(1, "My", x) == pytest.approx(many.bar_force_at(bar, "My", t), abs=1e-4 * peak)
         assert one.bar_disp_at(1, "dz", x) == pytest.approx(many.bar_disp_at(bar, "dz", t), rel=1e-4)
+
+
+def capped_bed_pressure(load, axis, cap=None):
+    """The mean bed pressure along `axis` (N/m) of the member drawn as one bar under `load` (its
+    origin also held along the bar), its bed capped at `cap` on that axis both ways when given."""
+    m = kestrane.Model("spatiale")
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    m.add_section(sx=0.5, ix=0.01, iy=IY, iz=0.05)
+    m.add_material(E)
+    m.add_bar(1, 2, 1, 1)
+    m.bar_soil(1, **SOIL)
+    if cap is not None:
+        m.bar_soil_plastic(1, axis, p_lim=cap, pos=True, neg=True)
+    m.support(1, "dx dy rx rz dz")  # dx too, so that a gap presses the bed one way
+    m.support(2, "dz")
+    load(m.load_case(), 1, 0.0, 1.0)
+    r = m.solve_plastic_soil_bars() if cap is not None else m.solve()
+    force = "N" if axis == "fx" else "Tz"
+    return (r.bar_force_at(1, force, 0.0) - r.bar_force_at(1, force, 1.0)) / L
+
+
+@pytest.mark.parametrize("kind, axis", [
+    ("rotation jump in a piece", "fz"), ("shear slip", "fz"), ("shear slip at a piece node", "fz"), ("gap", "fx")])
+def test_a_capped_bed_on_one_bar_holds_its_cap_under_a_jump(kind, axis):
+    # The cap reads the bar's mean displacement, a jump's own displacement within its piece
+    # included: just above the elastic pressure the bed stays elastic, just below it is held.
+    load = LOAD_KINDS[kind][0]
+    elastic = capped_bed_pressure(load, axis)
+    assert capped_bed_pressure(load, axis, 1.01 * abs(elastic)) == pytest.approx(elastic, rel=1e-9)
+    assert capped_bed_pressure(load, axis, 0.99 * abs(elastic)) == pytest.approx(0.99 * elastic, rel=1e-9)
