@@ -4,8 +4,10 @@
 #include "ksn/assembly/bedded_bar.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "ksn/assembly/bar_element.hpp"
@@ -94,6 +96,90 @@ BarElement piece_element(const BarElement& el, double a, double b) {
   p.sy_mid = mid.sy;
   p.sz_mid = mid.sz;
   return p;
+}
+
+/// Stiffness of bar and bed together over [a, b] of the bar, `h` long.
+Mat12 piece_stiffness(const model::SectionKind& kind, double e, double g,
+                      std::span<const model::SoilZone> zones, double length, double a, double b, double h) {
+  Mat12 k = elements::section_local_stiffness(piece_section(kind, a, b), e, g, h);
+  const Mat12 bed = elements::winkler_zone_stiffness(piece_zones(zones, a * length), h);
+  for (std::size_t i = 0; i < k.data.size(); ++i) k.data[i] += bed.data[i];
+  return k;
+}
+
+/// Within this share of a piece from one of its nodes, a jump is taken at the node: a shorter
+/// sub-piece would be stiffer than the jump's forces can be read from.
+constexpr double kAtNode = 1e-6;
+
+/// A jump as the displacement of the side beyond its point less that of the side before it,
+/// in local DOF order (ux, uy, uz, rx, ry, rz); absent for a load that is no jump.
+std::optional<std::pair<double, std::array<double, 6>>> jump_of(const model::Load& load) {
+  if (const auto* d = std::get_if<model::Dislocation>(&load)) {
+    // The curvature κy is w'' while ry is −w': its jump turns ry the other way.
+    return std::pair{d->at, std::array{d->jump[0], 0.0, 0.0, d->jump[1], -d->jump[2], d->jump[3]}};
+  }
+  if (const auto* s = std::get_if<model::ShearDislocation>(&load)) {
+    // A slip (vy, vz) sets the part beyond the point at −(vy, vz).
+    return std::pair{s->at, std::array{0.0, -s->vy, -s->vz, 0.0, 0.0, 0.0}};
+  }
+  return std::nullopt;
+}
+
+struct JumpShare {
+  Vec12 load{};
+  std::array<double, 6> left{};
+  std::array<double, 6> right{};
+};
+
+/// The jump `delta` at `t` of the piece [a, b] of `el`, the piece's nodes held: the piece is
+/// split at the point into two beams with their beds, the point free on its origin side and
+/// `delta` further on the other. The equivalent loads are the forces the held nodes take,
+/// reversed; without a bed they are the bare piece's.
+JumpShare split_jump(const BarElement& el, double a, double b, double t, const std::array<double, 6>& delta) {
+  const double length = el.frame.length;
+  const std::span<const model::SoilZone> zones = el.bed->zones;
+  const auto stiffness = [&](double from, double to) {
+    return piece_stiffness(el.section_kind, el.e, el.g, zones, length, from, to, length * (to - from));
+  };
+  JumpShare out;
+  Vec12 held{};
+  if (t <= kAtNode) {
+    const Mat12 k = stiffness(a, b);
+    out.right = delta;
+    for (std::size_t i = 0; i < 12; ++i) {
+      for (std::size_t j = 0; j < 6; ++j) held[i] += k(i, j) * delta[j];
+    }
+  } else if (t >= 1.0 - kAtNode) {
+    const Mat12 k = stiffness(a, b);
+    for (std::size_t j = 0; j < 6; ++j) out.left[j] = -delta[j];
+    for (std::size_t i = 0; i < 12; ++i) {
+      for (std::size_t j = 0; j < 6; ++j) held[i] += k(i, 6 + j) * out.left[j];
+    }
+  } else {
+    const double c = a + (b - a) * t;
+    const Mat12 k1 = stiffness(a, c);
+    const Mat12 k2 = stiffness(c, b);
+    // The point in equilibrium between the two: k1ₘₘ u + k2ₘₘ (u + δ) = 0.
+    std::vector<double> upper(36, 0.0);
+    std::array<double, 6> u{};
+    for (std::size_t i = 0; i < 6; ++i) {
+      for (std::size_t j = i; j < 6; ++j) upper[6 * i + (j - i)] = k1(6 + i, 6 + j) + k2(i, j);
+      for (std::size_t j = 0; j < 6; ++j) u[i] -= k2(i, j) * delta[j];
+    }
+    BandFactor(6, 5, std::move(upper)).solve(u);
+    for (std::size_t j = 0; j < 6; ++j) {
+      out.left[j] = u[j];
+      out.right[j] = u[j] + delta[j];
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+      for (std::size_t j = 0; j < 6; ++j) {
+        held[i] += k1(i, 6 + j) * out.left[j];
+        held[6 + i] += k2(6 + i, j) * out.right[j];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < 12; ++i) out.load[i] = -held[i];
+  return out;
 }
 
 double lerp(double u, double v, double t) { return u + (v - u) * t; }
@@ -271,9 +357,7 @@ BedChain bed_chain(const model::SectionKind& kind, double e, double g,
   for (std::size_t p = 0; p < n; ++p) {
     const double a = static_cast<double>(p) / static_cast<double>(n);
     const double b = static_cast<double>(p + 1) / static_cast<double>(n);
-    Mat12 k = elements::section_local_stiffness(piece_section(kind, a, b), e, g, h);
-    const Mat12 bed = elements::winkler_zone_stiffness(piece_zones(zones, a * length), h);
-    for (std::size_t i = 0; i < k.data.size(); ++i) k.data[i] += bed.data[i];
+    const Mat12 k = piece_stiffness(kind, e, g, zones, length, a, b, h);
     for (std::size_t i = 0; i < 12; ++i) {
       const Slot r = slot(p, i, n);
       for (std::size_t j = 0; j < 12; ++j) {
@@ -327,7 +411,14 @@ std::optional<BeddedLoad> bedded_bar_load(const BarElement& el, const model::Loa
     const double b = static_cast<double>(p + 1) / static_cast<double>(n);
     const std::optional<model::Load> cut = std::visit(PieceCut{n, p, a, b}, load);
     if (!cut) continue;
-    const std::optional<Vec12> f = local_bar_load(piece_element(el, a, b), *cut);
+    std::optional<Vec12> f;
+    if (const auto jump = jump_of(*cut)) {
+      const JumpShare share = split_jump(el, a, b, jump->first, jump->second);
+      f = share.load;
+      out.jump = BedJump{p, std::clamp(jump->first, 0.0, 1.0), share.left, share.right};
+    } else {
+      f = local_bar_load(piece_element(el, a, b), *cut);
+    }
     if (!f) continue;
     any = true;
     for (std::size_t i = 0; i < 12; ++i) {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "assembly_test_models.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/assembly/loads.hpp"
 #include "ksn/elements/bar_stiffness.hpp"
 
@@ -204,6 +205,35 @@ TEST(LoadVector, StrainLoadsAreTheStiffnessTimesTheFreeDeformation) {
     for (std::size_t i = 0; i < 12; ++i) {
       EXPECT_NEAR(loads->bar_loads[0][i], want[i], 1e-9 * scale) << c.name << " component " << i;
     }
+  }
+}
+
+// A bar cut into pieces over a bed of zero moduli is the bare bar: a jump taken by its piece,
+// split at the point, must give the bare bar's equivalent loads, at a node of the pieces too.
+TEST(LoadVector, JumpOnBarInPiecesIsTheBareBarsWithoutBed) {
+  using namespace model;
+  const testmodels::Prepared p = prepare(single_bar());
+  const BarElement& bare = p.elements[0];
+  BarElement cut = bare;
+  const std::vector<SoilZone> zones = {{{0.0, 0.0, 0.0, 0.0}, kL}};
+  cut.bed = BarBed{{}, zones, bed_chain(bare.section_kind, bare.e, bare.g, zones, kL, 3)};
+  const Load loads[] = {
+      Dislocation{1, 0.25, {2e-4, 3e-4, -5e-4, 4e-4}},
+      Dislocation{1, 0.5, {0.0, 0.0, -5e-4, 4e-4}},
+      Dislocation{1, 1.0 / 3.0, {2e-4, 3e-4, -5e-4, 4e-4}},
+      Dislocation{1, 1.0, {0.0, 0.0, -5e-4, 4e-4}},
+      Dislocation{1, 0.0, {0.0, 0.0, -5e-4, 4e-4}},
+      ShearDislocation{1, 0.7, 1e-3, -2e-3},
+      ShearDislocation{1, 2.0 / 3.0, 1e-3, -2e-3},
+  };
+  for (const Load& load : loads) {
+    const std::optional<Vec12> want = local_bar_load(bare, load);
+    const std::optional<BeddedLoad> got = bedded_bar_load(cut, load);
+    ASSERT_TRUE(want && got);
+    double scale = 0.0;
+    for (const double v : *want) scale = std::max(scale, std::abs(v));
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(got->ends[i], (*want)[i], 1e-9 * scale) << i;
+    ASSERT_TRUE(got->jump.has_value());
   }
 }
 

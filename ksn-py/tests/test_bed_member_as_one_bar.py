@@ -297,35 +297,49 @@ def strain_part(case, bar, a, b):
         case.imposed_strain_linear(bar, s[0], s[1], [0.0, 0.0, k(t1), 0.0], [0.0, 0.0, k(t2), 0.0])
 
 
-def jump(case, bar, a, b):
-    if a <= 0.4 < b:
-        case.dislocation(bar, (0.4 - a) / (b - a), [0.0, 0.0, 2e-4, 0.0])
+def jump(at, jump=None, vz=0.0):
+    """A dislocation `jump` (or, without one, a shear slip `vz`) at `at` of the member."""
+    def load(case, bar, a, b):
+        if a <= at < b:
+            if jump is None:
+                case.shear_dislocation(bar, (at - a) / (b - a), vz=vz)
+            else:
+                case.dislocation(bar, (at - a) / (b - a), jump)
+    return load
 
 
-# Each kind and how close one bar comes: a jump is taken by the bare piece it falls in, whose
-# bed follows the cubic of the piece's nodes across the kink.
+# Each kind, how close one bar comes and where else it is read: a jump on both sides of its
+# point. In one bar the pieces end at multiples of 1/15 (0.4 is a piece node, the others lie
+# within pieces); in 48 bars 0.4375 and 0.5625 are nodes.
+ROTATION = [0.0, 0.0, 2e-4, 0.0]
+GAP = [2e-4, 0.0, 0.0, 0.0]
 LOAD_KINDS = {
-    "parabolic": (parabolic, 2e-3),
-    "partial trapezoid": (trapezoid, 2e-3),
-    "point at a third": (point(1.0 / 3.0), 2e-3),
-    "point at 0.5625": (point(0.5625), 2e-3),
-    "uniform strain": (strain, 2e-3),
-    "partial linear strain": (strain_part, 2e-3),
-    "rotation jump": (jump, 3e-2),
+    "parabolic": (parabolic, 2e-3, ()),
+    "partial trapezoid": (trapezoid, 2e-3, ()),
+    "point at a third": (point(1.0 / 3.0), 2e-3, ()),
+    "point at 0.5625": (point(0.5625), 2e-3, ()),
+    "uniform strain": (strain, 2e-3, ()),
+    "partial linear strain": (strain_part, 2e-3, ()),
+    "rotation jump at a piece node": (jump(0.4, ROTATION), 1e-3, (0.396, 0.404)),
+    "rotation jump in a piece": (jump(0.4375, ROTATION), 1e-3, (0.4335, 0.4415)),
+    "gap": (jump(0.5625, GAP), 1e-3, (0.5585, 0.5665)),
+    "gap at a piece node": (jump(0.4, GAP), 1e-3, (0.396, 0.404)),
+    "shear slip": (jump(0.5625, vz=1e-3), 1e-3, (0.5585, 0.5665)),
+    "shear slip at a piece node": (jump(0.4, vz=1e-3), 1e-3, (0.396, 0.404)),
 }
 SOIL = {"kfx": 2e8, "kfz": K}
 
 
 @pytest.mark.parametrize("kind", LOAD_KINDS)
 def test_every_span_load_on_one_bedded_bar_matches_the_member_in_many_bars(kind):
-    load, rel = LOAD_KINDS[kind]
+    load, rel, near = LOAD_KINDS[kind]
     one = member(1, load, SOIL)
     many = member(48, load, SOIL)
     peak = max(abs(many.bar_force_at(b, "My", t)) for b in range(1, 49) for t in (0.0, 0.5))
     w_peak = max(abs(many.bar_disp_at(b, "dz", t)) for b in range(1, 49) for t in (0.0, 0.5))
     n_peak = max(abs(many.bar_force_at(b, "N", t)) for b in range(1, 49) for t in (0.0, 0.5))
     u_peak = max(abs(many.bar_disp_at(b, "dx", t)) for b in range(1, 49) for t in (0.0, 0.5))
-    for x in (0.125, 0.375, 0.5, 0.75):
+    for x in (0.125, 0.375, 0.5, 0.75) + near:
         bar = int(x * 48) + 1
         t = x * 48 - (bar - 1)
         assert one.bar_force_at(1, "My", x) == pytest.approx(many.bar_force_at(bar, "My", t), abs=rel * peak), x
@@ -362,3 +376,34 @@ def test_soil_zones_on_one_bar_match_the_member_in_many_bars():
         bar, t = int(x * 48) + 1, x * 48 - int(x * 48)
         assert one.bar_force_at(1, "My", x) == pytest.approx(many.bar_force_at(bar, "My", t), abs=1e-4 * peak)
         assert one.bar_disp_at(1, "dz", x) == pytest.approx(many.bar_disp_at(bar, "dz", t), rel=1e-4)
+
+
+def capped_bed_pressure(load, axis, cap=None):
+    """The mean bed pressure along `axis` (N/m) of the member drawn as one bar under `load` (its
+    origin also held along the bar), its bed capped at `cap` on that axis both ways when given."""
+    m = kestrane.Model("spatiale")
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    m.add_section(sx=0.5, ix=0.01, iy=IY, iz=0.05)
+    m.add_material(E)
+    m.add_bar(1, 2, 1, 1)
+    m.bar_soil(1, **SOIL)
+    if cap is not None:
+        m.bar_soil_plastic(1, axis, p_lim=cap, pos=True, neg=True)
+    m.support(1, "dx dy rx rz dz")  # dx too, so that a gap presses the bed one way
+    m.support(2, "dz")
+    load(m.load_case(), 1, 0.0, 1.0)
+    r = m.solve_plastic_soil_bars() if cap is not None else m.solve()
+    force = "N" if axis == "fx" else "Tz"
+    return (r.bar_force_at(1, force, 0.0) - r.bar_force_at(1, force, 1.0)) / L
+
+
+@pytest.mark.parametrize("kind, axis", [
+    ("rotation jump in a piece", "fz"), ("shear slip", "fz"), ("shear slip at a piece node", "fz"), ("gap", "fx")])
+def test_a_capped_bed_on_one_bar_holds_its_cap_under_a_jump(kind, axis):
+    # The cap reads the bar's mean displacement, a jump's own displacement within its piece
+    # included: just above the elastic pressure the bed stays elastic, just below it is held.
+    load = LOAD_KINDS[kind][0]
+    elastic = capped_bed_pressure(load, axis)
+    assert capped_bed_pressure(load, axis, 1.01 * abs(elastic)) == pytest.approx(elastic, rel=1e-9)
+    assert capped_bed_pressure(load, axis, 0.99 * abs(elastic)) == pytest.approx(0.99 * elastic, rel=1e-9)

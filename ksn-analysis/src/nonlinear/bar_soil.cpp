@@ -57,6 +57,17 @@ struct CapKinematics {
   elements::Vec12 released{};
 };
 
+/// ∫ along local axis `a` (0, 1, 2: x, y, z) of a jump's own displacement within its piece,
+/// `h` long: ∫ of a Hermite cubic over l is l (w₁ + w₂) / 2 + l² (w₁′ − w₂′) / 12, with
+/// v′ = rz and w′ = −ry.
+double jump_integral(const assembly::BedJump& j, std::size_t a, double h) {
+  const auto slope = [&](const std::array<double, 6>& u) { return a == 1 ? u[5] : a == 2 ? -u[4] : 0.0; };
+  const double h1 = h * j.at;
+  const double h2 = h - h1;
+  return h1 * j.left[a] / 2.0 - h1 * h1 * slope(j.left) / 12.0 + h2 * j.right[a] / 2.0 +
+         h2 * h2 * slope(j.right) / 12.0;
+}
+
 const model::Bar* find_bar(const model::Model& model, model::Id id) {
   for (const model::Bar& b : model.bars) {
     if (b.id == id) return &b;
@@ -274,17 +285,22 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& mo
   std::vector<double> shift(laws.size());
   // The span loads of a bar in pieces or with a release move its inner nodes and released
   // rotations with its nodes held.
-  const std::vector<assembly::BeddedLoad> inner = bed_load_shares(model, sys.elements, load_case.loads);
+  const std::vector<BedLoadShare> inner = bed_load_shares(model, sys.elements, load_case.loads);
   double scale = 1.0;
   for (std::size_t j = 0; j < laws.size(); ++j) {
     shift[j] = prescribed_share(caps[j], laws[j], *linear);
-    const assembly::BeddedLoad& moved = inner[caps[j].element];
+    const BedLoadShare& moved = inner[caps[j].element];
     double spans = 0.0;
     for (std::size_t i = 0; i < moved.inner.size() && i < caps[j].inner_loads.size(); ++i) {
       spans += caps[j].inner_loads[i] * moved.inner[i];
     }
     // The work of the span loads on the unit load's released rotations is the unit load's on theirs.
     for (std::size_t i = 0; i < 12; ++i) spans += caps[j].released[i] * moved.ends[i];
+    // A jump also moves its own piece between the piece's nodes.
+    if (const assembly::BarElement& el = sys.elements[caps[j].element]; el.bed && el.bed->chain) {
+      const double h = caps[j].length / static_cast<double>(el.bed->chain->pieces);
+      for (const assembly::BedJump& jump : moved.jumps) spans += jump_integral(jump, caps[j].component, h);
+    }
     shift[j] += spans / caps[j].relief;
     scale = nonlinear::max_ignoring_nan(scale, std::fabs(laws[j].k * (laws[j].displacement(u0) + shift[j])));
   }

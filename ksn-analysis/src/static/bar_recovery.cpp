@@ -58,7 +58,7 @@ elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::
 }
 
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
-                            const elements::Vec12& end_loads, std::span<const double> bed_load_share) {
+                            const elements::Vec12& end_loads, const BedLoadShare& bed_load_share) {
   BarForces bf;
   for (std::size_t k = 0; k < 12; ++k) bf.f_local[k] = f.f_stiff[k] - end_loads[k];
   bf.d_local = f.d_local;

@@ -45,6 +45,40 @@ void set_density(SpanTerm& t, SpanChannel ch, double modulus, const Cubic& u, do
   }
 }
 
+/// The displacements between two sections `l` apart in powers of their own abscissa η: u1 at
+/// η = 0, u2 at η = 1 (local DOF order).
+std::array<Cubic, 4> between(const std::array<double, 6>& u1, const std::array<double, 6>& u2, double l) {
+  return {linear(u1[0], u2[0]), hermite(u1[1], u1[5], u2[1], u2[5], 1.0, l),
+          hermite(u1[2], u1[4], u2[2], u2[4], -1.0, l), linear(u1[3], u2[3])};
+}
+
+/// The bed's pressure over [xa, xb] of the bar, zone by zone, under the displacements `shapes`
+/// given in powers of η = (ξ − xa) · `per_xi`.
+void add_pressure(std::vector<SpanTerm>& out, const assembly::BarBed& bed, double length, double xa,
+                  double xb, double per_xi, std::array<Cubic, 4> shapes) {
+  for (Cubic& c : shapes) {
+    double scale = 1.0;
+    for (double& v : c) {
+      v *= scale;
+      scale *= per_xi;
+    }
+  }
+  double x_start = 0.0;
+  for (const model::SoilZone& zone : bed.zones) {
+    // The zone's stretch as the bed matrix integrates it, within [xa, xb], in ξ.
+    const double x0 = std::max(std::min(std::max(x_start, 0.0), length) / length, xa);
+    const double x1 = std::min(std::min(std::max(zone.x_end, 0.0), length) / length, xb);
+    x_start = zone.x_end;
+    if (!(x0 < x1)) continue;
+    SpanTerm t{false, x0, x1, {}};
+    set_density(t, SpanChannel::Fx, zone.props.kfx, shapes[0], xa);
+    set_density(t, SpanChannel::Fy, zone.props.kfy, shapes[1], xa);
+    set_density(t, SpanChannel::Fz, zone.props.kfz, shapes[2], xa);
+    set_density(t, SpanChannel::Tx, zone.props.kmx, shapes[3], xa);
+    out.push_back(t);
+  }
+}
+
 }  // namespace
 
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local) {
@@ -58,71 +92,53 @@ elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec1
 }
 
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
-                                     double length, std::span<const double> load_share) {
+                                     double length, const BedLoadShare& share) {
   const std::size_t n = bed.chain ? bed.chain->pieces : 1;
   const std::vector<double> inner =
-      bed.chain ? assembly::bed_inner_displacements(*bed.chain, d_local, load_share) : std::vector<double>{};
-  const auto node = [&](std::size_t q, std::size_t k) {
-    if (q == 0) return d_local[k];
-    if (q == n) return d_local[6 + k];
-    return inner[6 * (q - 1) + k];
+      bed.chain ? assembly::bed_inner_displacements(*bed.chain, d_local, share.inner) : std::vector<double>{};
+  const auto node = [&](std::size_t q) {
+    std::array<double, 6> u;
+    for (std::size_t k = 0; k < 6; ++k) {
+      u[k] = q == 0 ? d_local[k] : q == n ? d_local[6 + k] : inner[6 * (q - 1) + k];
+    }
+    return u;
   };
   const double pieces = static_cast<double>(n);
   const double h = length / pieces;
   std::vector<SpanTerm> out;
-  out.reserve(n * bed.zones.size());
+  out.reserve((n + 2 * share.jumps.size()) * bed.zones.size());
   for (std::size_t p = 0; p < n; ++p) {
     const double xa = static_cast<double>(p) / pieces;
     const double xb = static_cast<double>(p + 1) / pieces;
-    const auto value = [&](std::size_t k) { return std::array{node(p, k), node(p + 1, k)}; };
-    // The piece's interpolation in powers of its own abscissa, then of the bar's (ξ − ξa).
-    std::array<Cubic, 4> shapes = {
-        linear(value(0)[0], value(0)[1]),
-        hermite(value(1)[0], value(5)[0], value(1)[1], value(5)[1], 1.0, h),
-        hermite(value(2)[0], value(4)[0], value(2)[1], value(4)[1], -1.0, h),
-        linear(value(3)[0], value(3)[1]),
-    };
-    for (Cubic& c : shapes) {
-      double scale = 1.0;
-      for (double& v : c) {
-        v *= scale;
-        scale *= pieces;
-      }
-    }
-    double x_start = 0.0;
-    for (const model::SoilZone& zone : bed.zones) {
-      // The zone's stretch as the bed matrix integrates it, within the piece, in ξ.
-      const double x0 = std::max(std::min(std::max(x_start, 0.0), length) / length, xa);
-      const double x1 = std::min(std::min(std::max(zone.x_end, 0.0), length) / length, xb);
-      x_start = zone.x_end;
-      if (!(x0 < x1)) continue;
-      SpanTerm t{false, x0, x1, {}};
-      set_density(t, SpanChannel::Fx, zone.props.kfx, shapes[0], xa);
-      set_density(t, SpanChannel::Fy, zone.props.kfy, shapes[1], xa);
-      set_density(t, SpanChannel::Fz, zone.props.kfz, shapes[2], xa);
-      set_density(t, SpanChannel::Tx, zone.props.kmx, shapes[3], xa);
-      out.push_back(t);
-    }
+    add_pressure(out, bed, length, xa, xb, pieces, between(node(p), node(p + 1), h));
+  }
+  // A jump's own displacement within its piece, on either side of its point.
+  for (const assembly::BedJump& j : share.jumps) {
+    const double xa = static_cast<double>(j.piece) / pieces;
+    const double xb = static_cast<double>(j.piece + 1) / pieces;
+    const double xj = xa + (xb - xa) * j.at;
+    if (xj > xa) add_pressure(out, bed, length, xa, xj, 1.0 / (xj - xa), between({}, j.left, length * (xj - xa)));
+    if (xj < xb) add_pressure(out, bed, length, xj, xb, 1.0 / (xb - xj), between(j.right, {}, length * (xb - xj)));
   }
   return out;
 }
 
-std::vector<assembly::BeddedLoad> bed_load_shares(const model::Model& model,
-                                                 std::span<const assembly::BarElement> elements,
-                                                 std::span<const model::Load> loads) {
+std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
+                                          std::span<const model::Load> loads) {
   std::unordered_map<model::Id, std::size_t> bedded;
   for (std::size_t e = 0; e < elements.size(); ++e) {
     if (elements[e].bed && elements[e].bed->chain) bedded.emplace(model.bars[elements[e].bar].id, e);
   }
-  std::vector<assembly::BeddedLoad> out(elements.size());
+  std::vector<BedLoadShare> out(elements.size());
   if (bedded.empty()) return out;
   const auto add = [&](std::size_t e, const model::Load& load) {
     const std::optional<assembly::BeddedLoad> f = assembly::bedded_bar_load(elements[e], load);
     if (!f) return;
-    assembly::BeddedLoad& sum = out[e];
+    BedLoadShare& sum = out[e];
     if (sum.inner.empty()) sum.inner.assign(f->inner.size(), 0.0);
     for (std::size_t i = 0; i < sum.inner.size(); ++i) sum.inner[i] += f->inner[i];
     for (std::size_t i = 0; i < 12; ++i) sum.ends[i] += f->ends[i];
+    if (f->jump) sum.jumps.push_back(*f->jump);
   };
   for (const model::Load& load : loads) {
     if (std::holds_alternative<model::SelfWeight>(load)) {

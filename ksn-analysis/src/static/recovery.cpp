@@ -107,7 +107,7 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
   const auto span = bar_span_loads(model.bars.size(), elements, load_case.loads, maps);
   auto terms = bar_span_terms(model.bars.size(), load_case.loads, maps);
   const auto released = released_bar_loads(model, elements, load_case.loads);
-  const std::vector<assembly::BeddedLoad> bed_shares = bed_load_shares(model, elements, load_case.loads);
+  const std::vector<BedLoadShare> bed_shares = bed_load_shares(model, elements, load_case.loads);
 
   std::vector<double> h(out.u_full.size(), 0.0);
   out.bar_forces.reserve(elements.size());

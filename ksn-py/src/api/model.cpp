@@ -157,9 +157,7 @@ constexpr Member model_members[] = {
         "`(kmx/GJ)^½`), condensed onto the bar's ends: one bar per member gives the beam on an elastic\n"
         "foundation under its own span loads (within a few parts in 1e5 of Hetényi), a moment release frees the\n"
         "bar's end rotation from the bed too (a hinge carries no moment), and end offsets carry the bed with the\n"
-        "bar. Within a piece the bed follows the cubic of the piece's nodes, so a dislocation on a bedded bar is\n"
-        "out by up to about 3 % of its peak effects in rotation, 10 % as a gap and 20 % as a shear slip (put a\n"
-        "node at the jump);\n"
+        "bar. The piece a dislocation or a shear slip falls in is split at its point, so the bed follows the jump;\n"
         "the pieces stop at 256 (`λ·L` up to about 77). A capped bed (`bar_soil_plastic`) is condensed alike."),
     method<"Model.bar_soil_zones(bar, zones)", bar_soil_zones>(
         "Put a bar on a piecewise Winkler bed: `zones` lists `[kfx, kfy, kfz, kmx, x_end]`, `x_end` the\n"

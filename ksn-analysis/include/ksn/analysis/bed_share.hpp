@@ -7,6 +7,7 @@
 
 #include "ksn/analysis/span_terms.hpp"
 #include "ksn/assembly/bar_element.hpp"
+#include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/elements/matrix.hpp"
 #include "ksn/model/model.hpp"
 
@@ -17,22 +18,29 @@ namespace ksn::analysis {
 /// @param[in] d_local local end displacements of the bar's nodes
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local);
 
+/// @brief The span loads' share in a bedded bar's displacements with its ends held.
+struct BedLoadShare {
+  /// The inner piece nodes' displacements, summed over the loads; empty: none.
+  std::vector<double> inner;
+  /// Each jump's own displacement within its piece.
+  std::vector<assembly::BedJump> jumps;
+  /// The loads' equivalent loads on the bar's end DOFs (releases not condensed).
+  elements::Vec12 ends{};
+};
+
 /// @brief The bed's pressure on the bar as in-span terms, one per piece and zone: −k·u(ξ) along
 /// local x, y and z and −kmx·θx(ξ) about x, with u the displacement of the pieces the bar and
 /// bed are condensed from (cubic Hermite in bending, linear axially and in torsion, between
-/// the piece nodes).
+/// the piece nodes), and the jumps' own displacements within their pieces.
 /// @param[in] d_local the bar's own end displacements (released rotations recovered)
 /// @param[in] length bar length L (m)
-/// @param[in] load_share the inner piece nodes' share of the bar's span loads
-/// (`bed_load_shares`); empty: none
+/// @param[in] share the span loads' share (`bed_load_shares`); empty: none
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
-                                     double length, std::span<const double> load_share = {});
+                                     double length, const BedLoadShare& share = {});
 
-/// @brief Per element (element order), `loads` on its bed's pieces (`assembly::bedded_bar_load`),
-/// summed: the inner piece nodes' displacements with the ends held (empty for an element without
-/// a bed or without loads) and the loads on the ends; `inner_loads` is left empty.
-std::vector<assembly::BeddedLoad> bed_load_shares(const model::Model& model,
-                                                 std::span<const assembly::BarElement> elements,
-                                                 std::span<const model::Load> loads);
+/// @brief Per element (element order), `loads` on its bed's pieces (`assembly::bedded_bar_load`)
+/// with its ends held, summed; empty for an element without a bed or without loads.
+std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
+                                          std::span<const model::Load> loads);
 
 }  // namespace ksn::analysis

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ksn/analysis/analysis_error.hpp"
+#include "ksn/analysis/bed_share.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/prepared_system.hpp"
 #include "ksn/analysis/results.hpp"
@@ -84,7 +85,7 @@ elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::
 /// bed's share of the span loads `bed_load_share`, empty: none). `f.d_local` holds the bar's
 /// own end rotations at its releases (`set_released_end_rotations`).
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,
-                            const elements::Vec12& end_loads, std::span<const double> bed_load_share = {});
+                            const elements::Vec12& end_loads, const BedLoadShare& bed_load_share = {});
 
 /// @brief Per element (element order), for the elements with released rotations, the sum of
 /// the local equivalent end loads of `loads` on it before condensation; absent for the

@@ -3,6 +3,7 @@
 // the bar's end DOFs, for its stiffness, its span loads and the bed's pressure along it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -63,6 +64,18 @@ std::size_t bed_piece_count(const model::SectionKind& kind, double e, double g,
 BedChain bed_chain(const model::SectionKind& kind, double e, double g,
                    std::span<const model::SoilZone> zones, double length, std::size_t pieces);
 
+/// @brief What a jump (a dislocation or a shear slip) adds to the displacement of the piece
+/// it lies in, with the piece's nodes held: a cubic from 0 at the piece's origin node to `left`
+/// just before the point, and from `right` just beyond it to 0 at its extremity node (linear
+/// axially and in torsion), `right − left` being the jump.
+struct BedJump {
+  std::size_t piece = 0;
+  /// The point in the piece's own abscissa, 0 to 1.
+  double at = 0.0;
+  std::array<double, 6> left{};
+  std::array<double, 6> right{};
+};
+
 /// @brief A span load on a bedded bar: its equivalent loads on the end DOFs (releases not
 /// condensed) and the displacements of the inner piece nodes with the ends held.
 struct BeddedLoad {
@@ -70,10 +83,14 @@ struct BeddedLoad {
   std::vector<double> inner;
   /// The pieces' equivalent loads on the inner nodes.
   std::vector<double> inner_loads;
+  /// A jump's own displacement within its piece, which the piece nodes' cubic cannot hold.
+  std::optional<BedJump> jump;
 };
 
 /// @brief The load cut onto the pieces of `el` (which must carry a bed with pieces), each
 /// piece taking its equivalent loads as a bar of its own, then condensed onto the bar's ends.
+/// A jump's piece is split at the point into two beams with their beds, the jump held between
+/// them, so the bed takes the jump's own displacement across the piece.
 /// Absent for a load `local_bar_load` gives nothing for.
 std::optional<BeddedLoad> bedded_bar_load(const BarElement& el, const model::Load& load);
 
