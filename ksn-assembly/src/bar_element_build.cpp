@@ -18,6 +18,17 @@ std::optional<std::vector<model::SoilZone>> bed_zones(const model::Bar& bar, dou
 
 }  // namespace
 
+void set_mid_section(BarElement& el) {
+  const model::Props mid = model::props_at(el.section_kind, 0.5);
+  el.sx = mid.sx;
+  el.ix = mid.ix;
+  el.iy = mid.iy;
+  el.iz = mid.iz;
+  el.ipol_or_zero = mid.ipol.value_or(0.0);
+  el.sy_mid = mid.sy;
+  el.sz_mid = mid.sz;
+}
+
 BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
                              const model::Section& section, const model::Material& material,
                              const SupportFrames& frames) {
@@ -33,14 +44,7 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
   el.alpha_temp_or_zero = material.alpha_temp.value_or(0.0);
   const double l = el.frame.length;
 
-  const model::Props mid = model::props_at(section.kind, 0.5);
-  el.sx = mid.sx;
-  el.ix = mid.ix;
-  el.iy = mid.iy;
-  el.iz = mid.iz;
-  el.ipol_or_zero = mid.ipol.value_or(0.0);
-  el.sy_mid = mid.sy;
-  el.sz_mid = mid.sz;
+  set_mid_section(el);
 
   const elements::Mat12 k = elements::section_local_stiffness(section.kind, el.e, el.g, l);
   const std::vector<std::size_t> released = released_dofs(bar.releases);

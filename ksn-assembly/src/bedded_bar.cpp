@@ -87,14 +87,7 @@ BarElement piece_element(const BarElement& el, double a, double b) {
   p.g = el.g;
   p.rho_or_zero = el.rho_or_zero;
   p.alpha_temp_or_zero = el.alpha_temp_or_zero;
-  const model::Props mid = model::props_at(p.section_kind, 0.5);
-  p.sx = mid.sx;
-  p.ix = mid.ix;
-  p.iy = mid.iy;
-  p.iz = mid.iz;
-  p.ipol_or_zero = mid.ipol.value_or(0.0);
-  p.sy_mid = mid.sy;
-  p.sz_mid = mid.sz;
+  set_mid_section(p);
   return p;
 }
 

@@ -95,6 +95,9 @@ struct BarElement {
   elements::Mat12 k_global;
 };
 
+/// @brief Sets the mid-span section properties of `el` from its `section_kind`.
+void set_mid_section(BarElement& el);
+
 /// Least number of bars per task of the parallel element build.
 inline constexpr std::size_t kElementBuildRun = 64;
 
