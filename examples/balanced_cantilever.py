@@ -4,11 +4,18 @@ A 20 m pier carries a box-girder deck built by balanced cantilever: a 10 m pier 
 four pairs of 5 m segments placed on the deformed structure, one pair a week. Each pair is
 hung by its self weight and stressed by a tendon running from one new tip to the other over
 the pier, 0.9 m above the deck's centroid; friction makes the force fall away from the jacks
-at both tips. After the last pair the state is saved (SAUVER); a second run resumes it and
-lets the concrete creep and shrink to 10 000 days. The script prints, at each Etat, the tip
-deflection with and without the prestress, checks the pier moment and the tendon force at the
-first transfer against hand values, and ends with the long-term increase, the weighted final
-state and a calculation report.
+at both tips. A week after the last pair the concrete goes on creeping and shrinking to
+10 000 days. The script prints, at each Etat, the tip deflection with and without the
+prestress, checks the pier moment and the tendon force at the first transfer against hand
+values, and ends with the creep of the week after the last pair, the long-term increase, the
+weighted final state and a calculation report.
+
+The run creeps under the "kelvin_chain" kernel, which follows the creep law: each pair's weight
+and tendon creep from the week they come on. The default "one_shot" kernel creeps every load
+from its bar's activation age, so the loads of the later weeks lose most of their early creep:
+the script gives its figure for the week after the last pair beside the law's (about a fifth of
+it), the camber such a deck needs coming out short. A run saved with SAUVER resumes only under
+"one_shot", so this one goes on to 10 000 days in one piece.
 
 Tendon eccentricities are measured along a bar's local y axis. The deck bars run along global
 X, where local y would be horizontal, so they are rolled a quarter turn (beta = pi/2): local y
@@ -97,15 +104,24 @@ def timeline(table, pairs, pier_bar, base, prestressed):
     return t
 
 
+def long_term(t):
+    """`t` followed by a week of creep after the last pair, then 10 000 days."""
+    t.date(28.0 + WEEK * PAIRS)
+    t.etat("a week later")
+    t.date(10000.0)
+    t.etat("10000 days")
+    return t
+
+
 def main():
     m, base, pier_bar, table, pairs, left, right = build()
     concrete = kestrane.Concrete("ec2", 40.0, rh=70.0, h0=400.0)
-    t = timeline(table, pairs, pier_bar, base, prestressed=True)
-    t.sauver("built")
-    built = m.solve_phasage(concrete, 28.0, t)
-    bare = m.solve_phasage(concrete, 28.0, timeline(table, pairs, pier_bar, base, prestressed=False))
+    built = m.solve_phasage(concrete, 28.0, long_term(timeline(table, pairs, pier_bar, base, prestressed=True)),
+                            kernel="kelvin_chain")
+    bare = m.solve_phasage(concrete, 28.0, timeline(table, pairs, pier_bar, base, prestressed=False),
+                           kernel="kelvin_chain")
     r, r_bare = built.results(), bare.results()
-    for i, label in enumerate(built.etat_labels()):
+    for i, label in enumerate(bare.etat_labels()):
         tip = right[i + 1]
         print(f"{label}: tip deflection {1e3 * r.node_disp(tip, 'dz', i):.2f} mm, without prestress "
               f"{1e3 * r_bare.node_disp(tip, 'dz', i):.2f} mm (node {tip})")
@@ -119,18 +135,18 @@ def main():
           f"(w·L²/2 - P·e = {(W * arm ** 2 / 2 - p_table * ECC) / 1e6:.3f} MN·m), tendon force over the "
           f"pier {-r.bar_force_at(table[1], 'N', 0.0, 0) / 1e6:.3f} MN (P0·exp(-k·s) = {p_table / 1e6:.3f} MN)")
 
-    later = kestrane.Timeline()
-    later.date(10000.0)
-    later.etat("10000 days")
-    long_term = m.resume_phasage(concrete, built.snapshot_json("built"), later)
-    lr = long_term.results()
-    last = len(long_term.etat_labels()) - 1
-    tip_built = r.node_disp(right[-1], "dz", len(built.etat_labels()) - 1)
-    tip_long = lr.node_disp(right[-1], "dz", last)
+    closure, week, last = PAIRS - 1, PAIRS, PAIRS + 1
+    tip_built = r.node_disp(right[-1], "dz", closure)
+    week_creep = r.node_disp(right[-1], "dz", week) - tip_built
+    quick = m.solve_phasage(concrete, 28.0, long_term(timeline(table, pairs, pier_bar, base, prestressed=True)))
+    quick_creep = quick.results().node_disp(right[-1], "dz", week) - tip_built
+    print(f"a week later: the tip creeps {1e3 * week_creep:.2f} mm (the one_shot kernel would give "
+          f"{1e3 * quick_creep:.2f} mm)")
+    tip_long = r.node_disp(right[-1], "dz", last)
     print(f"10000 days: tip deflection {1e3 * tip_long:.2f} mm (creep and shrinkage add "
           f"{1e3 * (tip_long - tip_built):.2f} mm)")
     # BPEL P1-class weighting of the final state: self weight as is, prestress +2 %, losses -20 %.
-    weighted = long_term.weighted(1.0, 1.02, 0.8)
+    weighted = built.weighted(1.0, 1.02, 0.8)
     pier_axial = weighted.bar_force_at(pier_bar, "N", 0.0)
     hogging = -weighted.bar_force_at(table[1], "Mz", 0.0)
     print(f"weighted final state: pier axial force {pier_axial / 1e6:.3f} MN, deck hogging moment at the pier "

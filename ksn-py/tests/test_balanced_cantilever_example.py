@@ -39,6 +39,7 @@ def test_the_example_runs_and_prints_its_checks_and_report():
     assert "pair 4: tip deflection" in out and "without prestress" in out
     assert "pair 1 transfer: pier hogging moment 3.811 MN·m (w·L²/2 - P·e = 3.811 MN·m)" in out
     assert "tendon force over the pier 3.940 MN (P0·exp(-k·s) = 3.940 MN)" in out
+    assert "a week later: the tip creeps -5.41 mm (the one_shot kernel would give -1.04 mm)" in out
     assert "10000 days: tip deflection" in out
     assert "# Balanced cantilever: construction and long term" in out
 

@@ -210,3 +210,43 @@ def test_old_and_new_concrete_restrained_end_to_end_follow_the_law(kernel, restr
     # the restraint takes is the law's superposition at each bar's age.
     assert restraint_reference > 0.0
     assert restraint_force(kernel) == pytest.approx(restraint_reference, rel=0.02)
+
+
+def late_load_growth(kernel):
+    """A cantilever 7 days old at its activation, loaded 56 days later: its tip's creep over the
+    following week, as a share of its elastic deflection."""
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(10.0, 0.0, 0.0)
+    m.add_section(sx=6.0, ix=5.0, iy=4.0, iz=4.0)
+    m.add_material(law().modulus(28.0) * 1e6)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1], supports=[1])
+    tl.date(63.0)
+    loads = kestrane.PhaseLoads()
+    loads.nodal_force(2, fz=-1e5)
+    tl.charg(loads)
+    tl.etat("loaded")
+    tl.date(70.0)
+    tl.etat("a week later")
+    r = m.solve_phasage(law(), 7.0, tl, kernel=kernel).results()
+    return r.node_disp(2, "dz", 1) / r.node_disp(2, "dz", 0) - 1.0
+
+
+@pytest.mark.parametrize("kernel", KERNELS)
+def test_a_late_load_creeps_by_the_law_except_under_one_shot(kernel):
+    c = law()
+    k = c.creep_strain_ratio()
+    growth = late_load_growth(kernel)
+    if kernel == "one_shot":
+        # What is left between days 63 and 70 of the creep of a load applied at 7 days: 0.027,
+        # where the law gives 0.286 — the figure the kernel's documentation states.
+        want = k * (c.creep_coefficient(70.0, 7.0) - c.creep_coefficient(63.0, 7.0))
+        assert want == pytest.approx(0.0267, abs=5e-5)
+    else:
+        want = k * c.creep_coefficient(70.0, 63.0)
+        assert want == pytest.approx(0.2855, abs=5e-5)
+    # The Kelvin chain is a fit of the law, to a few parts in a thousand.
+    assert growth == pytest.approx(want, rel=5e-3 if kernel == "kelvin_chain" else 1e-9)

@@ -8,6 +8,7 @@
 #include "ksn/analysis/phasing_cables.hpp"
 #include "ksn/elements/catenary.hpp"
 #include "ksn/text/format.hpp"
+#include "prestress_share.hpp"
 
 namespace ksn::analysis {
 
@@ -33,12 +34,9 @@ std::expected<void, AnalysisError> require_active(const PhasageRun& run, std::sp
 }
 
 /// True where the prestress ledgers hold a translation of `position`'s node.
-bool prestress_share(const PhasageRun& run, std::size_t position) {
-  for (const CaseState* ledger : {&run.ledger_po, &run.ledger_dp}) {
-    for (std::size_t k = 0; k < 3; ++k) {
-      const std::size_t i = 6 * position + k;
-      if (i < ledger->u_full.size() && ledger->u_full[i] != 0.0) return true;
-    }
+bool anchor_share(const PhasageRun& run, std::size_t position) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (prestress_share(run, StateEntry::Displacement, 6 * position + k)) return true;
   }
   return false;
 }
@@ -55,7 +53,7 @@ std::expected<double, AnalysisError> target_length(const PhasageRun& run, const 
   const double l0 = run.active_cables.at(order.cable);
   const double scale = std::isnan(lc) ? l0 : std::isnan(l0) ? lc : std::max(lc, l0);
   if (scale * 1e-12 >= h) return std::unexpected(coupled_cable(order.cable, elements::CableError::VerticalChord{h, scale}));
-  share = share || prestress_share(run, a.position) || prestress_share(run, b.position);
+  share = share || anchor_share(run, a.position) || anchor_share(run, b.position);
   if (c.w == 0.0) {
     const double t = order.kind == TensionOrderKind::H ? order.value * lc / h : order.value;
     if (!std::isfinite(t)) return std::unexpected(coupled_cable(order.cable, elements::CableError::NonFinite{"target tension"}));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "event_handlers.hpp"
+#include "prestress_share.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/text/format.hpp"
 
@@ -83,7 +84,7 @@ std::expected<void, AnalysisError> jack(PhasageRun& run, const PhaseEvent::Jack&
   if (d == 0.0) return {};
   if (e.mode != JackMode::Relatif) {
     note_state_derived_jack(run, "Jack (state-derived mode)", e.node,
-                            run.ledger_po.u_full[k] != 0.0 || run.ledger_dp.u_full[k] != 0.0);
+                            prestress_share(run, StateEntry::Displacement, k));
   }
   Prescribed p;
   p[e.dof] = d;
@@ -103,7 +104,7 @@ std::expected<void, AnalysisError> jack_to_zero(PhasageRun& run, const PhaseEven
       if (!support.blocked[d] || u == 0.0) continue;
       p[d] = -u;
       any = true;
-      share = share || run.ledger_po.u_full[o + d] != 0.0 || run.ledger_dp.u_full[o + d] != 0.0;
+      share = share || prestress_share(run, StateEntry::Displacement, o + d);
     }
     if (!any) return {};
     note_state_derived_jack(run, "JackToZero (displacement form)", e.node, share);
@@ -135,7 +136,7 @@ std::expected<void, AnalysisError> jack_to_zero(PhasageRun& run, const PhaseEven
   // One unit-influence solve scaled by du* = −R/S: the response is linear in the jack.
   scale(*inc, -r / s);
   note_state_derived_jack(run, "JackToZero (reaction form)", e.node,
-                          run.ledger_po.reactions[k] != 0.0 || run.ledger_dp.reactions[k] != 0.0);
+                          prestress_share(run, StateEntry::Reaction, k));
   return commit_increment(run, "jack", *inc);
 }
 
@@ -156,7 +157,7 @@ std::expected<void, AnalysisError> replace_support(PhasageRun& run, const PhaseE
     if (!(old->blocked[d] && !next.blocked[d])) continue;
     released.push_back(o + d);
     f[d] = -run.acc.reactions[o + d];
-    share = share || run.ledger_po.reactions[o + d] != 0.0 || run.ledger_dp.reactions[o + d] != 0.0;
+    share = share || prestress_share(run, StateEntry::Reaction, o + d);
   }
   const bool springs_back = std::any_of(f.begin(), f.end(), [](double v) { return v != 0.0; });
   if (springs_back) {

@@ -37,22 +37,29 @@ PyLoadCase load_case(Handle<PyModel> self, std::optional<std::string> name) {
 using namespace model_api;
 
 /// How far the one_shot kernel lies from the law's superposition, measured on two 30 m spans
-/// (EN 1992-1-1 C40 law, RH 70 %, h0 400 mm) under their self weight, crept to 10000 days.
+/// (EN 1992-1-1 C40 law, RH 70 %, h0 400 mm) under their self weight, crept to 10000 days, and on
+/// loads applied well after their bars' activation.
 #define ONE_SHOT_ERRORS_DOC                                                                                 \
   "Its errors against the law's superposition, on two 30 m spans cast at once with a hinge over the\n"    \
   "  pier, self weight at 28 days, the hinge closed at t1, crept to 10000 days: a restraint introduced\n"  \
   "  after loading collects up to +77 % too much (the pier moment over the monolithic one 0.846 / 0.799\n" \
   "  for t1 = 28 / 60 days where the law gives 0.645 / 0.452), the sagging between comes out up to\n"      \
-  "  −22 % (15 to 22 % low: unconservative), and a load applied after the activation creeps from the\n"   \
-  "  activation age's remaining creep, which is less: a span 7 days old at its activation and loaded at\n" \
-  "  28 days grows by 2.18 where the law gives 2.37 (−14 % of the creep). Use \"kelvin_chain\" (about\n"  \
-  "  2.5 times the cost), which follows the law, where restraint forces or later loads matter."
+  "  −22 % (15 to 22 % low: unconservative). A load applied after the activation creeps only by what is\n" \
+  "  left of the creep of a load applied at the activation age, so late loads lose most of their early\n" \
+  "  creep: a cantilever 7 days old at its activation and loaded 56 days later creeps over the next week\n" \
+  "  by 0.027 of its elastic deflection where the law gives k·φ(70, 63) = 0.286 (−91 %). A balanced\n"    \
+  "  cantilever, whose pairs and tendons come week after week, gets its camber 20 to 45 % short: the\n"   \
+  "  tip of examples/balanced_cantilever.py creeps 1.04 mm in the week after its last pair where the law\n" \
+  "  gives 5.41 mm (its deflection then 21 % short), and a 60+100+60 m box girder reads its tip a week\n"  \
+  "  after the last pair 32 % short and its mid-span under the finishes 44 % short. Use \"kelvin_chain\"\n" \
+  "  (about 2.5 times the cost), which follows the law, where restraint forces or later loads matter."
 
 /// The note of the staged-construction entry points that creep under one_shot without a choice.
 #define ONE_SHOT_ONLY_DOC                                                                                   \
   "Dates creep under the one_shot kernel, a quick estimate (see `solve_phasage`): a restraint\n"          \
-  "introduced after loading up to +77 %, the sagging between up to −22 %, a later loading −14 % of\n"      \
-  "the creep; `solve_phasage` with kernel=\"kelvin_chain\" follows the law."
+  "introduced after loading up to +77 %, the sagging between up to −22 %, and late loads lose most of\n"  \
+  "their early creep (a load 56 days after its bar's activation −91 % over its first week; a balanced\n"  \
+  "cantilever's camber 20 to 45 % short); `solve_phasage` with kernel=\"kelvin_chain\" follows the law."
 
 constexpr Member model_members[] = {
     method<"Model.add_node(x, y, z)", add_node>("Add a node at `(x, y, z)` (global frame, m) and return its id."),

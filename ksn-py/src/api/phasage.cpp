@@ -168,7 +168,11 @@ constexpr Member phasage_members[] = {
         "None while the origin split is valid, else the event that invalidated it."),
     method<"Phasage.weighted(w_g, w_po, w_dp)", weighted>(
         "The weighted final state final + (w_g − 1)·S(G) + (w_po − 1)·S(Po) + (w_dp − 1)·S(ΔP) as a\n"
-        "one-case `Results`; (1.0, 1.02, 0.8) gives a BPEL P1-class state."),
+        "one-case `Results`; (1.0, 1.02, 0.8) gives a BPEL P1-class state. Refused, naming the event, once\n"
+        "the split by origin is un-decomposable: a support released or jacked from the state, or a cable\n"
+        "tensioned to a target, where the prestress ledgers hold more than the rounding (1.5e-8) of their\n"
+        "own forces of that kind; a force-carrying bar removed; a date or load solved under a nonlinear\n"
+        "regime."),
     method<"Phasage.section_stages()", section_stages>(
         "One (bar, old_section, new_section, date, locked_f_local[12], locked_d_local[12]) per swap."),
     method<"Phasage.snapshot_json(label)", snapshot_json>(
