@@ -65,6 +65,8 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
       if (auto ok = bar_release_loads(model, *index, p, acc.bar_forces[p], staying, release.loads, where); !ok) {
         return std::unexpected(std::move(ok.error()));
       }
+      // Out of the structure, the bar carries nothing from now on.
+      reset_bar(acc.bar_forces[p]);
     }
     model::Model work = stage_working_model(model, bars, supports, {});
     model::LoadCase increment{-1, std::nullopt, stage.loads};
