@@ -76,10 +76,14 @@ TEST(PhasageDeactivate, LoadedBarSpringsBackAndInvalidatesTheLedgersOnce) {
             "Deactivate of force-carrying bars [2] at date 28 (bar removal releases a mixed-origin "
             "locked-in state in one un-decomposable increment)");
   EXPECT_EQ(t.run.regime_stamps.back(), (std::pair<std::string, AnalysisRegime>{"deactivate-release", AnalysisRegime::Linear}));
-  // Bar 1 sprang back to zero forces; the removed bar keeps its values until reactivated.
+  // Bar 1 sprang back to zero forces; the removed bar reads zero from its removal on, in the
+  // state and every ledger.
   for (std::size_t k = 0; k < 12; ++k) EXPECT_NEAR(t.run.acc.bar_forces[0].f_local[k], 0.0, 1e-7) << k;
   EXPECT_NEAR(t.run.acc.reactions[2], 0.0, 1e-7);
-  EXPECT_NE(t.run.acc.bar_forces[1].f_local[2], 0.0);
+  for (const CaseState* s : {&t.run.acc, &t.run.ledger_g, &t.run.ledger_po, &t.run.ledger_dp}) {
+    EXPECT_EQ(s->bar_forces[1].f_local, (std::array<double, 12>{}));
+    EXPECT_EQ(s->bar_forces[1].d_local, (std::array<double, 12>{}));
+  }
   expect_ledgers_sum_to_acc(t.run);
 
   apply_all(t.run, {E{E::Charg{{model::Nodal{2, 0, 0, -p}}}}, E{E::Deactivate{{1}, {}}}});

@@ -254,4 +254,4 @@ def test_text_signatures():
         "($self, sx=0.0, sy=None, sz=None, ix=0.0, iy=0.0, iz=0.0, ipol=None, vy=None, wy=None, vz=None, wz=None, name=None)"
     )
     assert M.model_fingerprint.__text_signature__ == "($self)"
-    assert M.solve.__doc__.splitlines()[-1] == "Run the linear-static analysis (factor once, solve all cases)."
+    assert M.solve.__doc__.splitlines()[0] == "Run the linear-static analysis (factor once, solve all cases)."

@@ -2,6 +2,9 @@
 timeline and the legacy stage list refuse an unknown id naming it, and both release a
 removed bar's forces onto the structure that stays (closed forms of the one and two spans)."""
 
+import json
+import xml.etree.ElementTree as ET
+
 import pytest
 
 import kestrane
@@ -100,10 +103,10 @@ def test_the_stage_list_releases_a_removed_strut_as_the_timeline_does():
     tl.etat("released")
     timeline = m.solve_phasage(concrete(), T0, tl).results()
 
-    # Released, the deck spans 2L on its end supports; the removed strut keeps its record.
+    # Released, the deck spans 2L on its end supports; the removed strut reads zero from then on.
     assert [staged.reaction(n, "dz", 1) for n in (1, 3)] == pytest.approx([Q * L, Q * L])
     assert staged.node_disp(2, "dz", 1) == pytest.approx(-5 * Q * (2 * L) ** 4 / (384 * E * I))
-    assert staged.bar_force_at(strut, "n", 0.5, 1) == staged.bar_force_at(strut, "n", 0.5, 0)
+    assert staged.bar_force_at(strut, "n", 0.5, 1) == 0.0
     for case in (0, 1):
         assert staged.node_disp(2, "dz", case) == pytest.approx(timeline.node_disp(2, "dz", case), rel=1e-12)
         assert staged.reaction(1, "dz", case) == pytest.approx(timeline.reaction(1, "dz", case), rel=1e-12)
@@ -132,3 +135,113 @@ def test_stage_list_states_carry_the_loads_inside_their_bars():
         moment = r_a * xi * L - p * max(xi - 0.5, 0.0) * L
         assert r.bar_force_at(1, "my", xi, 0) == pytest.approx(-moment, rel=1e-12), xi
     assert r.bar_disp_at(1, "dz", 0.5, 0) == pytest.approx(-23 * p * L**3 / (1536 * E * I), rel=1e-12)
+
+
+COMPONENTS = ["n", "ty", "tz", "mx", "my", "mz"]
+
+
+def hung_or_propped(above):
+    """Two spans of L on end supports, their middle node hung from a fixed top (a rod in
+    tension) or set on a strut; both spans loaded, an Etat, the rod or strut removed, an Etat."""
+    m = beam([0.0, L, 2 * L], [(1, "dx dy dz rx"), (3, "dy dz")])
+    anchor = m.add_node(L, 0.0, 5.0 if above else -5.0)
+    bar = m.add_bar(anchor, 2, 1, 1) if above else m.add_bar(2, anchor, 1, 1)
+    m.support(anchor, "dx dy dz rx ry rz")
+    return m, bar, anchor
+
+
+def removal_states(m, bar, anchor, driver):
+    """The states before and after the removal (cases 0 and 1) and, for the timeline, its run."""
+    if driver == "stage":
+        first = kestrane.Stage()
+        first.activate_bars([1, 2, bar])
+        first.activate_supports([1, 3, anchor])
+        for b in (1, 2):
+            first.bar_uniform(b, wz=-Q)
+        second = kestrane.Stage()
+        second.deactivate_bars([bar])
+        return m.solve_staged_construction([first, second]), None
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1, 2, bar], supports=[1, 3, anchor])
+    tl.charg(uniform())
+    tl.etat("carried")
+    tl.deactivate(bars=[bar])
+    tl.etat("removed")
+    ph = m.solve_phasage(concrete(), T0, tl)
+    return ph.results(), ph
+
+
+def vtu_bar_forces(model, results, bar_position):
+    """The forces at a bar's origin that the VTU document of `results` writes (its first state)."""
+    root = ET.fromstring(model.vtu_string(results))
+    out = {}
+    for array in root.iter("DataArray"):
+        name = array.get("Name", "")
+        if name.split("_case")[0] in ("N", "Ty", "Tz", "Mx", "My", "Mz"):
+            out[name] = float(array.text.split()[bar_position])
+    return out
+
+
+def contr_row(results, case, end, bar):
+    """The bar's six internal forces in the RESU CONTR table of a state, at one end."""
+    return dict(results.table("contr", case, end, bars=[bar]).rows())[f"bar {bar}"]
+
+
+@pytest.mark.parametrize("above", [True, False], ids=["rod", "strut"])
+@pytest.mark.parametrize("driver", ["stage", "timeline"])
+def test_a_removed_bar_reads_zero_after_its_removal_in_every_result(above, driver):
+    """Released, the deck spans 2L (reactions qL), so the bar carries nothing: each of its
+    reads, tables and exports after the removal is zero, its state before stays."""
+    m, bar, anchor = hung_or_propped(above)
+    r, ph = removal_states(m, bar, anchor, driver)
+    carried = r.bar_force_at(bar, "n", 0.5, 0)
+    assert (carried > 0.0) == above and abs(carried) > 0.5 * Q * L
+    assert [r.reaction(n, "dz", 1) for n in (1, 3)] == pytest.approx([Q * L, Q * L], rel=1e-12)
+    assert abs(r.reaction(anchor, "dz", 1)) < 1e-12 * Q * L
+    for comp in COMPONENTS:
+        for xi in (0.0, 0.5, 1.0):
+            assert r.bar_force_at(bar, comp, xi, 1) == 0.0, (comp, xi)
+    for end in ("origin", "extremity"):
+        before = contr_row(r, 0, end, bar)
+        assert before != [0.0] * 6 and contr_row(r, 1, end, bar) == [0.0] * 6
+    # The mesh exports write the first state's bar forces: the carried one here.
+    assert vtu_bar_forces(m, r, 2)["N_case0"] == pytest.approx(carried, rel=1e-12)
+    if ph is None:
+        return
+    env = ph.envelope(["removed"])
+    for case in (0, 1):
+        assert env.bar_force_at(bar, "n", 0.5, case) == 0.0
+        assert contr_row(env, case, "origin", bar) == [0.0] * 6
+    assert set(vtu_bar_forces(m, env, 2).values()) == {0.0}
+    whole = ph.envelope()
+    assert sorted([whole.bar_force_at(bar, "n", 0.5, c) for c in (0, 1)]) == sorted([carried, 0.0])
+    ledgers = ph.ledgers()
+    for case in range(3):
+        for comp in COMPONENTS:
+            assert ledgers.bar_force_at(bar, comp, 0.5, case) == 0.0
+
+
+def test_a_save_point_that_kept_a_removed_bars_force_resumes_with_the_bar_at_zero():
+    """A save point written while removed bars kept their last force resumes with them unloaded,
+    in the state and every ledger."""
+    m, bar, anchor = hung_or_propped(True)
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1, 2, bar], supports=[1, 3, anchor])
+    tl.charg(uniform())
+    tl.etat("carried")
+    tl.deactivate(bars=[bar])
+    tl.sauver("removed")
+    ph = m.solve_phasage(concrete(), T0, tl)
+    carried = ph.results().bar_force_at(bar, "n", 0.5, 0)
+    snapshot = json.loads(ph.snapshot_json("removed"))
+    for part in ("acc", "ledger_g"):
+        held = next(b for b in snapshot[part]["bar_forces"] if b["bar"] == bar)
+        held["f_local"][0], held["f_local"][6] = -carried, carried
+    suffix = kestrane.Timeline()
+    suffix.etat("resumed")
+    resumed = m.resume_phasage(concrete(), json.dumps(snapshot), suffix)
+    # The Etat before the removal comes back with the save point, its force kept.
+    assert resumed.results().bar_force_at(bar, "n", 0.5, 0) == carried
+    assert resumed.results().bar_force_at(bar, "n", 0.5, 1) == 0.0
+    ledgers = resumed.ledgers()
+    assert [ledgers.bar_force_at(bar, "n", 0.5, c) for c in range(3)] == [0.0, 0.0, 0.0]

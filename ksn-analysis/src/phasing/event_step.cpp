@@ -8,6 +8,7 @@
 #include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
+#include "compression_only.hpp"
 #include "event_handlers.hpp"
 
 namespace ksn::analysis {
@@ -201,8 +202,15 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
 
 std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const PhaseEvent> events) {
   reserve_placements(run, events);
-  for (const PhaseEvent& e : events) {
-    if (auto ok = apply_event(run, e); !ok) return ok;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (auto ok = apply_event(run, events[i]); !ok) return ok;
+    std::vector<model::Support> active;
+    for (const model::Support& s : run.model->supports) {
+      if (run.active_supports.contains(s.node)) active.push_back(s);
+    }
+    apply_support_overrides(active, run.support_overrides);
+    const std::string where = text::format("phasage event {} ({}) at date {}", i, events[i].kind_name(), run.date);
+    if (auto ok = check_compression_only(run.index, active, run.acc, where); !ok) return ok;
   }
   return {};
 }

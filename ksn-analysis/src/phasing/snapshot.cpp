@@ -76,6 +76,11 @@ std::expected<PhasingAccumulation, AnalysisError> restore_snapshot(const Phasing
   a.ledger_po = snap.ledger_po;
   a.ledger_dp = snap.ledger_dp;
   a.ledger_invalidated_by = snap.ledger_invalidated_by;
+  // A bar out of the structure carries nothing, whatever an older save point kept for it.
+  for (std::size_t i = 0; i < state.model->bars.size(); ++i) {
+    if (a.active_bars.contains(state.model->bars[i].id)) continue;
+    for (CaseState* s : {&a.acc, &a.ledger_g, &a.ledger_po, &a.ledger_dp}) reset_bar(s->bar_forces[i]);
+  }
   a.date = snap.date;
   a.shr_prev = snap.shr_prev;
   return a;

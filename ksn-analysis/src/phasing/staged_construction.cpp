@@ -1,5 +1,6 @@
 // The stage-list driver: linear increments on the active substructure, accumulated stage
-// after stage; removed bars and supports release what they carried onto the rest.
+// after stage; removed bars and supports release what they carried onto the rest, and a
+// compression-only support that would pull is refused.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/model/validate.hpp"
 #include "ksn/text/format.hpp"
+#include "compression_only.hpp"
 
 namespace ksn::analysis {
 
@@ -65,6 +67,8 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
       if (auto ok = bar_release_loads(model, *index, p, acc.bar_forces[p], staying, release.loads, where); !ok) {
         return std::unexpected(std::move(ok.error()));
       }
+      // Out of the structure, the bar carries nothing from now on.
+      reset_bar(acc.bar_forces[p]);
     }
     model::Model work = stage_working_model(model, bars, supports, {});
     model::LoadCase increment{-1, std::nullopt, stage.loads};
@@ -94,6 +98,11 @@ std::expected<std::vector<CaseState>, AnalysisError> solve_staged_construction(
       }
     }
     for (const std::size_t off : release.offsets) std::fill_n(acc.reactions.begin() + static_cast<std::ptrdiff_t>(off), 6, 0.0);
+    std::vector<model::Support> active;
+    for (const model::Support& s : model.supports) {
+      if (supports.contains(s.node)) active.push_back(s);
+    }
+    if (auto ok = check_compression_only(*index, active, acc, where); !ok) return std::unexpected(std::move(ok.error()));
     out.push_back(acc);
   }
   return out;

@@ -99,6 +99,12 @@ std::expected<void, AnalysisError> deactivate(PhasageRun& run, std::span<const m
   if (!release.loads.empty()) {
     if (auto ok = book_increment(run, "deactivate-release", release.loads); !ok) return ok;
   }
+  // Out of the structure, a removed bar carries nothing from now on, in every ledger.
+  for (const model::Id id : removed) {
+    if (const auto p = run.index.bar(id)) {
+      for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) reset_bar(s->bar_forces[*p]);
+    }
+  }
   for (const std::size_t o : release.offsets) {
     for (CaseState* s : {&run.acc, &run.ledger_g, &run.ledger_po, &run.ledger_dp}) {
       std::fill_n(s->reactions.begin() + static_cast<std::ptrdiff_t>(o), 6, 0.0);

@@ -187,7 +187,10 @@ constexpr Member model_members[] = {
         "horizontal, L = z x D), and the moment about the bar axis a oriented so that a x D = L, positive\n"
         "turning D towards L (for a deck along x under wind along +y: about +x, lifting the downwind edge);\n"
         "the incidence is the wind's angle in that oriented frame, positive for wind from below."),
-    method<"Model.solve()", solve>("Run the linear-static analysis (factor once, solve all cases)."),
+    method<"Model.solve()", solve>(
+        "Run the linear-static analysis (factor once, solve all cases).\n\n"
+        "It stays linear: a compression-only support (`unilateral_support`) holds both ways here, so its\n"
+        "reaction may be a pull, and the cases combine as usual; `solve_uplift` lets it lift off."),
     method<"Model.solve_uplift()", solve_uplift>(
         "Static analysis with **DECOL unilateral supports** resolved by active-set iteration (Phase 4 uplift).\n\n"
         "Each load case is solved with every DECOL DOF held; where a reaction has the refused sign, the contact\n"
@@ -625,7 +628,12 @@ constexpr Member model_members[] = {
         "(an axially restrained member shrinking from 7 to 10000 days: within 1 % of a step-by-step solution\n"
         "under both hereditary kernels, however the time axis is cut), and\n"
         "no restraint collects more than the monolithic structure would. Each date still books one\n"
-        "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date."),
+        "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date.\n\n"
+        "Active supports hold both ways. An active compression-only support (`unilateral_support`) whose\n"
+        "accumulated reaction turns to the refused sign after an event is refused, naming the event, the\n"
+        "date, the support, the DOF and the reaction: deactivate the support at that event instead, which\n"
+        "releases what it carried onto the structure (its lift-off, while it stays off). The same holds\n"
+        "for every staged run (chain, variants, resume, cables)."),
     method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
         "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
         "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),
@@ -706,7 +714,11 @@ constexpr Member model_members[] = {
     method<"Model.solve_staged_construction(stages)", solve_staged_construction>(
         "Solve the `Stage` list in order, each stage's loads as one increment on the then-active\n"
         "substructure, removed supports and bars releasing what they carried onto it; case i of the\n"
-        "returned `Results` is the accumulated state after stage i. An id the model lacks is refused."),
+        "returned `Results` is the accumulated state after stage i. An id the model lacks is refused.\n"
+        "A removed bar reads zero forces in every later state. Active supports hold both ways: a stage that\n"
+        "leaves an active compression-only support (`unilateral_support`) with a reaction of the refused\n"
+        "sign is refused, naming the stage, the support, the DOF and the reaction; deactivating it at that\n"
+        "stage releases what it carried onto the structure, as its lift-off does."),
     method<"Model.solve_phasage_chain(concrete, t0, stages)", solve_phasage_chain>(
         "Run the `Timeline` stages one after the other as one run, states and records accumulating across\n"
         "stages; returns a `Phasage`.\n" ONE_SHOT_ONLY_DOC),

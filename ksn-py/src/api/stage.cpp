@@ -30,7 +30,8 @@ constexpr Member stage_members[] = {
         "Bars cast and activated at this stage, stress-free in the current geometry."),
     method<"Stage.deactivate_bars(bars)", append_ids<&PyStage::deactivate_bars>>(
         "Bars removed at this stage: what they carried springs back onto the structure that stays; they\n"
-        "carry no further increment, and join stress-free when activated again."),
+        "carry no further increment and read zero forces from this stage on (the earlier states keep theirs),\n"
+        "and join stress-free when activated again."),
     method<"Stage.activate_supports(nodes)", append_ids<&PyStage::activate_supports>>(
         "Supports (by node id) switched on at this stage, e.g. a prop installed."),
     method<"Stage.deactivate_supports(nodes)", append_ids<&PyStage::deactivate_supports>>(

@@ -177,7 +177,8 @@ constexpr Member timeline_members[] = {
         "bar or support the model lacks."),
     method<"Timeline.deactivate(bars=..., supports=...)", deactivate>(
         "Remove bars and supports; what they carried is released onto the reduced structure as one\n"
-        "spring-back increment. The run refuses a bar or support the model lacks."),
+        "spring-back increment. A removed bar reads zero forces from then on, in the state and in every\n"
+        "ledger (the earlier Etat states keep theirs). The run refuses a bar or support the model lacks."),
     method<"Timeline.activate_placed(bars=..., supports=..., mode=\"rel\", rule=\"rigid_lever\", carrier=None)",
            activate_placed>(
         "Numerically `activate`, plus a placement record for every node entering through `bars`\n"
