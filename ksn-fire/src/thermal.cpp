@@ -7,6 +7,7 @@
 #include "ksn/fiber/composite.hpp"
 #include "ksn/fire/thermal.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fire {
 
@@ -136,6 +137,7 @@ std::expected<ThermalStepReport, ThermalError> ThermalSolver::step(std::span<dou
   double remaining = dt;
   ThermalStepReport report{0, kInf};
   while (remaining > 0.0) {
+    poll_interrupt();
     if (report.substeps >= max_substeps_) return std::unexpected(ThermalError{ThermalError::SubstepCap{max_substeps_}});
     conductivities(temps, k);
     capacities(temps, capacity);

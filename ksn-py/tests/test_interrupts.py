@@ -32,6 +32,12 @@ CASES = {
         "    default_aero=kestrane.aero_section_constant(10.0, 1.0, 0.0, 0.0))",
         "m.flutter_speed(modes, aero, kestrane.AeroDerivatives.flat_plate(), 0.01,"
         " kestrane.FlutterSweep(0.1, 200, 10**6))", 1.0),
+    # Every explicit sub-step of the march is polled, so it stops well within the second.
+    "thermal history of a fire lasting 1e7 minutes": (
+        "mesh = kestrane.fire_section_mesh([(0.0, 0.0), (0.2, 0.0), (0.2, 0.2), (0.0, 0.2)], 0.05)\n"
+        "mat = kestrane.fire_material('siliceous', 1.5, 2400, 30e9, 30e6)",
+        "kestrane.fire_thermal_history(mesh, mat, [kestrane.exposure_curve_standard()] * 4, [0.0] * 4, 0.7, 20.0,"
+        " 1e7)", 0.5),
     "time history of 2e6 steps": ("NODES = 2\n" + BEAM_3D + "force = [[0.0] * 6] * 2_000_000",
                                   "m.time_history(0.001, force)", 1.0),
 }

@@ -124,16 +124,22 @@ std::vector<double> convoy_step_force_vector(std::span<const PathStation> st, st
     if (!(length > 0.0)) continue;
     const double t = start + x_ref;
     const double u = length + t;
-    const double density = total / length;
+    // The block covers [t, u] as the abscissae round; one shorter than the rounding of t (u == t)
+    // is its point load, whole on the station whose tributary holds t.
+    const double width = u - t;
     // Each station takes the block's load over its tributary length, whether or not the station
     // itself lies under the block: the tributary lengths tile the path, so the applied total is
     // the block's load on the deck at every position, never a sawtooth of whole shares.
     for (std::size_t i = 0; i <= last; ++i) {
       const double b = i == 0 ? st[0].s : (st[i - 1].s + st[i].s) / 2.0;
       const double c = i == last ? st[last].s : (st[i].s + st[i + 1].s) / 2.0;
+      if (!(width > 0.0)) {
+        if (b <= t && (t < c || (i == last && t <= c))) add_share(f, st[i], total);
+        continue;
+      }
       double overlap = min_of(c, u) - max_of(b, t);
       if (std::isnan(overlap) || overlap < 0.0) overlap = 0.0;
-      add_share(f, st[i], overlap * density);
+      add_share(f, st[i], total * (overlap / width));
     }
   }
   return f;

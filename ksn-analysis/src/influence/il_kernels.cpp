@@ -118,4 +118,10 @@ double il_integral_between(const InfluenceLine& line, double a, double b) {
   return sum;
 }
 
+double il_block_mean(const InfluenceLine& line, double a, double length) {
+  const double b = a + length;
+  if (!(b > a)) return il_ordinate_at(line, a);
+  return il_integral_between(line, a, b) / (b - a);
+}
+
 }  // namespace ksn::analysis

@@ -1,5 +1,6 @@
 // Running integrals of an influence line (signed, positive and negative parts), so that an
 // integral over any interval costs two logarithmic lookups.
+#include <algorithm>
 #include <utility>
 
 #include "ksn/analysis/il_kernels.hpp"
@@ -38,6 +39,32 @@ IlPrimitive::At IlPrimitive::at(double x) const {
   SignedAreas piece{0.0, 0.0};
   add_split_trapezoid(t, vi, y, piece);
   return {signed_[i] + (vi + y) * t * 0.5, positive_[i] + piece.first, negative_[i] + piece.second};
+}
+
+double IlPrimitive::block_mean(double a, double length) const {
+  const InfluenceLine& line = *line_;
+  const double b = a + length;
+  if (!(b > a)) return il_ordinate_at(line, a);
+  if (line.x.size() < 2) return 0.0;
+  const double lo = std::max(a, line.x.front());
+  const double hi = std::min(b, line.x.back());
+  if (!(lo < hi)) return 0.0;
+  const auto ordinate = [&](std::size_t i, double s) {
+    const double vi = line.values[i];
+    if (segment_is_degenerate(line, i)) return vi;
+    return ((line.values[i + 1] - vi) * (s - line.x[i])) / (line.x[i + 1] - line.x[i]) + vi;
+  };
+  const std::size_t i = il_segment_of(line, lo);
+  const std::size_t j = il_segment_of(line, hi);
+  double integral = 0.0;
+  if (i == j) {
+    integral = (hi - lo) * ((ordinate(i, lo) + ordinate(i, hi)) * 0.5);
+  } else {
+    const double head = (line.x[i + 1] - lo) * ((ordinate(i, lo) + line.values[i + 1]) * 0.5);
+    const double tail = (hi - line.x[j]) * ((line.values[j] + ordinate(j, hi)) * 0.5);
+    integral = head + (signed_[j] - signed_[i + 1]) + tail;
+  }
+  return integral / (b - a);
 }
 
 SignedAreas IlPrimitive::areas_outside(double a, double b) const {

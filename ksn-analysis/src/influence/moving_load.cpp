@@ -78,11 +78,7 @@ Extreme il_pattern_extreme(const InfluenceLine& line, const ConvoyPattern& patte
     const double r = slide.at(k);
     double e = axles_effect(line, pattern.axles, r);
     for (const PatternSegment& s : pattern.segments) {
-      if (!(s.length > 0.0)) continue;
-      const double t = s.start + r;
-      const double t_end = t + s.length;
-      if (t >= t_end) continue;
-      e += (s.total / s.length) * (primitive.at(t_end).signed_area - primitive.at(t).signed_area);
+      if (s.length > 0.0) e += s.total * primitive.block_mean(s.start + r, s.length);
     }
     total.add(e);
   }
@@ -93,9 +89,7 @@ double pattern_effect_at(const InfluenceLine& line, const ConvoyPattern& pattern
   double e = 0.0;
   for (const PatternAxle& a : pattern.axles) e += a.load * il_ordinate_at(line, a.offset + r);
   for (const PatternSegment& s : pattern.segments) {
-    if (!(s.length > 0.0)) continue;
-    const double t = s.start + r;
-    e += (s.total / s.length) * il_integral_between(line, t, s.length + t);
+    if (s.length > 0.0) e += s.total * il_block_mean(line, s.start + r, s.length);
   }
   return e;
 }

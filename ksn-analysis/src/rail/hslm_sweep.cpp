@@ -45,6 +45,40 @@ std::uint64_t default_crossing_steps(double duration, double period) {
   return per_period < static_cast<double>(kMaxScanSteps) ? static_cast<std::uint64_t>(per_period) : kMaxScanSteps;
 }
 
+/// The angular frequency the default step resolves: the highest of the modes within an octave
+/// of the lowest one that moves the swept component along the path, a mode moving it when at the
+/// path's stations at least half the square of its motion lies in `comp`. Those are the modes a
+/// convoy sets vibrating together around its resonances, not a sway of the deck on its bearings
+/// below them; `omegas` are the frequencies of `modal`'s modes. `fallback` when no mode moves it.
+double swept_omega(const model::Model& model, std::span<const std::pair<model::Id, double>> path, std::uint64_t comp,
+                   const ModalResult& modal, std::span<const double> omegas, double fallback) {
+  std::vector<std::size_t> stations;
+  for (const auto& [id, s] : path) {
+    for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+      if (model.nodes[i].id == id) stations.push_back(i);
+    }
+  }
+  double lowest = 0.0;
+  double highest = fallback;
+  for (std::size_t k = 0; k < modal.modes.size() && k < omegas.size(); ++k) {
+    const std::vector<double>& shape = modal.modes[k].shape;
+    double swept = 0.0;
+    double all = 0.0;
+    for (const std::size_t i : stations) {
+      for (std::size_t d = 0; d < 3; ++d) {
+        const double u = shape[6 * i + d];
+        all += u * u;
+        if (d == comp) swept += u * u;
+      }
+    }
+    if (!(all > 0.0 && swept >= 0.5 * all && omegas[k] > 0.0)) continue;
+    if (lowest == 0.0) lowest = omegas[k];
+    if (omegas[k] > 2.0 * lowest) break;
+    highest = omegas[k];
+  }
+  return highest;
+}
+
 }  // namespace
 
 ConvoyLoads convoy_loads(const ConvoyPattern& convoy) {
@@ -101,6 +135,14 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
   }
   const double period = kTwoPi / omega1;
   const double tail_time = kSweepTailPeriods * period;
+  // The default step resolves the modes that resonate under the convoy, which on elastomeric
+  // bearings lie well above the deck's horizontal sway on them.
+  double swept_period = period;
+  if (!steps) {
+    auto modal = modal_analysis(model, {});
+    if (!modal) return std::unexpected(std::move(modal.error()));
+    swept_period = kTwoPi / swept_omega(model, path, comp, *modal, *omegas, omega1);
+  }
 
   std::vector<SpeedPeak> out;
   out.reserve(speeds.size());
@@ -109,7 +151,7 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
     if (!(std::isfinite(v) && v > 0.0)) {
       return std::unexpected(unsupported(text::format("hslm_resonance_sweep_dynamic: speed {} must be > 0", v)));
     }
-    const std::uint64_t n = steps ? steps->increments() : default_crossing_steps(travel / v, period);
+    const std::uint64_t n = steps ? steps->increments() : default_crossing_steps(travel / v, swept_period);
     const double dt = (travel / v) / static_cast<double>(n);
     const bool dt_valid = std::isfinite(dt) && dt > 0.0;
     const double tail_steps = dt_valid ? std::ceil(tail_time / dt) : 0.0;

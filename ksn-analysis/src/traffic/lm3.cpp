@@ -53,8 +53,7 @@ Extreme vehicle_lane_extreme(const InfluenceLine& line, const ConvoyPattern& veh
     double e = 0.0;
     for (const PatternAxle& a : vehicle.axles) e += a.load * il_ordinate_at(line, m + a.offset);
     for (const PatternSegment& s : vehicle.segments) {
-      if (!(s.length > 0.0)) continue;
-      e += (s.total / s.length) * il_integral_between(line, m + s.start, m + s.start + s.length);
+      if (s.length > 0.0) e += s.total * il_block_mean(line, m + s.start, s.length);
     }
     const SignedAreas outside = il_signed_areas_outside(line, m + lo - half, m + hi + half);
     hi_side.add(e + acc_udl * outside.first);

@@ -184,7 +184,9 @@ constexpr Member influence_line_members[] = {
         "Extreme `(max, min)` of a moving Fascicule-61 `ConvoyPattern`: point axles `[(offset, load), …]`\n"
         "plus uniformly loaded segments `[(start, length, total), …]`, slid in `steps` increments (at most\n"
         "1e9). Multiply by the family's dynamic and transverse coefficients yourself. A segment whose length is\n"
-        "not finite and > 0, or an offset, start, load or total that is not finite, is refused, naming it.\n\n"
+        "not finite and > 0, or an offset, start, load or total that is not finite, is refused, naming it; a\n"
+        "segment carries its total over its length as the abscissae round, so one shorter than the rounding of\n"
+        "its position is its point load.\n\n"
         "Offsets, starts and lengths in m; loads and segment totals in the caller's unit (tonnes for the\n"
         "Fascicule 61 patterns, kN for the EN rail patterns); the extremes are in that unit times the unit of the\n"
         "line's ordinates."),

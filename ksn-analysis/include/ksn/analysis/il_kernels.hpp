@@ -32,6 +32,12 @@ SignedAreas il_signed_areas_outside(const InfluenceLine& line, double lo, double
 /// @brief The exact signed integral over [a, b] ∩ [x_0, x_{n-1}]; 0 when a >= b.
 double il_integral_between(const InfluenceLine& line, double a, double b);
 
+/// @brief The mean ordinate under a block of `length` (> 0) starting at `a`: the exact integral
+/// over [a, b] divided by b - a, b = a + length as the abscissae round, so the block's load is
+/// never more nor less than its total whatever its length. A block shorter than the rounding of
+/// `a` (b == a) is its point load: the ordinate at `a`.
+double il_block_mean(const InfluenceLine& line, double a, double length);
+
 /// Running integrals of one line from x_0 to each of its points; the line must outlive it.
 class IlPrimitive {
  public:
@@ -47,6 +53,11 @@ class IlPrimitive {
   /// @brief The integrals from x_0 to `x` (zeros at or before x_0, the totals at or after
   /// x_{n-1}).
   At at(double x) const;
+
+  /// @brief `il_block_mean` in two lookups: the whole segments under the block from the table,
+  /// its partial end segments (all of a block within one segment) from their own ordinates, so a
+  /// short block loses no digits to the running integral.
+  double block_mean(double a, double length) const;
 
   /// @brief Positive and negative areas outside [a, b]; the whole line's areas when a >= b.
   SignedAreas areas_outside(double a, double b) const;
