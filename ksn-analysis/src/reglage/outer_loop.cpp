@@ -184,11 +184,26 @@ std::expected<Measurement, ReglageError> damped_step(const PathServices& path, c
 
 }  // namespace
 
-std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in) {
+std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& given, const LoopInput& in) {
   const ResolvedProblem& p = in.problem;
   const std::size_t n = p.unknowns.size();
-  auto first = path.measure(std::vector<double>(n, 0.0));
+  auto first = given.measure(std::vector<double>(n, 0.0));
   if (!first) return std::unexpected(std::move(first.error()));
+  // A goal keeps the size its kind had before the adjustment: a goal that drives the largest
+  // quantity of its kind to zero (the one moment reaction, at a pylon's foot) would otherwise be
+  // measured against itself and read as wholly unmet however small it gets.
+  const std::vector<double> initial_sizes = first->sizes;
+  const PathServices path{
+      [&given, &initial_sizes](std::span<const double> x) -> std::expected<Measurement, ReglageError> {
+        auto measured = given.measure(x);
+        if (measured) {
+          for (std::size_t i = 0; i < initial_sizes.size(); ++i) {
+            measured->sizes[i] = std::max(measured->sizes[i], initial_sizes[i]);
+          }
+        }
+        return measured;
+      },
+      given.sensitivities, given.exact};
   Measurement m = std::move(*first);
   std::vector<double> trace;
   double drift = std::numeric_limits<double>::infinity();

@@ -250,6 +250,9 @@ struct PathServices {
 /// @brief Sequential solves of the linearised problem from factors 0 until the step and the
 /// scaled violation are small, or `max_outer` passes have run.
 ///
+/// A goal's violation is scaled by the size of its family in the measured state or in the
+/// state at factors 0, whichever is larger.
+///
 /// Each pass linearises at the current state and solves the linearised problem; unless the
 /// path is exact or the step is already below `tol_drift_rel`, the step towards its solution
 /// is halved until the l1 merit (the objective plus penalised scaled violations, penalties
