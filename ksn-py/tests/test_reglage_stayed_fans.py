@@ -179,3 +179,46 @@ def test_a_reglage_out_of_passes_carries_its_trace():
     mantissa, exponent = f"{trace[-1]:.3e}".split("e")
     assert f"max scaled violation {mantissa}e{int(exponent)}," in text
 
+
+
+FLAT = (12.5, 37.5, 62.5, 100.0, 125.0, 150.0)
+
+
+def flat_and_plumb(fan):
+    """The deck at its level at six points and the pylon's top plumb: (node, dof) of each goal."""
+    return [(fan.node_at(x), 2) for x in FLAT] + [(fan.top, 0)]
+
+
+def own_flat_and_plumb(fan, lengths):
+    u = fan.solve(lengths)
+    return np.array([u[3 * (n - 1) + (1 if dof == 2 else 0)] for n, dof in flat_and_plumb(fan)])
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+@pytest.mark.parametrize("drawing", ["N m", "N mm", "MN m", "reversed"])
+@pytest.mark.parametrize("cut", [2, 3])
+def test_a_fine_deck_flat_at_six_points_under_a_plumb_pylon_converges(cut, drawing, objective):
+    # The 12-stay bridge cut finer, each stay weighted. Before, under l2 with the deck cut three
+    # times, in N m and reversed: "no convergence after 30 outer passes (max scaled violation
+    # 9.681e-13, factor drift 8.227e-10)", the goals met and the factors the goals leave free
+    # wandering with the re-analysis' own rounding; the other cases took up to 23 passes.
+    fan = Fan(6, 6, cut=cut)
+    length, force = UNITS["N m" if drawing == "reversed" else drawing]
+    m, cables = fan.model(length, force, reverse=drawing == "reversed")
+    weights = [1.0 + 0.25 * k for k in range(len(cables))]
+    goals = [("disp", n, dof, 0, 0.0, 0.0) for n, dof in flat_and_plumb(fan)]
+    out = m.solve_reglage([("cable_l0", c, w, -INF, INF) for c, w in zip(cables, weights)], goals,
+                          objective=objective)
+    assert out.iterations <= 8
+    x = np.array(out.factors) / length
+    lengths = np.array(fan.stay_lengths()) + x
+    assert np.max(np.abs(own_flat_and_plumb(fan, lengths))) <= 1e-7
+    if objective == "l2":
+        # Stationarity on the own frame: 2 W² x lies in the span of the goals' own
+        # central-difference sensitivities.
+        h = 1e-5
+        jac = np.array([(own_flat_and_plumb(fan, lengths + h * e) - own_flat_and_plumb(fan, lengths - h * e)) / (2 * h)
+                        for e in np.eye(len(x))]).T
+        g = 2.0 * np.array(weights) ** 2 * x
+        nu = np.linalg.lstsq(jac.T, -g, rcond=None)[0]
+        assert np.max(np.abs(g + jac.T @ nu)) <= 1e-5 * np.max(np.abs(g))
