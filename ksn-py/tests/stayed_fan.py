@@ -70,27 +70,32 @@ class Fan:
             out.append(chord * (1.0 - Q * s * chord / sb.PH / ea))
         return out
 
-    def model(self, length=1.0, force=1.0, lengths=None):
-        """The kestrane model in units of `length` m and `force` N; returns (model, cable ids)."""
+    def model(self, length=1.0, force=1.0, lengths=None, along="x", reverse=False):
+        """The kestrane model in units of `length` m and `force` N, the deck along X or Y (`along`),
+        or mirrored onto -X with every bar drawn from its far end (`reverse`); returns (model, cable
+        ids)."""
         lengths = self.stay_lengths() if lengths is None else lengths
         stress = force / length ** 2
         m = kestrane.Model()
-        for x in self.xs:
-            m.add_node(x * length, 0.0, 0.0)
-        m.add_node(sb.PX * length, 0.0, sb.PH * length)
+        sign = -1.0 if reverse else 1.0
+        for x, z in self.nodes:
+            along_deck = sign * x * length
+            m.add_node(along_deck if along == "x" else 0.0, along_deck if along == "y" else 0.0, z * length)
         deck = m.add_section(sx=sb.A_DECK * length ** 2, ix=2 * sb.I_DECK * length ** 4, iy=sb.I_DECK * length ** 4,
                              iz=10 * sb.I_DECK * length ** 4)
         pylon = m.add_section(sx=sb.A_PYLON * length ** 2, ix=2 * sb.I_PYLON * length ** 4,
                               iy=sb.I_PYLON * length ** 4, iz=sb.I_PYLON * length ** 4)
         steel, concrete = m.add_material(sb.E_STEEL * stress), m.add_material(sb.E_CONCRETE * stress)
         for i in range(len(self.xs) - 1):
-            m.add_bar(i + 1, i + 2, deck, steel)
-        m.add_bar(self.foot, self.top, pylon, concrete)
-        m.support(1, "dx dy dz rx rz")
-        m.support(self.end, "dy dz rx rz")
+            m.add_bar(*((i + 2, i + 1) if reverse else (i + 1, i + 2)), deck, steel)
+        m.add_bar(*((self.top, self.foot) if reverse else (self.foot, self.top)), pylon, concrete)
+        # Out of the bridge's plane: the other translation and the rotations about the deck and the vertical.
+        plane = "dy rx rz" if along == "x" else "dx ry rz"
+        m.support(1, "dx dy dz " + ("rx rz" if along == "x" else "ry rz"))
+        m.support(self.end, "dz " + plane)
         m.support(self.foot, "dx dy dz rx ry rz")
         for n in self.deck_free + [self.top]:
-            m.support(n, "dy rx rz")
+            m.support(n, plane)
         cables = [m.add_cable_element(self.top, n, l0 * length, ea * force, w * force / length)
                   for n, l0, ea, w in zip(self.anchor_nodes, lengths, self.ea, self.w)]
         case = m.load_case("dead")

@@ -281,3 +281,12 @@ def test_camber_of_a_cable_model_reports_its_cable_state():
     c = tied_cantilever(w=50.0, anchor_z=1.0).solve_deck_camber([(3, 0.0)])
     assert c.state_kind == "cable"
     assert c.results().node_disp(3, "dz", 0) == pytest.approx(-c.camber[0], rel=1e-6, abs=1e-12)
+
+
+def test_a_camber_out_of_passes_carries_its_trace():
+    with pytest.raises(ValueError) as e:
+        simple_beam().solve_deck_camber([(3, 0.0)], max_iterations=1, tol_dev_rel=1e-300)
+    text = str(e.value)
+    assert text.startswith("camber failed: camber fixed point: no convergence after 1 passes (max deviation ")
+    trace = e.value.deviation_trace
+    assert len(trace) == 2 and trace[0] == pytest.approx(5 * Q * SPAN**4 / (384 * EI_BEAM), rel=1e-6)

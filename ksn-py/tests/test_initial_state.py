@@ -138,3 +138,20 @@ def test_two_cable_joint_with_the_default_tolerances():
     for state in (exact.state(), out.state()):
         u = state.u_full()
         assert abs(u[6]) <= 1e-9 * out.span_scale and abs(u[8]) <= 1e-9 * out.span_scale
+
+
+def test_a_form_finding_out_of_iterations_carries_its_trace():
+    m = frame()
+    m.add_node(14.0, 0.0, 0.0)
+    m.add_section(sx=1e-2, ix=2e-4, iy=1e-4, iz=1e-4)
+    m.add_material(210e9)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.add_cable_element(2, 3, 9.99, 1e8)
+    m.load_case("none")
+    with pytest.raises(ValueError) as e:
+        m.solve_initial_state([("cable", 1)], [(2, 0, 4.002)], [9.99], max_iterations=1, tol_dev_rel=1e-300)
+    assert str(e.value).startswith("form finding failed: form finding: no convergence after 1 iterations")
+    trace = e.value.deviation_trace
+    assert len(trace) == 2 and trace[0] > trace[1] > 0.0

@@ -1,7 +1,8 @@
 """Stay adjustment (reglage) on dense cable-stayed fans and on the 12-stay bridge cut finer, in
 several units, against the own plane frame with Irvine's catenaries: feasible problems converge
-with the default options and the own re-solve meets their goals; a deck that needs a hold-down
-is refused as infeasible under every objective, naming the stay."""
+with the default options and the own re-solve meets their goals, a goal that zeroes the structure's
+one moment reaction included; a deck that needs a hold-down is refused as infeasible under every
+objective, naming the stay; a reglage out of passes carries its trace."""
 
 import math
 
@@ -12,7 +13,7 @@ import stayed_bridge as sb
 from stayed_fan import L_DECK, Q, Fan
 
 INF = math.inf
-UNITS = {"N m": (1.0, 1.0), "kN mm": (1e3, 1e-3), "N mm": (1e3, 1.0)}
+UNITS = {"N m": (1.0, 1.0), "kN mm": (1e3, 1e-3), "N mm": (1e3, 1.0), "MN m": (1.0, 1e-6)}
 
 
 def level_deck_goals(fan, length, force):
@@ -127,3 +128,97 @@ def test_a_deck_that_needs_a_hold_down_is_infeasible_under_every_objective(objec
     text = str(e.value)
     assert text.startswith("reglage failed: infeasible constraint set; offending: target ")
     assert f"unknown {stay} upper bound on CableL0 {{ cable: {stay + 1} }}" in text
+
+
+def own_foot_reaction(fan, lengths):
+    """The own frame's moment reaction at the pylon's foot: the pylon's and the deck's end moments there."""
+    u = fan.solve(lengths)
+    fc, _, _ = fan.cable_forces(u, lengths)
+    return (fan.k_frame @ u - fc - fan.loads())[3 * (fan.foot - 1) + 2]
+
+
+# Stays per side, deck axis, units, objective.
+ZERO_FOOT_CASES = [
+    (6, "x", "N m", "l2"), (6, "y", "kN mm", "l1"), (6, "x", "MN m", "linf"),
+    (8, "x", "N m", "l2"), (8, "y", "N m", "l1"), (8, "x", "kN mm", "linf"),
+    (8, "y", "kN mm", "l2"), (8, "x", "MN m", "l1"),
+    (24, "x", "N m", "l2"), (24, "y", "kN mm", "l1"), (24, "x", "kN mm", "linf"), (24, "y", "N m", "linf"),
+]
+
+
+@pytest.mark.parametrize("side, along, units, objective", ZERO_FOOT_CASES)
+def test_a_goal_that_zeroes_the_one_moment_reaction_converges(side, along, units, objective):
+    # The deck level at every anchor and no moment reaction at the pylon's foot, the structure's one
+    # moment reaction. Before, every case ran to "no convergence after 30 outer passes (max scaled
+    # violation 1.000e0, ...)": the goal was scaled by the largest moment reaction, itself.
+    fan = Fan(side, side)
+    length, force = UNITS[units]
+    m, cables = fan.model(length, force, along=along)
+    goals = [("disp", n, 2, 0, 0.0, 0.0) for n in fan.anchor_nodes if n != 1] + [
+        ("reaction", fan.foot, 4 if along == "x" else 3, 0, 0.0, 0.0)]
+    out = m.solve_reglage([("cable_l0", c, 1.0, -INF, INF) for c in cables], goals, objective=objective)
+    assert out.iterations <= 10
+    assert abs(own_foot_reaction(fan, fan.stay_lengths())) >= 1e6
+    lengths = np.array(fan.stay_lengths()) + np.array(out.factors) / length
+    u = fan.solve(lengths)
+    assert np.max(np.abs(u[[3 * (n - 1) + 1 for n in fan.anchor_nodes]])) <= 1e-7
+    assert abs(own_foot_reaction(fan, lengths)) <= 1e-6 * Q * sb.DX * sb.DX
+
+
+def test_a_reglage_out_of_passes_carries_its_trace():
+    fan = Fan(6, 6)
+    m, cables = fan.model()
+    with pytest.raises(ValueError) as e:
+        m.solve_reglage([("cable_l0", c, 1.0, -INF, INF) for c in cables], level_deck_goals(fan, 1.0, 1.0),
+                        max_outer=2)
+    text = str(e.value)
+    assert text.startswith("reglage failed: reglage: no convergence after 2 outer passes (max scaled violation ")
+    assert text.endswith("; trace attached)")
+    trace = e.value.violation_trace
+    assert len(trace) == 2 and all(isinstance(v, float) for v in trace)
+    mantissa, exponent = f"{trace[-1]:.3e}".split("e")
+    assert f"max scaled violation {mantissa}e{int(exponent)}," in text
+
+
+
+FLAT = (12.5, 37.5, 62.5, 100.0, 125.0, 150.0)
+
+
+def flat_and_plumb(fan):
+    """The deck at its level at six points and the pylon's top plumb: (node, dof) of each goal."""
+    return [(fan.node_at(x), 2) for x in FLAT] + [(fan.top, 0)]
+
+
+def own_flat_and_plumb(fan, lengths):
+    u = fan.solve(lengths)
+    return np.array([u[3 * (n - 1) + (1 if dof == 2 else 0)] for n, dof in flat_and_plumb(fan)])
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+@pytest.mark.parametrize("drawing", ["N m", "N mm", "MN m", "reversed"])
+@pytest.mark.parametrize("cut", [2, 3])
+def test_a_fine_deck_flat_at_six_points_under_a_plumb_pylon_converges(cut, drawing, objective):
+    # The 12-stay bridge cut finer, each stay weighted. Before, under l2 with the deck cut three
+    # times, in N m and reversed: "no convergence after 30 outer passes (max scaled violation
+    # 9.681e-13, factor drift 8.227e-10)", the goals met and the factors the goals leave free
+    # wandering with the re-analysis' own rounding; the other cases took up to 23 passes.
+    fan = Fan(6, 6, cut=cut)
+    length, force = UNITS["N m" if drawing == "reversed" else drawing]
+    m, cables = fan.model(length, force, reverse=drawing == "reversed")
+    weights = [1.0 + 0.25 * k for k in range(len(cables))]
+    goals = [("disp", n, dof, 0, 0.0, 0.0) for n, dof in flat_and_plumb(fan)]
+    out = m.solve_reglage([("cable_l0", c, w, -INF, INF) for c, w in zip(cables, weights)], goals,
+                          objective=objective)
+    assert out.iterations <= 8
+    x = np.array(out.factors) / length
+    lengths = np.array(fan.stay_lengths()) + x
+    assert np.max(np.abs(own_flat_and_plumb(fan, lengths))) <= 1e-7
+    if objective == "l2":
+        # Stationarity on the own frame: 2 W² x lies in the span of the goals' own
+        # central-difference sensitivities.
+        h = 1e-5
+        jac = np.array([(own_flat_and_plumb(fan, lengths + h * e) - own_flat_and_plumb(fan, lengths - h * e)) / (2 * h)
+                        for e in np.eye(len(x))]).T
+        g = 2.0 * np.array(weights) ** 2 * x
+        nu = np.linalg.lstsq(jac.T, -g, rcond=None)[0]
+        assert np.max(np.abs(g + jac.T @ nu)) <= 1e-5 * np.max(np.abs(g))

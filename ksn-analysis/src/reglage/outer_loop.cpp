@@ -80,6 +80,20 @@ struct Curvature {
     for (std::size_t j = 0; j < n; ++j) b[j * n + j] = 2.0 * w[j] * w[j];
   }
 
+  /// The objective's change along `s` beyond its first-order term, as B models it: ½ sᵀ B s,
+  /// never below the objective's own under L2 (Σ (w s)²); infinite before B exists.
+  double second_order(std::span<const double> s) const {
+    if (b.empty()) return std::numeric_limits<double>::infinity();
+    double sbs = 0.0, own = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double row = 0.0;
+      for (std::size_t j = 0; j < n; ++j) row += b[i * n + j] * s[j];
+      sbs += s[i] * row;
+      own += w[i] * w[i] * s[i] * s[i];
+    }
+    return std::max(0.5 * sbs, l2 ? own : 0.0);
+  }
+
   /// C = B less the objective's own curvature about `centre`, the term the linearised problem
   /// adds; none before B exists.
   QpCurvature added(std::span<const double> centre) const {
@@ -184,11 +198,26 @@ std::expected<Measurement, ReglageError> damped_step(const PathServices& path, c
 
 }  // namespace
 
-std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in) {
+std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& given, const LoopInput& in) {
   const ResolvedProblem& p = in.problem;
   const std::size_t n = p.unknowns.size();
-  auto first = path.measure(std::vector<double>(n, 0.0));
+  auto first = given.measure(std::vector<double>(n, 0.0));
   if (!first) return std::unexpected(std::move(first.error()));
+  // A goal keeps the size its kind had before the adjustment: a goal that drives the largest
+  // quantity of its kind to zero (the one moment reaction, at a pylon's foot) would otherwise be
+  // measured against itself and read as wholly unmet however small it gets.
+  const std::vector<double> initial_sizes = first->sizes;
+  const PathServices path{
+      [&given, &initial_sizes](std::span<const double> x) -> std::expected<Measurement, ReglageError> {
+        auto measured = given.measure(x);
+        if (measured) {
+          for (std::size_t i = 0; i < initial_sizes.size(); ++i) {
+            measured->sizes[i] = std::max(measured->sizes[i], initial_sizes[i]);
+          }
+        }
+        return measured;
+      },
+      given.sensitivities, given.exact};
   Measurement m = std::move(*first);
   std::vector<double> trace;
   double drift = std::numeric_limits<double>::infinity();
@@ -245,9 +274,19 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
     // within the tolerance is resolved no finer than the tolerance asks.
     const FactorResolution resolution =
         factor_resolution(*rows, m.sizes, p.weights, active, free, size, in.options.svd_rank_tol);
+    // Along the factors the goals leave free the objective alone places them, and there a step
+    // changes it at second order only: once that change is within the objective's rounding, no
+    // pass can tell the factors apart, and the re-analysis' own noise moves them pass after pass.
+    std::vector<double> s(n);
+    for (std::size_t j = 0; j < n; ++j) s[j] = pass->factors[j] - m.factors[j];
+    const double objective_size = std::max(objective_value(in.objective, p.weights, m.factors),
+                                           objective_value(in.objective, p.weights, pass->factors));
+    const bool flat = curved && curvature.second_order(s) <=
+                                    static_cast<double>(n) * std::numeric_limits<double>::epsilon() * objective_size;
     const auto settled = [&](double violation) {
       return step <= in.options.tol_drift_rel * size ||
-             step <= resolution.at(std::min(violation, in.options.tol_feas_rel));
+             step <= resolution.at(std::min(violation, in.options.tol_feas_rel)) ||
+             (flat && violation <= in.options.tol_feas_rel);
     };
     const bool small = settled(v_start);
     // An exact linearisation lands on its answer; a settled step is too small for the merit to

@@ -65,7 +65,8 @@ PyCamberResults solve_deck_camber(const PyModel& self, std::vector<CamberTargetA
       .max_iterations = max_iterations.value_or(30),
       .tol_dev_rel = tol_dev_rel.value_or(1e-9),
   };
-  return PyCamberResults{take_or_raise(analysis::solve_deck_camber(self.record, records, options), "camber failed: ")};
+  return PyCamberResults{take_or_raise_with_trace<analysis::SuspensionError::NotConverged>(
+      analysis::solve_deck_camber(self.record, records, options), "camber failed: ", "deviation_trace")};
 }
 
 }  // namespace model_api

@@ -28,8 +28,9 @@ PyFormFindingResults solve_initial_state(const PyModel& self, std::vector<FormFi
   const analysis::FormFindingOptions options =
       form_finding_options(max_iterations.value_or(30), tol_dev_rel.value_or(1e-9), least_squares.value_or(false),
                            inner_tol_rel.value_or(1e-12), inner_newton_tol_rel.value_or(1e-13));
-  return PyFormFindingResults{take_or_raise(analysis::solve_initial_state(self.record, parsed, goals, init, options),
-                                            "form finding failed: ")};
+  return PyFormFindingResults{take_or_raise_with_trace<analysis::FormFindingError::NotConverged>(
+      analysis::solve_initial_state(self.record, parsed, goals, init, options), "form finding failed: ",
+      "deviation_trace")};
 }
 
 }  // namespace model_api

@@ -576,7 +576,8 @@ constexpr Member model_members[] = {
         "geometry (cable statics with the inner options when the model has cables, the linear solve otherwise)\n"
         "and corrects the camber: by the deviation itself on a frame; by a Newton step when cables hold the\n"
         "deck, its sensitivity taken from one more (warm-started) cable statics per target, so a pass costs\n"
-        "as many solves as there are targets plus one. Returns a `CamberResults`."),
+        "as many solves as there are targets plus one. Returns a `CamberResults`. When the passes run out, the\n"
+        "ValueError carries the largest deviation of each pass as its attribute `deviation_trace`."),
     method<"Model.tangent_of_case(results, case)", tangent_of_case>(
         "Saved tangent of case index `case` of `results` (from `Model.solve` of this model): the elastic stiffness\n"
         "of the whole model. Returns a `TangentState`."),
@@ -652,14 +653,17 @@ constexpr Member model_members[] = {
         "horizontal span), stage 2 corrects those lengths by at most `max_passes` Gauss-Newton iterations of\n"
         "the cable equilibrium (those of `solve_initial_state`) until the nodes' z and the sag node's x meet\n"
         "the stage-1 profile within `tol_dev_rel` times the span scale; weighted cables need a few.\n"
-        "Works on a copy of the model. Returns a `UelmResults`."),
+        "Works on a copy of the model. Returns a `UelmResults`. When the passes run out, the ValueError carries\n"
+        "the largest deviation of each pass as its attribute `deviation_trace`."),
     method<"Model.solve_initial_state(unknowns, targets, init, max_iterations=30, tol_dev_rel=1e-9, "
            "least_squares=False, inner_tol_rel=1e-12, inner_newton_tol_rel=1e-13)",
            solve_initial_state>(
         "**Initial-state form finding**: the unstrained lengths of cable elements and the shortenings of bars\n"
         "(`unknowns`, tuples `(\"cable\" or \"bar\", id)`, starting at `init`) for which the cable equilibrium\n"
         "puts the nodes of `targets` (tuples `(node, comp, value)`, comp 0..2 for x, y, z) at the given\n"
-        "coordinates, by Gauss-Newton on a copy of the model. Returns a `FormFindingResults`.\n\n"
+        "coordinates, by Gauss-Newton on a copy of the model. Returns a `FormFindingResults`. When the\n"
+        "iterations run out, the ValueError carries the largest deviation of each as its attribute\n"
+        "`deviation_trace`.\n\n"
         "- A target that no unknown moves (on a blocked DOF) is refused naming it.\n"
         "- A found form that leaves a cable unknown hanging instead of taut is refused naming the cable, its\n"
         "  lower node and the forces the profile asks there: its pull along the chord at its lower end is\n"
@@ -682,18 +686,26 @@ constexpr Member model_members[] = {
         "  sqrt(H² + V²) (`t1`, `t2` of `CableStaticResults.cable_forces()`). To bound the chord tension by T,\n"
         "  bound H by T times the horizontal projection over the chord length, and check `t1`, `t2` of the\n"
         "  final `state()`, which sag makes slightly larger.\n"
-        "- A goal is met when its distance, divided by the largest magnitude of the same kind of quantity in the\n"
-        "  re-analysed structure (translations, rotations, force or moment reactions, bar end forces or\n"
-        "  moments, cable tensions), is at most `tol_feas_rel`: the same problem converges in any units.\n"
+        "- A goal is met when its distance, divided by the largest magnitude of the same kind of quantity\n"
+        "  (translations, rotations, force or moment reactions, bar end forces or moments, cable tensions) in\n"
+        "  the structure before the adjustment or in the re-analysed one, whichever is larger, is at most\n"
+        "  `tol_feas_rel`: the same problem converges in any units, and a goal that drives the largest such\n"
+        "  quantity to zero (a pylon foot's moment reaction) is judged on the scale it started from.\n"
         "- The factors have settled when a pass changes none by more than `tol_drift_rel` of the largest, each\n"
         "  weighed by its weight, or by no more than the pass can resolve: what goals known to their violation\n"
-        "  (within `tol_feas_rel`) leave open through the active sensitivities, and the optimiser's rounding.\n"
-        "  Dense fans, fine meshes and small units so converge with the defaults.\n"
+        "  (within `tol_feas_rel`) leave open through the active sensitivities, and the optimiser's rounding;\n"
+        "  or, the goals met, when the pass would change the objective at second order by no more than its\n"
+        "  rounding (n·ε of it, n unknowns): the factors the goals leave free are placed by the objective\n"
+        "  alone, to about √(n·ε) of their size, below which the re-analysis' own rounding moves them. Dense\n"
+        "  fans, fine meshes and small units so converge with the defaults (the 12-stay bridge cut three times\n"
+        "  as fine, flat at six points under a plumb pylon, in 4 to 7 passes in any units).\n"
         "- Each pass solves the problem linearised at the current state; on the cable path its step is halved\n"
         "  until an l1 merit of the objective and the goals decreases, and under \"l2\" the linearised problem\n"
         "  also carries a BFGS estimate of how the goals bend, so the passes neither cycle nor crawl. A\n"
         "  converged answer meets the first-order conditions of the problem. A problem whose norm leaves the\n"
-        "  factors undetermined (an \"linf\" optimum with slack factors below the largest) may still not settle."),
+        "  factors undetermined (an \"linf\" optimum with slack factors below the largest) may still not settle.\n"
+        "- When the passes run out, the ValueError carries the largest scaled violation after each pass as its\n"
+        "  attribute `violation_trace`."),
     method<"Model.solve_creep_phasing(concrete, t0, dates, case=0)", solve_creep_phasing>(
         "**Creep phasing**: hold load case index `case` (loading age `t0` days) while the `Concrete` creeps\n"
         "and shrinks over `dates` (days, ascending from `t0`; a date before the one listed before it, or not\n"

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "api/ambient_law.hpp"
@@ -39,6 +40,7 @@
 #include "api/tangent_state.hpp"
 #include "api/uelm_results.hpp"
 #include "api/wind_records.hpp"
+#include "core/convert.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/analysis_error.hpp"
@@ -51,6 +53,18 @@ template <class T, class E>
 T take_or_raise(std::expected<T, E> outcome, const char* prefix) {
   if (!outcome) raise_value_error(std::string(prefix) + outcome.error().message());
   return std::move(*outcome);
+}
+
+/// As `take_or_raise`; when the engine ran out of passes (`NotConverged`, which carries the
+/// trace its text says is attached) the ValueError holds that trace as the attribute `trace_name`.
+template <class NotConverged, class T, class E>
+T take_or_raise_with_trace(std::expected<T, E> outcome, const char* prefix, const char* trace_name) {
+  if (outcome) return std::move(*outcome);
+  PyErr error(PyExc_ValueError, std::string(prefix) + outcome.error().message());
+  if (const auto* stop = std::get_if<NotConverged>(&outcome.error().value)) {
+    error.set_attribute(trace_name, to_python(stop->trace));
+  }
+  throw error;
 }
 
 /// A station of a varying section as the script gives it: property name to value.

@@ -31,9 +31,9 @@ PyReglageResults solve_reglage(const PyModel& self, std::vector<ReglageUnknownEn
       .tol_feas_rel = tol_feas_rel.value_or(1e-9),
       .svd_rank_tol = 1e-10,
   };
-  return PyReglageResults{take_or_raise(
+  return PyReglageResults{take_or_raise_with_trace<analysis::ReglageError::NotConverged>(
       analysis::solve_reglage(self.record, request.unknowns, request.targets, request.objective, options),
-      "reglage failed: ")};
+      "reglage failed: ", "violation_trace")};
 }
 
 }  // namespace model_api

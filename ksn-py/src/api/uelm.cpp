@@ -59,12 +59,12 @@ PyUelmResults solve_uelm(const PyModel& self, double x_left, double z_left, doub
       form_finding_options(max_passes.value_or(30), tol_dev_rel.value_or(1e-9), false, inner_tol_rel.value_or(1e-12),
                            inner_newton_tol_rel.value_or(1e-13));
   const analysis::UelmLayout layout{.segment_cables = std::move(segment_cables), .cable_nodes = std::move(cable_nodes)};
-  return PyUelmResults{take_or_raise(
+  return PyUelmResults{take_or_raise_with_trace<analysis::FormFindingError::NotConverged>(
       analysis::solve_uelm(self.record,
                            uelm_span(x_left, z_left, x_right, z_right, std::move(hanger_x), std::move(hanger_load),
                                      sag_node, sag, ea, w),
                            layout, options),
-      "UELM form finding failed: ")};
+      "UELM form finding failed: ", "deviation_trace")};
 }
 
 }  // namespace model_api

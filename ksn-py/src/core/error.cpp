@@ -69,6 +69,13 @@ void PyErr::add_note(const std::string& text) {
   if (!r) PyErr_Clear();
 }
 
+void PyErr::set_attribute(const char* name, PyObject* value) {
+  Ref held = Ref::steal(value);
+  normalize();
+  if (value_ == nullptr) return;
+  if (PyObject_SetAttrString(value_, name, held.get()) != 0) throw_current();
+}
+
 void PyErr::restore() {
   PyErr_Restore(type_, value_, tb_);
   type_ = value_ = tb_ = nullptr;

@@ -22,6 +22,8 @@ class PyErr {
 
   /// Appends `text` to the exception's notes (`add_note`).
   void add_note(const std::string& text);
+  /// Sets the attribute `name` of the exception to `value` (a new reference, taken over).
+  void set_attribute(const char* name, PyObject* value);
   /// Makes this exception the interpreter's current one; this object is left empty.
   void restore();
   /// True when the exception is an instance of `type`.

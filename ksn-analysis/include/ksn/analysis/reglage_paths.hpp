@@ -250,6 +250,11 @@ struct PathServices {
 /// @brief Sequential solves of the linearised problem from factors 0 until the step and the
 /// scaled violation are small, or `max_outer` passes have run.
 ///
+/// A goal's violation is scaled by the size of its family in the measured state or in the
+/// state at factors 0, whichever is larger. The factors have settled when a pass's weighted step
+/// is within `tol_drift_rel` of the factors or what the pass resolves, or, the goals met, when it
+/// changes the objective at second order by no more than the objective's rounding.
+///
 /// Each pass linearises at the current state and solves the linearised problem; unless the
 /// path is exact or the step is already below `tol_drift_rel`, the step towards its solution
 /// is halved until the l1 merit (the objective plus penalised scaled violations, penalties
