@@ -194,6 +194,56 @@ TEST(Flutter, TorsionalOnsetMatchesClosedForm) {
   EXPECT_EQ(r->u_cr, flutter_speed(m, modes, wind(), a2_table(a2_star), kZeta, {0.5 * u_cr, 2.0 * u_cr, 10})->u_cr);
 }
 
+// The twisting bar diverges where its torsional stiffness equals the still plate's moment slope,
+// U_d^2 = omega^2 / (1/2 rho L B^2 (pi/2) a^2), a the strip's twist per unit modal amplitude. A
+// table with K^2 A3 = pi/2 at its first row (its other terms not stiffening the twist) diverges
+// there too. The sweep that ends above it reports the divergence, one that ends below it finds no
+// instability, and one that starts above it is unstable at its lower bound.
+TEST(Flutter, StaticDivergenceOfTheTwistingBar) {
+  const model::Model m = testing::one_dof_deck(3);
+  const ModalResult modes = *modal_analysis(m, {});
+  const double omega = modes.modes[0].omega;
+  const double a = modes.modes[0].shape[6 + 3] * 0.5;
+  const double u_d = omega / std::sqrt(0.5 * 1.225 * 20.0 * kB * kB * (kPi / 2.0) * a * a);
+  const AeroDerivatives table{TabulatedDerivatives{
+      {{0.5, -3.0, 0.0, -8.0, 0.4, 0.0, -0.2, 2.0 * kPi, 0.1}, {2.0, -1.5, 0.0, -1.0, 0.4, 0.0, -0.5, 0.125 * kPi, 0.1}}}};
+  for (const AeroDerivatives& derivs : {AeroDerivatives{FlatPlateDerivatives{}}, table}) {
+    for (std::uint64_t n : {1u, 7u, 40u}) {
+      const auto r = flutter_speed(m, modes, wind(), derivs, kZeta, {0.2 * u_d, 1.3 * u_d, n});
+      ASSERT_TRUE(r) << r.error().message();
+      EXPECT_NEAR(r->u_cr, u_d, 1e-12 * u_d) << n;
+      EXPECT_EQ(r->instability, Instability::Divergence);
+      EXPECT_EQ(r->omega, 0.0);
+      EXPECT_EQ(r->freq, 0.0);
+      EXPECT_EQ(r->mode, 0u);
+      EXPECT_EQ(r->damping_ratio, 0.0);
+    }
+    EXPECT_EQ(error_text(flutter_speed(m, modes, wind(), derivs, kZeta, {0.2 * u_d, 0.999 * u_d, 6})),
+              "wind: no flutter (no modal-damping zero-crossing) in the swept range [" + text::real(0.2 * u_d) + ", " +
+                  text::real(0.999 * u_d) +
+                  "] m/s - the structure is stable across the whole sweep; widen the sweep / raise u_max to bracket "
+                  "a crossing if a flutter speed is expected");
+    EXPECT_EQ(error_text(flutter_speed(m, modes, wind(), derivs, kZeta, {1.001 * u_d, 2.0 * u_d, 6})),
+              "wind: the structure is already aeroelastically unstable at the sweep lower bound u_min = " +
+                  text::real(1.001 * u_d) +
+                  " m/s - no stable->unstable crossing can be bracketed from below; lower u_min so the sweep starts "
+                  "in the stable regime");
+  }
+}
+
+TEST(FlutterDerivatives, StiffnessAtZeroFrequency) {
+  // The flat plate's K^2 H3 and K^2 A3 tend to -2 pi and pi/2 (F -> 1, K G -> 0), its K^2 H4 and
+  // K^2 A4 to 0; a table's are its first row's.
+  const auto limit = static_flutter_stiffness({FlatPlateDerivatives{}});
+  EXPECT_EQ(limit, (std::array<double, 4>{0.0, -2.0 * kPi, 0.0, kPi / 2.0}));
+  const double k = 1e-6;
+  const auto d = flutter_derivatives_at({FlatPlateDerivatives{}}, k);
+  const std::array<double, 4> near_zero{k * k * d[3], k * k * d[2], k * k * d[7], k * k * d[6]};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(near_zero[i], limit[i], 1e-4) << i;
+  const AeroDerivatives t{TabulatedDerivatives{{{0.5, 1, 2, 3, 4, 5, 6, 7, 8}, {1.5, 3, 4, 5, 6, 7, 8, 9, 10}}}};
+  EXPECT_EQ(static_flutter_stiffness(t), (std::array<double, 4>{0.25 * 4, 0.25 * 3, 0.25 * 8, 0.25 * 7}));
+}
+
 TEST(Flutter, StableSweepsNameBothBounds) {
   const std::string no_flutter =
       "wind: no flutter (no modal-damping zero-crossing) in the swept range [5, 80] m/s - the structure is stable "

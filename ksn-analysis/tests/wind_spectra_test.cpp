@@ -25,8 +25,9 @@ std::string error_text(const std::expected<T, WindError>& r) {
 
 TEST(TurbulenceSpectra, WorkedValuesAndShapes) {
   EXPECT_EQ(*turbulence_auto_spectrum(SpectrumModel::VonKarman, C::U, 0.1, 30.0, 3.0, 100.0), 19.470671417619812);
-  // Kaimal's friction-velocity shape divided by 6, the vertical shape scaled by 1/1.6727616950773994.
-  EXPECT_EQ(*turbulence_auto_spectrum(SpectrumModel::Kaimal, C::U, 0.1, 30.0, 3.0, 100.0), 8.344666321234145);
+  // The Kaimal-type u shape of EN 1991-1-4 on the integral length scale, 6.8f/(1 + 10.2f)^(5/3);
+  // the vertical shape scaled by 1/1.6727616950773994.
+  EXPECT_EQ(*turbulence_auto_spectrum(SpectrumModel::Kaimal, C::U, 0.1, 30.0, 3.0, 100.0), 17.266687934145843);
   for (SpectrumModel m : {SpectrumModel::Kaimal, SpectrumModel::VonKarman}) {
     EXPECT_EQ(*turbulence_auto_spectrum(m, C::W, 0.1, 30.0, 3.0, 100.0), 23.15452086935064);
     // v carries nothing, whatever the other arguments; sigma 0 (and -0) gives 0.

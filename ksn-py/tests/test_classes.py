@@ -243,7 +243,7 @@ CLASS_TABLE = [
     ("TemporalWindOptions", True, None, 0, 0, 0),
     ("AeroDerivatives", False, None, 0, 2, 0),
     ("FlutterSweep", True, None, 0, 0, 0),
-    ("FlutterResult", False, None, 0, 0, 5),]
+    ("FlutterResult", False, None, 0, 0, 6),]
 
 
 def members_of(cls):

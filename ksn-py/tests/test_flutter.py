@@ -237,3 +237,131 @@ def test_a_truncated_basis_keeps_the_critical_speed():
                                  kestrane.FlutterSweep(20.0, 400.0, 38)) for b in (modes, kept))
     assert cut.u_cr == pytest.approx(full.u_cr, rel=0.01)
     assert cut.mode == full.mode
+
+
+LONG_SPAN, LONG_MASS, LONG_INERTIA, LONG_F_V, LONG_F_T = 800.0, 2.0e4, 2.0e6, 0.2, 0.33
+ARM_RHO = 100.0
+
+
+def long_deck(angle=0.0, reverse=False, heave_held=True, upwind=0.0, n_bars=40, arm=6.0):
+    """An 800 m flat-plate deck (first vertical and torsional modes 0.2 and 0.33 Hz, 2e4 kg/m,
+    2e6 kg m^2/m) drawn at `angle` degrees in plan, its bars from either end, clamped at both ends,
+    lateral and axial motion held; heave held at every node or free. `upwind` kg/m of its mass hang
+    on stiff arms (100 kg/m) `arm` m upwind. Returns the model, its nodal masses and the wind across it."""
+    c, s = math.cos(math.radians(angle)), math.sin(math.radians(angle))
+    iy = LONG_MASS * (2 * math.pi * LONG_F_V * LONG_SPAN ** 2 / math.pi ** 2) ** 2 / 2.1e11
+    m = kestrane.Model()
+    mass, inertia = LONG_MASS - upwind, LONG_INERTIA - upwind * arm * arm
+    sec = m.add_section(sx=1.0, ix=long_deck_ix(), iy=iy, iz=100 * iy, ipol=inertia / mass)
+    mat = m.add_material(2.1e11, nu=0.3, rho=mass)
+    along = [LONG_SPAN * i / n_bars for i in range(n_bars + 1)]
+    nodes = [m.add_node(x * c, x * s, 10.0) for x in along]
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(*((b, a) if reverse else (a, b)), sec, mat)
+    masses = []
+    if upwind:
+        arm_sec = m.add_section(sx=1.0, ix=1.0, iy=1.0, iz=1.0)
+        arm_mat = m.add_material(2.1e11, nu=0.3, rho=ARM_RHO)
+        for i, (x, n) in enumerate(zip(along, nodes)):
+            tip = m.add_node(x * c + arm * s, x * s - arm * c, 10.0)
+            m.add_bar(n, tip, arm_sec, arm_mat)
+            share = upwind * LONG_SPAN / n_bars / (2 if i in (0, n_bars) else 1)
+            masses.append((tip, [share, share, share, 0.0, 0.0, 0.0]))
+    for i, n in enumerate(nodes):
+        m.support(n, "dx dy dz rx ry rz" if i in (0, n_bars) else "dx dy rz" + " dz" * heave_held)
+    return m, masses, (-s, c, 0.0)
+
+
+def long_deck_ix():
+    return LONG_INERTIA * (2 * LONG_F_T * LONG_SPAN) ** 2 / (2.1e11 / 2.6)
+
+
+def divergence_closed_form():
+    """The clamped deck's static divergence, U_d = (pi / L) sqrt(G J / (rho B^2 pi / 4)): its first
+    twist sin(pi x / L) against the still plate's moment slope pi/2 on B^2; no mass enters."""
+    return math.pi / LONG_SPAN * math.sqrt(2.1e11 / 2.6 * long_deck_ix() / (RHO * 30.0 ** 2 * math.pi / 4))
+
+
+def own_divergence(modes, n_bars=40):
+    """The lowest speed where the modal stiffness less the flat plate's aerodynamic stiffness at a
+    vanishing frequency (the independent p-k's matrices at w = 1e-9 rad/s) turns singular: the sign
+    change of its determinant, bisected. For a deck along X under wind along Y."""
+    import pk_flutter
+
+    strip_set = pk_flutter.strips(modes, modes.n_modes(), [(i, i + 1) for i in range(n_bars)],
+                                  [LONG_SPAN / n_bars] * n_bars)
+    omegas = np.array(modes.omegas())
+
+    def det(u):
+        k_mat, _ = pk_flutter.matrices(omegas, 0.005, strip_set, 30.0, RHO, u, 1e-9)
+        return np.linalg.slogdet(k_mat)[0]
+
+    lo, hi = 20.0, 20.0
+    while det(hi) > 0:
+        lo, hi = hi, hi * 1.05
+    for _ in range(60):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if det(mid) > 0 else (lo, mid)
+    return hi
+
+
+@functools.lru_cache(maxsize=None)
+def long_deck_modes(angle, reverse, heave_held, upwind):
+    m, masses, wind = long_deck(angle, reverse, heave_held, upwind)
+    return m, m.modal_analysis(masses), wind
+
+
+def long_deck_wind(direction):
+    return kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), direction,
+                              default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
+
+
+@pytest.mark.parametrize("angle, reverse", [(0.0, False), (90.0, False), (30.0, False), (30.0, True)])
+@pytest.mark.parametrize("u_max", [105.0, 150.0, 250.0])
+def test_a_twisting_deck_diverges_at_the_closed_form_speed(angle, reverse, u_max):
+    """Heave held, only the twist is left: the still deck diverges where its torsional stiffness
+    meets the plate's moment slope. Every sweep that ends above it reports the divergence, in any
+    plan direction and from either end; a strip adds nothing at zero frequency, so these sweeps
+    found no flutter or stopped at an unrefined grid speed at frequency 0 and damping -1."""
+    m, modes, wind = long_deck_modes(angle, reverse, True, 0.0)
+    u_ref = own_divergence(long_deck_modes(0.0, False, True, 0.0)[1])
+    assert u_ref == pytest.approx(divergence_closed_form(), rel=2e-3)
+    r = m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                        kestrane.FlutterSweep(20.0, u_max, 10))
+    assert r.instability == "divergence"
+    assert r.u_cr == pytest.approx(u_ref, rel=1e-7)
+    assert (r.omega, r.freq, r.damping_ratio) == (0.0, 0.0, 0.0)
+    # The first torsional mode dominates the divergence shape.
+    assert modes.frequencies()[r.mode] == pytest.approx(LONG_F_T, rel=2e-3)
+
+
+def test_a_sweep_just_short_of_the_divergence_is_stable():
+    """Both sides of the verdict: a sweep ending a thousandth below the divergence finds no
+    instability, one ending a thousandth above reports it, one starting above it is unstable at
+    its lower bound."""
+    m, modes, wind = long_deck_modes(0.0, False, True, 0.0)
+    u_d = own_divergence(modes)
+    for u_max, verdict in ((0.999 * u_d, None), (1.001 * u_d, "divergence")):
+        sweep = kestrane.FlutterSweep(20.0, u_max, 10)
+        if verdict is None:
+            with pytest.raises(ValueError, match="no flutter"):
+                m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005, sweep)
+        else:
+            r = m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005, sweep)
+            assert r.instability == verdict and r.u_cr == pytest.approx(u_d, rel=1e-7)
+    with pytest.raises(ValueError, match="already aeroelastically unstable at the sweep lower bound"):
+        m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                        kestrane.FlutterSweep(1.001 * u_d, 2 * u_d, 10))
+
+
+def test_a_deck_with_its_mass_upwind_diverges_before_it_flutters():
+    """Every DOF free and 8 t/m of the mass on arms 6 m upwind: the still deck's stiffness does not
+    depend on its mass, so it diverges at the twisting deck's speed, below its flutter speed (the
+    speed reported was flutter at 16 % above the divergence)."""
+    m, modes, wind = long_deck_modes(0.0, False, False, 8000.0)
+    u_d = own_divergence(modes)
+    assert u_d == pytest.approx(divergence_closed_form(), rel=5e-3)
+    r = m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005,
+                        kestrane.FlutterSweep(20.0, 150.0, 13))
+    assert r.instability == "divergence"
+    assert r.u_cr == pytest.approx(u_d, rel=1e-7)

@@ -43,7 +43,7 @@ def aero(cl_slope=0.0):
 def test_spectra_and_coherence_worked_values():
     assert kestrane.auto_spectrum("von_karman", "u", 0.1, 30, 3, 100) == 19.470671417619812
     assert kestrane.auto_spectrum("Von-Karman", "U", 0.1, 30, 3, 100) == 19.470671417619812
-    assert kestrane.auto_spectrum("KAIMAL", "u", 0.1, 30, 3, 100) == 8.344666321234145
+    assert kestrane.auto_spectrum("KAIMAL", "u", 0.1, 30, 3, 100) == 17.266687934145843
     assert kestrane.auto_spectrum("kaimal", "w", 0.1, 30, 3, 100) == 23.15452086935064
     assert kestrane.auto_spectrum("kaimal", "V", 0.1, -1, 3, 100) == 0.0
     assert kestrane.davenport_coherence(0.5, 10, 0, 30, 30, 10, 10) == 0.18887560283756183
@@ -51,6 +51,24 @@ def test_spectra_and_coherence_worked_values():
     assert kestrane.davenport_coherence(2.0, 0, 0, 30, 20, 10, 10) == 1.0
     assert kestrane.FrequencyGrid(0.01, 1, 5).frequencies() == [
         0.01, 0.0316227766016838, 0.10000000000000002, 0.31622776601683805, 1.0000000000000004]
+
+
+@pytest.mark.parametrize("n, to_en, to_von_karman", [(0.05, 1.0, 0.811), (0.12, 1.0, 0.939), (0.3, 1.0, 1.083)])
+def test_kaimal_u_spectrum_keeps_its_integral_length_scale(n, to_en, to_von_karman):
+    """The along-wind spectrum at 40 m/s on L = 150 m against EN 1991-1-4 (B.2) written out here,
+    6.8 f / (1 + 10.2 f)^(5/3), and von Karman: Kaimal's surface-layer law with L read as its height
+    gave 0.59, 0.45 and 0.39 of (B.2) and about 0.45 of von Karman. Checked again through the
+    wind points of the cross-spectral matrix."""
+    u, sigma, length = 40.0, 4.0, 150.0
+    f = n * length / u
+    en = sigma ** 2 * 6.8 * f / (1 + 10.2 * f) ** (5 / 3) / n
+    von_karman = sigma ** 2 * 4 * f / (1 + 70.8 * f * f) ** (5 / 6) / n
+    kaimal = kestrane.auto_spectrum("kaimal", "u", n, u, sigma, length)
+    assert kaimal / en == pytest.approx(to_en, rel=1e-13)
+    assert kaimal / von_karman == pytest.approx(to_von_karman, abs=1e-3)
+    assert kestrane.auto_spectrum("von_karman", "u", n, u, sigma, length) == pytest.approx(von_karman, rel=1e-13)
+    point = kestrane.WindPoint((0.0, 0.0, 60.0), u, sigma, 2.0, length, 60.0)
+    assert kestrane.cross_spectral_velocity([point], "kaimal", 10, 10, n)[0][0] == kaimal
 
 
 @pytest.mark.parametrize("call, text", [

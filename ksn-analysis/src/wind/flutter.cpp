@@ -1,5 +1,6 @@
-// Flutter: checks, aerodynamic strips, the modal matrices, the p-k branches of a speed followed
-// side by side on the pool, the speed sweep and the bisection of the first unstable step.
+// Flutter: checks, aerodynamic strips, the modal matrices, the static divergence speed, the p-k
+// branches of a speed followed side by side on the pool, the speed sweep and the bisection of the
+// first unstable step.
 #include "ksn/analysis/flutter.hpp"
 
 #include "pk_root.hpp"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <Eigen/Eigenvalues>
 
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/elements/bar_frame.hpp"
@@ -32,6 +35,10 @@ constexpr double idle_fraction = 1e-9;
 constexpr double merge_tolerance = 1e-7;
 // Sweep steps are halved at most this many times to keep the branches apart.
 constexpr int max_step_splits = 8;
+// The sweep's last speed short of a divergence, relative to it: the branch that goes static
+// keeps a root of finite frequency there, and a flutter between it and the divergence is
+// reported as the divergence, within this fraction of the speed.
+constexpr double short_of_divergence = 1e-6;
 
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(const Vec3& a, const Vec3& b) {
@@ -121,6 +128,53 @@ FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const 
         out.c(i, j) -= hi * ch + ai * ca;
         out.k(i, j) -= hi * kh + ai * ka;
       }
+    }
+  }
+  return out;
+}
+
+StaticDivergence static_divergence(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                   std::span<const double> omega_hat, double q) {
+  const auto n = static_cast<Eigen::Index>(omega_hat.size());
+  const auto [s_hh, s_ha, s_ah, s_aa] = static_flutter_stiffness(derivs);
+  // A = sum of the strips' stiffness at zero frequency per unit U^2, scaled to K^-1/2 A K^-1/2.
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
+  for (const AeroStrip& s : strips) {
+    const double scale = (0.5 * s.rho * s.length) / (q * q);
+    for (Eigen::Index j = 0; j < n; ++j) {
+      const double hj = s.h[static_cast<std::size_t>(j)];
+      const double aj = s.alpha[static_cast<std::size_t>(j)];
+      const double kh = scale * (s_hh * hj + s.b * s_ha * aj);
+      const double ka = scale * (s.b * s_ah * hj + (s.b * s.b) * s_aa * aj);
+      for (Eigen::Index i = 0; i < n; ++i) {
+        a(i, j) += s.h[static_cast<std::size_t>(i)] * kh + s.alpha[static_cast<std::size_t>(i)] * ka;
+      }
+    }
+  }
+  for (Eigen::Index j = 0; j < n; ++j) {
+    for (Eigen::Index i = 0; i < n; ++i) {
+      a(i, j) /= omega_hat[static_cast<std::size_t>(i)] * omega_hat[static_cast<std::size_t>(j)];
+    }
+  }
+  StaticDivergence out{std::numeric_limits<double>::infinity(), 0};
+  if (n == 0 || !a.allFinite() || a.isZero(0.0)) return out;
+  const Eigen::EigenSolver<Eigen::MatrixXd> solver(a, true);
+  if (solver.info() != Eigen::Success) return out;
+  // K - U^2 A is singular where U^2 = 1/mu for a real eigenvalue mu > 0: the largest is first.
+  Eigen::Index pick = -1;
+  for (Eigen::Index k = 0; k < n; ++k) {
+    const std::complex<double> mu = solver.eigenvalues()(k);
+    if (mu.imag() == 0.0 && mu.real() > 0.0 && (pick < 0 || mu.real() > solver.eigenvalues()(pick).real())) pick = k;
+  }
+  if (pick < 0) return out;
+  out.u = 1.0 / std::sqrt(solver.eigenvalues()(pick).real());
+  // The shape in modal amplitudes is K^-1/2 times the eigenvector.
+  double largest = -1.0;
+  for (Eigen::Index k = 0; k < n; ++k) {
+    const double amplitude = std::abs(solver.eigenvectors()(k, pick)) / omega_hat[static_cast<std::size_t>(k)];
+    if (amplitude > largest) {
+      largest = amplitude;
+      out.mode = static_cast<std::size_t>(k);
     }
   }
   return out;
@@ -225,6 +279,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   for (std::size_t k : active) q = std::max(q, elastic[k].omega);
   std::vector<double> omega_hat;
   for (std::size_t k : active) omega_hat.push_back(elastic[k].omega / q);
+  const StaticDivergence divergence = static_divergence(strips, derivs, omega_hat, q);
+  if (!(divergence.u > sweep.u_min)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   std::vector<FlutterBranch> branches;
   for (std::size_t k = 0; k < omega_hat.size(); ++k) {
     const double o = omega_hat[k];
@@ -288,12 +344,13 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
   const double step = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
+  const double last = divergence.u * (1.0 - short_of_divergence);
   double lo = sweep.u_min;
   double hi = 0.0;
   std::vector<FlutterBranch> at_lo = branches;
   std::vector<FlutterBranch> at_hi;
-  for (std::uint64_t j = 1; j <= sweep.n_intervals && at_hi.empty(); ++j) {
-    const double u = static_cast<double>(j) * step + sweep.u_min;
+  for (std::uint64_t j = 1; j <= sweep.n_intervals && at_hi.empty() && lo < last; ++j) {
+    const double u = std::min(static_cast<double>(j) * step + sweep.u_min, last);
     std::vector<FlutterBranch> next = at_lo;
     advance(advance, next, lo, u, 0);
     if (std::ranges::all_of(next, damped)) {
@@ -304,7 +361,16 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       at_hi = std::move(next);
     }
   }
-  if (at_hi.empty()) return std::unexpected(WindError{WindError::NoFlutter{sweep.u_min, sweep.u_max}});
+  if (at_hi.empty()) {
+    if (!(divergence.u <= sweep.u_max)) {
+      return std::unexpected(WindError{WindError::NoFlutter{sweep.u_min, sweep.u_max}});
+    }
+    FlutterResult out;
+    out.u_cr = divergence.u;
+    out.mode = elastic[active[divergence.mode]].index;
+    out.instability = Instability::Divergence;
+    return out;
+  }
 
   // Each branch undamped at the step's end is followed alone to where its damping changes
   // sign; the first such speed is the critical one.

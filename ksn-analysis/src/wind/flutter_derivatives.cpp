@@ -90,6 +90,16 @@ std::array<double, 8> tabulated(const std::vector<FlutterDerivativeRow>& rows, d
 
 }  // namespace
 
+std::array<double, 4> static_flutter_stiffness(const AeroDerivatives& derivs) {
+  return std::visit(Overloaded{[](const FlatPlateDerivatives&) { return std::array<double, 4>{0.0, -2.0 * pi, 0.0, pi / 2.0}; },
+                               [](const TabulatedDerivatives& t) {
+                                 const FlutterDerivativeRow& r = t.rows.front();
+                                 const double k2 = r[0] * r[0];
+                                 return std::array<double, 4>{k2 * r[4], k2 * r[3], k2 * r[8], k2 * r[7]};
+                               }},
+                    derivs.source);
+}
+
 std::complex<double> theodorsen(double k) {
   const Bessel b = bessel(k);
   const double d = (b.j1 + b.y0) * (b.j1 + b.y0) + (b.j0 - b.y1) * (b.j0 - b.y1);

@@ -48,11 +48,13 @@ std::expected<double, WindError> turbulence_auto_spectrum(SpectrumModel model, V
     return length_scale(format("along-wind integral length scale must be finite and > 0 (got {})", l_x));
   }
   // Each normalised shape R = n·S/σ² integrates over n to 1, so the field carries the variance
-  // the user gives. Kaimal's 200f/(1 + 50f)^(5/3) is written for the friction velocity and
-  // integrates to 6 (σ_u² ≈ 6u*²): it is divided by 6. The vertical shape 3.36f/(1 + 10f^(5/3))
-  // integrates to 3.36·10^(-3/5)·(3π/5)/sin(3π/5) = 1.6727616950773994: its coefficient is
-  // 1/(10^(-3/5)·(3π/5)/sin(3π/5)). Von Kármán's shape integrates to 0.99986 as it stands.
-  constexpr double kKaimalU = 200.0 / 6.0;
+  // the user gives. The Kaimal u shape is EN 1991-1-4's 6.8f/(1 + 10.2f)^(5/3), whose f reads the
+  // integral length scale given (it integrates to 6.8/10.2·3/2 = 1). Kaimal's surface-layer law
+  // 200f/(1 + 50f)^(5/3) reads the height there: on an integral scale it stands for a length 8.3
+  // times as long and falls to 0.4 of von Kármán at deck frequencies. The vertical shape
+  // 3.36f/(1 + 10f^(5/3)) integrates to 3.36·10^(-3/5)·(3π/5)/sin(3π/5) = 1.6727616950773994: its
+  // coefficient is 1/(10^(-3/5)·(3π/5)/sin(3π/5)). Von Kármán's shape integrates to 0.99986 as it
+  // stands.
   constexpr double kVerticalW = 2.0086543169226094;
   const double f = (l_x * n) / u;
   double r = 0.0;
@@ -61,7 +63,7 @@ std::expected<double, WindError> turbulence_auto_spectrum(SpectrumModel model, V
   } else if (model == SpectrumModel::VonKarman) {
     r = (4.0 * f) / std::pow((70.8 * f) * f + 1.0, 0.8333333333333334);
   } else {
-    r = (kKaimalU * f) / std::pow(50.0 * f + 1.0, 1.6666666666666667);
+    r = (6.8 * f) / std::pow(10.2 * f + 1.0, 1.6666666666666667);
   }
   return ((sigma * sigma) * r) / n;
 }

@@ -2,6 +2,7 @@
 // used), `AeroDerivatives` (a checked table or the flat plate) and the read-only `FlutterResult`.
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +42,9 @@ double result_omega(const PyFlutterResult& self) { return self.record.omega; }
 double result_freq(const PyFlutterResult& self) { return self.record.freq; }
 std::uint64_t result_mode(const PyFlutterResult& self) { return self.record.mode; }
 double result_damping_ratio(const PyFlutterResult& self) { return self.record.damping_ratio; }
+std::string result_instability(const PyFlutterResult& self) {
+  return self.record.instability == analysis::Instability::Divergence ? "divergence" : "flutter";
+}
 
 constexpr Member aero_derivatives_members[] = {
     static_method<"AeroDerivatives.tabulated(rows)", derivatives_tabulated>(
@@ -57,13 +61,19 @@ constexpr Member aero_derivatives_members[] = {
 };
 
 constexpr Member flutter_result_members[] = {
-    property<"FlutterResult.u_cr", result_u_cr>("Critical flutter wind speed `U_cr` (m/s)."),
-    property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω`."),
-    property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz)."),
+    property<"FlutterResult.u_cr", result_u_cr>(
+        "Critical wind speed `U_cr` (m/s): the lower of the flutter and the static divergence speed."),
+    property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω` (0 at a divergence)."),
+    property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz; 0 at a divergence)."),
     property<"FlutterResult.mode", result_mode>(
-        "Index, in the whole modal basis, of the mode whose branch turns undamped first."),
+        "Index, in the whole modal basis, of the mode whose branch turns undamped first, or of the mode\n"
+        "with the largest modal amplitude in the divergence shape."),
     property<"FlutterResult.damping_ratio", result_damping_ratio>(
-        "Damping ratio of that branch's root at `u_cr` (≈ 0: the speed is refined to its zero crossing)."),
+        "Damping ratio of that branch's root at `u_cr` (≈ 0: the speed is refined to its zero crossing;\n"
+        "0 at a divergence, whose root passes through zero)."),
+    property<"FlutterResult.instability", result_instability>(
+        "\"flutter\" (a branch's damping crosses zero) or \"divergence\" (the still deck's stiffness under\n"
+        "the wind turns singular)."),
 };
 
 }  // namespace
@@ -85,6 +95,7 @@ KSN_PY_CLASS(FlutterSweep) = ksn::py::class_def<ksn::py::PyFlutterSweep>({
 
 KSN_PY_CLASS(FlutterResult) = ksn::py::class_def<ksn::py::PyFlutterResult>({
     .name = "FlutterResult",
-    .doc = "The critical-flutter result (`kestrane.FlutterResult`).",
+    .doc = "The critical-flutter result (`kestrane.FlutterResult`): the critical speed and which instability\n"
+           "it is, flutter or static divergence.",
     .members = ksn::py::flutter_result_members,
 });

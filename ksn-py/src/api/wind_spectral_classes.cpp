@@ -95,7 +95,9 @@ KSN_PY_CLASS(TurbulenceField) = ksn::py::class_def<ksn::py::PyTurbulenceField>({
            "`c_z` are the Davenport decay coefficients (numbers); `grid` is a `FrequencyGrid`.\n\n"
            "The coherence reads the separations across the mean wind of the `WindField` it is used with: `c_y`\n"
            "on the horizontal one (along Z x d), `c_z` on the vertical one, never the along-wind one, so a\n"
-           "result does not depend on the global axis a deck is drawn along. The spectrum names the u law;\n"
+           "result does not depend on the global axis a deck is drawn along. The spectrum names the u law:\n"
+           "\"von_karman\" or \"kaimal\", the latter EN 1991-1-4 (B.2)'s `n S_u / σ_u² = 6.8 f / (1 + 10.2\n"
+           "f)^(5/3)`, `f = n L_u^x / U`, which keeps the integral length scale given and the variance σ_u²;\n"
            "the vertical component w always takes the Busch-Panofsky shape `n S_w / σ_w² = 2.009 f / (1 + 10\n"
            "f^(5/3))`, `f = n L_w^x / U`, normalised to σ_w²: below the von Kármán w spectrum at low f (2.3\n"
            "times at f = 0.05, 1.8 times at 0.1), where a long deck's vertical modes often lie.",

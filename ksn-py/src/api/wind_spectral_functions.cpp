@@ -95,7 +95,12 @@ std::expected<MatrixRows, WindError> force_cross_psd(MatrixRows b_a, MatrixRows 
 KSN_PY_FUNCTION(auto_spectrum) = ksn::py::function<"auto_spectrum(spectrum, component, n, u, sigma, l_x)",
                                                    ksn::py::auto_spectrum>(
     "One-sided turbulence auto-spectrum `S(n)` ((m/s)^2/Hz) of `component` u, v or w (v is 0) for mean\n"
-    "speed `u`, standard deviation `sigma` and along-wind length scale `l_x` (\"kaimal\" or \"von_karman\").");
+    "speed `u`, standard deviation `sigma` and along-wind integral length scale `l_x`, `f = n l_x / u`.\n"
+    "\"von_karman\": `n S_u / σ² = 4 f / (1 + 70.8 f²)^(5/6)`. \"kaimal\": the Kaimal-type form of\n"
+    "EN 1991-1-4 (B.2), `n S_u / σ² = 6.8 f / (1 + 10.2 f)^(5/3)` on the integral length scale (not\n"
+    "Kaimal's surface-layer law, whose length is the height); it integrates to `σ²`, reads 0.8 to 1.23 of\n"
+    "von Kármán at f >= 0.05 and 1.7 times it as f -> 0. w takes the Busch-Panofsky shape of\n"
+    "`TurbulenceField` under either name.");
 KSN_PY_FUNCTION(davenport_coherence) = ksn::py::function<"davenport_coherence(n, dy, dz, u_j, u_k, c_y, c_z)",
                                                          ksn::py::davenport_coherence>(
     "Davenport coherence `exp(-2 n sqrt((c_y dy)^2 + (c_z dz)^2) / (u_j + u_k))` of two points, `dy` and `dz`\n"

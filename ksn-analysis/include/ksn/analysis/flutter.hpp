@@ -34,16 +34,23 @@ inline constexpr std::uint64_t kMaxFlutterIntervals = 1'000'000;
 /// 1 <= n_intervals <= kMaxFlutterIntervals, else the sweep error naming n_intervals.
 std::expected<void, WindError> check_flutter_intervals(std::uint64_t n_intervals);
 
+/// The instability that bounds the stable speeds: flutter, where a branch's damping crosses
+/// zero, or static divergence, where the stiffness at zero frequency turns singular.
+enum class Instability { Flutter, Divergence };
+
 struct FlutterResult {
-  /// Critical speed, m/s.
+  /// Critical speed, m/s: the lower of the flutter and the divergence speed.
   double u_cr = 0.0;
-  /// Circular frequency of the critical coupled mode, rad/s.
+  /// Circular frequency of the critical coupled mode, rad/s (0 at a divergence).
   double omega = 0.0;
   /// omega / 2 pi, Hz.
   double freq = 0.0;
-  /// Index in the whole modal basis, rigid modes included.
+  /// Index in the whole modal basis, rigid modes included: the mode whose branch turns undamped
+  /// first, or the one that dominates the divergence shape.
   std::uint64_t mode = 0;
+  /// The critical root's damping ratio (0 at a divergence, whose root passes through zero).
   double damping_ratio = 0.0;
+  Instability instability = Instability::Flutter;
 };
 
 /// One contributing bar: per elastic mode its vertical (h) and torsional (alpha) amplitude,
@@ -87,7 +94,22 @@ void follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDeriva
                                    std::span<const double> omega_hat, double zeta, double q, double u,
                                    std::span<FlutterBranch> branches);
 
-/// The critical flutter speed over the sweep. The branches of a speed run on the pool, each
+/// The speed at which the still deck diverges: the lowest U at which det(K - U^2 A) = 0, K the
+/// normalised modal stiffness and U^2 A the strips' stiffness at zero frequency
+/// (`static_flutter_stiffness`), from the eigenvalues of K^-1/2 A K^-1/2; infinite where none is
+/// real and positive. `mode` is the position, among the strips' modes, of the largest modal
+/// amplitude of the divergence shape.
+struct StaticDivergence {
+  double u = 0.0;
+  std::size_t mode = 0;
+};
+
+StaticDivergence static_divergence(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                   std::span<const double> omega_hat, double q);
+
+/// The critical speed over the sweep: the lower of the flutter speed and the static divergence
+/// speed, and which of the two it is. The sweep stops short of the divergence speed, where the
+/// branch that goes static has no frequency left for the p-k iteration to follow. The branches of a speed run on the pool, each
 /// alone, so the result does not depend on the thread count. A branch costs about one
 /// factorisation of the n x n modal matrix per speed (n the modes the strips see), a speed about
 /// as much as one eigenvalue solve of the 2n x 2n state matrix, so the whole grows as n^4: the

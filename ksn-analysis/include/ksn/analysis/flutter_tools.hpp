@@ -45,6 +45,14 @@ std::expected<void, WindError> tabulated_flutter_derivatives(const AeroDerivativ
 /// H1, H2, H3, H4, A1, A2, A3, A4 at reduced frequency K (finite and > 0).
 std::array<double, 8> flutter_derivatives_at(const AeroDerivatives& derivs, double k);
 
+/// The derivatives' stiffness at zero frequency: the limits of K^2 H4, K^2 H3, K^2 A4 and
+/// K^2 A3 as K -> 0, so that the still section's lift and moment per unit twist are
+/// 1/2 rho U^2 B (K^2 H3) and 1/2 rho U^2 B^2 (K^2 A3). The flat plate's are 0, -2 pi, 0 and
+/// pi / 2 (the lift slope 2 pi at the quarter chord). A table's are read at its first row, held
+/// below it as the quasi-steady slopes are (K^2 A3 tends to dC_M/dalpha): a fair reading where
+/// that row lies at a low K, where a bluff section's derivatives already follow their slopes.
+std::array<double, 4> static_flutter_stiffness(const AeroDerivatives& derivs);
+
 /// Theodorsen's function C(k) = F + iG at the half-chord reduced frequency k, from the
 /// Abramowitz and Stegun polynomial approximations of J0, J1, Y0, Y1.
 std::complex<double> theodorsen(double k);
