@@ -208,3 +208,60 @@ def test_a_get_the_converter_cannot_resolve_never_prints_as_a_result(tmp_path, s
     script = convert_file(tmp_path, deck)
     assert "ECRIRE prints a value taken from them as <unresolved GET>" in script
     assert run_script(script)[0].splitlines()[-1] == converted
+
+
+# The left reaction qL/2 of a 10 m beam, 18 kN or 9 kN, against a 15 kN threshold. The strict
+# reader solves and decides; the converter does not solve, so it decides nothing on the GET's
+# placeholder 0: it converts neither branch and says so in a NOTE naming the GET and the condition.
+def _verdict_beam(q):
+    return _GET_BEAM.replace("FY -1000", f"FY -{q}")
+
+
+_NOT_DECIDED = ("which the converter cannot resolve: {} left out of the script rather than decided on the placeholder "
+                "0; decide it on the script's results (res.reaction / node_disp / bar_force_at)")
+
+
+@pytest.mark.parametrize("q, verdict", [(3600, "heavy"), (1800, "light")], ids=["18 kN", "9 kN"])
+@pytest.mark.parametrize("statements, note", [
+    ("R1 = $dy\nSI R1 > 15000 << ECRIRE 'verdict heavy bearing' >> SINON << ECRIRE 'verdict light bearing' >>\n",
+     "line 14: SI R1 > 15000 reads R1, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+    ("R2 = $dy / 1000\nSI R2 <= 15 << ECRIRE 'verdict light bearing' >> SINON << ECRIRE 'verdict heavy bearing' >>\n",
+     "line 14: SI R2 <= 15 reads R2, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+    ("SI $dy > 15000 << ECRIRE 'verdict heavy bearing' >>\nSI $dy <= 15000 << ECRIRE 'verdict light bearing' >>\n",
+     "line 13: SI $dy > 15000 reads $dy, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+], ids=["SINON", "derived value", "two conditions"])
+def test_a_condition_on_an_unresolved_get_is_not_decided_on_its_placeholder(tmp_path, q, verdict, statements, note):
+    deck = _verdict_beam(q) + statements
+    assert run_script(kestrane.import_st1(deck))[0].splitlines()[-1] == f"verdict {verdict} bearing"
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: " + note + _NOT_DECIDED.format("both branches are") + "\n" in script
+    assert "verdict" not in run_script(script)[0]
+
+
+@pytest.mark.parametrize("statements, strict, note", [
+    ("N = $dy / 6000\nPOUR I = 1 A N << ECRIRE 'bolt' I >>\n", "bolt 3.000000e0",
+     "line 14: POUR I = 1 A N reads N, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+    ("N = $dy / 6000\nFAIRE I = 1, N << ECRIRE 'bolt' I >>\n", "bolt 3.000000e0",
+     "line 14: FAIRE I = 1, N reads N, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+], ids=["POUR", "FAIRE"])
+def test_a_loop_bound_on_an_unresolved_get_is_not_decided_on_its_placeholder(tmp_path, statements, strict, note):
+    deck = _verdict_beam(3600) + statements
+    assert run_script(kestrane.import_st1(deck))[0].splitlines()[-1] == strict
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: " + note + _NOT_DECIDED.format("the loop is") + "\n" in script
+    assert "bolt" not in run_script(script)[0]
+
+
+@pytest.mark.parametrize("statements", [
+    "R1 = $dy\nCHARG 2 'bearing'\nNOEUD 2 FY R1\nFIN\n",
+    "CHARG 2 'bearing'\nNOEUD 2 FY 2*$dy\nFIN\n",
+], ids=["a variable", "a buffer"])
+def test_a_model_value_on_an_unresolved_get_is_refused_by_the_converter(tmp_path, statements):
+    deck = _verdict_beam(3600) + statements
+    _, scope = run_script(kestrane.import_st1(deck))
+    assert scope["res"].reaction(scope["nodes"][2], "dy", 1) != 0.0
+    name = "R1" if "R1" in statements else "$dy"
+    with pytest.raises(ValueError, match=re.escape(
+            f"malformed value: {name} is taken from GET REAC APPUI 1 CHARG 1 at line 12, which the converter "
+            "cannot resolve (it does not solve); a model record is not built on its placeholder 0")):
+        convert_file(tmp_path, deck)

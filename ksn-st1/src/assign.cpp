@@ -38,13 +38,14 @@ std::expected<void, ParseErrorKind> assign_statement(BuilderState& state, std::s
     }
     auto stored = state.env.set_list(name, resolve_id_list(list->first, node_ids, state.env));
     if (!stored) return std::unexpected(stored.error());
-    mark_unresolved(state, name, false);
+    mark_unresolved(state, name, std::nullopt);
     return {};
   }
   auto value = eval_expr(rhs, state.env);
   if (!value) return std::unexpected(value.error());
   if (auto stored = state.env.set_scalar(name, *value); !stored) return std::unexpected(stored.error());
-  mark_unresolved(state, name, reads_unresolved(state, rhs));
+  const auto read = unresolved_read(state, rhs);
+  mark_unresolved(state, name, read ? std::optional<std::string>(read->get) : std::nullopt);
   return {};
 }
 
@@ -66,7 +67,7 @@ std::expected<void, ParseErrorKind> assign_array_element(BuilderState& state,
   auto stored = state.env.set_array_element(name, static_cast<std::size_t>(rounded - 1), *value);
   if (!stored) return std::unexpected(stored.error());
   // One element from an unresolved GET leaves the whole array unresolved: elements are not told apart.
-  if (reads_unresolved(state, rhs)) mark_unresolved(state, name, true);
+  if (const auto read = unresolved_read(state, rhs)) mark_unresolved(state, name, read->get);
   return {};
 }
 
@@ -82,10 +83,12 @@ std::expected<void, ParseErrorKind> ecrire_statement(BuilderState& state, Toks a
       ++i;
       continue;
     }
-    auto value = read_value(state, args, i);
+    // Read as a value is, but a value from an unresolved GET prints as such rather than refuses.
+    const std::size_t end = value_run_end(args, i);
+    auto value = eval_expr(args.range(i, end), state.env);
     if (!value) return std::unexpected(value.error());
-    add(reads_unresolved(state, args.range(i, value->second)) ? std::string(kUnresolvedValue) : text::exp_form(value->first, 6));
-    i = value->second;
+    add(reads_unresolved(state, args.range(i, end)) ? std::string(kUnresolvedValue) : text::exp_form(*value, 6));
+    i = end;
   }
   line += '\n';
   return append_output(state, "ecrire", line);

@@ -72,4 +72,6 @@ KSN_PY_FUNCTION(import_st1_file) = ksn::py::function<"import_st1_file(path)", ks
     "`LIRE` includes from the file's directory). Returns the Python source; raises `ValueError` on a parse\n"
     "failure. A bar, support or load that names a node or bar not defined at its line is left out of the\n"
     "script, with a NOTE naming that line; a CHARG case number that an earlier CHARG header took is refused,\n"
-    "naming both lines.");
+    "naming both lines. The converter does not solve, so a GET reads nothing: a SI condition or a POUR or\n"
+    "FAIRE bound that reads a value from it is left out with a NOTE naming the GET, and a command value\n"
+    "that reads one is refused.");

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ksn/st1/builder_state.hpp"
@@ -22,11 +24,24 @@ inline constexpr std::string_view kGetNote =
 /// What ECRIRE prints for a value taken from an unresolved GET.
 inline constexpr std::string_view kUnresolvedValue = "<unresolved GET>";
 
+/// A variable whose value comes from an unresolved GET, and that GET's text.
+struct UnresolvedRead {
+  std::string name;
+  std::string get;
+};
+
+/// The first variable `toks` name whose value comes from an unresolved GET, if any.
+std::optional<UnresolvedRead> unresolved_read(const BuilderState& state, Toks toks);
+
 /// Whether `toks` name a variable whose value comes from an unresolved GET.
 bool reads_unresolved(const BuilderState& state, Toks toks);
 
-/// Records whether variable `name` now holds a value from an unresolved GET.
-void mark_unresolved(BuilderState& state, std::string_view name, bool unresolved);
+/// Records that variable `name` now holds a value from the unresolved GET `get`, or, with no
+/// GET, a resolved value.
+void mark_unresolved(BuilderState& state, std::string_view name, std::optional<std::string> get);
+
+/// The refusal of a value the converter would otherwise build on an unresolved GET's 0.
+ParseErrorKind unresolved_value_error(const UnresolvedRead& read);
 
 /// One value written without blanks from `index` (up to a comma or a blank): its value and
 /// the index after it.
