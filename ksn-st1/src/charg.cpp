@@ -67,7 +67,7 @@ std::expected<void, ParseErrorKind> poids_row(BuilderState& state, Toks row) {
   if (row.size() > 1 && row[1].is_word("propre")) ++i;
   bool specific = false;
   if (i < row.size()) {
-    auto list = read_id_list(row.from(i), state.env);
+    auto list = read_resolved_id_list(state, row.from(i));
     if (!list) return std::unexpected(list.error());
     specific = !list->first.all;
   }

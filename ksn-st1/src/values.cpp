@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ksn/st1/expr.hpp"
 #include "ksn/st1/list.hpp"
@@ -86,11 +87,12 @@ std::expected<std::pair<double, std::size_t>, ParseErrorKind> read_value(const B
         ParseErrorKind::malformed("value", "expected a numeric value but the command ended early"));
   }
   const std::size_t end = value_run_end(toks, index);
-  auto v = eval_expr(toks.range(index, end), state.env);
-  if (!v) return std::unexpected(v.error());
+  // Checked first: the placeholder may itself make the value unreadable (a division by it).
   if (const auto read = unresolved_read(state, toks.range(index, end))) {
     return std::unexpected(unresolved_value_error(*read));
   }
+  auto v = eval_expr(toks.range(index, end), state.env);
+  if (!v) return std::unexpected(v.error());
   return std::pair{*v, end};
 }
 
@@ -111,12 +113,25 @@ void mark_unresolved(BuilderState& state, std::string_view name, std::optional<s
   else if (!state.unresolved_values.empty()) state.unresolved_values.erase(std::string(name));
 }
 
-ParseErrorKind unresolved_value_error(const UnresolvedRead& read) {
+ParseErrorKind unresolved_value_error(const UnresolvedRead& read, std::string_view refused) {
   return ParseErrorKind::malformed(
-      "value", text::format("{} is taken from {}, which the converter cannot resolve (it does not solve); a model "
-                            "record is not built on its placeholder 0: write the value, or convert with import_st1, "
-                            "which solves",
-                            read.name, read.get));
+      "value", text::format("{} is taken from {}, which the converter cannot resolve (it does not solve); {} on "
+                            "its placeholder 0: write the value, or convert with import_st1, which solves",
+                            read.name, read.get, refused));
+}
+
+std::expected<std::pair<IdList, std::size_t>, ParseErrorKind> read_resolved_id_list(const BuilderState& state,
+                                                                                    Toks toks) {
+  std::vector<Toks> read;
+  auto list = read_id_list(toks, state.env, &read);
+  // Checked first: the placeholder may itself make the list unreadable (a range to 0).
+  for (const Toks& value : read) {
+    if (const auto unresolved = unresolved_read(state, value)) {
+      return std::unexpected(unresolved_value_error(*unresolved, "an id list is not read"));
+    }
+  }
+  if (!list) return std::unexpected(list.error());
+  return std::move(*list);
 }
 
 std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
@@ -141,6 +156,9 @@ std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
     if (close >= args.size()) {
       return std::unexpected(
           ParseErrorKind::malformed("dim", text::format("DIM {}: unbalanced `(`", name)));
+    }
+    if (const auto read = unresolved_read(state, args.range(i + 2, close))) {
+      return std::unexpected(unresolved_value_error(*read, "an array is not sized"));
     }
     auto n = eval_expr(args.range(i + 2, close), state.env);
     if (!n) return std::unexpected(n.error());
