@@ -1,6 +1,6 @@
 """A small 3-D frame model in numpy, independent of the engine, for the tests: shear-flexible
 bars between offset ends (rigid end links), moment releases by static condensation, nodal
-and uniform loads, consistent masses, supports by elimination.
+and uniform loads, consistent masses, supports by elimination and grounded springs.
 
 Conventions are the engine's documented ones: local x from the origin end to the extremity
 end, z the part of global +Z normal to x (y = global +Y for a vertical bar), both rolled by
@@ -93,7 +93,7 @@ class Frame:
 
     def __init__(self, E, nu):
         self.E, self.G = E, E / (2 * (1 + nu))
-        self.nodes, self.bars, self.fixed = [], [], set()
+        self.nodes, self.bars, self.fixed, self.springs = [], [], set(), []
 
     def node(self, *p):
         self.nodes.append(np.array(p, float))
@@ -106,6 +106,10 @@ class Frame:
 
     def support(self, n, dofs):
         self.fixed |= {6 * n + d for d in dofs}
+
+    def spring(self, n, dof, k):
+        """A grounded spring of stiffness k on global DOF `dof` (0..5) of node n."""
+        self.springs.append((6 * n + dof, k))
 
     @staticmethod
     def _fixed_end(ql, L):
@@ -137,6 +141,8 @@ class Frame:
             K[np.ix_(dofs, dofs)] += Te.T @ k @ Te
             M[np.ix_(dofs, dofs)] += Te.T @ m @ Te
             F[dofs] += Te.T @ f
+        for i, k in self.springs:
+            K[i, i] += k
         free = [i for i in range(n) if i not in self.fixed]
         return K, M, F, free
 

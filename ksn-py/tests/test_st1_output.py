@@ -200,6 +200,8 @@ _GET_BEAM = (
     ("DIM T(2)\nT(1) = $dy\nECRIRE 'T' T(1)\n", "T <unresolved GET>", "T 5.000000e3"),
     ("R1 = $dy\nR1 = 5\nECRIRE 'R1' R1\n", "R1 5.000000e0", "R1 5.000000e0"),
     ("R1 = $dy\nPOUR R1 = 1 A 1 << ECRIRE 'R1' R1 >>\n", "R1 1.000000e0", "R1 1.000000e0"),
+    ("R1 = 1/$dy\nECRIRE 'R1' R1 'inverse' 1/$dy\n", "R1 <unresolved GET> inverse <unresolved GET>",
+     "R1 2.000000e-4 inverse 2.000000e-4"),
 ])
 def test_a_get_the_converter_cannot_resolve_never_prints_as_a_result(tmp_path, statements, converted, strict):
     # The left reaction of a 10 m beam under 1 kN/m is qL/2 = 5 kN, which the strict reader solves.
@@ -208,3 +210,87 @@ def test_a_get_the_converter_cannot_resolve_never_prints_as_a_result(tmp_path, s
     script = convert_file(tmp_path, deck)
     assert "ECRIRE prints a value taken from them as <unresolved GET>" in script
     assert run_script(script)[0].splitlines()[-1] == converted
+
+
+# The left reaction qL/2 of a 10 m beam, 18 kN or 9 kN, against a 15 kN threshold. The strict
+# reader solves and decides; the converter does not solve, so it decides nothing on the GET's
+# placeholder 0: it converts neither branch and says so in a NOTE naming the GET and the condition.
+def _verdict_beam(q):
+    return _GET_BEAM.replace("FY -1000", f"FY -{q}")
+
+
+_NOT_DECIDED = ("which the converter cannot resolve: {} left out of the script rather than decided on the placeholder "
+                "0; decide it on the script's results (res.reaction / node_disp / bar_force_at)")
+
+
+@pytest.mark.parametrize("q, verdict", [(3600, "heavy"), (1800, "light")], ids=["18 kN", "9 kN"])
+@pytest.mark.parametrize("statements, note", [
+    ("R1 = $dy\nSI R1 > 15000 << ECRIRE 'verdict heavy bearing' >> SINON << ECRIRE 'verdict light bearing' >>\n",
+     "line 14: SI R1 > 15000 reads R1, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+    ("R2 = $dy / 1000\nSI R2 <= 15 << ECRIRE 'verdict light bearing' >> SINON << ECRIRE 'verdict heavy bearing' >>\n",
+     "line 14: SI R2 <= 15 reads R2, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+    ("SI $dy > 15000 << ECRIRE 'verdict heavy bearing' >>\nSI $dy <= 15000 << ECRIRE 'verdict light bearing' >>\n",
+     "line 13: SI $dy > 15000 reads $dy, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+], ids=["SINON", "derived value", "two conditions"])
+def test_a_condition_on_an_unresolved_get_is_not_decided_on_its_placeholder(tmp_path, q, verdict, statements, note):
+    deck = _verdict_beam(q) + statements
+    assert run_script(kestrane.import_st1(deck))[0].splitlines()[-1] == f"verdict {verdict} bearing"
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: " + note + _NOT_DECIDED.format("both branches are") + "\n" in script
+    assert "verdict" not in run_script(script)[0]
+
+
+@pytest.mark.parametrize("statements, strict, note", [
+    ("N = $dy / 6000\nPOUR I = 1 A N << ECRIRE 'bolt' I >>\n", "bolt 3.000000e0",
+     "line 14: POUR I = 1 A N reads N, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+    ("N = $dy / 6000\nFAIRE I = 1, N << ECRIRE 'bolt' I >>\n", "bolt 3.000000e0",
+     "line 14: FAIRE I = 1, N reads N, taken from GET REAC APPUI 1 CHARG 1 at line 12, "),
+], ids=["POUR", "FAIRE"])
+def test_a_loop_bound_on_an_unresolved_get_is_not_decided_on_its_placeholder(tmp_path, statements, strict, note):
+    deck = _verdict_beam(3600) + statements
+    assert run_script(kestrane.import_st1(deck))[0].splitlines()[-1] == strict
+    script = convert_file(tmp_path, deck)
+    assert "# NOTE: " + note + _NOT_DECIDED.format("the loop is") + "\n" in script
+    assert "bolt" not in run_script(script)[0]
+
+
+_MODEL = "a model record is not built"
+_ID_LIST = "an id list is not read"
+
+
+# The reaction is 18 kN, so N = $dy / 18000 is 1 and every id N+1 is node 2: the placeholder 0
+# would build on node 1 instead. Resolved, a written 18000 in place of $dy converts and runs.
+@pytest.mark.parametrize("resolved", [False, True], ids=["unresolved", "resolved"])
+@pytest.mark.parametrize("statements, name, refused", [
+    ("R1 = $dy\nCHARG 2 'bearing'\nNOEUD 2 FY R1\nFIN\n", "R1", _MODEL),
+    ("CHARG 2 'bearing'\nNOEUD 2 FY 2*$dy\nFIN\n", "$dy", _MODEL),
+    ("N = $dy / 18000\nCHARG 2 'bearing'\nNOEUD N+1 FY -1000\nFIN\n", "N", _ID_LIST),
+    ("N = $dy / 9000\nCHARG 2 'bearing'\nNOEUD 1 A N FY -1000\nFIN\n", "N", _ID_LIST),
+    ("N = $dy / 9000\nCHARG 2 'bearing'\nNOEUD 1 A N PAS 1 FY -1000\nFIN\n", "N", _ID_LIST),
+    ("L = 1, $dy/9000\nCHARG 2 'bearing'\nNOEUD L FY -1000\nFIN\n", "L", _ID_LIST),
+    ("N = $dy / 18000\nCHARG 2 COMB 'ELU'\nCHARG N 1.35\nFIN\n", "N", _ID_LIST),
+    ("N = $dy / 18000\nENV 5\nCHARG N 1.35\nFIN\n", "N", _ID_LIST),
+    ("ENV 5\nCHARG 1 $dy/18000\nFIN\n", "$dy", _MODEL),
+    ("N = $dy / 18000\nRESU CHARG N\nNOEUD TOUT\nFIN\n", "N", _ID_LIST),
+    ("N = $dy / 9000\nDIM T(N)\nT(2) = 1\nECRIRE 'T' T(2)\n", "N", "an array is not sized"),
+    ("DIM T(2)\nT($dy/9000) = 1\nECRIRE 'T' T(2)\n", "$dy", "an array element is not chosen"),
+    ("W = $dy/6000\nTABLIER\nBARRE TOUT\nZONE_TRANS\n1 LARG W\nCLASSE 1\nFIN\n", "W", _MODEL),
+    ("C = $dy/18000\nTABLIER\nBARRE TOUT\nZONE_TRANS\n1 LARG 3\nCLASSE TRAFIC C\nFIN\n", "C", _MODEL),
+    ("N = $dy/18000\nTABLIER\nBARRE N\nZONE_TRANS\n1 LARG 3\nFIN\n", "N", _ID_LIST),
+    ("N = $dy/18000\nMATERIAU 1 'C35'\nE EC2\nFCK 35 CIMENT R\nRH 70 H 300\nFIN\n"
+     "PHASAGE 1 'erection'\nACTIVER BARRE N\nETAT S1\nFIN\n", "N", _ID_LIST),
+], ids=["a variable", "a buffer", "an id", "a range", "a range step", "a list variable", "a combination term",
+        "an envelope term", "an envelope factor", "a RESU source", "a DIM size", "an array index",
+        "a carriageway width", "a traffic class", "carriageway bars", "an activation"])
+def test_a_model_value_on_an_unresolved_get_is_refused_by_the_converter(tmp_path, statements, name, refused,
+                                                                        resolved):
+    _, scope = run_script(kestrane.import_st1(_verdict_beam(3600)))
+    assert scope["res"].reaction(scope["nodes"][1], "dy", 0) == pytest.approx(18000.0, rel=1e-9)
+    deck = _verdict_beam(3600) + statements
+    if resolved:
+        run_script(convert_file(tmp_path, deck.replace("$dy", "18000")))
+        return
+    with pytest.raises(ValueError, match=re.escape(
+            f"malformed value: {name} is taken from GET REAC APPUI 1 CHARG 1 at line 12, which the converter "
+            f"cannot resolve (it does not solve); {refused} on its placeholder 0")):
+        convert_file(tmp_path, deck)

@@ -160,3 +160,63 @@ def test_a_materiau_block_keeps_what_it_does_not_replace(tmp_path, rows, ro_1, n
     assert total == pytest.approx(weight, rel=1e-12)
     # The block gives no Poisson ratio: the deck's stays.
     assert "mats[1] = m.add_material(E=concretes[1].modulus(28) * 1e6, nu=0.25, rho=" in script
+
+
+# Two 20 m spans built span by span: span 1 cast and loaded with w = 100 kN/m (ETAT S1), then
+# span 2 cast and loaded alike (ETAT S2), with no DATE between. Span 1 alone carries no pier
+# moment; the continuous beam then takes span 2's load, a pier moment of wL^2/16 (where casting
+# both at once gives wL^2/8) and a left reaction of wL/2 - wL/16. Bars drawn either way.
+_W, _SPAN = 100e3, 20.0
+
+
+def _span_by_span(forward):
+    bars = ("BARRE 1 1 2\nBARRE 2 2 3\n" if forward else "BARRE 1 2 1\nBARRE 2 3 2\n")
+    return (
+        f"NOEUD 1 0 0\nNOEUD 2 {_SPAN!r} 0\nNOEUD 3 {2 * _SPAN!r} 0\n{bars}CONS TOUT E 3E10 NU 0.2\n"
+        "CARA TOUT SX 0.5 IZ 0.05\nAPPUI 1 DX DY\nAPPUI 2 DY\nAPPUI 3 DY\n"
+        "MATERIAU 1 'C35'\nE EC2\nFCK 35 CIMENT R\nRH 70 H 300\nFIN\n"
+        f"PHASAGE 1 'span by span'\nACTIVER BARRE 1\nCHARG\nBARRE 1 UNI FY {-_W!r}\nFIN\nETAT S1\n"
+        f"ACTIVER BARRE 2\nCHARG\nBARRE 2 UNI FY {-_W!r}\nFIN\nETAT S2\nFIN\n"
+    )
+
+
+def _pier_moment_reference(forward):
+    """The pier moment of span 1 (internal Mz at its pier end) in each stage, from numpy frames:
+    span 1 alone under its load, then both spans under span 2's load."""
+    from numpy_frame import Frame
+
+    sec = {"A": 0.5, "Iz": 0.05, "Iy": 0.05, "J": 0.05}
+    moments = []
+    for spans, loaded in ((1, 0), (2, 1)):
+        frame = Frame(3e10, 0.2)
+        nodes = [frame.node(i * _SPAN, 0.0, 0.0) for i in range(spans + 1)]
+        for i in range(spans):
+            ends = (nodes[i], nodes[i + 1]) if forward else (nodes[i + 1], nodes[i])
+            frame.bar(*ends, sec, q=(0.0, -_W if i == loaded else 0.0, 0.0))
+        for n in nodes:
+            frame.support(n, (1, 2, 3, 4))
+        frame.support(nodes[0], (0,))
+        f = frame.end_forces(0, frame.solve())
+        # The internal moment at an end is the end force on the bar at the extremity, and its
+        # opposite at the origin.
+        moments.append(f[11] if forward else -f[5])
+    return moments
+
+
+@pytest.mark.parametrize("forward", [True, False], ids=["drawn left to right", "drawn right to left"])
+def test_a_span_by_span_phasage_is_solved_stage_by_stage(tmp_path, forward):
+    script = convert_file(tmp_path, _span_by_span(forward))
+    assert "tl.activate(bars=[bars[1]], supports=[nodes[1], nodes[2]])\n" in script
+    assert "tl.activate(bars=[bars[2]], supports=[nodes[3]])\n" in script
+    results = run_script(script)[1]["phs"].results()
+    pier_end = 1.0 if forward else 0.0
+    s1, s2 = _pier_moment_reference(forward)
+    assert s1 == pytest.approx(0.0, abs=1e-9 * _W * _SPAN**2)
+    assert abs(s2) == pytest.approx(_W * _SPAN**2 / 16, rel=1e-9)
+    moment_scale = _W * _SPAN**2
+    for stage, reference in enumerate((s1, s2)):
+        got = results.bar_force_at(1, "Mz", pier_end, stage)
+        assert got == pytest.approx(reference, rel=1e-9, abs=1e-9 * moment_scale), stage
+    left = (_W * _SPAN / 2, _W * _SPAN / 2 - _W * _SPAN / 16)
+    for stage, reaction in enumerate(left):
+        assert results.reaction(1, "dy", stage) == pytest.approx(reaction, rel=1e-9), stage

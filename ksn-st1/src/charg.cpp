@@ -67,7 +67,7 @@ std::expected<void, ParseErrorKind> poids_row(BuilderState& state, Toks row) {
   if (row.size() > 1 && row[1].is_word("propre")) ++i;
   bool specific = false;
   if (i < row.size()) {
-    auto list = read_id_list(row.from(i), state.env);
+    auto list = read_resolved_id_list(state, row.from(i));
     if (!list) return std::unexpected(list.error());
     specific = !list->first.all;
   }
@@ -148,9 +148,21 @@ std::expected<void, ParseErrorKind> cmd_charg(BuilderState& state, Toks args) {
     return std::unexpected(
         malformed("charg", "unexpected tokens after CHARG header: " + optional_debug_text(args.get(*i))));
   }
+  // Every reader takes a case by its number, so a second record under one number would be read
+  // by some and passed over by others: the deck is refused, naming both records.
+  const model::Id id = round_to_int64(number);
+  const std::size_t before = state.options.lines_before_deck;
+  const std::size_t line = state.line && *state.line > before ? *state.line - before : 1;
+  if (const auto first = state.index.load_cases.find(id); first != state.index.load_cases.end()) {
+    return std::unexpected(malformed(
+        "charg", text::format("load case {} is written at line {} and again at line {}; a case number names one "
+                              "load case: write its loads in one CHARG block or give the second another number",
+                              id, first->second, line)));
+  }
   if (auto ok = count_model_records(state, "charg", kLoadCaseBytes + (name ? name->size() : 0)); !ok) return ok;
   auto& cases = state.deck.model.load_cases;
-  cases.push_back({.id = round_to_int64(number), .name = std::move(name)});
+  cases.push_back({.id = id, .name = std::move(name)});
+  state.index.load_cases.emplace(id, line);
   (comb ? state.comb_case : state.open_case) = cases.size() - 1;
   state.charg_sub_block = ChargSubBlock::None;
   return {};

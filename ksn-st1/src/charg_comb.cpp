@@ -5,6 +5,7 @@
 
 #include "charg_common.hpp"
 #include "ksn/st1/list.hpp"
+#include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
 #include "ksn/util/round_id.hpp"
@@ -58,7 +59,7 @@ std::expected<void, ParseErrorKind> process_comb_line(BuilderState& state, Toks 
     return {};
   }
   if (row[0].is_word("charg")) row = row.from(1);
-  auto list = read_id_list(row, state.env);
+  auto list = read_resolved_id_list(state, row);
   if (!list) return std::unexpected(list.error());
   if (list->first.all) {
     return std::unexpected(

@@ -222,10 +222,7 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   if (state.comb_case) return process_comb_line(state, statement);
   if (state.env_block) return kept_row(state, statement, process_env_line(state, statement));
   if (auto line = process_block_line(state, statement)) return kept_row(state, statement, std::move(*line));
-  if (state.pending_resu) {
-    process_resu_line(state, statement);
-    return kept_row(state, statement, {});
-  }
+  if (state.pending_resu) return kept_row(state, statement, process_resu_line(state, statement));
   if (auto line = process_staging_line(state, statement)) return kept_row(state, statement, std::move(*line));
   if (auto line = process_fire_line(state, statement)) return kept_row(state, statement, std::move(*line));
   if (state.tablier_block) return kept_row(state, statement, tablier_line(state, statement));

@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "emit_lookup.hpp"
@@ -45,14 +44,6 @@ const char* scheme_text(Accelerogram::Scheme scheme) {
   return "average";
 }
 
-/// The DOFs a support of the script blocks: its flags for a rigid or unilateral support, none
-/// for a spring support (`m.elastic_support` and `m.elastic_full_support` block nothing).
-std::array<bool, 6> script_blocked(const model::Support& s) {
-  const bool springs =
-      std::holds_alternative<model::ElasticDiag>(s.kind) || std::holds_alternative<model::ElasticFull>(s.kind);
-  return springs ? std::array<bool, 6>{} : s.blocked;
-}
-
 /// "[k, ...]" of the DOF numbers whose flag is set.
 std::string dof_list(const std::array<bool, 6>& flags) {
   std::string out;
@@ -73,7 +64,7 @@ void emit_translations(std::string& out, const model::Model& model) {
     const auto p = position.find(s.node);
     if (p == position.end()) continue;
     std::array<bool, 6>& flags = fixed[p->second];
-    const std::array<bool, 6> blocked = script_blocked(s);
+    const std::array<bool, 6>& blocked = s.blocked;
     for (std::size_t k = 0; k < 6; ++k) flags[k] = flags[k] || blocked[k];
   }
   std::string entries;

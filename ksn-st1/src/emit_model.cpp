@@ -347,6 +347,13 @@ void emit_supports(std::string& out, const model::Model& m) {
     if (script_full(out)) return;
     const bool rotated = s.rot_alpha && !(*s.rot_alpha == 0.0);
     const std::string rot = rotated ? ", rot_alpha=" + f(*s.rot_alpha) : std::string();
+    // The script's spring supports block nothing, so a spring entry's blocked DOFs (a pin with a
+    // rotational spring) are written as a rigid support on the same node before its springs.
+    const bool springs =
+        std::holds_alternative<model::ElasticDiag>(s.kind) || std::holds_alternative<model::ElasticFull>(s.kind);
+    if (springs && std::ranges::any_of(s.blocked, [](bool b) { return b; })) {
+      out += text::format("m.support(nodes[{}], dofs=\"{}\"{})\n", s.node, blocked_dof_names(s.blocked), rot);
+    }
     out += std::visit(
         Overloaded{
             [&](const model::Rigid&) {

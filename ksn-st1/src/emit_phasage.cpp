@@ -1,9 +1,11 @@
 // The PHASAGE section of the script: one staged-construction timeline per PHASAGE block, with
-// its dates, loads, snapshots and the tensioning of its cables (constant force or with the
-// loss chain), then the solve against the deck's first time-dependent concrete.
+// its activations where the deck writes them, dates, loads, snapshots and the tensioning of its
+// cables (constant force or with the loss chain), then the solve against the deck's first
+// time-dependent concrete.
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,11 +77,16 @@ double x_length(const model::Model& m, DeckId id) {
 
 class PhasageWriter {
  public:
-  PhasageWriter(std::string& out, const Deck& deck) : out_(out), deck_(deck) {}
+  PhasageWriter(std::string& out, const Deck& deck) : out_(out), deck_(deck) {
+    for (const model::Support& s : deck.model.supports) support_nodes_.push_back(s.node);
+    std::sort(support_nodes_.begin(), support_nodes_.end());
+    support_nodes_.erase(std::unique(support_nodes_.begin(), support_nodes_.end()), support_nodes_.end());
+  }
 
-  void block(const PhasageBlock& b, const std::string& supports);
+  void block(const PhasageBlock& b);
 
  private:
+  void activate(const ActivateBars& row);
   void stage_loads(const StageLoads& loads);
   void tension(const TendonTension& row);
   void loss_chain(const DeckCable& cable, const PrecRecord& p, std::optional<std::string_view> cls, bool bench);
@@ -87,11 +94,15 @@ class PhasageWriter {
 
   std::string& out_;
   const Deck& deck_;
+  /// The nodes that carry a support, ascending; the bars and support nodes active so far.
+  std::vector<DeckId> support_nodes_;
+  std::set<DeckId> active_bars_;
+  std::set<DeckId> active_supports_;
   double clock_ = 28.0;
   std::size_t loads_ = 0;
 };
 
-void PhasageWriter::block(const PhasageBlock& b, const std::string& supports) {
+void PhasageWriter::block(const PhasageBlock& b) {
   out_ += text::format("# ===== PHASAGE {} ({}) construction staging (manual ch.9) =====\n", b.number,
                        comment_text(b.name.value_or("")));
   if (deck_.materiau_defs.size() > 1) {
@@ -100,22 +111,24 @@ void PhasageWriter::block(const PhasageBlock& b, const std::string& supports) {
         "scope per-material creep via each Concrete's material= id.\n",
         deck_.materiau_defs.front().material);
   }
-  std::vector<DeckId> active;
   bool any_activation = false;
   std::optional<double> first_date;
   for (const PhasageRow& row : b.rows) {
-    if (const auto* a = std::get_if<ActivateBars>(&row)) {
+    if (std::holds_alternative<ActivateBars>(row)) {
       any_activation = true;
-      active.insert(active.end(), a->bars.begin(), a->bars.end());
     } else if (const auto* d = std::get_if<ClockDate>(&row); d != nullptr && !first_date) {
       first_date = d->t;
     }
   }
-  if (!any_activation) {
-    for (const model::Bar& bar : deck_.model.bars) active.push_back(bar.id);
-  }
   out_ += "tl = kestrane.Timeline()\n";
-  out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(active), "bars"), supports);
+  active_bars_.clear();
+  active_supports_.clear();
+  if (!any_activation) {
+    std::vector<DeckId> all;
+    for (const model::Bar& bar : deck_.model.bars) all.push_back(bar.id);
+    out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(all), "bars"),
+                         dict_items(support_nodes_, "nodes"));
+  }
   // The clock starts at the first date, never before day 1 (NaN counts as before).
   const double t0 = first_date ? (*first_date >= 1.0 ? *first_date : 1.0) : 28.0;
   clock_ = t0;
@@ -123,7 +136,7 @@ void PhasageWriter::block(const PhasageBlock& b, const std::string& supports) {
   for (const PhasageRow& row : b.rows) {
     if (script_full(out_)) return;
     std::visit(Overloaded{
-                   [](const ActivateBars&) {},
+                   [&](const ActivateBars& a) { activate(a); },
                    [](const ActivateSupports&) {},
                    [&](const ClockDate& d) {
                      if (d.t > clock_) {
@@ -151,6 +164,28 @@ void PhasageWriter::block(const PhasageBlock& b, const std::string& supports) {
         b.number);
   }
   out_ += '\n';
+}
+
+// An activation casts its bars where the deck writes it, with the supports of their nodes that are
+// not active yet, so a span built after another joins the structure the earlier stages left.
+void PhasageWriter::activate(const ActivateBars& row) {
+  std::vector<DeckId> bars;
+  std::vector<DeckId> supports;
+  for (const DeckId id : row.bars) {
+    if (!active_bars_.insert(id).second) continue;
+    bars.push_back(id);
+    const model::Bar* bar = first_with(deck_.model.bars, &model::Bar::id, id);
+    if (bar == nullptr) continue;
+    for (const DeckId node : {bar->n1, bar->n2}) {
+      if (std::binary_search(support_nodes_.begin(), support_nodes_.end(), node) &&
+          active_supports_.insert(node).second) {
+        supports.push_back(node);
+      }
+    }
+  }
+  if (bars.empty()) return;
+  out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(bars), "bars"),
+                       dict_items(std::move(supports), "nodes"));
 }
 
 void PhasageWriter::stage_loads(const StageLoads& loads) {
@@ -311,13 +346,10 @@ void PhasageWriter::release(const BenchRelease& row) {
 
 void emit_phasages(std::string& out, const Deck& deck) {
   if (deck.phasage_defs.empty()) return;
-  std::vector<DeckId> support_nodes;
-  for (const model::Support& s : deck.model.supports) support_nodes.push_back(s.node);
-  const std::string supports = dict_items(std::move(support_nodes), "nodes");
   PhasageWriter writer(out, deck);
   for (const PhasageBlock& b : deck.phasage_defs) {
     if (script_full(out)) return;
-    writer.block(b, supports);
+    writer.block(b);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "ksn/st1/builder_state.hpp"
 #include "ksn/st1/error.hpp"
 #include "ksn/st1/list.hpp"
+#include "ksn/st1/values.hpp"
 #include "ksn/st1/toks.hpp"
 
 namespace ksn::st1 {
@@ -23,7 +24,7 @@ struct EntityList {
 inline std::expected<EntityList, ParseErrorKind> read_entity_list(const BuilderState& state,
                                                                   Toks toks, std::size_t start,
                                                                   Entities kind) {
-  auto list = read_id_list(toks.from(start), state.env);
+  auto list = read_resolved_id_list(state, toks.from(start));
   if (!list) return std::unexpected(list.error());
   std::vector<model::Id> all;
   if (list->first.all) {

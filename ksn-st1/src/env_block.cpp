@@ -3,6 +3,7 @@
 #include "ksn/st1/env_block.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,9 +33,11 @@ EnvSource source_of(std::string_view lowered) {
 }
 
 /// A CHARG term from its body: an id list and up to two coefficients; nothing when the body
-/// cannot be read, which records an unrecognised term instead of failing.
-std::optional<EnvTerm> charg_term(const BuilderState& state, Toks body) {
-  auto list = read_id_list(body, state.env);
+/// cannot be read, which records an unrecognised term instead of failing. A value taken from an
+/// unresolved GET is refused instead: the term would be built on its placeholder 0.
+std::expected<std::optional<EnvTerm>, ParseErrorKind> charg_term(const BuilderState& state, Toks body) {
+  auto list = read_resolved_id_list(state, body);
+  if (!list && refused_unresolved(list.error())) return std::unexpected(list.error());
   if (!list || list->first.all) return std::nullopt;
   EnvTerm term;
   for (const double v : list->first.values) term.ids.push_back(round_to_int64(v));
@@ -43,6 +46,9 @@ std::optional<EnvTerm> charg_term(const BuilderState& state, Toks body) {
   std::size_t i = list->second;
   while (i < body.size()) {
     if (count == 2) return std::nullopt;
+    if (const auto read = unresolved_read(state, body.range(i, value_run_end(body, i)))) {
+      return std::unexpected(unresolved_value_error(*read));
+    }
     auto v = read_value(state, body, i);
     if (!v) return std::nullopt;
     coefs[count++] = v->first;
@@ -107,8 +113,10 @@ std::expected<void, ParseErrorKind> process_env_line(BuilderState& state, Toks s
   EnvTerm term;
   term.source = source;
   if (source == EnvSource::Charg) {
-    if (auto read = charg_term(state, body)) {
-      term = std::move(*read);
+    auto read = charg_term(state, body);
+    if (!read) return std::unexpected(read.error());
+    if (*read) {
+      term = std::move(**read);
     } else {
       term.source = EnvSource::Unrecognized;
     }

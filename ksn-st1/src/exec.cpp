@@ -207,7 +207,7 @@ std::expected<void, ParseErrorKind> exec_historique(BuilderState& state, Toks ar
   }
   std::vector<DeckId> ids;
   if (i < args.size()) {
-    auto list = read_id_list(args.from(i), state.env);
+    auto list = read_resolved_id_list(state, args.from(i));
     if (!list) return std::unexpected(list.error());
     std::vector<std::int64_t> all;
     for (const Accelerogram& a : state.deck.accelerogram_defs) all.push_back(a.id);
@@ -225,7 +225,7 @@ std::expected<void, ParseErrorKind> exec_spectre(BuilderState& state, Toks args)
           "EXEC SPECTRE REPONSE references SPECTRE/AMORTISSEMENT block definitions not parsed on the strict "
           "interpreter path; only EXEC SPECTRE DIR ... (EC8 design) is wired"));
     }
-    auto list = read_id_list(args.from(1), state.env);
+    auto list = read_resolved_id_list(state, args.from(1));
     if (!list) return std::unexpected(list.error());
     std::vector<std::int64_t> all;
     for (const SpectrumResponse& r : state.deck.spectrum_response_defs) all.push_back(r.id);

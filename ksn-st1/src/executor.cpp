@@ -15,6 +15,7 @@
 #include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/keyword.hpp"
+#include "ksn/text/number.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/round_id.hpp"
 
@@ -60,6 +61,22 @@ bool is_loop(const Frame& f) { return f.kind == Frame::Kind::Pour || f.kind == F
 
 enum class Signal { Normal, Passer, Briser };
 
+/// The deck's text of a statement's tokens, blanks where the deck had them, for a note.
+std::string tokens_text(Toks toks) {
+  static constexpr std::string_view kSymbols[] = {"", "", "", ";", ",", "(", ")", "<<", ">>", "+",
+                                                  "-", "*", "**", "/", "=", "<", ">", "<=", ">=", "<>"};
+  std::string out;
+  for (std::size_t i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (i > 0 && toks.space_before(i)) out += ' ';
+    if (t.is(TokenKind::Number)) out += text::real(t.value());
+    else if (t.is(TokenKind::Ident)) out += t.text();
+    else if (t.is(TokenKind::QuotedString)) out += "'" + std::string(t.text()) + "'";
+    else out += kSymbols[static_cast<std::size_t>(t.kind())];
+  }
+  return out;
+}
+
 class Executor {
  public:
   Executor(BuilderState& state, Toks toks) : state_(state), toks_(toks), blocks_(toks) {}
@@ -101,6 +118,24 @@ class Executor {
     return {};
   }
 
+  /// The converter does not solve, so a condition or loop bound reading an unresolved GET would
+  /// be decided on its placeholder 0: when `read_by_header` (the condition or bounds) reads one,
+  /// the statement `word header` is left out instead, with a note naming the GET and saying
+  /// what (`what_is`: "the loop is") is left out. True when it is left out.
+  std::expected<bool, ParseErrorKind> undecided(std::string_view word, Toks header, Toks read_by_header,
+                                                std::string_view what_is) {
+    const auto read = unresolved_read(state_, read_by_header);
+    if (!read) return false;
+    const std::size_t before = state_.options.lines_before_deck;
+    const std::size_t line = state_.line && *state_.line > before ? *state_.line - before : 1;
+    push_note(state_, text::format("line {}: {} {} reads {}, taken from {}, which the converter cannot resolve: {} "
+                                   "left out of the script rather than decided on the placeholder 0; decide it on "
+                                   "the script's results (res.reaction / node_disp / bar_force_at)",
+                                   line, word, tokens_text(header), read->name, read->get, what_is));
+    if (auto room = check_note_bytes(state_, text::ascii_lower(word)); !room) return std::unexpected(room.error());
+    return true;
+  }
+
   /// Runs the statement at the top frame's position; the frame's position moves past it.
   std::expected<Signal, ParseErrorKind> statement(std::size_t frame) {
     const std::size_t i = frames_[frame].pos;
@@ -131,9 +166,6 @@ class Executor {
   std::expected<Signal, ParseErrorKind> si(std::size_t frame, std::size_t i, std::size_t end) {
     auto open = blocks_.find_block_open(i + 1, end);
     if (!open) return std::unexpected(open.error());
-    Cursor cursor{trimmed(i + 1, *open), 0, state_.env};
-    auto truth = parse_or(cursor, 0);
-    if (!truth) return std::unexpected(truth.error());
     auto close = blocks_.find_block_close(*open, end);
     if (!close) return std::unexpected(close.error());
     std::size_t after = *close + 1;
@@ -150,6 +182,13 @@ class Executor {
       after = *c2 + 1;
     }
     frames_[frame].pos = position(after);
+    const Toks condition = trimmed(i + 1, *open);
+    auto left_out = undecided("SI", condition, condition, "both branches are");
+    if (!left_out) return std::unexpected(left_out.error());
+    if (*left_out) return Signal::Normal;
+    Cursor cursor{condition, 0, state_.env};
+    auto truth = parse_or(cursor, 0);
+    if (!truth) return std::unexpected(truth.error());
     if (*truth) frames_.push_back(body(Frame::Kind::Branch, *open + 1, *close));
     else if (else_open != kNone) frames_.push_back(body(Frame::Kind::Branch, else_open + 1, else_close));
     return Signal::Normal;
@@ -166,6 +205,14 @@ class Executor {
     auto open = blocks_.find_block_open(i + 3, end);
     if (!open) return std::unexpected(open.error());
     std::vector<double> values;
+    auto left_out = undecided("POUR", trimmed(i + 1, *open), trimmed(i + 3, *open), "the loop is");
+    if (!left_out) return std::unexpected(left_out.error());
+    if (*left_out) {
+      auto close = blocks_.find_block_close(*open, end);
+      if (!close) return std::unexpected(close.error());
+      frames_[frame].pos = position(*close + 1);
+      return Signal::Normal;
+    }
     auto list = read_id_list(trimmed(i + 3, *open), state_.env);
     if (list && list->first.all) {
       values.reserve(state_.deck.model.nodes.size());
@@ -195,6 +242,14 @@ class Executor {
     auto open = blocks_.find_block_open(i + 3, end);
     if (!open) return std::unexpected(open.error());
     const Toks bounds = trimmed(i + 3, *open);
+    auto left_out = undecided("FAIRE", trimmed(i + 1, *open), bounds, "the loop is");
+    if (!left_out) return std::unexpected(left_out.error());
+    if (*left_out) {
+      auto close = blocks_.find_block_close(*open, end);
+      if (!close) return std::unexpected(close.error());
+      frames_[frame].pos = position(*close + 1);
+      return Signal::Normal;
+    }
     Cursor cursor{bounds, 0, state_.env};
     auto lo = parse_sum(cursor, 0);
     if (!lo) return std::unexpected(lo.error());
@@ -253,7 +308,7 @@ class Executor {
     ++loop.next;
     body.pos = body.begin;
     if (auto ok = state_.env.set_scalar(loop.var, value); !ok) return std::unexpected(ok.error());
-    mark_unresolved(state_, loop.var, false);
+    mark_unresolved(state_, loop.var, std::nullopt);
     return {};
   }
 

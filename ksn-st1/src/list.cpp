@@ -47,7 +47,12 @@ std::expected<std::pair<double, std::size_t>, ListError> read_list_element(Toks 
   return std::pair{*v, end};
 }
 
-std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks, const Env& env) {
+std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks, const Env& env,
+                                                                     std::vector<Toks>* read) {
+  // Each run is recorded before it is evaluated, so a caller sees it even when it fails.
+  const auto record = [&](std::size_t at) {
+    if (read != nullptr && at < toks.size()) read->push_back(toks.range(at, value_run_end(toks, at)));
+  };
   if (!toks.empty() && toks[0].is_word("tout")) return std::pair{IdList{true, {}}, std::size_t{1}};
   IdList list;
   std::size_t i = 0;
@@ -61,9 +66,11 @@ std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks,
         return std::unexpected(ListError::Kind::TooManyValues);
       }
       list.values.insert(list.values.end(), values->begin(), values->end());
+      record(i);
       ++i;
     } else {
       value_item = true;
+      record(i);
       auto a = read_list_element(toks, i, env);
       if (!a) return std::unexpected(a.error());
       i = a->second;
@@ -72,11 +79,13 @@ std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks,
         if (list.values.size() + 1 > kMaxListValues) return std::unexpected(ListError::Kind::TooManyValues);
         list.values.push_back(a->first);
       } else {
+        record(i + 1);
         auto b = read_list_element(toks, i + 1, env);
         if (!b) return std::unexpected(b.error());
         i = b->second;
         double step = b->first < a->first ? -1.0 : 1.0;
         if (const Token* pas = toks.get(i); pas != nullptr && pas->is_word("pas")) {
+          record(i + 1);
           auto s = read_list_element(toks, i + 1, env);
           if (!s) return std::unexpected(s.error());
           i = s->second;

@@ -85,7 +85,7 @@ std::expected<void, ParseErrorKind> inner_charg_row(BuilderState& state, Toks s,
 std::expected<std::vector<DeckId>, ParseErrorKind> read_cable_ids(const BuilderState& state, Toks s) {
   std::size_t start = 1;
   if (const Token* t = s.get(1); t != nullptr && (t->is_word("cable") || t->is_word("cables"))) ++start;
-  auto list = read_id_list(s.from(start), state.env);
+  auto list = read_resolved_id_list(state, s.from(start));
   if (!list) return std::unexpected(list.error());
   std::vector<DeckId> ids;
   if (list->first.all) {

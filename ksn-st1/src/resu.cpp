@@ -81,7 +81,7 @@ std::expected<SourceRead, ParseErrorKind> read_resu_source(const BuilderState& s
   const std::string word = ascii_lower(first->text());
   for (const auto& [w, source] : kWords) {
     if (w != word) continue;
-    auto list = read_id_list(toks.from(1), state.env);
+    auto list = read_resolved_id_list(state, toks.from(1));
     if (!list) return std::unexpected(list.error());
     if (list->first.all || list->first.values.empty()) return SourceRead{};
     return SourceRead{source, round_to_int64(list->first.values[0]), 1 + list->second};
@@ -107,15 +107,16 @@ std::expected<void, ParseErrorKind> resu_header_lenient(BuilderState& state, Tok
   return {};
 }
 
-void process_resu_line(BuilderState& state, Toks row) {
+std::expected<void, ParseErrorKind> process_resu_line(BuilderState& state, Toks row) {
   if (!row.empty() && row[0].is_word("fin")) {
     close_resu_at_end(state);
-    return;
+    return {};
   }
   auto source = read_resu_source(state, row);
   if (!source) {
+    if (refused_unresolved(source.error())) return std::unexpected(source.error());
     push_note(state, kResuItemNote);
-    return;
+    return {};
   }
   ResuRequest& block = *state.pending_resu;
   if (source->source != ResuSource::Dynamic) {
@@ -123,14 +124,15 @@ void process_resu_line(BuilderState& state, Toks row) {
     block.id = source->id;
   }
   const Token* word = row.get(source->next);
-  if (word == nullptr || !word->is(TokenKind::Ident)) return;
+  if (word == nullptr || !word->is(TokenKind::Ident)) return {};
   ResuItem item;
   item.selection.all = true;
   if (const Token* t = row.get(source->next + 1); t != nullptr && t->is(TokenKind::Number)) {
-    auto list = read_id_list(row.from(source->next + 1), state.env);
+    auto list = read_resolved_id_list(state, row.from(source->next + 1));
     if (!list) {
+      if (refused_unresolved(list.error())) return std::unexpected(list.error());
       push_note(state, kResuItemNote);
-      return;
+      return {};
     }
     item.selection = entity_selection(list->first);
   }
@@ -141,7 +143,7 @@ void process_resu_line(BuilderState& state, Toks row) {
       {"historique", ResuItem::Kind::Historique}, {"flambement", ResuItem::Kind::Flambement}};
   const std::string lowered = ascii_lower(word->text());
   const auto kind = std::find_if(std::begin(kItems), std::end(kItems), [&](const auto& e) { return e.first == lowered; });
-  if (kind == std::end(kItems)) return;
+  if (kind == std::end(kItems)) return {};
   item.kind = kind->second;
   item.effort = item.kind == ResuItem::Kind::Barre;
   for (std::size_t i = source->next + 1; i < row.size(); ++i) {
@@ -154,6 +156,7 @@ void process_resu_line(BuilderState& state, Toks row) {
     item.press = item.press || t.is_word("press");
   }
   block.items.push_back(std::move(item));
+  return {};
 }
 
 void close_resu_at_end(BuilderState& state) {
@@ -198,7 +201,7 @@ std::expected<void, ParseErrorKind> process_resu_item(BuilderState& state, Toks 
   else if (word == "spectre") item.kind = Item::Kind::Spectre;
   else if (word == "flambement") item.kind = Item::Kind::Flambement;
   else return std::unexpected(resu_error(word));
-  auto list = read_id_list(row.from(1), state.env);
+  auto list = read_resolved_id_list(state, row.from(1));
   if (!list) return std::unexpected(list.error());
   item.selection = selection_from_id_list(list->first);
   const Toks rest = row.from(1 + list->second);

@@ -130,7 +130,13 @@ std::expected<void, ParseErrorKind> spectre_line(BuilderState& state, Toks s) {
     return {};
   }
   if (word == "beta") {
-    // An unreadable BETA is ignored, as is a zero one.
+    // An unreadable BETA is ignored, as is a zero one; one taken from an unresolved GET is
+    // refused, not taken as its placeholder 0.
+    if (s.size() > 1) {
+      if (const auto read = unresolved_read(state, s.range(1, value_run_end(s, 1)))) {
+        return std::unexpected(unresolved_value_error(*read));
+      }
+    }
     if (auto v = read_value(state, s, 1); v && v->first != 0.0) {
       push_note(state, text::format("SPECTRE BETA={} (off-axis local spectrum frame) is not represented -- the "
                                     "converted response spectrum excites along the global axes.",

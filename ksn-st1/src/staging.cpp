@@ -8,6 +8,7 @@
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/st1/gravity.hpp"
 #include "ksn/st1/list.hpp"
+#include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
 #include "ksn/util/round_id.hpp"
@@ -84,7 +85,7 @@ std::expected<void, ParseErrorKind> activer_command(BuilderState& state, Toks ar
   if (args.empty() || !args[0].is(TokenKind::Ident)) {
     return std::unexpected(ParseErrorKind::malformed("activer", "expected BARRE or APPUI"));
   }
-  auto list = read_id_list(args.from(1), state.env);
+  auto list = read_resolved_id_list(state, args.from(1));
   if (!list) return std::unexpected(list.error());
   const std::string word = ascii_lower(args[0].text());
   if (word != "barre" && word != "appui") {

@@ -1,5 +1,5 @@
 // TABLIER blocks of the lenient converter: every row is read leniently, a row that cannot be
-// used is dropped without an error or a note.
+// used is dropped without an error or a note; a value taken from an unresolved GET is refused.
 #include "ksn/st1/tablier.hpp"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "ksn/st1/builder_state.hpp"
 #include "ksn/st1/expr.hpp"
+#include "ksn/st1/values.hpp"
 #include "staging_common.hpp"
 
 namespace ksn::st1 {
@@ -22,12 +23,21 @@ std::optional<std::uint32_t> class_of(const BuilderState& state, Toks toks) {
   return static_cast<std::uint32_t>(std::clamp(r, 0.0, double{std::numeric_limits<std::uint32_t>::max()}));
 }
 
-void strip_row(const BuilderState& state, PendingTablier& t, Toks s) {
+/// Rows are read leniently, but a value taken from an unresolved GET is refused rather than
+/// dropped: the carriageway would be built without it.
+std::expected<void, ParseErrorKind> refuse_unresolved(const BuilderState& state, Toks value) {
+  if (const auto read = unresolved_read(state, value)) return std::unexpected(unresolved_value_error(*read));
+  return {};
+}
+
+std::expected<void, ParseErrorKind> strip_row(const BuilderState& state, PendingTablier& t, Toks s) {
   for (std::size_t i = 1; i < s.size(); ++i) {
     if (!s[i].is_word("larg")) continue;
+    if (auto ok = refuse_unresolved(state, s.from(i + 1)); !ok) return ok;
     if (auto w = eval_expr(s.from(i + 1), state.env)) t.widths.push_back(*w);
-    return;
+    return {};
   }
+  return {};
 }
 
 }  // namespace
@@ -55,19 +65,19 @@ std::expected<void, ParseErrorKind> tablier_line(BuilderState& state, Toks s) {
     return {};
   }
   PendingTablier& t = *state.tablier_block;
-  if (t.zone_trans && s[0].is(TokenKind::Number)) {
-    strip_row(state, t, s);
-    return {};
-  }
+  if (t.zone_trans && s[0].is(TokenKind::Number)) return strip_row(state, t, s);
   t.zone_trans = false;
   const auto word = word_of(&s[0]);
   if (word == "zone_trans") {
     t.zone_trans = true;
   } else if (word == "classe") {
     const bool traffic = s.get(1) != nullptr && s[1].is_word("trafic");
+    if (auto ok = refuse_unresolved(state, s.from(traffic ? 2 : 1)); !ok) return ok;
     if (auto c = class_of(state, s.from(traffic ? 2 : 1))) (traffic ? t.traffic_class : t.bridge_class) = *c;
   } else if (word == "barre") {
-    if (auto bars = read_bar_ids(state, s, 1)) t.bars = std::move(bars->ids);
+    auto bars = read_bar_ids(state, s, 1);
+    if (!bars && refused_unresolved(bars.error())) return std::unexpected(bars.error());
+    if (bars) t.bars = std::move(bars->ids);
   }
   return {};
 }

@@ -3,10 +3,12 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ksn/st1/expr.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/text/keyword.hpp"
 #include "ksn/util/round_id.hpp"
 
 namespace ksn::st1 {
@@ -21,10 +23,11 @@ void set_buffer(BuilderState& state, const char* name, double value) {
   (void)state.env.set_scalar(name, value);
 }
 
-/// Marks every result buffer as holding an unresolved value, or a resolved one.
-void mark_buffers(BuilderState& state, bool unresolved) {
+/// Marks every result buffer as holding a value of the unresolved GET `get`, or, with no GET,
+/// a resolved one.
+void mark_buffers(BuilderState& state, const std::optional<std::string>& get) {
   for (const auto* names : {&kDispBuffers, &kForceBuffers, &kLoadBuffers}) {
-    for (const char* name : *names) mark_unresolved(state, name, unresolved);
+    for (const char* name : *names) mark_unresolved(state, name, get);
   }
 }
 
@@ -84,22 +87,51 @@ std::expected<std::pair<double, std::size_t>, ParseErrorKind> read_value(const B
         ParseErrorKind::malformed("value", "expected a numeric value but the command ended early"));
   }
   const std::size_t end = value_run_end(toks, index);
+  // Checked first: the placeholder may itself make the value unreadable (a division by it).
+  if (const auto read = unresolved_read(state, toks.range(index, end))) {
+    return std::unexpected(unresolved_value_error(*read));
+  }
   auto v = eval_expr(toks.range(index, end), state.env);
   if (!v) return std::unexpected(v.error());
   return std::pair{*v, end};
 }
 
-bool reads_unresolved(const BuilderState& state, Toks toks) {
-  if (state.unresolved_values.empty()) return false;
+std::optional<UnresolvedRead> unresolved_read(const BuilderState& state, Toks toks) {
+  if (state.unresolved_values.empty()) return std::nullopt;
   for (const Token& t : toks.tokens()) {
-    if (t.is(TokenKind::Ident) && state.unresolved_values.contains(std::string(t.text()))) return true;
+    if (!t.is(TokenKind::Ident)) continue;
+    const auto found = state.unresolved_values.find(std::string(t.text()));
+    if (found != state.unresolved_values.end()) return UnresolvedRead{found->first, found->second};
   }
-  return false;
+  return std::nullopt;
 }
 
-void mark_unresolved(BuilderState& state, std::string_view name, bool unresolved) {
-  if (unresolved) state.unresolved_values.emplace(name);
+bool reads_unresolved(const BuilderState& state, Toks toks) { return unresolved_read(state, toks).has_value(); }
+
+void mark_unresolved(BuilderState& state, std::string_view name, std::optional<std::string> get) {
+  if (get) state.unresolved_values.insert_or_assign(std::string(name), std::move(*get));
   else if (!state.unresolved_values.empty()) state.unresolved_values.erase(std::string(name));
+}
+
+ParseErrorKind unresolved_value_error(const UnresolvedRead& read, std::string_view refused) {
+  return ParseErrorKind::malformed(
+      "value", text::format("{} is taken from {}, which the converter cannot resolve (it does not solve); {} on "
+                            "its placeholder 0: write the value, or convert with import_st1, which solves",
+                            read.name, read.get, refused));
+}
+
+std::expected<std::pair<IdList, std::size_t>, ParseErrorKind> read_resolved_id_list(const BuilderState& state,
+                                                                                    Toks toks) {
+  std::vector<Toks> read;
+  auto list = read_id_list(toks, state.env, &read);
+  // Checked first: the placeholder may itself make the list unreadable (a range to 0).
+  for (const Toks& value : read) {
+    if (const auto unresolved = unresolved_read(state, value)) {
+      return std::unexpected(unresolved_value_error(*unresolved, "an id list is not read"));
+    }
+  }
+  if (!list) return std::unexpected(list.error());
+  return std::move(*list);
 }
 
 std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
@@ -124,6 +156,9 @@ std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
     if (close >= args.size()) {
       return std::unexpected(
           ParseErrorKind::malformed("dim", text::format("DIM {}: unbalanced `(`", name)));
+    }
+    if (const auto read = unresolved_read(state, args.range(i + 2, close))) {
+      return std::unexpected(unresolved_value_error(*read, "an array is not sized"));
     }
     auto n = eval_expr(args.range(i + 2, close), state.env);
     if (!n) return std::unexpected(n.error());
@@ -177,13 +212,17 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
       for (const char* name : kDispBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kForceBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kLoadBuffers) set_buffer(state, name, 0.0);
-      mark_buffers(state, true);
+      const std::size_t before = state.options.lines_before_deck;
+      const std::size_t line = state.line && *state.line > before ? *state.line - before : 1;
+      std::string get = text::format("GET {} {} {}", text::ascii_upper(kind), text::ascii_upper(entity), id);
+      if (case_id) get += text::format(" CHARG {}", *case_id);
+      mark_buffers(state, get + text::format(" at line {}", line));
       push_note(state, kGetNote);
     }
     set_err(state, true);
     return {};
   }
-  mark_buffers(state, false);
+  mark_buffers(state, std::nullopt);
   std::size_t pos = 0;
   if (case_id) {
     // Case ids are stored unsigned; a deck's negative id names the same bit pattern.

@@ -194,15 +194,22 @@ TEST(ChargRows, DeformationRefusals) {
 }
 
 TEST(ChargHeader, CasesAndRows) {
-  const Model m = model_of(kFrame + "CHARG 2.5\nFIN\nCHARG -2.5 'G'\nFIN\nCHARG 1\nNOEUD 1 FX 1\nFIN\nCHARG 1\nFIN");
-  ASSERT_EQ(m.load_cases.size(), 4u);
+  const std::string cases = kFrame + "CHARG 2.5\nFIN\nCHARG -2.5 'G'\nFIN\nCHARG 1\nNOEUD 1 FX 1\nFIN\n";
+  const Model m = model_of(cases);
+  ASSERT_EQ(m.load_cases.size(), 3u);
   EXPECT_EQ(m.load_cases[0].id, 3);
   EXPECT_EQ(m.load_cases[0].name, std::nullopt);
   EXPECT_EQ(m.load_cases[1].id, -3);
   EXPECT_EQ(m.load_cases[1].name, "G");
   EXPECT_EQ(m.load_cases[2].id, 1);
-  EXPECT_EQ(m.load_cases[3].id, 1);
-  EXPECT_TRUE(m.load_cases[3].loads.empty());
+  // A number one header took already names that case: a second record under it is refused, a
+  // combined one too, naming both lines.
+  for (const std::string& again : {"CHARG 1\nFIN", "CHARG 1 COMB\nFIN", "CHARG 0.6 'b'\nFIN"}) {
+    EXPECT_EQ(detail(error_of(cases + again)),
+              "malformed charg: load case 1 is written at line 10 and again at line 13; a case number names one "
+              "load case: write its loads in one CHARG block or give the second another number")
+        << again;
+  }
   // FIN with words after it closes the case; the next row is a command again.
   EXPECT_EQ(model_of(kFrame + "CHARG 1\nFIN du cas\nNOEUD 7 0 0").nodes.size(), 4u);
   EXPECT_EQ(detail(error_of(kFrame + "CHARG 1 'G' COMB")),

@@ -140,6 +140,8 @@ TEST(EmitModel, Supports) {
       {.node = 2, .blocked = {false, false, true}, .kind = Unilateral{}},
       {.node = 2, .blocked = {false, false, true}, .kind = Unilateral{{std::nullopt, std::nullopt, -1.0}}},
       {.node = 2, .kind = full},
+      {.node = 1, .blocked = {true, true}, .kind = ElasticDiag{{0.0, 0.0, 0.0, 0.0, 0.0, 5e7}}},
+      {.node = 2, .blocked = {false, false, true}, .kind = full, .rot_alpha = 0.5},
   };
   const std::string s = model_section(d);
   const std::string supports = s.substr(s.find("bars = {}\n\n") + 11);
@@ -150,7 +152,13 @@ TEST(EmitModel, Supports) {
             "m.unilateral_support(nodes[2], dofs=\"dz\", sign=1)\n"
             "m.unilateral_support(nodes[2], dofs=\"dz\", sign=-1)\n"
             "m.elastic_full_support(nodes[2], k=[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
-            "20, 21])\n\n");
+            "20, 21])\n"
+            // Blocked DOFs and springs in one entry: the blocked DOFs as a support of their own.
+            "m.support(nodes[1], dofs=\"dx dy\")\n"
+            "m.elastic_support(nodes[1], kx=0, ky=0, kz=0, krx=0, kry=0, krz=50000000)\n"
+            "m.support(nodes[2], dofs=\"dz\", rot_alpha=0.5)\n"
+            "m.elastic_full_support(nodes[2], k=[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
+            "20, 21], rot_alpha=0.5)\n\n");
 }
 
 TEST(EmitModel, Tendons) {

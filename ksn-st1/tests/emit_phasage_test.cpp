@@ -53,13 +53,13 @@ TEST(EmitPhasage, ClockLoadsAndSolve) {
                             "# NOTE: multiple MATERIAU concretes; solve_phasage uses the first (concretes[3]) as the "
                             "time law -- scope per-material creep via each Concrete's material= id.",
                             "tl = kestrane.Timeline()",
-                            "tl.activate(bars=[bars[1], bars[2]], supports=[nodes[1], nodes[3]])",
                             "ld_0 = kestrane.PhaseLoads()",
                             "ld_0.bar_uniform(bars[3], wz=-10)",
                             "ld_0.bar_uniform(bars[1], wz=-10)",
                             "ld_0.nodal_force(nodes[2], fx=1, mz=2)",
                             "ld_0.nodal_force(nodes[4])",
                             "tl.charg(ld_0)",
+                            "tl.activate(bars=[bars[1], bars[2]], supports=[nodes[1], nodes[3]])",
                             "tl.date(28)",
                             "tl.etat(\"mid\")",
                             "ld_1 = kestrane.PhaseLoads()",
@@ -78,6 +78,25 @@ TEST(EmitPhasage, ClockLoadsAndSolve) {
                         });
   EXPECT_EQ(text.find("tl.date(14)"), std::string::npos);
   EXPECT_EQ(text.find("tl.date(7)"), std::string::npos);
+}
+
+TEST(EmitPhasage, EachActivationWhereTheDeckWritesItWithTheSupportsItNeeds) {
+  const std::string text = section_of(kFrame + "PHASAGE 1\nACTIVER BARRE 1\nCHARG\nBARRE 1 FY -5\nFIN\nETAT s1\n"
+                                               "DATE 7\nACTIVER BARRE 2, 1\nETAT s2\nACTIVER BARRE 1\n"
+                                               "ACTIVER BARRE 3\nFIN\n");
+  EXPECT_EQ(text,
+            "# ===== PHASAGE 1 () construction staging (manual ch.9) =====\n"
+            "tl = kestrane.Timeline()\n"
+            "tl.activate(bars=[bars[1]], supports=[nodes[1]])\n"
+            "ld_0 = kestrane.PhaseLoads()\n"
+            "ld_0.bar_uniform(bars[1], wy=-5)\n"
+            "tl.charg(ld_0)\n"
+            "tl.etat(\"s1\")\n"
+            "tl.activate(bars=[bars[2]], supports=[nodes[3]])\n"
+            "tl.etat(\"s2\")\n"
+            "tl.activate(bars=[bars[3]], supports=[])\n"
+            "# NOTE: PHASAGE 1 has no MATERIAU concrete to drive solve_phasage -- define a time-dependent material "
+            "(MATERIAU block) to supply the creep/shrinkage law.\n\n");
 }
 
 const std::string kSteels =

@@ -54,7 +54,8 @@ KSN_PY_FUNCTION(import_st1) = ksn::py::function<"import_st1(src, base_dir=None)"
     "\n"
     "`LIRE` includes resolve relative to `base_dir` (default `\".\"`). Returns the Python source as a string;\n"
     "raises `ValueError` if the deck fails to parse. A bar, support or load that names a node or bar not\n"
-    "defined at its line is refused with that line (`import_st1_file` leaves it out with a NOTE). The engine\n"
+    "defined at its line is refused with that line (`import_st1_file` leaves it out with a NOTE), and so is a\n"
+    "CHARG case number that an earlier CHARG header took, naming both lines. The engine\n"
     "is complete, so this converts \u2014 it does not re-solve; run the returned script to solve the model.\n"
     "\n"
     "The strict reader takes TITRE, OPTION, NOEUD, GENER, BARRE, BETA, ART, EXC, APPUI, CONS, CARA, CHARG\n"
@@ -70,4 +71,7 @@ KSN_PY_FUNCTION(import_st1_file) = ksn::py::function<"import_st1_file(path)", ks
     "Uses the lenient file driver (tolerates Windows-1252/CRLF, resolves a sibling converter config and\n"
     "`LIRE` includes from the file's directory). Returns the Python source; raises `ValueError` on a parse\n"
     "failure. A bar, support or load that names a node or bar not defined at its line is left out of the\n"
-    "script, with a NOTE naming that line.");
+    "script, with a NOTE naming that line; a CHARG case number that an earlier CHARG header took is refused,\n"
+    "naming both lines. The converter does not solve, so a GET reads nothing: a SI condition or a POUR or\n"
+    "FAIRE bound that reads a value from it is left out with a NOTE naming the GET, and a command value\n"
+    "that reads one is refused.");

@@ -206,9 +206,10 @@ struct BuilderState {
   /// The open strict RESU block, and the axial-force sign of its tables (CONV EFFORT).
   std::optional<output::ResuRequest> pending_resu_eval;
   bool n_compression_positive = false;
-  /// The variables whose value comes from a GET the lenient converter could not resolve: they
-  /// read 0 in the deck's statements, and ECRIRE prints them as unresolved, never as that 0.
-  std::unordered_set<std::string> unresolved_values;
+  /// The variables whose value comes from a GET the lenient converter could not resolve, each
+  /// with that GET ("GET REAC APPUI 1 at line 9"): they read 0 in the deck's statements, ECRIRE
+  /// prints them as unresolved, and no condition, loop or model value is decided on that 0.
+  std::unordered_map<std::string, std::string> unresolved_values;
 
   /// The open ENV block of the lenient converter.
   std::optional<EnvBlock> env_block;

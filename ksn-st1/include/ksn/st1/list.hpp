@@ -31,8 +31,10 @@ std::expected<std::pair<double, std::size_t>, ListError> read_list_element(Toks 
                                                                            const Env& env);
 
 /// The list at the start of `toks` and the number of tokens it used; its values are counted
-/// as made in `env`.
-std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks, const Env& env);
+/// as made in `env`. With `read`, the tokens of each value and list name it reads are appended
+/// there, the one it fails on included.
+std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks, const Env& env,
+                                                                     std::vector<Toks>* read = nullptr);
 
 /// The values of a list: for TOUT the caller's `all_ids` as reals (counted as made in `env`),
 /// else the list's values.

@@ -40,6 +40,8 @@ struct RecordIndex {
   std::unordered_map<model::Id, std::size_t> nodes;
   std::unordered_map<model::Id, std::size_t> bars;
   std::unordered_map<model::Id, std::size_t> supports;
+  /// The line of each load case's CHARG header, by case id.
+  std::unordered_map<model::Id, std::size_t> load_cases;
   std::unordered_map<MaterialKey, model::Id, MaterialKeyHash> materials;
   /// Largest material id of the model, when it has any.
   std::optional<model::Id> max_material_id;
@@ -57,7 +59,7 @@ inline constexpr std::size_t kSupportBytes = sizeof(model::Support) + index_entr
 inline constexpr std::size_t kMaterialBytes = sizeof(model::Material) + index_entry_bytes(sizeof(MaterialKey));
 /// A constant section is also keyed by its properties; a varying one is not.
 inline constexpr std::size_t kSectionBytes = sizeof(model::Section) + index_entry_bytes(sizeof(model::Props));
-inline constexpr std::size_t kLoadCaseBytes = sizeof(model::LoadCase);
+inline constexpr std::size_t kLoadCaseBytes = sizeof(model::LoadCase) + index_entry_bytes(sizeof(model::Id));
 inline constexpr std::size_t kLoadBytes = sizeof(model::Load);
 
 /// Moves node `id` to `pos`, or appends it.

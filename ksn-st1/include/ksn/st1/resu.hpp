@@ -16,8 +16,9 @@ std::expected<void, ParseErrorKind> resu_header(BuilderState& state, Toks args);
 /// RESU in the lenient converter: [source-word id-list]; opens the request block.
 std::expected<void, ParseErrorKind> resu_header_lenient(BuilderState& state, Toks args);
 
-/// One row of the lenient block; FIN records the request. Never fails.
-void process_resu_line(BuilderState& state, Toks row);
+/// One row of the lenient block; FIN records the request. An unreadable row is noted; only an
+/// id taken from an unresolved GET is refused.
+std::expected<void, ParseErrorKind> process_resu_line(BuilderState& state, Toks row);
 
 /// Records a lenient block still open at the end of the deck.
 void close_resu_at_end(BuilderState& state);

@@ -3,10 +3,15 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "ksn/st1/builder_state.hpp"
 #include "ksn/st1/error.hpp"
+#include "ksn/st1/list.hpp"
 #include "ksn/st1/toks.hpp"
 
 namespace ksn::st1 {
@@ -22,11 +27,36 @@ inline constexpr std::string_view kGetNote =
 /// What ECRIRE prints for a value taken from an unresolved GET.
 inline constexpr std::string_view kUnresolvedValue = "<unresolved GET>";
 
+/// A variable whose value comes from an unresolved GET, and that GET's text.
+struct UnresolvedRead {
+  std::string name;
+  std::string get;
+};
+
+/// The first variable `toks` name whose value comes from an unresolved GET, if any.
+std::optional<UnresolvedRead> unresolved_read(const BuilderState& state, Toks toks);
+
 /// Whether `toks` name a variable whose value comes from an unresolved GET.
 bool reads_unresolved(const BuilderState& state, Toks toks);
 
-/// Records whether variable `name` now holds a value from an unresolved GET.
-void mark_unresolved(BuilderState& state, std::string_view name, bool unresolved);
+/// Records that variable `name` now holds a value from the unresolved GET `get`, or, with no
+/// GET, a resolved value.
+void mark_unresolved(BuilderState& state, std::string_view name, std::optional<std::string> get);
+
+/// The refusal of a value the converter would otherwise build on an unresolved GET's 0;
+/// `refused` says what is not built on it.
+ParseErrorKind unresolved_value_error(const UnresolvedRead& read,
+                                      std::string_view refused = "a model record is not built");
+
+/// The id list at the start of `toks`, as read_id_list reads it, and the number of tokens it
+/// used; refused when a value or list name of it comes from an unresolved GET. That refusal is
+/// the only `Malformed` error it gives: the reader's own are list and expression errors.
+std::expected<std::pair<IdList, std::size_t>, ParseErrorKind> read_resolved_id_list(const BuilderState& state,
+                                                                                    Toks toks);
+
+/// Whether an error of read_resolved_id_list is its refusal of an unresolved GET's value, which a
+/// reader that drops or notes an unreadable list still passes on.
+inline bool refused_unresolved(const ParseErrorKind& error) { return std::holds_alternative<Malformed>(error.value); }
 
 /// One value written without blanks from `index` (up to a comma or a blank): its value and
 /// the index after it.
