@@ -1,9 +1,11 @@
 // Lateral-torsional buckling of an IPE 400 over 6 m between forks under a uniform load, drawn
-// as 2 to 48 bars (each cut into 40 sub-elements), on one thread: `lateral_torsional_buckling`
-// beside the model's own linear static solve (target: the 8-bar member within 200x of it) and
-// the growth from 8 to 32 bars (target: at most 5x); then the eigen solve on the band beside
+// as 2 to 1024 bars (40 sub-elements each, or their share of the member's 640 when fewer), on
+// one thread: `lateral_torsional_buckling` beside the model's own linear static solve (target:
+// the 8-bar member within 200x of it), the growth from 8 to 32 bars (target: at most 5x) and
+// from 256 to 1024 bars, where every bar is one sub-element (target: at most 5x); then the eigen solve on the band beside
 // the dense generalised solve of the same sub-elements that it replaces. Each time is the best
 // of several runs.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -106,11 +108,13 @@ double band_seconds(std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int max_bars = argc > 1 ? std::atoi(argv[1]) : 48;
+  const int max_bars = argc > 1 ? std::atoi(argv[1]) : 1024;
   double t8 = 0.0;
   double t32 = 0.0;
+  double t256 = 0.0;
+  double t1024 = 0.0;
   double static8 = 0.0;
-  for (const int bars : {2, 4, 8, 12, 16, 24, 32, 48}) {
+  for (const int bars : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024}) {
     if (bars > max_bars) break;
     const model::Model m = ipe400(bars);
     const double t = ltb_seconds(m, bars);
@@ -122,12 +126,15 @@ int main(int argc, char** argv) {
       static8 = t_static;
     }
     if (bars == 32) t32 = t;
-    std::printf("%2d bars (%4d sub-elements) | lateral_torsional_buckling %9.3f ms | static solve %7.3f ms | ratio "
-                "%7.1f\n",
-                bars, 40 * bars, 1e3 * t, 1e3 * t_static, t / t_static);
+    if (bars == 256) t256 = t;
+    if (bars == 1024) t1024 = t;
+    std::printf("%4d bars (%4d sub-elements) | lateral_torsional_buckling %9.3f ms | static solve %7.3f ms | "
+                "ratio %7.1f\n",
+                bars, bars * std::min(40, (640 + bars - 1) / bars), 1e3 * t, 1e3 * t_static, t / t_static);
   }
   if (t8 > 0.0) std::printf("8 bars against its static solve: %.1fx (target <= 200)\n", t8 / static8);
   if (t32 > 0.0) std::printf("32 bars against 8 bars: %.2fx (target <= 5)\n", t32 / t8);
+  if (t1024 > 0.0) std::printf("1024 bars against 256 bars: %.2fx (target <= 5)\n", t1024 / t256);
   for (const std::size_t n : {320, 640, 1280}) {
     const double band = band_seconds(n);
     const double dense = dense_seconds(n);

@@ -40,6 +40,9 @@ struct BarLoop {
   std::vector<double> secant;
   fiber::CompositeSection section;
   FreeResultants free;
+  /// The moment about local y with which a plane frame holds the bar's free curvature out of its
+  /// plane (0 in a grill or a spatial frame).
+  double held_my = 0.0;
   /// In a tangent iteration, the secant-weighted centroid of the last state minus the tangent
   /// section's centroid (y, z); 0 in a secant iteration.
   double shift_y = 0.0;
@@ -92,7 +95,7 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
                  const NewtonOptions& o) {
   const fiber::CompositeSection& c = b.section;
   const double n = forces[0];
-  const double my = forces[4];
+  const double my = forces[4] + b.held_my;
   const double mz = forces[5];
   Recovery out;
   FireBarState& st = out.state;
@@ -205,6 +208,15 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
     const double free_my = b.free.my + b.last_n * b.shift_z;
     strain.kappa_y = -(c.ei_zz * free_my - c.ei_yz * free_mz) / b.det;
     strain.kappa_z = -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
+    // A plane frame has no DOF for an unrolled bar's curvature out of its plane: its fixed out-of-
+    // plane DOFs hold it with the clamped bar's moment, EI_y kappa_y. That moment enters the
+    // bar's recovery, but is not imposed on the frame, whose results would report it as a force
+    // no support carries (and whose loads refuse it).
+    b.held_my = 0.0;
+    if (work.model.option == model::AnalysisOption::Plane && work.model.bars[p.bar_index].beta == 0.0) {
+      b.held_my = c.ei_yy * strain.kappa_y;
+      strain.kappa_y = 0.0;
+    }
   }
   // C. The whole linear pipeline on the working model.
   auto solved = analysis::solve_static(work.model);

@@ -61,6 +61,7 @@ void to_option(Model& m, AnalysisOption option) {
 void loads_in_xy_plane(Model& m) {
   std::get<BarUniform>(m.load_cases[0].loads[1]) = BarUniform{LoadFrame::Global, 1, 0, -1, 0};
   std::get<BarLinear>(m.load_cases[0].loads[2]) = BarLinear{.bar = 1, .wy1 = -1.0, .x1 = 0.2, .x2 = 0.2};
+  std::get<SupportDisp>(m.load_cases[0].loads[9]) = SupportDisp{.node = 1, .dy = -0.01};
   std::get<SelfWeight>(m.load_cases[0].loads[11]) = SelfWeight{0.0, -9.81, 0.0};
 }
 

@@ -333,3 +333,83 @@ def test_a_member_is_the_same_whatever_way_its_bars_are_drawn(load, directions, 
     # A frame beam drawn from both columns towards the middle, or listed from its far end: the
     # moments of each bar are read along the member.
     assert drawn_member(directions, listed, load) == pytest.approx(drawn_member("ffff", None, load), rel=1e-11)
+
+
+def sine_series_multiplier(length, q, ei, gj, eiw, terms=40):
+    """The fork member under a UDL q at its shear centre by the energy method on sine series,
+    w = sum a_n sin(n pi x / L) and phi = sum b_n sin(n pi x / L), exact for forks with free
+    warping; 40 terms hold the multiplier to 1e-9."""
+    xg, wg = np.polynomial.legendre.leggauss(400)
+    x = (xg + 1) * length / 2
+    moment_weights = wg * length / 2 * q * x * (length - x) / 2
+    k = np.arange(1, terms + 1) * math.pi / length
+    s = np.sin(np.outer(k, x))
+    work = (k[:, None] ** 2) * (s * moment_weights) @ s.T
+    stiffness = np.diag(np.concatenate([ei * k**4, gj * k**2 + eiw * k**4]) * length / 2)
+    geometric = np.block([[np.zeros((terms, terms)), work], [work.T, np.zeros((terms, terms))]])
+    return 1.0 / np.linalg.eigvals(np.linalg.solve(stiffness, geometric)).real.max()
+
+
+# (name, length, UDL, section, Iw): a welded plate girder (flanges 500 x 40, web 1720 x 16) over
+# 40 m under 50 kN/m, and an IPE 450 over 8 m under 10 kN/m.
+FLANGE_T, FLANGE_B, WEB_H, WEB_T = 0.04, 0.5, 1.72, 0.016
+FINE_MEMBERS = [
+    ("girder", 40.0, 50e3,
+     {"sx": 2 * FLANGE_B * FLANGE_T + WEB_H * WEB_T,
+      "iy": WEB_T * WEB_H**3 / 12 + 2 * (FLANGE_B * FLANGE_T**3 / 12 + FLANGE_B * FLANGE_T * ((WEB_H + FLANGE_T) / 2) ** 2),
+      "iz": 2 * FLANGE_T * FLANGE_B**3 / 12 + WEB_H * WEB_T**3 / 12,
+      "ix": 2 * FLANGE_B * FLANGE_T**3 / 3 + WEB_H * WEB_T**3 / 3},
+     FLANGE_T * FLANGE_B**3 / 12 * (WEB_H + FLANGE_T) ** 2 / 2),
+    ("ipe450", 8.0, 10e3, {"sx": 9.882e-3, "iy": 3.374e-4, "iz": 1.676e-5, "ix": 6.687e-7}, 7.91e-7),
+]
+
+
+def fine_member(bars, length, q, section, iw, unit):
+    """The member between forks drawn as `bars` equal bars, in N and m (`unit` 1) or in kN and mm
+    (`unit` 1e3: lengths times 1e3, forces divided by 1e3)."""
+    m = kestrane.Model()
+    for i in range(bars + 1):
+        m.add_node(length * unit * i / bars, 0.0, 0.0)
+    area = unit**2
+    s = m.add_section(sx=section["sx"] * area, iy=section["iy"] * area**2, iz=section["iz"] * area**2,
+                      ix=section["ix"] * area**2)
+    m.add_warping_section(s, iw * area**3)
+    m.add_material(E / unit**3, nu=NU)
+    case = m.load_case()
+    for i in range(1, bars + 1):
+        m.add_bar(i, i + 1, 1, 1)
+        case.bar_uniform(i, wz=-q / unit**2)
+    m.support(1, "dx dy dz rx")
+    m.support(bars + 1, "dy dz rx")
+    return m.lateral_torsional_buckling(list(range(1, bars + 1))).critical_multiplier
+
+
+@pytest.mark.parametrize("unit", [1.0, 1e3], ids=["N m", "kN mm"])
+@pytest.mark.parametrize("bars", [8, 64, 160, 256, 384, 512])
+@pytest.mark.parametrize("name, length, q, section, iw", FINE_MEMBERS, ids=[c[0] for c in FINE_MEMBERS])
+def test_a_member_cut_finely_keeps_its_multiplier(name, length, q, section, iw, bars, unit):
+    # The member's sub-elements are shared among its bars, so a fine cut does not feed the
+    # rounding of the band factor (the girder was 40 % off at 512 bars, the IPE 5 % at 256).
+    expected = sine_series_multiplier(length, q, E * section["iz"], G * section["ix"], E * iw)
+    assert fine_member(bars, length, q, section, iw, unit) == pytest.approx(expected, rel=1e-4)
+
+
+def test_a_member_of_a_thousand_bars_keeps_its_multiplier():
+    name, length, q, section, iw = FINE_MEMBERS[0]
+    expected = sine_series_multiplier(length, q, E * section["iz"], G * section["ix"], E * iw)
+    assert fine_member(1000, length, q, section, iw, 1.0) == pytest.approx(expected, rel=1e-4)
+
+
+@pytest.mark.parametrize("n_elem", [40, 1000])
+def test_a_uniform_moment_member_cut_within_its_rounding_solves(n_elem):
+    ei, gj, eiw, length = GIRDER
+    r = kestrane.ltb_critical_uniform_moment(ei, gj, eiw, 0.0, length, n_elem)
+    assert r.critical_multiplier == pytest.approx(fork_mcr(ei, gj, eiw, length), rel=1e-4)
+
+
+def test_a_uniform_moment_member_cut_past_its_rounding_is_refused():
+    ei, gj, eiw, length = GIRDER
+    with pytest.raises(ValueError, match=r"LTB: the member's 5000 sub-elements leave its eigenproblem too "
+                                         r"ill-conditioned — the rounding of the band factor could move the "
+                                         r"multiplier by [0-9.]+ %; cut the member coarser \(fewer bars or elements\)"):
+        kestrane.ltb_critical_uniform_moment(ei, gj, eiw, 0.0, length, 5000)

@@ -175,3 +175,44 @@ def test_dofs_without_mass_or_stiffness_are_refused_by_name():
     # bending stiffness alone.
     r = m.modal_analysis([(2, [5.0, 5.0, 5.0, 0.0, 1.0, 1.0])])
     assert r.n_modes() == 5
+
+
+def hinged_portal():
+    """A plane portal, columns 1-2 and 5-4 clamped at their feet, its beam two bars both released
+    in rotation at their shared middle node 3: node 3's rotation alone has neither mass nor
+    stiffness; its translations hang on the beam's bars and the column tops' rotations on the
+    columns."""
+    m = kestrane.Model("plane")
+    for x, y in ((0.0, 0.0), (0.0, 4.0), (3.0, 4.0), (6.0, 4.0), (6.0, 0.0)):
+        m.add_node(x, y, 0.0)
+    m.add_section(sx=1e-2, ix=2e-6, iy=1e-4, iz=1e-4)
+    m.add_material(E)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1, rz_ex=True)
+    m.add_bar(3, 4, 1, 1, rz_or=True)
+    m.add_bar(5, 4, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(5, "dx dy dz rx ry rz")
+    return m
+
+
+def test_the_refusal_names_only_the_massless_dofs_without_stiffness():
+    m = hinged_portal()
+    with pytest.raises(ValueError) as e:
+        m.modal_analysis([(2, [1e3, 1e3, 0.0, 0.0, 0.0, 0.0]), (4, [1e3, 1e3, 0.0, 0.0, 0.0, 0.0])])
+    assert str(e.value).endswith(
+        "modal: the DOFs without mass (node 3 rz) have no stiffness of their own to follow the masses "
+        "statically; give them mass or restrain them")
+    # The building's floors leave hundreds of rotations and vertical translations without mass,
+    # all stiff but the two bending rotations of a roof node between two bars released there.
+    b, masses = building()
+    top = len(grid()[0]) - len(BAYS_X) - 1
+    x0, y0, z0 = grid()[0][top]
+    mid = b.add_node(x0 + BAYS_X[0] / 2, y0, z0)
+    b.add_bar(top + 1, mid, 2, 1, ry_ex=True, rz_ex=True)
+    b.add_bar(mid, top + 2, 2, 1, ry_or=True, rz_or=True)
+    with pytest.raises(ValueError) as e:
+        b.modal_analysis(masses)
+    assert str(e.value).endswith(
+        f"modal: the DOFs without mass (node {mid} ry, node {mid} rz) have no stiffness of their own to follow "
+        "the masses statically; give them mass or restrain them")

@@ -1,6 +1,6 @@
-"""Span loads and gravity with a component along a DOF the model's option leaves out: refused,
-naming the load and the component, in a load case, a stage, a phase and a deck, while the
-same loads in the option's plane solve as statics says."""
+"""Span loads, gravity, imposed deformations and settlements with a component along a DOF the
+model's option leaves out: refused, naming the load and the component, in a load case, a stage,
+a phase and a deck, while the same loads in the option's plane solve as statics says."""
 
 import math
 
@@ -152,6 +152,10 @@ def deck(option, load):
      "bar_uniform on bar 1 (case 1) has a non-zero dz component (-10), which is inactive under Plane"),
     ("grill", "{type: self_weight, gy: -9.81, gz: 0.0}",
      "self weight in case 1 has gravity along dy (gy=-9.81), which is inactive under Grill"),
+    ("plane", "{type: imposed_strain, bar: 1, kappa_y: 0.001}",
+     "imposed_strain on bar 1 (case 1) has a non-zero kappa_y (0.001), which acts on ry, inactive under Plane"),
+    ("grill", "{type: shear_dislocation, bar: 1, at: 0.5, vy: 0.001}",
+     "shear_dislocation on bar 1 (case 1) has a non-zero vy (0.001), which acts on dy, inactive under Grill"),
 ])
 def test_a_deck_refuses_it_by_name(tmp_path, option, load, text):
     with pytest.raises(ValueError) as e:
@@ -162,3 +166,130 @@ def test_a_deck_refuses_it_by_name(tmp_path, option, load, text):
 def test_a_plane_deck_with_gravity_along_y_carries_its_weight(tmp_path):
     r = kestrane.solve_yaml(write_deck(tmp_path, deck("plane", "{type: self_weight, gy: -9.81, gz: 0.0}")))
     assert r.reaction(1, "dy") == pytest.approx(RHO * 0.01 * 9.81 * 4.0, rel=1e-12)
+
+
+# Imposed deformations: a curvature, a thermal gradient, a rotation jump or a slip out of the
+# option's plane would meet clamped ends and report the forces of the clamped bar; in the plane
+# they give them, as statics says.
+ALPHA, ANGLE = 1.2e-5, math.radians(37.0)
+
+
+def clamped_at(option, angle):
+    """The clamped two-bar beam of length L drawn at `angle` to X in the XY plane, with alpha."""
+    m = kestrane.Model(option)
+    for s in (0.0, L / 2, L):
+        m.add_node(s * math.cos(angle), s * math.sin(angle), 0.0)
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    m.add_material(E, alpha_temp=ALPHA)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, FIXED)
+    m.support(3, FIXED)
+    return m
+
+
+# (option, how to add the deformation, the refused field and value, the DOFs at 0° and at 37°)
+OUT_OF_PLANE = [
+    ("plane", lambda c: c.thermal(1, gz=20.0), "gz (20)", "ry", "rx and ry", "thermal"),
+    ("plane", lambda c: c.imposed_strain(1, kappa_y=1e-3), "kappa_y (0.001)", "ry", "rx and ry", "imposed_strain"),
+    ("plane", lambda c: c.imposed_strain(2, kappa_x=1e-3), "kappa_x (0.001)", "rx", "rx and ry", "imposed_strain"),
+    ("plane", lambda c: c.imposed_strain_linear(1, 0.0, 1.0, [0, 0, 0, 1e-3], [0, 0, 2e-3, 0]),
+     "kappa_y of e2 (0.002)", "ry", "rx and ry", "imposed_strain_linear"),
+    ("plane", lambda c: c.imposed_strain_parabolic(1, [0, 0, 0, 0], [0, 0, 1e-3, 0], [0, 0, 0, 0]),
+     "kappa_y of emid (0.001)", "ry", "rx and ry", "imposed_strain_parabolic"),
+    ("plane", lambda c: c.dislocation(1, 1.0, [0, 0, 1e-3, 0]), "rotation about y (0.001)", "ry", "rx and ry",
+     "dislocation"),
+    ("plane", lambda c: c.shear_dislocation(1, 1.0, vz=1e-3), "vz (0.001)", "dz", "dz", "shear_dislocation"),
+    ("grill", lambda c: c.imposed_strain(1, kappa_z=1e-3), "kappa_z (0.001)", "rz", "rz", "imposed_strain"),
+    ("grill", lambda c: c.imposed_strain(1, eps_x=1e-4), "eps_x (0.0001)", "dx", "dx and dy", "imposed_strain"),
+    ("grill", lambda c: c.thermal(2, gy=20.0), "gy (20)", "rz", "rz", "thermal"),
+    ("grill", lambda c: c.thermal(2, dt=30.0, gz=20.0), "dt (30)", "dx", "dx and dy", "thermal"),
+    ("grill", lambda c: c.dislocation(1, 1.0, [0, 0, 0, 1e-3]), "rotation about z (0.001)", "rz", "rz",
+     "dislocation"),
+    ("grill", lambda c: c.shear_dislocation(1, 1.0, vy=1e-3), "vy (0.001)", "dy", "dx and dy", "shear_dislocation"),
+]
+
+
+@pytest.mark.parametrize("angle", [0.0, ANGLE])
+@pytest.mark.parametrize("option, add, field, dofs, skew_dofs, kind", OUT_OF_PLANE)
+def test_an_imposed_deformation_out_of_the_plane_is_refused_by_name(option, add, field, dofs, skew_dofs, kind,
+                                                                   angle):
+    m = clamped_at(option, angle)
+    add(m.load_case())
+    with pytest.raises(ValueError) as e:
+        m.solve()
+    bar = str(e.value).split(" on bar ")[1].split(" ")[0]
+    assert str(e.value) == PREFIX + (
+        f"{kind} on bar {bar} (case 1) has a non-zero {field}, which acts on {skew_dofs if angle else dofs}, "
+        f"inactive under {option.capitalize()}")
+
+
+def test_a_prescribed_settlement_out_of_the_plane_is_refused_by_name():
+    m = clamped_at("plane", 0.0)
+    m.load_case().support_disp(3, dy=0.0, dz=-0.01)
+    with pytest.raises(ValueError) as e:
+        m.solve()
+    assert str(e.value) == PREFIX + (
+        "support_disp on node 3 (case 1) has a non-zero dz component (-0.01), which is inactive under Plane")
+
+
+def bending_reaction(r, option, node):
+    """The end moment that bends the bar in the option's plane: about Z in a plane model, about
+    the horizontal axis across the bar in a grill."""
+    if option == "plane":
+        return r.reaction(node, "rz")
+    return math.hypot(r.reaction(node, "rx"), r.reaction(node, "ry"))
+
+
+# The same kinds in the plane, on the clamped beam: (option, deformation, the end moment's
+# magnitude, the end shear's), from the clamped beam's compatibility.
+EI = E * I
+IN_PLANE_DEFORMATIONS = [
+    ("plane", lambda c: [c.imposed_strain(b, kappa_z=1e-3) for b in (1, 2)], EI * 1e-3, 0.0),
+    ("plane", lambda c: [c.thermal(b, gy=20.0) for b in (1, 2)], EI * ALPHA * 20.0, 0.0),
+    ("plane", lambda c: c.dislocation(1, 1.0, [0, 0, 0, 1e-3]), EI * 1e-3 / L, 0.0),
+    ("plane", lambda c: c.shear_dislocation(1, 1.0, vy=1e-3), 6 * EI * 1e-3 / L**2, 12 * EI * 1e-3 / L**3),
+    ("grill", lambda c: [c.imposed_strain(b, kappa_y=1e-3) for b in (1, 2)], EI * 1e-3, 0.0),
+    ("grill", lambda c: [c.thermal(b, gz=20.0) for b in (1, 2)], EI * ALPHA * 20.0, 0.0),
+    ("grill", lambda c: c.dislocation(1, 1.0, [0, 0, 1e-3, 0]), EI * 1e-3 / L, 0.0),
+    ("grill", lambda c: c.shear_dislocation(1, 1.0, vz=1e-3), 6 * EI * 1e-3 / L**2, 12 * EI * 1e-3 / L**3),
+]
+
+
+@pytest.mark.parametrize("angle", [0.0, ANGLE])
+@pytest.mark.parametrize("option, add, moment, shear", IN_PLANE_DEFORMATIONS)
+def test_the_same_deformations_in_the_plane_give_the_clamped_beam(option, add, moment, shear, angle):
+    m = clamped_at(option, angle)
+    add(m.load_case())
+    r = m.solve()
+    transverse = "dy" if option == "plane" else "dz"
+    for node in (1, 3):
+        assert abs(bending_reaction(r, option, node)) == pytest.approx(moment, rel=1e-9)
+        if option == "plane":
+            assert math.hypot(r.reaction(node, "dx"), r.reaction(node, "dy")) == pytest.approx(shear, abs=1e-9 * moment)
+        else:
+            assert abs(r.reaction(node, transverse)) == pytest.approx(shear, abs=1e-9 * moment)
+    # Nothing loads the beam: its reactions balance.
+    for dof in ("dx", "dy") if option == "plane" else ("dz",):
+        assert r.reaction(1, dof) + r.reaction(3, dof) == pytest.approx(0.0, abs=1e-9 * moment)
+
+
+THERMAL_ST1 = (
+    "OPTION PLANE\nNOEUD 1 0 0\nNOEUD 2 4 0\nNOEUD 3 8 0\nBARRE 1 1 2\nBARRE 2 2 3\n"
+    "CONS TOUT E 3E10 NU 0.2 TEMP 1E-5\nCARA TOUT SX 0.3 IY 2.25E-3 IZ 2.25E-3\nAPPUI 1 DX DY RZ\n"
+    "APPUI 3 DX DY RZ\nCHARG 1 'Gradient'\n"
+    "TEMP TOUT {}\nFIN\n"
+)
+
+
+def test_an_st1_deck_refuses_it_by_name_and_keeps_the_plane_gradient():
+    from st1_scripts import run_script
+
+    with pytest.raises(ValueError) as e:
+        run_script(kestrane.import_st1(THERMAL_ST1.format("GZ 10")))
+    assert str(e.value).endswith(
+        "thermal on bar 1 (case 1) has a non-zero gz (10), which acts on ry, inactive under Plane")
+    # The gradient in the plane bends the clamped bar by E I alpha g.
+    _, scope = run_script(kestrane.import_st1(THERMAL_ST1.format("GY 10")))
+    result = scope["__ksn_solves__"][0][1]
+    assert abs(result.reaction(1, "rz")) == pytest.approx(3e10 * 2.25e-3 * 1e-5 * 10, rel=1e-9)

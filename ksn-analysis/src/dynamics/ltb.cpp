@@ -26,7 +26,15 @@ namespace {
 
 using detail::unsupported;
 
+/// Each bar is cut into 40 sub-elements, and a member of many bars shares 640 among its bars by
+/// length, each bar taking one at least: the band factor's rounding grows as the fourth power of
+/// the sub-elements, so a member cut finer than the answer needs only feeds it.
 constexpr std::size_t kSubElementsPerBar = 40;
+constexpr std::size_t kSubElementsPerMember = 640;
+
+/// The estimate of the multiplier's relative rounding above which it is refused: some 2,000
+/// sub-elements of a member under a sine-like mode.
+constexpr double kRoundingLimit = 1e-3;
 
 /// What the band eigen solve holds per member DOF: three bands of width 7 (KE, KG, the factor),
 /// the Lanczos basis, which converges in a few tens of vectors, and the index maps.
@@ -227,6 +235,13 @@ std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& s
     return refuse("LTB: no positive critical multiplier — the reference state does not buckle laterally-torsionally");
   }
   const std::vector<double>& y = pairs.largest_vector;
+  const double rounding = detail::multiplier_rounding(ke, kg, y);
+  if (!(rounding <= kRoundingLimit)) {
+    return refuse(text::format(
+        "LTB: the member's {} sub-elements leave its eigenproblem too ill-conditioned — the rounding of the "
+        "band factor could move the multiplier by {:.2f} %; cut the member coarser (fewer bars or elements)",
+        n, 100.0 * rounding));
+  }
   std::size_t crest = 0;
   for (std::size_t i = 1; i < y.size(); ++i) {
     if (std::abs(y[i]) > std::abs(y[crest])) crest = i;
@@ -290,10 +305,27 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
   const model::Bar& first = *listed.front();
   const auto frame = elements::BarFrame::make(pos_of(first.n1), pos_of(first.n2), first.beta);
   if (!frame) return refuse("LTB: degenerate (zero-length) member bar");
+  // Each bar takes its 40 sub-elements or its share of the member's by length, whichever is
+  // fewer, one at least, so that a member cut into many bars is not cut finer than its rounding
+  // allows.
+  std::vector<double> lengths;
+  double total = 0.0;
+  for (const ChainLink& link : chain->links) {
+    const model::Bar& b = *listed[link.listed];
+    lengths.push_back(norm(difference(pos_of(b.n2), pos_of(b.n1))));
+    total += lengths.back();
+  }
+  std::vector<std::size_t> pieces;
+  std::vector<std::size_t> node_at{0};
+  for (const double l : lengths) {
+    const double share = std::ceil(static_cast<double>(kSubElementsPerMember) * l / total);
+    pieces.push_back(std::min(kSubElementsPerBar, share >= 1.0 ? static_cast<std::size_t>(share) : std::size_t{1}));
+    node_at.push_back(node_at.back() + pieces.back());
+  }
   // The supports are judged before the static solve: a member they leave free is a mechanism
   // the solve would refuse without saying which restraint is missing.
   auto held = detail::ltb_member_restraints(model, *index, chain->nodes, *frame,
-                                            constants->moment == ForceComponent::Mz, kSubElementsPerBar);
+                                            constants->moment == ForceComponent::Mz, node_at);
   if (!held) return std::unexpected(std::move(held.error()));
   auto solved = solve_static(model);
   if (!solved) return std::unexpected(std::move(solved.error()));
@@ -305,7 +337,8 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
   const model::Vec3& strong_axis = constants->moment == ForceComponent::Mz ? frame->z : frame->y;
   LtbSubElements sub;
   const CaseResults& state = solved->cases[ref_case];
-  for (const ChainLink& link : chain->links) {
+  for (std::size_t k = 0; k < chain->links.size(); ++k) {
+    const ChainLink& link = chain->links[k];
     const model::Bar& b = *listed[link.listed];
     const model::Vec3 dk = difference(pos_of(b.n2), pos_of(b.n1));
     const double length = norm(dk);
@@ -329,8 +362,8 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
       return -(my * dot3(own->y, strong_axis) + mz * dot3(own->z, strong_axis));
     };
     const auto axial_at = [&](double xi) { return forces.force_at(ForceComponent::N, own ? 1.0 - xi : xi); };
-    const double n_sub = static_cast<double>(kSubElementsPerBar);
-    for (std::size_t s = 0; s < kSubElementsPerBar; ++s) {
+    const double n_sub = static_cast<double>(pieces[k]);
+    for (std::size_t s = 0; s < pieces[k]; ++s) {
       const double xi0 = static_cast<double>(s) / n_sub;
       const double xi1 = static_cast<double>(s + 1) / n_sub;
       sub.length.push_back(length / n_sub);

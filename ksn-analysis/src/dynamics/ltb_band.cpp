@@ -100,6 +100,26 @@ void BandCholesky::solve_upper(std::vector<double>& x) const {
   }
 }
 
+double multiplier_rounding(const SymmetricBand& ke, const SymmetricBand& kg, const std::vector<double>& x) {
+  const std::size_t n = x.size();
+  const std::size_t w = ke.width();
+  std::vector<double> kx;
+  ke.multiply(x, kx);
+  const double energy = dot(x, kx);
+  kg.multiply(x, kx);
+  const double work = dot(x, kx);
+  double diagonal = 0.0;
+  double absolute = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    diagonal += ke.at(j, j) * x[j] * x[j];
+    absolute += std::abs(kg.at(j, j)) * x[j] * x[j];
+    for (std::size_t i = j + 1; i <= std::min(n - 1, j + w); ++i) {
+      absolute += 2.0 * std::abs(kg.at(i, j) * x[i] * x[j]);
+    }
+  }
+  return std::numeric_limits<double>::epsilon() * (diagonal / energy + absolute / std::abs(work));
+}
+
 ExtremePairs extreme_generalized_pairs(const SymmetricBand& kg, const BandCholesky& ke) {
   const std::size_t n = kg.size();
   std::vector<std::vector<double>> basis;

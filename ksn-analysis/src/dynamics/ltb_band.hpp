@@ -59,4 +59,12 @@ struct ExtremePairs {
 /// when the Krylov space is the whole space and the pairs are exact).
 ExtremePairs extreme_generalized_pairs(const SymmetricBand& kg, const BandCholesky& ke);
 
+/// @brief An estimate of the relative rounding of the multiplier of the mode x of
+/// KG x = mu KE x: the band factor of KE errs by some units of roundoff times sqrt(KE_ii KE_jj)
+/// in entry (i, j), and the product with KG by as much of |KG|, so mu errs by about
+/// eps (sum KE_ii x_i^2 / x^T KE x + |x|^T |KG| |x| / |x^T KG x|). The ratios are those of the
+/// mode's own energy, free of the units; the first grows as the fourth power of the
+/// sub-elements (a quarter of it for a sine), and the errors met stay below the estimate.
+double multiplier_rounding(const SymmetricBand& ke, const SymmetricBand& kg, const std::vector<double>& x);
+
 }  // namespace ksn::analysis::detail

@@ -65,7 +65,8 @@ std::expected<LtbRestraints, AnalysisError> ltb_member_restraints(const model::M
                                                                   const model::ModelIndex& index,
                                                                   std::span<const model::Id> member_nodes,
                                                                   const elements::BarFrame& frame,
-                                                                  bool lateral_along_z, std::size_t per_bar) {
+                                                                  bool lateral_along_z,
+                                                                  std::span<const std::size_t> node_at) {
   const assembly::SupportFrames frames = assembly::support_frames(model, index);
   const model::Vec3& lateral = lateral_along_z ? frame.z : frame.y;
   const model::Vec3& slope_axis = lateral_along_z ? frame.y : frame.z;
@@ -109,13 +110,13 @@ std::expected<LtbRestraints, AnalysisError> ltb_member_restraints(const model::M
         lateral_name, slope_name)));
   }
 
-  const std::size_t n_nodes = per_bar * (member_nodes.size() - 1) + 1;
+  const std::size_t n_nodes = node_at.back() + 1;
   LtbRestraints r{std::vector<bool>(n_nodes, false), std::vector<bool>(n_nodes, false),
                   std::vector<bool>(n_nodes, false)};
   for (std::size_t k = 0; k < holds.size(); ++k) {
-    r.lateral[per_bar * k] = holds[k].lateral;
-    r.slope[per_bar * k] = holds[k].slope;
-    r.twist[per_bar * k] = holds[k].twist;
+    r.lateral[node_at[k]] = holds[k].lateral;
+    r.slope[node_at[k]] = holds[k].slope;
+    r.twist[node_at[k]] = holds[k].twist;
   }
   return r;
 }

@@ -15,7 +15,7 @@
 namespace ksn::analysis::detail {
 
 /// @brief The restraints of a member whose nodes are `member_nodes` (first to last, one per
-/// bar end), each `per_bar` reduced sub-elements apart, from the supports' blocked DOFs in
+/// bar end), node k at reduced node `node_at[k]`, from the supports' blocked DOFs in
 /// their frames (springs hold nothing). A node holds w when its blocked translations span the
 /// lateral direction (local z when `lateral_along_z`, else local y), w' when its blocked
 /// rotations span the other transverse axis, phi when they span the member axis.
@@ -25,6 +25,7 @@ std::expected<LtbRestraints, AnalysisError> ltb_member_restraints(const model::M
                                                                   const model::ModelIndex& index,
                                                                   std::span<const model::Id> member_nodes,
                                                                   const elements::BarFrame& frame,
-                                                                  bool lateral_along_z, std::size_t per_bar);
+                                                                  bool lateral_along_z,
+                                                                  std::span<const std::size_t> node_at);
 
 }  // namespace ksn::analysis::detail

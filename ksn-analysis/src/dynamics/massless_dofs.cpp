@@ -2,9 +2,13 @@
 // their shapes.
 #include "massless_dofs.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "dense_system.hpp"
+#include "ksn/solver/symmetric_eigen.hpp"
 #include "ksn/text/format.hpp"
 #include "ordered_product.hpp"
 
@@ -42,6 +46,26 @@ Eigen::MatrixXd block(const Eigen::MatrixXd& a, const std::vector<Index>& rows, 
   return out;
 }
 
+/// @brief The DOFs of `massless` that the null space of their stiffness K_zz moves: those with
+/// no stiffness of their own, alone or together (a mechanism among them), and not the stiff
+/// DOFs beside them, whose pivots the failed factor could not tell apart. Eigenvalues within
+/// 1e-10 of the largest are rounding of zero; a DOF is moved when its part of those modes is
+/// above 1e-6 of a unit mode.
+std::vector<Index> stiffless(const Eigen::MatrixXd& k_zz, const std::vector<Index>& massless) {
+  std::optional<solver::SymmetricEigen> e = solver::symmetric_eigen(k_zz);
+  if (!e) return massless;
+  const Index n = e->values.size();
+  const double largest = std::max(std::abs(e->values(0)), std::abs(e->values(n - 1)));
+  Index null = 0;
+  while (null < n && e->values(null) <= 1e-10 * largest) ++null;
+  null = std::max<Index>(null, 1);
+  std::vector<Index> out;
+  for (Index r = 0; r < n; ++r) {
+    if (e->vectors.row(r).head(null).norm() > 1e-6) out.push_back(massless[static_cast<std::size_t>(r)]);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const model::Node> nodes,
@@ -63,12 +87,13 @@ std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const 
     p.massless.push_back(i);
   }
   if (p.massed.empty()) return std::unexpected(unsupported(no_mass_text));
-  std::optional<Eigen::MatrixXd> l = dense_cholesky(block(k, p.massless, p.massless));
+  const Eigen::MatrixXd k_zz = block(k, p.massless, p.massless);
+  std::optional<Eigen::MatrixXd> l = dense_cholesky(k_zz);
   if (!l) {
     return std::unexpected(unsupported(text::format(
         "modal: the DOFs without mass ({}) have no stiffness of their own to follow the masses statically; "
         "give them mass or restrain them",
-        dof_list(nodes, dofs, p.massless))));
+        dof_list(nodes, dofs, stiffless(k_zz, p.massless)))));
   }
   p.l_zz = std::move(*l);
   p.x = forward_substitute_columns(p.l_zz, block(k, p.massless, p.massed));

@@ -3,7 +3,9 @@
 #include "ksn/model/validate.hpp"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -357,6 +359,84 @@ struct LoadCheck {
     return {};
   }
 
+  // One part of an imposed deformation: a stretch or slip along a local axis, or a twist or
+  // curvature about one (axis 0, 1, 2 for local x, y, z).
+  struct Part {
+    const char* field;
+    int axis;
+    bool rotation;
+    double value;
+  };
+  // An imposed deformation whose motion has a part along a DOF the option leaves out meets ends
+  // that cannot follow it: the bar reports the forces of its clamped self (EI kappa, 12 EI v / L^3)
+  // and the supports their reactions, where the bar drawn in space is free of force. Parts that
+  // cancel on the inactive DOFs (two curvatures of a rolled bar summing to one in the plane) pass.
+  std::expected<void, ModelError> deforms_in_plane(const char* kind, Id bar_id,
+                                                   std::initializer_list<Part> parts,
+                                                   const char* of = "") const {
+    if (model.option == AnalysisOption::Spatiale) return {};
+    const Bar& b = model.bars[*index.bar(bar_id)];
+    const LocalAxes a = local_axes(
+        bar_axis(model.nodes[*index.node(b.n1)].pos, model.nodes[*index.node(b.n2)].pos, b),
+        b.beta);
+    const Vec3 axes[3] = {a.x, a.y, a.z};
+    // A rotation part weighs as its turn over the bar's length, so that a stretch and a
+    // curvature, or a gap and a rotation jump, compare in one unit.
+    const double length = norm(bar_axis(model.nodes[*index.node(b.n1)].pos, model.nodes[*index.node(b.n2)].pos, b));
+    const auto weight = [&](const Part& p) { return p.rotation ? length : 1.0; };
+    const auto component = [](const Vec3& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
+    // The inactive global components: a translation along Z and the rotations about X and Y in
+    // a plane model, the translations along X and Y and the rotation about Z in a grill.
+    struct Inactive {
+      const char* dof;
+      bool rotation;
+      int global;
+    };
+    const bool plane = model.option == AnalysisOption::Plane;
+    const Inactive inactive[3] = {
+        plane ? Inactive{"rx", true, 0} : Inactive{"dx", false, 0},
+        plane ? Inactive{"ry", true, 1} : Inactive{"dy", false, 1},
+        plane ? Inactive{"dz", false, 2} : Inactive{"rz", true, 2},
+    };
+    // A roll of a right angle leaves rounding of 1e-16 on the axis it turned away from, and a
+    // strain computed from a section's resultants (a fire's) rounding of as much on the parts
+    // that cancel; a part below 1e-12 of the whole deformation is that rounding.
+    constexpr double kTol = 1e-12;
+    double size = 0.0;
+    for (const Part& p : parts) size += std::abs(p.value) * weight(p);
+    for (const Inactive& g : inactive) {
+      double sum = 0.0;
+      for (const Part& p : parts) {
+        if (p.rotation == g.rotation) sum += p.value * weight(p) * component(axes[p.axis], g.global);
+      }
+      if (!(std::abs(sum) > kTol * size)) continue;
+      for (const Part& p : parts) {
+        if (p.rotation != g.rotation || !(std::abs(component(axes[p.axis], g.global)) > kTol) ||
+            p.value == 0.0) {
+          continue;
+        }
+        std::string dofs;
+        for (const Inactive& h : inactive) {
+          if (h.rotation == p.rotation && std::abs(component(axes[p.axis], h.global)) > kTol) {
+            dofs += format("{}{}", dofs.empty() ? "" : " and ", h.dof);
+          }
+        }
+        return fail(ModelError::Unsupported{
+            format("{} on bar {} (case {}) has a non-zero {}{} ({}), which acts on {}, inactive "
+                   "under {}",
+                   kind, bar_id, case_id, p.field, of, p.value, dofs, option_name(model.option))});
+      }
+    }
+    return {};
+  }
+  std::expected<void, ModelError> strain_in_plane(const char* kind, Id bar_id, const Strain4& e,
+                                                  const char* of) const {
+    return deforms_in_plane(kind, bar_id,
+                            {{"eps_x", 0, false, e[0]}, {"kappa_x", 0, true, e[1]},
+                             {"kappa_y", 1, true, e[2]}, {"kappa_z", 2, true, e[3]}},
+                            of);
+  }
+
   std::expected<void, ModelError> operator()(const BarUniform& l) const {
     if (auto r = bar(l.bar); !r) return r;
     return in_plane("bar_uniform", l.bar, l.frame, {l.wx, l.wy, l.wz});
@@ -369,9 +449,15 @@ struct LoadCheck {
     }
     return {};
   }
-  std::expected<void, ModelError> operator()(const ImposedStrain& l) const { return bar(l.bar); }
+  std::expected<void, ModelError> operator()(const ImposedStrain& l) const {
+    if (auto r = bar(l.bar); !r) return r;
+    return strain_in_plane("imposed_strain", l.bar, {l.eps_x, l.kappa_x, l.kappa_y, l.kappa_z}, "");
+  }
   std::expected<void, ModelError> operator()(const ImposedStrainParabolic& l) const {
-    return bar(l.bar);
+    if (auto r = bar(l.bar); !r) return r;
+    if (auto r = strain_in_plane("imposed_strain_parabolic", l.bar, l.e0, " of e0"); !r) return r;
+    if (auto r = strain_in_plane("imposed_strain_parabolic", l.bar, l.emid, " of emid"); !r) return r;
+    return strain_in_plane("imposed_strain_parabolic", l.bar, l.e1, " of e1");
   }
   std::expected<void, ModelError> operator()(const BarLinear& l) const {
     if (auto r = bar(l.bar); !r) return r;
@@ -381,13 +467,21 @@ struct LoadCheck {
   }
   std::expected<void, ModelError> operator()(const ImposedStrainLinear& l) const {
     if (auto r = bar(l.bar); !r) return r;
-    return check_range("imposed_strain_linear", l.bar, l.x1, l.x2);
+    if (auto r = check_range("imposed_strain_linear", l.bar, l.x1, l.x2); !r) return r;
+    if (auto r = strain_in_plane("imposed_strain_linear", l.bar, l.e1, " of e1"); !r) return r;
+    return strain_in_plane("imposed_strain_linear", l.bar, l.e2, " of e2");
   }
   std::expected<void, ModelError> operator()(const Dislocation& l) const {
-    return at_in_range("dislocation", l.bar, l.at);
+    if (auto r = at_in_range("dislocation", l.bar, l.at); !r) return r;
+    return deforms_in_plane("dislocation", l.bar,
+                            {{"axial gap", 0, false, l.jump[0]}, {"twist", 0, true, l.jump[1]},
+                             {"rotation about y", 1, true, l.jump[2]},
+                             {"rotation about z", 2, true, l.jump[3]}});
   }
   std::expected<void, ModelError> operator()(const ShearDislocation& l) const {
-    return at_in_range("dislocation", l.bar, l.at);
+    if (auto r = at_in_range("dislocation", l.bar, l.at); !r) return r;
+    return deforms_in_plane("shear_dislocation", l.bar,
+                            {{"vy", 1, false, l.vy}, {"vz", 2, false, l.vz}});
   }
   std::expected<void, ModelError> operator()(const BarConcentrated& l) const {
     if (auto r = at_in_range("bar_concentrated", l.bar, l.at); !r) return r;
@@ -395,12 +489,39 @@ struct LoadCheck {
   }
   std::expected<void, ModelError> operator()(const SupportDisp& l) const {
     if (!index.node(l.node)) return missing("node", l.node);
+    struct Component { const char* dof; std::optional<double> value; };
+    Component inactive[3];
+    switch (model.option) {
+      case AnalysisOption::Plane:
+        inactive[0] = {"dz", l.dz}, inactive[1] = {"rx", l.rx}, inactive[2] = {"ry", l.ry};
+        break;
+      case AnalysisOption::Grill:
+        inactive[0] = {"dx", l.dx}, inactive[1] = {"dy", l.dy}, inactive[2] = {"rz", l.rz};
+        break;
+      case AnalysisOption::Spatiale:
+        return {};
+    }
+    // A prescribed zero on a DOF the option leaves out says what the option already holds.
+    for (const auto& c : inactive) {
+      if (c.value && !(*c.value == 0.0)) {
+        return fail(ModelError::Unsupported{
+            format("support_disp on node {} (case {}) has a non-zero {} component ({}), which is "
+                   "inactive under {}",
+                   l.node, case_id, c.dof, *c.value, option_name(model.option))});
+      }
+    }
     return {};
   }
   std::expected<void, ModelError> operator()(const Thermal& l) const {
     const auto pb = index.bar(l.bar);
     if (!pb) return missing("bar", l.bar);
     if (l.dt == 0.0 && l.gy == 0.0 && l.gz == 0.0) return {};
+    // A gradient dT/dy bends the bar about local z, dT/dz about local y.
+    if (auto r = deforms_in_plane("thermal", l.bar,
+                                  {{"dt", 0, false, l.dt}, {"gy", 2, true, l.gy}, {"gz", 1, true, l.gz}});
+        !r) {
+      return r;
+    }
     const Bar& b = model.bars[*pb];
     const auto pm = index.material(b.material);
     if (!pm) return fail(ModelError::BarMissingMaterial{b.id, b.material});

@@ -87,4 +87,6 @@ KSN_PY_FUNCTION(ltb_critical_uniform_moment) =
         "larger one and < 0 when it is the smaller (the rule of `Model.add_warping_section`). Worked sign: an\n"
         "I with flanges 300 × 20 and 150 × 12 and a 600 × 10 web over 6 m (beta_x magnitude 0.476 m) gives\n"
         "1598 kN·m with +0.476 (larger flange compressed) and 273 kN·m with -0.476. The answer does not\n"
-        "depend on the units or on the size of the rigidities.");
+        "depend on the units or on the size of the rigidities. The band factor's rounding grows as the fourth\n"
+        "power of `n_elem`: a cut whose rounding could move the answer by more than 0.1 % (some 2,000\n"
+        "elements or more) is refused, naming it.");

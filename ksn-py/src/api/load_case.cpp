@@ -74,7 +74,12 @@ constexpr Member load_case_members[] = {
         "Add a concentrated force on a bar at relative position `at∈[0,1]` (global frame unless `local`/\n"
         "`projected`)."),
     method<"LoadCase.thermal(bar, dt=0.0, gy=0.0, gz=0.0)", loads::thermal<R>>(
-        "Add a thermal load on a bar: uniform `dt` and through-section gradients `gy=dT/dy`, `gz=dT/dz`."),
+        "Add a thermal load on a bar: uniform `dt` and through-section gradients `gy=dT/dy`, `gz=dT/dz`.\n"
+        "Like every imposed deformation (`imposed_strain*`, `dislocation`, `shear_dislocation`), a part that\n"
+        "moves a DOF the option leaves out is refused, naming the load, the bar and the field: for a bar in\n"
+        "the model's plane, `gz` in a plane model, `dt` and `gy` in a grill (a twist, an out-of-plane\n"
+        "curvature, rotation jump or slip in a plane model; a stretch, an in-plane curvature, rotation jump\n"
+        "or slip in a grill), where the bar's fixed ends would report the forces of the clamped bar."),
     method<"LoadCase.self_weight(gx=0.0, gy=0.0, gz=...)", loads::self_weight<R>>(
         "Add self-weight over all bars with gravity vector `(gx, gy, gz)` (default `(0,0,-9.81)`).\n"
         "The default falls along -Z: down in a spatial model and normal to a grill's XY plane; a plane\n"
@@ -82,7 +87,8 @@ constexpr Member load_case_members[] = {
         "component on a DOF the option leaves out (Z in a plane model, X or Y in a grill) is refused,\n"
         "naming it, as are bar loads with such a component."),
     method<"LoadCase.support_disp(node, dx=None, dy=None, dz=None, rx=None, ry=None, rz=None)", loads::support_disp<R>>(
-        "Add an imposed support displacement (settlement) at a node; `None`/omit ⇒ DOF not prescribed."),
+        "Add an imposed support displacement (settlement) at a node; `None`/omit ⇒ DOF not prescribed.\n"
+        "A non-zero value on a DOF the option leaves out is refused, naming it."),
     method<"LoadCase.imposed_strain(bar, eps_x=0.0, kappa_x=0.0, kappa_y=0.0, kappa_z=0.0)", loads::imposed_strain<R>>(
         "Add a uniform imposed strain (DEFOR UNI) on a bar: axial `eps_x`, twist `kappa_x`, curvatures\n"
         "`kappa_y`, `kappa_z` (local frame, per unit length). `kappa_y` is w″ and `kappa_z` is v″ (w, v the\n"

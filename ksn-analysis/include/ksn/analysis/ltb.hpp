@@ -61,7 +61,8 @@ LtbRestraints ltb_fork_restraints(std::size_t n_nodes);
 /// @brief Smallest positive multiplier of KG x = mu KE x on the kept DOFs (w, w' and phi
 /// dropped where held), with its crest-normalised mode. Eigenvalues mu below 1e-9 of the
 /// largest |mu| are rounding, so the answer does not depend on the units or the size of the
-/// reference state.
+/// reference state. Refused, naming the sub-elements, when the band factor's rounding could
+/// move the multiplier by more than 0.1 % (some 2,000 of them under a sine-like mode).
 std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const LtbRestraints& held);
 
 /// @brief The fork-supported prismatic member of length l under a unit uniform major-axis
@@ -70,8 +71,8 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
                                                                   double beta_x, double l, std::uint64_t n_elem);
 
 /// @brief The member made of `member_bars` (chained end to end, collinear, one constant
-/// section with warping constants), each bar cut into 40 sub-elements carrying the major-axis
-/// moment and axial force of load case `ref_case`. The supports at its nodes, ends and interior
+/// section with warping constants), each bar cut into 40 sub-elements or its share by length of
+/// 640 for the member, whichever is fewer (one at least), carrying the major-axis moment and axial force of load case `ref_case`. The supports at its nodes, ends and interior
 /// alike, hold it through their blocked DOFs (lateral translation, twist and lateral slope;
 /// warping is free). Loads act at the shear centre. A mono-symmetric section (beta_x not 0)
 /// under axial compression is refused: its flexural-torsional buckling couples through the
