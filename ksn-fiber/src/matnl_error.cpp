@@ -61,6 +61,20 @@ std::string MaterialNlError::message() const {
                    "the load exceeds the collapse load: a mechanism of the frame does more work under it than its "
                    "fibre sections can dissipate";
           }
+          if (e.softened) {
+            const NotConverged::Softened& f = *e.softened;
+            return head + text::format(
+                              "the solve stops where a law softens, which does not prove the load beyond collapse: "
+                              "fibre {} of station {} (xi = {}) of fiber bar {} is strained to {}, {}",
+                              f.fiber, f.station, f.xi, f.bar, f.strain,
+                              !f.limit ? std::string("on a falling branch of its law")
+                              : f.past ? text::format("beyond its law's admissible strain {}: the fibre has crushed "
+                                                      "or ruptured",
+                                                      *f.limit)
+                                       : text::format("near its law's admissible strain {}, past which the law drops "
+                                                      "its stress: the fibre is crushing or rupturing",
+                                                      *f.limit));
+          }
           return head + "the load may exceed the collapse mechanism \u2014 try more substeps";
         }
       },

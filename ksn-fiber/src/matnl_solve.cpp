@@ -56,6 +56,17 @@ constexpr double kCollapseMargin = 1e-9;
 // crushes) within rounding of the start, and the iterations would repeat the same point.
 constexpr double kLeastProgress = 1e-6;
 
+// How many times a substep's load step may be halved before its failure is refused.
+constexpr int kStepCuts = 10;
+
+// The share of a softening limit from which a fibre of a state where the iterations stop is
+// named as nearing it.
+constexpr double kNearSoftening = 0.9;
+
+// Iterations that have not halved the relative residual since the one this many before end a
+// step that may still be cut: a converging Newton iteration does so at every step or two.
+constexpr std::size_t kStallIterations = 8;
+
 // How a line search ended: a point accepted, none acceptable, no move left (the step is below
 // rounding), or a point accepted whose move proves the load beyond collapse.
 enum class Search { Accepted, Rejected, Stalled, Collapse };
@@ -150,21 +161,47 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
   };
 
   MaterialNlResults out;
-  for (std::size_t k = 1; k <= options.substeps; ++k) {
-    const double ratio = static_cast<double>(k) / static_cast<double>(options.substeps);
+  // The fibre of a state where a law softens: past its admissible strain in the first fibre bar
+  // holding one, else on a falling branch in the first fibre bar holding one.
+  const auto softened = [&](const States& states, double near) -> std::optional<E::NotConverged::Softened> {
+    std::optional<E::NotConverged::Softened> falling;
+    for (std::size_t i = 0; i < frame.members.size(); ++i) {
+      const Member& m = frame.members[i];
+      if (!m.fiber) continue;
+      const auto f = m.fiber->softened_fiber(*states[i], near);
+      if (!f) continue;
+      const E::NotConverged::Softened found{
+          m.bar, f->station, m.fiber->stations()[f->station].xi, f->fiber, f->strain, f->limit, f->past};
+      if (f->past) return found;
+      if (!falling) falling = found;
+    }
+    return falling;
+  };
+
+  // The Newton iterations at the load level `ratio` (a share of the load case) from the current
+  // state, within substep `k`: none when they converge, else why they did not. Unless `last`,
+  // once a trial state has shown a softening fibre they also end when kStallIterations of them
+  // have not halved the relative residual, since the step will be cut; without softening they
+  // run on, for a move along a mechanism to prove the load beyond collapse.
+  const auto iterate = [&](double ratio, std::size_t k, bool last) -> std::optional<E::NotConverged> {
     std::vector<double> load(loads->free.size());
     for (std::size_t i = 0; i < load.size(); ++i) load[i] = ratio * loads->free[i];
     Residual res = residual_and_tolerance(load, frame.internal_forces(current, u_full), *dofs, options);
     out.residual_trace.push_back(res.norm);
     std::size_t it = 0;
     bool beyond_collapse = false;
+    // The first softening fibre a trial state of these iterations showed.
+    std::optional<E::NotConverged::Softened> soft;
+    std::vector<double> relative{res.relative()};
     const auto not_converged = [&] {
       const auto [residual, tolerance] = res.worst();
-      return std::unexpected(
-          E{E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse}});
+      return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
     };
     while (!res.converged()) {
       if (it >= options.max_iterations) return not_converged();
+      if (!last && soft && it >= kStallIterations && !(relative[it] <= 0.5 * relative[it - kStallIterations])) {
+        return not_converged();
+      }
       NewtonIterationTimes t;
       t.substep = k;
       auto t0 = Clock::now();
@@ -240,6 +277,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
             continue;
           }
           p.states = std::move(*states);
+          if (!soft) soft = softened(p.states, 1.0);
           p.res = residual_and_tolerance(load, frame.internal_forces(p.states, p.u_full), *dofs, options);
           double g = 0.0;
           for (std::size_t i = 0; i < du.size(); ++i) g += du[i] * p.res.r[i];
@@ -297,9 +335,14 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       }
       profile.iterations.push_back(t);
       if (outcome != Search::Accepted) return not_converged();
+      relative.push_back(res.relative());
     }
-    // The laws hold their stress past their admissible strains; a state that strains a fibre
-    // there has crushed or ruptured it, and is no answer.
+    return std::nullopt;
+  };
+
+  // The laws hold their stress past their admissible strains; a converged state that strains a
+  // fibre there has crushed or ruptured it, and is no answer.
+  const auto crushed = [&](std::size_t k) -> std::optional<MaterialNlError> {
     FurthestBeyondLimits<std::pair<std::size_t, FiberElement::StrainExcess>> furthest;
     for (std::size_t i = 0; i < frame.members.size(); ++i) {
       if (!frame.members[i].fiber) continue;
@@ -307,11 +350,51 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
         furthest.offer({{i, *excess}, excess->strain, excess->limit});
       }
     }
-    if (const auto& worst = furthest.worst()) {
-      const Member& m = frame.members[worst->where.first];
-      const FiberElement::StrainExcess& e = worst->where.second;
-      return std::unexpected(E{E::StrainLimit{m.bar, e.station, m.fiber->stations()[e.station].xi, e.fiber, e.strain,
-                                              e.limit, k, options.substeps}});
+    const auto& worst = furthest.worst();
+    if (!worst) return std::nullopt;
+    const Member& m = frame.members[worst->where.first];
+    const FiberElement::StrainExcess& e = worst->where.second;
+    return E{E::StrainLimit{m.bar, e.station, m.fiber->stations()[e.station].xi, e.fiber, e.strain, e.limit, k,
+                            options.substeps}};
+  };
+
+  // A load step whose iterations fail below collapse (a fibre's stress drops as it crushes, the
+  // energy along a step is no longer convex, and the iterations settle nowhere) is taken again
+  // from the last converged state in halves, at most kStepCuts times within a substep; after a
+  // step that converges the next one doubles, up to the substep's end. Only a step that fails
+  // as the shortest, or whose move proves the load beyond collapse, is refused.
+  double level = 0.0;
+  for (std::size_t k = 1; k <= options.substeps; ++k) {
+    const double target = static_cast<double>(k) / static_cast<double>(options.substeps);
+    double step = target - level;
+    int cuts = 0;
+    while (level < target) {
+      const double ratio = step >= target - level ? target : level + step;
+      const std::vector<double> u_before = u;
+      const std::vector<double> u_full_before = u_full;
+      const States current_before = current;
+      const States committed_before = committed;
+      const std::size_t trace_before = out.residual_trace.size();
+      auto failed = iterate(ratio, k, cuts == kStepCuts);
+      if (!failed) {
+        level = ratio;
+        if (auto e = crushed(k)) return std::unexpected(std::move(*e));
+        if (cuts > 0) step *= 2.0;
+        continue;
+      }
+      if (failed->beyond_collapse || cuts == kStepCuts) {
+        // A fibre the trial states never strained past its law's softening, since no state
+        // there could be determined, shows in the last state as near its limit.
+        if (!failed->softened) failed->softened = softened(current, kNearSoftening);
+        return std::unexpected(E{std::move(*failed)});
+      }
+      u = u_before;
+      u_full = u_full_before;
+      current = current_before;
+      committed = committed_before;
+      out.residual_trace.resize(trace_before);
+      step = (ratio - level) / 2.0;
+      ++cuts;
     }
   }
 

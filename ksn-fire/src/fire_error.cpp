@@ -57,6 +57,23 @@ std::string FireError::message() const {
               "equilibrium exists, so the member has failed ({})",
               e.bar, e.xi, e.concrete_stiff, e.concrete, e.steel_stiff, e.steel, e.share, e.cause);
         } else if constexpr (std::is_same_v<E, SectionCapacity>) {
+          if (e.restraint_node && e.hinged) {
+            std::string nodes;
+            for (const std::int64_t n : e.hinged->hinges) nodes += (nodes.empty() ? "" : ", ") + text::format("{}", n);
+            const FireError::SectionCapacity::HingedSpan& h = *e.hinged;
+            return text::format(
+                "fire bar {}: at xi = {}, its end held by the support at node {}, the converged state puts N = {:.4e} "
+                "N, My = {:.4e} N·m, Mz = {:.4e} N·m on the hot section, which no state within its fibres' admissible "
+                "strains carries (on the way to them from the forces at xi = {} it carries at most N = {:.4e} N, My "
+                "= {:.4e} N·m, Mz = {:.4e} N·m): the restraint moment passes the end section's capacity, and a hinge "
+                "there does not save the member: with the end sections at the supports of nodes {} yielding at their "
+                "capacity, fire bar {} at xi = {} takes N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m, of which its "
+                "hot section carries at most N = {:.4e} N, My = {:.4e} N·m, Mz = {:.4e} N·m, so the member has failed "
+                "at the fire instant of these temperatures",
+                e.bar, e.xi, *e.restraint_node, e.forces[0], e.forces[1], e.forces[2], e.from_xi, e.carried[0],
+                e.carried[1], e.carried[2], nodes, h.bar, h.xi, h.forces[0], h.forces[1], h.forces[2], h.carried[0],
+                h.carried[1], h.carried[2]);
+          }
           if (e.restraint_node) {
             return text::format(
                 "fire bar {}: at xi = {}, its end held by the support at node {}, the converged state puts N = {:.4e} "

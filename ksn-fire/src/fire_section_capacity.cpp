@@ -2,7 +2,9 @@
 // settles whatever the forces elsewhere along the bar: a beam cut at its mid-span node reads
 // its bars short of the peak moment and converges above its hot capacity. Each bar's section is
 // therefore solved again, with the same hot laws and temperatures, for the forces at its ends
-// and where its moments peak; forces no admissible state carries are the member's failure.
+// and where its moments peak; forces no admissible state carries are the member's failure. A
+// restrained end beyond its section is hinged at its capacity instead, and the member fails
+// only where the span then cannot carry the load.
 #include "fire_section_capacity.hpp"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ksn/analysis/static_solve.hpp"
@@ -261,7 +264,9 @@ Vec3 section_target(const std::array<double, 6>& f) { return {f[0], -f[5], f[4]}
 std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const PreparedFireBar> bars,
                                                                  std::span<const FireBarState> states,
                                                                  const analysis::CaseResults& results,
-                                                                 const NewtonOptions& options) {
+                                                                 const NewtonOptions& options,
+                                                                 const std::function<bool(std::int64_t, double)>& skip,
+                                                                 bool from_axial) {
   for (std::size_t k = 0; k < bars.size(); ++k) {
     const PreparedFireBar& p = bars[k];
     const FireBarState& state = states[k];
@@ -270,12 +275,14 @@ std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const
     const HotSection section = hot_section(p, state, from[0], options);
     const Vec3 start{state.eps_xx, state.theta_z, state.theta_y};
     for (const double xi : peak_points(bar)) {
+      if (skip && skip(p.bar, xi)) continue;
       const Vec3 target = section_target(bar.forces_at(xi));
-      const auto carried = short_of(section, from, start, target);
+      const Vec3 origin = from_axial ? Vec3{target[0], 0.0, 0.0} : from;
+      const auto carried = short_of(section, origin, start, target);
       if (!carried) continue;
       const Vec3& c = *carried;
       return FireError::SectionCapacity{
-          p.bar, xi, {target[0], target[2], -target[1]}, {c[0], c[2], -c[1]}, options.recovery_xi};
+          p.bar, xi, {target[0], target[2], -target[1]}, {c[0], c[2], -c[1]}, options.recovery_xi, std::nullopt, std::nullopt};
     }
   }
   return std::nullopt;
@@ -295,6 +302,79 @@ std::optional<std::int64_t> restraining_support(const model::Model& working, std
   freed[3] = freed[4] = freed[5] = false;
   if (!analysis::solve_static(released)) return std::nullopt;
   return node;
+}
+
+std::optional<FireError::SectionCapacity::HingedSpan> beyond_hinged_ends(const model::Model& working,
+                                                                        std::span<const PreparedFireBar> bars,
+                                                                        std::span<const FireBarState> states,
+                                                                        const analysis::CaseResults& results,
+                                                                        const FireError::SectionCapacity& refused,
+                                                                        const NewtonOptions& options) {
+  model::Model released = working.deep_copy();
+  std::optional<analysis::Results> solved;
+  const analysis::CaseResults* current = &results;
+  std::vector<std::pair<std::int64_t, double>> held;
+  std::vector<std::int64_t> hinges;
+  FireError::SectionCapacity end = refused;
+  std::int64_t node = *refused.restraint_node;
+  const auto failing = [&](const FireError::SectionCapacity& at) {
+    return FireError::SectionCapacity::HingedSpan{at.bar, at.xi, at.forces, at.carried, hinges};
+  };
+  while (true) {
+    const double needed = std::hypot(end.forces[1], end.forces[2]);
+    const double share = needed > 0.0 ? std::hypot(end.carried[1], end.carried[2]) / needed : 0.0;
+    const auto at_node = std::find_if(released.nodes.begin(), released.nodes.end(),
+                                      [&](const model::Node& n) { return n.id == node; });
+    const std::size_t r = 6 * static_cast<std::size_t>(at_node - released.nodes.begin());
+    // The moment goes on the rotations the support held (about X and Y together when its frame
+    // is turned about Z): a plane model refuses any other, rounding's included.
+    std::array<bool, 3> held_rotation{};
+    for (model::Support& s : released.supports) {
+      if (s.node != node) continue;
+      const bool turned = s.rot_alpha && *s.rot_alpha != 0.0;
+      held_rotation[0] = held_rotation[0] || s.blocked[3] || (turned && s.blocked[4]);
+      held_rotation[1] = held_rotation[1] || s.blocked[4] || (turned && s.blocked[3]);
+      held_rotation[2] = held_rotation[2] || s.blocked[5];
+      s.blocked[3] = s.blocked[4] = s.blocked[5] = false;
+    }
+    const auto moment = [&](std::size_t c) { return held_rotation[c] ? share * current->reactions[r + 3 + c] : 0.0; };
+    released.load_cases.front().loads.push_back(model::Nodal{node, 0.0, 0.0, 0.0, moment(0), moment(1), moment(2)});
+    hinges.push_back(node);
+    held.push_back({end.bar, end.xi});
+    auto again = analysis::solve_static(released);
+    if (!again) return failing(end);
+    solved.emplace(std::move(*again));
+    current = &solved->cases.front();
+    const auto hinged = [&](std::int64_t bar, double xi) {
+      return std::find(held.begin(), held.end(), std::pair{bar, xi}) != held.end();
+    };
+    const auto index = [&](std::int64_t bar) {
+      return std::find_if(bars.begin(), bars.end(), [&](const PreparedFireBar& p) { return p.bar == bar; })->bar_index;
+    };
+    // Restrained ends yield first: the span is read once none of them is beyond its section.
+    const auto restrained = [&](std::int64_t bar, double xi) {
+      if (xi != 0.0 && xi != 1.0) return false;
+      const model::Bar& b = released.bars[index(bar)];
+      const std::int64_t at = xi == 0.0 ? b.n1 : b.n2;
+      return std::any_of(released.supports.begin(), released.supports.end(), [&](const model::Support& s) {
+        return s.node == at && (s.blocked[3] || s.blocked[4] || s.blocked[5]);
+      });
+    };
+    // The frame's forces at the bars' read points need not lie within the sections now: each
+    // point's capacity is sought from its axial force alone.
+    const auto next_end = forces_beyond_sections(
+        bars, states, *current, options,
+        [&](std::int64_t bar, double xi) { return hinged(bar, xi) || !restrained(bar, xi); }, true);
+    if (!next_end) {
+      const auto next = forces_beyond_sections(bars, states, *current, options, hinged, true);
+      if (!next) return std::nullopt;
+      return failing(*next);
+    }
+    const auto restraint = restraining_support(released, index(next_end->bar), next_end->xi);
+    if (!restraint) return failing(*next_end);
+    end = *next_end;
+    node = *restraint;
+  }
 }
 
 }  // namespace ksn::fire::detail

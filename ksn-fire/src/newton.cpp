@@ -308,6 +308,10 @@ Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heat
         const auto at = std::find_if(heated.begin(), heated.end(),
                                      [&](const PreparedFireBar& p) { return p.bar == beyond->bar; });
         beyond->restraint_node = detail::restraining_support(work.model, at->bar_index, beyond->xi);
+        if (beyond->restraint_node) {
+          beyond->hinged = detail::beyond_hinged_ends(work.model, heated, step->result.bar_states,
+                                                      step->result.case_results, *beyond, options);
+        }
         return fail(FireError{*beyond});
       }
       auto buckled = detail::buckling_beyond(work.model, heated, step->result.case_results);

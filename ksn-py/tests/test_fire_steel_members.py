@@ -217,3 +217,88 @@ def test_a_heated_column_is_refused_above_its_hot_buckling_load(length, bars, to
     assert 0.0 < float(got[3]) < 1.0
     assert float(got[4]) == pytest.approx(float(got[3]) * float(got[2]), rel=1e-3)
     assert -float(got[4]) < 1.01 * euler_load(theta, length)
+
+
+# A welded 400 × 180 beam, flanges 13.5 mm, web 8.6 mm.
+I400 = plates(0.4, 0.18, 0.0135, 0.0086)
+
+
+def restrained_beam(span, bars, w, propped, reversed_):
+    """Plane beam along X cut into `bars` bars (drawn from right to left when reversed), clamped
+    at x = 0 and, at x = span, clamped on a guide free along the axis (or on a roller when
+    `propped`), under a downward uniform load w."""
+    m = kestrane.Model("plane")
+    xs = [span * i / bars for i in range(bars + 1)]
+    nodes = [m.add_node(x, 0.0, 0.0) for x in (xs[::-1] if reversed_ else xs)]
+    m.add_section(**section_props(I400))
+    m.add_material(E)
+    ids = [m.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
+    clamp, far = (nodes[-1], nodes[0]) if reversed_ else (nodes[0], nodes[-1])
+    m.support(clamp, "dx dy rz")
+    m.support(far, "dy" if propped else "dy rz")
+    case = m.load_case()
+    for bar in ids:
+        case.bar_uniform(bar, wy=-w)
+    return m, ids, clamp
+
+
+def collapse_factor(propped):
+    """w·L²/M_p at plastic collapse: 16 with hinges at both clamps and mid-span, 2·(1 + √2)²
+    with hinges at the clamp and where the span moment peaks."""
+    return 2 * (1 + math.sqrt(2)) ** 2 if propped else 16.0
+
+
+def hinged_moment(w, span, propped, mp, x):
+    """The moment at x with each clamp yielding at its plastic moment (the clamp at x = 0)."""
+    return w * x * (span - x) / 2 - mp * (1 - x / span if propped else 1)
+
+
+RESTRAINT_SAFE = re.compile(
+    r"^fire bar (\d+): at xi = (\S+), its end held by the support at node (\d+), the converged state puts .*: the "
+    r"restraint moment passes the end section's capacity; the frame stands without that restraint, and a hinge there "
+    r"would shed the moment to the span, which this analysis does not follow, so the refusal is on the safe side and "
+    r"does not say that the member has failed$")
+RESTRAINT_FAILED = re.compile(
+    r"^fire bar (\d+): at xi = (\S+), its end held by the support at node (\d+), the converged state puts .*: the "
+    r"restraint moment passes the end section's capacity, and a hinge there does not save the member: with the end "
+    r"sections at the supports of nodes ([\d, ]+) yielding at their capacity, fire bar (\d+) at xi = (\S+) takes "
+    r"N = (\S+) N, My = (\S+) N·m, Mz = (\S+) N·m, of which its hot section carries at most N = (\S+) N, My = (\S+) "
+    r"N·m, Mz = (\S+) N·m, so the member has failed at the fire instant of these temperatures$")
+
+
+@pytest.mark.parametrize("reversed_", [False, True])
+@pytest.mark.parametrize("share", [0.9, 1.05, 1.5])
+@pytest.mark.parametrize("propped", [False, True])
+def test_a_restraint_moment_is_cleared_only_where_the_span_carries_the_load(propped, share, reversed_):
+    # At 500 °C both the clamped and the propped beam pass their end section's capacity at 0.9 of
+    # their plastic collapse load (1.2 and 1.31 M_p elastically); with the clamps yielding the
+    # span then carries at most 0.8 and 0.86 M_p, and the refusal is a restraint moment's. Above
+    # the collapse load the span cannot carry what the yielding clamps leave it (1.1 and 1.07 M_p
+    # at 1.05), and the member has failed.
+    span, theta, bars = 6.0, 500.0, 4
+    mp = plastic_moment(I400, theta)
+    w = share * collapse_factor(propped) * mp / span**2
+    m, ids, clamp = restrained_beam(span, bars, w, propped, reversed_)
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_solve(m, fire_bars(ids, I400, theta))
+    text = str(e.value)
+    if share < 1.0:
+        assert RESTRAINT_SAFE.match(text), text
+        return
+    assert not RESTRAINT_SAFE.match(text) and "the member has failed" in text, text
+    got = RESTRAINT_FAILED.match(text)
+    if propped and share > 1.2:
+        # Yielding at mid-span already, the loop finds no equilibrium: the member's failure.
+        assert text.startswith("fire bar ") and "has lost its stiffness" in text, text
+        return
+    assert got, text
+    hinges = [int(n) for n in got[4].split(", ")]
+    assert hinges[0] == int(got[3]) and clamp in hinges and len(hinges) == (1 if propped else 2), text
+    # The point refused: on its bar, drawn from x_a to x_b.
+    k = ids.index(int(got[5]))
+    x_a, x_b = (span * (bars - k) / bars, span * (bars - k - 1) / bars) if reversed_ else (span * k / bars,
+                                                                                             span * (k + 1) / bars)
+    x = x_a + float(got[6]) * (x_b - x_a)
+    assert abs(float(got[9])) == pytest.approx(hinged_moment(w, span, propped, mp, x), rel=5e-3)
+    assert abs(float(got[9])) > mp
+    assert abs(float(got[12])) == pytest.approx(mp, rel=5e-3)

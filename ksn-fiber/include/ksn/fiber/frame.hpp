@@ -132,6 +132,20 @@ class FiberElement {
   };
   std::optional<StrainExcess> strain_beyond_limits(const FiberElementState& state) const;
 
+  /// The fibre of a state where its law softens: the one strained furthest beyond its law's
+  /// admissible range (`limit` set, `past`; the laws drop or hold their stress there), else the
+  /// first by station and fibre on a falling branch of its law (negative tangent); none otherwise.
+  /// With `near`, failing those, the fibre strained nearest (beyond `near` of it) a limit past
+  /// which its law drops its stress (`limit` set, not `past`).
+  struct Softening {
+    std::size_t station = 0;
+    std::size_t fiber = 0;
+    double strain = 0.0;
+    std::optional<double> limit;
+    bool past = false;
+  };
+  std::optional<Softening> softened_fiber(const FiberElementState& state, double near = 1.0) const;
+
   const std::vector<Station>& stations() const { return stations_; }
   double length() const { return length_; }
   /// The basic stiffness with every fibre at its law's initial (sup) tangent.

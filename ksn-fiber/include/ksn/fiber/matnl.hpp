@@ -2,12 +2,14 @@
 // fibre elements, the others stay linear; the single load case is applied in substeps, each
 // solved by small-displacement Newton iterations with a backtracking line search on the
 // sparse LDLT of the tangent (one symbolic analysis, a numeric refactorisation per
-// iteration). Only a narrow model surface is accepted; the rest is refused up front.
+// iteration). A load step whose iterations fail is cut in halves from the last converged state
+// before any refusal. Only a narrow model surface is accepted; the rest is refused up front.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -112,6 +114,19 @@ struct MaterialNlError {
     /// Whether a move of the iteration proved the load beyond the frame's collapse load: its
     /// work exceeds the most the fibre sections within their plastic capacity dissipate on it.
     bool beyond_collapse = false;
+    /// Unproven, the fibre where a law softens (`FiberElement::softened_fiber`) in the first trial
+    /// state of the iterations that showed one, else the one nearest such a limit in the last
+    /// state: the search presumes laws that do not soften.
+    struct Softened {
+      std::int64_t bar = 0;
+      std::size_t station = 0;
+      double xi = 0.0;
+      std::size_t fiber = 0;
+      double strain = 0.0;
+      std::optional<double> limit;
+      bool past = false;
+    };
+    std::optional<Softened> softened;
   };
 
   /// A converged substep with a fibre beyond its law's admissible strain (the furthest, by

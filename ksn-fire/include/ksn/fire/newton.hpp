@@ -195,6 +195,19 @@ struct FireError {
     /// still stands, that support's node: the moment there is a restraint moment, which a hinge
     /// would shed, and the refusal says so rather than that the member has failed.
     std::optional<std::int64_t> restraint_node;
+    /// Where a restraint moment passes its end section, the frame is solved again with a hinge
+    /// at each refused restrained end carrying its section's capacity: the first point whose
+    /// forces its hot section then does not carry. Set, the member fails even where its ends
+    /// yield; absent, the span carries the load with its ends at their capacity.
+    struct HingedSpan {
+      std::int64_t bar = 0;
+      double xi = 0.0;
+      std::array<double, 3> forces{};
+      std::array<double, 3> carried{};
+      /// The support nodes whose rotations were freed, in the order they were refused.
+      std::vector<std::int64_t> hinges;
+    };
+    std::optional<HingedSpan> hinged;
   };
 
   /// A converged state whose axial forces the frame cannot carry with the hot stiffnesses it
