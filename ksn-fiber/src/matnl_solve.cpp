@@ -193,6 +193,9 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     // The first softening fibre a trial state of these iterations showed.
     std::optional<E::NotConverged::Softened> soft;
     std::vector<double> relative{res.relative()};
+    // The step's entry: the whole move from there is a mechanism's as much as any one step.
+    const std::vector<double> u_entry = u, u_entry_full = u_full;
+    const States entry = current;
     const auto not_converged = [&] {
       const auto [residual, tolerance] = res.worst();
       return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
@@ -213,14 +216,22 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // Whether the move to `u_t` proves the load beyond the frame's collapse load: the load does
       // more work on it than the fibre sections, held within their plastic capacity, can
       // dissipate on the stations' deformations along it (the kinematic theorem of plastic
-      // collapse; a margin well above rounding keeps the proof certain).
+      // collapse; a margin well above rounding keeps the proof certain). The theorem holds for
+      // any move, so both this step and the whole move since the step's entry are tried:
+      // each step mixes the mechanism with an elastic share its work does not outweigh, so a
+      // load 1 % above collapse could run out of iterations unproven on one rounding of the
+      // path and be proven on another, while the whole move gathers the mechanism's run.
       const auto proves_collapse = [&](const std::vector<double>& u_t, const std::vector<double>& u_t_full,
                                        const States& states) {
-        std::vector<double> du_full(u_t_full.size());
-        for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - u_full[i];
-        double work = 0.0;
-        for (std::size_t i = 0; i < u.size(); ++i) work += load[i] * (u_t[i] - u[i]);
-        return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, current, states);
+        const auto outweighs = [&](const std::vector<double>& from, const std::vector<double>& from_full,
+                                   const States& from_states) {
+          std::vector<double> du_full(u_t_full.size());
+          for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - from_full[i];
+          double work = 0.0;
+          for (std::size_t i = 0; i < from.size(); ++i) work += load[i] * (u_t[i] - from[i]);
+          return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, from_states, states);
+        };
+        return outweighs(u, u_full, current) || outweighs(u_entry, u_entry_full, entry);
       };
 
       // The step along `du`: while no fibre is on a softening branch of its law (cracked or

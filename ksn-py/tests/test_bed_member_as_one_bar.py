@@ -45,6 +45,7 @@ def fine_beam(held, loads, hinge=None, cap=None, cuts=None):
     unit = np.array([h / 2, h * h / 12, h / 2, -h * h / 12])  # a unit density's end loads
     ke = beam + bed
     k = np.zeros((n_dof, n_dof))
+    k_bed = np.zeros((n_dof, n_dof))
     f = np.zeros(n_dof)
     fixed_end = np.zeros((FINE, 4))
     for load in loads:
@@ -56,16 +57,30 @@ def fine_beam(held, loads, hinge=None, cap=None, cuts=None):
             fixed_end[e] -= q * unit
     for e in range(FINE):
         k[np.ix_(dofs(e), dofs(e))] += ke
+        k_bed[np.ix_(dofs(e), dofs(e))] += bed
         f[dofs(e)] += fixed_end[e]
     held_dofs = {2 * round(x / h) + (what == "t") for x, what in held}
     free = [i for i in range(n_dof) if i not in held_dofs]
+    # The beam's rigid motions (a translation; a rotation, w = x and every slope 1).
+    rigid = np.zeros((n_dof, 2))
+    rigid[0:2 * (FINE + 1):2, 0] = 1.0
+    rigid[0:2 * (FINE + 1):2, 1] = np.arange(FINE + 1) * h
+    rigid[1::2, 1] = 1.0
+    if hinge is not None:
+        rigid[n_dof - 1, 1] = 1.0
 
-    def solve(k, f):
+    def solve(k, f, k_bed):
         u = np.zeros(n_dof)
         u[free] = np.linalg.solve(k[np.ix_(free, free)], f[free])
+        if not held:
+            # Floating, the beam's rigid motion is set by the bed alone, some 1e7 times softer
+            # than its elements: the solve leaves it off by their rounding (up to 2e-6 of the
+            # load, with the BLAS kernel), so it is set again from the bed's own balance, on
+            # which the elements do no work.
+            u += rigid @ np.linalg.solve(rigid.T @ k_bed @ rigid, rigid.T @ (f - k_bed @ u))
         return u
 
-    u = solve(k, f)
+    u = solve(k, f, k_bed)
     # Each stretch: its elements, its length and the weights of its mean displacement.
     stretches = []
     for a, b in zip(cuts or (), (cuts or ())[1:]):
@@ -81,12 +96,13 @@ def fine_beam(held, loads, hinge=None, cap=None, cuts=None):
         if regimes is not None and (now == regimes).all():
             break
         regimes = now
-        kc, fc = k.copy(), f.copy()
+        kc, fc, kc_bed = k.copy(), f.copy(), k_bed.copy()
         for (_, length, mean), state in zip(stretches, regimes):
             if state != 0:
                 kc -= K * length * np.outer(mean, mean)
+                kc_bed -= K * length * np.outer(mean, mean)
                 fc += length * mean * state * cap
-        u = solve(kc, fc)
+        u = solve(kc, fc, kc_bed)
     else:
         assert cap is None, "own Newton did not settle"
     pressures = None
@@ -226,7 +242,7 @@ def test_a_hinge_on_a_capped_bed_carries_no_moment(cap, drawing):
     capped = np.abs(ref.pressures) >= cap * (1 - 1e-12)
     # Below its cap the bed is the linear one; the lower cap holds the loaded end bar's mean.
     assert capped.tolist() == ([False] * 4 if cap > 2.6e5 else [False, False, False, True])
-    assert ref.pressures.sum() * 3.0 == pytest.approx(1.9e6, rel=1e-6)
+    assert ref.pressures.sum() * 3.0 == pytest.approx(1.9e6, rel=1e-12)
     if not capped.any():
         linear = Beam(list(HINGE_CUTS), [], HINGE_LOADS, hinge=6.0, **DRAWINGS[drawing])
         for x in (3.0, 4.5, 6.0, 8.0, 10.5):

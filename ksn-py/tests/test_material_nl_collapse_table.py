@@ -168,6 +168,10 @@ def test_the_drawing_does_not_decide_convergence(name, ratio, points, backwards,
     check_equilibrium(r, name, p, unit)
 
 
+PROOF = ("the load exceeds the collapse load: a mechanism of the frame does more work under it than its fibre"
+         " sections can dissipate")
+
+
 @pytest.mark.parametrize("ratio", [1.001, 1.01])
 @pytest.mark.parametrize("name", NAMES)
 def test_loads_above_collapse_are_refused_as_beyond_it(name, ratio):
@@ -175,8 +179,7 @@ def test_loads_above_collapse_are_refused_as_beyond_it(name, ratio):
         build(name, ratio * collapse_load(name), **variant(name)).solve_material_nl()
     text = str(e.value)
     assert text.startswith("material-NL analysis failed: material-NL Newton: no convergence in substep 1/1 after ")
-    proof = ("the load exceeds the collapse load: a mechanism of the frame does more work under it than its fibre"
-             " sections can dissipate")
+    proof = PROOF
     # A tenth of a percent above collapse the iterations may end before a move along the
     # mechanism outweighs the elastic share of its deformations; the refusal then says only
     # that the load may exceed collapse.
@@ -184,3 +187,13 @@ def test_loads_above_collapse_are_refused_as_beyond_it(name, ratio):
         assert text.endswith(proof)
     else:
         assert text.endswith(proof) or text.endswith("the load may exceed the collapse mechanism — try more substeps")
+
+
+# The proof takes the whole move since the substep's entry as well as each step: the steps mix
+# the mechanism with elastic shares and the six-storey frame waited 32 iterations for one step
+# to prove it on one rounding of its path and never did within 60 on another.
+@pytest.mark.parametrize("name", NAMES)
+def test_one_percent_above_collapse_is_proven_within_twenty_iterations(name):
+    with pytest.raises(ValueError) as e:
+        build(name, 1.01 * collapse_load(name), **variant(name)).solve_material_nl(max_iterations=20)
+    assert str(e.value).endswith(PROOF)

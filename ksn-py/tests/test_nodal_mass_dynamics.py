@@ -4,6 +4,7 @@ bending elements, each mode integrated exactly for a ground acceleration linear 
 the seismic loads and the temporal wind response with the same nodal masses."""
 
 import math
+import sys
 
 import numpy as np
 import pytest
@@ -104,7 +105,12 @@ def test_pier_with_deck_mass_matches_the_independent_modal_solution():
     modal = modes.time_history_modal(DT, full_layout(force, TOP, {0}), xis)[0]
     direct = full_layout(u, TOP, {0})
     scale = max(abs(x) for row in u for x in row)
-    assert all(abs(p - q) <= 1e-9 * scale for rm, rd in zip(modal, direct) for p, q in zip(rm, rd))
+    # The modal route moves each mode at its computed frequency, known to the eigen solution's
+    # rounding eps·ω_max²/(2ω) (the pier bends alike in X and Y: a double root, split apart by
+    # that rounding alone), so its phase may drift from the direct route's by that over the record.
+    omegas = modes.omegas()
+    drift = sys.float_info.epsilon * max(omegas) ** 2 / (2 * w1) * DT * len(ACCEL)
+    assert all(abs(p - q) <= drift * scale for rm, rd in zip(modal, direct) for p, q in zip(rm, rd))
 
 
 def test_seismic_loads_carry_the_whole_mass():

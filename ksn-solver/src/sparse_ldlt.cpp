@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "cholmod_session.hpp"
+#include "ksn/solver/blas_kernel.hpp"
 #include "ksn/text/format.hpp"
 #include "simplicial.hpp"
 #include "supernodal.hpp"
@@ -57,6 +58,7 @@ std::size_t stored_entries_of(const detail::LdltAnalysis& a) {
 
 std::expected<void, SolverError> factor_into(const detail::LdltAnalysis& analysis, const CscMatrix& k,
                                              std::vector<double>& values) {
+  detail::count_factorisation();
   std::optional<std::size_t> failed;
   if (const auto* pattern = std::get_if<simplicial::Pattern>(&analysis.layout)) {
     failed = simplicial::factor(*pattern, k, values, simplicial::PivotRule::NonZeroFinite);

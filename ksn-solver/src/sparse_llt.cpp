@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cholmod_session.hpp"
+#include "ksn/solver/blas_kernel.hpp"
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
 #include "simplicial.hpp"
@@ -116,6 +117,7 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
     throw std::logic_error("CHOLMOD analysis refused a well-formed matrix");
   }
   auto storage = std::make_shared<detail::LltStorage>(raw);
+  detail::count_factorisation();
   {
     const auto blas = blas_lock_for(*raw);
     cholmod_l_factorize(&view, raw, session.get());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cholmod_session.hpp"
+#include "ksn/solver/blas_kernel.hpp"
 #include "ksn/solver/dense_copy.hpp"
 
 extern "C" {
@@ -152,6 +153,7 @@ bool within_lapack_range(const Eigen::MatrixXd& c) {
 std::optional<SymmetricEigen> symmetric_eigen(Eigen::MatrixXd c) {
   if (!within_lapack_range(c) || !lower_triangle_finite(c)) return std::nullopt;
   if (c.rows() == 0) return SymmetricEigen{};
+  detail::count_factorisation();
   const auto lock = blas_lock();
   std::optional<Tridiagonal> t = tridiagonalize(std::move(c));
   if (!t) return std::nullopt;
@@ -165,6 +167,7 @@ std::optional<SymmetricEigen> symmetric_eigen(Eigen::MatrixXd c) {
 std::optional<Eigen::VectorXd> symmetric_eigenvalues(Eigen::MatrixXd c) {
   if (!within_lapack_range(c) || !lower_triangle_finite(c)) return std::nullopt;
   if (c.rows() == 0) return Eigen::VectorXd{};
+  detail::count_factorisation();
   const auto lock = blas_lock();
   std::optional<Tridiagonal> t = tridiagonalize(std::move(c));
   if (!t) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "core/blas_warning.hpp"
 #include "core/error.hpp"
 #include "ksn/util/interrupt.hpp"
 
@@ -56,11 +57,11 @@ void raise_in_flight() noexcept {
 }
 
 PyObject* call_guard(Body3 body, PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
-  return guarded<PyObject*>(nullptr, [&] { return body(self, args, kwargs); });
+  return after_call(guarded<PyObject*>(nullptr, [&] { return body(self, args, kwargs); }));
 }
 
 PyObject* call_guard(Body1 body, PyObject* self) noexcept {
-  return guarded<PyObject*>(nullptr, [&] { return body(self); });
+  return after_call(guarded<PyObject*>(nullptr, [&] { return body(self); }));
 }
 
 Py_ssize_t call_guard(BodyLen body, PyObject* self) noexcept {

@@ -11,7 +11,8 @@ using Body1 = PyObject* (*)(PyObject*);
 using BodyLen = Py_ssize_t (*)(PyObject*);
 
 /// Runs `body` with interrupt polling armed on this thread (`ksn/util/interrupt.hpp`); returns
-/// its result, or null with the exception set.
+/// its result, or null with the exception set. After the first call that factorises, it gives
+/// the warning about OpenBLAS's generic kernel when due (`core/blas_warning.hpp`).
 PyObject* call_guard(Body3 body, PyObject* self, PyObject* args, PyObject* kwargs) noexcept;
 PyObject* call_guard(Body1 body, PyObject* self) noexcept;
 /// The length form: -1 with the exception set on failure.

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "api/keywords.hpp"
+#include "core/blas_warning.hpp"
 #include "core/declare.hpp"
 #include "core/module.hpp"
+#include "ksn/solver/csc_matrix.hpp"
+#include "ksn/solver/sparse_llt.hpp"
 
 namespace probe {
 
@@ -107,6 +110,18 @@ std::expected<std::int64_t, ProbeError> f_engine(bool fail) {
 }
 std::int64_t f_bad_alloc() { throw std::bad_alloc(); }
 std::int64_t f_logic_error() { throw std::logic_error("broken invariant: bar 3 has no frame"); }
+// The warning about OpenBLAS's generic kernel, drawn from a faked report, and one factorisation.
+void f_fake_blas_kernel(std::string core, bool chosen, bool avx2_fma, bool avx512) {
+  fake_blas_kernel_report(ksn::solver::BlasKernelReport{core, chosen, avx2_fma, avx512});
+}
+std::expected<double, ProbeError> f_factorise(double d) {
+  const ksn::solver::Triplet entry{0, 0, d};
+  auto k = ksn::solver::CscMatrix::from_triplets(1, 1, {&entry, 1});
+  if (!k) return std::unexpected(ProbeError{"no matrix"});
+  auto factor = ksn::solver::SparseLlt::factorize(*k);
+  if (!factor) return std::unexpected(ProbeError{factor.error().message()});
+  return d;
+}
 Token f_token(std::int64_t id) { return Token{id}; }
 std::vector<Token> f_tokens(std::uint64_t n) {
   std::vector<Token> tokens;
@@ -213,6 +228,9 @@ constexpr FunctionDef functions[] = {
     function<"f_engine(fail)", f_engine>("An engine result or its error."),
     function<"f_bad_alloc()", f_bad_alloc>("Runs out of memory."),
     function<"f_logic_error()", f_logic_error>("Breaks an invariant."),
+    function<"f_fake_blas_kernel(core, chosen, avx2_fma, avx512)", f_fake_blas_kernel>(
+        "Draws the warning about OpenBLAS's generic kernel from this report, due at the next factorisation."),
+    function<"f_factorise(d)", f_factorise>("Factorises the 1 x 1 matrix [d]; returns d."),
     function<"f_token(id)", f_token>("A new Token."),
     function<"f_tokens(n)", f_tokens>("A list of n new Tokens."),
     function<"f_tally_total(t)", f_tally_total>("Total of a Tally instance argument."),
