@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,21 @@ class Executor {
     return true;
   }
 
+  /// A POUR or FAIRE loop (`word` at `i`, its block opening at `open`) whose bounds read an
+  /// unresolved GET: left out, with its note, and the frame moved past its block. Nothing when
+  /// the loop runs.
+  std::expected<std::optional<Signal>, ParseErrorKind> skip_undecided_loop(std::string_view word, std::size_t frame,
+                                                                          std::size_t i, std::size_t open,
+                                                                          std::size_t end) {
+    auto left_out = undecided(word, trimmed(i + 1, open), trimmed(i + 3, open), "the loop is");
+    if (!left_out) return std::unexpected(left_out.error());
+    if (!*left_out) return std::nullopt;
+    auto close = blocks_.find_block_close(open, end);
+    if (!close) return std::unexpected(close.error());
+    frames_[frame].pos = position(*close + 1);
+    return Signal::Normal;
+  }
+
   /// Runs the statement at the top frame's position; the frame's position moves past it.
   std::expected<Signal, ParseErrorKind> statement(std::size_t frame) {
     const std::size_t i = frames_[frame].pos;
@@ -205,14 +221,9 @@ class Executor {
     auto open = blocks_.find_block_open(i + 3, end);
     if (!open) return std::unexpected(open.error());
     std::vector<double> values;
-    auto left_out = undecided("POUR", trimmed(i + 1, *open), trimmed(i + 3, *open), "the loop is");
-    if (!left_out) return std::unexpected(left_out.error());
-    if (*left_out) {
-      auto close = blocks_.find_block_close(*open, end);
-      if (!close) return std::unexpected(close.error());
-      frames_[frame].pos = position(*close + 1);
-      return Signal::Normal;
-    }
+    auto skipped = skip_undecided_loop("POUR", frame, i, *open, end);
+    if (!skipped) return std::unexpected(skipped.error());
+    if (*skipped) return **skipped;
     auto list = read_id_list(trimmed(i + 3, *open), state_.env);
     if (list && list->first.all) {
       values.reserve(state_.deck.model.nodes.size());
@@ -242,14 +253,9 @@ class Executor {
     auto open = blocks_.find_block_open(i + 3, end);
     if (!open) return std::unexpected(open.error());
     const Toks bounds = trimmed(i + 3, *open);
-    auto left_out = undecided("FAIRE", trimmed(i + 1, *open), bounds, "the loop is");
-    if (!left_out) return std::unexpected(left_out.error());
-    if (*left_out) {
-      auto close = blocks_.find_block_close(*open, end);
-      if (!close) return std::unexpected(close.error());
-      frames_[frame].pos = position(*close + 1);
-      return Signal::Normal;
-    }
+    auto skipped = skip_undecided_loop("FAIRE", frame, i, *open, end);
+    if (!skipped) return std::unexpected(skipped.error());
+    if (*skipped) return **skipped;
     Cursor cursor{bounds, 0, state_.env};
     auto lo = parse_sum(cursor, 0);
     if (!lo) return std::unexpected(lo.error());

@@ -2,6 +2,7 @@
 
 #include "ksn/model/validate.hpp"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -305,29 +306,33 @@ struct LoadCheck {
         format("{} 'at'={} on bar {} must be in [0,1]", kind, at, bar_id)});
   }
 
-  std::expected<void, ModelError> operator()(const Nodal& l) const {
-    if (!index.node(l.node)) return missing("node", l.node);
-    struct Component { const char* dof; double value; };
-    Component inactive[3];
+  /// Refuses a non-zero part (a NaN included) of a node's six values on a DOF the option
+  /// leaves out, `what` naming the load.
+  std::expected<void, ModelError> node_in_plane(const char* what, Id node, const std::array<double, 6>& v) const {
+    static constexpr const char* kDof[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
+    std::array<std::size_t, 3> inactive{};
     switch (model.option) {
       case AnalysisOption::Plane:
-        inactive[0] = {"dz", l.fz}, inactive[1] = {"rx", l.mx}, inactive[2] = {"ry", l.my};
+        inactive = {2, 3, 4};
         break;
       case AnalysisOption::Grill:
-        inactive[0] = {"dx", l.fx}, inactive[1] = {"dy", l.fy}, inactive[2] = {"rz", l.mz};
+        inactive = {0, 1, 5};
         break;
       case AnalysisOption::Spatiale:
         return {};
     }
-    for (const auto& c : inactive) {
-      if (!(c.value == 0.0)) {
+    for (const std::size_t d : inactive) {
+      if (!(v[d] == 0.0)) {
         return fail(ModelError::Unsupported{
-            format("nodal force on node {} (case {}) has a non-zero {} component ({}), which is "
-                   "inactive under {}",
-                   l.node, case_id, c.dof, c.value, option_name(model.option))});
+            format("{} on node {} (case {}) has a non-zero {} component ({}), which is inactive under {}", what,
+                   node, case_id, kDof[d], v[d], option_name(model.option))});
       }
     }
     return {};
+  }
+  std::expected<void, ModelError> operator()(const Nodal& l) const {
+    if (!index.node(l.node)) return missing("node", l.node);
+    return node_in_plane("nodal force", l.node, {l.fx, l.fy, l.fz, l.mx, l.my, l.mz});
   }
   // A force along a translation the option leaves out has no DOF to act on: the bar would
   // hand half of it to a restrained end as a phantom reaction and drop the rest.
@@ -489,28 +494,10 @@ struct LoadCheck {
   }
   std::expected<void, ModelError> operator()(const SupportDisp& l) const {
     if (!index.node(l.node)) return missing("node", l.node);
-    struct Component { const char* dof; std::optional<double> value; };
-    Component inactive[3];
-    switch (model.option) {
-      case AnalysisOption::Plane:
-        inactive[0] = {"dz", l.dz}, inactive[1] = {"rx", l.rx}, inactive[2] = {"ry", l.ry};
-        break;
-      case AnalysisOption::Grill:
-        inactive[0] = {"dx", l.dx}, inactive[1] = {"dy", l.dy}, inactive[2] = {"rz", l.rz};
-        break;
-      case AnalysisOption::Spatiale:
-        return {};
-    }
     // A prescribed zero on a DOF the option leaves out says what the option already holds.
-    for (const auto& c : inactive) {
-      if (c.value && !(*c.value == 0.0)) {
-        return fail(ModelError::Unsupported{
-            format("support_disp on node {} (case {}) has a non-zero {} component ({}), which is "
-                   "inactive under {}",
-                   l.node, case_id, c.dof, *c.value, option_name(model.option))});
-      }
-    }
-    return {};
+    return node_in_plane("support_disp", l.node,
+                         {l.dx.value_or(0.0), l.dy.value_or(0.0), l.dz.value_or(0.0), l.rx.value_or(0.0),
+                          l.ry.value_or(0.0), l.rz.value_or(0.0)});
   }
   std::expected<void, ModelError> operator()(const Thermal& l) const {
     const auto pb = index.bar(l.bar);
