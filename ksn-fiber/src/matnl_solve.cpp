@@ -178,12 +178,19 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     return falling;
   };
 
+  // The last converged state, which a failing load step is taken again from.
+  struct Converged {
+    std::vector<double> u, u_full;
+    States current, committed;
+  };
+
   // The Newton iterations at the load level `ratio` (a share of the load case) from the current
-  // state, within substep `k`: none when they converge, else why they did not. Unless `last`,
+  // state `entry`, within substep `k`: none when they converge, else why they did not. Unless `last`,
   // once a trial state has shown a softening fibre they also end when kStallIterations of them
   // have not halved the relative residual, since the step will be cut; without softening they
   // run on, for a move along a mechanism to prove the load beyond collapse.
-  const auto iterate = [&](double ratio, std::size_t k, bool last) -> std::optional<E::NotConverged> {
+  const auto iterate = [&](double ratio, std::size_t k, bool last,
+                           const Converged& entry) -> std::optional<E::NotConverged> {
     std::vector<double> load(loads->free.size());
     for (std::size_t i = 0; i < load.size(); ++i) load[i] = ratio * loads->free[i];
     Residual res = residual_and_tolerance(load, frame.internal_forces(current, u_full), *dofs, options);
@@ -193,9 +200,6 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     // The first softening fibre a trial state of these iterations showed.
     std::optional<E::NotConverged::Softened> soft;
     std::vector<double> relative{res.relative()};
-    // The step's entry: the whole move from there is a mechanism's as much as any one step.
-    const std::vector<double> u_entry = u, u_entry_full = u_full;
-    const States entry = current;
     const auto not_converged = [&] {
       const auto [residual, tolerance] = res.worst();
       return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
@@ -231,7 +235,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           for (std::size_t i = 0; i < from.size(); ++i) work += load[i] * (u_t[i] - from[i]);
           return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, from_states, states);
         };
-        return outweighs(u, u_full, current) || outweighs(u_entry, u_entry_full, entry);
+        return outweighs(u, u_full, current) || outweighs(entry.u, entry.u_full, entry.current);
       };
 
       // The step along `du`: while no fibre is on a softening branch of its law (cracked or
@@ -381,12 +385,10 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     int cuts = 0;
     while (level < target) {
       const double ratio = step >= target - level ? target : level + step;
-      const std::vector<double> u_before = u;
-      const std::vector<double> u_full_before = u_full;
-      const States current_before = current;
-      const States committed_before = committed;
+      // The step's entry, also the start of the whole move its collapse proof tries.
+      Converged entry{u, u_full, current, committed};
       const std::size_t trace_before = out.residual_trace.size();
-      auto failed = iterate(ratio, k, cuts == kStepCuts);
+      auto failed = iterate(ratio, k, cuts == kStepCuts, entry);
       if (!failed) {
         level = ratio;
         if (auto e = crushed(k)) return std::unexpected(std::move(*e));
@@ -399,10 +401,10 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
         if (!failed->softened) failed->softened = softened(current, kNearSoftening);
         return std::unexpected(E{std::move(*failed)});
       }
-      u = u_before;
-      u_full = u_full_before;
-      current = current_before;
-      committed = committed_before;
+      u = std::move(entry.u);
+      u_full = std::move(entry.u_full);
+      current = std::move(entry.current);
+      committed = std::move(entry.committed);
       out.residual_trace.resize(trace_before);
       step = (ratio - level) / 2.0;
       ++cuts;

@@ -1,5 +1,6 @@
 // A staged state's compression-only supports against the sign of their reactions.
 #include "compression_only.hpp"
+#include "prestress_share.hpp"
 
 #include <array>
 #include <cmath>
@@ -14,20 +15,6 @@ namespace ksn::analysis {
 namespace {
 
 constexpr const char* kDofNames[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
-
-/// The largest magnitude of the translational (0) and rotational (1) components of the
-/// state's reactions and bar end forces: the scale their rounding follows.
-std::array<double, 2> force_scales(const CaseState& state) {
-  std::array<double, 2> out{0.0, 0.0};
-  const auto hold = [&](std::size_t kind, double v) {
-    if (std::fabs(v) > out[kind]) out[kind] = std::fabs(v);
-  };
-  for (std::size_t k = 0; k < state.reactions.size(); ++k) hold((k % 6) / 3, state.reactions[k]);
-  for (const BarState& b : state.bar_forces) {
-    for (std::size_t k = 0; k < 12; ++k) hold((k % 6) / 3, b.f_local[k]);
-  }
-  return out;
-}
 
 /// A node's six reaction components in its support frame (rotated by `alpha` about Z).
 std::array<double, 6> in_support_frame(const double* global, const std::optional<double>& alpha) {
@@ -48,7 +35,7 @@ std::array<double, 6> in_support_frame(const double* global, const std::optional
 std::expected<void, AnalysisError> check_compression_only(const model::ModelIndex& index,
                                                           std::span<const model::Support> supports,
                                                           const CaseState& state, std::string_view where) {
-  const std::array<double, 2> scales = force_scales(state);
+  const std::array<double, 2> scales = kind_magnitudes(state, StateEntry::Reaction);
   std::optional<std::string> worst;
   double worst_pull = 0.0;
   for (const model::Support& s : supports) {

@@ -49,9 +49,9 @@ std::uint64_t default_crossing_steps(double duration, double period) {
 /// of the lowest one that moves the swept component along the path, a mode moving it when at the
 /// path's stations at least half the square of its motion lies in `comp`. Those are the modes a
 /// convoy sets vibrating together around its resonances, not a sway of the deck on its bearings
-/// below them; `omegas` are the frequencies of `modal`'s modes. `fallback` when no mode moves it.
+/// below them. `fallback` when no mode moves it.
 double swept_omega(const model::Model& model, std::span<const std::pair<model::Id, double>> path, std::uint64_t comp,
-                   const ModalResult& modal, std::span<const double> omegas, double fallback) {
+                   const ModalResult& modal, double fallback) {
   std::vector<std::size_t> stations;
   for (const auto& [id, s] : path) {
     for (std::size_t i = 0; i < model.nodes.size(); ++i) {
@@ -60,8 +60,8 @@ double swept_omega(const model::Model& model, std::span<const std::pair<model::I
   }
   double lowest = 0.0;
   double highest = fallback;
-  for (std::size_t k = 0; k < modal.modes.size() && k < omegas.size(); ++k) {
-    const std::vector<double>& shape = modal.modes[k].shape;
+  for (const ModalMode& mode : modal.modes) {
+    const std::vector<double>& shape = mode.shape;
     double swept = 0.0;
     double all = 0.0;
     for (const std::size_t i : stations) {
@@ -71,10 +71,10 @@ double swept_omega(const model::Model& model, std::span<const std::pair<model::I
         if (d == comp) swept += u * u;
       }
     }
-    if (!(all > 0.0 && swept >= 0.5 * all && omegas[k] > 0.0)) continue;
-    if (lowest == 0.0) lowest = omegas[k];
-    if (omegas[k] > 2.0 * lowest) break;
-    highest = omegas[k];
+    if (!(all > 0.0 && swept >= 0.5 * all && mode.omega > 0.0)) continue;
+    if (lowest == 0.0) lowest = mode.omega;
+    if (mode.omega > 2.0 * lowest) break;
+    highest = mode.omega;
   }
   return highest;
 }
@@ -141,7 +141,7 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
   if (!steps) {
     auto modal = modal_analysis(model, {});
     if (!modal) return std::unexpected(std::move(modal.error()));
-    swept_period = kTwoPi / swept_omega(model, path, comp, *modal, *omegas, omega1);
+    swept_period = kTwoPi / swept_omega(model, path, comp, *modal, omega1);
   }
 
   std::vector<SpeedPeak> out;

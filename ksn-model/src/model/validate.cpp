@@ -381,13 +381,12 @@ struct LoadCheck {
                                                    const char* of = "") const {
     if (model.option == AnalysisOption::Spatiale) return {};
     const Bar& b = model.bars[*index.bar(bar_id)];
-    const LocalAxes a = local_axes(
-        bar_axis(model.nodes[*index.node(b.n1)].pos, model.nodes[*index.node(b.n2)].pos, b),
-        b.beta);
+    const Vec3 along = bar_axis(model.nodes[*index.node(b.n1)].pos, model.nodes[*index.node(b.n2)].pos, b);
+    const LocalAxes a = local_axes(along, b.beta);
     const Vec3 axes[3] = {a.x, a.y, a.z};
     // A rotation part weighs as its turn over the bar's length, so that a stretch and a
     // curvature, or a gap and a rotation jump, compare in one unit.
-    const double length = norm(bar_axis(model.nodes[*index.node(b.n1)].pos, model.nodes[*index.node(b.n2)].pos, b));
+    const double length = norm(along);
     const auto weight = [&](const Part& p) { return p.rotation ? length : 1.0; };
     const auto component = [](const Vec3& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
     // The inactive global components: a translation along Z and the rotations about X and Y in
