@@ -65,8 +65,9 @@ TEST(MultiCaseSolve, OneRefinementStepOnlyThenFirstFailingCaseIsNamed) {
     const auto r = pool::with_threads(threads, [&] { return solve_packed_cases(sys, m.load_cases, rhs); });
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(),
-              "solve error: near-singular system (load case 4: relative residual "
-              "\u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = 8.26e-3 (after one refinement step); the "
+              "solve error: near-singular system (load case 4: backward error \u2016D(K\u00b7u \u2212 "
+              "F)\u2016/(\u2016DKD\u2016\u2016D\u207b\u00b9u\u2016 + \u2016DF\u2016) = 1.00e-5 with D = "
+              "diag(K)^-1/2 (after one refinement step); the "
               "model is near-singular \u2014 check for a near-mechanism or under-restrained DOF); "
               "the model is under-restrained (a near-mechanism) and the solution is unreliable, largest residual "
               "at node 5, dz");
@@ -104,8 +105,9 @@ TEST(MultiCaseSolve, NanSolutionFailsTheResidualTest) {
   x[3] = std::numeric_limits<double>::quiet_NaN();
   const auto r = check_case_residual(sys, m.load_cases[1], rhs[1], x);
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().message().find("(load case 9: relative residual \u2016K\u00b7u \u2212 "
-                                     "F\u2016/\u2016F\u2016 = NaN (after one refinement step)"),
+  EXPECT_NE(r.error().message().find("(load case 9: backward error \u2016D(K\u00b7u \u2212 F)\u2016/"
+                                     "(\u2016DKD\u2016\u2016D\u207b\u00b9u\u2016 + \u2016DF\u2016) = NaN "
+                                     "with D = diag(K)^-1/2 (after one refinement step)"),
             std::string::npos)
       << r.error().message();
 }

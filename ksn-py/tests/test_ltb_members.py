@@ -394,10 +394,12 @@ def test_a_member_cut_finely_keeps_its_multiplier(name, length, q, section, iw, 
     assert fine_member(bars, length, q, section, iw, unit) == pytest.approx(expected, rel=1e-4)
 
 
-def test_a_member_of_a_thousand_bars_keeps_its_multiplier():
+# In kN and mm the girder's first static solve was refused as a near-mechanism from 700 bars.
+@pytest.mark.parametrize("unit", [1.0, 1e3], ids=["N m", "kN mm"])
+def test_a_member_of_a_thousand_bars_keeps_its_multiplier(unit):
     name, length, q, section, iw = FINE_MEMBERS[0]
     expected = sine_series_multiplier(length, q, E * section["iz"], G * section["ix"], E * iw)
-    assert fine_member(1000, length, q, section, iw, 1.0) == pytest.approx(expected, rel=1e-4)
+    assert fine_member(1000, length, q, section, iw, unit) == pytest.approx(expected, rel=1e-4)
 
 
 @pytest.mark.parametrize("n_elem", [40, 1000])

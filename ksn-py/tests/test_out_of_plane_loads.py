@@ -293,3 +293,63 @@ def test_an_st1_deck_refuses_it_by_name_and_keeps_the_plane_gradient():
     _, scope = run_script(kestrane.import_st1(THERMAL_ST1.format("GY 10")))
     result = scope["__ksn_solves__"][0][1]
     assert abs(result.reaction(1, "rz")) == pytest.approx(3e10 * 2.25e-3 * 1e-5 * 10, rel=1e-9)
+
+
+# A bar rolled by beta about its axis X: its local y is (0, cos beta, sin beta), local z
+# (0, -sin beta, cos beta). A section turn t (global) has the local parts t·y and t·z; each kind
+# imposes it with its own signs: kappa_y = w'' turns the section by -w' about y, a gradient
+# dT/dy bows the bar towards +y (a turn of -alpha dT/dy about z), dT/dz a turn of +alpha dT/dz
+# about y, and a dislocation's rotation jumps are slope jumps as the curvatures.
+def turning(kind, turn, beta):
+    ty = turn[1] * math.cos(beta) + turn[2] * math.sin(beta)
+    tz = -turn[1] * math.sin(beta) + turn[2] * math.cos(beta)
+    if kind == "imposed_strain":
+        return lambda c: [c.imposed_strain(b, kappa_y=-1e-3 * ty, kappa_z=1e-3 * tz) for b in (1, 2)]
+    if kind == "thermal":
+        return lambda c: [c.thermal(b, gy=-20.0 * tz, gz=20.0 * ty) for b in (1, 2)]
+    return lambda c: c.dislocation(1, 0.5, [0, 0, -1e-3 * ty, 1e-3 * tz])
+
+
+ROLLS = [0.0, 30.0, 45.0, 90.0, 135.0]
+# The turn that bends the bar in the option's plane, and the one that bends it out of it.
+PLANES = {"plane": ((0.0, 0.0, 1.0), (0.0, 1.0, 0.0)), "grill": ((0.0, 1.0, 0.0), (0.0, 0.0, 1.0))}
+
+
+def rolled(option, beta):
+    m = kestrane.Model(option)
+    for x in (0.0, L / 2, L):
+        m.add_node(x, 0.0, 0.0)
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    m.add_material(E, alpha_temp=ALPHA)
+    m.add_bar(1, 2, 1, 1, beta=beta)
+    m.add_bar(2, 3, 1, 1, beta=beta)
+    m.support(1, FIXED)
+    m.support(3, "dx dy dz rx")
+    return m
+
+
+@pytest.mark.parametrize("kind", ["imposed_strain", "thermal", "dislocation"])
+@pytest.mark.parametrize("option", ["plane", "grill"])
+@pytest.mark.parametrize("roll", ROLLS)
+def test_a_rolled_bar_is_judged_by_the_plane_its_curvature_bends_it_in(option, roll, kind):
+    beta = math.radians(roll)
+    in_plane, out_of_plane = PLANES[option]
+    # In the plane: the option gives the 3-D option's state, which itself stays in the plane.
+    m, space = rolled(option, beta), rolled("spatiale", beta)
+    turning(kind, in_plane, beta)(m.load_case())
+    turning(kind, in_plane, beta)(space.load_case())
+    r, s = m.solve(), space.solve()
+    active = ("dx", "dy", "rz") if option == "plane" else ("dz", "rx", "ry")
+    inactive = ("dz", "rx", "ry") if option == "plane" else ("dx", "dy", "rz")
+    scale = max(abs(s.reaction(1, d)) for d in ("rx", "ry", "rz"))
+    assert scale > 1.0
+    for d in inactive:
+        assert s.reaction(1, d) == pytest.approx(0.0, abs=1e-9 * scale)
+    for d in active:
+        assert r.reaction(1, d) == pytest.approx(s.reaction(1, d), rel=1e-9, abs=1e-9 * scale)
+        assert r.node_disp(2, d) == pytest.approx(s.node_disp(2, d), rel=1e-9, abs=1e-15)
+    # Out of it: refused, naming the first non-zero part.
+    m = rolled(option, beta)
+    turning(kind, out_of_plane, beta)(m.load_case())
+    with pytest.raises(ValueError, match=f"inactive under {option.capitalize()}$"):
+        m.solve()

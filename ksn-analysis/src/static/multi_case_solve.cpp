@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <stdexcept>
@@ -17,24 +18,62 @@
 namespace ksn::analysis {
 namespace {
 
-/// Relative residual ‖F − y‖/‖F‖ over the first `m` entries.
-double relative_residual(std::span<const double> rhs, std::span<const double> y, std::size_t m,
-                         double norm) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double d = rhs[i] - y[i];
-    sum += d * d;
+/// The diagonal scaling D = diag(K)^-1/2 of a stiffness and the infinity norm of DKD. A change
+/// of units scales each DOF's row and column of K by a factor of its own: DKD, D·F and D^-1·u
+/// do not change with it, so a residual measured on them does not either.
+struct Equilibration {
+  std::vector<double> d;
+  double scaled_norm = 0.0;
+};
+
+Equilibration equilibration(const solver::CscMatrix& k) {
+  const std::size_t n = k.ncols();
+  const auto cols = k.col_ptrs();
+  const auto rows = k.row_indices();
+  const auto values = k.values();
+  Equilibration e{std::vector<double>(n, 0.0), 0.0};
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t p = cols[j]; p < cols[j + 1]; ++p) {
+      if (rows[p] == j && values[p] > 0.0) e.d[j] = 1.0 / std::sqrt(values[p]);
+    }
   }
-  return std::sqrt(sum) / norm;
+  std::vector<double> row_sum(n, 0.0);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t p = cols[j]; p < cols[j + 1]; ++p) {
+      row_sum[rows[p]] += std::fabs(values[p]) * e.d[rows[p]] * e.d[j];
+    }
+  }
+  for (double r : row_sum) e.scaled_norm = std::max(e.scaled_norm, r);
+  return e;
 }
 
-/// Equation of the largest |F − y| over the first `m` entries (the first of equal ones), or
-/// absent when every entry is zero; a NaN entry is taken at once.
-std::optional<std::size_t> largest_residual(std::span<const double> rhs, std::span<const double> y, std::size_t m) {
+/// Normwise backward error of x on the equilibrated system:
+/// ‖D(F − Kx)‖∞ / (‖DKD‖∞ ‖D^-1 x‖∞ + ‖DF‖∞), with y = Kx and F zero past its first `m`
+/// entries. A backward-stable factorisation gives a few units of rounding whatever the
+/// conditioning, so only a factor that does not solve the model's own K exceeds it. NaN when
+/// an entry is NaN.
+double backward_error(const Equilibration& e, std::span<const double> rhs, std::span<const double> x,
+                      std::span<const double> y, std::size_t m) {
+  double r = 0.0, u = 0.0, f = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double fi = i < m ? rhs[i] : 0.0;
+    const double ri = std::fabs((fi - y[i]) * e.d[i]);
+    if (std::isnan(ri) || std::isnan(x[i])) return std::numeric_limits<double>::quiet_NaN();
+    r = std::max(r, ri);
+    if (e.d[i] > 0.0) u = std::max(u, std::fabs(x[i]) / e.d[i]);
+    f = std::max(f, std::fabs(fi * e.d[i]));
+  }
+  return r / (e.scaled_norm * u + f);
+}
+
+/// Equation of the largest scaled residual |D(F − y)| (the first of equal ones), or absent
+/// when every entry is zero; a NaN entry is taken at once.
+std::optional<std::size_t> largest_residual(const Equilibration& e, std::span<const double> rhs,
+                                            std::span<const double> y, std::size_t m) {
   std::optional<std::size_t> at;
   double largest = 0.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double d = std::fabs(rhs[i] - y[i]);
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const double d = std::fabs(((i < m ? rhs[i] : 0.0) - y[i]) * e.d[i]);
     if (std::isnan(d)) return i;
     if (d > largest) largest = d, at = i;
   }
@@ -44,8 +83,8 @@ std::optional<std::size_t> largest_residual(std::span<const double> rhs, std::sp
 AnalysisError near_singular(const PreparedSystem& sys, const model::LoadCase& load_case, double residual,
                             std::optional<std::size_t> equation) {
   return AnalysisError(solver::SolverError{solver::SolverError::NearSingular{
-      text::format("load case {}: relative residual \u2016K\u00b7u \u2212 F\u2016/\u2016F\u2016 = {} (after one "
-                   "refinement step); the model is near-singular \u2014 check for a near-mechanism or "
+      text::format("load case {}: backward error \u2016D(K\u00b7u \u2212 F)\u2016/(\u2016DKD\u2016\u2016D\u207b\u00b9u\u2016 "
+                   "+ \u2016DF\u2016) = {} with D = diag(K)^-1/2 (after one refinement step); the model is near-singular \u2014 check for a near-mechanism or "
                    "under-restrained DOF",
                    load_case.id, text::exp_form(residual, 2)),
       equation ? equation_place(sys.dof_map, sys.index, *equation) : std::string()}});
@@ -88,16 +127,16 @@ void sparse_matvec(const solver::CscMatrix& a, std::span<const double> x, std::s
 std::expected<std::optional<std::vector<double>>, AnalysisError> check_case_residual(
     const PreparedSystem& sys, const model::LoadCase& load_case, std::span<const double> rhs,
     std::span<const double> x) {
-  double s = 0.0;
-  for (double f : rhs) s += f * f;
   // An all-zero right-hand side has the zero solution; there is nothing to measure against.
-  if (s == 0.0) return std::optional<std::vector<double>>{};
-  const double norm = std::sqrt(s);
+  if (std::all_of(rhs.begin(), rhs.end(), [](double f) { return f == 0.0; })) {
+    return std::optional<std::vector<double>>{};
+  }
   const std::size_t n = sys.dof_map.n_free;
   const std::size_t m = std::min(n, rhs.size());
+  const Equilibration e = equilibration(sys.stiffness);
   std::vector<double> y(n);
   sparse_matvec(sys.stiffness, x, y);
-  if (relative_residual(rhs, y, m, norm) <= kResidualTolerance) {
+  if (backward_error(e, rhs, x, y, m) <= kResidualTolerance) {
     return std::optional<std::vector<double>>{};
   }
   std::vector<double> refined(n, 0.0);
@@ -105,9 +144,9 @@ std::expected<std::optional<std::vector<double>>, AnalysisError> check_case_resi
   sys.factor.solve(refined.data(), n, 1);
   for (std::size_t i = 0; i < n; ++i) refined[i] = x[i] + refined[i];
   sparse_matvec(sys.stiffness, refined, y);
-  const double r1 = relative_residual(rhs, y, m, norm);
+  const double r1 = backward_error(e, rhs, refined, y, m);
   if (r1 > kResidualTolerance || std::isnan(r1)) {
-    return std::unexpected(near_singular(sys, load_case, r1, largest_residual(rhs, y, m)));
+    return std::unexpected(near_singular(sys, load_case, r1, largest_residual(e, rhs, y, m)));
   }
   return std::optional<std::vector<double>>(std::move(refined));
 }

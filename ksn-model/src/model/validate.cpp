@@ -365,12 +365,15 @@ struct LoadCheck {
   }
 
   // One part of an imposed deformation: a stretch or slip along a local axis, or a twist or
-  // curvature about one (axis 0, 1, 2 for local x, y, z).
+  // curvature about one (axis 0, 1, 2 for local x, y, z). `sense` is the direction its positive
+  // value moves along that axis: a curvature kappa_y is w'' and turns the section by -w' about
+  // y, a gradient dT/dy bows the bar towards +y, a turn of -v' about z.
   struct Part {
     const char* field;
     int axis;
     bool rotation;
     double value;
+    double sense = 1.0;
   };
   // An imposed deformation whose motion has a part along a DOF the option leaves out meets ends
   // that cannot follow it: the bar reports the forces of its clamped self (EI kappa, 12 EI v / L^3)
@@ -411,7 +414,7 @@ struct LoadCheck {
     for (const Inactive& g : inactive) {
       double sum = 0.0;
       for (const Part& p : parts) {
-        if (p.rotation == g.rotation) sum += p.value * weight(p) * component(axes[p.axis], g.global);
+        if (p.rotation == g.rotation) sum += p.sense * p.value * weight(p) * component(axes[p.axis], g.global);
       }
       if (!(std::abs(sum) > kTol * size)) continue;
       for (const Part& p : parts) {
@@ -437,7 +440,7 @@ struct LoadCheck {
                                                   const char* of) const {
     return deforms_in_plane(kind, bar_id,
                             {{"eps_x", 0, false, e[0]}, {"kappa_x", 0, true, e[1]},
-                             {"kappa_y", 1, true, e[2]}, {"kappa_z", 2, true, e[3]}},
+                             {"kappa_y", 1, true, e[2], -1.0}, {"kappa_z", 2, true, e[3]}},
                             of);
   }
 
@@ -479,7 +482,7 @@ struct LoadCheck {
     if (auto r = at_in_range("dislocation", l.bar, l.at); !r) return r;
     return deforms_in_plane("dislocation", l.bar,
                             {{"axial gap", 0, false, l.jump[0]}, {"twist", 0, true, l.jump[1]},
-                             {"rotation about y", 1, true, l.jump[2]},
+                             {"rotation about y", 1, true, l.jump[2], -1.0},
                              {"rotation about z", 2, true, l.jump[3]}});
   }
   std::expected<void, ModelError> operator()(const ShearDislocation& l) const {
@@ -504,7 +507,7 @@ struct LoadCheck {
     if (l.dt == 0.0 && l.gy == 0.0 && l.gz == 0.0) return {};
     // A gradient dT/dy bends the bar about local z, dT/dz about local y.
     if (auto r = deforms_in_plane("thermal", l.bar,
-                                  {{"dt", 0, false, l.dt}, {"gy", 2, true, l.gy}, {"gz", 1, true, l.gz}});
+                                  {{"dt", 0, false, l.dt}, {"gy", 2, true, l.gy, -1.0}, {"gz", 1, true, l.gz}});
         !r) {
       return r;
     }

@@ -25,9 +25,12 @@ namespace ksn::analysis {
 /// right-hand sides before a solve, the solutions after it.
 using SolutionBlock = Eigen::MatrixXd;
 
-/// A relative residual ‖K·u − F‖/‖F‖ at or below this is accepted, before and after the
-/// one refinement step.
-inline constexpr double kResidualTolerance = 1e-4;
+/// A normwise backward error on the equilibrated system, ‖D(K·u − F)‖/(‖DKD‖‖D⁻¹u‖ + ‖DF‖)
+/// with D = diag(K)^-1/2, at or below this is accepted, before and after the one refinement
+/// step. It does not change with the units, and a backward-stable factor of any fully restrained
+/// model, however finely cut, gives a few units of rounding: only a factor that does not solve
+/// the model's K passes it (a mechanism stops the factorisation itself at its pivot).
+inline constexpr double kResidualTolerance = 1e-8;
 
 /// @brief Load vectors of every case, built on the worker pool, one outcome per case in
 /// list order.
