@@ -17,6 +17,7 @@ import pytest
 import kestrane
 from conftest import load_example
 from test_fire_solve import bar_model, concrete
+from test_fire_steel_members import restrained_beam
 
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "fire_beam.py"
 
@@ -327,18 +328,8 @@ def rigid_plastic_moment(sagging):
 def gradient_beam(bars, load, propped, reversed_):
     """The beam cut into `bars` bars along X (drawn from its far end when reversed), clamped at
     x = 0, propped or clamped at x = L, under the downward load `load` N/m."""
-    m = kestrane.Model("plane")
-    xs = [GRAD_SPAN * i / bars for i in range(bars + 1)]
-    nodes = [m.add_node(x, 0.0, 0.0) for x in (xs[::-1] if reversed_ else xs)]
-    m.add_section(sx=GRAD_B * GRAD_H, ix=0.005, iy=GRAD_H * GRAD_B**3 / 12, iz=GRAD_B * GRAD_H**3 / 12)
-    m.add_material(33.0e9)
-    ids = [m.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
-    clamp, far = (nodes[-1], nodes[0]) if reversed_ else (nodes[0], nodes[-1])
-    m.support(clamp, "dx dy rz")
-    m.support(far, "dy" if propped else "dy rz")
-    case = m.load_case()
-    for bar in ids:
-        case.bar_uniform(bar, wy=-load)
+    props = dict(sx=GRAD_B * GRAD_H, ix=0.005, iy=GRAD_H * GRAD_B**3 / 12, iz=GRAD_B * GRAD_H**3 / 12)
+    m, ids, _ = restrained_beam(GRAD_SPAN, bars, load, propped, reversed_, props, 33.0e9)
     concrete = kestrane.fire_material("siliceous", 1.5, 2400.0, 33.0e9, FCK)
     steel = kestrane.steel_fire_reinforcing(200.0e9, FYK, "N_hot")
     mesh = kestrane.fire_section_mesh([(-GRAD_H / 2, -GRAD_B / 2), (GRAD_H / 2, -GRAD_B / 2), (GRAD_H / 2, GRAD_B / 2),
