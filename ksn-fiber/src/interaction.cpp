@@ -20,9 +20,11 @@ constexpr int kDoublings = 25;
 // a jump in N (a law cut within the range) or a plane lost in rounding does not.
 constexpr double kBalance = 1e-6;
 
-// Whether the axial solution meets `n_target` within `kBalance` of the forces that make it up.
+// Whether the axial solution meets `n_target` within `kBalance` of the forces that make it up;
+// counts one pass.
 bool balanced(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const AxialSolution& a,
-              double n_target) {
+              double n_target, FiberEvaluationCount& count) {
+  ++count.planes;
   double scale = std::abs(n_target);
   for (const Fiber& f : fibers) {
     scale += std::abs(stress(laws[f.law_index], detail::fiber_strain(f, {a.eps0, a.theta_y, a.theta_z})) * f.area);
@@ -71,7 +73,7 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
       bool admissible = false;
       probe_solution = detail::loading_branch_solve(fibers, laws, kappa * s, kappa * c, n_target, options, count,
                                                     bracketed, bounds, admissible, 0.0);
-      return bracketed && admissible && balanced(fibers, laws, probe_solution, n_target);
+      return bracketed && admissible && balanced(fibers, laws, probe_solution, n_target, count);
     };
     if (!probe(0.0)) return std::unexpected(E{E::NotConverged{"interaction at kappa = 0", 0}});
     AxialSolution at_lo = probe_solution;
