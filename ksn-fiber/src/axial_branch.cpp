@@ -9,6 +9,44 @@
 
 namespace ksn::fiber::detail {
 
+namespace {
+
+// Whether every fibre's strain, as the fibre passes compute it, lies on the inner side of its
+// bound (`lower`: at or above its lower bound; otherwise at or below its upper one).
+bool within(std::span<const Fiber> fibers, std::span<const StrainBounds> bounds, const StrainPlane& plane,
+            bool lower) {
+  return std::all_of(fibers.begin(), fibers.end(), [&](const Fiber& f) {
+    const double eps = fiber_strain(f, plane);
+    return lower ? eps >= bounds[f.law_index].first : eps <= bounds[f.law_index].second;
+  });
+}
+
+}  // namespace
+
+std::pair<double, double> admissible_eps0(std::span<const Fiber> fibers, std::span<const StrainBounds> bounds,
+                                          double theta_y, double theta_z) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double e_lo = -inf, e_hi = inf, spread = 0.0;
+  for (const Fiber& f : fibers) {
+    const double bent = f.y * theta_z + f.z * theta_y;
+    e_lo = std::max(e_lo, bounds[f.law_index].first - bent);
+    e_hi = std::min(e_hi, bounds[f.law_index].second - bent);
+    spread = std::max(spread, std::abs(f.y * theta_z) + std::abs(f.z * theta_y));
+  }
+  // The fibre that sets an end lies on its bound only to the rounding of its strain, and a law
+  // that cuts its curve there would drop the fibre's stress: each end moves inwards until every
+  // fibre's own strain is admissible.
+  const auto settle = [&](double e, double inwards, bool lower) {
+    double step = std::numeric_limits<double>::epsilon() * (std::abs(e) + spread);
+    for (int k = 0; k < 64 && std::isfinite(e) && !within(fibers, bounds, {e, theta_y, theta_z}, lower); ++k) {
+      e += inwards * step;
+      step *= 2.0;
+    }
+    return e;
+  };
+  return {settle(e_lo, 1.0, true), settle(e_hi, -1.0, false)};
+}
+
 AxialSolution loading_branch_solve(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double theta_y,
                                    double theta_z, double n_target, const AxialSolveOptions& options,
                                    FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds,
@@ -17,14 +55,7 @@ AxialSolution loading_branch_solve(std::span<const Fiber> fibers, std::span<cons
       axial_solve(fibers, laws, theta_y, theta_z, n_target, options, count, bracketed, bounds, &admissible, centre);
   if (!bracketed || admissible) return nearest;
 
-  // The admissible range of eps0: each fibre's strain bounds less its share of the curvatures.
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  double e_lo = -inf, e_hi = inf;
-  for (const Fiber& f : fibers) {
-    const double bent = f.y * theta_z + f.z * theta_y;
-    e_lo = std::max(e_lo, bounds[f.law_index].first - bent);
-    e_hi = std::min(e_hi, bounds[f.law_index].second - bent);
-  }
+  const auto [e_lo, e_hi] = admissible_eps0(fibers, bounds, theta_y, theta_z);
   if (!(e_lo <= e_hi)) return nearest;
   const auto f = [&](double e) { return resultants(fibers, laws, {e, theta_y, theta_z}, count).n - n_target; };
   // An unbounded end is sought as the unrestricted bracket is: doubling away from the bounded

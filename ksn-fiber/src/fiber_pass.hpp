@@ -94,6 +94,11 @@ AxialSolution loading_branch_solve(std::span<const Fiber> fibers, std::span<cons
                                    FiberEvaluationCount& count, bool& bracketed, std::span<const StrainBounds> bounds,
                                    bool& admissible, double centre);
 
+/// The range of eps0 at fixed curvatures in which every fibre's strain, as computed, lies
+/// within `bounds` (infinite where unbounded; empty, lo > hi, where no eps0 keeps them all).
+std::pair<double, double> admissible_eps0(std::span<const Fiber> fibers, std::span<const StrainBounds> bounds,
+                                          double theta_y, double theta_z);
+
 /// Each law's admissible strain range, infinite where the law is unbounded.
 std::vector<StrainBounds> admissible_bounds(std::span<const AmbientLaw> laws);
 

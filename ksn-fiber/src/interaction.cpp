@@ -11,7 +11,26 @@ namespace ksn::fiber {
 namespace {
 
 using E = FiberEngineError;
-constexpr int kDoublings = 101;
+// The first trial and 24 doublings: a curvature 2^24 times the first trial strains the extreme
+// fibre 1.7e7 times past the smallest bound. The planes' strains then hold the bounds to about
+// 1e-8 of them, far within the balance below; a section still admissible there (a layout that
+// turns about fibres of unbounded laws) has no limit the search can find.
+constexpr int kDoublings = 25;
+// A probe's root balances the target within this share of the fibre forces' scale; the root of
+// a jump in N (a law cut within the range) or a plane lost in rounding does not.
+constexpr double kBalance = 1e-6;
+
+// Whether the axial solution meets `n_target` within `kBalance` of the forces that make it up;
+// counts one pass.
+bool balanced(std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, const AxialSolution& a,
+              double n_target, FiberEvaluationCount& count) {
+  ++count.planes;
+  double scale = std::abs(n_target);
+  for (const Fiber& f : fibers) {
+    scale += std::abs(stress(laws[f.law_index], detail::fiber_strain(f, {a.eps0, a.theta_y, a.theta_z})) * f.area);
+  }
+  return std::abs(a.n - n_target) <= kBalance * scale;
+}
 
 }  // namespace
 
@@ -46,14 +65,15 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
     if (!std::isfinite(alpha)) return std::unexpected(E{E::NonFinite{"alpha"}});
     const double c = std::cos(alpha);
     const double s = std::sin(alpha);
-    // A probe is admissible when the axial solve finds a root that keeps every fibre in range.
+    // A probe is admissible when the axial solve finds a root that keeps every fibre in range
+    // and balances the target.
     AxialSolution probe_solution;
     const auto probe = [&](double kappa) {
       bool bracketed = true;
       bool admissible = false;
       probe_solution = detail::loading_branch_solve(fibers, laws, kappa * s, kappa * c, n_target, options, count,
                                                     bracketed, bounds, admissible, 0.0);
-      return bracketed && admissible;
+      return bracketed && admissible && balanced(fibers, laws, probe_solution, n_target, count);
     };
     if (!probe(0.0)) return std::unexpected(E{E::NotConverged{"interaction at kappa = 0", 0}});
     AxialSolution at_lo = probe_solution;

@@ -182,34 +182,50 @@ std::optional<Vec3> carry(const HotSection& s, const Vec3& target, Vec3 plane) {
   return plane;
 }
 
-// When the section does not carry `target`, the most of it that it carries on the straight way
-// to it from `from`, the resultants of the admissible plane `start`: the last point a
-// continuation with halving steps reaches. None when it carries `target`.
-std::optional<Vec3> short_of(const HotSection& s, const Vec3& from, const Vec3& start, const Vec3& target) {
-  Vec3 guess = start;
-  if (s.secant) {
-    const Vec3 d = fiber::lu_solve<3>(*s.secant, {target[0] - from[0], target[1] - from[1], target[2] - from[2]});
-    guess = {start[0] + d[0], start[1] + d[1], start[2] + d[2]};
-  }
-  if (carry(s, target, guess)) return std::nullopt;
-  const auto at = [&](double t) {
-    return Vec3{from[0] + t * (target[0] - from[0]), from[1] + t * (target[1] - from[1]),
-                from[2] + t * (target[2] - from[2])};
-  };
+Vec3 between(const Vec3& a, const Vec3& b, double t) {
+  return {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+}
+
+// The continuation from `plane`, which carries `from`, along the straight way to `to` in steps
+// halved down to `kShortestStep` of it: the share of the way it reaches and the plane there.
+std::pair<double, Vec3> walk(const HotSection& s, const Vec3& from, Vec3 plane, const Vec3& to) {
   double reached = 0.0;
   double step = 0.5;
-  Vec3 plane = start;
-  for (std::size_t solve = 0; solve < kContinuationSolves && step >= kShortestStep; ++solve) {
+  for (std::size_t solve = 0; solve < kContinuationSolves && step >= kShortestStep && reached < 1.0; ++solve) {
     const double next = std::min(1.0, reached + step);
-    if (const auto found = carry(s, at(next), plane)) {
+    if (const auto found = carry(s, between(from, to, next), plane)) {
       reached = next;
       plane = *found;
-      if (next == 1.0) return std::nullopt;
     } else {
       step /= 2.0;
     }
   }
-  return at(reached);
+  return {reached, plane};
+}
+
+// When the section does not carry `target`, the most of it that it carries on the straight way
+// to it from `from`; none when it carries `target`. `start` is an admissible plane that carries
+// `read`: where `from` is other forces, the way first leads from `read` to them, so that the way
+// to `target` starts from a plane that carries `from` (a plane near another capacity, read on
+// its plateaus, leads Newton's steps nowhere). When the section does not carry `from`, the most
+// it carries on the way to it.
+std::optional<Vec3> short_of(const HotSection& s, const Vec3& read, const Vec3& start, const Vec3& from,
+                             const Vec3& target) {
+  Vec3 guess = start;
+  if (s.secant) {
+    const Vec3 d = fiber::lu_solve<3>(*s.secant, {target[0] - read[0], target[1] - read[1], target[2] - read[2]});
+    guess = {start[0] + d[0], start[1] + d[1], start[2] + d[2]};
+  }
+  if (carry(s, target, guess)) return std::nullopt;
+  Vec3 plane = start;
+  if (from != read) {
+    const auto [reached, there] = walk(s, read, start, from);
+    if (reached < 1.0) return between(read, from, reached);
+    plane = there;
+  }
+  const double reached = walk(s, from, plane, target).first;
+  if (reached == 1.0) return std::nullopt;
+  return between(from, target, reached);
 }
 
 // Where the shear `comp` changes sign along the bar, found by bisection between samples: the
@@ -274,11 +290,14 @@ std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const
     const Vec3 from = section_target(bar.forces_at(options.recovery_xi));
     const HotSection section = hot_section(p, state, from[0], options);
     const Vec3 start{state.eps_xx, state.theta_z, state.theta_y};
+    // What `start` carries: the frame's forces where the bar is read, in the state's own frame;
+    // in another frame's (hinged) forces, the section's own resultants.
+    const Vec3 read = from_axial ? Vec3{state.n, state.mz, state.my} : from;
     for (const double xi : peak_points(bar)) {
       if (skip && skip(p.bar, xi)) continue;
       const Vec3 target = section_target(bar.forces_at(xi));
       const Vec3 origin = from_axial ? Vec3{target[0], 0.0, 0.0} : from;
-      const auto carried = short_of(section, origin, start, target);
+      const auto carried = short_of(section, read, start, origin, target);
       if (!carried) continue;
       const Vec3& c = *carried;
       return FireError::SectionCapacity{

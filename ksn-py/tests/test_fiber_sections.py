@@ -305,3 +305,105 @@ def test_m_kappa_ends_within_one_step_of_the_ultimate_curvature(n_target, step):
     assert n == pytest.approx(n_target, abs=1e-6 * RC_AS * RC_FYD)
     f = fibre_section_balance(fibers, last, n_target)
     assert abs(f(eps0)) <= 1e-6 * RC_AS * RC_FYD
+
+
+# The column and the beam of the interaction checks: parabola-rectangle concrete (fcd 20 MPa),
+# bilinear steel (fyd 500/1.15 MPa) without a strain bound, bars of 20 mm.
+IX_FCD, IX_FYD, IX_BAR = 2e7, 5e8 / 1.15, math.pi * 0.01**2
+IX_LAWS = [kestrane.fiber_law_ec2_parabola_rectangle(3e7, IX_FCD), kestrane.fiber_law_ec3_bilinear(RC_ES, IX_FYD)]
+COLUMN = rect(0.4, 0.4, 10, 10) + [(y, z, IX_BAR, 1) for y in (-0.15, 0, 0.15) for z in (-0.15, 0, 0.15)
+                                   if (y, z) != (0, 0)]
+BEAM = rect(0.3, 0.6, 10, 20) + [(y, z, IX_BAR, 1) for y in (-0.1, 0, 0.1) for z in (-0.25, 0.25)]
+
+
+def own_stress(law, eps):
+    """The two laws of the interaction checks, each fibre held at its bound when its strain
+    reaches it (the plane that sets the limit puts a fibre exactly there)."""
+    if law == 0:
+        eps = max(eps, -RC_ECU2)
+        if eps >= 0.0:
+            return 0.0
+        return -IX_FCD if eps <= -RC_EC2 else -IX_FCD * (1.0 - (1.0 + eps / RC_EC2) ** 2)
+    return max(-IX_FYD, min(IX_FYD, RC_ES * eps))
+
+
+def own_resultants(fibers, eps0, theta_y, theta_z):
+    n = mz = my = 0.0
+    for y, z, area, law in fibers:
+        f = area * own_stress(law, eps0 + theta_z * y + theta_y * z)
+        n, mz, my = n + f, mz + f * y, my + f * z
+    return n, mz, my
+
+
+def own_interaction(fibers, n_target, alpha):
+    """Largest curvature along alpha with a plane that balances n_target and keeps the concrete
+    within -eps_cu2: N rises with eps0, so one exists when N at the least eps0 the concrete admits
+    is at most the target (the steel, unbounded, yields in tension above it). Bisection on the
+    curvature, then on eps0."""
+    s, c = math.sin(alpha), math.cos(alpha)
+
+    def least_eps0(k):
+        return max(-RC_ECU2 - k * (c * y + s * z) for y, z, _, law in fibers if law == 0)
+
+    def admissible(k):
+        return own_resultants(fibers, least_eps0(k), k * s, k * c)[0] <= n_target
+
+    lo, hi = 0.0, 1e-3
+    while admissible(hi):
+        lo, hi = hi, 2 * hi
+    for _ in range(100):
+        lo, hi = ((lo + hi) / 2, hi) if admissible((lo + hi) / 2) else (lo, (lo + hi) / 2)
+    e_lo, e_hi = least_eps0(lo), 1.0
+    for _ in range(100):
+        mid = (e_lo + e_hi) / 2
+        e_lo, e_hi = (mid, e_hi) if own_resultants(fibers, mid, lo * s, lo * c)[0] <= n_target else (e_lo, mid)
+    return lo, e_lo
+
+
+@pytest.mark.parametrize("drawn", ["as is", "reversed"])
+def test_a_symmetric_column_has_one_interaction_curvature_in_its_four_directions(drawn):
+    # Fibres at the ultimate plane lie on the concrete's bound only to rounding; along y the
+    # search once read the row there as crushed and stopped 5 % short.
+    fibers = COLUMN[::-1] if drawn == "reversed" else COLUMN
+    alphas = [0.0, math.pi / 2, math.pi, 3 * math.pi / 2]
+    rows = kestrane.fiber_interaction(fibers, IX_LAWS, -1e6, alphas)
+    kappas = [r[1] for r in rows]
+    assert max(kappas) - min(kappas) <= 1e-6 * max(kappas)
+    ref, _ = own_interaction(fibers, -1e6, 0.0)
+    assert kappas[0] == pytest.approx(ref, rel=1e-9)
+    for alpha, kappa, eps0, n, mz, my in rows:
+        assert n == pytest.approx(-1e6, rel=1e-9)
+        moment = math.hypot(mz, my)
+        assert moment == pytest.approx(math.hypot(*own_resultants(COLUMN, eps0, 0.0, kappa)[1:]), rel=1e-6)
+        assert (mz * math.sin(alpha) - my * math.cos(alpha)) == pytest.approx(0.0, abs=1e-9 * moment)
+
+
+@pytest.mark.parametrize("n_target, alpha", [(0.0, math.pi / 4), (-5e5, math.pi / 4), (0.0, 3 * math.pi / 4),
+                                             (-5e5, 5 * math.pi / 4), (0.0, 0.0), (-5e5, math.pi / 2)])
+def test_interaction_points_are_the_sections_own_limit_in_equilibrium(n_target, alpha):
+    ((_, kappa, eps0, n, mz, my),) = kestrane.fiber_interaction(BEAM, IX_LAWS, n_target, [alpha])
+    ref_kappa, ref_eps0 = own_interaction(BEAM, n_target, alpha)
+    assert kappa == pytest.approx(ref_kappa, rel=1e-9)
+    ref = own_resultants(BEAM, ref_eps0, ref_kappa * math.sin(alpha), ref_kappa * math.cos(alpha))
+    assert n == pytest.approx(n_target, abs=1e-9 * 2e6)
+    assert (mz, my) == pytest.approx(ref[1:], rel=1e-6, abs=1e-6 * 3e5)
+    # The point's own plane, its strains summed as the engine sums them: every concrete fibre
+    # within its bound, the most compressed on it.
+    theta_y, theta_z = kappa * math.sin(alpha), kappa * math.cos(alpha)
+    strains = [y * theta_z + eps0 + z * theta_y for y, z, _, law in BEAM if law == 0]
+    assert min(strains) >= -RC_ECU2 and min(strains) == pytest.approx(-RC_ECU2, rel=1e-9)
+
+
+def test_a_layout_without_a_curvature_limit_is_refused():
+    # Three strips across the width: bent about z the outer strip alone is compressed, the bars
+    # yield across the rest, and N = 0 holds at every curvature. With a strain bound on the steel
+    # the mirror directions agree.
+    strips = rect(0.3, 0.6, 3, 20) + [(y, z, IX_BAR, 1) for y in (-0.1, 0, 0.1) for z in (-0.25, 0.25)]
+    for alpha in (0.0, math.pi):
+        with pytest.raises(ValueError) as e:
+            kestrane.fiber_interaction(strips, IX_LAWS, 0.0, [alpha])
+        assert str(e.value) == "strain plane unreachable: interaction upper bound failed after 25 iterations"
+    bounded = [IX_LAWS[0], kestrane.fiber_law_ec3_bilinear(RC_ES, IX_FYD, 0.01)]
+    rows = kestrane.fiber_interaction(strips, bounded, 0.0, [0.0, math.pi])
+    assert rows[0][1] == pytest.approx(rows[1][1], rel=1e-9)
+    assert [abs(r[3]) for r in rows] == pytest.approx([0.0, 0.0], abs=1e-9 * 2e6)

@@ -6,6 +6,7 @@ capacity still converges. The capacity is the plastic moment of the example beam
 section, computed in the test from the tabulated strength reductions at the fibre and bar
 temperatures."""
 
+import math
 import pathlib
 import re
 import types
@@ -16,6 +17,7 @@ import pytest
 import kestrane
 from conftest import load_example
 from test_fire_solve import bar_model, concrete
+from test_fire_steel_members import restrained_beam
 
 EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "fire_beam.py"
 
@@ -278,3 +280,95 @@ def test_a_restrained_end_beyond_its_section_is_told_as_a_restraint_moment(far_e
     assert bool(RESTRAINT.match(text)) == restraint, text
     if not restraint:
         assert BEYOND_SECTION.match(text) and text.startswith("fire bar 1: at xi = 0 the converged state"), text
+
+
+# A 0.3 x 0.5 m beam of 6 m, 4 φ16 at 50 mm above its bottom face and 2 φ16 at 50 mm below its
+# top, heated from below: 100 °C at the top face rising linearly to 600 °C at the bottom one.
+GRAD_B, GRAD_H, GRAD_SPAN, GRAD_BAR = 0.3, 0.5, 6.0, math.pi * 0.008**2
+GRAD_BARS = [(-0.2, z) for z in (-0.1, -0.1 / 3, 0.1 / 3, 0.1)] + [(0.2, z) for z in (-0.1, 0.1)]
+
+
+def gradient_temperature(y):
+    return 100.0 + 500.0 * (GRAD_H / 2 - y) / GRAD_H
+
+
+def rigid_plastic_moment(sagging):
+    """The hot section's plastic moment: concrete at k_c,θ·f_ck on the compressed side of the
+    neutral axis, bars at ±k_s,θ·f_yk, with the axis where N = 0 (a bar on the axis takes what
+    balances it). It ignores the laws' strain limits and descending branches, which leave the
+    fibre section a few per cent less."""
+    strips = 4000
+    dy = GRAD_H / strips
+    ys = -GRAD_H / 2 + (np.arange(strips) + 0.5) * dy
+    concrete = FCK * np.interp(gradient_temperature(ys), ROWS, K_CONCRETE) * GRAD_B * dy
+    bar_y = np.array([y for y, _ in GRAD_BARS])
+    bars = FYK * np.interp(gradient_temperature(bar_y), ROWS, K_STEEL) * GRAD_BAR
+    side = 1.0 if sagging else -1.0
+
+    def forces(axis):
+        # Compression (negative) on the side the moment compresses, tension on the other.
+        c = np.where(side * (ys - axis) > 0, -concrete, 0.0)
+        s = np.where(side * (bar_y - axis) > 0, -bars, bars)
+        return c, s
+
+    lo, hi = -GRAD_H / 2, GRAD_H / 2
+    for _ in range(100):
+        mid = (lo + hi) / 2
+        c, s = forces(mid)
+        # N grows as the axis moves towards the compressed face.
+        if (c.sum() + s.sum() < 0) == sagging:
+            lo = mid
+        else:
+            hi = mid
+    c, s = forces(lo)
+    n = c.sum() + s.sum()
+    return abs(c @ ys + s @ bar_y - n * lo)
+
+
+def gradient_beam(bars, load, propped, reversed_):
+    """The beam cut into `bars` bars along X (drawn from its far end when reversed), clamped at
+    x = 0, propped or clamped at x = L, under the downward load `load` N/m."""
+    props = dict(sx=GRAD_B * GRAD_H, ix=0.005, iy=GRAD_H * GRAD_B**3 / 12, iz=GRAD_B * GRAD_H**3 / 12)
+    m, ids, _ = restrained_beam(GRAD_SPAN, bars, load, propped, reversed_, props, 33.0e9)
+    concrete = kestrane.fire_material("siliceous", 1.5, 2400.0, 33.0e9, FCK)
+    steel = kestrane.steel_fire_reinforcing(200.0e9, FYK, "N_hot")
+    mesh = kestrane.fire_section_mesh([(-GRAD_H / 2, -GRAD_B / 2), (GRAD_H / 2, -GRAD_B / 2), (GRAD_H / 2, GRAD_B / 2),
+                                       (-GRAD_H / 2, GRAD_B / 2)], 0.025)
+    # Drawn from its far end, a bar's local y points down: its section is laid out upside down.
+    up = -1.0 if reversed_ else 1.0
+    temps = [gradient_temperature(up * y) for y, _ in mesh.germs()]
+    rebar = [kestrane.rebar_fiber(up * y, z, GRAD_BAR, steel, gradient_temperature(y)) for y, z in GRAD_BARS]
+    return m, [kestrane.fire_bar(bar, mesh, concrete, temps, rebar) for bar in ids]
+
+
+HINGED_SPAN_FAILED = re.compile(
+    r"yielding at their capacity, fire bar \d+ at xi = \S+ takes N = \S+ N, My = \S+ N·m, Mz = (\S+) N·m, of which its "
+    r"hot section carries at most N = \S+ N, My = \S+ N·m, Mz = (\S+) N·m, so the member has failed at the fire "
+    r"instant of these temperatures$")
+
+
+@pytest.mark.parametrize("bars, reversed_", [(1, False), (4, False), (4, True)])
+@pytest.mark.parametrize("share", [0.9, 1.1])
+@pytest.mark.parametrize("propped", [True, False])
+def test_a_heated_restrained_beam_fails_only_above_its_plastic_collapse_load(propped, share, bars, reversed_):
+    # The clamps pass their hogging capacity at either load (the gradient's restraint moment
+    # adds to the load's). With the clamps yielding, the span carries the load up to the
+    # collapse load of hinges at the clamps and in the span: 2·(√Ms + √(Ms + Mh))²/L² propped,
+    # 8·(Mh + Ms)/L² clamped at both ends. Cut into bars, the span's section next to a node
+    # was once read as carrying no moment at all, and the member failed at half that load.
+    mh, ms = rigid_plastic_moment(False), rigid_plastic_moment(True)
+    collapse = (2 * (math.sqrt(ms) + math.sqrt(ms + mh)) ** 2 if propped else 8 * (mh + ms)) / GRAD_SPAN**2
+    model, fire_bars = gradient_beam(bars, share * collapse, propped, reversed_)
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_solve(model, fire_bars)
+    text = str(e.value)
+    assert "the restraint moment passes the end section's capacity" in text, text
+    if share < 1.0:
+        assert text.endswith("so the refusal is on the safe side and does not say that the member has failed"), text
+        return
+    got = HINGED_SPAN_FAILED.search(text)
+    assert got, text
+    # What the span's section carries is its own sagging capacity, short of the rigid-plastic
+    # one by no more than the laws' limits take from it.
+    takes, carried = float(got[1]), float(got[2])
+    assert 0.95 * ms < abs(carried) <= ms < abs(takes) and carried * takes > 0

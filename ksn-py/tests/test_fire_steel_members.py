@@ -223,15 +223,16 @@ def test_a_heated_column_is_refused_above_its_hot_buckling_load(length, bars, to
 I400 = plates(0.4, 0.18, 0.0135, 0.0086)
 
 
-def restrained_beam(span, bars, w, propped, reversed_):
+def restrained_beam(span, bars, w, propped, reversed_, props=None, e=E):
     """Plane beam along X cut into `bars` bars (drawn from right to left when reversed), clamped
     at x = 0 and, at x = span, clamped on a guide free along the axis (or on a roller when
-    `propped`), under a downward uniform load w."""
+    `propped`), under a downward uniform load w; of the welded I400 unless `props` (section
+    properties) and `e` are given."""
     m = kestrane.Model("plane")
     xs = [span * i / bars for i in range(bars + 1)]
     nodes = [m.add_node(x, 0.0, 0.0) for x in (xs[::-1] if reversed_ else xs)]
-    m.add_section(**section_props(I400))
-    m.add_material(E)
+    m.add_section(**(props or section_props(I400)))
+    m.add_material(e)
     ids = [m.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
     clamp, far = (nodes[-1], nodes[0]) if reversed_ else (nodes[0], nodes[-1])
     m.support(clamp, "dx dy rz")

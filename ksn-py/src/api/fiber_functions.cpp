@@ -133,7 +133,11 @@ KSN_PY_FUNCTION(fiber_tangent_resultants) =
 KSN_PY_FUNCTION(fiber_interaction) =
     ksn::py::function<"fiber_interaction(fibers, laws, n_target, alphas)", ksn::py::fiber_interaction>(
         "Per direction alpha (theta_y = κ·sin α, theta_z = κ·cos α) the largest admissible curvature at\n"
-        "`n_target`: (alpha, kappa, eps0, n, mz, my) rows.");
+        "`n_target`: (alpha, kappa, eps0, n, mz, my) rows. Each row is a plane that balances `n_target` with every\n"
+        "fibre within its law's admissible strains, at the largest such curvature found by doubling and bisection,\n"
+        "which takes the admissible curvatures to run from 0 up to one limit. A section still admissible at 2^24\n"
+        "times the curvature that brings its extreme fibre to the smallest strain bound (a layout that turns about\n"
+        "fibres of unbounded laws) has no limit to find and is refused (interaction upper bound).");
 
 KSN_PY_FUNCTION(fiber_m_kappa) =
     ksn::py::function<"fiber_m_kappa(fibers, laws, n_target, curvatures)", ksn::py::fiber_m_kappa>(

@@ -120,7 +120,10 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
                                                                   const SectionSolveOptions& options);
 
 /// Per direction alpha (theta_y = κ·sin α, theta_z = κ·cos α), the largest curvature at
-/// which the axial solve at `n_target` keeps every fibre within its law's admissible range.
+/// which a plane balances `n_target` with every fibre within its law's admissible range, and
+/// that plane. The search doubles, then bisects, the curvature: it takes the admissible
+/// curvatures to run from 0 to one limit, and refuses a section still admissible at 2^24 times
+/// its first trial as having none (`NotConverged` "interaction upper bound").
 std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve(
     std::span<const Fiber> fibers, std::span<const AmbientLaw> laws, double n_target, std::span<const double> alphas,
     const AxialSolveOptions& options);
