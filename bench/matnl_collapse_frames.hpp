@@ -23,6 +23,19 @@ inline std::vector<fiber::Fiber> collapse_rectangle(double b, double h, int ny, 
   return f;
 }
 
+/// Appends a bar from node `a` to node `b` of `section` and material 1, numbered after the
+/// model's last; returns its id.
+inline model::Id add_bar(model::Model& m, model::Id a, model::Id b, model::Id section) {
+  model::Bar bar;
+  bar.id = static_cast<model::Id>(m.bars.size() + 1);
+  bar.n1 = a;
+  bar.n2 = b;
+  bar.section = section;
+  bar.material = 1;
+  m.bars.push_back(bar);
+  return bar.id;
+}
+
 inline double collapse_plastic_moment(const std::vector<fiber::Fiber>& fibers) {
   double m = 0.0;
   for (const fiber::Fiber& f : fibers) m += kCollapseFy * f.area * std::abs(f.z);
@@ -236,14 +249,7 @@ inline RcBuilding rc_building(double fraction) {
   m.sections = {{1, std::nullopt, model::Constant{props(0.4, 0.4)}}, {2, std::nullopt, model::Constant{props(0.3, 0.6)}}};
   m.materials = {{1, std::nullopt, 3.3e10, 0.2, std::nullopt, 9.81, std::nullopt}};
   const auto add = [&](model::Id a, model::Id b, model::Id sec, const std::vector<fiber::Fiber>& fibers) {
-    model::Bar bar_record;
-    bar_record.id = static_cast<model::Id>(m.bars.size() + 1);
-    bar_record.n1 = a;
-    bar_record.n2 = b;
-    bar_record.section = sec;
-    bar_record.material = 1;
-    m.bars.push_back(bar_record);
-    out.specs.push_back({bar_record.id, fiber::GaussLobatto{5}, fibers, laws});
+    out.specs.push_back({add_bar(m, a, b, sec), fiber::GaussLobatto{5}, fibers, laws});
   };
   for (int k = 0; k < levels; ++k) {
     for (int j = 0; j <= ny; ++j) {
