@@ -1,7 +1,8 @@
-// The frames the material-nonlinear bench times next to their collapse load: a fixed-ended beam
+// The frames the material-nonlinear benches time next to their collapse load: a fixed-ended beam
 // of two bars of 80 steel fibres under a mid-span load, one of twelve bars under eleven equal
-// loads, a fixed-base portal of 24 × 24-fibre bars under equal sway and mid-span loads, and a
-// simply supported, singly reinforced concrete beam under a mid-span load.
+// loads, a fixed-base portal of 24 × 24-fibre bars under equal sway and mid-span loads, a
+// simply supported, singly reinforced concrete beam under a mid-span load, plane steel frames of
+// storeys and bays under floor and sway loads, and a 4-storey RC building pushed at 45° in plan.
 #pragma once
 
 #include <cmath>
