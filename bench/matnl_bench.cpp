@@ -64,16 +64,7 @@ int main() {
   m.sections = {{1, std::nullopt, model::Constant{column}}, {2, std::nullopt, model::Constant{beam}}};
   m.materials = {{1, std::nullopt, kE, 0.3, std::nullopt, 9.81, std::nullopt}};
   std::vector<fiber::FiberSpec> specs;
-  const auto add_bar = [&](model::Id a, model::Id b, model::Id section) {
-    model::Bar bar;
-    bar.id = static_cast<model::Id>(m.bars.size() + 1);
-    bar.n1 = a;
-    bar.n2 = b;
-    bar.section = section;
-    bar.material = 1;
-    m.bars.push_back(bar);
-    return bar.id;
-  };
+  const auto add_bar = [&](model::Id a, model::Id b, model::Id section) { return bench::add_bar(m, a, b, section); };
   const std::vector<fiber::Fiber> fibers = column_fibers();
   double mp = 0.0;
   for (const fiber::Fiber& f : fibers) mp += kFy * f.area * std::abs(f.z);

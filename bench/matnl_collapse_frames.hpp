@@ -1,7 +1,8 @@
-// The frames the material-nonlinear bench times next to their collapse load: a fixed-ended beam
+// The frames the material-nonlinear benches time next to their collapse load: a fixed-ended beam
 // of two bars of 80 steel fibres under a mid-span load, one of twelve bars under eleven equal
-// loads, a fixed-base portal of 24 × 24-fibre bars under equal sway and mid-span loads, and a
-// simply supported, singly reinforced concrete beam under a mid-span load.
+// loads, a fixed-base portal of 24 × 24-fibre bars under equal sway and mid-span loads, a
+// simply supported, singly reinforced concrete beam under a mid-span load, plane steel frames of
+// storeys and bays under floor and sway loads, and a 4-storey RC building pushed at 45° in plan.
 #pragma once
 
 #include <cmath>
@@ -21,6 +22,19 @@ inline std::vector<fiber::Fiber> collapse_rectangle(double b, double h, int ny, 
       f.push_back({(i + 0.5) * b / ny - b / 2, (j + 0.5) * h / nz - h / 2, b * h / (ny * nz), 0});
   }
   return f;
+}
+
+/// Appends a bar from node `a` to node `b` of `section` and material 1, numbered after the
+/// model's last; returns its id.
+inline model::Id add_bar(model::Model& m, model::Id a, model::Id b, model::Id section) {
+  model::Bar bar;
+  bar.id = static_cast<model::Id>(m.bars.size() + 1);
+  bar.n1 = a;
+  bar.n2 = b;
+  bar.section = section;
+  bar.material = 1;
+  m.bars.push_back(bar);
+  return bar.id;
 }
 
 inline double collapse_plastic_moment(const std::vector<fiber::Fiber>& fibers) {
@@ -135,6 +149,135 @@ inline std::pair<model::Model, std::vector<fiber::FiberSpec>> rc_beam(double fra
     s.laws = {fiber::Ec2ParabolaRectangle{fcd, 0.002, 0.0035, 2.0}, fiber::Ec3Bilinear{kCollapseE, fyd, std::nullopt}};
   }
   return {std::move(m), std::move(specs)};
+}
+
+/// The plane frame of `bays` bays (6 m) and `levels` storeys (3 m), columns fixed at the base,
+/// each beam cut at mid-span, all bars of 2 × 10 fibres (0.1 × 0.2 m) with `stations` stations:
+/// P down at every mid-span and P/4 along X at the windward column's floors, P = `fraction` of
+/// the plastic collapse load `collapse` (per unit load, from the static theorem's LP).
+inline std::pair<model::Model, std::vector<fiber::FiberSpec>> storey_frame(int bays, int levels, double collapse,
+                                                                           double fraction, std::size_t stations) {
+  const std::vector<fiber::Fiber> fibers = collapse_rectangle(0.1, 0.2, 2, 10);
+  const double p = fraction * collapse;
+  std::vector<model::Vec3> nodes;
+  std::vector<std::pair<int, int>> bars;
+  std::vector<model::Load> loads;
+  const auto at = [&](int c, int f) { return (bays + 1) * f + c + 1; };
+  for (int f = 0; f <= levels; ++f) {
+    for (int c = 0; c <= bays; ++c) nodes.push_back({6.0 * c, 0, 3.0 * f});
+  }
+  for (int f = 0; f < levels; ++f) {
+    for (int c = 0; c <= bays; ++c) bars.push_back({at(c, f), at(c, f + 1)});
+  }
+  for (int f = 1; f <= levels; ++f) {
+    for (int c = 0; c < bays; ++c) {
+      nodes.push_back({6.0 * (c + 0.5), 0, 3.0 * f});
+      const int mid = static_cast<int>(nodes.size());
+      bars.push_back({at(c, f), mid});
+      bars.push_back({mid, at(c + 1, f)});
+      loads.push_back(model::Nodal{mid, 0, 0, -p, 0, 0, 0});
+    }
+    loads.push_back(model::Nodal{at(0, f), 0.25 * p, 0, 0, 0, 0, 0});
+  }
+  std::vector<int> base;
+  for (int c = 0; c <= bays; ++c) base.push_back(at(c, 0));
+  model::Model m = collapse_frame(nodes, bars, base, std::move(loads), 0.2);
+  model::Props props;
+  props.sx = 0.02;
+  props.ix = 0.0457 * 0.1 * 0.1 * 0.1 * 0.2;
+  props.iy = 0.1 * 0.2 * 0.2 * 0.2 / 12;
+  props.iz = 0.2 * 0.1 * 0.1 * 0.1 / 12;
+  m.sections[0] = {1, std::nullopt, model::Constant{props}};
+  std::vector<fiber::FiberSpec> specs = collapse_specs(bars.size(), fibers);
+  for (fiber::FiberSpec& s : specs) s.rule = fiber::GaussLobatto{stations};
+  return {std::move(m), std::move(specs)};
+}
+
+/// A 4-storey RC building of 3 × 2 bays (6 m along X, 5 m along Y, storeys of 3.5 m), columns
+/// 400 × 400 with 8 bars of 20 mm, beams 300 × 600 with 3 bars of 20 mm at each face, every
+/// bar a fibre bar (parabola-rectangle concrete, fcd 20 MPa; bilinear steel, fyd 435 MPa),
+/// columns clamped at the base, pushed at 45° in plan by equal forces at every floor node.
+struct RcBuilding {
+  model::Model model;
+  std::vector<fiber::FiberSpec> specs;
+  /// The first storey's sway mechanism's load per node, N: every column hinged at both ends,
+  /// each hinge dissipating what its fibres at their stress limits do on a unit curvature at
+  /// 45° about the centroid (an upper bound of the collapse load).
+  double upper_bound = 0.0;
+};
+
+inline RcBuilding rc_building(double fraction) {
+  constexpr int nx = 3, ny = 2, levels = 4;
+  const double fcd = 2e7, fyd = 5e8 / 1.15, es = 2e11, bar = std::acos(-1.0) * 1e-4;
+  // Concrete in n × m fibres over b × h, then the bars at (y, z).
+  const auto section = [&](double b, double h, int n, int m, const std::vector<std::pair<double, double>>& bars) {
+    std::vector<fiber::Fiber> f = collapse_rectangle(b, h, n, m);
+    for (const auto& [y, z] : bars) f.push_back({y, z, bar, 1});
+    return f;
+  };
+  const double c = 0.15;  // the column bars' offset from the axis
+  const std::vector<fiber::Fiber> column =
+      section(0.4, 0.4, 10, 10, {{-c, -c}, {0, -c}, {c, -c}, {-c, 0}, {c, 0}, {-c, c}, {0, c}, {c, c}});
+  const std::vector<fiber::Fiber> beam =
+      section(0.3, 0.6, 6, 12, {{-0.1, -0.25}, {0, -0.25}, {0.1, -0.25}, {-0.1, 0.25}, {0, 0.25}, {0.1, 0.25}});
+  const std::vector<fiber::AmbientLaw> laws{fiber::Ec2ParabolaRectangle{fcd, 0.002, 0.0035, 2.0},
+                                            fiber::Ec3Bilinear{es, fyd, std::nullopt}};
+  double hinge = 0.0;  // the column hinge's dissipation per unit curvature at 45°
+  for (const fiber::Fiber& f : column) {
+    const double eps = (f.y + f.z) / std::sqrt(2.0);
+    hinge += f.law_index == 1 ? fyd * f.area * std::abs(eps) : eps < 0.0 ? fcd * f.area * -eps : 0.0;
+  }
+  const double storey = 3.5;
+  const int per_floor = (nx + 1) * (ny + 1);
+  RcBuilding out;
+  out.upper_bound = 2.0 * per_floor * hinge / (storey * per_floor * levels);
+  const double p = fraction * out.upper_bound / std::sqrt(2.0);
+  model::Model& m = out.model;
+  const auto id = [&](int i, int j, int k) { return static_cast<model::Id>(1 + i + (nx + 1) * (j + (ny + 1) * k)); };
+  for (int k = 0; k <= levels; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i <= nx; ++i) m.nodes.push_back({id(i, j, k), {6.0 * i, 5.0 * j, storey * k}});
+    }
+  }
+  const auto props = [](double b, double h) {
+    model::Props q;
+    q.sx = b * h;
+    q.ix = 0.141 * std::min(b, h) * std::min(b, h) * std::min(b, h) * std::max(b, h);
+    q.iy = b * h * h * h / 12;
+    q.iz = h * b * b * b / 12;
+    return q;
+  };
+  m.sections = {{1, std::nullopt, model::Constant{props(0.4, 0.4)}}, {2, std::nullopt, model::Constant{props(0.3, 0.6)}}};
+  m.materials = {{1, std::nullopt, 3.3e10, 0.2, std::nullopt, 9.81, std::nullopt}};
+  const auto add = [&](model::Id a, model::Id b, model::Id sec, const std::vector<fiber::Fiber>& fibers) {
+    out.specs.push_back({add_bar(m, a, b, sec), fiber::GaussLobatto{5}, fibers, laws});
+  };
+  for (int k = 0; k < levels; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i <= nx; ++i) add(id(i, j, k), id(i, j, k + 1), 1, column);
+    }
+  }
+  for (int k = 1; k <= levels; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i < nx; ++i) add(id(i, j, k), id(i + 1, j, k), 2, beam);
+    }
+    for (int i = 0; i <= nx; ++i) {
+      for (int j = 0; j < ny; ++j) add(id(i, j, k), id(i, j + 1, k), 2, beam);
+    }
+  }
+  std::vector<model::Load> loads;
+  for (int k = 1; k <= levels; ++k) {
+    for (int j = 0; j <= ny; ++j) {
+      for (int i = 0; i <= nx; ++i) loads.push_back(model::Nodal{id(i, j, k), p, p, 0, 0, 0, 0});
+    }
+  }
+  for (int j = 0; j <= ny; ++j) {
+    for (int i = 0; i <= nx; ++i) {
+      m.supports.push_back({id(i, j, 0), {true, true, true, true, true, true}, model::Rigid{}, std::nullopt});
+    }
+  }
+  m.load_cases.push_back({1, std::nullopt, std::move(loads)});
+  return out;
 }
 
 }  // namespace ksn::bench

@@ -57,15 +57,20 @@ constexpr double kCollapseMargin = 1e-9;
 constexpr double kLeastProgress = 1e-6;
 
 // How many times a substep's load step may be halved before its failure is refused.
-constexpr int kStepCuts = 10;
+constexpr int kStepCuts = 4;
+
+// How close to the edge of the reachable element deformations a line search closes in before
+// it takes its farthest reachable point: the edge itself (a section at its capacity) is no
+// better a point, and halving the gap down to rounding costs some thirty state determinations.
+constexpr double kReachShare = 1e-3;
 
 // The share of a softening limit from which a fibre of a state where the iterations stop is
 // named as nearing it.
 constexpr double kNearSoftening = 0.9;
 
 // Iterations that have not halved the relative residual since the one this many before end a
-// step that may still be cut: a converging Newton iteration does so at every step or two.
-constexpr std::size_t kStallIterations = 8;
+// step where a law softens: a converging Newton iteration does so at every step or two.
+constexpr std::size_t kStallIterations = 4;
 
 // How a line search ended: a point accepted, none acceptable, no move left (the step is below
 // rounding), or a point accepted whose move proves the load beyond collapse.
@@ -185,12 +190,12 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
   };
 
   // The Newton iterations at the load level `ratio` (a share of the load case) from the current
-  // state `entry`, within substep `k`: none when they converge, else why they did not. Unless `last`,
-  // once a trial state has shown a softening fibre they also end when kStallIterations of them
-  // have not halved the relative residual, since the step will be cut; without softening they
-  // run on, for a move along a mechanism to prove the load beyond collapse.
-  const auto iterate = [&](double ratio, std::size_t k, bool last,
-                           const Converged& entry) -> std::optional<E::NotConverged> {
+  // state `entry`, within substep `k`: none when they converge, else why they did not. Once a
+  // trial state has shown a softening fibre they also end when kStallIterations of them have
+  // not halved the relative residual, since the step will be cut or the softening named;
+  // without softening they run on, for a move along a mechanism to prove the load beyond
+  // collapse.
+  const auto iterate = [&](double ratio, std::size_t k, const Converged& entry) -> std::optional<E::NotConverged> {
     std::vector<double> load(loads->free.size());
     for (std::size_t i = 0; i < load.size(); ++i) load[i] = ratio * loads->free[i];
     Residual res = residual_and_tolerance(load, frame.internal_forces(current, u_full), *dofs, options);
@@ -206,7 +211,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     };
     while (!res.converged()) {
       if (it >= options.max_iterations) return not_converged();
-      if (!last && soft && it >= kStallIterations && !(relative[it] <= 0.5 * relative[it - kStallIterations])) {
+      if (soft && it >= kStallIterations && !(relative[it] <= 0.5 * relative[it - kStallIterations])) {
         return not_converged();
       }
       NewtonIterationTimes t;
@@ -284,7 +289,11 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           auto states = frame.evaluate(p.u_full, committed);
           t.state_determination += seconds_since(t1);
           if (!states) {
-            // Unreachable element deformations: shorten the step.
+            // Unreachable element deformations: shorten the step, unless the farthest
+            // reachable point found lies within kReachShare of this one.
+            if (farthest && alpha - lo <= kReachShare * lo) {
+              return lo < kLeastProgress ? Search::Stalled : take(std::move(*farthest));
+            }
             hi = alpha;
             bracketed = false;
             extending = false;
@@ -373,11 +382,14 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
                             options.substeps}};
   };
 
-  // A load step whose iterations fail below collapse (a fibre's stress drops as it crushes, the
-  // energy along a step is no longer convex, and the iterations settle nowhere) is taken again
-  // from the last converged state in halves, at most kStepCuts times within a substep; after a
-  // step that converges the next one doubles, up to the substep's end. Only a step that fails
-  // as the shortest, or whose move proves the load beyond collapse, is refused.
+  // A load step whose iterations fail where a law softens (a fibre's stress drops as it crushes,
+  // the energy along a step is no longer convex, and the iterations settle nowhere) is taken
+  // again from the last converged state in halves, at most kStepCuts times within a substep;
+  // after a step that converges the next one doubles, up to the substep's end. A step that
+  // fails with no softening fibre in sight is refused at once: its energy is convex along
+  // every step, so the iterations fail only where no equilibrium lies within their reach, and
+  // a shorter step would only lead up to the same load. So is a step that fails as the
+  // shortest, or whose move proves the load beyond collapse.
   double level = 0.0;
   for (std::size_t k = 1; k <= options.substeps; ++k) {
     const double target = static_cast<double>(k) / static_cast<double>(options.substeps);
@@ -388,17 +400,17 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // The step's entry, also the start of the whole move its collapse proof tries.
       Converged entry{u, u_full, current, committed};
       const std::size_t trace_before = out.residual_trace.size();
-      auto failed = iterate(ratio, k, cuts == kStepCuts, entry);
+      auto failed = iterate(ratio, k, entry);
       if (!failed) {
         level = ratio;
         if (auto e = crushed(k)) return std::unexpected(std::move(*e));
         if (cuts > 0) step *= 2.0;
         continue;
       }
-      if (failed->beyond_collapse || cuts == kStepCuts) {
-        // A fibre the trial states never strained past its law's softening, since no state
-        // there could be determined, shows in the last state as near its limit.
-        if (!failed->softened) failed->softened = softened(current, kNearSoftening);
+      // A fibre the trial states never strained past its law's softening, since no state there
+      // could be determined, shows in the last state as near its limit.
+      if (!failed->softened) failed->softened = softened(current, kNearSoftening);
+      if (failed->beyond_collapse || cuts == kStepCuts || !failed->softened) {
         return std::unexpected(E{std::move(*failed)});
       }
       u = std::move(entry.u);

@@ -1,6 +1,6 @@
 // The material-nonlinear solve next to plastic collapse: beams converge at 0.999 of their
 // collapse loads, and loads above collapse (the beam's and the fine-meshed portal's) are
-// refused with the text of a proven collapse.
+// refused with the text of a proven collapse, after one try of the failing step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../bench/matnl_collapse_frames.hpp"
 #include "fiber_sections.hpp"
 #include "frames.hpp"
 #include "ksn/fiber/matnl.hpp"
@@ -130,11 +131,35 @@ TEST_P(PortalAboveCollapse, IsRefusedWithTheCollapseText) {
   for (model::Id bar : {1, 2, 3, 4}) {
     specs.push_back({bar, GaussLobatto{5}, fibers, {Ec3Bilinear{kFrameE, kFrameFy, std::nullopt}}});
   }
-  expect_collapse_text(material_nl_solve(portal(c.fraction * 0.75 * mp, side), specs, {}));
+  MaterialNlProfile profile;
+  expect_collapse_text(material_nl_solve(portal(c.fraction * 0.75 * mp, side), specs, {}, profile));
+  // No fibre softens, so the failing step is not taken again in halves: one try of it, within
+  // its iteration cap, gives the verdict.
+  EXPECT_LE(profile.iterations.size(), MaterialNlOptions{}.max_iterations);
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, PortalAboveCollapse,
                          ::testing::Values(PortalCase{8, 1.001}, PortalCase{24, 1.001}, PortalCase{24, 1.01}));
 
+
+// The six-storey, three-bay frame of the collapse table (its collapse load per unit load from
+// the static theorem's LP, which the Python table recomputes) with 5 stations per bar: at 0.99
+// of collapse it converges; at 1.001 the iterations run out without a fibre softening, and the
+// step is refused after one try, where it was taken again in halves for over 300 iterations.
+TEST(SixStoreysNextToCollapse, ConvergeBelowAndAreRefusedAboveAfterOneTry) {
+  constexpr double kCollapse = 267787.60443446477;
+  const auto below = bench::storey_frame(3, 6, kCollapse, 0.99, 5);
+  const auto solved = material_nl_solve(below.first, below.second, {});
+  EXPECT_TRUE(solved.has_value()) << solved.error().message();
+  const auto above = bench::storey_frame(3, 6, kCollapse, 1.001, 5);
+  MaterialNlProfile profile;
+  const auto refused = material_nl_solve(above.first, above.second, {}, profile);
+  ASSERT_FALSE(refused.has_value());
+  const std::string text = refused.error().message();
+  EXPECT_TRUE(text.ends_with("the load may exceed the collapse mechanism \u2014 try more substeps") ||
+              text.ends_with("fibre sections can dissipate"))
+      << text;
+  EXPECT_LE(profile.iterations.size(), MaterialNlOptions{}.max_iterations);
+}
 
 }  // namespace

@@ -98,13 +98,14 @@ def collapse_load(name):
     return plastic_collapse.collapse_factor(f["nodes"], f["bars"], f["supports"], f["loads"], FACETS)
 
 
-def build(name, p, points, backwards, unit):
-    """The frame in the X-Z plane at load factor p (N), lengths in metres times `unit`."""
+def build(name, p, points, backwards, unit, eps_u=None):
+    """The frame in the X-Z plane at load factor p (N), lengths in metres times `unit`; the
+    steel's admissible strain bounded by `eps_u` when given."""
     f = FRAMES[name]
     dy, dz = B / ACROSS, H / ROWS
     fibres = [(((i + 0.5) * dy - B / 2) * unit, ((j + 0.5) * dz - H / 2) * unit, dy * dz * unit**2, 0)
               for i in range(ACROSS) for j in range(ROWS)]
-    steel = kestrane.fiber_law_ec3_bilinear(E / unit**2, FY / unit**2)
+    steel = kestrane.fiber_law_ec3_bilinear(E / unit**2, FY / unit**2, eps_u)
     m = kestrane.Model()
     for x, z in f["nodes"]:
         m.add_node(x * unit, 0.0, z * unit)
@@ -197,3 +198,28 @@ def test_one_percent_above_collapse_is_proven_within_twenty_iterations(name):
     with pytest.raises(ValueError) as e:
         build(name, 1.01 * collapse_load(name), **variant(name)).solve_material_nl(max_iterations=20)
     assert str(e.value).endswith(PROOF)
+
+
+SOFTENING = "the solve stops where a law softens"
+
+
+# The bilinear steel holds fy beyond the eps_u that bounds its admissible strain: above collapse
+# its fibres run past eps_u without any law softening, so the refusal is the collapse's (its
+# proof, or a tenth of a percent above collapse possibly the hedged text), never the softening
+# one, and no load step is taken again in halves for it. Below collapse the limit changes nothing.
+@pytest.mark.parametrize("ratio", [0.99, 1.001, 1.01])
+@pytest.mark.parametrize("name", NAMES)
+def test_a_steel_strain_limit_keeps_the_collapse_verdicts(name, ratio):
+    v = variant(name)
+    p = ratio * collapse_load(name)
+    if ratio < 1:
+        check_equilibrium(build(name, p, **v, eps_u=0.2).solve_material_nl(), name, p, v["unit"])
+        return
+    with pytest.raises(ValueError) as e:
+        build(name, p, **v, eps_u=0.2).solve_material_nl()
+    text = str(e.value)
+    assert SOFTENING not in text, text
+    if ratio >= 1.01:
+        assert text.endswith(PROOF), text
+    else:
+        assert text.endswith(PROOF) or text.endswith("the load may exceed the collapse mechanism — try more substeps")

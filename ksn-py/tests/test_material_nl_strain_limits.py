@@ -89,3 +89,44 @@ def test_the_refusal_reports_the_strain_of_the_unlimited_law(ratio):
         assert strain <= 0.01
         assert limited.node_disp(2, "dz") == free.node_disp(2, "dz")
         assert limited.bar_section_states(1) == free.bar_section_states(1)
+
+
+def arm(p, eps_u, reversed_, unit):
+    """A cantilever arm of length L/2 as one bar, clamped at x = 0 (drawn from its tip when
+    reversed), its tip load p down; lengths in metres times `unit`, forces in N."""
+    stress = 1.0 / unit**2
+    m = kestrane.Model()
+    base, tip = m.add_node(0.0, 0.0, 0.0), m.add_node(L / 2 * unit, 0.0, 0.0)
+    m.add_section(sx=B * H * unit**2, ix=0.0457 * B**3 * H * unit**4, iy=B * H**3 / 12 * unit**4,
+                  iz=H * B**3 / 12 * unit**4)
+    m.add_material(E * stress, nu=0.3)
+    bar = m.add_bar(*((tip, base) if reversed_ else (base, tip)), 1, 1)
+    m.add_fiber_bar(bar, [(y * unit, z * unit, a * unit**2, law) for y, z, a, law in FIBRES],
+                    [kestrane.fiber_law_ec3_bilinear(E * stress, FY * stress, eps_u)])
+    m.support(base, "dx dy dz rx ry rz")
+    m.load_case("P").nodal_force(tip, fz=-p)
+    return m
+
+
+COLLAPSE_PROOF = ("the load exceeds the collapse load: a mechanism of the frame does more work under it than its fibre"
+                  " sections can dissipate")
+
+
+# Mp·2/L is the arm's exact first-order collapse load (Mp = fy·b·h²/4 of its rows). The steel
+# holds fy past eps_u = 0.2, so above collapse the refusal proves it, as it does without eps_u.
+@pytest.mark.parametrize("reversed_, unit", [(False, 1.0), (True, 1.0), (False, 1000.0)])
+@pytest.mark.parametrize("ratio", [0.99, 1.01, 1.2, 2.0])
+@pytest.mark.parametrize("eps_u", [0.2, None])
+def test_the_arm_of_a_steel_that_holds_its_stress_gets_the_collapse_text(eps_u, ratio, reversed_, unit):
+    mp = FY * B * H**2 / 4
+    assert sum(FY * a * abs(z) for _, z, a, _ in FIBRES) == pytest.approx(mp, rel=1e-12)
+    m = arm(ratio * mp / (L / 2), eps_u, reversed_, unit)
+    if ratio < 1:
+        r = m.solve_material_nl()
+        # The clamped end's moment, at either end of the bar as drawn.
+        _, _, _, _, my1, my2 = r.bar_basic_force(1)
+        assert max(abs(my1), abs(my2)) / unit == pytest.approx(ratio * mp, rel=1e-9)
+        return
+    with pytest.raises(ValueError) as e:
+        m.solve_material_nl()
+    assert str(e.value).endswith(COLLAPSE_PROOF), str(e.value)

@@ -132,9 +132,11 @@ class FiberElement {
   };
   std::optional<StrainExcess> strain_beyond_limits(const FiberElementState& state) const;
 
-  /// The fibre of a state where its law softens: the one strained furthest beyond its law's
-  /// admissible range (`limit` set, `past`; the laws drop or hold their stress there), else the
-  /// first by station and fibre on a falling branch of its law (negative tangent); none otherwise.
+  /// The fibre of a state where its law softens: of the fibres strained beyond a limit of their
+  /// law's admissible range past which the law drops its stress, the furthest (`limit` set,
+  /// `past`), else the first by station and fibre on a falling branch of its law (negative
+  /// tangent); none otherwise. A fibre beyond a limit where its law holds its stress (a
+  /// bilinear steel's eps_u) does not soften.
   /// With `near`, failing those, the fibre strained nearest (beyond `near` of it) a limit past
   /// which its law drops its stress (`limit` set, not `past`).
   struct Softening {

@@ -2,8 +2,9 @@
 // fibre elements, the others stay linear; the single load case is applied in substeps, each
 // solved by small-displacement Newton iterations with a backtracking line search on the
 // sparse LDLT of the tangent (one symbolic analysis, a numeric refactorisation per
-// iteration). A load step whose iterations fail is cut in halves from the last converged state
-// before any refusal. Only a narrow model surface is accepted; the rest is refused up front.
+// iteration). A load step whose iterations fail where a law softens is cut in halves from the
+// last converged state before any refusal; one that fails with no law softening is refused at
+// once. Only a narrow model surface is accepted; the rest is refused up front.
 #pragma once
 
 #include <cstddef>
