@@ -650,11 +650,13 @@ constexpr Member model_members[] = {
         "under both hereditary kernels, however the time axis is cut), and\n"
         "no restraint collects more than the monolithic structure would. Each date still books one\n"
         "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date.\n\n"
-        "Active supports hold both ways. An active compression-only support (`unilateral_support`) whose\n"
-        "accumulated reaction turns to the refused sign after an event is refused, naming the event, the\n"
-        "date, the support, the DOF and the reaction: deactivate the support at that event instead, which\n"
-        "releases what it carried onto the structure (its lift-off, while it stays off). The same holds\n"
-        "for every staged run (chain, variants, resume, cables)."),
+        "Active supports hold both ways. An active compression-only support (`unilateral_support`) is judged\n"
+        "once all the events of one date are applied, those up to the next Date, Etat or Sauver (the bars of\n"
+        "a tendon stressed one by one, the props struck after it): one whose accumulated reaction then has\n"
+        "the refused sign is refused, naming the events, the date, the support, the DOF and the reaction;\n"
+        "deactivate the support at that date instead, which releases what it carried onto the structure\n"
+        "(its lift-off, while it stays off). The same holds for every staged run (chain, variants, resume,\n"
+        "cables), the end of each event list (a chain's stage, the variants' prefix) closing a date's events."),
     method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
         "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
         "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),
