@@ -79,3 +79,17 @@ def test_the_final_state_carries_the_whole_deck(example):
     pier_axial = example.main()
     deck_length = 2 * (example.TABLE + example.PAIRS * example.SEG)
     assert pier_axial == pytest.approx(-example.W * deck_length, rel=1e-9)
+
+
+def test_one_shot_leaves_the_tip_a_fifth_short_a_week_after_the_last_pair(example):
+    """The README's and the docstrings' figure: a week after the last pair, the tip's deflection
+    under one_shot is 21 % short of kelvin_chain's, which follows the law."""
+    m, base, pier_bar, table, pairs, left, right = example.build()
+    concrete = example.kestrane.Concrete("ec2", 40.0, rh=70.0, h0=400.0)
+    tips = {}
+    for kernel in ("one_shot", "kelvin_chain"):
+        tl = example.timeline(table, pairs, pier_bar, base, prestressed=True)
+        tl.date(28.0 + example.WEEK * example.PAIRS)
+        tl.etat("a week later")
+        tips[kernel] = m.solve_phasage(concrete, 28.0, tl, kernel=kernel).results().node_disp(right[-1], "dz", 4)
+    assert tips["one_shot"] / tips["kelvin_chain"] - 1.0 == pytest.approx(-0.21, abs=5e-3)
