@@ -39,7 +39,8 @@ using namespace model_api;
 /// How far the one_shot kernel lies from the law's superposition, measured on two 30 m spans
 /// (EN 1992-1-1 C40 law, RH 70 %, h0 400 mm) under their self weight, crept to 10000 days, on a
 /// girder cast span by span, and on loads applied well after their bars' activation; the
-/// figures are recomputed by ksn-py/tests/test_one_shot_figures.py and the late-load tests.
+/// figures are recomputed by the tests of ksn-py/tests (test_one_shot_figures.py, the late load of
+/// test_phasage_concrete_age.py, test_balanced_cantilever_example.py).
 #define ONE_SHOT_ERRORS_DOC                                                                                  \
   "Its errors against the law's superposition, on two 30 m spans cast at once with a hinge over the\n"       \
   "  pier, self weight at 28 days, the hinge closed at t1, crept to 10000 days: a restraint introduced\n"    \
@@ -52,19 +53,19 @@ using namespace model_api;
   "  age, so late loads lose most of their early creep: a cantilever 7 days old at its activation and\n"     \
   "  loaded 56 days later creeps over the next week by 0.027 of its elastic deflection where the law\n"      \
   "  gives k·φ(70, 63) = 0.286 (−91 %). A balanced cantilever, whose pairs and tendons come week after\n"    \
-  "  week, gets its camber 20 to 45 % short: the tip of examples/balanced_cantilever.py creeps 1.04 mm in\n" \
-  "  the week after its last pair where the law gives 5.41 mm (its deflection then 21 % short), and a\n"     \
-  "  60+100+60 m box girder reads its tip a week after the last pair 32 % short and its mid-span under\n"    \
-  "  the finishes 44 % short. Use \"kelvin_chain\" (about 2.5 times the cost), which follows the law,\n"     \
-  "  where restraint forces or later loads matter."
+  "  week, comes out about a fifth short: the tip of examples/balanced_cantilever.py creeps 1.04 mm in\n"    \
+  "  the week after its last pair where the law gives 5.41 mm (its deflection then 21 % short, 22 % with\n"  \
+  "  nine pairs), and its deflection under finishes laid then reads 15 % short at 10000 days (17 % with\n"   \
+  "  nine pairs). Use \"kelvin_chain\" (about 2.5 times the cost), which follows the law, where restraint\n" \
+  "  forces or later loads matter."
 
 /// The note of the staged-construction entry points that creep under one_shot without a choice.
 #define ONE_SHOT_ONLY_DOC                                                                                 \
   "Dates creep under the one_shot kernel, a quick estimate (see `solve_phasage`): a restraint\n"          \
   "introduced after loading up to +28 %, the mid-span sagging −8 %, the piers of a girder cast span by\n" \
   "span up to +16 % while it is built, and late loads lose most of their early creep (a load 56 days\n"   \
-  "after its bar's activation −91 % over its first week; a balanced cantilever's camber 20 to 45 %\n"     \
-  "short); `solve_phasage` with kernel=\"kelvin_chain\" follows the law."
+  "after its bar's activation −91 % over its first week; a balanced cantilever about a fifth short);\n"   \
+  "`solve_phasage` with kernel=\"kelvin_chain\" follows the law."
 
 constexpr Member model_members[] = {
     method<"Model.add_node(x, y, z)", add_node>("Add a node at `(x, y, z)` (global frame, m) and return its id."),
