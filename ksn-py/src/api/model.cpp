@@ -556,7 +556,7 @@ constexpr Member model_members[] = {
         "2**`max_cuts`, or where a node's rotation reaches the element's rotation chart limit (pi - 0.04);\n"
         "`ArcTrace.end_reason` says which. The path is the discrete model's: each bar is linear in its\n"
         "co-rotated frame, so one or two bars per member soften too little in compression and place limit\n"
-        "and bifurcation points too high (a fixed sway portal's by 9 to 13 % with two bars per member);\n"
+        "and bifurcation points too high (a fixed sway portal's by 9 % with two bars per member);\n"
         "four bars per member bring them within about 2.5 %, eight within about 0.8 %. Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
@@ -570,8 +570,8 @@ constexpr Member model_members[] = {
         "tangent. A divergence is probed again from the closer certified state; a bracket that closes on a\n"
         "divergence without a limit point (the compliance along the load growing towards it) is refused.\n"
         "The bracket is the discrete model's: each bar is linear in its co-rotated frame, so one or two bars\n"
-        "per member certify a ruin load above the structure's (a fixed sway portal's by 9 to 13 % with two\n"
-        "bars per member, 2.5 to 4 % with four, where `buckling_loads` on the same mesh is within 0.4 %):\n"
+        "per member certify a ruin load above the structure's (a fixed sway portal's by 9 % with two bars\n"
+        "per member, 2.5 % with four, where `buckling_loads` on the same mesh is within 0.4 %):\n"
         "use four bars per member for about 2.5 %, eight for about 0.8 %. Returns a `RuinLoad`."),
     method<"Model.add_cable_element(n1, n2, l0, ea, w=0.0)", add_cable_element>(
         "Add an elastic-catenary cable element between nodes `n1` and `n2`: unstrained length `l0`, axial\n"
