@@ -70,10 +70,11 @@ def tendon(units, reversed_, bars, k, force):
     return kestrane.Tendon(k + 1, *(units.length(v) for v in e), units.force(force))
 
 
-def stressed(drawing, bars, force, date_after=None):
+def stressed(drawing, bars, force, date_after=None, split="date"):
     """Cast with its dead load and stressed at T0, all bars at once, or the bars from
-    `date_after` on after a Date a week later. The state once the tendon is whole (Etat 0), or
-    the refusal's text."""
+    `date_after` on after a Date a week later (`split` "date"), or after an Etat or a Sauver of
+    the state between. The state once the tendon is whole (the last Etat), or the refusal's
+    text."""
     u, reversed_ = DRAWINGS[drawing]
     m, nodes, ids, props = span(u, reversed_, bars)
     tl = kestrane.Timeline()
@@ -84,7 +85,8 @@ def stressed(drawing, bars, force, date_after=None):
     tl.charg(dead)
     for k in range(bars):
         if k == date_after:
-            tl.date(T0 + 7.0)
+            {"date": lambda: tl.date(T0 + 7.0), "etat": lambda: tl.etat("part"),
+             "sauver": lambda: tl.sauver("part")}[split]()
         tl.prestress(tendon(u, reversed_, bars, k, force))
     tl.etat("stressed")
     try:
@@ -198,11 +200,13 @@ def test_a_prop_the_whole_tendon_lifts_is_refused_just_above_its_lift_off(drawin
 
 @pytest.mark.parametrize("drawing", DRAWINGS)
 @pytest.mark.parametrize("force", [8e6, 15e6])
-def test_a_tendon_stressed_on_two_dates_is_judged_after_each_part(drawing, force):
-    """Three bars of eight stressed, then the rest a week later: at 15 MN the first prop pulls
-    in between and the run is refused there; at 8 MN it never does."""
+@pytest.mark.parametrize("split", ["date", "etat", "sauver"])
+def test_a_tendon_stressed_on_two_dates_is_judged_after_each_part(drawing, force, split):
+    """Three bars of eight stressed, then the rest a week later, or the state between recorded:
+    at 15 MN the first prop pulls in between and the run is refused there; at 8 MN it never
+    does."""
     u, _ = DRAWINGS[drawing]
-    r, props = stressed(drawing, 8, force, date_after=3)
+    r, props = stressed(drawing, 8, force, date_after=3, split=split)
     between = beam_solve(8, force, range(3))
     if force < 1e7:
         assert min(between) > 0.0
