@@ -6,27 +6,12 @@ prop deactivated where it lifts gives the lifted contact state."""
 import pytest
 
 import kestrane
+from drawing_units import Units
 
 E, I, A = 30e9, 2e-3, 0.1
 L, Q = 10.0, 1.0e4
 T0 = 28.0
 TOPS = 8.0  # hanger length, m
-
-
-class Units:
-    """A drawing's units: one length unit is `metre` m, one force unit `newton` N."""
-
-    def __init__(self, metre, newton):
-        self.m, self.n = metre, newton
-
-    def length(self, x):
-        return x / self.m
-
-    def force(self, f):
-        return f / self.n
-
-    def line(self, q):
-        return q * self.m / self.n
 
 
 # (name, units, bars drawn backwards)

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import kestrane
+from drawing_units import Units
 
 L, BAY = 40.0, 10.0  # span, prop spacing (m)
 E, I, A = 35e9, 6.0, 7.0
@@ -22,19 +23,6 @@ def ecc(x):
 
 def slope(x):
     return E_PIER / L - 4 * SAG * (L - 2 * x) / L**2
-
-
-class Units:
-    """A drawing's units: one length unit is `metre` m, one force unit `newton` N."""
-
-    def __init__(self, metre, newton):
-        self.m, self.n = metre, newton
-
-    def length(self, x):
-        return x / self.m
-
-    def force(self, f):
-        return f / self.n
 
 
 DRAWINGS = {"m N": (Units(1.0, 1.0), False), "m N reversed": (Units(1.0, 1.0), True),
