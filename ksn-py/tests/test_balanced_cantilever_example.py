@@ -79,3 +79,40 @@ def test_the_final_state_carries_the_whole_deck(example):
     pier_axial = example.main()
     deck_length = 2 * (example.TABLE + example.PAIRS * example.SEG)
     assert pier_axial == pytest.approx(-example.W * deck_length, rel=1e-9)
+
+
+
+FINISHES = 4.0e4  # N/m
+
+
+# pairs: the tip's deflection a week after the last pair and, under finishes laid then, at
+# 10000 days, one_shot's over the law's (kelvin_chain) less one, as the documentation quotes them.
+ONE_SHOT_SHORT = {4: (-0.21, -0.15), 9: (-0.22, -0.17)}
+
+
+@pytest.mark.parametrize("pairs", sorted(ONE_SHOT_SHORT))
+def test_one_shot_leaves_the_cantilever_about_a_fifth_short(example, monkeypatch, pairs):
+    monkeypatch.setattr(example, "PAIRS", pairs)
+    m, base, pier_bar, table, segments, left, right = example.build()
+    deck = [*table, *(b for pair in segments for b in pair)]
+    concrete = example.kestrane.Concrete("ec2", 40.0, rh=70.0, h0=400.0)
+    tips = {}
+    for kernel in ("one_shot", "kelvin_chain"):
+        states = []
+        for finished in (False, True):
+            tl = example.timeline(table, segments, pier_bar, base, prestressed=True)
+            tl.date(28.0 + example.WEEK * pairs)
+            if finished:
+                loads = example.kestrane.PhaseLoads()
+                for bar in deck:
+                    loads.bar_uniform(bar, wz=-FINISHES)
+                tl.charg(loads)
+            tl.etat("a week later")
+            tl.date(10000.0)
+            r = m.solve_phasage(concrete, 28.0, tl, kernel=kernel).results()
+            states.append((r.node_disp(right[-1], "dz", pairs), r.node_disp(right[-1], "dz", pairs + 1)))
+        (week, bare), (_, finished) = states
+        tips[kernel] = week, finished - bare
+    week, finishes = ONE_SHOT_SHORT[pairs]
+    assert tips["one_shot"][0] / tips["kelvin_chain"][0] - 1.0 == pytest.approx(week, abs=5e-3)
+    assert tips["one_shot"][1] / tips["kelvin_chain"][1] - 1.0 == pytest.approx(finishes, abs=5e-3)

@@ -105,3 +105,26 @@ def test_the_ruin_load_is_the_discrete_models(critical, per_member, band):
     assert r.lambda_upper >= r.lambda_lower
     # Linear buckling on the same mesh, whose bars carry the P-delta of their spans, is close.
     assert m.buckling_loads()[0] == pytest.approx(critical, rel=4e-3)
+
+
+# The figures the README and the docstrings quote, to their last digit: (bars, kips) -> the tip
+# deflection's and the base moment's errors; bars per member -> the ruin load's.
+QUOTED_CANTILEVERS = {(1, 150.0): (-0.14, -0.062), (1, 200.0): (-0.24, -0.15), (2, 200.0): (-0.086, -0.052),
+                      (4, 200.0): (-0.025, -0.015), (8, 200.0): (-0.008, -0.005)}
+QUOTED_PORTALS = {2: 0.09, 4: 0.025, 8: 0.008}
+
+
+def test_the_quoted_figures_of_coarse_co_rotational_meshes(critical):
+    for (bars, p), (tip_quoted, base_quoted) in QUOTED_CANTILEVERS.items():
+        r = member(bars, p, q=0.0, tip=H, pinned=False).solve_nonlinear()
+        exact_base, _ = case2_at(p, 0.0)
+        _, exact_tip = case2_at(p, L)
+        digit = 5e-3 if abs(tip_quoted) >= 0.1 else 5e-4
+        assert -r.node_disp(bars + 1, "dz") / exact_tip - 1.0 == pytest.approx(tip_quoted, abs=digit)
+        digit = 5e-3 if abs(base_quoted) >= 0.1 else 5e-4
+        assert abs(r.reaction(1, "ry")) / exact_base - 1.0 == pytest.approx(base_quoted, abs=digit)
+    for per_member, quoted in QUOTED_PORTALS.items():
+        m = portal(per_member)
+        error = m.ruin_load(lambda_init=0.5 * critical).lambda_lower / critical - 1.0
+        assert error == pytest.approx(quoted, abs=5e-3 if quoted >= 0.05 else 5e-4)
+        assert abs(m.buckling_loads()[0] / critical - 1.0) < 0.004

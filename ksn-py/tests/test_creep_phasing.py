@@ -139,3 +139,24 @@ def test_argument_failures_name_the_parameter(call, error, name):
     with pytest.raises(error) as e:
         call(cantilever(), concrete())
     assert e.value.__notes__ == [f"while processing '{name}'"]
+
+
+def test_the_settlement_figures_the_documentation_quotes():
+    """A pier of the 30-40-30 m beam settled at 28 days (C40, RH 70 %, h0 400 mm): the method
+    keeps 0.253 of the elastic moment at 10000 days (its closed form exp(−kφ) 0.254), the law's
+    superposition 0.354 (both hereditary kernels of `solve_phasage`)."""
+    c = kestrane.Concrete("ec2", 40.0, rh=70.0, h0=400.0)
+    m = three_spans_with_a_settled_pier()
+    elastic = m.solve().bar_force_at(1, "my", 1.0, 0)
+    kept = m.solve_creep_phasing(c, T0, [10000.0]).bar_force_at(1, "my", 1.0, 0) / elastic
+    assert kept == pytest.approx(0.253, abs=5e-4)
+    assert math.exp(-c.creep_strain_ratio() * c.creep_coefficient(10000.0, T0)) == pytest.approx(0.254, abs=5e-4)
+    for kernel in ("volterra", "kelvin_chain"):
+        tl = kestrane.Timeline()
+        tl.activate(bars=[1, 2, 3], supports=[1, 2, 3, 4])
+        tl.jack(2, "dz", -0.02)
+        tl.etat("settled")
+        tl.date(10000.0)
+        r = m.solve_phasage(c, T0, tl, kernel=kernel).results()
+        assert r.bar_force_at(1, "my", 1.0, 0) == pytest.approx(elastic, rel=1e-9)
+        assert r.bar_force_at(1, "my", 1.0, 1) / elastic == pytest.approx(0.354, abs=1e-3)

@@ -303,3 +303,35 @@ def test_a_restraint_moment_is_cleared_only_where_the_span_carries_the_load(prop
     assert abs(float(got[9])) == pytest.approx(hinged_moment(w, span, propped, mp, x), rel=5e-3)
     assert abs(float(got[9])) > mp
     assert abs(float(got[12])) == pytest.approx(mp, rel=5e-3)
+
+
+def carried_share(length, bars, theta):
+    """The largest load the fire solve carries on the pinned column, over N_b,fi, by bisection
+    to 1e-4 (a load above it is refused as the member's failure)."""
+    resistance = design_buckling_resistance(theta, length)
+    lo, hi = 0.5, 3.0
+    for _ in range(15):
+        mid = 0.5 * (lo + hi)
+        m, ids = pinned_column(length, bars, mid * resistance)
+        try:
+            kestrane.fire_solve(m, fire_bars(ids, H200, theta))
+            lo = mid
+        except ValueError:
+            hi = mid
+    return lo
+
+
+# (length m, °C) -> the share of N_b,fi the fire solve carries, as the README quotes it.
+CARRIED_QUOTED = {(4.0, 500.0): 1.17, (4.0, 600.0): 1.16, (8.0, 500.0): 1.51, (8.0, 600.0): 1.45}
+
+
+@pytest.mark.parametrize("length, theta", sorted(CARRIED_QUOTED))
+@pytest.mark.parametrize("bars", [2, 8])
+def test_a_heated_pinned_column_carries_its_quoted_share_of_the_design_resistance(length, theta, bars):
+    assert carried_share(length, bars, theta) == pytest.approx(CARRIED_QUOTED[length, theta], abs=0.01)
+
+
+@pytest.mark.parametrize("bars, high", [(1, 0.22), (2, 0.007)])
+def test_a_pinned_column_of_one_or_two_bars_reads_its_critical_load_high_as_quoted(bars, high):
+    m, _ = pinned_column(8.0, bars, 1.0)
+    assert m.buckling_loads()[0] / euler_load(20.0, 8.0) - 1.0 == pytest.approx(high, abs=5e-3 if bars == 1 else 5e-4)

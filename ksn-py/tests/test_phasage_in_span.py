@@ -285,3 +285,26 @@ def test_a_bridge_with_loads_inside_bars_resumes_from_every_save_point_as_one_ru
             rest.splice(tl)
         resumed = m.resume_phasage(concrete(), continuous.snapshot_json(label), rest)
         assert states_of(resumed.results(), [0, 1], nodes, bars) == want, label
+
+
+# The README's figures: the hereditary kernels creep a point load inside the bar with its bar's
+# straight-line force, one_shot with its whole diagram (1 + kφ).
+IN_SPAN_GROWTH = {("point at mid-bar", "volterra"): 2.94, ("point at mid-bar", "kelvin_chain"): 2.94,
+                  ("point at 0.3", "volterra"): 3.33, ("point at 0.3", "kelvin_chain"): 3.33,
+                  ("point at mid-bar", "one_shot"): 2.62, ("point at 0.3", "one_shot"): 2.62}
+
+
+@pytest.mark.parametrize("name,kernel", sorted(IN_SPAN_GROWTH))
+def test_the_tip_growth_of_a_point_load_inside_one_bar_under_each_kernel(name, kernel):
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1], supports=[1])
+    loads = kestrane.PhaseLoads()
+    LOADS[name][0](loads)
+    tl.charg(loads)
+    tl.etat("loaded")
+    tl.date(T_END)
+    r = cantilever().solve_phasage(concrete(), T0, tl, kernel=kernel).results()
+    growth = r.node_disp(2, "dz", 1) / r.node_disp(2, "dz", 0)
+    assert growth == pytest.approx(IN_SPAN_GROWTH[name, kernel], abs=5e-3)
+    if kernel == "one_shot":
+        assert growth == pytest.approx(1.0 + k_phi(), rel=1e-9)

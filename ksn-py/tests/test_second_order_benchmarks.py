@@ -216,3 +216,40 @@ def test_an_iteration_that_still_moves_is_refused():
                            "30 iterations (last rel_du ")
     du, tol = (float(x) for x in text.split("last rel_du ")[1].split(",")[0].split(" vs tol "))
     assert du > 1e-5 and 1e-12 <= tol < 1e-9
+
+
+def clamped_member(bars, p):
+    """The member clamped at both ends under W and the axial compression p at its far end."""
+    m = member(bars, p)
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(bars + 1, "dy dz rx ry rz")
+    return m
+
+
+def clamped_midspan_moment(p):
+    """The exact mid-span moment of the clamped beam-column: EI w'''' + p w'' = −W with w and w'
+    zero at both ends, w = a + b x + c cos kx + d sin kx − W x² / (2p)."""
+    k = math.sqrt(p / (E * I))
+    rows = [[1.0, x, math.cos(k * x), math.sin(k * x)] for x in (0.0, L)]
+    slopes = [[0.0, 1.0, -k * math.sin(k * x), k * math.cos(k * x)] for x in (0.0, L)]
+    rhs = [0.0, 0.0, W * L * L / (2 * p), 0.0]
+    rhs[3] = W * L / p
+    a, b, c, d = np.linalg.solve(np.array([rows[0], slopes[0], rows[1], slopes[1]]), rhs)
+    curvature = -k * k * (c * math.cos(k * L / 2) + d * math.sin(k * L / 2)) - W / p
+    return -E * I * curvature
+
+
+# (share of the bar's own Euler load pi^2 EI / L^2, bars) -> the mid-span moment's error, as the
+# README and the `solve_second_order` docstring quote it.
+CLAMPED_QUOTED = {(0.25, 1): 0.11, (0.5, 1): 0.36, (0.25, 2): 0.005, (0.5, 2): 0.009}
+
+
+@pytest.mark.parametrize("share, bars", sorted(CLAMPED_QUOTED))
+def test_a_clamped_bar_reads_its_mid_span_moment_as_quoted(share, bars):
+    assert abs(clamped_midspan_moment(1e-6)) == pytest.approx(W * L * L / 24, rel=1e-4)
+    p = share * math.pi**2 * E * I / L**2
+    r = clamped_member(bars, p).solve_second_order().results()
+    moment = r.bar_force_at(1, "My", 0.5 if bars == 1 else 1.0)
+    quoted = CLAMPED_QUOTED[share, bars]
+    error = abs(moment) / abs(clamped_midspan_moment(p)) - 1.0
+    assert error == pytest.approx(quoted, abs=5e-3 if quoted >= 0.1 else 5e-4)

@@ -6,27 +6,12 @@ prop deactivated where it lifts gives the lifted contact state."""
 import pytest
 
 import kestrane
+from drawing_units import Units
 
 E, I, A = 30e9, 2e-3, 0.1
 L, Q = 10.0, 1.0e4
 T0 = 28.0
 TOPS = 8.0  # hanger length, m
-
-
-class Units:
-    """A drawing's units: one length unit is `metre` m, one force unit `newton` N."""
-
-    def __init__(self, metre, newton):
-        self.m, self.n = metre, newton
-
-    def length(self, x):
-        return x / self.m
-
-    def force(self, f):
-        return f / self.n
-
-    def line(self, q):
-        return q * self.m / self.n
 
 
 # (name, units, bars drawn backwards)
@@ -184,11 +169,13 @@ def test_hanger_jacking_lifts_the_prop_the_contact_lifts_first(driver, jack, dra
         assert quoted == pytest.approx(u.force(held[lifts]), abs=1e-9 * u.force(dead))
 
 
-@pytest.mark.parametrize("driver", ["stage", "timeline"])
+@pytest.mark.parametrize("driver", ["stage", "timeline", "timeline struck after"])
 @pytest.mark.parametrize("drawing", DRAWING_IDS)
 def test_a_prop_deactivated_where_it_lifts_gives_the_lifted_contact(driver, drawing):
     """Just above the lift-off the prop is taken out with the lifting force: the deck spans 2L,
-    its mid node rises off the prop (gap open), as `solve_uplift` finds for the whole load."""
+    its mid node rises off the prop (gap open), as `solve_uplift` finds for the whole load. On a
+    timeline the prop may be struck after the lifting force at the same date: the props are judged
+    once both are applied."""
     _, u, reversed_ = next(d for d in DRAWINGS if d[0] == drawing)
     m, nodes, bars, _, supported = deck(u, reversed_, 2)
     p = 1.01 * 5 * Q * L / 4
@@ -210,10 +197,13 @@ def test_a_prop_deactivated_where_it_lifts_gives_the_lifted_contact(driver, draw
         dead_load(u, bars)(loads)
         tl.charg(loads)
         tl.etat("propped")
-        tl.deactivate(supports=[nodes[1]])
         lift = kestrane.PhaseLoads()
         lift.nodal_force(nodes[1], fz=u.force(p))
+        if driver == "timeline":
+            tl.deactivate(supports=[nodes[1]])
         tl.charg(lift)
+        if driver != "timeline":
+            tl.deactivate(supports=[nodes[1]])
         tl.etat("lifted")
         r = m.solve_phasage(concrete(), T0, tl).results()
     assert r.node_disp(nodes[1], "dz", 1) == pytest.approx(u.length(rise), rel=1e-9)

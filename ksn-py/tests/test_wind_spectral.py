@@ -265,3 +265,28 @@ def test_cross_spectra_read_the_separation_across_the_wind():
     assert kestrane.cross_spectral_velocity(along_x, "kaimal", 10.0, 10.0, 0.5)[0][3] == across[0][0]
     with pytest.raises(ValueError, match="mean-wind direction vector is degenerate"):
         kestrane.cross_spectral_velocity(along_x, "kaimal", 10.0, 10.0, 0.5, (0.0, 0.0, 0.0))
+
+
+def test_the_spectrum_ratios_the_docstrings_quote():
+    """Kaimal (B.2) over von Karman for u: 0.8 to 1.23 at f >= 0.05, 1.7 as f -> 0; von Karman's
+    w spectrum over the Busch-Panofsky shape the module takes: 2.3 at f = 0.05, 1.8 at 0.1."""
+    u, sigma, length = 30.0, 2.0, 50.0
+
+    def reduced(component, spectrum, f):
+        n = f * u / length
+        return n * kestrane.auto_spectrum(spectrum, component, n, u, sigma, length) / sigma**2
+
+    def von_karman_u(f):
+        return 4 * f / (1 + 70.8 * f * f) ** (5 / 6)
+
+    def von_karman_w(f):
+        return 4 * f * (1 + 755.2 * f * f) / (1 + 283.2 * f * f) ** (11 / 6)
+
+    fs = [0.05 * 1.02**k for k in range(400)]
+    ratios = [reduced("u", "kaimal", f) / von_karman_u(f) for f in fs]
+    assert min(ratios) == pytest.approx(0.8, abs=0.05)
+    assert max(ratios) == pytest.approx(1.23, abs=5e-3)
+    assert reduced("u", "kaimal", 1e-7) / von_karman_u(1e-7) == pytest.approx(1.7, rel=1e-4)
+    for f, quoted in ((0.05, 2.3), (0.1, 1.8)):
+        for spectrum in ("von_karman", "kaimal"):
+            assert von_karman_w(f) / reduced("w", spectrum, f) == pytest.approx(quoted, abs=0.05)

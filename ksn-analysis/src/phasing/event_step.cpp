@@ -1,6 +1,8 @@
 // The phasage event step: the analysis-regime guard, the dispatch to each kind's handler,
 // the increment protocol that books every increment, and the timeline drivers.
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
@@ -202,17 +204,39 @@ std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent
 
 std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const PhaseEvent> events) {
   reserve_placements(run, events);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (auto ok = apply_event(run, events[i]); !ok) return ok;
+  // The events one date gathers happen at once on site (the bars of a tendon stressed in one
+  // go, the props struck after it): the state between two of them never exists, so the props
+  // are judged on what all of them leave, before the next Date moves the clock, before an
+  // Etat or a Sauver records the state, and at the end of the list.
+  std::optional<std::size_t> first;
+  std::size_t last = 0;
+  const auto judge = [&]() -> std::expected<void, AnalysisError> {
+    if (!first) return {};
     std::vector<model::Support> active;
     for (const model::Support& s : run.model->supports) {
       if (run.active_supports.contains(s.node)) active.push_back(s);
     }
     apply_support_overrides(active, run.support_overrides);
-    const std::string where = text::format("phasage event {} ({}) at date {}", i, events[i].kind_name(), run.date);
-    if (auto ok = check_compression_only(run.index, active, run.acc, where); !ok) return ok;
+    const std::string where =
+        *first == last
+            ? text::format("phasage event {} ({}) at date {}", last, events[last].kind_name(), run.date)
+            : text::format("phasage events {} to {} ({} to {}) at date {}", *first, last, events[*first].kind_name(),
+                           events[last].kind_name(), run.date);
+    first.reset();
+    return check_compression_only(run.index, active, run.acc, where);
+  };
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto& value = events[i].value;
+    const bool records = std::holds_alternative<PhaseEvent::Etat>(value) || std::holds_alternative<PhaseEvent::Sauver>(value);
+    if (records || std::holds_alternative<PhaseEvent::Date>(value)) {
+      if (auto ok = judge(); !ok) return ok;
+    }
+    if (auto ok = apply_event(run, events[i]); !ok) return ok;
+    if (records) continue;
+    if (!first) first = i;
+    last = i;
   }
-  return {};
+  return judge();
 }
 
 std::expected<Phasage, AnalysisError> solve_phasage(const model::Model& model,

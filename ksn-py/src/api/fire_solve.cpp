@@ -206,7 +206,7 @@ KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=No
     "multiplier of the state's axial forces and the compression the bar carries at it. End restraints\n"
     "and sway enter through the frame. This is the buckling of perfect members: imperfections and the\n"
     "second-order moments below the critical load are not followed, so a pinned steel column is\n"
-    "carried up to 1.16 (4 m) to 1.45 (8 m) times its design buckling resistance in fire N_b,fi\n"
-    "(EN 1993-1-2 4.2.3.2): check compressed members against it. The bars' cubic shapes read a\n"
-    "pinned member's critical load 22 % high from one bar and 0.75 % from two: cut compressed members\n"
-    "into two bars at least.");
+    "carried up to 1.16–1.17 (4 m) and 1.45–1.51 (8 m) times its design buckling resistance in fire\n"
+    "N_b,fi (EN 1993-1-2 4.2.3.2) at 600–500 °C: check compressed members against it. The bars' cubic\n"
+    "shapes read a pinned member's critical load 22 % high from one bar and 0.7 % from two: cut\n"
+    "compressed members into two bars at least.");

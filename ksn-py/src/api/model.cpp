@@ -37,29 +37,35 @@ PyLoadCase load_case(Handle<PyModel> self, std::optional<std::string> name) {
 using namespace model_api;
 
 /// How far the one_shot kernel lies from the law's superposition, measured on two 30 m spans
-/// (EN 1992-1-1 C40 law, RH 70 %, h0 400 mm) under their self weight, crept to 10000 days, and on
-/// loads applied well after their bars' activation.
-#define ONE_SHOT_ERRORS_DOC                                                                                 \
-  "Its errors against the law's superposition, on two 30 m spans cast at once with a hinge over the\n"    \
-  "  pier, self weight at 28 days, the hinge closed at t1, crept to 10000 days: a restraint introduced\n"  \
-  "  after loading collects up to +77 % too much (the pier moment over the monolithic one 0.846 / 0.799\n" \
-  "  for t1 = 28 / 60 days where the law gives 0.645 / 0.452), the sagging between comes out up to\n"      \
-  "  −22 % (15 to 22 % low: unconservative). A load applied after the activation creeps only by what is\n" \
-  "  left of the creep of a load applied at the activation age, so late loads lose most of their early\n" \
-  "  creep: a cantilever 7 days old at its activation and loaded 56 days later creeps over the next week\n" \
-  "  by 0.027 of its elastic deflection where the law gives k·φ(70, 63) = 0.286 (−91 %). A balanced\n"    \
-  "  cantilever, whose pairs and tendons come week after week, gets its camber 20 to 45 % short: the\n"   \
-  "  tip of examples/balanced_cantilever.py creeps 1.04 mm in the week after its last pair where the law\n" \
-  "  gives 5.41 mm (its deflection then 21 % short), and a 60+100+60 m box girder reads its tip a week\n"  \
-  "  after the last pair 32 % short and its mid-span under the finishes 44 % short. Use \"kelvin_chain\"\n" \
-  "  (about 2.5 times the cost), which follows the law, where restraint forces or later loads matter."
+/// (EN 1992-1-1 C40 law, RH 70 %, h0 400 mm) under their self weight, crept to 10000 days, on a
+/// girder cast span by span, and on loads applied well after their bars' activation; the
+/// figures are recomputed by the tests of ksn-py/tests (test_one_shot_figures.py, the late load of
+/// test_phasage_concrete_age.py, test_balanced_cantilever_example.py).
+#define ONE_SHOT_ERRORS_DOC                                                                                  \
+  "Its errors against the law's superposition, on two 30 m spans cast at once with a hinge over the\n"       \
+  "  pier, self weight at 28 days, the hinge closed at t1, crept to 10000 days: a restraint introduced\n"    \
+  "  after loading collects up to +28 % too much (the pier moment over the monolithic one 0.752 / 0.579\n"   \
+  "  for t1 = 28 / 60 days, the method's closed form 1 − exp(−kΔφ) 0.746 / 0.572, where the law gives\n"     \
+  "  0.645 / 0.452: +17 / +28 %), the mid-span sagging comes out 8 % low (unconservative). A girder\n"       \
+  "  cast span by span (40+50+50+50+40 m, a span every 14 days, struck 14 days old) reads the moments of\n"  \
+  "  its crept piers 11 to 16 % high while the spans are built, 6 to 10 % at 10000 days. A load applied\n"   \
+  "  after the activation creeps only by what is left of the creep of a load applied at the activation\n"    \
+  "  age, so late loads lose most of their early creep: a cantilever 7 days old at its activation and\n"     \
+  "  loaded 56 days later creeps over the next week by 0.027 of its elastic deflection where the law\n"      \
+  "  gives k·φ(70, 63) = 0.286 (−91 %). A balanced cantilever, whose pairs and tendons come week after\n"    \
+  "  week, comes out about a fifth short: the tip of examples/balanced_cantilever.py creeps 1.04 mm in\n"    \
+  "  the week after its last pair where the law gives 5.41 mm (its deflection then 21 % short, 22 % with\n"  \
+  "  nine pairs), and its deflection under finishes laid then reads 15 % short at 10000 days (17 % with\n"   \
+  "  nine pairs). Use \"kelvin_chain\" (about 2.5 times the cost), which follows the law, where restraint\n" \
+  "  forces or later loads matter."
 
 /// The note of the staged-construction entry points that creep under one_shot without a choice.
-#define ONE_SHOT_ONLY_DOC                                                                                   \
+#define ONE_SHOT_ONLY_DOC                                                                                 \
   "Dates creep under the one_shot kernel, a quick estimate (see `solve_phasage`): a restraint\n"          \
-  "introduced after loading up to +77 %, the sagging between up to −22 %, and late loads lose most of\n"  \
-  "their early creep (a load 56 days after its bar's activation −91 % over its first week; a balanced\n"  \
-  "cantilever's camber 20 to 45 % short); `solve_phasage` with kernel=\"kelvin_chain\" follows the law."
+  "introduced after loading up to +28 %, the mid-span sagging −8 %, the piers of a girder cast span by\n" \
+  "span up to +16 % while it is built, and late loads lose most of their early creep (a load 56 days\n"   \
+  "after its bar's activation −91 % over its first week; a balanced cantilever about a fifth short);\n"   \
+  "`solve_phasage` with kernel=\"kelvin_chain\" follows the law."
 
 constexpr Member model_members[] = {
     method<"Model.add_node(x, y, z)", add_node>("Add a node at `(x, y, z)` (global frame, m) and return its id."),
@@ -552,7 +558,7 @@ constexpr Member model_members[] = {
         "2**`max_cuts`, or where a node's rotation reaches the element's rotation chart limit (pi - 0.04);\n"
         "`ArcTrace.end_reason` says which. The path is the discrete model's: each bar is linear in its\n"
         "co-rotated frame, so one or two bars per member soften too little in compression and place limit\n"
-        "and bifurcation points too high (a fixed sway portal's by 9 to 13 % with two bars per member);\n"
+        "and bifurcation points too high (a fixed sway portal's by 9 % with two bars per member);\n"
         "four bars per member bring them within about 2.5 %, eight within about 0.8 %. Returns an `ArcTrace`."),
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
@@ -566,8 +572,8 @@ constexpr Member model_members[] = {
         "tangent. A divergence is probed again from the closer certified state; a bracket that closes on a\n"
         "divergence without a limit point (the compliance along the load growing towards it) is refused.\n"
         "The bracket is the discrete model's: each bar is linear in its co-rotated frame, so one or two bars\n"
-        "per member certify a ruin load above the structure's (a fixed sway portal's by 9 to 13 % with two\n"
-        "bars per member, 2.5 to 4 % with four, where `buckling_loads` on the same mesh is within 0.4 %):\n"
+        "per member certify a ruin load above the structure's (a fixed sway portal's by 9 % with two bars\n"
+        "per member, 2.5 % with four, where `buckling_loads` on the same mesh is within 0.4 %):\n"
         "use four bars per member for about 2.5 %, eight for about 0.8 %. Returns a `RuinLoad`."),
     method<"Model.add_cable_element(n1, n2, l0, ea, w=0.0)", add_cable_element>(
         "Add an elastic-catenary cable element between nodes `n1` and `n2`: unstrained length `l0`, axial\n"
@@ -652,11 +658,13 @@ constexpr Member model_members[] = {
         "under both hereditary kernels, however the time axis is cut), and\n"
         "no restraint collects more than the monolithic structure would. Each date still books one\n"
         "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date.\n\n"
-        "Active supports hold both ways. An active compression-only support (`unilateral_support`) whose\n"
-        "accumulated reaction turns to the refused sign after an event is refused, naming the event, the\n"
-        "date, the support, the DOF and the reaction: deactivate the support at that event instead, which\n"
-        "releases what it carried onto the structure (its lift-off, while it stays off). The same holds\n"
-        "for every staged run (chain, variants, resume, cables)."),
+        "Active supports hold both ways. An active compression-only support (`unilateral_support`) is judged\n"
+        "once all the events of one date are applied, those up to the next Date, Etat or Sauver (the bars of\n"
+        "a tendon stressed one by one, the props struck after it): one whose accumulated reaction then has\n"
+        "the refused sign is refused, naming the events, the date, the support, the DOF and the reaction;\n"
+        "deactivate the support at that date instead, which releases what it carried onto the structure\n"
+        "(its lift-off, while it stays off). The same holds for every staged run (chain, variants, resume,\n"
+        "cables), the end of each event list (a chain's stage, the variants' prefix) closing a date's events."),
     method<"Model.solve_phasage_pse(concrete, t0, timeline)", solve_phasage_pse>(
         "**Staged construction on a plastic soil bed** (EXEC PHASAGE PSE): not implemented; always raises\n"
         "ValueError once the arguments have converted. A linear-elastic soil bed runs with `solve_phasage`."),
@@ -734,9 +742,9 @@ constexpr Member model_members[] = {
         "1 % of the method's exact answer (a held self weight grows by 1 + kφ, a settlement moment relaxes\n"
         "to exp(−kφ) of its elastic value, k = `creep_strain_ratio()`). On restraint forces the method lies\n"
         "well below the law's superposition, which counts the creep recovery of the force changes: a pier\n"
-        "settled under a three-span 30-40-30 m beam keeps 0.254 of its elastic moment at 10000 days (loaded\n"
-        "at 28) where the superposition (`solve_phasage` with kernel=\"volterra\" or \"kelvin_chain\") keeps\n"
-        "0.355."),
+        "settled under a three-span 30-40-30 m beam (C40, RH 70 %, h0 400 mm) keeps 0.253 of its elastic\n"
+        "moment at 10000 days (loaded at 28; the closed form 0.254) where the superposition (`solve_phasage`\n"
+        "with kernel=\"volterra\" or \"kelvin_chain\") keeps 0.354."),
     method<"Model.solve_creep_phasing_auto(concrete, t0, t_end, scheme=\"construction\", d0=1.0, case=0)",
            solve_creep_phasing_auto>(
         "As `solve_creep_phasing`, over the dates the scheme \"construction\" or \"aging\" (seed increment\n"

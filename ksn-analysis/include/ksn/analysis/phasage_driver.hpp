@@ -20,7 +20,10 @@ namespace ksn::analysis {
 /// have changed the run; drivers drop such a run.
 std::expected<void, AnalysisError> apply_event(PhasageRun& run, const PhaseEvent& event);
 
-/// Applies the events in order and returns the first error; later events are not applied.
+/// @brief Applies the events in order and returns the first error; later events are not
+/// applied. The compression-only supports are judged once per instant: on the state all the
+/// events since the last Date leave, before the next Date, Etat or Sauver and at the end of
+/// the list (so the end of a chain's stage or of the variants' prefix closes an instant).
 std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const PhaseEvent> events);
 
 /// @brief A fresh run on `model`, every event in order, then the finished result.
