@@ -30,10 +30,10 @@ Chain chain(double m1, double k1, double m2, double k2) {
   return c;
 }
 
-void expect_modes(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m, const EigenPairs& p) {
+void expect_modes(const Eigen::MatrixXd& k, const Eigen::MatrixXd& m, const EigenPairs& p, double gram_tol = 1e-12) {
   const Eigen::Index n = k.rows();
   const Eigen::MatrixXd gram = p.vectors.transpose() * m * p.vectors;
-  EXPECT_LT((gram - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), 1e-12);
+  EXPECT_LT((gram - Eigen::MatrixXd::Identity(n, n)).cwiseAbs().maxCoeff(), gram_tol);
   for (Eigen::Index j = 0; j < n; ++j) {
     const Eigen::VectorXd x = p.vectors.col(j);
     const double lambda = p.values[static_cast<std::size_t>(j)];
@@ -60,32 +60,60 @@ TEST(WideSpectrum, LightStiffPartsKeepBothEndsOfTheSpectrum) {
   }
 }
 
+/// Two heavy masses (1e4) on ground springs kg, coupled by kc, each carrying a light part on a
+/// stiff spring ks, numbered light, heavy, light, heavy.
+std::pair<Eigen::MatrixXd, Eigen::MatrixXd> coupled_pair(double kg, double kc, double ks, double light) {
+  Eigen::MatrixXd k = Eigen::MatrixXd::Zero(4, 4);
+  Eigen::MatrixXd m = Eigen::MatrixXd::Zero(4, 4);
+  for (Eigen::Index h : {1, 3}) {
+    const Eigen::Index l = h - 1;
+    k(l, l) += ks;
+    k(h, h) += ks + kg + kc;
+    k(l, h) -= ks;
+    k(h, l) -= ks;
+    m(l, l) = light;
+    m(h, h) = 1e4;
+  }
+  k(1, 3) = k(3, 1) = -kc;
+  return {k, m};
+}
+
 TEST(WideSpectrum, LightPartsOnACoupledStructureLeaveItsModesAlone) {
-  // Two heavy masses on ground springs, coupled, each carrying a light part on a stiff spring,
-  // numbered light, heavy, light, heavy: as the parts' mass vanishes the low modes tend to those
-  // of the heavy pair alone, (k +- ...) over 1e4, to within the parts' share of the mass.
+  // As the parts' mass vanishes the low modes tend to those of the heavy pair alone, kg / 1e4
+  // and (kg + 2 kc) / 1e4, to within the parts' share of the mass; reduced by M alone they were
+  // 16 % and 7 % low with parts of 1e-6.
   const double kg = 888.0;
   const double kc = 500.0;
   const double ks = 1e9;
   for (const double light : {1e-6, 1e-12, 1e-20}) {
-    Eigen::MatrixXd k = Eigen::MatrixXd::Zero(4, 4);
-    Eigen::MatrixXd m = Eigen::MatrixXd::Zero(4, 4);
-    for (Eigen::Index h : {1, 3}) {
-      const Eigen::Index l = h - 1;
-      k(l, l) += ks;
-      k(h, h) += ks + kg + kc;
-      k(l, h) -= ks;
-      k(h, l) -= ks;
-      m(l, l) = light;
-      m(h, h) = 1e4;
-    }
-    k(1, 3) = k(3, 1) = -kc;
+    const auto [k, m] = coupled_pair(kg, kc, ks, light);
     const std::optional<EigenPairs> p = detail::modal_eigenpairs(k, m);
     ASSERT_TRUE(p);
     EXPECT_NEAR(p->values[0] / (kg / 1e4), 1.0, 1e-9) << light;
     EXPECT_NEAR(p->values[1] / ((kg + 2.0 * kc) / 1e4), 1.0, 1e-9) << light;
     for (std::size_t j : {2u, 3u}) EXPECT_NEAR(p->values[j] / (ks / light), 1.0, 1e-9) << light;
     expect_modes(k, m, *p);
+  }
+}
+
+TEST(WideSpectrum, AFreeStructureKeepsItsRigidAndElasticModes) {
+  // No ground springs: the stiffness does not factor, and its reduction is shifted. The rigid
+  // mode stays at the rounding of zero, the elastic one at 2 kc / 1e4; reduced by M alone, both
+  // were lost in a rounding of eps ks / light (0.2 with parts of 1e-6). The rigid and elastic
+  // shapes are M-orthogonal to the factor's rounding against the shift, eps ks / (shift 1e4).
+  const double kc = 500.0;
+  const double ks = 1e9;
+  for (const double light : {1e-6, 1e-12, 1e-20}) {
+    const auto [k, m] = coupled_pair(0.0, kc, ks, light);
+    const std::optional<EigenPairs> p = detail::modal_eigenpairs(k, m);
+    ASSERT_TRUE(p);
+    EXPECT_LT(std::abs(p->values[0]), 1e-9 * kc / 1e4) << light;
+    EXPECT_NEAR(p->values[1] / (2.0 * kc / 1e4), 1.0, 1e-9) << light;
+    for (std::size_t j : {2u, 3u}) EXPECT_NEAR(p->values[j] / (ks / light), 1.0, 1e-9) << light;
+    expect_modes(k, m, *p, 1e-9);
+    const std::optional<std::vector<double>> values = detail::modal_eigenvalues(k, m);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, p->values);
   }
 }
 
@@ -105,13 +133,11 @@ TEST(WideSpectrum, RepeatedModesAtBothEndsStayOrthonormal) {
   expect_modes(k, m, *p);
 }
 
-TEST(WideSpectrum, NarrowSpectraAndRigidModesKeepTheMassReduction) {
-  // A spread below 1e7, and a free chain whose stiffness does not factor: the pairs of the
-  // reduction by M, bit for bit.
+TEST(WideSpectrum, NarrowSpectraKeepTheMassReduction) {
+  // Spreads below 1e7: the pairs of the reduction by M, bit for bit.
   const Chain narrow = chain(1.0, 1.0, 1.0, 100.0);
-  const Eigen::MatrixXd free_k{{1e9, -1e9}, {-1e9, 1e9}};
-  const Eigen::MatrixXd free_m{{1e4, 0.0}, {0.0, 1e-12}};
-  for (const auto& [k, m] : {std::pair{narrow.k, narrow.m}, std::pair{free_k, free_m}}) {
+  const auto [pair_k, pair_m] = coupled_pair(888.0, 500.0, 1e4, 1.0);
+  for (const auto& [k, m] : {std::pair{narrow.k, narrow.m}, std::pair{pair_k, pair_m}}) {
     const std::optional<EigenPairs> p = detail::modal_eigenpairs(k, m);
     const std::optional<EigenPairs> plain = generalized_eigenpairs(k, m);
     ASSERT_TRUE(p && plain);

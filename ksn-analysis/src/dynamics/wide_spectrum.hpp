@@ -10,18 +10,21 @@
 
 namespace ksn::analysis::detail {
 
-/// @brief Every eigenpair of K x = lambda M x (M positive definite), each eigenvalue to a
-/// rounding that does not grow with the spread of the spectrum at its low end.
+/// @brief Every eigenpair of K x = lambda M x (M positive definite), the low ones to a rounding
+/// that does not grow with the spread of the spectrum.
 ///
 /// Reduced by the factor of M (`generalized_eigenpairs`), an eigenvalue carries a rounding of
-/// about eps lambda_max: the low modes of a model whose parts are very light against their
-/// stiffness (6e6 Hz against 0.15 Hz) are lost to it. Where lambda_max / lambda_min passes 1e7
-/// and K is positive definite, the pencil is also reduced by the factor of K, whose eigenvalues
-/// 1 / lambda carry a rounding of about eps / lambda_min: the modes below a split come from that
-/// reduction, those above from the first, each to about eps times the square root of the spread
-/// at worst, and to eps times the spread within its side where the spectrum has a wide gap (the
-/// split is put in the widest one that keeps both sides to the square root of the spread). A K
-/// that does not factor (rigid-body modes, mechanisms) keeps the reduction by M alone.
+/// about n eps lambda_max: the low modes of a model whose parts are very light against their
+/// stiffness (6e6 Hz against 0.15 Hz) are lost to it. Where lambda_max / lambda_min passes 1e7,
+/// or the lowest eigenvalue is not positive (rigid-body modes), the pencil is also reduced by
+/// the factor of K, shifted by 1e3 n eps max K_ii / max M_ii when K does not factor, whose
+/// eigenvalues 1 / (lambda + shift) carry a rounding of about eps / (lambda_min + shift): the
+/// modes below a split come from that reduction, those above from the first. A low mode then
+/// carries the rounding of K's factor (about eps times the stiffest spring over the softest
+/// that the mode works), whatever the masses; a rigid mode comes out at eps max K_ii / M of
+/// itself. The split sits in the widest gap of the spectrum that keeps the modes on both sides
+/// to the square root of the spread. A mechanism among the light DOFs alone, which the shift
+/// does not make factor, keeps the reduction by M.
 /// @return the pairs ascending, M-orthonormal; none when M does not factor or a decomposition fails
 std::optional<EigenPairs> modal_eigenpairs(DenseView k, DenseView m);
 
