@@ -365,3 +365,61 @@ def test_a_deck_with_its_mass_upwind_diverges_before_it_flutters():
                         kestrane.FlutterSweep(20.0, 150.0, 13))
     assert r.instability == "divergence"
     assert r.u_cr == pytest.approx(u_d, rel=1e-7)
+
+
+FRAMED_SPAN, FRAMED_BARS, FRAMED_MASS, FRAMED_INERTIA, FRAMED_F_V, FRAMED_F_T = 800.0, 40, 2.0e4, 2.4e6, 0.12, 0.30
+
+
+def framed_deck(angle, reverse, unit=1.0):
+    """The 800 m flat-plate deck (B = 30 m, 2e4 kg/m, 2.4e6 kg m^2/m, 0.12 / 0.30 Hz) drawn at
+    `angle` degrees in plan, clamped at both ends, with heave and bending rotation held at every
+    inner node by a support frame turned with the deck; forces in `unit` N. Returns the model and
+    the wind across the deck."""
+    c, s = math.cos(math.radians(angle)), math.sin(math.radians(angle))
+    g = 2.1e11 / 2.6
+    iy = FRAMED_MASS * (2 * math.pi * FRAMED_F_V * FRAMED_SPAN ** 2 / math.pi ** 2) ** 2 / 2.1e11
+    ix = FRAMED_INERTIA * (2 * FRAMED_F_T * FRAMED_SPAN) ** 2 / g
+    m = kestrane.Model()
+    sec = m.add_section(sx=1.0, ix=ix, iy=iy, iz=100 * iy, ipol=FRAMED_INERTIA / FRAMED_MASS)
+    mat = m.add_material(2.1e11 / unit, nu=0.3, rho=FRAMED_MASS / unit)
+    nodes = [m.add_node(FRAMED_SPAN * i / FRAMED_BARS * c, FRAMED_SPAN * i / FRAMED_BARS * s, 10.0)
+             for i in range(FRAMED_BARS + 1)]
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(*((b, a) if reverse else (a, b)), sec, mat)
+    for i, n in enumerate(nodes):
+        end = i in (0, FRAMED_BARS)
+        m.support(n, "dx dy dz rx ry rz" if end else "dz ry", rot_alpha=math.radians(angle))
+    return m, (-s, c, 0.0)
+
+
+def framed_divergence():
+    """(U_d of the continuous deck, U_d of the deck as drawn). The first twist sin(pi x / L) meets the
+    plate's moment slope pi/2 on B^2 at U_d = 2 pi f_t sqrt(4 I / (rho pi B^2)); no mass enters, as
+    G J = I (2 f_t L)^2. Drawn in n bars, each a strip at the mean of its end twists, the deck's own
+    twist is sin(pi x_i / L) at the nodes and its speed U_d tan(x) / x with x = pi / 2n."""
+    u_d = 2 * math.pi * FRAMED_F_T * math.sqrt(4 * FRAMED_INERTIA / (RHO * math.pi * 30.0 ** 2))
+    x = math.pi / (2 * FRAMED_BARS)
+    return u_d, u_d * math.tan(x) / x
+
+
+@pytest.mark.parametrize("angle, reverse, unit", [(0.0, False, 1.0), (30.0, False, 1.0), (90.0, False, 1.0),
+                                                  (30.0, True, 1e6), (90.0, True, 1.0)])
+@pytest.mark.parametrize("u_max", [105.0, 150.0])
+def test_divergence_does_not_depend_on_the_plan_direction_of_framed_supports(angle, reverse, unit, u_max):
+    """The supports turned with the deck hold its heave in their own frame: the modes keep the
+    frames' axes, and the strips read their twist about the deck's axis. Reading the frame
+    components as global ones gave 114.65 m/s at 30 degrees (1 / cos 30 too high, so a sweep to
+    105 m/s found no flutter) and no divergence at all along Y."""
+    u_d, u_drawn = framed_divergence()
+    assert u_d == pytest.approx(99.24, abs=5e-3)
+    assert u_drawn == pytest.approx(u_d, rel=6e-4)
+    m, wind = framed_deck(angle, reverse, unit)
+    modes = m.modal_analysis()
+    assert modes.frequencies()[0] == pytest.approx(FRAMED_F_T, rel=3e-4)
+    field = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), wind, rho=RHO / unit,
+                               default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
+    r = m.flutter_speed(modes, field, kestrane.AeroDerivatives.flat_plate(), 0.005,
+                        kestrane.FlutterSweep(20.0, u_max, 10))
+    assert r.instability == "divergence"
+    assert r.u_cr == pytest.approx(u_drawn, rel=1e-7)
+    assert modes.frequencies()[r.mode] == pytest.approx(FRAMED_F_T, rel=3e-4)

@@ -217,9 +217,10 @@ def test_an_unholdable_response_table_raises_memory_error():
         m.spectral_buffeting(m.modal_analysis(), huge, aero(), 0.01)
 
 
-def drawn_deck(axis, n_bars=12, span=120.0):
+def drawn_deck(axis, n_bars=12, span=120.0, frame=None):
     """A deck of `n_bars` along the horizontal unit `axis` at z = 60, clamped at both ends, with
-    lateral and axial motion held (restraints that do not depend on the axis)."""
+    lateral and axial motion held (restraints that do not depend on the axis, nor on the support
+    frame turned by `frame` radians)."""
     m = kestrane.Model()
     sec = m.add_section(sx=1.0, ix=4.0, iy=2.0, iz=200.0, ipol=100.0)
     mat = m.add_material(2.1e11, nu=0.3, rho=2.0e4)
@@ -227,7 +228,7 @@ def drawn_deck(axis, n_bars=12, span=120.0):
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, sec, mat)
     for i, n in enumerate(nodes):
-        m.support(n, "dx dy rz" + (" dz rx ry" if i in (0, n_bars) else ""))
+        m.support(n, "dx dy rz" + (" dz rx ry" if i in (0, n_bars) else ""), rot_alpha=frame)
     return m, nodes[n_bars // 2]
 
 
@@ -253,6 +254,28 @@ def test_buffeting_does_not_depend_on_the_axis_the_deck_is_drawn_along(turn, ske
     base, turned = response(0.0), response(turn)
     assert turned[0] == pytest.approx(base[0], rel=1e-6)
     assert turned[1] == pytest.approx(base[1], rel=1e-6)
+
+
+@pytest.mark.parametrize("frame", [30.0, 90.0])
+def test_buffeting_does_not_depend_on_the_support_frames(frame):
+    """Support frames turned about Z that hold the same motions leave the response alone: the
+    modes keep each node's frame axes, and the stations read their twist in global axes. Read as
+    global components, a frame turned by 30 degrees took the twist as cos 30 of itself."""
+    sec = kestrane.aero_section_table(30.0, [(0.0, 0.1, 0.0, 0.0, 0.0, 5.0, 1.0)])
+    grid = kestrane.FrequencyGrid(0.01, 2.0, 100)
+    turb = kestrane.TurbulenceField(kestrane.turbulence_constant(0.1), kestrane.turbulence_constant(0.05),
+                                    ((160, 0, 0), (0, 0, 0), (20, 0, 0)), "von_karman", 10.0, 10.0, grid)
+    wind = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0), default_aero=sec)
+
+    def response(angle):
+        m, mid = drawn_deck((1.0, 0.0), n_bars=6, frame=math.radians(angle))
+        r = m.spectral_buffeting(m.modal_analysis(), turb, wind, 0.005)
+        return r.rms_at(mid, 2), math.hypot(r.rms_at(mid, 3), r.rms_at(mid, 4))
+
+    base, turned = response(0.0), response(frame)
+    assert base[1] > 0.0
+    assert turned[0] == pytest.approx(base[0], rel=1e-9)
+    assert turned[1] == pytest.approx(base[1], rel=1e-9)
 
 
 def test_cross_spectra_read_the_separation_across_the_wind():

@@ -9,6 +9,7 @@
 
 #include "dense_system.hpp"
 #include "massless_dofs.hpp"
+#include "wide_spectrum.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -105,12 +106,12 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
 std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
                                                       const assembly::SupportFrames& frames, const Eigen::MatrixXd& k,
                                                       const Eigen::MatrixXd& m) {
-  if (std::optional<EigenPairs> pairs = generalized_eigenpairs(k, m)) {
+  if (std::optional<EigenPairs> pairs = modal_eigenpairs(k, m)) {
     return assemble_modal_result(nodes, dofs, frames, m, *pairs);
   }
   auto pencil = condense_massless(nodes, dofs, k, m, kNoMassModes);
   if (!pencil) return std::unexpected(std::move(pencil.error()));
-  std::optional<EigenPairs> pairs = generalized_eigenpairs(pencil->k, pencil->m);
+  std::optional<EigenPairs> pairs = modal_eigenpairs(pencil->k, pencil->m);
   if (!pairs) return std::unexpected(unsupported(kMassNotDefinite));
   return assemble_modal_result(nodes, dofs, frames, m, expand_condensed(*pencil, *pairs));
 }
@@ -118,12 +119,12 @@ std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Nod
 std::expected<std::vector<double>, AnalysisError> modal_omegas(std::span<const model::Node> nodes,
                                                                const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
                                                                const Eigen::MatrixXd& m) {
-  if (std::optional<std::vector<double>> lambdas = generalized_eigenvalues(k, m)) {
+  if (std::optional<std::vector<double>> lambdas = modal_eigenvalues(k, m)) {
     return angular_frequencies(*lambdas);
   }
   auto pencil = condense_massless(nodes, dofs, k, m, kNoMassFrequencies);
   if (!pencil) return std::unexpected(std::move(pencil.error()));
-  std::optional<std::vector<double>> lambdas = generalized_eigenvalues(pencil->k, pencil->m);
+  std::optional<std::vector<double>> lambdas = modal_eigenvalues(pencil->k, pencil->m);
   if (!lambdas) return std::unexpected(unsupported(kMassNotDefinite));
   return angular_frequencies(*lambdas);
 }

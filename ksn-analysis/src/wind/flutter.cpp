@@ -3,6 +3,7 @@
 // first unstable step.
 #include "ksn/analysis/flutter.hpp"
 
+#include "mode_motion.hpp"
 #include "pk_root.hpp"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <Eigen/Eigenvalues>
 
 #include "ksn/assembly/dof_map.hpp"
+#include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
@@ -62,6 +64,7 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
                                                               const ModalResult& modes,
                                                               std::span<const ElasticMode> elastic,
                                                               const WindField& field, const Vec3& d) {
+  const assembly::SupportFrames frames = assembly::support_frames(model, index);
   std::vector<AeroStrip> strips;
   for (const model::Bar& bar : model.bars) {
     const AeroSection* section = field.aero_for_bar(bar.id);
@@ -86,14 +89,13 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
     const Vec3 n{(wz * frame->z.x + wy * frame->y.x) / cross_wind, (wz * frame->z.y + wy * frame->y.y) / cross_wind,
                  (wz * frame->z.z + wy * frame->y.z) / cross_wind};
     const Vec3 t = cross(frame->x, n);
-    const std::size_t a = 6 * i1;
-    const std::size_t b = 6 * i2;
     AeroStrip strip{{}, {}, *u, section->b_ref, field.rho, frame->length};
     for (const ElasticMode& em : elastic) {
       const std::vector<double>& phi = modes.modes[em.index].shape;
-      const Vec3 mean_u{(phi[a] + phi[b]) / 2.0, (phi[a + 1] + phi[b + 1]) / 2.0, (phi[a + 2] + phi[b + 2]) / 2.0};
-      const Vec3 mean_r{(phi[a + 3] + phi[b + 3]) / 2.0, (phi[a + 4] + phi[b + 4]) / 2.0,
-                        (phi[a + 5] + phi[b + 5]) / 2.0};
+      const std::array<double, 6> a = detail::global_node_motion(phi, frames, i1);
+      const std::array<double, 6> b = detail::global_node_motion(phi, frames, i2);
+      const Vec3 mean_u{(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
+      const Vec3 mean_r{(a[3] + b[3]) / 2.0, (a[4] + b[4]) / 2.0, (a[5] + b[5]) / 2.0};
       strip.h.push_back(dot(t, mean_u));
       strip.alpha.push_back(dot(frame->x, mean_r));
     }

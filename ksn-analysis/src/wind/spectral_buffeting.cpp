@@ -11,10 +11,12 @@
 #include "ksn/analysis/wind_loadcase.hpp"
 #include "ksn/analysis/wind_spectral_response.hpp"
 #include "ksn/assembly/dof_map.hpp"
+#include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/text/format.hpp"
 
 #include "../dynamics/ordered_product.hpp"
+#include "mode_motion.hpp"
 
 namespace ksn::analysis {
 
@@ -60,6 +62,7 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
                                                                       std::span<const ModalMode> modes,
                                                                       const TurbulenceField& turbulence,
                                                                       const WindField& wind, const Vec3& w) {
+  const assembly::SupportFrames frames = assembly::support_frames(model, index);
   std::vector<SpectralStation> out;
   for (const model::Bar& bar : model.bars) {
     const AeroSection* section = wind.aero_for_bar(bar.id);
@@ -84,10 +87,10 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
     SpectralStation s{{}, station, len, wf->lift.z};
     s.projection.reserve(modes.size());
     for (const ModalMode& mode : modes) {
+      const std::array<double, 6> a = detail::global_node_motion(mode.shape, frames, *i1);
+      const std::array<double, 6> b = detail::global_node_motion(mode.shape, frames, *i2);
       std::array<double, 6> bar_mid{};
-      for (std::size_t c6 = 0; c6 < 6; ++c6) {
-        bar_mid[c6] = (mode.shape[6 * *i1 + c6] + mode.shape[6 * *i2 + c6]) * 0.5;
-      }
+      for (std::size_t c6 = 0; c6 < 6; ++c6) bar_mid[c6] = (a[c6] + b[c6]) * 0.5;
       const Vec3 t{bar_mid[0], bar_mid[1], bar_mid[2]};
       const Vec3 r{bar_mid[3], bar_mid[4], bar_mid[5]};
       s.projection.push_back({len * dot(wf->drag, t), len * dot(wf->lift, t), len * dot(wf->axis, r)});

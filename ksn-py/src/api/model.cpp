@@ -259,7 +259,8 @@ constexpr Member model_members[] = {
         "free DOFs. Free DOFs without mass (floor masses `[m, m, 0, 0, 0, 0]` on bars without `rho`) follow\n"
         "the others statically: they are condensed out, the modes are those of the DOFs with mass (one per\n"
         "such DOF) and the shapes carry the condensed DOFs; DOFs without mass and without stiffness of their\n"
-        "own are refused, naming them."),
+        "own are refused, naming them. The low modes keep their accuracy however light some parts are against\n"
+        "their stiffness (arms of 1e-9 kg/m on a 10 t/m deck)."),
     method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
         "**Full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"

@@ -40,7 +40,10 @@ inline constexpr const char* kModalCablesLiftedBy =
 /// statically and the modes are those of the DOFs with mass, the shapes carried onto the
 /// others; refused when no DOF carries mass ("modal: mass matrix not positive-definite
 /// (define ρ or nodal mass)"), when a mass is negative or couples a DOF without mass, and,
-/// naming them, when the DOFs without mass have no stiffness of their own.
+/// naming them, when the DOFs without mass have no stiffness of their own. Where the
+/// frequencies span more than 3.5 orders of magnitude (parts very light against their
+/// stiffness) or rigid-body modes appear, the low modes are taken from the pencil reduced by the
+/// factor of K, so that they keep the rounding of K whatever the ratio of the masses.
 std::expected<ModalResult, AnalysisError> modal_analysis(const model::Model& model,
                                                          std::span<const NodalMass> nodal_masses);
 
