@@ -723,6 +723,14 @@ constexpr Member model_members[] = {
         "  also carries a BFGS estimate of how the goals bend, so the passes neither cycle nor crawl. A\n"
         "  converged answer meets the first-order conditions of the problem. A problem whose norm leaves the\n"
         "  factors undetermined (an \"linf\" optimum with slack factors below the largest) may still not settle.\n"
+        "- Goals the cables could meet only by pushing are refused as an infeasible constraint set naming the\n"
+        "  goals, the bounds and each cable \"in tension (a stay cannot push)\": when a pass cannot solve its\n"
+        "  linearised problem, when its step leaves no equilibrium (a weightless cable driven slack), and, when\n"
+        "  the passes run out with goals unmet, in the no-convergence text (\"from the last state the goals\n"
+        "  cannot be met without a cable pushing, offending: ...\"). That reading linearises each cable's\n"
+        "  horizontal tension H at the state reached and keeps it from falling below zero; a cable with weight\n"
+        "  only sags as it pays out, so the passes themselves never ask it, and goals met with a stay paid out\n"
+        "  far enough to hang by its weight are still returned as met.\n"
         "- When the passes run out, the ValueError carries the largest scaled violation after each pass as its\n"
         "  attribute `violation_trace`."),
     method<"Model.solve_creep_phasing(concrete, t0, dates, case=0)", solve_creep_phasing>(
