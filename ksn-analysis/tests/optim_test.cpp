@@ -185,6 +185,19 @@ TEST(WorkingSet, BlockedStepAndMultipliers) {
   EXPECT_EQ(*solved, (std::vector<double>{1.0, 2.0}));
 }
 
+TEST(WorkingSet, AKktSystemWithALargeCurvatureBesideUnitRowsSolves) {
+  // min ½ c (x1² + x2²) s.t. x1 + 2 x2 = 1: x = (1, 2) / 5, λ = -c / 5. With the curvature
+  // c = 1e16 beside the unit row, the row's pivot fell below 1e-14 of the largest entry and a
+  // well-posed system read as singular.
+  for (const double c : {1.0, 1e8, 1e16}) {
+    auto x = solve_dense_kkt({c, 0, 1, 0, c, 2, 1, 2, 0}, {0, 0, 1}, 3);
+    ASSERT_TRUE(x) << c;
+    EXPECT_NEAR((*x)[0], 0.2, 1e-15) << c;
+    EXPECT_NEAR((*x)[1], 0.4, 1e-15) << c;
+    EXPECT_NEAR((*x)[2], -c / 5, 1e-15 * c) << c;
+  }
+}
+
 TEST(Simplex, RedundancyDegeneracyCapsAndEncoding) {
   const std::vector<ConstraintRow> twice{row(Kind::TargetEquality, 0, {1.0, 1.0}, 2.0),
                                          row(Kind::TargetEquality, 1, {1.0, 1.0}, 2.0)};

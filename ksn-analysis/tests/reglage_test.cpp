@@ -143,7 +143,7 @@ TEST(Reglage, DebugTextsAndConstraintLabels) {
 TEST(Reglage, NonFiniteSensitivityRowsAreRefusedAsALinearAnalysisFailure) {
   const std::vector<ReglageUnknown> unknowns{case_unknown(1)};
   const std::vector<ReglageTarget> targets{equal_to(Displacement{6, 2}, 0.0)};
-  reglage::ResolvedProblem problem{{{false, 0, 0.0}}, {{false, 0.0}}, {1.0}, {{-kOpen, kOpen}}};
+  reglage::ResolvedProblem problem{{{false, 0, 0.0}}, {{false, 0.0}}, {1.0}, {{-kOpen, kOpen}}, {}};
   const ReglageOptions options;
   const reglage::LoopInput in{unknowns, targets, problem, NormObjective::L2, options};
   const std::vector<double> y{0.0}, x{0.0};

@@ -2,8 +2,9 @@
 clamped at x = 75 m, stays fanning from its top, the outer back stay on the end pier) with any
 number of stays, the deck cut into bars of any length, the main stays stopping short of the end
 bearing by any unstayed bay, in any units; with its own references: the plane frame with
-Irvine's elastic catenaries solved by Newton, and the deck as a continuous beam on rigid
-anchors. Each stay is sized to its share of the deck: its rigidity and weight follow its
+Irvine's elastic catenaries solved by Newton, the deck as a continuous beam on rigid anchors, and
+the deck and pylon with the stays replaced by pulls. Two more layouts of twelve stays from 20 to
+180 m leave unstayed end bays: balanced about a pylon at mid-span, and on the pylon at 75 m. Each stay is sized to its share of the deck: its rigidity and weight follow its
 spacing, as the twelve stays of `stayed_bridge` do at 12.5 m."""
 
 import math
@@ -37,15 +38,20 @@ class Fan:
         self.xs = xs + [L_DECK]
         self.anchors = back_x + main_x
         self.spacing = [self.s_back] * back + [self.s_main] * main
+        self.px = sb.PX
+        self.build()
+
+    def build(self):
+        """The nodes, bars and own stiffness of the layout `xs`, `anchors`, `spacing`."""
         self.anchor_nodes = [self.node_at(x) for x in self.anchors]
-        self.foot = self.node_at(sb.PX)
+        self.foot = self.node_at(self.px)
         self.end = len(self.xs)
         self.top = len(self.xs) + 1
         self.pylon_bar = len(self.xs)
         self.deck_free = [n for n in range(2, len(self.xs)) if n != self.foot]
         self.ea = [sb.EA * s / sb.DX for s in self.spacing]
         self.w = [sb.W * s / sb.DX for s in self.spacing]
-        self.nodes = [(x, 0.0) for x in self.xs] + [(sb.PX, sb.PH)]
+        self.nodes = [(x, 0.0) for x in self.xs] + [(self.px, sb.PH)]
         self.ndof = 3 * len(self.nodes)
         self.bars = [(i, i + 1, sb.E_STEEL, sb.A_DECK, sb.I_DECK) for i in range(len(self.xs) - 1)]
         self.bars.append((self.foot - 1, self.top - 1, sb.E_CONCRETE, sb.A_PYLON, sb.I_PYLON))
@@ -66,7 +72,7 @@ class Fan:
         """Each stay's chord shortened by the stretch of its share of the deck's weight."""
         out = []
         for x, s, ea in zip(self.anchors, self.spacing, self.ea):
-            chord = math.hypot(x - sb.PX, sb.PH)
+            chord = math.hypot(x - self.px, sb.PH)
             out.append(chord * (1.0 - Q * s * chord / sb.PH / ea))
         return out
 
@@ -178,6 +184,50 @@ class Fan:
         dofs = [3 * a, 3 * a + 1, 3 * a + 2, 3 * b, 3 * b + 1, 3 * b + 2]
         return (self.bar_stiffness(a, b, sb.E_CONCRETE, sb.A_PYLON, sb.I_PYLON) @ u[dofs])[2]
 
+    def pulling_residual(self, goal_dofs):
+        """The deck and pylon with each stay replaced by a pull H >= 0 along its chord (its weight
+        shared by its two anchors): the least relative miss of the goals (full-layout DOFs held
+        at zero) over every such set of pulls, by Lawson and Hanson's non-negative least squares.
+        Zero when pulling stays can meet the goals; a miss means some stay would have to push."""
+        kff = self.k_frame[np.ix_(self.free, self.free)]
+        row = {d: k for k, d in enumerate(self.free)}
+
+        def goals(force):
+            u = np.linalg.solve(kff, force[self.free])
+            return np.array([u[row[d]] for d in goal_dofs])
+
+        top = self.top - 1
+        weight = np.zeros(self.ndof)
+        columns = []
+        for node, x, w, l0 in zip(self.anchor_nodes, self.anchors, self.w, self.stay_lengths()):
+            b = node - 1
+            run, drop = x - self.px, -sb.PH
+            pull = np.zeros(self.ndof)
+            pull[[3 * top, 3 * top + 1]] = [math.copysign(1.0, run), drop / abs(run)]
+            pull[[3 * b, 3 * b + 1]] = [-math.copysign(1.0, run), -drop / abs(run)]
+            columns.append(goals(pull))
+            weight[[3 * top + 1, 3 * b + 1]] -= 0.5 * w * l0
+        g = np.array(columns).T
+        target = -goals(self.loads() + weight)
+        h = np.zeros(g.shape[1])
+        passive = np.zeros(g.shape[1], dtype=bool)
+        for _ in range(10 * g.shape[1]):
+            grad = g.T @ (target - g @ h)
+            if passive.all() or np.max(np.where(passive, -np.inf, grad)) <= 1e-12 * np.max(np.abs(grad)):
+                break
+            passive[np.argmax(np.where(passive, -np.inf, grad))] = True
+            while True:
+                z = np.zeros_like(h)
+                z[passive] = np.linalg.lstsq(g[:, passive], target, rcond=None)[0]
+                if np.all(z[passive] > 0):
+                    h = z
+                    break
+                neg = passive & (z <= 0)
+                alpha = np.min(h[neg] / (h[neg] - z[neg]))
+                h = h + alpha * (z - h)
+                passive &= h > 1e-12 * np.max(np.abs(h))
+        return np.linalg.norm(g @ h - target) / np.linalg.norm(target)
+
     def anchor_reactions(self):
         """The deck as a continuous beam on rigid anchors (z held at every stay anchor, the
         pylon's foot and the bearings): the upward force each stay anchor must take."""
@@ -192,3 +242,30 @@ class Fan:
         u[free] = np.linalg.solve(k[np.ix_(free, free)], p[free])
         r = k[:ndeck, :ndeck] @ u - p
         return [r[3 * (n - 1) + 1] for n in self.anchor_nodes]
+
+
+class EndBays(Fan):
+    """Twelve stays from x = 20 m to 180 m at a spacing of 10 m, six on each side of a pylon at
+    mid-span, and unstayed end bays of 20 m at both bearings; the deck cut into bars of 10 / `cut` m."""
+
+    def __init__(self, cut=1):
+        self.px = L_DECK / 2
+        self.anchors = [20.0 + 10.0 * k for k in range(6)] + [130.0 + 10.0 * k for k in range(6)]
+        self.spacing = [10.0] * 12
+        self.xs = grid(0.0, L_DECK, 20 * cut) + [L_DECK]
+        self.build()
+
+
+class Unbalanced(Fan):
+    """Twelve stays from x = 20 m to 180 m, unstayed end bays of 20 m at both bearings: six back
+    stays at a spacing of 10 m up to 70 m, six main stays at 15 m from 105 m, on the pylon at
+    75 m; the deck cut into bars of 10 / `cut` m, and at every anchor and the pylon's foot."""
+
+    def __init__(self, cut=1):
+        self.px = sb.PX
+        self.anchors = [20.0 + 10.0 * k for k in range(6)] + [105.0 + 15.0 * k for k in range(6)]
+        self.spacing = [10.0] * 6 + [15.0] * 6
+        step = 10.0 / cut
+        ticks = {round(step * k, 9) for k in range(round(L_DECK / step) + 1)}
+        self.xs = sorted(ticks | set(self.anchors) | {sb.PX})
+        self.build()

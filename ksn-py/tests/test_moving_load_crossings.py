@@ -108,7 +108,7 @@ def test_an_explicit_start_behind_the_path_still_crosses_it_whole():
     """30 m of approach at the same time step: the same crossing after 1500 steps at rest."""
     m = span()
     dof = midspan_dof(m)
-    [(_, default)] = m.hslm_resonance_sweep(PATH, [(0.0, -1e5)], [], 2, dof, [20.0])
+    [(_, default)] = m.hslm_resonance_sweep(PATH, [(0.0, -1e5)], [], 2, dof, [20.0], nsteps_per_crossing=1000)
     [(_, behind)] = m.hslm_resonance_sweep(PATH, [(0.0, -1e5)], [], 2, dof, [20.0], r0=-30.0,
                                            nsteps_per_crossing=2500)
     assert default > 1e5 * L**3 / (48 * EI)

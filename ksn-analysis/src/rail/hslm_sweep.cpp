@@ -45,11 +45,11 @@ std::uint64_t default_crossing_steps(double duration, double period) {
   return per_period < static_cast<double>(kMaxScanSteps) ? static_cast<std::uint64_t>(per_period) : kMaxScanSteps;
 }
 
-/// The angular frequency the default step resolves: the highest of the modes within an octave
-/// of the lowest one that moves the swept component along the path, a mode moving it when at the
-/// path's stations at least half the square of its motion lies in `comp`. Those are the modes a
-/// convoy sets vibrating together around its resonances, not a sway of the deck on its bearings
-/// below them. `fallback` when no mode moves it.
+/// The angular frequency the default step resolves: the highest of the modes up to
+/// `kSweepHarmonics` times the lowest one that moves the swept component along the path, a mode
+/// moving it when at the path's stations at least half the square of its motion lies in `comp`.
+/// Those are the modes a convoy sets resonating at its first harmonics, not a sway of the deck on
+/// its bearings below them. `fallback` when no mode moves it.
 double swept_omega(const model::Model& model, std::span<const std::pair<model::Id, double>> path, std::uint64_t comp,
                    const ModalResult& modal, double fallback) {
   std::vector<std::size_t> stations;
@@ -73,7 +73,7 @@ double swept_omega(const model::Model& model, std::span<const std::pair<model::I
     }
     if (!(all > 0.0 && swept >= 0.5 * all && mode.omega > 0.0)) continue;
     if (lowest == 0.0) lowest = mode.omega;
-    if (mode.omega > 2.0 * lowest) break;
+    if (mode.omega > kSweepHarmonics * lowest) break;
     highest = mode.omega;
   }
   return highest;

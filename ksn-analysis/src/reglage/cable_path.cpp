@@ -180,6 +180,7 @@ std::expected<Measurement, ReglageError> CablePath::measure(std::span<const doub
   m.factors.assign(factors.begin(), factors.end());
   for (const ResolvedTarget& t : targets) m.observables.push_back(observable(t, state, solved->cables));
   m.sizes = target_sizes(targets, family_sizes(state.u_full, state.reactions, state.bar_forces, solved->cables));
+  for (const CableForceRow& c : solved->cables) m.tensions.push_back(c.h);
   m.state = std::move(*solved);
   return m;
 }
@@ -221,7 +222,8 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
   }
   factor->solve(block.data(), n_free, n);
 
-  SensitivityRows rows(targets.size(), std::vector<double>(n, 0.0));
+  const std::size_t cables = states->size();
+  SensitivityRows rows(targets.size() + cables, std::vector<double>(n, 0.0));
   for (std::size_t j = 0; j < n; ++j) {
     const std::vector<double> du =
         expand_solution(dofs, frames, std::span<const double>(block.data() + j * n_free, n_free), {});
@@ -246,6 +248,9 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
           rows[i][j] = tension_derivative((*states)[t.index], du, unknowns[j].is_cable && unknowns[j].index == t.index);
           break;
       }
+    }
+    for (std::size_t c = 0; c < cables; ++c) {
+      rows[targets.size() + c][j] = tension_derivative((*states)[c], du, unknowns[j].is_cable && unknowns[j].index == c);
     }
   }
   return rows;

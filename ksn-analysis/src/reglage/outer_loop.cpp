@@ -233,12 +233,24 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
   std::vector<double> x_before, nu_before;
   double rounding_before = 0.0;
   for (;;) {
+    auto rows = path.sensitivities(m);
     if (passes >= in.options.max_outer) {
       const double v = max_scaled_violation(p.targets, m.observables, m.sizes);
-      return std::unexpected(E{E::NotConverged{passes, v, drift, std::move(trace)}});
+      std::vector<std::string> pushing;
+      if (rows && v > in.options.tol_feas_rel) {
+        const SensitivityRows goal_rows(rows->begin(), rows->begin() + static_cast<std::ptrdiff_t>(p.targets.size()));
+        const std::span<const std::vector<double>> taut(rows->data() + p.targets.size(), rows->size() - p.targets.size());
+        if (auto named = slack_diagnosis(in, goal_rows, TautRows{m.tensions, taut}, m.observables, m.factors)) {
+          pushing = std::move(std::get<E::Infeasible>(named->value).labels);
+        }
+      }
+      return std::unexpected(E{E::NotConverged{passes, v, drift, std::move(trace), std::move(pushing)}});
     }
-    auto rows = path.sensitivities(m);
     if (!rows) return std::unexpected(std::move(rows.error()));
+    // The cables' rows follow the targets' ones.
+    SensitivityRows taut_rows(std::make_move_iterator(rows->begin() + static_cast<std::ptrdiff_t>(p.targets.size())),
+                              std::make_move_iterator(rows->end()));
+    rows->resize(p.targets.size());
     if (curved && !before.empty()) {
       std::vector<double> s(n);
       double s_max = 0.0;
@@ -254,7 +266,12 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
     }
     auto pass = optimise_pass(in, *rows, m.observables, m.factors,
                               curved ? curvature.added(m.factors) : QpCurvature{});
-    if (!pass) return std::unexpected(std::move(pass.error()));
+    if (!pass) {
+      if (auto named = slack_diagnosis(in, *rows, TautRows{m.tensions, taut_rows}, m.observables, m.factors)) {
+        return std::unexpected(std::move(*named));
+      }
+      return std::unexpected(std::move(pass.error()));
+    }
     // The drift weighs the factors as the objective does, so that factors of different kinds
     // compare and the same problem settles alike in any units.
     double step = 0.0, size = 0.0;
@@ -294,7 +311,16 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
     std::expected<Measurement, ReglageError> next =
         path.exact || small ? path.measure(pass->factors)
                             : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
-    if (!next) return std::unexpected(std::move(next.error()));
+    if (!next) {
+      // A step no equilibrium follows (a weightless cable driven slack) is named by what the
+      // goals ask of the cables.
+      if (std::holds_alternative<E::CableEquilibrium>(next.error().value)) {
+        if (auto named = slack_diagnosis(in, *rows, TautRows{m.tensions, taut_rows}, m.observables, m.factors)) {
+          return std::unexpected(std::move(*named));
+        }
+      }
+      return std::unexpected(std::move(next.error()));
+    }
     rounding_before = resolution.rounding;
     x_before = std::move(m.factors);
     before = std::move(*rows);

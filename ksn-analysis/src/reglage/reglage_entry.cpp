@@ -211,6 +211,7 @@ std::expected<ResolvedProblem, ReglageError> resolve_reglage(const model::Model&
   if (equalities > unknowns.size()) return std::unexpected(E{E::OverDetermined{equalities, unknowns.size()}});
   out.weights = reglage_unknown_weights(unknowns);
   out.bounds = reglage_unknown_bounds(unknowns);
+  for (const auto& c : model.cables) out.cable_ids.push_back(c.id);
   return out;
 }
 

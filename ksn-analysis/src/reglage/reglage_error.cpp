@@ -120,10 +120,18 @@ std::string ReglageError::message() const {
           [](const CableEquilibrium& e) { return format("cable equilibrium solve failed: {}", e.error.message()); },
           [](const Analysis& e) { return format("linear analysis failed: {}", e.error.message()); },
           [](const NotConverged& e) {
+            std::string why;
+            if (!e.pushing.empty()) {
+              why = "; from the last state the goals cannot be met without a cable pushing, offending: ";
+              for (std::size_t i = 0; i < e.pushing.size(); ++i) {
+                if (i > 0) why += ", ";
+                why += e.pushing[i];
+              }
+            }
             return format(
-                "reglage: no convergence after {} outer passes (max scaled violation {:.3e}, factor drift {:.3e}; "
+                "reglage: no convergence after {} outer passes (max scaled violation {:.3e}, factor drift {:.3e}{}; "
                 "trace attached)",
-                e.passes, e.max_violation, e.drift);
+                e.passes, e.max_violation, e.drift, why);
           },
       },
       value);

@@ -78,7 +78,7 @@ std::expected<void, ReglageError> check_equality_rank(std::span<const EqualityRo
 OptimProblem build_optim_problem(std::size_t unknown_count, std::span<const double> weights,
                                  std::span<const std::pair<double, double>> bounds, const SensitivityRows& rows,
                                  std::span<const ResolvedTarget> targets, std::span<const double> y,
-                                 std::span<const double> x) {
+                                 std::span<const double> x, TautRows taut) {
   using K = RowOrigin::Kind;
   OptimProblem p;
   p.weights.assign(weights.begin(), weights.end());
@@ -98,6 +98,17 @@ OptimProblem build_optim_problem(std::size_t unknown_count, std::span<const doub
       for (double& c : neg) c = -c;
       p.inequalities.push_back({{K::TargetLower, i}, std::move(neg), -(b + (t.lower - y[i]))});
     }
+  }
+  // A cable with weight keeps H > 0 however long it gets: goals that the linearisation meets
+  // only past H = 0 ask it to push, and no length gives that.
+  for (std::size_t c = 0; c < taut.tensions.size(); ++c) {
+    std::vector<double> neg = taut.rows[c];
+    double b = 0.0;
+    for (std::size_t j = 0; j < unknown_count; ++j) {
+      b += neg[j] * x[j];
+      neg[j] = -neg[j];
+    }
+    p.inequalities.push_back({{K::CableTaut, c}, std::move(neg), taut.tensions[c] - b});
   }
   for (std::size_t j = 0; j < unknown_count; ++j) {
     if (std::isfinite(bounds[j].second)) {
@@ -132,14 +143,15 @@ std::pair<std::vector<double>, std::vector<double>> net_multipliers(const OptimS
       case K::TargetLower: target[o.index] -= mu; break;
       case K::UnknownUpper: bound[o.index] += mu; break;
       case K::UnknownLower: bound[o.index] -= mu; break;
-      case K::TargetEquality: break;
+      case K::TargetEquality:
+      case K::CableTaut: break;
     }
   }
   return {std::move(target), std::move(bound)};
 }
 
 std::string constraint_label(const RowOrigin& origin, std::span<const ReglageTarget> targets,
-                             std::span<const ReglageUnknown> unknowns) {
+                             std::span<const ReglageUnknown> unknowns, std::span<const std::int64_t> cable_ids) {
   using K = RowOrigin::Kind;
   using text::format;
   switch (origin.kind) {
@@ -153,6 +165,8 @@ std::string constraint_label(const RowOrigin& origin, std::span<const ReglageTar
       return format("unknown {} upper bound on {}", origin.index, debug_text(unknowns[origin.index].kind));
     case K::UnknownLower:
       return format("unknown {} lower bound on {}", origin.index, debug_text(unknowns[origin.index].kind));
+    case K::CableTaut:
+      return format("cable {} in tension (a stay cannot push)", cable_ids[origin.index]);
   }
   return {};
 }
@@ -180,13 +194,29 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
   if (!solution) {
     if (const auto* inf = std::get_if<OptimError::Infeasible>(&solution.error().value)) {
       std::vector<std::string> labels;
-      for (const RowOrigin& o : inf->origins) labels.push_back(constraint_label(o, in.targets, in.unknowns));
+      for (const RowOrigin& o : inf->origins) {
+        labels.push_back(constraint_label(o, in.targets, in.unknowns, p.cable_ids));
+      }
       return std::unexpected(E{E::Infeasible{std::move(labels)}});
     }
     return std::unexpected(E{E::Optimizer{std::move(solution.error())}});
   }
   std::vector<double> factors = solution->factors;
   return PassOutcome{std::move(factors), std::move(*solution), std::move(optim)};
+}
+
+std::optional<ReglageError> slack_diagnosis(const LoopInput& in, const SensitivityRows& rows, TautRows taut,
+                                            std::span<const double> y, std::span<const double> x) {
+  if (taut.tensions.empty()) return std::nullopt;
+  const ResolvedProblem& p = in.problem;
+  const OptimProblem optim = build_optim_problem(p.unknowns.size(), p.weights, p.bounds, rows, p.targets, y, x, taut);
+  auto solution = minimize_norm(optim, NormObjective::L1);
+  if (solution) return std::nullopt;
+  const auto* inf = std::get_if<OptimError::Infeasible>(&solution.error().value);
+  if (inf == nullptr) return std::nullopt;
+  std::vector<std::string> labels;
+  for (const RowOrigin& o : inf->origins) labels.push_back(constraint_label(o, in.targets, in.unknowns, p.cable_ids));
+  return E{E::Infeasible{std::move(labels)}};
 }
 
 ReglageResults loop_result(const LoopInput& in, Measurement measurement, const PassOutcome& pass,

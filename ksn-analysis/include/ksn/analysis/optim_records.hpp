@@ -12,9 +12,12 @@ namespace ksn::analysis {
 
 /// Which goal or bound a constraint row stands for.
 struct RowOrigin {
-  enum class Kind : std::uint8_t { TargetEquality, TargetUpper, TargetLower, UnknownUpper, UnknownLower };
+  /// `CableTaut`: a cable's horizontal tension kept from falling below zero, which no cable
+  /// with weight reaches: past it the goals ask the cable to push.
+  enum class Kind : std::uint8_t { TargetEquality, TargetUpper, TargetLower, UnknownUpper, UnknownLower, CableTaut };
   Kind kind = Kind::TargetEquality;
-  /// Zero-based target index (target kinds) or unknown index (unknown kinds).
+  /// Zero-based target index (target kinds), unknown index (unknown kinds) or cable position
+  /// in the model (`CableTaut`).
   std::size_t index = 0;
 
   /// e.g. "target 3 (equality)", "unknown 0 (lower bound)".

@@ -49,12 +49,15 @@ struct ReglageError {
   struct Optimizer { OptimError error; };
   struct CableEquilibrium { CableStaticError error; };
   struct Analysis { AnalysisError error; };
-  /// `trace` holds the largest scaled violation after each pass; it is not printed.
+  /// `trace` holds the largest scaled violation after each pass; it is not printed. `pushing`
+  /// names, when the goals are unmet at the last state and could be met from there only with a
+  /// cable pushing, the goals, bounds and cables involved.
   struct NotConverged {
     std::size_t passes = 0;
     double max_violation = 0.0;
     double drift = 0.0;
     std::vector<double> trace;
+    std::vector<std::string> pushing;
   };
 
   using Variant =

@@ -77,6 +77,8 @@ struct ResolvedProblem {
   std::vector<ResolvedTarget> targets;
   std::vector<double> weights;
   std::vector<std::pair<double, double>> bounds;
+  /// The ids of the model's cables, in model order: the cables every pass keeps in tension.
+  std::vector<std::int64_t> cable_ids;
 };
 
 /// @brief Options, counts, unknowns, supports, model, targets and the equality count, first
@@ -95,10 +97,19 @@ struct Measurement {
   /// re-analysis resolves it against, and so the scale of its goal's violation.
   std::vector<double> sizes;
   std::optional<CableStaticResults> state;
+  /// On the cable path, each cable's horizontal tension H, model order.
+  std::vector<double> tensions;
 };
 
-/// Row i, column j = d observable i / d factor j.
+/// Row i, column j = d observable i / d factor j. On the cable path the targets' rows are
+/// followed by one row per cable of the model: d H / d factor j.
 using SensitivityRows = std::vector<std::vector<double>>;
+
+/// The cables a pass keeps in tension: each one's H at the measured state and its row.
+struct TautRows {
+  std::span<const double> tensions;
+  std::span<const std::vector<double>> rows;
+};
 
 /// Superposition of solved cases: base observables and constant sensitivities.
 struct LinearPath {
@@ -175,11 +186,12 @@ struct EqualityRow {
 /// @brief Refuses linearly dependent equality rows, naming them as redundant or contradictory.
 std::expected<void, ReglageError> check_equality_rank(std::span<const EqualityRow> rows, double svd_rank_tol);
 
-/// @brief The linearised problem in absolute factors about (x, y).
+/// @brief The linearised problem in absolute factors about (x, y), with a row H + dH (x' - x)
+/// >= 0 per cable of `taut`.
 OptimProblem build_optim_problem(std::size_t unknown_count, std::span<const double> weights,
                                  std::span<const std::pair<double, double>> bounds, const SensitivityRows& rows,
                                  std::span<const ResolvedTarget> targets, std::span<const double> y,
-                                 std::span<const double> x);
+                                 std::span<const double> x, TautRows taut = {});
 
 /// @brief Per target and per unknown, the net multipliers of a solution.
 std::pair<std::vector<double>, std::vector<double>> net_multipliers(const OptimSolution& solution,
@@ -187,9 +199,10 @@ std::pair<std::vector<double>, std::vector<double>> net_multipliers(const OptimS
                                                                     std::size_t target_count,
                                                                     std::size_t unknown_count);
 
-/// @brief e.g. "unknown 0 upper bound on CaseFactor { case: 3 }".
+/// @brief e.g. "unknown 0 upper bound on CaseFactor { case: 3 }", "cable 7 in tension (a stay
+/// cannot push)" (`cable_ids` naming the cables by model position).
 std::string constraint_label(const RowOrigin& origin, std::span<const ReglageTarget> targets,
-                             std::span<const ReglageUnknown> unknowns);
+                             std::span<const ReglageUnknown> unknowns, std::span<const std::int64_t> cable_ids = {});
 
 /// The caller's records and the resolved problem that one loop runs on.
 struct LoopInput {
@@ -212,6 +225,16 @@ struct PassOutcome {
 std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, const SensitivityRows& rows,
                                                        std::span<const double> y, std::span<const double> x,
                                                        const QpCurvature& curvature = {});
+
+/// @brief Why goals a pass could not meet are out of reach, when it is that the cables would have
+/// to push: the linearised problem at (x, y) with every cable of `taut` kept in tension (its H
+/// from the measured state, linearised like the goals), refused as infeasible by the simplex,
+/// naming the goals, the bounds and the cables involved. Absent when that problem is feasible or
+/// holds no cable. A cable with weight never reaches H = 0, so a pass never asks for it: the
+/// linearisation of a cable paying out bends H down past zero where the cable itself only
+/// sags, which reads goals a few passes away as out of reach.
+std::optional<ReglageError> slack_diagnosis(const LoopInput& in, const SensitivityRows& rows, TautRows taut,
+                                            std::span<const double> y, std::span<const double> x);
 
 /// @brief The largest scaled violation over all targets (NaN never replaces the maximum).
 double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<const double> y,

@@ -15,6 +15,7 @@ std::string RowOrigin::text() const {
     case Kind::TargetLower: return format("target {} (lower range side)", index);
     case Kind::UnknownUpper: return format("unknown {} (upper bound)", index);
     case Kind::UnknownLower: return format("unknown {} (lower bound)", index);
+    case Kind::CableTaut: return format("cable {} (in tension)", index);
   }
   return {};
 }

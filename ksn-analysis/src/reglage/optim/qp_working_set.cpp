@@ -19,9 +19,48 @@ std::size_t qp_iteration_cap(std::size_t n, std::size_t m_e, std::size_t m_i) {
   return 50 * (n + m_e + m_i) + 50;
 }
 
+namespace {
+
+/// Powers of two r (rows) and c (columns) that bring every row and column of `a` (k x k,
+/// row-major) to a largest |entry| within a factor of two of 1, by a few of Ruiz's alternating
+/// square-root passes; exact, since a power of two scales without rounding. The saddle systems
+/// here hold a curvature block that grows with the goals' nonlinearity beside rows scaled to 1,
+/// and a pivot judged against the largest entry of the whole unscaled matrix would read a
+/// well-posed system as singular.
+void equilibrate(std::vector<double>& a, std::size_t k, std::vector<int>& r, std::vector<int>& c) {
+  r.assign(k, 0);
+  c.assign(k, 0);
+  for (int pass = 0; pass < 8; ++pass) {
+    bool changed = false;
+    for (int side = 0; side < 2; ++side) {
+      for (std::size_t i = 0; i < k; ++i) {
+        double big = 0.0;
+        for (std::size_t j = 0; j < k; ++j) big = std::max(big, std::fabs(side == 0 ? a[i * k + j] : a[j * k + i]));
+        if (!(big > 0.0) || !std::isfinite(big)) continue;
+        int e = 0;
+        std::frexp(big, &e);
+        const int shift = -(e / 2);
+        if (shift == 0) continue;
+        changed = true;
+        for (std::size_t j = 0; j < k; ++j) {
+          double& v = side == 0 ? a[i * k + j] : a[j * k + i];
+          v = std::ldexp(v, shift);
+        }
+        (side == 0 ? r : c)[i] += shift;
+      }
+    }
+    if (!changed) break;
+  }
+}
+
+}  // namespace
+
 std::expected<std::vector<double>, OptimError> solve_dense_kkt(std::vector<double> a, std::vector<double> b,
                                                                std::size_t k) {
   if (k == 0) return std::vector<double>{};
+  std::vector<int> row_shift, column_shift;
+  equilibrate(a, k, row_shift, column_shift);
+  for (std::size_t i = 0; i < k; ++i) b[i] = std::ldexp(b[i], row_shift[i]);
   const double largest = max_abs(a);
   if (largest == 0.0) return std::unexpected(singular());
   for (std::size_t c = 0; c < k; ++c) {
@@ -51,6 +90,7 @@ std::expected<std::vector<double>, OptimError> solve_dense_kkt(std::vector<doubl
     for (std::size_t j = c + 1; j < k; ++j) s -= a[c * k + j] * x[j];
     x[c] = s / a[c * k + c];
   }
+  for (std::size_t i = 0; i < k; ++i) x[i] = std::ldexp(x[i], column_shift[i]);
   return x;
 }
 

@@ -1,0 +1,84 @@
+"""Stay adjustment (reglage) of twelve stays from x = 20 m to 180 m with unstayed end bays: the
+deck flat at six points under a plumb pylon, with two more flat points in or near the end bays,
+under every objective. On stays balanced about a mid-span pylon every set is met (the own plane
+frame with Irvine's catenaries re-solved at the answer); on a pylon at 75 m with steep back stays
+no set of pulling stays meets them (own frame, stays replaced by pulls, by non-negative least
+squares), and the reglage names the goals and the stays that would have to push, never the
+optimiser's inner workings."""
+
+import math
+
+import numpy as np
+import pytest
+
+from stayed_fan import EndBays, Unbalanced
+
+INF = math.inf
+EXTRA = [((10.0, 190.0), 1), ((10.0, 190.0), 2), ((5.0, 195.0), 2), ((25.0, 175.0), 2), ((), 1)]
+IDS = ["10 190 cut 1", "10 190 cut 2", "5 195 cut 2", "25 175 cut 2", "none"]
+
+
+def goal_dofs(fan, profile, extra):
+    """Full-layout own DOFs of the goals: uz at each flat point, then ux of the pylon's top."""
+    return [3 * (fan.node_at(x) - 1) + 1 for x in profile + extra] + [3 * (fan.top - 1)]
+
+
+def adjust(fan, profile, extra, objective):
+    m, cables = fan.model()
+    goals = [("disp", fan.node_at(x), 2, 0, 0.0, 0.0) for x in profile + extra] + [("disp", fan.top, 0, 0, 0.0, 0.0)]
+    return m.solve_reglage([("cable_l0", c, 1.0, -INF, INF) for c in cables], goals, objective=objective)
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+@pytest.mark.parametrize("extra, cut", EXTRA, ids=IDS)
+def test_flat_points_in_the_end_bays_are_met_under_every_objective(extra, cut, objective):
+    profile = (30.0, 50.0, 70.0, 130.0, 150.0, 170.0)
+    fan = EndBays(cut)
+    assert fan.pulling_residual(goal_dofs(fan, profile, extra)) <= 1e-12
+    out = adjust(fan, profile, extra, objective)
+    assert out.iterations <= 10
+    lengths = np.array(fan.stay_lengths()) + np.array(out.factors)
+    u = fan.solve(lengths)
+    assert np.max(np.abs(u[goal_dofs(fan, profile, extra)])) <= 1e-7
+    _, _, ends = fan.cable_forces(u, lengths)
+    assert min(h for h, _ in ends) > 1e5
+
+
+def stay_labels(text):
+    return [int(part.split()[1]) for part in text.split(", ") if part.endswith("in tension (a stay cannot push)")]
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+@pytest.mark.parametrize("extra, cut", EXTRA, ids=IDS)
+def test_flat_points_that_need_a_stay_to_push_are_refused_naming_the_stays(extra, cut, objective):
+    # Before: "optimizer: singular KKT system in QP working-set KKT system", "KKT invariant violated
+    # at the candidate solution ... (solver bug — hard error by construction)" or "no convergence
+    # after 30 outer passes (max scaled violation 1.000e0 ...)" with nothing said of why.
+    profile = (30.0, 50.0, 70.0, 105.0, 135.0, 165.0)
+    fan = Unbalanced(cut)
+    assert fan.pulling_residual(goal_dofs(fan, profile, extra)) >= 0.01
+    with pytest.raises(ValueError) as e:
+        adjust(fan, profile, extra, objective)
+    text = str(e.value)
+    for inner in ("optimizer", "KKT", "solver bug", "singular"):
+        assert inner not in text
+    assert ("infeasible constraint set; offending: target 0 equality on Displacement" in text
+            or "from the last state the goals cannot be met without a cable pushing, offending: target 0 " in text)
+    stays = stay_labels(text.removesuffix("; trace attached)"))
+    assert stays and all(1 <= s <= 12 for s in stays)
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+def test_a_square_goal_set_that_needs_a_weightless_stay_to_push_is_infeasible(objective):
+    # Eleven anchors flat and the pylon plumb on twelve weightless stays. Before: "cable equilibrium
+    # solve failed: ... model error: cable element 2: weightless (w = 0) and slack ... a cable cannot
+    # push", the trial step's failure instead of the goal set's.
+    fan = Unbalanced(1)
+    fan.w = [0.0] * len(fan.w)
+    profile = tuple(fan.anchors[1:])
+    assert fan.pulling_residual(goal_dofs(fan, profile, ())) >= 0.01
+    with pytest.raises(ValueError) as e:
+        adjust(fan, profile, (), objective)
+    text = str(e.value)
+    assert text.startswith("reglage failed: infeasible constraint set; offending: target 0 equality on Displacement")
+    assert "model error" not in text and stay_labels(text)
