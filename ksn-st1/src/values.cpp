@@ -212,8 +212,7 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
       for (const char* name : kDispBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kForceBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kLoadBuffers) set_buffer(state, name, 0.0);
-      const std::size_t before = state.options.lines_before_deck;
-      const std::size_t line = state.line && *state.line > before ? *state.line - before : 1;
+      const std::size_t line = deck_line(state);
       std::string get = text::format("GET {} {} {}", text::ascii_upper(kind), text::ascii_upper(entity), id);
       if (case_id) get += text::format(" CHARG {}", *case_id);
       mark_buffers(state, get + text::format(" at line {}", line));
