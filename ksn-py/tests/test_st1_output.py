@@ -294,3 +294,33 @@ def test_a_model_value_on_an_unresolved_get_is_refused_by_the_converter(tmp_path
             f"malformed value: {name} is taken from GET REAC APPUI 1 CHARG 1 at line 12, which the converter "
             f"cannot resolve (it does not solve); {refused} on its placeholder 0")):
         convert_file(tmp_path, deck)
+
+
+# The reaction $dy is 5 kN: the strict reader places node 30 from what the array holds; the
+# converter, which cannot resolve the GET, reads an array element by element, so only an
+# element that holds the GET's value is refused, naming it.
+@pytest.mark.parametrize("statements, x, refused", [
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nNOEUD 30 B(2) 0\n", 5.0, None),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nI = 2\nNOEUD 30 B(I) 0\n", 5.0, None),
+    ("DIM B(2)\nB(2) = $dy\nB(2) = 5\nNOEUD 30 B(2) 0\n", 5.0, None),
+    ("DIM B(2)\nB(2) = $dy\nDIM B(2)\nB(1) = 5\nNOEUD 30 B(1)+B(2) 0\n", 5.0, None),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nNOEUD 30 B(1) 0\n", 5000.0, "B(1)"),
+    ("DIM B(2)\nB(2) = 5\nB(1) = $dy\nI = 1\nNOEUD 30 B(I) 0\n", 5000.0, "B(1)"),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = B(1) / 1000\nNOEUD 30 B(2) 0\n", 5.0, "B(2)"),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nNOEUD 30 B(2) 0\nNOEUD 31 B(1) 0\n", 5.0, "B(1)"),
+], ids=["another element", "an index variable", "an element written again", "an array made anew",
+        "the element", "the element by a variable", "an element taken from it", "after a node it reads"])
+def test_a_get_marks_the_array_element_it_fills(tmp_path, statements, x, refused):
+    def node_30_x(script):
+        compile(script, "<st1>", "exec")
+        return float(re.search(r"^nodes\[30\] = m\.add_node\(([^,]+), ", script, re.M).group(1))
+
+    deck = _GET_BEAM + statements
+    assert node_30_x(kestrane.import_st1(deck)) == pytest.approx(x, rel=1e-12)
+    if refused is None:
+        assert node_30_x(convert_file(tmp_path, deck)) == x
+        return
+    with pytest.raises(ValueError, match=re.escape(
+            f"malformed value: {refused} is taken from GET REAC APPUI 1 CHARG 1 at line 12, which the converter "
+            "cannot resolve (it does not solve); a model record is not built on its placeholder 0")):
+        convert_file(tmp_path, deck)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -215,6 +216,9 @@ struct BuilderState {
   /// with that GET ("GET REAC APPUI 1 at line 9"): they read 0 in the deck's statements, ECRIRE
   /// prints them as unresolved, and no condition, loop or model value is decided on that 0.
   std::unordered_map<std::string, std::string> unresolved_values;
+  /// The same for DIM arrays, element by element (positions from 0): an element written with a
+  /// value of its own, or a DIM that makes the array anew, clears its mark.
+  std::unordered_map<std::string, std::map<std::size_t, std::string>> unresolved_elements;
 
   /// The open ENV block of the lenient converter.
   std::optional<EnvBlock> env_block;
