@@ -153,9 +153,40 @@ def test_a_converted_tablier_deck_runs_its_traffic_study(tmp_path):
     kinds = [kind for kind, _ in scope["__ksn_solves__"]]
     assert kinds == ["static", "traffic", "traffic", "traffic"]
     assert list(scope["traffic_results"]) == [1, 3, -1]
-    assert len(re.findall(r"SURCH LM1 reaction worst-placement at node (1|3|-1): max=\S+ min=\S+", printed)) == 3
+    assert len(re.findall(r"SURCH LM1 lane loads, reaction at node (1|3|-1) in kN: max=\S+ min=\S+", printed)) == 3
     # The traffic acts downward, so it bears on every support as its largest reaction.
     assert all(placement.max > 0 for placement in scope["traffic_results"].values())
+
+
+# A 20 m simple span carrying an 8.5 m TABLIER, in N and m and in kN and m, drawn either way:
+# the converted study places the LM1 loads of class 1 on the carriageway's two 4.25 m lanes, as
+# its NOTE says, and the reaction it prints is in kN in both decks. By hand, on the end
+# reaction's influence line 1 - x/L: each lane's tandem at the support and its UDL over the span,
+# (2 - 1.2/L) Q + q b L/2 per lane, with Q = 300 and 200 kN and q b = 9 x 4.25 and 1.2 x 2.5 x 4.25
+# kN/m (class 1: the second lane's UDL factor is 1.2), 1480 kN.
+@pytest.mark.parametrize("e", ["3E10", "3E7"], ids=["N and m", "kN and m"])
+@pytest.mark.parametrize("forward", [True, False], ids=["drawn left to right", "drawn right to left"])
+def test_a_converted_tablier_says_which_lanes_and_units_its_reactions_take(tmp_path, e, forward):
+    span = 20.0
+    bars = "BARRE 1 1 2\nBARRE 2 2 3\n" if forward else "BARRE 1 2 1\nBARRE 2 3 2\n"
+    deck = (
+        f"NOEUD 1 0 0\nNOEUD 2 10 0\nNOEUD 3 20 0\n{bars}CONS TOUT E {e} NU 0.2\nCARA TOUT SX 5 IZ 2\n"
+        "APPUI 1 DX DY\nAPPUI 3 DY\nTABLIER\nBARRE TOUT\nZONE_TRANS\n1 LARG 4.25\n2 LARG 4.25\nCLASSE TRAFIC 1\nFIN\n"
+    )
+    script = convert_file(tmp_path, deck)
+    assert ("EN 1991-2 LM1 lane loads of traffic class 1 (tandems and UDLs) on the 2 lanes of 4.25 m that "
+            "Model.add_carriageway divides the TABLIER width of 8.5 m into (equal Fascicule 61 lanes, not the 3 m "
+            "notional lanes of EN 1991-2") in script
+    assert "The placements and the printed reactions are in kN, whatever force unit the model is written in." in script
+    assert "governing worst-placement" not in script
+    printed, scope = run_script(script)
+    assert scope["_cw"].lane_count == 2
+    by_hand = sum((2 - 1.2 / span) * q + qb * span / 2 for q, qb in ((300, 9 * 4.25), (200, 1.2 * 2.5 * 4.25)))
+    assert by_hand == pytest.approx(1480.0, rel=1e-12)
+    for node in (1, 3):
+        # The placement scans the line in 1000 steps: the tandem stands within a step of the support.
+        assert scope["traffic_results"][node].max == pytest.approx(by_hand, rel=1e-3)
+        assert f"SURCH LM1 lane loads, reaction at node {node} in kN: max=" in printed
 
 
 _COLUMN = (
@@ -293,4 +324,34 @@ def test_a_model_value_on_an_unresolved_get_is_refused_by_the_converter(tmp_path
     with pytest.raises(ValueError, match=re.escape(
             f"malformed value: {name} is taken from GET REAC APPUI 1 CHARG 1 at line 12, which the converter "
             f"cannot resolve (it does not solve); {refused} on its placeholder 0")):
+        convert_file(tmp_path, deck)
+
+
+# The reaction $dy is 5 kN: the strict reader places node 30 from what the array holds; the
+# converter, which cannot resolve the GET, reads an array element by element, so only an
+# element that holds the GET's value is refused, naming it.
+@pytest.mark.parametrize("statements, x, refused", [
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nNOEUD 30 B(2) 0\n", 5.0, None),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nI = 2\nNOEUD 30 B(I) 0\n", 5.0, None),
+    ("DIM B(2)\nB(2) = $dy\nB(2) = 5\nNOEUD 30 B(2) 0\n", 5.0, None),
+    ("DIM B(2)\nB(2) = $dy\nDIM B(2)\nB(1) = 5\nNOEUD 30 B(1)+B(2) 0\n", 5.0, None),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nNOEUD 30 B(1) 0\n", 5000.0, "B(1)"),
+    ("DIM B(2)\nB(2) = 5\nB(1) = $dy\nI = 1\nNOEUD 30 B(I) 0\n", 5000.0, "B(1)"),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = B(1) / 1000\nNOEUD 30 B(2) 0\n", 5.0, "B(2)"),
+    ("DIM B(2)\nB(1) = $dy\nB(2) = 5\nNOEUD 30 B(2) 0\nNOEUD 31 B(1) 0\n", 5.0, "B(1)"),
+], ids=["another element", "an index variable", "an element written again", "an array made anew",
+        "the element", "the element by a variable", "an element taken from it", "after a node it reads"])
+def test_a_get_marks_the_array_element_it_fills(tmp_path, statements, x, refused):
+    def node_30_x(script):
+        compile(script, "<st1>", "exec")
+        return float(re.search(r"^nodes\[30\] = m\.add_node\(([^,]+), ", script, re.M).group(1))
+
+    deck = _GET_BEAM + statements
+    assert node_30_x(kestrane.import_st1(deck)) == pytest.approx(x, rel=1e-12)
+    if refused is None:
+        assert node_30_x(convert_file(tmp_path, deck)) == x
+        return
+    with pytest.raises(ValueError, match=re.escape(
+            f"malformed value: {refused} is taken from GET REAC APPUI 1 CHARG 1 at line 12, which the converter "
+            "cannot resolve (it does not solve); a model record is not built on its placeholder 0")):
         convert_file(tmp_path, deck)

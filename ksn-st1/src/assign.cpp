@@ -89,8 +89,8 @@ std::expected<void, ParseErrorKind> assign_array_element(BuilderState& state,
   }
   auto stored = state.env.set_array_element(name, static_cast<std::size_t>(rounded - 1), *value);
   if (!stored) return std::unexpected(stored.error());
-  // One element from an unresolved GET leaves the whole array unresolved: elements are not told apart.
-  if (read) mark_unresolved(state, name, read->get);
+  mark_unresolved_element(state, name, static_cast<std::size_t>(rounded - 1),
+                          read ? std::optional<std::string>(read->get) : std::nullopt);
   return {};
 }
 

@@ -73,6 +73,11 @@ std::expected<void, ParseErrorKind> count_script_record(BuilderState& state, std
   return {};
 }
 
+std::size_t deck_line(const BuilderState& state) {
+  const std::size_t before = state.options.lines_before_deck;
+  return state.line && *state.line > before ? *state.line - before : 1;
+}
+
 const analysis::Results* selected_results(const BuilderState& state) {
   if (state.selected_phase) {
     return *state.selected_phase < state.phase_states.size() ? &state.phase_states[*state.selected_phase] : nullptr;

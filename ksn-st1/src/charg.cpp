@@ -151,8 +151,7 @@ std::expected<void, ParseErrorKind> cmd_charg(BuilderState& state, Toks args) {
   // Every reader takes a case by its number, so a second record under one number would be read
   // by some and passed over by others: the deck is refused, naming both records.
   const model::Id id = round_to_int64(number);
-  const std::size_t before = state.options.lines_before_deck;
-  const std::size_t line = state.line && *state.line > before ? *state.line - before : 1;
+  const std::size_t line = deck_line(state);
   if (const auto first = state.index.load_cases.find(id); first != state.index.load_cases.end()) {
     return std::unexpected(malformed(
         "charg", text::format("load case {} is written at line {} and again at line {}; a case number names one "

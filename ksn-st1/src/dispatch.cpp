@@ -28,6 +28,7 @@
 #include "ksn/st1/tablier.hpp"
 #include "ksn/st1/values.hpp"
 #include "ksn/text/format.hpp"
+#include "open_block.hpp"
 
 namespace ksn::st1 {
 namespace {
@@ -213,6 +214,7 @@ std::expected<void, ParseErrorKind> titre_command(BuilderState& state, Toks args
 }
 
 std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks statement) {
+  if (auto ok = refuse_command_in_open_block(state, statement); !ok) return ok;
   if (skipped(state, statement)) return {};
   if (state.appui_el) return el_continuation(state, statement);
   if (state.pending_cara_var) {
@@ -250,7 +252,11 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
   const bool deferred = is_deferred_command(word) && !(state.lenient && word == "tablier");
   if (deferred) {
     push_note(state, deferred_note(word));
-    if (is_block_deferred(word)) state.skip_to_fin = true;
+    if (is_block_deferred(word)) {
+      state.skip_to_fin = true;
+      state.skipped_block = word == "tablier" ? "tablier" : "";
+      state.block_line = deck_line(state);
+    }
     else if (word == "dess" || word == "etude") state.skip_to_command = true;
     return {};
   }
@@ -261,7 +267,9 @@ std::expected<void, ParseErrorKind> dispatch_command(BuilderState& state, Toks s
     state.context = command->context;
     state.context_rows = command->handler;
   }
-  return command->handler(state, statement.from(1));
+  auto handled = command->handler(state, statement.from(1));
+  if (handled && block_open(state)) state.block_line = deck_line(state);
+  return handled;
 }
 
 }  // namespace ksn::st1

@@ -87,6 +87,7 @@ class PhasageWriter {
 
  private:
   void activate(const ActivateBars& row);
+  void activate_supports(const ActivateSupports& row);
   void stage_loads(const StageLoads& loads);
   void tension(const TendonTension& row);
   void loss_chain(const DeckCable& cable, const PrecRecord& p, std::optional<std::string_view> cls, bool bench);
@@ -98,6 +99,11 @@ class PhasageWriter {
   std::vector<DeckId> support_nodes_;
   std::set<DeckId> active_bars_;
   std::set<DeckId> active_supports_;
+  /// The block places its supports itself (ACTIVER APPUI): a bar brings none of its own, and
+  /// a support placed before any bar reaches its node waits for the first one.
+  bool placed_supports_ = false;
+  std::set<DeckId> active_nodes_;
+  std::set<DeckId> waiting_supports_;
   double clock_ = 28.0;
   std::size_t loads_ = 0;
 };
@@ -112,10 +118,13 @@ void PhasageWriter::block(const PhasageBlock& b) {
         deck_.materiau_defs.front().material);
   }
   bool any_activation = false;
+  placed_supports_ = false;
   std::optional<double> first_date;
   for (const PhasageRow& row : b.rows) {
     if (std::holds_alternative<ActivateBars>(row)) {
       any_activation = true;
+    } else if (std::holds_alternative<ActivateSupports>(row)) {
+      placed_supports_ = true;
     } else if (const auto* d = std::get_if<ClockDate>(&row); d != nullptr && !first_date) {
       first_date = d->t;
     }
@@ -123,11 +132,17 @@ void PhasageWriter::block(const PhasageBlock& b) {
   out_ += "tl = kestrane.Timeline()\n";
   active_bars_.clear();
   active_supports_.clear();
+  active_nodes_.clear();
+  waiting_supports_.clear();
   if (!any_activation) {
     std::vector<DeckId> all;
     for (const model::Bar& bar : deck_.model.bars) all.push_back(bar.id);
-    out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(all), "bars"),
-                         dict_items(support_nodes_, "nodes"));
+    if (placed_supports_) {
+      activate(ActivateBars{std::move(all)});
+    } else {
+      out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(all), "bars"),
+                           dict_items(support_nodes_, "nodes"));
+    }
   }
   // The clock starts at the first date, never before day 1 (NaN counts as before).
   const double t0 = first_date ? (*first_date >= 1.0 ? *first_date : 1.0) : 28.0;
@@ -137,7 +152,7 @@ void PhasageWriter::block(const PhasageBlock& b) {
     if (script_full(out_)) return;
     std::visit(Overloaded{
                    [&](const ActivateBars& a) { activate(a); },
-                   [](const ActivateSupports&) {},
+                   [&](const ActivateSupports& a) { activate_supports(a); },
                    [&](const ClockDate& d) {
                      if (d.t > clock_) {
                        out_ += text::format("tl.date({})\n", f(d.t));
@@ -167,7 +182,8 @@ void PhasageWriter::block(const PhasageBlock& b) {
 }
 
 // An activation casts its bars where the deck writes it, with the supports of their nodes that are
-// not active yet, so a span built after another joins the structure the earlier stages left.
+// not active yet, so a span built after another joins the structure the earlier stages left. In a
+// block that places its supports itself, a bar brings only the supports already placed on its nodes.
 void PhasageWriter::activate(const ActivateBars& row) {
   std::vector<DeckId> bars;
   std::vector<DeckId> supports;
@@ -177,15 +193,31 @@ void PhasageWriter::activate(const ActivateBars& row) {
     const model::Bar* bar = first_with(deck_.model.bars, &model::Bar::id, id);
     if (bar == nullptr) continue;
     for (const DeckId node : {bar->n1, bar->n2}) {
-      if (std::binary_search(support_nodes_.begin(), support_nodes_.end(), node) &&
-          active_supports_.insert(node).second) {
-        supports.push_back(node);
-      }
+      active_nodes_.insert(node);
+      const bool brought = placed_supports_ ? waiting_supports_.erase(node) > 0
+                                            : std::binary_search(support_nodes_.begin(), support_nodes_.end(), node);
+      if (brought && active_supports_.insert(node).second) supports.push_back(node);
     }
   }
   if (bars.empty()) return;
   out_ += text::format("tl.activate(bars=[{}], supports=[{}])\n", dict_items(std::move(bars), "bars"),
                        dict_items(std::move(supports), "nodes"));
+}
+
+// A support goes in where the deck places it, on the structure the earlier stages left; one on
+// a node that no active bar reaches yet goes in with the first bar that does.
+void PhasageWriter::activate_supports(const ActivateSupports& row) {
+  std::vector<DeckId> supports;
+  for (const DeckId node : row.nodes) {
+    if (active_supports_.contains(node)) continue;
+    if (!active_nodes_.contains(node)) {
+      waiting_supports_.insert(node);
+    } else if (active_supports_.insert(node).second) {
+      supports.push_back(node);
+    }
+  }
+  if (supports.empty()) return;
+  out_ += text::format("tl.activate(supports=[{}])\n", dict_items(std::move(supports), "nodes"));
 }
 
 void PhasageWriter::stage_loads(const StageLoads& loads) {

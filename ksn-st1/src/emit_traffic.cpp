@@ -1,5 +1,5 @@
-// The EXEC SURCH section of the script: the TABLIER carriageway studied as the EN LM1 worst
-// placement on the reaction influence line of every supported node.
+// The EXEC SURCH section of the script: the EN 1991-2 LM1 lane loads on the lanes of the TABLIER
+// carriageway, at their worst on the reaction influence line of every supported node.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -64,17 +64,14 @@ void emit_traffic(std::string& out, const Deck& deck) {
            "class) + InfluenceLine.lm1_worst_placement(...).\n";
     return;
   }
-  if (const auto lanes = analysis::Carriageway::create({}, tablier.width, analysis::BridgeClass::Premiere);
-      lanes && lanes->lanes.empty()) {
+  const auto lanes = analysis::Carriageway::create({}, tablier.width, analysis::BridgeClass::Premiere);
+  if (lanes && lanes->lanes.empty()) {
     out += text::format(
         "# NOTE: TABLIER carriageway width {} m holds no traffic lane (lanes are 3 m wide) -- no traffic placement "
         "emitted.\n",
         tablier.width);
     return;
   }
-  out += "# NOTE: the deck's LM1/Bc/Bt/Mc120/AL/LM3 surcharge cases are represented by the EN 1991-2 LM1 "
-         "governing worst-placement on each support's reaction influence line; reproduce a specific model with "
-         "Carriageway.lm3(...) / InfluenceLine.worst_placement(...) as needed.\n";
   std::uint32_t bridge_class = tablier.bridge_class;
   if (bridge_class < 1 || bridge_class > 3) {
     out += text::format("# NOTE: TABLIER bridge class {} is out of the Fasc.61 1..3 range -- using class 1.\n",
@@ -87,6 +84,18 @@ void emit_traffic(std::string& out, const Deck& deck) {
                         traffic_class);
     traffic_class = 2;
   }
+  // The study places the LM1 loads on the carriageway's own lanes, not on the notional lanes of
+  // EN 1991-2, and the traffic loads are in kN whatever unit the deck is written in: the note
+  // says both, so that no result reads as something it is not.
+  const std::size_t lane_count = lanes ? lanes->lanes.size() : 0;
+  out += text::format(
+      "# NOTE: the deck's LM1/Bc/Bt/Mc120/AL/LM3 surcharge cases are represented by the EN 1991-2 LM1 lane loads of "
+      "traffic class {} (tandems and UDLs) on the {} lanes of {} m that Model.add_carriageway divides the TABLIER "
+      "width of {} m into (equal Fascicule 61 lanes, not the 3 m notional lanes of EN 1991-2, which "
+      "InfluenceLine.lm1_en_worst_placement places), at their worst on each support's reaction influence line. The "
+      "placements and the printed reactions are in kN, whatever force unit the model is written in. Reproduce a "
+      "specific model with Carriageway.lm3(...) / InfluenceLine.worst_placement(...) as needed.\n",
+      traffic_class, lane_count, lane_count > 0 ? lanes->lanes.front().width : 0.0, tablier.width);
   // The unit load and the reaction both act across the deck: dy in a plane frame, dz otherwise.
   const int comp = model.option == model::AnalysisOption::Plane ? 1 : 2;
   out += "traffic_results = {}\n";
@@ -108,7 +117,7 @@ void emit_traffic(std::string& out, const Deck& deck) {
     out += text::format("traffic_results[{}] = gp_r{}\n", n, name);
     out += text::format("__ksn_solves__.append((\"traffic\", gp_r{}))\n", name);
     out += text::format(
-        "print(\"SURCH LM1 reaction worst-placement at node {}: max=%g min=%g\" % (gp_r{1}.max, gp_r{1}.min))\n", n,
+        "print(\"SURCH LM1 lane loads, reaction at node {} in kN: max=%g min=%g\" % (gp_r{1}.max, gp_r{1}.min))\n", n,
         name);
   }
 }

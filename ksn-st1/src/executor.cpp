@@ -127,8 +127,7 @@ class Executor {
                                                 std::string_view what_is) {
     const auto read = unresolved_read(state_, read_by_header);
     if (!read) return false;
-    const std::size_t before = state_.options.lines_before_deck;
-    const std::size_t line = state_.line && *state_.line > before ? *state_.line - before : 1;
+    const std::size_t line = deck_line(state_);
     push_note(state_, text::format("line {}: {} {} reads {}, taken from {}, which the converter cannot resolve: {} "
                                    "left out of the script rather than decided on the placeholder 0; decide it on "
                                    "the script's results (res.reaction / node_disp / bar_force_at)",

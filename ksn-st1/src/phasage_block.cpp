@@ -96,11 +96,33 @@ std::expected<std::vector<DeckId>, ParseErrorKind> read_cable_ids(const BuilderS
   return ids;
 }
 
+/// ACTIVER APPUI ...: the nodes of the listed supports (TOUT: every support so far); a node
+/// without a support is left out with its note.
+std::expected<std::vector<DeckId>, ParseErrorKind> support_nodes(BuilderState& state, Toks s) {
+  auto list = read_resolved_id_list(state, s.from(2));
+  if (!list) return std::unexpected(list.error());
+  std::vector<model::Id> all;
+  if (list->first.all) {
+    for (const model::Support& support : state.deck.model.supports) all.push_back(support.node);
+  }
+  std::vector<DeckId> kept;
+  for (const double v : resolve_id_list(list->first, all, state.env)) {
+    const DeckId node = round_to_int64(v);
+    auto keep = keep_reference(state, "activer", "an activation", "support at node", node,
+                               state.index.supports.contains(node));
+    if (!keep) return std::unexpected(std::move(keep.error()));
+    if (*keep) kept.push_back(node);
+  }
+  return kept;
+}
+
 std::expected<void, ParseErrorKind> activer_row(BuilderState& state, Toks s) {
   const auto what = word_of(s.get(1));
   PhasageBlock& block = state.phasage_block->block;
   if (what == "appui") {
-    block.rows.emplace_back(ActivateSupports{});
+    auto nodes = support_nodes(state, s);
+    if (!nodes) return std::unexpected(nodes.error());
+    block.rows.emplace_back(ActivateSupports{std::move(*nodes)});
   } else if (what == "barre") {
     auto bars = read_bar_ids(state, s, 2);
     if (!bars) return std::unexpected(bars.error());

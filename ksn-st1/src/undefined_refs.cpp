@@ -23,9 +23,7 @@ std::expected<bool, ParseErrorKind> keep_reference(BuilderState& state, std::str
         std::string(subject), text::format("{} (define it with {} before this line)", what, defining)));
   }
   if (auto counted = count_script_record(state, subject); !counted) return std::unexpected(counted.error());
-  const std::size_t before = state.options.lines_before_deck;
-  const std::string line =
-      state.line ? text::format("line {}: ", *state.line > before ? *state.line - before : 1) : std::string();
+  const std::string line = state.line ? text::format("line {}: ", deck_line(state)) : std::string();
   push_note(state, text::format("{}{}: {}; it is left out of the converted model", line, text::ascii_upper(subject),
                                 what));
   if (auto room = check_note_bytes(state, subject); !room) return std::unexpected(std::move(room.error()));

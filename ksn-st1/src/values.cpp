@@ -1,7 +1,10 @@
 // read_value, DIM and GET.
 #include "ksn/st1/values.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,12 +99,47 @@ std::expected<std::pair<double, std::size_t>, ParseErrorKind> read_value(const B
   return std::pair{*v, end};
 }
 
+namespace {
+
+/// The marked element of array `name` that `toks[k]` reads: the one its index names, or the
+/// first marked one when the array is read whole or its index cannot be read.
+std::optional<UnresolvedRead> unresolved_element(const BuilderState& state, Toks toks, std::size_t k,
+                                                 const std::string& name,
+                                                 const std::map<std::size_t, std::string>& marked) {
+  const auto read = [&](const auto& element) {
+    return UnresolvedRead{text::format("{}({})", name, element.first + 1), element.second};
+  };
+  if (const Token* open = toks.get(k + 1); open == nullptr || !open->is(TokenKind::LParen)) {
+    return read(*marked.begin());
+  }
+  std::size_t close = k + 1;
+  for (int depth = 0; close < toks.size(); ++close) {
+    if (toks[close].is(TokenKind::LParen)) ++depth;
+    else if (toks[close].is(TokenKind::RParen) && --depth == 0) break;
+  }
+  const auto index = eval_expr(toks.range(k + 2, std::min(close, toks.size())), state.env);
+  if (!index) return read(*marked.begin());
+  const std::int64_t position = round_to_int64(*index) - 1;
+  if (position < 0) return std::nullopt;
+  const auto found = marked.find(static_cast<std::size_t>(position));
+  if (found == marked.end()) return std::nullopt;
+  return read(*found);
+}
+
+}  // namespace
+
 std::optional<UnresolvedRead> unresolved_read(const BuilderState& state, Toks toks) {
-  if (state.unresolved_values.empty()) return std::nullopt;
-  for (const Token& t : toks.tokens()) {
+  if (state.unresolved_values.empty() && state.unresolved_elements.empty()) return std::nullopt;
+  for (std::size_t k = 0; k < toks.size(); ++k) {
+    const Token& t = toks[k];
     if (!t.is(TokenKind::Ident)) continue;
-    const auto found = state.unresolved_values.find(std::string(t.text()));
-    if (found != state.unresolved_values.end()) return UnresolvedRead{found->first, found->second};
+    const std::string name(t.text());
+    if (const auto found = state.unresolved_values.find(name); found != state.unresolved_values.end()) {
+      return UnresolvedRead{found->first, found->second};
+    }
+    if (const auto array = state.unresolved_elements.find(name); array != state.unresolved_elements.end()) {
+      if (auto element = unresolved_element(state, toks, k, name, array->second)) return element;
+    }
   }
   return std::nullopt;
 }
@@ -111,6 +149,18 @@ bool reads_unresolved(const BuilderState& state, Toks toks) { return unresolved_
 void mark_unresolved(BuilderState& state, std::string_view name, std::optional<std::string> get) {
   if (get) state.unresolved_values.insert_or_assign(std::string(name), std::move(*get));
   else if (!state.unresolved_values.empty()) state.unresolved_values.erase(std::string(name));
+}
+
+void mark_unresolved_element(BuilderState& state, std::string_view name, std::size_t position,
+                             std::optional<std::string> get) {
+  if (get) {
+    state.unresolved_elements[std::string(name)].insert_or_assign(position, std::move(*get));
+    return;
+  }
+  const auto array = state.unresolved_elements.find(std::string(name));
+  if (array == state.unresolved_elements.end()) return;
+  array->second.erase(position);
+  if (array->second.empty()) state.unresolved_elements.erase(array);
 }
 
 ParseErrorKind unresolved_value_error(const UnresolvedRead& read, std::string_view refused) {
@@ -170,6 +220,8 @@ std::expected<void, ParseErrorKind> cmd_dim(BuilderState& state, Toks args) {
     if (auto ok = state.env.dim_array(name, static_cast<std::uint64_t>(length)); !ok) {
       return std::unexpected(ok.error());
     }
+    // The array is made anew, of zeros that no GET gave.
+    if (!state.unresolved_elements.empty()) state.unresolved_elements.erase(std::string(name));
     i = close + 1;
   }
   return {};
@@ -212,8 +264,7 @@ std::expected<void, ParseErrorKind> cmd_get(BuilderState& state, Toks args) {
       for (const char* name : kDispBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kForceBuffers) set_buffer(state, name, 0.0);
       for (const char* name : kLoadBuffers) set_buffer(state, name, 0.0);
-      const std::size_t before = state.options.lines_before_deck;
-      const std::size_t line = state.line && *state.line > before ? *state.line - before : 1;
+      const std::size_t line = deck_line(state);
       std::string get = text::format("GET {} {} {}", text::ascii_upper(kind), text::ascii_upper(entity), id);
       if (case_id) get += text::format(" CHARG {}", *case_id);
       mark_buffers(state, get + text::format(" at line {}", line));

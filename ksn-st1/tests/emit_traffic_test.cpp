@@ -33,9 +33,12 @@ std::string traffic_section(const Deck& deck) {
 constexpr const char* kHeader =
     "\n# ===== EXEC SURCH -- traffic moving-load influence-line analysis (manual ch.7) =====\n";
 constexpr const char* kLm1Note =
-    "# NOTE: the deck's LM1/Bc/Bt/Mc120/AL/LM3 surcharge cases are represented by the EN 1991-2 LM1 governing "
-    "worst-placement on each support's reaction influence line; reproduce a specific model with "
-    "Carriageway.lm3(...) / InfluenceLine.worst_placement(...) as needed.\n";
+    "# NOTE: the deck's LM1/Bc/Bt/Mc120/AL/LM3 surcharge cases are represented by the EN 1991-2 LM1 lane loads of "
+    "traffic class 1 (tandems and UDLs) on the 2 lanes of 3.5 m that Model.add_carriageway divides the TABLIER "
+    "width of 7 m into (equal Fascicule 61 lanes, not the 3 m notional lanes of EN 1991-2, which "
+    "InfluenceLine.lm1_en_worst_placement places), at their worst on each support's reaction influence line. The "
+    "placements and the printed reactions are in kN, whatever force unit the model is written in. Reproduce a "
+    "specific model with Carriageway.lm3(...) / InfluenceLine.worst_placement(...) as needed.\n";
 
 TEST(EmitTraffic, EverySupportedNodeOnceInOrderOfItsFirstSupport) {
   EXPECT_EQ(traffic_section(traffic_deck()),
@@ -48,12 +51,12 @@ TEST(EmitTraffic, EverySupportedNodeOnceInOrderOfItsFirstSupport) {
                 "gp_r3 = il_r3.lm1_worst_placement(_cw, 1, weights=_down)\n"
                 "traffic_results[3] = gp_r3\n"
                 "__ksn_solves__.append((\"traffic\", gp_r3))\n"
-                "print(\"SURCH LM1 reaction worst-placement at node 3: max=%g min=%g\" % (gp_r3.max, gp_r3.min))\n"
+                "print(\"SURCH LM1 lane loads, reaction at node 3 in kN: max=%g min=%g\" % (gp_r3.max, gp_r3.min))\n"
                 "il_r1 = m.influence_line(\"reaction\", load_nodes=_tload_nodes, load_comp=1, node=nodes[1], comp=1)\n"
                 "gp_r1 = il_r1.lm1_worst_placement(_cw, 1, weights=_down)\n"
                 "traffic_results[1] = gp_r1\n"
                 "__ksn_solves__.append((\"traffic\", gp_r1))\n"
-                "print(\"SURCH LM1 reaction worst-placement at node 1: max=%g min=%g\" % (gp_r1.max, gp_r1.min))\n");
+                "print(\"SURCH LM1 lane loads, reaction at node 1 in kN: max=%g min=%g\" % (gp_r1.max, gp_r1.min))\n");
 }
 
 TEST(EmitTraffic, LoadComponentFollowsTheOption) {
@@ -74,22 +77,27 @@ TEST(EmitTraffic, ClassesOutOfRangeAreReplacedWithANote) {
   struct Case {
     std::uint32_t bridge, traffic;
     std::string notes, call, placement;
+    /// The traffic class the study places.
+    char used;
   };
   const std::string bridge_note = " is out of the Fasc.61 1..3 range -- using class 1.\n";
   const std::string traffic_note = " has no built-in EN LM1 alphas -- using class 2.\n";
   const std::vector<Case> cases = {
       {0, 3, "# NOTE: TABLIER bridge class 0" + bridge_note + "# NOTE: TABLIER traffic class 3" + traffic_note, "7, 1)",
-       "(_cw, 2, weights=_down)"},
-      {4, 6, "# NOTE: TABLIER bridge class 4" + bridge_note, "7, 1)", "(_cw, 6, weights=_down)"},
-      {3, 0, "# NOTE: TABLIER traffic class 0" + traffic_note, "7, 3)", "(_cw, 2, weights=_down)"},
-      {2, 5, "", "7, 2)", "(_cw, 5, weights=_down)"},
+       "(_cw, 2, weights=_down)", '2'},
+      {4, 6, "# NOTE: TABLIER bridge class 4" + bridge_note, "7, 1)", "(_cw, 6, weights=_down)", '6'},
+      {3, 0, "# NOTE: TABLIER traffic class 0" + traffic_note, "7, 3)", "(_cw, 2, weights=_down)", '2'},
+      {2, 5, "", "7, 2)", "(_cw, 5, weights=_down)", '5'},
   };
   for (const Case& c : cases) {
     Deck deck = traffic_deck();
     deck.carriageway->bridge_class = c.bridge;
     deck.carriageway->traffic_class = c.traffic;
     const std::string out = traffic_section(deck);
-    EXPECT_EQ(out.substr(0, out.find("traffic_results")), kHeader + std::string(kLm1Note) + c.notes);
+    // The study's note names the class it places.
+    std::string lm1_note = kLm1Note;
+    lm1_note[lm1_note.find("traffic class 1") + 14] = c.used;
+    EXPECT_EQ(out.substr(0, out.find("traffic_results")), kHeader + c.notes + lm1_note);
     EXPECT_NE(out.find("_cw = m.add_carriageway([bars[1], bars[2]], " + c.call), std::string::npos) << out;
     EXPECT_NE(out.find("gp_r3 = il_r3.lm1_worst_placement" + c.placement), std::string::npos) << out;
   }
@@ -136,7 +144,7 @@ TEST(EmitTraffic, NegativeNodeIdsMakeValidNames) {
                      "comp=1)\ngp_rm1 = il_rm1.lm1_worst_placement(_cw, 1, weights=_down)\ntraffic_results[-1] = gp_rm1\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("worst-placement at node -1: max=%g min=%g\" % (gp_rm1.max, gp_rm1.min))"), std::string::npos);
+  EXPECT_NE(out.find("reaction at node -1 in kN: max=%g min=%g\" % (gp_rm1.max, gp_rm1.min))"), std::string::npos);
 }
 
 }  // namespace

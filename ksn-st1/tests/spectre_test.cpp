@@ -71,7 +71,7 @@ TEST(Spectre, ErrorsAndNotes) {
       {"HORIZONTAL AG 2 PERIODE 0.1 0.4", "malformed spectre: EUROCODE PERIODE needs at least tb tc td, got 2"},
       {"PERIODE 0.5 AW 1", "malformed spectre: unknown ACCELERATION keyword 'aw'"},
       {"PERIODE 0.5 AX", kEnded},
-      {"EXEC MODE", "malformed spectre: unexpected keyword 'exec'"},
+      {"FOO 1", "malformed spectre: unexpected keyword 'foo'"},
       {"HORIZONTAL AG 2 FOO 1", "malformed spectre: unknown EUROCODE keyword 'foo'"},
   };
   for (const auto& [row, message] : cases) {

@@ -80,11 +80,14 @@ TEST(Materiau, Words) {
 TEST(Materiau, FailingRowWritesNothingAndTThermStopsTheScan) {
   const std::string err = error_of("MATERIAU 1\nRH 60\nRH 70 H\nFIN\n", "plane", true);
   EXPECT_EQ(err, "parse error: line 3: malformed value: expected a numeric value but the command ended early");
-  const Deck d = lenient("MATERIAU 1\nRH 80 RH 60\nFCK 40 T_THERM FCMP 30\nCHARG 1\nFIN\n");
+  const Deck d = lenient("MATERIAU 1\nRH 80 RH 60\nFCK 40 T_THERM FCMP 30\nFIN\n");
   EXPECT_EQ(d.materiau_defs[0].rh, 60.0);
   EXPECT_EQ(d.materiau_defs[0].fck, 40.0);
   EXPECT_TRUE(has_note(d, "MATERIAU T_THERM (heat-of-hydration"));
-  EXPECT_TRUE(d.model.load_cases.empty());
+  // A load case after a block left open is no row of it.
+  EXPECT_EQ(error_of("MATERIAU 1\nRH 80 RH 60\nFCK 40 T_THERM FCMP 30\nCHARG 1\nFIN\n", "plane", true),
+            "parse error: line 4: malformed materiau: the MATERIAU block opened at line 1 has no FIN before line 4, "
+            "whose CHARG it cannot take; close the block with FIN before the command");
 }
 
 TEST(Materiau, DefaultsAndABlockOpenAtTheEnd) {
@@ -130,7 +133,7 @@ TEST(Cable, Rows) {
   const Deck d = lenient(kBars +
                          "CABLE 4\nFIN\nCABLE 5\nPREC 2 SIMUL 3\nBARRE 1\nBARRE TOUT\nX 9 Z 9\nTRACE\n"
                          "X 1.5 Z -0.2\nX 0 Y 3\nY 3\nX 1 X 2\nLG_GAINE 12\nPAS_CABLE 0.5\nFIN\n"
-                         "CABLE 6\nPREC 2 ANCRAGE 1 SIMUL 0\nFIN\nCABLE 7\nSIMUL 2.5\nCABLE 8");
+                         "CABLE 6\nPREC 2 ANCRAGE 1 SIMUL 0\nFIN\nCABLE 7\nSIMUL 2.5\nSIMUL 3");
   ASSERT_EQ(d.cable_defs.size(), 4u);
   EXPECT_EQ(d.cable_defs[0], (DeckCable{4, 0, 1, {}, {}}));
   const DeckCable& c = d.cable_defs[1];
@@ -140,7 +143,11 @@ TEST(Cable, Rows) {
   using P = std::array<double, 3>;
   EXPECT_EQ(c.trace, (std::vector<P>{{1.5, 0, -0.2}, {0, 3, 0}, {2, 0, 0}}));
   EXPECT_EQ(d.cable_defs[2].simul, 1);
-  EXPECT_EQ(d.cable_defs[3].simul, 3);  // the block open at the end, CABLE 8 read as a row
+  EXPECT_EQ(d.cable_defs[3].simul, 3);  // the block open at the end
+  // A second CABLE header is no row of the open block.
+  EXPECT_EQ(error_of("CABLE 7\nSIMUL 2.5\nCABLE 8\nFIN\n", "plane", true),
+            "parse error: line 3: malformed cable: the CABLE block opened at line 1 has no FIN before line 3, whose "
+            "CABLE it cannot take; close the block with FIN before the command");
   EXPECT_TRUE(has_note(d, "CABLE LG_GAINE / PAS_CABLE"));
   for (const char* simul : {"SIMUL -5", "SIMUL 1.4"}) {
     EXPECT_EQ(lenient(std::string("CABLE 1\n") + simul + "\nFIN\n").cable_defs[0].simul, 1) << simul;
@@ -154,7 +161,7 @@ TEST(Phasage, VerbRows) {
                          "CABLE 7\nFIN\nPHASAGE 1 'deck'\nETAT 'final'\nETAT final\nETAT 7\nETAT 2.5\nETAT\nETAT -1\n"
                          "DATE 14\nACTIVER BARRE TOUT AGE 28\nACTIVER BARRE 1 AGE 3\nACTIVER APPUI 3\nACTIVER NOEUD 3\n"
                          "TENDRE CABLES TOUT\nTENDRE_BANC 7, 8\nRELACHER_BANC 3\nRELACHER CABLE 3\nDESACTIVER BARRE 5\n"
-                         "NOEUD 9 0 0\nFIN\nPHASAGE 2\nFIN\n");
+                         "COULER 9\nFIN\nPHASAGE 2\nFIN\n");
   ASSERT_EQ(d.phasage_defs.size(), 2u);
   const PhasageBlock& b = d.phasage_defs[0];
   EXPECT_EQ(b.number, 1);
@@ -170,8 +177,11 @@ TEST(Phasage, VerbRows) {
   EXPECT_TRUE(d.phasage_defs[1].rows.empty());
   EXPECT_TRUE(has_note(d, "ACTIVER BARRE ... AGE"));
   EXPECT_TRUE(has_note(d, "PHASAGE verb 'DESACTIVER' not lowered"));
-  EXPECT_TRUE(has_note(d, "PHASAGE verb 'NOEUD' not lowered"));
-  EXPECT_EQ(d.model.nodes.size(), 3u);
+  EXPECT_TRUE(has_note(d, "PHASAGE verb 'COULER' not lowered"));
+  // A node after a block left open is no verb of it.
+  EXPECT_EQ(error_of("PHASAGE 1\nDATE 7\nNOEUD 9 0 0\n", "plane", true),
+            "parse error: line 3: malformed phasage: the PHASAGE block opened at line 1 has no FIN before line 3, "
+            "whose NOEUD it cannot take; close the block with FIN before the command");
   EXPECT_EQ(error_of("PHASAGE 1\nDATE\nFIN\n", "plane", true),
             "parse error: line 2: malformed value: expected a numeric value but the command ended early");
 }

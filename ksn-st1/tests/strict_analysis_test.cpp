@@ -151,7 +151,7 @@ TEST(StrictResu, TablesGoToTheOutput) {
 TEST(LenientResu, Requests) {
   const Outcome o = read_deck(kPortique +
                                   "RESU CHARG 3\nNOEUD 7\nBARRE TOUT CONTRG\nCOMB 2 APPUI 4 LOC\nDEPLA 1\n"
-                                  "PHASAGE ETAT 2 NOEUD 1\nFIN\nRESU\nMODE\nFIN\nRESU CHARG TOUT\nRESU CHARG 2.5\nNOEUD 1 A 2",
+                                  "PHASAGE ETAT 2 NOEUD 1\nFIN\nRESU\nMODE\nFIN\nRESU CHARG TOUT\nNOEUD 1 A 2",
                               "plane", true);
   ASSERT_TRUE(o.deck) << o.error;
   const auto& r = o.deck->resu_requests;
@@ -167,7 +167,10 @@ TEST(LenientResu, Requests) {
   EXPECT_EQ(r[0].items[2].selection.ids, (std::vector<DeckId>{4}));
   EXPECT_EQ(r[1].source, ResuSource::Dynamic);
   EXPECT_EQ(r[1].items[0].kind, ResuItem::Kind::Mode);
-  // A RESU row inside a block names no item; a block open at the end of the deck is recorded.
+  // A block open at the end of the deck is recorded; a second RESU header is no row of it.
+  EXPECT_EQ(detail(error_of("RESU CHARG TOUT\nRESU CHARG 2.5\nNOEUD 1 A 2\nFIN\n", "plane", true)),
+            "malformed resu: the RESU block opened at line 1 has no FIN before line 2, whose RESU it cannot take; "
+            "close the block with FIN before the command");
   EXPECT_EQ(r[2].source, ResuSource::Dynamic);
   ASSERT_EQ(r[2].items.size(), 1u);
   EXPECT_EQ(r[2].items[0].selection.ids, (std::vector<DeckId>{1, 2}));

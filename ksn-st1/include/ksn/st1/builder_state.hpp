@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -168,6 +169,11 @@ struct BuilderState {
   bool skip_to_fin = false;
   /// A deferred DESS or ETUDE region is skipped up to the next command word or FIN.
   bool skip_to_command = false;
+  /// The deferred block being skipped up to its FIN (its command word), when its rows are known.
+  std::string_view skipped_block;
+  /// The deck line of the header of the open block (or of the skipped one): a command row the
+  /// block cannot take is refused naming it.
+  std::size_t block_line = 0;
   /// The results of the last strict EXEC CHARG.
   std::optional<analysis::Results> current_results;
   /// Set by the first strict ACTIVER or DESACTIVER: PHASAGE then solves the staged
@@ -210,6 +216,9 @@ struct BuilderState {
   /// with that GET ("GET REAC APPUI 1 at line 9"): they read 0 in the deck's statements, ECRIRE
   /// prints them as unresolved, and no condition, loop or model value is decided on that 0.
   std::unordered_map<std::string, std::string> unresolved_values;
+  /// The same for DIM arrays, element by element (positions from 0): an element written with a
+  /// value of its own, or a DIM that makes the array anew, clears its mark.
+  std::unordered_map<std::string, std::map<std::size_t, std::string>> unresolved_elements;
 
   /// The open ENV block of the lenient converter.
   std::optional<EnvBlock> env_block;
@@ -251,6 +260,9 @@ struct BuilderState {
   /// Bytes of the texts in `deck.notes`: the script writes each one whole.
   std::uint64_t note_bytes = 0;
 };
+
+/// The line of the statement being executed as the deck numbers it (1 before the first).
+std::size_t deck_line(const BuilderState& state);
 
 /// The results GET and RESU read: the selected phase state, else the last EXEC CHARG; null
 /// when there are none.

@@ -240,7 +240,9 @@ struct ActivateBars {
   std::vector<DeckId> bars;
   bool operator==(const ActivateBars&) const = default;
 };
+/// ACTIVER APPUI: the nodes of the supports put in place here.
 struct ActivateSupports {
+  std::vector<DeckId> nodes;
   bool operator==(const ActivateSupports&) const = default;
 };
 struct ClockDate {

@@ -27,7 +27,8 @@ inline constexpr std::string_view kGetNote =
 /// What ECRIRE prints for a value taken from an unresolved GET.
 inline constexpr std::string_view kUnresolvedValue = "<unresolved GET>";
 
-/// A variable whose value comes from an unresolved GET, and that GET's text.
+/// A variable (or an array element, "B(2)") whose value comes from an unresolved GET, and
+/// that GET's text.
 struct UnresolvedRead {
   std::string name;
   std::string get;
@@ -42,6 +43,10 @@ bool reads_unresolved(const BuilderState& state, Toks toks);
 /// Records that variable `name` now holds a value from the unresolved GET `get`, or, with no
 /// GET, a resolved value.
 void mark_unresolved(BuilderState& state, std::string_view name, std::optional<std::string> get);
+
+/// The same for element `position` (from 0) of the array `name`.
+void mark_unresolved_element(BuilderState& state, std::string_view name, std::size_t position,
+                             std::optional<std::string> get);
 
 /// The refusal of a value the converter would otherwise build on an unresolved GET's 0;
 /// `refused` says what is not built on it.
