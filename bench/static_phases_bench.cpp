@@ -14,11 +14,14 @@
 //     CHOLMOD's default allocator, first and repeated. Its ordering + analysis + factorisation +
 //     solve is the reference: the time a user pays for the library call on an assembled matrix.
 //
-// Each phase prints its minimum over the runs, and the page faults taken in it (minor faults
-// and the system time, which on this kind of call is almost all fault handling: zeroing pages
-// and, with huge-page advice under a synchronous defrag policy, compacting memory). The last
-// lines give whole / reference (best and median, first and repeated), the spread (max − min)
-// of each, and the peak RSS of both first calls. With `--thp-off` every child disables
+// Each phase prints its minimum over the runs of wall time, processor time (user and system:
+// on a loaded machine the wall time also holds the waits for a processor) and the page faults
+// taken in it (their count and the system time, which on this kind of call is almost all fault
+// handling: zeroing pages and, with huge-page advice under a synchronous defrag policy,
+// compacting memory). The last
+// lines give whole / reference (best and median, first and repeated; the repeated whole also
+// against the first-call reference, the cost of a user's single library call), the spread
+// (max − min) of each, and the peak RSS of both first calls. With `--thp-off` every child disables
 // transparent huge pages for itself (prctl), which is how the system behaves under the `never`
 // policy. Threads: the children run with one worker (KSN_NUM_THREADS=1) and one BLAS thread.
 //
@@ -62,9 +65,11 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-/// Wall seconds, system seconds and minor page faults of this process at one instant.
+/// Wall seconds, processor seconds (user and system), system seconds and page faults of this
+/// process at one instant.
 struct Mark {
   Clock::time_point wall;
+  double cpu;
   double sys;
   long faults;
 };
@@ -72,36 +77,33 @@ struct Mark {
 Mark mark() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return {Clock::now(), static_cast<double>(u.ru_stime.tv_sec) + 1e-6 * static_cast<double>(u.ru_stime.tv_usec),
-          u.ru_minflt + u.ru_majflt};
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return {Clock::now(), s(u.ru_utime) + s(u.ru_stime), s(u.ru_stime), u.ru_minflt + u.ru_majflt};
 }
 
-/// The phases of one call, in the order printed; each with wall seconds, system seconds and faults.
+/// The phases of one call, in the order printed; each with wall, processor and system seconds
+/// and faults.
 constexpr std::array<const char*, 5> kPhases{"assembly", "ordering", "symbolic", "numeric", "solve"};
 
+/// Wall, processor and system seconds and faults from `from` to `now`.
+std::string interval_text(const Mark& from, const Mark& now) {
+  return text::format(" {} {} {} {}", std::chrono::duration<double>(now.wall - from.wall).count(), now.cpu - from.cpu,
+                      now.sys - from.sys, static_cast<double>(now.faults - from.faults));
+}
+
 struct Phases {
-  std::array<double, 5> wall{}, sys{}, faults{};
+  std::string figures;
   Mark last = mark();
-  void end(std::size_t phase) {
+  void end(std::size_t) {
     const Mark now = mark();
-    wall[phase] += std::chrono::duration<double>(now.wall - last.wall).count();
-    sys[phase] += now.sys - last.sys;
-    faults[phase] += static_cast<double>(now.faults - last.faults);
+    figures += interval_text(last, now);
     last = now;
   }
-  std::string text() const {
-    std::string out;
-    for (std::size_t p = 0; p < kPhases.size(); ++p) out += text::format(" {} {} {}", wall[p], sys[p], faults[p]);
-    return out;
-  }
+  std::string text() const { return figures; }
 };
 
-/// Wall, system seconds and faults of a whole call.
-std::string whole_text(const Mark& from) {
-  const Mark now = mark();
-  return text::format(" {} {} {}", std::chrono::duration<double>(now.wall - from.wall).count(), now.sys - from.sys,
-                      static_cast<double>(now.faults - from.faults));
-}
+/// Wall, processor and system seconds and faults of a whole call.
+std::string whole_text(const Mark& from) { return interval_text(from, mark()); }
 
 /// The system's solve taken apart: the calls `solve_static` makes up to the solve of the
 /// cases, each phase timed on its own. Recovery is left out (the whole call carries it).
@@ -310,76 +312,86 @@ std::string read_line(const char* path) {
   return s;
 }
 
-/// Per phase and per kind (first, repeated): each run's wall, system and fault figures.
-struct PhaseRuns {
-  std::array<std::array<std::vector<double>, 5>, 2> wall, sys, faults;
-  std::array<std::vector<double>, 2> total;
+/// Figures of one timed interval: wall, processor and system seconds, page faults.
+constexpr std::size_t kFigures = 4;
+enum Figure : std::size_t { kWall, kCpu, kSys, kFaults };
 
-  /// Reads the phase groups of one child's line from `at`: the first call, then the best of
-  /// the repeated calls (by their total), `extra` numbers after the first group.
+/// Each run's figures of one interval.
+using Runs = std::array<std::vector<double>, kFigures>;
+
+/// The figures of the interval at `at` in a child's numbers.
+void take(Runs& runs, const std::vector<double>& v, std::size_t at) {
+  for (std::size_t f = 0; f < kFigures; ++f) runs[f].push_back(v.at(at + f));
+}
+
+/// Per kind (first, repeated), each phase's runs and the runs of the phases' sum.
+struct PhaseRuns {
+  std::array<std::array<Runs, 5>, 2> phase;
+  std::array<Runs, 2> total;
+
+  /// Reads one child's line: the first call's phases, `extra` numbers, then the repeated
+  /// calls', of which the one with the least wall time is kept.
   void add(const std::vector<double>& v, std::size_t extra) {
-    const std::size_t group = 3 * kPhases.size();
-    double best_total = 1e300;
-    std::size_t best_at = 0;
-    for (int r = 0; r <= kRepeats; ++r) {
-      const std::size_t at = static_cast<std::size_t>(r) * group + (r > 0 ? extra : 0);
+    const std::size_t group = kFigures * kPhases.size();
+    const auto wall = [&](std::size_t at) {
       double sum = 0.0;
-      for (std::size_t p = 0; p < kPhases.size(); ++p) sum += v.at(at + 3 * p);
-      if (r == 0) {
-        take(0, v, at);
-      } else if (sum < best_total) {
-        best_total = sum;
-        best_at = at;
-      }
+      for (std::size_t p = 0; p < kPhases.size(); ++p) sum += v.at(at + kFigures * p);
+      return sum;
+    };
+    std::size_t best_at = group + extra;
+    for (int r = 2; r <= kRepeats; ++r) {
+      const std::size_t at = static_cast<std::size_t>(r) * group + extra;
+      if (wall(at) < wall(best_at)) best_at = at;
     }
-    take(1, v, best_at);
+    read(0, v, 0);
+    read(1, v, best_at);
   }
 
-  void take(std::size_t kind, const std::vector<double>& v, std::size_t at) {
-    double sum = 0.0;
+  void read(std::size_t kind, const std::vector<double>& v, std::size_t at) {
+    std::array<double, kFigures> sum{};
     for (std::size_t p = 0; p < kPhases.size(); ++p) {
-      wall[kind][p].push_back(v.at(at + 3 * p));
-      sys[kind][p].push_back(v.at(at + 3 * p + 1));
-      faults[kind][p].push_back(v.at(at + 3 * p + 2));
-      sum += v.at(at + 3 * p);
+      take(phase[kind][p], v, at + kFigures * p);
+      for (std::size_t f = 0; f < kFigures; ++f) sum[f] += v.at(at + kFigures * p + f);
     }
-    total[kind].push_back(sum);
+    for (std::size_t f = 0; f < kFigures; ++f) total[kind][f].push_back(sum[f]);
   }
 };
 
-/// The reference of a bare run: its library call on the assembled matrix (all but assembly).
-std::vector<double> library_call(const PhaseRuns& bare, std::size_t kind) {
-  std::vector<double> out(bare.total[kind].size());
-  for (std::size_t r = 0; r < out.size(); ++r) out[r] = bare.total[kind][r] - bare.wall[kind][0][r];
+/// The reference of each bare run (one figure): its library call on the assembled matrix, all
+/// phases but assembly.
+std::vector<double> library_call(const PhaseRuns& bare, std::size_t kind, Figure f) {
+  std::vector<double> out(bare.total[kind][f].size());
+  for (std::size_t r = 0; r < out.size(); ++r) out[r] = bare.total[kind][f][r] - bare.phase[kind][0][f][r];
   return out;
+}
+
+void ratio_line(const char* what, const std::vector<double>& ours, const std::vector<double>& ref) {
+  say(text::format("    {}: best {:.3f}  median {:.3f} | whole {:.4f}..{:.4f} s (spread {:.4f})  reference "
+                   "{:.4f}..{:.4f} s (spread {:.4f})\n",
+                   what, best(ours) / best(ref), median(ours) / median(ref), best(ours), worst(ours),
+                   worst(ours) - best(ours), best(ref), worst(ref), worst(ref) - best(ref)));
 }
 
 void compare(const char* self, int bays, int runs, bool thp_off) {
   PhaseRuns ours, bare;
-  std::array<std::vector<double>, 2> whole, whole_sys, whole_faults;
+  std::array<Runs, 2> whole;
   std::vector<double> whole_peak, bare_peak;
   double dofs = 0.0;
   for (int r = 0; r < runs; ++r) {
     const std::vector<double> b = child(self, "bare", bays, thp_off);
     bare.add(b, 2);
-    bare_peak.push_back(b.at(3 * kPhases.size()));
-    dofs = b.at(3 * kPhases.size() + 1);
+    bare_peak.push_back(b.at(kFigures * kPhases.size()));
+    dofs = b.at(kFigures * kPhases.size() + 1);
+    // The whole child: the first call, its peak RSS, then the repeated calls.
     const std::vector<double> w = child(self, "whole", bays, thp_off);
-    for (int k = 0; k <= kRepeats; ++k) {
-      const std::size_t at = static_cast<std::size_t>(k) * 3 + (k > 0 ? 1 : 0);
-      const std::size_t kind = k == 0 ? 0 : 1;
-      if (kind == 1 && k > 1 && w.at(at) >= whole[1].back()) continue;
-      if (kind == 1 && k > 1) {
-        whole[1].back() = w.at(at);
-        whole_sys[1].back() = w.at(at + 1);
-        whole_faults[1].back() = w.at(at + 2);
-        continue;
-      }
-      whole[kind].push_back(w.at(at));
-      whole_sys[kind].push_back(w.at(at + 1));
-      whole_faults[kind].push_back(w.at(at + 2));
+    take(whole[0], w, 0);
+    whole_peak.push_back(w.at(kFigures));
+    std::size_t best_at = kFigures + 1;
+    for (int k = 2; k <= kRepeats; ++k) {
+      const std::size_t at = static_cast<std::size_t>(k) * kFigures + 1;
+      if (w.at(at) < w.at(best_at)) best_at = at;
     }
-    whole_peak.push_back(w.at(3));
+    take(whole[1], w, best_at);
     ours.add(child(self, "phases", bays, thp_off), 0);
   }
   say(text::format("\n{} bays x {} storeys, {} free DOFs, {} runs each; THP enabled={} defrag={}{}; load {}\n", bays,
@@ -387,23 +399,29 @@ void compare(const char* self, int bays, int runs, bool thp_off) {
                    read_line("/sys/kernel/mm/transparent_hugepage/defrag"), thp_off ? " (turned off for the children)" : "",
                    read_line("/proc/loadavg")));
   for (std::size_t kind = 0; kind < 2; ++kind) {
-    say(kind == 0 ? "  first call of a fresh process (minimum over the runs: wall s / sys s / faults)\n"
+    say(kind == 0 ? "  first call of a fresh process (minimum over the runs)\n"
                   : "  repeated call (best of each process's repeats, then minimum over the runs)\n");
-    say("    phase       system: wall      sys    faults       bare: wall      sys    faults      ratio\n");
+    say("    phase       system: wall      cpu      sys    faults       bare: wall      cpu      sys    faults   wall ratio\n");
     for (std::size_t p = 0; p < kPhases.size(); ++p) {
-      const double o = best(ours.wall[kind][p]), b = best(bare.wall[kind][p]);
+      const Runs& o = ours.phase[kind][p];
+      const Runs& b = bare.phase[kind][p];
       const std::string name = kPhases[p];
-      say("    " + name + std::string(10 - name.size(), ' ') + col(o, 4, 10) + col(best(ours.sys[kind][p]), 4, 9) +
-          col(best(ours.faults[kind][p]), 0, 10) + "     " + col(b, 4, 10) + col(best(bare.sys[kind][p]), 4, 9) +
-          col(best(bare.faults[kind][p]), 0, 10) + "     " + col(o / b, 2, 7) + "\n");
+      say("    " + name + std::string(10 - name.size(), ' ') + col(best(o[kWall]), 4, 10) + col(best(o[kCpu]), 4, 9) +
+          col(best(o[kSys]), 4, 9) + col(best(o[kFaults]), 0, 10) + "     " + col(best(b[kWall]), 4, 10) +
+          col(best(b[kCpu]), 4, 9) + col(best(b[kSys]), 4, 9) + col(best(b[kFaults]), 0, 10) + "     " +
+          col(best(o[kWall]) / best(b[kWall]), 2, 7) + "\n");
     }
-    const std::vector<double> ref = library_call(bare, kind);
-    say(text::format("    phases sum {:.4f} s (whole call {:.4f} s, {:.4f} sys, {:.0f} faults), reference {:.4f} s\n",
-                     best(ours.total[kind]), best(whole[kind]), best(whole_sys[kind]), best(whole_faults[kind]), best(ref)));
-    say(text::format("    whole / reference: best {:.3f}  median {:.3f} | spread (max-min): whole {:.4f} s  reference {:.4f} s"
-                     " | whole {:.4f}..{:.4f} s  reference {:.4f}..{:.4f} s\n",
-                     best(whole[kind]) / best(ref), median(whole[kind]) / median(ref), worst(whole[kind]) - best(whole[kind]),
-                     worst(ref) - best(ref), best(whole[kind]), worst(whole[kind]), best(ref), worst(ref)));
+    const std::vector<double> ref = library_call(bare, kind, kWall);
+    const std::vector<double> ref_cpu = library_call(bare, kind, kCpu);
+    say(text::format("    phases sum {:.4f} s; whole call {:.4f} s, cpu {:.4f} s, sys {:.4f} s, {:.0f} faults; reference "
+                     "{:.4f} s, cpu {:.4f} s\n",
+                     best(ours.total[kind][kWall]), best(whole[kind][kWall]), best(whole[kind][kCpu]),
+                     best(whole[kind][kSys]), best(whole[kind][kFaults]), best(ref), best(ref_cpu)));
+    ratio_line("whole / reference, wall", whole[kind][kWall], ref);
+    ratio_line("whole / reference, cpu ", whole[kind][kCpu], ref_cpu);
+    if (kind == 1) {
+      ratio_line("repeated whole / first-call reference, wall", whole[1][kWall], library_call(bare, 0, kWall));
+    }
   }
   say(text::format("  peak RSS of the first call: whole {:.1f} MiB  bare (with its input) {:.1f} MiB\n", median(whole_peak),
                    median(bare_peak)));
