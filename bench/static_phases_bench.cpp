@@ -30,7 +30,6 @@
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +38,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_frames.hpp"
+#include "child_runs.hpp"
 #include "cholmod_session.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/assembly/node_graph.hpp"
@@ -117,11 +116,7 @@ Phases system_phases(const model::Model& m) {
   const auto k = assembly::assemble_stiffness(elements, dofs, springs).value();
   const solver::NodeGraph nodes = assembly::stiffness_node_graph(elements, dofs, springs);
   const std::size_t n = dofs.n_free;
-  std::vector<double> block(n * kCases, 0.0);
-  for (std::size_t c = 0; c < kCases; ++c) {
-    const auto loads = assembly::assemble_load_vector(m.load_cases[c].loads, index, elements, dofs, frames).value();
-    std::copy(loads.free.begin(), loads.free.end(), block.begin() + static_cast<std::ptrdiff_t>(n * c));
-  }
+  std::vector<double> block = case_loads(m, index, elements, dofs, frames);
   ph.end(0);
   const auto perm = solver::node_ordering(nodes, n).value();
   std::vector<SuiteSparse_long> given(perm.begin(), perm.end());
@@ -169,11 +164,7 @@ BareInput bare_input(const model::Model& m) {
       }
     }
   }
-  in.rhs.assign(in.n * kCases, 0.0);
-  for (std::size_t c = 0; c < kCases; ++c) {
-    const auto loads = assembly::assemble_load_vector(m.load_cases[c].loads, f.index, f.elements, f.dofs, f.frames).value();
-    std::copy(loads.free.begin(), loads.free.end(), in.rhs.begin() + static_cast<std::ptrdiff_t>(in.n * c));
-  }
+  in.rhs = case_loads(m, f.index, f.elements, f.dofs, f.frames);
   return in;
 }
 
@@ -257,37 +248,13 @@ int child_main(const std::string& mode, int bays) {
 }
 
 std::vector<double> child(const char* self, const char* mode, int bays, bool thp_off) {
-  int fd[2];
-  if (pipe(fd) != 0) std::exit(1);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], STDOUT_FILENO);
-    close(fd[0]);
-    close(fd[1]);
+  return child_numbers(self, {"--child", mode, std::to_string(bays)}, [thp_off] {
     setenv("KSN_NUM_THREADS", "1", 1);
     setenv("OPENBLAS_NUM_THREADS", "1", 1);
     setenv("OMP_NUM_THREADS", "1", 1);
     // Inherited across exec: the child never gets transparent huge pages.
     if (thp_off && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) _exit(126);
-    const std::string n = std::to_string(bays);
-    execl(self, self, "--child", mode, n.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fd[1]);
-  std::string out;
-  std::array<char, 4096> buf;
-  for (ssize_t got; (got = read(fd[0], buf.data(), buf.size())) > 0;) out.append(buf.data(), static_cast<std::size_t>(got));
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    say(text::format("child {} {} failed\n", mode, bays));
-    std::exit(1);
-  }
-  std::vector<double> values;
-  std::istringstream in(out);
-  for (std::string word; in >> word;) values.push_back(std::strtod(word.c_str(), nullptr));
-  return values;
+  });
 }
 
 /// `x` with `decimals` decimals, right-aligned in `width` characters.
@@ -295,14 +262,6 @@ std::string col(double x, int decimals, std::size_t width) {
   std::string s = decimals == 4 ? text::format("{:.4f}", x) : decimals == 2 ? text::format("{:.2f}", x)
                                                                            : text::format("{:.0f}", x);
   return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
-}
-
-double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t h = v.size() / 2;
-  return v.size() % 2 == 1 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
 std::string read_line(const char* path) {
