@@ -158,23 +158,24 @@ inline model::Model frame_with_cables(int nx, int ny, int storeys, int cables) {
   return m;
 }
 
-/// A frame's numbering, frames, elements and stiffness (bars and springs), for the reference
+/// A frame's numbering, frames, elements, support springs and stiffness (bars and springs), for the reference
 /// timings outside the drivers.
 struct AssembledFrame {
   model::ModelIndex index;
   assembly::DofMap dofs;
   assembly::SupportFrames frames;
   std::vector<assembly::BarElement> elements;
+  std::vector<solver::Triplet> springs;
   solver::CscMatrix k;
 };
 
 inline AssembledFrame assemble_frame(const model::Model& m) {
-  AssembledFrame f{m.validate().value(), {}, {}, {}, {}};
+  AssembledFrame f{m.validate().value(), {}, {}, {}, {}, {}};
   f.dofs = assembly::DofMap::build(m, f.index).value();
   f.frames = assembly::support_frames(m, f.index);
   f.elements = assembly::element_stiffnesses(m, f.index, f.frames).value();
-  const auto springs = assembly::support_spring_triplets(m, f.index).value();
-  f.k = assembly::assemble_stiffness(f.elements, f.dofs, springs).value();
+  f.springs = assembly::support_spring_triplets(m, f.index).value();
+  f.k = assembly::assemble_stiffness(f.elements, f.dofs, f.springs).value();
   return f;
 }
 

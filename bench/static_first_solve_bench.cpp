@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_cholmod.hpp"
 #include "bench_frames.hpp"
 #include "child_runs.hpp"
 #include "cholmod_session.hpp"
@@ -115,12 +116,7 @@ int bare_child(int bays, bool huge_pages) {
   solver::CholmodSession session;
   // The bare call allocates as CHOLMOD does by default, unless it is asked to keep the
   // system's huge-page advice.
-  if (!huge_pages) {
-    SuiteSparse_config.malloc_func = std::malloc;
-    SuiteSparse_config.calloc_func = std::calloc;
-    SuiteSparse_config.realloc_func = std::realloc;
-    SuiteSparse_config.free_func = std::free;
-  }
+  if (!huge_pages) use_default_cholmod_allocator();
   cholmod_common* c = session.get();
   c->supernodal = CHOLMOD_SUPERNODAL;
   cholmod_sparse view = solver::symmetric_view(k);

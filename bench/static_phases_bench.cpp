@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_cholmod.hpp"
 #include "bench_frames.hpp"
 #include "child_runs.hpp"
 #include "cholmod_session.hpp"
@@ -108,15 +109,11 @@ std::string whole_text(const Mark& from) { return interval_text(from, mark()); }
 /// cases, each phase timed on its own. Recovery is left out (the whole call carries it).
 Phases system_phases(const model::Model& m) {
   Phases ph;
-  const model::ModelIndex index = m.validate().value();
-  const auto dofs = assembly::DofMap::build(m, index).value();
-  const auto frames = assembly::support_frames(m, index);
-  const auto elements = assembly::element_stiffnesses(m, index, frames).value();
-  const auto springs = assembly::support_spring_triplets(m, index).value();
-  const auto k = assembly::assemble_stiffness(elements, dofs, springs).value();
-  const solver::NodeGraph nodes = assembly::stiffness_node_graph(elements, dofs, springs);
-  const std::size_t n = dofs.n_free;
-  std::vector<double> block = case_loads(m, index, elements, dofs, frames);
+  const AssembledFrame f = assemble_frame(m);
+  const solver::CscMatrix& k = f.k;
+  const solver::NodeGraph nodes = assembly::stiffness_node_graph(f.elements, f.dofs, f.springs);
+  const std::size_t n = f.dofs.n_free;
+  std::vector<double> block = case_loads(m, f.index, f.elements, f.dofs, f.frames);
   ph.end(0);
   const auto perm = solver::node_ordering(nodes, n).value();
   std::vector<SuiteSparse_long> given(perm.begin(), perm.end());
@@ -172,11 +169,7 @@ BareInput bare_input(const model::Model& m) {
 /// before the clock starts.
 Phases bare_phases(const BareInput& in) {
   solver::CholmodSession session;
-  // CHOLMOD's default allocator, as a user calling the library gets it.
-  SuiteSparse_config.malloc_func = std::malloc;
-  SuiteSparse_config.calloc_func = std::calloc;
-  SuiteSparse_config.realloc_func = std::realloc;
-  SuiteSparse_config.free_func = std::free;
+  use_default_cholmod_allocator();
   cholmod_common* c = session.get();
   c->supernodal = CHOLMOD_SUPERNODAL;
   cholmod_triplet* t = cholmod_l_allocate_triplet(in.n, in.n, in.upper.size(), 1, CHOLMOD_REAL, c);
