@@ -105,6 +105,20 @@ struct Size {
   int nx, ny, storeys;
 };
 
+/// The free right-hand sides of all the model's load cases, column-major, one column per case.
+inline std::vector<double> case_loads(const model::Model& m, const model::ModelIndex& index,
+                                      const std::vector<assembly::BarElement>& elements, const assembly::DofMap& dofs,
+                                      const assembly::SupportFrames& frames) {
+  const std::size_t n = dofs.n_free;
+  std::vector<double> block(n * m.load_cases.size(), 0.0);
+  for (std::size_t c = 0; c < m.load_cases.size(); ++c) {
+    const auto loads =
+        assembly::assemble_load_vector(m.load_cases[c].loads, index, elements, dofs, frames).value();
+    std::copy(loads.free.begin(), loads.free.end(), block.begin() + static_cast<std::ptrdiff_t>(n * c));
+  }
+  return block;
+}
+
 /// Factorisation alone and one multi-column solve of the cases' right-hand sides, on a
 /// stiffness assembled outside the timing; everything is released before returning.
 inline std::pair<double, double> factor_and_solve(const model::Model& m, std::size_t& n_free) {
@@ -116,12 +130,7 @@ inline std::pair<double, double> factor_and_solve(const model::Model& m, std::si
   const auto k = assembly::assemble_stiffness(elements, dofs, springs).value();
   const std::size_t n = dofs.n_free;
   const std::size_t n_cases = m.load_cases.size();
-  std::vector<double> block(n * n_cases, 0.0);
-  for (std::size_t c = 0; c < n_cases; ++c) {
-    const auto loads =
-        assembly::assemble_load_vector(m.load_cases[c].loads, index, elements, dofs, frames).value();
-    std::copy(loads.free.begin(), loads.free.end(), block.begin() + static_cast<std::ptrdiff_t>(n * c));
-  }
+  std::vector<double> block = case_loads(m, index, elements, dofs, frames);
   auto t0 = Clock::now();
   const auto factor = solver::SparseLlt::factorize(k);
   const double t_factor = seconds_since(t0);
@@ -149,23 +158,24 @@ inline model::Model frame_with_cables(int nx, int ny, int storeys, int cables) {
   return m;
 }
 
-/// A frame's numbering, frames, elements and stiffness (bars and springs), for the reference
+/// A frame's numbering, frames, elements, support springs and stiffness (bars and springs), for the reference
 /// timings outside the drivers.
 struct AssembledFrame {
   model::ModelIndex index;
   assembly::DofMap dofs;
   assembly::SupportFrames frames;
   std::vector<assembly::BarElement> elements;
+  std::vector<solver::Triplet> springs;
   solver::CscMatrix k;
 };
 
 inline AssembledFrame assemble_frame(const model::Model& m) {
-  AssembledFrame f{m.validate().value(), {}, {}, {}, {}};
+  AssembledFrame f{m.validate().value(), {}, {}, {}, {}, {}};
   f.dofs = assembly::DofMap::build(m, f.index).value();
   f.frames = assembly::support_frames(m, f.index);
   f.elements = assembly::element_stiffnesses(m, f.index, f.frames).value();
-  const auto springs = assembly::support_spring_triplets(m, f.index).value();
-  f.k = assembly::assemble_stiffness(f.elements, f.dofs, springs).value();
+  f.springs = assembly::support_spring_triplets(m, f.index).value();
+  f.k = assembly::assemble_stiffness(f.elements, f.dofs, f.springs).value();
   return f;
 }
 

@@ -36,7 +36,7 @@ analysis::CableStaticResults must(std::expected<analysis::CableStaticResults, an
 /// One refactorisation plus one solve of the coupled tangent at the converged state (best of 3).
 double refactor_and_solve(const model::Model& m, const std::vector<double>& u_full) {
   const bench::AssembledFrame f = bench::assemble_frame(m);
-  const auto& [index, dofs, frames, elements, k] = f;
+  const auto& [index, dofs, frames, elements, springs, k] = f;
   const auto states =
       analysis::cable_states_at(m.cables, index.nodes, analysis::model_node_positions(m.nodes), u_full, {}).value();
   const auto triplets = analysis::coupled_tangent_triplets(k, states, frames, dofs);

@@ -34,7 +34,7 @@ constexpr std::size_t kUnknowns = 100;
 std::pair<double, double> sensitivity_columns(const model::Model& m, const std::vector<double>& u_full,
                                               const std::vector<std::size_t>& cables) {
   const bench::AssembledFrame f = bench::assemble_frame(m);
-  const auto& [index, dofs, frames, elements, k] = f;
+  const auto& [index, dofs, frames, elements, springs, k] = f;
   const std::size_t n = dofs.n_free;
 
   auto t0 = Clock::now();

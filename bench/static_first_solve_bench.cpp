@@ -17,20 +17,18 @@
 #include <cholmod.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bare_cholmod.hpp"
 #include "bench_frames.hpp"
+#include "child_runs.hpp"
 #include "cholmod_session.hpp"
 #include "peak_rss.hpp"
 #include "ksn/analysis/static_solve.hpp"
@@ -118,12 +116,7 @@ int bare_child(int bays, bool huge_pages) {
   solver::CholmodSession session;
   // The bare call allocates as CHOLMOD does by default, unless it is asked to keep the
   // system's huge-page advice.
-  if (!huge_pages) {
-    SuiteSparse_config.malloc_func = std::malloc;
-    SuiteSparse_config.calloc_func = std::calloc;
-    SuiteSparse_config.realloc_func = std::realloc;
-    SuiteSparse_config.free_func = std::free;
-  }
+  if (!huge_pages) use_default_cholmod_allocator();
   cholmod_common* c = session.get();
   c->supernodal = CHOLMOD_SUPERNODAL;
   cholmod_sparse view = solver::symmetric_view(k);
@@ -144,40 +137,7 @@ int bare_child(int bays, bool huge_pages) {
 
 /// Runs this program as a child with `mode` and `bays`; returns the numbers it printed.
 std::vector<double> child(const char* self, const char* mode, int bays) {
-  int fd[2];
-  if (pipe(fd) != 0) std::exit(1);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], STDOUT_FILENO);
-    close(fd[0]);
-    close(fd[1]);
-    const std::string n = std::to_string(bays);
-    execl(self, self, mode, n.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fd[1]);
-  std::string out;
-  std::array<char, 256> buf;
-  for (ssize_t got; (got = read(fd[0], buf.data(), buf.size())) > 0;) out.append(buf.data(), static_cast<std::size_t>(got));
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    say(text::format("child {} {} failed\n", mode, bays));
-    std::exit(1);
-  }
-  std::vector<double> values;
-  std::istringstream in(out);
-  for (std::string word; in >> word;) values.push_back(std::strtod(word.c_str(), nullptr));
-  return values;
-}
-
-double best(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t h = v.size() / 2;
-  return v.size() % 2 == 1 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+  return child_numbers(self, {mode, std::to_string(bays)}, [] {});
 }
 
 std::string load_average() {

@@ -1,12 +1,19 @@
 // The element records of all bars: references resolved in bar order on the calling
 // thread, then the elements built in parallel runs of bars.
 #include "ksn/assembly/bar_element.hpp"
+
+#include <algorithm>
+#include <iterator>
+
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::assembly {
 namespace {
+
+/// Bars built per parallel batch: a few runs for each worker, a few megabytes in all.
+constexpr std::size_t kElementBuildBatch = 8 * kElementBuildRun;
 
 AssemblyError bad_reference(std::string text) {
   return AssemblyError{AssemblyError::BadReference{std::move(text)}};
@@ -43,15 +50,21 @@ std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
     if (!t) return std::unexpected(std::move(t.error()));
     topology.push_back(*t);
   }
-  // Each record is several kilobytes: the list is placed once on huge pages and every item
-  // builds its element into its own slot (the loop's own one-byte results are dropped).
-  auto out = solver::advised_vector<BarElement>(topology.size());
-  pool::par_map(topology.size(), kElementBuildRun, [&](std::size_t i) {
-    const BarTopology& t = topology[i];
-    out[i] = build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
+  // Each record is several kilobytes, and the list of a large frame hundreds of megabytes: it
+  // is written once, in bar order, from short lists built in parallel that stay in cache,
+  // never zeroed first and then overwritten.
+  std::vector<BarElement> out;
+  out.reserve(topology.size());
+  solver::advise_huge_pages(out.data(), topology.size() * sizeof(BarElement));
+  for (std::size_t first = 0; first < topology.size(); first += kElementBuildBatch) {
+    const std::size_t count = std::min(kElementBuildBatch, topology.size() - first);
+    auto batch = pool::par_map(count, kElementBuildRun, [&](std::size_t i) {
+      const BarTopology& t = topology[first + i];
+      return build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
                                frames);
-    return char{0};
-  });
+    });
+    std::move(batch.begin(), batch.end(), std::back_inserter(out));
+  }
   return out;
 }
 
