@@ -2,8 +2,9 @@
 clamped at x = 75 m, stays fanning from its top, the outer back stay on the end pier) with any
 number of stays, the deck cut into bars of any length, the main stays stopping short of the end
 bearing by any unstayed bay, in any units; with its own references: the plane frame with
-Irvine's elastic catenaries solved by Newton, the deck as a continuous beam on rigid anchors, and
-the deck and pylon with the stays replaced by pulls. Two more layouts of twelve stays from 20 to
+Irvine's elastic catenaries solved by Newton (its bars with their geometric stiffness if asked),
+the frame's consistent mass, the deck as a continuous beam on rigid anchors, and the deck and
+pylon with the stays replaced by pulls. Two more layouts of twelve stays from 20 to
 180 m leave unstayed end bays: balanced about a pylon at mid-span, and on the pylon at 75 m. Each stay is sized to its share of the deck: its rigidity and weight follow its
 spacing, as the twelve stays of `stayed_bridge` do at 12.5 m."""
 
@@ -16,6 +17,7 @@ import stayed_bridge as sb
 
 L_DECK = 200.0
 Q = sb.P / sb.DX  # deck load per metre
+RHO_STEEL, RHO_CONCRETE = 7850.0, 2500.0
 
 
 def grid(a, b, count):
@@ -76,10 +78,11 @@ class Fan:
             out.append(chord * (1.0 - Q * s * chord / sb.PH / ea))
         return out
 
-    def model(self, length=1.0, force=1.0, lengths=None, along="x", reverse=False):
+    def model(self, length=1.0, force=1.0, lengths=None, along="x", reverse=False, weigh=False):
         """The kestrane model in units of `length` m and `force` N, the deck along X or Y (`along`),
-        or mirrored onto -X with every bar drawn from its far end (`reverse`); returns (model, cable
-        ids)."""
+        or mirrored onto -X with every bar drawn from its far end (`reverse`), its bars with the
+        densities of steel and concrete when `weigh` (SI only: their mass is not the deck's load);
+        returns (model, cable ids)."""
         lengths = self.stay_lengths() if lengths is None else lengths
         stress = force / length ** 2
         m = kestrane.Model()
@@ -91,7 +94,8 @@ class Fan:
                              iz=10 * sb.I_DECK * length ** 4)
         pylon = m.add_section(sx=sb.A_PYLON * length ** 2, ix=2 * sb.I_PYLON * length ** 4,
                               iy=sb.I_PYLON * length ** 4, iz=sb.I_PYLON * length ** 4)
-        steel, concrete = m.add_material(sb.E_STEEL * stress), m.add_material(sb.E_CONCRETE * stress)
+        steel = m.add_material(sb.E_STEEL * stress, rho=RHO_STEEL if weigh else None)
+        concrete = m.add_material(sb.E_CONCRETE * stress, rho=RHO_CONCRETE if weigh else None)
         for i in range(len(self.xs) - 1):
             m.add_bar(*((i + 2, i + 1) if reverse else (i + 1, i + 2)), deck, steel)
         m.add_bar(*((self.top, self.foot) if reverse else (self.foot, self.top)), pylon, concrete)
@@ -118,10 +122,19 @@ class Fan:
             k[np.ix_(dofs, dofs)] += self.bar_stiffness(a, b, e, area, inertia)
         return k
 
-    def bar_stiffness(self, a, b, e, area, inertia):
+    def bar_frame(self, a, b):
+        """A bar's length and the rotation of its end DOFs (ux, uz, theta) into its own axes."""
         (xa, za), (xb, zb) = self.nodes[a], self.nodes[b]
         length = math.hypot(xb - xa, zb - za)
         c, s = (xb - xa) / length, (zb - za) / length
+        t = np.zeros((6, 6))
+        for o in (0, 3):
+            t[o:o + 2, o:o + 2] = [[c, s], [-s, c]]
+            t[o + 2, o + 2] = 1.0
+        return length, t
+
+    def bar_stiffness(self, a, b, e, area, inertia):
+        length, t = self.bar_frame(a, b)
         ea, ei = e * area / length, e * inertia
         k = np.zeros((6, 6))
         k[np.ix_([0, 3], [0, 3])] = ea * np.array([[1, -1], [-1, 1]])
@@ -129,11 +142,49 @@ class Fan:
         k[np.ix_([1, 2, 4, 5], [1, 2, 4, 5])] = ei * np.array(
             [[12 / l3, 6 / l2, -12 / l3, 6 / l2], [6 / l2, 4 / length, -6 / l2, 2 / length],
              [-12 / l3, -6 / l2, 12 / l3, -6 / l2], [6 / l2, 2 / length, -6 / l2, 4 / length]])
-        t = np.zeros((6, 6))
-        for o in (0, 3):
-            t[o:o + 2, o:o + 2] = [[c, s], [-s, c]]
-            t[o + 2, o + 2] = 1.0
         return t.T @ k @ t
+
+    def frame_matrix(self, block):
+        """The frame's matrix from `block(length, bar)`, each bar's local (axial 2 x 2, bending
+        4 x 4) blocks, turned into global axes."""
+        out = np.zeros((self.ndof, self.ndof))
+        for bar in self.bars:
+            a, b = bar[0], bar[1]
+            length, t = self.bar_frame(a, b)
+            axial, bending = block(length, bar)
+            k = np.zeros((6, 6))
+            k[np.ix_([0, 3], [0, 3])] = axial
+            k[np.ix_([1, 2, 4, 5], [1, 2, 4, 5])] = bending
+            dofs = [3 * a, 3 * a + 1, 3 * a + 2, 3 * b, 3 * b + 1, 3 * b + 2]
+            out[np.ix_(dofs, dofs)] += t.T @ k @ t
+        return out
+
+    def geometric(self, u):
+        """The bars' consistent geometric stiffness under the axial forces of the displacements
+        `u` (tension positive, so it adds to the elastic stiffness)."""
+        def block(length, bar):
+            a, b, e, area, _ = bar
+            _, t = self.bar_frame(a, b)
+            local = t @ u[[3 * a, 3 * a + 1, 3 * a + 2, 3 * b, 3 * b + 1, 3 * b + 2]]
+            n, l = e * area / length * (local[3] - local[0]), length
+            return np.zeros((2, 2)), n / (30 * l) * np.array(
+                [[36, 3 * l, -36, 3 * l], [3 * l, 4 * l * l, -3 * l, -l * l],
+                 [-36, -3 * l, 36, -3 * l], [3 * l, -l * l, -3 * l, 4 * l * l]])
+        return self.frame_matrix(block)
+
+    def mass(self, lumped):
+        """The bars' consistent mass (steel deck, concrete pylon) plus `lumped` {node: mass} on
+        both translations."""
+        def block(l, bar):
+            mu = (RHO_STEEL if bar[2] == sb.E_STEEL else RHO_CONCRETE) * bar[3] * l
+            return mu / 6 * np.array([[2, 1], [1, 2]]), mu / 420 * np.array(
+                [[156, 22 * l, 54, -13 * l], [22 * l, 4 * l * l, 13 * l, -3 * l * l],
+                 [54, 13 * l, 156, -22 * l], [-13 * l, -3 * l * l, -22 * l, 4 * l * l]])
+        out = self.frame_matrix(block)
+        for n, value in lumped.items():
+            out[3 * (n - 1), 3 * (n - 1)] += value
+            out[3 * (n - 1) + 1, 3 * (n - 1) + 1] += value
+        return out
 
     def loads(self):
         p = np.zeros(self.ndof)
@@ -167,16 +218,18 @@ class Fan:
             kt[np.ix_(ib, ib)] -= ka
         return f, kt, ends
 
-    def solve(self, lengths):
-        """The own equilibrium by Newton: full-layout displacements."""
+    def solve(self, lengths, k_frame=None):
+        """The own equilibrium by Newton: full-layout displacements; the frame's stiffness is
+        `k_frame` when given (its bars' geometric stiffness added), else the first-order one."""
+        k_frame = self.k_frame if k_frame is None else k_frame
         u = np.zeros(self.ndof)
         p = self.loads()
         for _ in range(60):
             fc, kc, _ = self.cable_forces(u, lengths)
-            r = (p + fc - self.k_frame @ u)[self.free]
+            r = (p + fc - k_frame @ u)[self.free]
             if np.max(np.abs(r)) <= 1e-9 * sb.P:
                 return u
-            u[self.free] += np.linalg.solve((self.k_frame - kc)[np.ix_(self.free, self.free)], r)
+            u[self.free] += np.linalg.solve((k_frame - kc)[np.ix_(self.free, self.free)], r)
         raise RuntimeError("own bridge Newton did not converge")
 
     def foot_moment(self, u):

@@ -313,3 +313,42 @@ def test_the_spectrum_ratios_the_docstrings_quote():
     for f, quoted in ((0.05, 2.3), (0.1, 1.8)):
         for spectrum in ("von_karman", "kaimal"):
             assert von_karman_w(f) / reduced("w", spectrum, f) == pytest.approx(quoted, abs=0.05)
+
+
+def fork_deck(bars, span=300.0, mass=2.0e4, inertia=2.0e6):
+    """A deck of `bars` along X at z = 60 on fork supports, 2e4 kg/m and 2e6 kg m²/m: first
+    vertical and torsional modes 0.1 and 0.94 Hz."""
+    m = kestrane.Model()
+    e = 2.1e11
+    iy = mass * (2 * math.pi * 0.1 * span**2 / math.pi**2) ** 2 / e
+    ix = inertia * (2 * math.pi * 0.94 * span / math.pi) ** 2 / (e / 2.6)
+    m.add_section(sx=1.0, ix=ix, iy=iy, iz=100 * iy, ipol=inertia / mass)
+    m.add_material(e, nu=0.3, rho=mass)
+    nodes = [m.add_node(span * i / bars, 0.0, 60.0) for i in range(bars + 1)]
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, 1, 1)
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[-1], "dy dz rx")
+    return m, nodes[bars // 2]
+
+
+def test_a_coarse_deck_reads_its_buffeting_torsion_high_as_quoted():
+    """Each bar is one fully coherent station: the 300 m deck's mid-span torsion from 30 bars
+    against the limit of the refined meshes (Richardson's extrapolation of 30, 60 and 120 bars
+    at the order they show)."""
+    sec = kestrane.aero_section_table(30.0, [(0.0, 0.1, 0.0, 0.0, 0.0, 5.0, 1.0)])
+    turb = kestrane.TurbulenceField(kestrane.turbulence_constant(0.1), kestrane.turbulence_constant(0.05),
+                                    ((160, 0, 0), (0, 0, 0), (20, 0, 0)), "von_karman", 10.0, 10.0,
+                                    kestrane.FrequencyGrid(0.01, 2.0, 200))
+    wind = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0), default_aero=sec)
+    torsion = []
+    for bars in (30, 60, 120):
+        m, mid = fork_deck(bars)
+        torsion.append(m.spectral_buffeting(m.modal_analysis().up_to_frequency(3.0), turb, wind, 0.005).rms_at(mid, 3))
+    coarse, middle, fine = torsion
+    # On the safe side and converging: each halving of the bars takes off a shrinking share.
+    assert coarse > middle > fine and (coarse - middle) > 2.5 * (middle - fine)
+    order = math.log2((coarse - middle) / (middle - fine))
+    limit = fine - (middle - fine) / (2**order - 1)
+    assert fine / limit - 1.0 < 0.025
+    assert coarse / limit - 1.0 == pytest.approx(0.22, abs=5e-3)

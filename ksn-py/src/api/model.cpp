@@ -588,10 +588,10 @@ constexpr Member model_members[] = {
         "**Cable statics**: equilibrium of the frame with its exact elastic-catenary cables under the single load\n"
         "case, by Newton with `substeps` load increments. Returns a `CableStaticResults`.\n\n"
         "Only the cables are nonlinear: the frame is first order, its bars without the geometric stiffness of\n"
-        "their axial forces (`solve_second_order` and `solve_nonlinear` refuse cables). On a 100-200-100 m\n"
-        "two-pylon deck with 40 stays under 60 kN/m on the main span, that stiffness would add 4.7 % to the\n"
-        "mid-span deflection, 6.4 % to the pylon top's sway, 5.7 % to the pylon base moment (94.17 against\n"
-        "89.11 MN·m) and up to 4.4 % to a stay's H (24 stays: 3.8, 5.1 and 4.6 %)."),
+        "their axial forces (`solve_second_order` and `solve_nonlinear` refuse cables). On a 200 m deck hung\n"
+        "from a 90 m pylon by 40 stays under 120 kN/m, that stiffness would add 1.04 % to the main span's\n"
+        "mid-span deflection, 0.98 % to the pylon top's sway, 0.056 % to the pylon base moment (66.45 against\n"
+        "66.42 MN·m) and move a stay's H by up to 0.48 % (24 stays: 0.95, 0.97, 0.082 and 0.36 %)."),
     method<"Model.solve_cable_static_about(u0, max_iterations=60, tol_rel=1e-10, substeps=1)",
            solve_cable_static_about>(
         "The cable statics with Newton started from the full-layout displacements `u0` (six per node, e.g. an\n"
@@ -628,7 +628,7 @@ constexpr Member model_members[] = {
         "on: tension stiffens, compression softens; past buckling the lowest ω are 0. DOFs without mass are\n"
         "condensed as in `modal_analysis`; a state whose DOFs without mass lost their stiffness is refused,\n"
         "naming them. Cable elements stiffen the state but carry no mass: lump each stay's mass w·l0/g half on\n"
-        "each anchor in `nodal_masses` (left out, the first frequency of a 40-stay deck comes out 1.3 % high)."),
+        "each anchor in `nodal_masses` (left out, the first frequency of a 40-stay deck comes out 3.0 % high)."),
     method<"Model.modal_frequencies_on_state(tangent)", modal_frequencies_on_state>(
         "**Natural angular frequencies about a saved state** (rad/s, ascending): the modes of\n"
         "`[K_T − KG(N_state)]φ = ω²[M]φ` (consistent mass of the bars; cable elements carry none, see\n"

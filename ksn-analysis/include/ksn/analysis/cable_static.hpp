@@ -74,10 +74,10 @@ std::vector<CableForceRow> cable_force_rows(std::span<const model::CableElement>
 ///
 /// Only the cables are geometrically nonlinear: the frame is first order, its bars without the
 /// geometric stiffness of their axial forces, so a compressed pylon or deck is not softened by
-/// its compression. On a 100-200-100 m two-pylon deck with 40 stays under 60 kN/m on the main
-/// span, the bars' geometric stiffness would add 4.7 % to the mid-span deflection, 6.4 % to the
-/// pylon top's sway, 5.7 % to the pylon base moment (94.17 against 89.11 MN m) and up to 4.4 % to
-/// a stay's H (24 stays: 3.8, 5.1 and 4.6 %).
+/// its compression. On a 200 m deck hung from a 90 m pylon by 40 stays under 120 kN/m, the bars'
+/// geometric stiffness would add 1.04 % to the main span's mid-span deflection, 0.98 % to the
+/// pylon top's sway, 0.056 % to the pylon base moment (66.45 against 66.42 MN m) and move a
+/// stay's H by up to 0.48 % (24 stays: 0.95, 0.97, 0.082 and 0.36 %).
 /// @param[in] warm_start full-layout displacements (six per node, global axes) to start from,
 /// normally a previous result's `u_full`; absent for a cold start from zero
 std::expected<CableStaticResults, CableStaticError> solve_cable_static(

@@ -40,7 +40,7 @@ std::expected<ModalStateSetup, AnalysisError> modal_state_setup(const model::Mod
 ///
 /// Cable elements stiffen the state but weigh nothing in the mass: lump each stay's mass
 /// w l0 / g half on each anchor through `nodal_masses` (left out, the first frequency of a
-/// 40-stay deck comes out 1.3 % high).
+/// 40-stay deck comes out 3.0 % high).
 std::expected<ModalResult, AnalysisError> modal_analysis_on_state(const model::Model& model,
                                                                   const TangentState& tangent,
                                                                   std::span<const NodalMass> nodal_masses);
