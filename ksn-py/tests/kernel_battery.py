@@ -41,6 +41,13 @@ def material_nl_arm(share, bars):
     return outcome(run)
 
 
+def rc_column_refusal():
+    """The RC column of two bars a percent above the load that crushes its base, in ten substeps."""
+    import test_material_nl_rc_column as rc
+    m, _ = rc.column(1.01 * rc.H_CRUSH, 2, "N m")
+    return outcome(lambda: m.solve_material_nl(substeps=10) and "converged")
+
+
 def flutter_deck():
     """The mode and speed of the 16-bar flat-plate deck's flutter, on three sweeps."""
     import test_flutter as fl
@@ -89,6 +96,7 @@ JOBS = {
     "material-NL arm at 0.99 of collapse": lambda: material_nl_arm(0.99, 1),
     "material-NL arm at 1.01 of collapse": lambda: material_nl_arm(1.01, 1),
     "material-NL arm of 4 bars at 1.01 of collapse": lambda: material_nl_arm(1.01, 4),
+    "material-NL refusal of an RC column above crushing": rc_column_refusal,
     "flutter of a 16-bar flat-plate deck": flutter_deck,
     "fire refusal of a column above its hot buckling load": fire_column_refusal,
     "buckling modes of a column": buckling_order,

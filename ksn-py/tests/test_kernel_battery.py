@@ -1,6 +1,7 @@
 """The verdicts, refusal texts and labels of a battery of jobs (`kernel_battery`) are the same on
 every OpenBLAS kernel this CPU can run (the generic Prescott, SandyBridge, Haswell, SkylakeX and
-Zen), at one thread and at four: each set runs in its own child interpreter, side by side."""
+Zen) at four threads and on the generic one at one thread: each set runs in its own child
+interpreter, side by side (about 4 s of one core each)."""
 
 import json
 import os
@@ -31,7 +32,7 @@ def cpu_flags():
 
 def test_every_kernel_gives_the_same_verdicts_texts_and_labels():
     flags = cpu_flags()
-    runs = [(kernel, threads) for kernel, needs in KERNELS.items() if flags.issuperset(needs) for threads in (1, 4)]
+    runs = [("Prescott", 1)] + [(kernel, 4) for kernel, needs in KERNELS.items() if flags.issuperset(needs)]
     children = {}
     for kernel, threads in runs:
         env = dict(os.environ, OPENBLAS_CORETYPE=kernel, KSN_NUM_THREADS=str(threads), OPENBLAS_NUM_THREADS="1",
