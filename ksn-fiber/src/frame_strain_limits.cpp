@@ -1,6 +1,7 @@
 // The fibre of an element state strained furthest beyond its law's admissible range: the laws
 // hold their stress past it, so a state with such a fibre has crushed or ruptured it; and the
-// fibre where a state's laws soften (drop their stress as it strains).
+// fibre where a state's laws soften (drop their stress as it strains), and the one nearest its
+// limits.
 #include <array>
 #include <cmath>
 #include <utility>
@@ -64,6 +65,26 @@ std::optional<FiberElement::Softening> FiberElement::softened_fiber(const FiberE
       for (const std::size_t side : {0u, 1u}) {
         const double limit = side == 0 ? lo : hi;
         if (!drops[l][side] || !(eps / limit > ratio)) continue;
+        ratio = eps / limit;
+        nearest = Softening{s, i, eps, limit, false};
+      }
+    }
+  }
+  return nearest;
+}
+
+std::optional<FiberElement::Softening> FiberElement::nearest_limit(const FiberElementState& state) const {
+  // Ratios this close are one to within the rounding of the state's strains.
+  constexpr double kSameRatio = 1e-9;
+  const std::vector<detail::StrainBounds> bounds = detail::admissible_bounds(laws_);
+  std::optional<Softening> nearest;
+  double ratio = 0.0;
+  for (std::size_t s = 0; s < state.sections.size(); ++s) {
+    for (std::size_t i = 0; i < fibers_.size(); ++i) {
+      const double eps = detail::fiber_strain(fibers_[i], state.sections[s].plane);
+      const auto [lo, hi] = bounds[fibers_[i].law_index];
+      for (const double limit : {lo, hi}) {
+        if (!std::isfinite(limit) || !(eps / limit > ratio * (1.0 + kSameRatio))) continue;
         ratio = eps / limit;
         nearest = Softening{s, i, eps, limit, false};
       }

@@ -54,8 +54,8 @@ std::string MaterialNlError::message() const {
               e.bar, e.substep, e.substeps, e.fiber, e.station, e.xi, e.strain, e.limit);
         } else {
           const std::string head = text::format(
-              "material-NL Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > tol {:.3e}); ",
-              e.substep, e.substeps, e.iterations, e.residual, e.tolerance);
+              "material-NL Newton: no convergence in substep {}/{} after {} iterations; ", e.substep, e.substeps,
+              e.iterations);
           if (e.beyond_collapse) {
             return head +
                    "the load exceeds the collapse load: a mechanism of the frame does more work under it than its "
@@ -63,6 +63,14 @@ std::string MaterialNlError::message() const {
           }
           if (e.softened) {
             const NotConverged::Softened& f = *e.softened;
+            if (f.converged) {
+              return head + text::format(
+                                "the solve stops where a law softens, which does not prove the load beyond collapse: "
+                                "fibre {} of station {} (xi = {}) of fiber bar {} is the one nearest its law's "
+                                "admissible strain {} in the last converged state, strained to {:.3e} there: the "
+                                "fibre is crushing or rupturing",
+                                f.fiber, f.station, f.xi, f.bar, *f.limit, f.strain);
+            }
             return head + text::format(
                               "the solve stops where a law softens, which does not prove the load beyond collapse: "
                               "fibre {} of station {} (xi = {}) of fiber bar {} is strained to {}, {}",

@@ -183,6 +183,21 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     return falling;
   };
 
+  // The fibre of a converged state nearest its law's limits, over every fibre bar: of fibres
+  // within rounding of one another, the first.
+  const auto nearest_limit = [&](const States& states) -> std::optional<E::NotConverged::Softened> {
+    std::optional<E::NotConverged::Softened> nearest;
+    for (std::size_t i = 0; i < frame.members.size(); ++i) {
+      const Member& m = frame.members[i];
+      if (!m.fiber) continue;
+      const auto f = m.fiber->nearest_limit(*states[i]);
+      if (!f || (nearest && !(f->strain / *f->limit > (nearest->strain / *nearest->limit) * (1.0 + 1e-9)))) continue;
+      nearest = E::NotConverged::Softened{
+          m.bar, f->station, m.fiber->stations()[f->station].xi, f->fiber, f->strain, f->limit, false, true};
+    }
+    return nearest;
+  };
+
   // The last converged state, which a failing load step is taken again from.
   struct Converged {
     std::vector<double> u, u_full;
@@ -411,6 +426,11 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // could be determined, shows in the last state as near its limit.
       if (!failed->softened) failed->softened = softened(current, kNearSoftening);
       if (failed->beyond_collapse || cuts == kStepCuts || !failed->softened) {
+        // The trial states are iterates, whose strains rounding moves and whose fibre, of two
+        // strained alike, rounding picks: the fibre is named in the last converged state.
+        if (failed->softened) {
+          if (auto named = nearest_limit(entry.current)) failed->softened = named;
+        }
         return std::unexpected(E{std::move(*failed)});
       }
       u = std::move(entry.u);

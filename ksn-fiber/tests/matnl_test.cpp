@@ -146,10 +146,18 @@ TEST(MaterialNl, SubstepsAndTolerances) {
 }
 
 TEST(MaterialNl, NotConvergedText) {
+  // The diverging iterate's residual is no part of the text: rounding moves it.
   MaterialNlError e{MaterialNlError::NotConverged{{}, 2, 3, 7, 1.23456e-4, 5e-9}};
   EXPECT_EQ(e.message(),
-            "material-NL Newton: no convergence in substep 2/3 after 7 iterations (residual 1.235e-4 > tol 5.000e-9); "
+            "material-NL Newton: no convergence in substep 2/3 after 7 iterations; "
             "the load may exceed the collapse mechanism \u2014 try more substeps");
+  MaterialNlError::NotConverged soft{{}, 10, 10, 2, 1e2, 1e-4};
+  soft.softened = MaterialNlError::NotConverged::Softened{1, 0, 0.0, 78, -0.0034649999999999998, -0.0035, false, true};
+  EXPECT_EQ(MaterialNlError{soft}.message(),
+            "material-NL Newton: no convergence in substep 10/10 after 2 iterations; the solve stops where a law "
+            "softens, which does not prove the load beyond collapse: fibre 78 of station 0 (xi = 0) of fiber bar 1 "
+            "is the one nearest its law's admissible strain -0.0035 in the last converged state, strained to "
+            "-3.465e-3 there: the fibre is crushing or rupturing");
 }
 
 TEST(MaterialNl, RefusalsInOrder) {

@@ -1,6 +1,8 @@
 """Calls run in a fresh interpreter, for the tests that interrupt a call or limit the memory of
-the process: what the call raised, and how long it took to end."""
+the process: what the call raised, whether it raised it itself, how long it took to end and how
+much memory it touched."""
 
+import collections
 import os
 import select
 import signal
@@ -20,20 +22,44 @@ m.support(ns[0], "dx dy dz rx ry rz")
 """
 
 _CHILD = """
-import resource, sys, time
+import resource, signal, sys, time
 sys.path[:0] = {path!r}
 if {limit!r}:
     resource.setrlimit(resource.RLIMIT_AS, ({limit!r}, {limit!r}))
 import kestrane
 {setup}
+# SIGINT raises KeyboardInterrupt only until the call has ended, so a signal that lands later
+# cannot end this interpreter before it reports.
+armed = True
+def interrupt(signum, frame):
+    if armed:
+        raise KeyboardInterrupt
+signal.signal(signal.SIGINT, interrupt)
+# How the last function of the extension called ended: "c_exception" when it raised itself
+# (seeing a signal while it ran), "c_return" when it returned and anything raised came after.
+ended = None
+def watch(frame, event, arg):
+    global ended
+    if event in ("c_return", "c_exception"):
+        ended = event
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 print("start", flush=True)
 t0 = time.monotonic()
 try:
-    {call}
-    outcome = "returned"
-except BaseException as e:
-    outcome = type(e).__name__
-print(outcome, time.monotonic() - t0, flush=True)
+    try:
+        sys.setprofile(watch)
+        {call}
+        outcome = "returned"
+    except BaseException as e:
+        outcome = type(e).__name__
+    finally:
+        sys.setprofile(None)
+        armed = False
+except KeyboardInterrupt:
+    outcome = "KeyboardInterrupt"
+seconds = time.monotonic() - t0
+grown = max(0, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak) * 1024
+print(outcome, seconds, ended, grown, flush=True)
 """
 
 
@@ -43,11 +69,17 @@ def _line(child, timeout):
     return child.stdout.readline() if ready else ""
 
 
+Ended = collections.namedtuple("Ended", "outcome seconds raised_inside peak_growth")
+Ended.__doc__ = """How a child's call ended: the name of the exception it raised (or "returned"); the
+time from its start, or from SIGINT when one was sent, to its end; whether the extension's
+function raised it itself, so that any signal landed while the call still ran; and how many
+bytes the call raised the process's peak resident size by."""
+
+
 def run_child(setup, call, *, limit=None, interrupt_after=None, timeout=120):
     """Runs `setup`, then `call`, in a child interpreter under an address-space limit of `limit`
     bytes (none when None). With `interrupt_after`, SIGINT is sent that many seconds after the
-    call starts. Returns (outcome, seconds): the name of the exception the call raised (or
-    "returned") and the time from the call's start, or from SIGINT, to its end."""
+    call starts. Returns how the call ended (`Ended`)."""
     code = _CHILD.format(path=sys.path, limit=limit, setup=setup, call=call)
     child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True, env=dict(os.environ))
@@ -68,5 +100,5 @@ def run_child(setup, call, *, limit=None, interrupt_after=None, timeout=120):
             child.kill()
             child.wait()
     assert line, "the call did not end within %s s" % timeout
-    outcome, seconds = line.split()
-    return outcome, (ended - sent if sent is not None else float(seconds))
+    outcome, seconds, how, grown = line.split()
+    return Ended(outcome, ended - sent if sent is not None else float(seconds), how == "c_exception", int(grown))

@@ -1,6 +1,10 @@
-"""Ctrl-C stops long calls: each call below, sent SIGINT one second in, raises
-KeyboardInterrupt within a second (three for a dense eigen analysis, polled between its stages),
-in a child interpreter."""
+"""Ctrl-C stops long calls: each call below, sent SIGINT while it runs, raises KeyboardInterrupt
+itself, in a child interpreter. How soon after the signal it stops is a speed, measured by
+bench/python_interrupt_bench.py, not here.
+
+Most calls run for hours uninterrupted (their estimates from a fraction of the work, on one
+thread of a machine that runs the RESU case in 1.1 s), so their signal lands one second in;
+the others end within seconds, and the test proves each signal landed while its call ran."""
 
 import pytest
 
@@ -15,39 +19,52 @@ deck += "CHARG 1 'G'\\nNOEUD 1000 FY -10\\nFIN\\n"
 
 
 CASES = {
+    # 100 solves take 0.9 s: about 15 minutes.
     "st1 deck looping EXEC CHARG": (_BEAM_DECK + "deck += 'FAIRE I = 1, 100000 << EXEC CHARG >>\\n'",
-                                    "kestrane.import_st1(deck)", 1.0),
+                                    "kestrane.import_st1(deck)"),
+    # Bounded by the deck's output and script limits: 1 to 6 s.
     "st1 RESU tables and their script": (
         _BEAM_DECK + "deck += 'EXEC CHARG\\nFAIRE I = 1, 200 << RESU CHARG 1\\nNOEUD TOUT\\n'\n"
         "deck += 'BARRE TOUT\\nFIN\\n >>\\n'",
-        "kestrane.import_st1(deck)", 1.0),
-    "modal analysis of 2,400 DOFs": ("NODES = 401\n" + BEAM_3D, "m.modal_analysis()", 3.0),
+        "kestrane.import_st1(deck)"),
+    # Bounded by the size of its matrices: 1 to 5 s.
+    "modal analysis of 2,400 DOFs": ("NODES = 401\n" + BEAM_3D, "m.modal_analysis()"),
+    # 1e6 steps take 0.12 s: two minutes.
     "lm71 over 1e9 steps": ("from traffic_beam import midspan_moment\nil = midspan_moment()",
-                            "il.lm71(1.0, steps=10**9)", 1.0),
+                            "il.lm71(1.0, steps=10**9)"),
+    # In time quadratic in the samples, 1e5 take 93 s: hours.
     "periodogram of 1e6 samples": ("import math\nx = [math.sin(0.1 * i) for i in range(10**6)]",
-                                   "kestrane.periodogram(x, 0.01)", 1.0),
+                                   "kestrane.periodogram(x, 0.01)"),
     "flutter speed on 24 modes": (
         "NODES = 5\n" + BEAM_3D + "modes = m.modal_analysis()\n"
         "aero = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0),\n"
         "    default_aero=kestrane.aero_section_constant(10.0, 1.0, 0.0, 0.0))",
         "m.flutter_speed(modes, aero, kestrane.AeroDerivatives.flat_plate(), 0.01,"
-        " kestrane.FlutterSweep(0.1, 200, 10**6))", 1.0),
-    # Every explicit sub-step of the march is polled, so it stops well within the second.
-    "thermal history of a fire lasting 1e7 minutes": (
+        " kestrane.FlutterSweep(0.1, 200, 10**6))"),
+    # 1e3 intervals take 0.3 s: five minutes. Every explicit sub-step of the march below is
+    # polled; 1e9 minutes of fire take 130 s: hours.
+    "thermal history of a fire lasting 1e10 minutes": (
         "mesh = kestrane.fire_section_mesh([(0.0, 0.0), (0.2, 0.0), (0.2, 0.2), (0.0, 0.2)], 0.05)\n"
         "mat = kestrane.fire_material('siliceous', 1.5, 2400, 30e9, 30e6)",
         "kestrane.fire_thermal_history(mesh, mat, [kestrane.exposure_curve_standard()] * 4, [0.0] * 4, 0.7, 20.0,"
-        " 1e7)", 0.5),
+        " 1e10)"),
+    # Bounded by the size of its result: 5 to 40 s.
     "time history of 2e6 steps": ("NODES = 2\n" + BEAM_3D + "force = [[0.0] * 6] * 2_000_000",
-                                  "m.time_history(0.001, force)", 1.0),
+                                  "m.time_history(0.001, force)"),
 }
 
 
-# The stages of a dense eigen analysis (factor, reduction, decomposition, back-substitution) are
-# polled between them, so it stops within the longest stage (under 3 s at 2,400 DOFs).
+# A call that ends before its signal lands, as the bounded ones may on a fast machine, returns
+# or is interrupted only after it has returned: it is tried again with the signal sent sooner.
+DELAYS = (1.0, 0.25, 0.0625)
+
+
 @pytest.mark.parametrize("name", CASES)
-def test_sigint_one_second_in_raises_keyboard_interrupt(name):
-    setup, call, bound = CASES[name]
-    outcome, after_signal = run_child(setup, call, interrupt_after=1.0)
-    assert outcome == "KeyboardInterrupt"
-    assert after_signal < bound
+def test_sigint_while_the_call_runs_raises_keyboard_interrupt_from_it(name):
+    setup, call = CASES[name]
+    for delay in DELAYS:
+        ended = run_child(setup, call, interrupt_after=delay)
+        if ended.raised_inside or ended.outcome not in ("returned", "KeyboardInterrupt"):
+            break
+    assert (ended.outcome, ended.raised_inside) == ("KeyboardInterrupt", True), \
+        "%s after SIGINT %s s in" % (ended, delay)

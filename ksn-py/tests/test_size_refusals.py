@@ -1,6 +1,8 @@
 """Requests too large for the process are refused before they allocate: MemoryError (or the
-ValueError of a documented cap) within a second under a 3 GiB address-space limit, in a child
-interpreter; a result the interpreter cannot hold is MemoryError, never PanicException."""
+ValueError of a documented cap) under a 3 GiB address-space limit, in a child interpreter, the
+call's peak resident size within 64 MiB of the setup's (whatever the machine's speed, a call that
+fills memory until the limit stops it grows it by gigabytes); a result the interpreter cannot hold
+is MemoryError, never PanicException."""
 
 import pytest
 
@@ -37,9 +39,9 @@ REFUSED = {
 @pytest.mark.parametrize("name", list(REFUSED))
 def test_refused_at_once_under_a_3_gib_limit(name):
     setup, call, error = REFUSED[name]
-    outcome, seconds = run_child(setup, call, limit=3 * GIB)
-    assert outcome in (error if isinstance(error, tuple) else (error,))
-    assert seconds < 1.0
+    ended = run_child(setup, call, limit=3 * GIB)
+    assert ended.outcome in (error if isinstance(error, tuple) else (error,))
+    assert ended.peak_growth < 64 << 20, ended
 
 
 @pytest.mark.parametrize("setup, call", [
@@ -49,7 +51,7 @@ def test_refused_at_once_under_a_3_gib_limit(name):
 ])
 def test_a_result_python_cannot_hold_is_memory_error(setup, call):
     # The engine's result fits in 1 GiB, its Python objects do not.
-    assert run_child(setup, call, limit=GIB)[0] == "MemoryError"
+    assert run_child(setup, call, limit=GIB).outcome == "MemoryError"
 
 
 def test_ordinary_sizes_are_unchanged():

@@ -42,6 +42,30 @@ constexpr int max_step_splits = 8;
 // reported as the divergence, within this fraction of the speed.
 constexpr double short_of_divergence = 1e-6;
 
+// Crossing speeds this close (relative) are one speed to within the bisection's rounding.
+constexpr double same_crossing = 1e-8;
+
+// Which of the branches that turned undamped names the instability: the one crossing first.
+// Branches whose roots close in near flutter may both settle on the one root that goes
+// unstable; they then cross at one speed to within rounding and their order would name it,
+// so among those the branch whose own mode carries the most of the root's strain energy
+// (omega_hat times its modal amplitude) is taken, the lower mode on an exact tie.
+std::size_t unstable_branch(const std::vector<FlutterBranch>& crossed, const std::vector<double>& crossings,
+                            double first, std::span<const double> omega_hat) {
+  const auto energy = [&](const FlutterBranch& b) {
+    return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
+  };
+  std::size_t pick = crossed.size();
+  for (std::size_t k = 0; k < crossed.size(); ++k) {
+    if (!(crossings[k] <= first * (1.0 + same_crossing))) continue;
+    if (pick == crossed.size() || energy(crossed[k]) > energy(crossed[pick]) ||
+        (energy(crossed[k]) == energy(crossed[pick]) && crossed[k].mode < crossed[pick].mode)) {
+      pick = k;
+    }
+  }
+  return pick;
+}
+
 double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -378,6 +402,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // sign; the first such speed is the critical one.
   FlutterResult out;
   out.u_cr = std::numeric_limits<double>::infinity();
+  std::vector<FlutterBranch> crossed;
+  std::vector<double> crossings;
   for (std::size_t k = 0; k < at_hi.size(); ++k) {
     if (damped(at_hi[k])) continue;
     double b_lo = lo;
@@ -397,14 +423,15 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         high = trial;
       }
     }
-    if (b_hi < out.u_cr) {
-      out.u_cr = b_hi;
-      out.omega = q * high.root.imag();
-      out.mode = elastic[active[high.mode]].index;
-      const double modulus = std::abs(high.root);
-      out.damping_ratio = modulus > 0.0 ? -high.root.real() / modulus : 0.0;
-    }
+    out.u_cr = std::min(out.u_cr, b_hi);
+    crossed.push_back(std::move(high));
+    crossings.push_back(b_hi);
   }
+  const FlutterBranch& high = crossed[unstable_branch(crossed, crossings, out.u_cr, omega_hat)];
+  out.omega = q * high.root.imag();
+  out.mode = elastic[active[high.mode]].index;
+  const double modulus = std::abs(high.root);
+  out.damping_ratio = modulus > 0.0 ? -high.root.real() / modulus : 0.0;
   out.freq = out.omega / kTwoPi;
   return out;
 }

@@ -148,6 +148,12 @@ class FiberElement {
   };
   std::optional<Softening> softened_fiber(const FiberElementState& state, double near = 1.0) const;
 
+  /// The fibre of a state strained nearest a limit of its law's admissible range, by strain over
+  /// that limit (`limit` set, not `past`); of fibres within rounding of one another (the two
+  /// faces of a section bent alone), the first by station and fibre. None when no fibre is
+  /// strained towards a finite limit.
+  std::optional<Softening> nearest_limit(const FiberElementState& state) const;
+
   const std::vector<Station>& stations() const { return stations_; }
   double length() const { return length_; }
   /// The basic stiffness with every fibre at its law's initial (sup) tangent.

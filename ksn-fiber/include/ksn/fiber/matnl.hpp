@@ -115,9 +115,11 @@ struct MaterialNlError {
     /// Whether a move of the iteration proved the load beyond the frame's collapse load: its
     /// work exceeds the most the fibre sections within their plastic capacity dissipate on it.
     bool beyond_collapse = false;
-    /// Unproven, the fibre where a law softens (`FiberElement::softened_fiber`) in the first trial
-    /// state of the iterations that showed one, else the one nearest such a limit in the last
-    /// state: the search presumes laws that do not soften.
+    /// Unproven, the fibre where a law softens: the one nearest its law's admissible strain in
+    /// the last converged state (`converged`), whose digits rounding does not decide, else (from
+    /// the unloaded start) the one a trial state of the iterations showed
+    /// (`FiberElement::softened_fiber`), or the one nearest such a limit in the last state: the
+    /// search presumes laws that do not soften.
     struct Softened {
       std::int64_t bar = 0;
       std::size_t station = 0;
@@ -126,6 +128,7 @@ struct MaterialNlError {
       double strain = 0.0;
       std::optional<double> limit;
       bool past = false;
+      bool converged = false;
     };
     std::optional<Softened> softened;
   };
