@@ -6,11 +6,10 @@ steps twenty times finer than the default's)."""
 
 import math
 
-import numpy as np
 import pytest
 
 import kestrane
-from sdof_exact import sdof_steps
+from convoy_modal import free_dof, modal_peak
 
 SPAN, BARS, RHO_A, E, RHO, F0, ZETA = 20.0, 10, 15000.0, 2.1e13, 7850.0, 5.0, 0.01
 NODES = 2 * BARS + 1
@@ -40,43 +39,13 @@ def deck(kh):
     return m
 
 
-def free_dof(m, node):
-    """The free DOF of `node` along Z, or None where a support holds it."""
-    row = m.moving_convoy_force([(node, 0.0)], [(0.0, 1.0)], [], 1.0, 2, 0.0, 1.0, 0)[0]
-    return row.index(1.0) if 1.0 in row else None
-
-
-def modal_peak(m, axles, v, rayleigh, n_cross, tail):
+def deck_peak(m, axles, v, rayleigh, n_cross, tail):
     """Largest |w| at MID over the crossing of the default start and `tail` s after it."""
-    modal = m.modal_analysis()
-    shapes = [modal.mode_shape(k) for k in range(modal.n_modes())]
-    stations = [(node, free_dof(m, node)) for node, _ in PATH]
-    stations = [(node, dof) for node, dof in stations if dof is not None]
-    phi = np.array([[shape[6 * (node - 1) + 2] for shape in shapes] for node, _ in stations])
-    moving = np.abs(phi).max(axis=0) > 1e-9 * np.abs(phi).max()
-    phi = phi[:, moving]
-    phi_mid = np.array([shape[6 * (MID - 1) + 2] for shape in shapes])[moving]
-    omegas = np.array(modal.omegas())[moving]
     a, b = rayleigh
     lead, trail = max(o for o, _ in axles), min(o for o, _ in axles)
     r0 = PATH[0][1] - lead
     travel = max(lead - trail + PATH[-1][1], PATH[-1][1] - r0 - trail)
-    h = travel / v / n_cross
-    steps = [sdof_steps(w, a / (2 * w) + b * w / 2, h) for w in omegas]
-    transition, g0, g1 = (np.array([s[j] for s in steps]) for j in range(3))
-    total = n_cross + math.ceil(tail / h)
-    x = np.zeros((len(omegas), 2))
-    peak, before, k0 = 0.0, None, 0
-    while k0 <= total:
-        count = min(2000, total - k0 + 1)
-        rows = m.moving_convoy_force(PATH, axles, [], v, 2, r0 + k0 * v * h, h, count - 1)
-        for p in np.array(rows)[:, [dof for _, dof in stations]] @ phi:
-            if before is not None:
-                x = np.einsum("mij,mj->mi", transition, x) + g0 * before[:, None] + g1 * (p - before)[:, None]
-                peak = max(peak, abs(x[:, 0] @ phi_mid))
-            before = p
-        k0 += count
-    return peak
+    return modal_peak(m, PATH, MID, axles, v, r0, travel, n_cross, tail, lambda w: a / (2 * w) + b * w / 2)
 
 
 @pytest.mark.parametrize("kh, i", [(1.23e7, 2), (3.16e7, 2), (1.23e7, 3), (None, 2), (None, 3)])
@@ -99,5 +68,5 @@ def test_default_step_resolves_the_vertical_resonance_above_the_sway(kh, i):
     speeds = [w1 / (2 * math.pi) * coach / i * (1 + 0.01 * k) for k in (-1, 0, 1)]
     peaks = [p for _, p in m.hslm_resonance_sweep(PATH, axles, [], 2, free_dof(m, MID), speeds, rayleigh=rayleigh)]
     tail = 2 * modal.periods()[0]
-    exact = [modal_peak(m, axles, v, rayleigh, 20000, tail) for v in speeds]
+    exact = [deck_peak(m, axles, v, rayleigh, 20000, tail) for v in speeds]
     assert peaks == pytest.approx(exact, rel=0.01)

@@ -6,11 +6,10 @@ over steps twenty times finer than the default's)."""
 
 import math
 
-import numpy as np
 import pytest
 
 import kestrane
-from sdof_exact import sdof_steps
+from convoy_modal import free_dof, modal_peak
 
 L, BARS, RISE = 120.0, 12, 20.0
 E, RHO_TIE, RHO_STEEL = 2.1e11 * 2.33, 30000.0, 7850.0
@@ -51,44 +50,15 @@ def tied_arch(reverse=False):
     return m
 
 
-def free_dof(m, node):
-    row = m.moving_convoy_force([(node, 0.0)], [(0.0, 1.0)], [], 1.0, 2, 0.0, 1.0, 0)[0]
-    return row.index(1.0) if 1.0 in row else None
-
-
 def travel(axles):
     lead, trail = max(o for o, _ in axles), min(o for o, _ in axles)
     return lead - trail + L, PATH[0][1] - lead
 
 
-def modal_peak(m, axles, v, n_cross, tail):
-    """Largest |w| at MID over the crossing of the default start and `tail` s after it."""
-    modal = m.modal_analysis()
-    shapes = [modal.mode_shape(k) for k in range(modal.n_modes())]
-    stations = [(node, free_dof(m, node)) for node, _ in PATH]
-    stations = [(node, dof) for node, dof in stations if dof is not None]
-    phi = np.array([[shape[6 * (node - 1) + 2] for shape in shapes] for node, _ in stations])
-    moving = np.abs(phi).max(axis=0) > 1e-9 * np.abs(phi).max()
-    phi = phi[:, moving]
-    phi_mid = np.array([shape[6 * (MID - 1) + 2] for shape in shapes])[moving]
-    omegas = np.array(modal.omegas())[moving]
+def arch_peak(m, axles, v, n_cross, tail):
+    """Largest |w| at MID over the crossing of the default start and `tail` s after it, undamped."""
     length, r0 = travel(axles)
-    h = length / v / n_cross
-    steps = [sdof_steps(w, 0.0, h) for w in omegas]
-    transition, g0, g1 = (np.array([s[j] for s in steps]) for j in range(3))
-    total = n_cross + math.ceil(tail / h)
-    x = np.zeros((len(omegas), 2))
-    peak, before, k0 = 0.0, None, 0
-    while k0 <= total:
-        count = min(2000, total - k0 + 1)
-        rows = m.moving_convoy_force(PATH, axles, [], v, 2, r0 + k0 * v * h, h, count - 1)
-        for p in np.array(rows)[:, [dof for _, dof in stations]] @ phi:
-            if before is not None:
-                x = np.einsum("mij,mj->mi", transition, x) + g0 * before[:, None] + g1 * (p - before)[:, None]
-                peak = max(peak, abs(x[:, 0] @ phi_mid))
-            before = p
-        k0 += count
-    return peak
+    return modal_peak(m, PATH, MID, axles, v, r0, length, n_cross, tail)
 
 
 @pytest.fixture(scope="module")
@@ -115,7 +85,7 @@ def test_default_step_reads_the_arch_resonances_within_one_percent(mode, i, offs
     assert f[:3] == pytest.approx([2.7036, 2.8708, 6.1466], rel=1e-3)
     v = f[mode] * coach / i * (1 + offset)
     peak = m.hslm_resonance_sweep(PATH, axles, [], 2, free_dof(m, MID), [v])[0][1]
-    assert peak == pytest.approx(modal_peak(m, axles, v, 20000, 2 / f[0]), rel=0.01)
+    assert peak == pytest.approx(arch_peak(m, axles, v, 20000, 2 / f[0]), rel=0.01)
 
 
 def test_steps_resolving_an_octave_read_the_second_harmonic_resonance_off(train):
@@ -128,5 +98,5 @@ def test_steps_resolving_an_octave_read_the_second_harmonic_resonance_off(train)
     length, _ = travel(axles)
     n = math.ceil(100 * length / v * f[1])
     peak = m.hslm_resonance_sweep(PATH, axles, [], 2, free_dof(m, MID), [v], nsteps_per_crossing=n)[0][1]
-    exact = modal_peak(m, axles, v, 20000, 2 / f[0])
+    exact = arch_peak(m, axles, v, 20000, 2 / f[0])
     assert peak / exact - 1 == pytest.approx(0.024, abs=0.001)
