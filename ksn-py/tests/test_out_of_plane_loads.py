@@ -9,21 +9,22 @@ import pytest
 import kestrane
 from deck_frames import write_deck
 
-E, I, A, L, RHO = 210e9, 1e-4, 1e-2, 4.0, 7850.0
+E, I, A, L, RHO, ALPHA = 210e9, 1e-4, 1e-2, 4.0, 7850.0, 1.2e-5
 FIXED = "dx dy dz rx ry rz"
 
 
-def clamped(option, beta=0.0):
-    """A beam along X clamped at both ends, two bars rolled by `beta`, with a density."""
+def clamped(option, beta=0.0, far=FIXED):
+    """A beam along X clamped at node 1 and held at node 3 by `far` (clamped too by default),
+    two bars rolled by `beta`, with a density and a thermal expansion."""
     m = kestrane.Model(option)
     for x in (0.0, L / 2, L):
         m.add_node(x, 0.0, 0.0)
     m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
-    m.add_material(E, rho=RHO)
+    m.add_material(E, rho=RHO, alpha_temp=ALPHA)
     m.add_bar(1, 2, 1, 1, beta=beta)
     m.add_bar(2, 3, 1, 1, beta=beta)
     m.support(1, FIXED)
-    m.support(3, FIXED)
+    m.support(3, far)
     return m
 
 
@@ -171,7 +172,7 @@ def test_a_plane_deck_with_gravity_along_y_carries_its_weight(tmp_path):
 # Imposed deformations: a curvature, a thermal gradient, a rotation jump or a slip out of the
 # option's plane would meet clamped ends and report the forces of the clamped bar; in the plane
 # they give them, as statics says.
-ALPHA, ANGLE = 1.2e-5, math.radians(37.0)
+ANGLE = math.radians(37.0)
 
 
 def clamped_at(option, angle):
@@ -311,21 +312,9 @@ def turning(kind, turn, beta):
 
 
 ROLLS = [0.0, 30.0, 45.0, 90.0, 135.0]
+PINNED = "dx dy dz rx"
 # The turn that bends the bar in the option's plane, and the one that bends it out of it.
 PLANES = {"plane": ((0.0, 0.0, 1.0), (0.0, 1.0, 0.0)), "grill": ((0.0, 1.0, 0.0), (0.0, 0.0, 1.0))}
-
-
-def rolled(option, beta):
-    m = kestrane.Model(option)
-    for x in (0.0, L / 2, L):
-        m.add_node(x, 0.0, 0.0)
-    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
-    m.add_material(E, alpha_temp=ALPHA)
-    m.add_bar(1, 2, 1, 1, beta=beta)
-    m.add_bar(2, 3, 1, 1, beta=beta)
-    m.support(1, FIXED)
-    m.support(3, "dx dy dz rx")
-    return m
 
 
 @pytest.mark.parametrize("kind", ["imposed_strain", "thermal", "dislocation"])
@@ -335,7 +324,7 @@ def test_a_rolled_bar_is_judged_by_the_plane_its_curvature_bends_it_in(option, r
     beta = math.radians(roll)
     in_plane, out_of_plane = PLANES[option]
     # In the plane: the option gives the 3-D option's state, which itself stays in the plane.
-    m, space = rolled(option, beta), rolled("spatiale", beta)
+    m, space = clamped(option, beta, PINNED), clamped("spatiale", beta, PINNED)
     turning(kind, in_plane, beta)(m.load_case())
     turning(kind, in_plane, beta)(space.load_case())
     r, s = m.solve(), space.solve()
@@ -349,7 +338,7 @@ def test_a_rolled_bar_is_judged_by_the_plane_its_curvature_bends_it_in(option, r
         assert r.reaction(1, d) == pytest.approx(s.reaction(1, d), rel=1e-9, abs=1e-9 * scale)
         assert r.node_disp(2, d) == pytest.approx(s.node_disp(2, d), rel=1e-9, abs=1e-15)
     # Out of it: refused, naming the first non-zero part.
-    m = rolled(option, beta)
+    m = clamped(option, beta, PINNED)
     turning(kind, out_of_plane, beta)(m.load_case())
     with pytest.raises(ValueError, match=f"inactive under {option.capitalize()}$"):
         m.solve()
