@@ -79,24 +79,49 @@ Frame::InternalForces Frame::internal_forces(const States& states, const std::ve
   out.full.assign(n_full, 0.0);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const Member& m = members[i];
-    std::array<double, 12> fe{};
+    const std::array<double, 12> u = end_displacements(m, u_full);
+    // fe: the end forces; reach: the same sums over the absolute values of the stiffness and
+    // the end displacements, the size of the terms the end forces are formed from.
+    std::array<double, 12> fe{}, reach{};
     if (m.fiber) {
+      const Mat6& k = states[i]->k_basic;
+      Vec6 v_abs{}, q_reach{};
+      for (int r = 0; r < 6; ++r) {
+        for (int a = 0; a < 12; ++a) v_abs[r] += std::abs(m.gt[r * 12 + a] * u[a]);
+      }
+      for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c) q_reach[r] += std::abs(k[r * 6 + c]) * v_abs[c];
+      }
       for (int a = 0; a < 12; ++a) {
-        for (int r = 0; r < 6; ++r) fe[a] += m.gt[r * 12 + a] * states[i]->q[r];
+        for (int r = 0; r < 6; ++r) {
+          fe[a] += m.gt[r * 12 + a] * states[i]->q[r];
+          reach[a] += std::abs(m.gt[r * 12 + a]) * q_reach[r];
+        }
       }
     } else {
-      const std::array<double, 12> u = end_displacements(m, u_full);
       for (int a = 0; a < 12; ++a) {
-        for (int b = 0; b < 12; ++b) fe[a] += m.k_global[a * 12 + b] * u[b];
+        for (int b = 0; b < 12; ++b) {
+          fe[a] += m.k_global[a * 12 + b] * u[b];
+          reach[a] += std::abs(m.k_global[a * 12 + b] * u[b]);
+        }
       }
     }
-    std::array<double, 2> peak{};
+    std::array<double, 2> peak{}, reach_peak{};
     for (int a = 0; a < 12; ++a) {
       out.full[*m.full[a]] += fe[a];
       const int kind = a % 6 < 3 ? 0 : 1;
       if (!std::isnan(fe[a])) out.member_peak[kind] = std::max(out.member_peak[kind], std::abs(fe[a]));
       // An infinite force rounds to nothing finite: the residual it leaves is no rounding.
       if (std::isfinite(fe[a])) peak[kind] = std::max(peak[kind], std::abs(fe[a]));
+      if (std::isfinite(reach[a])) reach_peak[kind] = std::max(reach_peak[kind], reach[a]);
+    }
+    // The end forces follow the end displacements through the member's stiffness, and those
+    // are known to within rounding of their size only: a short bar's deformations are
+    // differences of nodal displacements many times larger (the chord rotation of a bar far
+    // out on a cantilever), and its stiffness grows as its length shrinks, so the forces
+    // balanced at a node carry a rounding of about eps times the sums of |k|·|u|.
+    for (int kind = 0; kind < 2; ++kind) {
+      out.rounding[kind] = std::max(out.rounding[kind], kRoundingUnits * DBL_EPSILON * reach_peak[kind]);
     }
     // An end moment is formed from forces acting over the member's length and its section (its
     // fibres' stresses times their lever arms), an end shear from moments over that length:

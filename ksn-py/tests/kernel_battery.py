@@ -9,21 +9,27 @@ import kestrane
 E, FY, L = 2e11, 2.5e8, 4.0
 
 
-def steel_arm(share, bars=1, rows=20):
+def steel_arm(share, bars=1, rows=20, backwards=False, length=1.0, force=1.0):
     """A steel cantilever arm along X, a 100 x 200 mm rectangle of 2 x `rows` fibres (EN 1993
-    bilinear, admissible strain 5 %), under a tip load of `share` of its collapse load."""
-    fibres = [((i + 0.5) * 0.05 - 0.05, (j + 0.5) * 0.2 / rows - 0.1, 0.02 / (2 * rows), 0)
-              for j in range(rows) for i in range(2)]
-    mp = sum(FY * a * abs(z) for _, z, a, _ in fibres)
+    bilinear, admissible strain 5 %), under a tip load of `share` of its collapse load; drawn
+    from the support to the tip, or from the tip with `backwards`, in metres times `length` and
+    newtons times `force`."""
+    stress = force / length**2
+    fibres = [(((i + 0.5) * 0.05 - 0.05) * length, ((j + 0.5) * 0.2 / rows - 0.1) * length,
+               0.02 / (2 * rows) * length**2, 0) for j in range(rows) for i in range(2)]
+    mp = sum(FY * stress * a * abs(z) for _, z, a, _ in fibres)
     m = kestrane.Model()
-    nodes = [m.add_node(L * i / bars, 0.0, 0.0) for i in range(bars + 1)]
-    m.add_section(sx=0.02, ix=1e-4, iy=0.1 * 0.2**3 / 12, iz=0.2 * 0.1**3 / 12)
-    m.add_material(E, nu=0.3)
-    law = kestrane.fiber_law_ec3_bilinear(E, FY, 0.05)
+    stations = reversed(range(bars + 1)) if backwards else range(bars + 1)
+    nodes = [m.add_node(L * length * i / bars, 0.0, 0.0) for i in stations]
+    m.add_section(sx=0.02 * length**2, ix=1e-4 * length**4, iy=0.1 * 0.2**3 / 12 * length**4,
+                  iz=0.2 * 0.1**3 / 12 * length**4)
+    m.add_material(E * stress, nu=0.3)
+    law = kestrane.fiber_law_ec3_bilinear(E * stress, FY * stress, 0.05)
     for a, b in zip(nodes, nodes[1:]):
         m.add_fiber_bar(m.add_bar(a, b, 1, 1), fibres, [law])
-    m.support(nodes[0], "dx dy dz rx ry rz")
-    m.load_case("tip").nodal_force(nodes[-1], fz=-share * mp / L)
+    root, tip = (nodes[-1], nodes[0]) if backwards else (nodes[0], nodes[-1])
+    m.support(root, "dx dy dz rx ry rz")
+    m.load_case("tip").nodal_force(tip, fz=-share * mp / (L * length))
     return m
 
 
