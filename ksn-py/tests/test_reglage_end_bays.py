@@ -11,7 +11,7 @@ import math
 import numpy as np
 import pytest
 
-from stayed_fan import EndBays, Unbalanced
+from stayed_fan import EndBays, Unbalanced, hanging_stay
 
 INF = math.inf
 EXTRA = [((10.0, 190.0), 1), ((10.0, 190.0), 2), ((5.0, 195.0), 2), ((25.0, 175.0), 2), ((), 1)]
@@ -90,6 +90,6 @@ def test_a_square_goal_set_that_no_pulling_stays_meet_is_infeasible(weighted, ob
         assert stay_labels(text)
         return
     assert "target 11 equality on Displacement" in text
-    hanging = text.split("cable 2 taut (at l0 = ")[1]
-    assert float(hanging.split(" ")[0]) >= 100.0 * float(hanging.split("over a chord of ")[1].split(" ")[0])
+    l0, chord, hanging = hanging_stay(text, 2)
+    assert l0 >= 100.0 * chord
     assert "and holds the node down with -" in hanging

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import stayed_bridge as sb
-from stayed_fan import L_DECK, Q, Fan
+from stayed_fan import L_DECK, Q, Fan, hanging_stay
 
 INF = math.inf
 UNITS = {"N m": (1.0, 1.0), "kN mm": (1e3, 1e-3), "N mm": (1e3, 1.0), "MN m": (1.0, 1e-6)}
@@ -169,8 +169,8 @@ def test_a_goal_that_zeroes_the_one_moment_reaction_with_a_stay_hanging_by_its_w
     assert text.startswith("reglage failed: infeasible constraint set; offending: target 0 equality on Displacement")
     assert f"target {len(goals) - 1} equality on Reaction {{ node: {fan.foot}, " in text
     stay = 2 * side - 1
-    hanging = text.split(f"cable {cables[stay - 1]} taut (at l0 = ")[1]
-    l0, chord = float(hanging.split(" ")[0]) / length, float(hanging.split("over a chord of ")[1].split(" ")[0]) / length
+    l0, chord, hanging = hanging_stay(text, cables[stay - 1])
+    l0, chord = l0 / length, chord / length
     own_chord = math.hypot(fan.anchors[stay - 1] - sb.PX, sb.PH)
     assert chord == pytest.approx(own_chord, rel=0.01)
     assert l0 - own_chord == pytest.approx(885.0, abs=10.0)
