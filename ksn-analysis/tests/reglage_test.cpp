@@ -154,6 +154,52 @@ TEST(Reglage, NonFiniteSensitivityRowsAreRefusedAsALinearAnalysisFailure) {
             "near-singular or an input is degenerate/infinite");
 }
 
+TEST(Reglage, AnOptimiserFailureReachesTheUserAsTheGoalsItLeavesUnmet) {
+  // The optimiser's own failures on a pass's linearised problem, fed in directly: none of its words
+  // reach the user, who is told which goals and why.
+  const std::vector<ReglageUnknown> unknowns{case_unknown(1), case_unknown(2)};
+  const std::vector<ReglageTarget> targets{equal_to(Displacement{6, 2}, 0.0), equal_to(Displacement{7, 2}, 1.0)};
+  reglage::ResolvedProblem problem{{{false, 0, 0.0}, {false, 1, 0.0}},
+                                   {{false, 0.0}, {false, 1.0}},
+                                   {1.0, 1.0},
+                                   {{-kOpen, kOpen}, {-kOpen, kOpen}},
+                                   {}};
+  const ReglageOptions options;
+  const reglage::LoopInput in{unknowns, targets, problem, NormObjective::L2, options};
+  const std::string unmet =
+      "the goals cannot be met within the passes: target 0 on Displacement { node: 6, dof: 2 }, target 1 on "
+      "Displacement { node: 7, dof: 2 }; at the state reached, ";
+  const struct {
+    OptimError error;
+    reglage::SensitivityRows rows;
+    std::string text;
+  } cases[] = {
+      {{OptimError::SingularKkt{"QP working-set KKT system"}},
+       {{1.0, 0.0}, {0.0, 1.0}},
+       unmet + "their linearised rows with the bounds they hold are dependent, and no step that meets them is "
+               "determined; drop a goal or make one a range"},
+      {{OptimError::KktViolated{1.234e-8, 1e-9, "stationarity"}},
+       {{1.0, 0.0}, {0.0, 1.0}},
+       unmet + "no step that meets them could be solved for to the working precision (their linearised rows are "
+               "too near dependent); drop a goal or make one a range"},
+      {{OptimError::PivotCap{"QP active set", 250}},
+       {{1.0, 0.0}, {0.0, 1.0}},
+       unmet + "no step that meets them could be solved for to the working precision (their linearised rows are "
+               "too near dependent); drop a goal or make one a range"},
+      // Rows dependent to 1e-8 of their size, which the configured rank test let through: named.
+      {{OptimError::KktViolated{1.234e-8, 1e-9, "stationarity"}},
+       {{1.0, 1.0}, {1.0, 1.0 + 1e-8}},
+       "equality targets [0, 1] contradict each other (dependent rows, inconsistent values)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = reglage::pass_failure(in, c.rows, c.error).message();
+    EXPECT_EQ(text, c.text);
+    for (const char* inner : {"optimizer", "KKT", "solver bug", "singular", "pivot"}) {
+      EXPECT_EQ(text.find(inner), std::string::npos) << inner;
+    }
+  }
+}
+
 // ---- cable path -----------------------------------------------------------------------------
 
 ReglageOptions cable_options() {

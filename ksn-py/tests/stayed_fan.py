@@ -322,3 +322,10 @@ class Unbalanced(Fan):
         ticks = {round(step * k, 9) for k in range(round(L_DECK / step) + 1)}
         self.xs = sorted(ticks | set(self.anchors) | {sb.PX})
         self.build()
+
+
+def hanging_stay(text, cable):
+    """From a refusal that names cable `cable` as hanging by its own weight: its l0, its chord and
+    the rest of its label (model units)."""
+    label = text.split(f"cable {cable} taut (at l0 = ")[1]
+    return float(label.split(" ")[0]), float(label.split("over a chord of ")[1].split(" ")[0]), label

@@ -3,15 +3,15 @@ deck flat at six points under a plumb pylon, with two more flat points in or nea
 under every objective. On stays balanced about a mid-span pylon every set is met (the own plane
 frame with Irvine's catenaries re-solved at the answer); on a pylon at 75 m with steep back stays
 no set of pulling stays meets them (own frame, stays replaced by pulls, by non-negative least
-squares), and the reglage names the goals and the stays that would have to push, never the
-optimiser's inner workings."""
+squares), and the reglage names the goals and the stays that would have to push or hang by their
+own weight, never the optimiser's inner workings."""
 
 import math
 
 import numpy as np
 import pytest
 
-from stayed_fan import EndBays, Unbalanced
+from stayed_fan import EndBays, Unbalanced, hanging_stay
 
 INF = math.inf
 EXTRA = [((10.0, 190.0), 1), ((10.0, 190.0), 2), ((5.0, 195.0), 2), ((25.0, 175.0), 2), ((), 1)]
@@ -69,16 +69,27 @@ def test_flat_points_that_need_a_stay_to_push_are_refused_naming_the_stays(extra
 
 
 @pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
-def test_a_square_goal_set_that_needs_a_weightless_stay_to_push_is_infeasible(objective):
-    # Eleven anchors flat and the pylon plumb on twelve weightless stays. Before: "cable equilibrium
+@pytest.mark.parametrize("weighted", [False, True], ids=["weightless", "weighted"])
+def test_a_square_goal_set_that_no_pulling_stays_meet_is_infeasible(weighted, objective):
+    # Eleven anchors flat and the pylon plumb on twelve stays. Weightless, before: "cable equilibrium
     # solve failed: ... model error: cable element 2: weightless (w = 0) and slack ... a cable cannot
-    # push", the trial step's failure instead of the goal set's.
+    # push", the trial step's failure instead of the goal set's. With their weight, before: returned
+    # as met with stay 2 paid out by 30.61 km (H = 1.52 kN) and stay 4 by 857 m (H = 1.30 kN), loops
+    # hanging by their own weight, which held the deck down.
     fan = Unbalanced(1)
-    fan.w = [0.0] * len(fan.w)
+    if not weighted:
+        fan.w = [0.0] * len(fan.w)
     profile = tuple(fan.anchors[1:])
     assert fan.pulling_residual(goal_dofs(fan, profile, ())) >= 0.01
     with pytest.raises(ValueError) as e:
         adjust(fan, profile, (), objective)
     text = str(e.value)
     assert text.startswith("reglage failed: infeasible constraint set; offending: target 0 equality on Displacement")
-    assert "model error" not in text and stay_labels(text)
+    assert "model error" not in text
+    if not weighted:
+        assert stay_labels(text)
+        return
+    assert "target 11 equality on Displacement" in text
+    l0, chord, hanging = hanging_stay(text, 2)
+    assert l0 >= 100.0 * chord
+    assert "and holds the node down with -" in hanging

@@ -1,8 +1,9 @@
 """Stay adjustment (reglage) on dense cable-stayed fans and on the 12-stay bridge cut finer, in
 several units, against the own plane frame with Irvine's catenaries: feasible problems converge
-with the default options and the own re-solve meets their goals, a goal that zeroes the structure's
-one moment reaction included; a deck that needs a hold-down is refused as infeasible under every
-objective, naming the stay; a reglage out of passes carries its trace."""
+with the default options and the own re-solve meets their goals; a deck that needs a hold-down is
+refused as infeasible under every objective, naming the stay, and so is a goal that zeroes the
+structure's one moment reaction only with a stay paid out until it hangs by its own weight; a
+reglage out of passes carries its trace."""
 
 import math
 
@@ -10,7 +11,7 @@ import numpy as np
 import pytest
 
 import stayed_bridge as sb
-from stayed_fan import L_DECK, Q, Fan
+from stayed_fan import L_DECK, Q, Fan, hanging_stay
 
 INF = math.inf
 UNITS = {"N m": (1.0, 1.0), "kN mm": (1e3, 1e-3), "N mm": (1e3, 1.0), "MN m": (1.0, 1e-6)}
@@ -147,22 +148,33 @@ ZERO_FOOT_CASES = [
 
 
 @pytest.mark.parametrize("side, along, units, objective", ZERO_FOOT_CASES)
-def test_a_goal_that_zeroes_the_one_moment_reaction_converges(side, along, units, objective):
+def test_a_goal_that_zeroes_the_one_moment_reaction_with_a_stay_hanging_by_its_weight_is_refused(
+        side, along, units, objective):
     # The deck level at every anchor and no moment reaction at the pylon's foot, the structure's one
     # moment reaction. Before, every case ran to "no convergence after 30 outer passes (max scaled
-    # violation 1.000e0, ...)": the goal was scaled by the largest moment reaction, itself.
+    # violation 1.000e0, ...)": the goal was scaled by the largest moment reaction, itself. Then every
+    # case was returned as met with the last main stay but one paid out by 878 to 895 m over a chord
+    # of about 117 m (6 per side: 883.6 m, H = 6.17 kN, 364 kN holding the deck down on the own
+    # frame): a loop hanging by its own weight, its weight the hold-down. That expectation encoded
+    # the fault; the goal set is now refused naming the goals and that stay.
     fan = Fan(side, side)
     length, force = UNITS[units]
     m, cables = fan.model(length, force, along=along)
     goals = [("disp", n, 2, 0, 0.0, 0.0) for n in fan.anchor_nodes if n != 1] + [
         ("reaction", fan.foot, 4 if along == "x" else 3, 0, 0.0, 0.0)]
-    out = m.solve_reglage([("cable_l0", c, 1.0, -INF, INF) for c in cables], goals, objective=objective)
-    assert out.iterations <= 10
     assert abs(own_foot_reaction(fan, fan.stay_lengths())) >= 1e6
-    lengths = np.array(fan.stay_lengths()) + np.array(out.factors) / length
-    u = fan.solve(lengths)
-    assert np.max(np.abs(u[[3 * (n - 1) + 1 for n in fan.anchor_nodes]])) <= 1e-7
-    assert abs(own_foot_reaction(fan, lengths)) <= 1e-6 * Q * sb.DX * sb.DX
+    with pytest.raises(ValueError) as e:
+        m.solve_reglage([("cable_l0", c, 1.0, -INF, INF) for c in cables], goals, objective=objective)
+    text = str(e.value)
+    assert text.startswith("reglage failed: infeasible constraint set; offending: target 0 equality on Displacement")
+    assert f"target {len(goals) - 1} equality on Reaction {{ node: {fan.foot}, " in text
+    stay = 2 * side - 1
+    l0, chord, hanging = hanging_stay(text, cables[stay - 1])
+    l0, chord = l0 / length, chord / length
+    own_chord = math.hypot(fan.anchors[stay - 1] - sb.PX, sb.PH)
+    assert chord == pytest.approx(own_chord, rel=0.01)
+    assert l0 - own_chord == pytest.approx(885.0, abs=10.0)
+    assert "and holds the node down with -" in hanging
 
 
 def test_a_reglage_out_of_passes_carries_its_trace():

@@ -89,37 +89,20 @@ std::optional<FormFindingError> unmoved_target(const std::vector<std::vector<dou
   return std::nullopt;
 }
 
-/// The first cable unknown that the found form leaves hanging instead of taut: at its lower
-/// end it pulls along its chord no more than its own weight's component along it, so its
-/// weight, not its tension, carries it (a stay asked to hold the deck down hangs below its
-/// anchor, pulling it down; a profile that needs little from it leaves it slack). A taut stay
-/// pulls far above that. A level cable, a suspension cable's included, is never caught: it
-/// pulls along its chord at both ends whatever its sag.
+/// The first cable unknown that the found form leaves hanging instead of taut
+/// (`CableLowerEnd::hangs`: a stay asked to hold the deck down hangs below its anchor, pulling
+/// it down; a profile that needs little from it leaves it slack).
 std::optional<FormFindingError> slack_cable(std::span<const ResolvedUnknown> unknowns, const model::Model& work,
                                             const model::ModelIndex& index, std::span<const model::Vec3> positions,
                                             const CableStaticResults& state) {
   const std::vector<double>& u = state.results.cases[0].u_full;
-  const auto at = [&](std::int64_t id) {
-    const std::size_t n = index.nodes.at(id);
-    const model::Vec3& p = positions[n];
-    return model::Vec3{p.x + u[6 * n], p.y + u[6 * n + 1], p.z + u[6 * n + 2]};
-  };
   for (const ResolvedUnknown& unknown : unknowns) {
     if (unknown.is_bar) continue;
     const model::CableElement& cable = work.cables[unknown.index];
     const CableForceRow& row = state.cables[unknown.index];
-    const model::Vec3 a = at(cable.n1);
-    const model::Vec3 b = at(cable.n2);
-    const bool first_lower = a.z <= b.z;
-    const model::Vec3 d{b.x - a.x, b.y - a.y, b.z - a.z};
-    const double chord = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(chord > 0.0)) continue;
-    const double sign = first_lower ? 1.0 : -1.0;
-    const model::Vec3& f = first_lower ? row.f1 : row.f2;
-    const double pull = sign * (f.x * d.x + f.y * d.y + f.z * d.z) / chord;
-    const double weight_along = cable.w * row.l0 * std::fabs(d.z) / chord;
-    if (pull <= weight_along) {
-      return E{E::SlackCable{cable.id, first_lower ? cable.n1 : cable.n2, f.z, pull, weight_along, row.l0, chord}};
+    const auto end = cable_lower_end(cable, row, index.nodes, positions, u);
+    if (end && end->hangs()) {
+      return E{E::SlackCable{cable.id, end->node, end->vertical, end->pull, end->weight_along, row.l0, end->chord}};
     }
   }
   return std::nullopt;

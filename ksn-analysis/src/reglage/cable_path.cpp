@@ -10,6 +10,7 @@
 #include "ksn/assembly/loads.hpp"
 #include "ksn/elements/catenary.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
+#include "ksn/text/format.hpp"
 #include "observables.hpp"
 
 namespace ksn::analysis::reglage {
@@ -254,6 +255,35 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
     }
   }
   return rows;
+}
+
+std::optional<ReglageError> hanging_unknown(const CablePath& path, const LoopInput& in, const ReglageResults& answer) {
+  if (!answer.state || answer.state->results.cases.empty()) return std::nullopt;
+  const std::vector<double>& u = answer.state->results.cases[0].u_full;
+  for (const ResolvedUnknown& unknown : path.unknowns) {
+    if (!unknown.is_cable) continue;
+    const model::CableElement& cable = path.solve_copy.cables[unknown.index];
+    const CableForceRow& row = answer.state->cables[unknown.index];
+    const auto end = cable_lower_end(cable, row, path.node_index, path.positions, u);
+    if (!end || !end->hangs() || !end->holds_down()) continue;
+    using K = RowOrigin::Kind;
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < path.targets.size(); ++i) {
+      const double mu = answer.target_multipliers[i];
+      if (!path.targets[i].is_range) {
+        labels.push_back(constraint_label({K::TargetEquality, i}, in.targets, in.unknowns));
+      } else if (mu != 0.0) {
+        labels.push_back(constraint_label({mu > 0.0 ? K::TargetUpper : K::TargetLower, i}, in.targets, in.unknowns));
+      }
+    }
+    labels.push_back(text::format(
+        "cable {} taut (at l0 = {:.3e} over a chord of {:.3e} it hangs by its own weight: at its lower end, node {}, "
+        "it pulls {:.3e} along its chord, not above its weight's component {:.3e}, and holds the node down with "
+        "{:.3e})",
+        cable.id, row.l0, end->chord, end->node, end->pull, end->weight_along, end->vertical));
+    return E{E::Infeasible{std::move(labels)}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace ksn::analysis::reglage

@@ -231,7 +231,11 @@ std::expected<ReglageResults, ReglageError> solve_reglage(const model::Model& mo
   }
   auto path = reglage::build_cable_path(model, *problem, options);
   if (!path) return std::unexpected(std::move(path.error()));
-  return reglage::run_reglage_loop(*path, in);
+  auto answer = reglage::run_reglage_loop(*path, in);
+  if (answer) {
+    if (auto hanging = reglage::hanging_unknown(*path, in, *answer)) return std::unexpected(std::move(*hanging));
+  }
+  return answer;
 }
 
 }  // namespace ksn::analysis

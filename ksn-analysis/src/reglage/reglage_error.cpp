@@ -116,7 +116,19 @@ std::string ReglageError::message() const {
             return out;
           },
           [](const SvdNotConverged& e) { return format("Jacobi SVD did not converge in {} sweeps", e.sweeps); },
-          [](const Optimizer& e) { return format("optimizer: {}", e.error.message()); },
+          [](const Optimizer& e) {
+            std::string goals;
+            for (std::size_t i = 0; i < e.goals.size(); ++i) goals += (i > 0 ? ", " : "") + e.goals[i];
+            const bool dependent = std::holds_alternative<OptimError::SingularKkt>(e.error.value);
+            return format(
+                "the goals cannot be met within the passes: {}; at the state reached, {}; drop a goal or make "
+                "one a range",
+                goals,
+                dependent ? "their linearised rows with the bounds they hold are dependent, and no step that meets "
+                            "them is determined"
+                          : "no step that meets them could be solved for to the working precision (their "
+                            "linearised rows are too near dependent)");
+          },
           [](const CableEquilibrium& e) { return format("cable equilibrium solve failed: {}", e.error.message()); },
           [](const Analysis& e) { return format("linear analysis failed: {}", e.error.message()); },
           [](const NotConverged& e) {

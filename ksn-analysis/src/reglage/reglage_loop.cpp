@@ -33,6 +33,19 @@ double max_scaled_violation(std::span<const ResolvedTarget> targets, std::span<c
   return v;
 }
 
+namespace {
+
+/// The equality goals' rows, for the rank test.
+std::vector<EqualityRow> equality_rows(std::span<const ResolvedTarget> targets, const SensitivityRows& rows) {
+  std::vector<EqualityRow> out;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!targets[i].is_range) out.push_back({rows[i], i, targets[i].lower});
+  }
+  return out;
+}
+
+}  // namespace
+
 std::expected<void, ReglageError> check_equality_rank(std::span<const EqualityRow> rows, double svd_rank_tol) {
   const std::size_t m = rows.size();
   if (m <= 1) return {};
@@ -182,11 +195,7 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
           solver::SolverError{solver::SolverError::NonFiniteSolution{"reglage sensitivities"}})}});
     }
   }
-  std::vector<EqualityRow> equalities;
-  for (std::size_t i = 0; i < p.targets.size(); ++i) {
-    if (!p.targets[i].is_range) equalities.push_back({rows[i], i, p.targets[i].lower});
-  }
-  if (auto rank = check_equality_rank(equalities, in.options.svd_rank_tol); !rank) {
+  if (auto rank = check_equality_rank(equality_rows(p.targets, rows), in.options.svd_rank_tol); !rank) {
     return std::unexpected(std::move(rank.error()));
   }
   OptimProblem optim = build_optim_problem(p.unknowns.size(), p.weights, p.bounds, rows, p.targets, y, x);
@@ -199,10 +208,22 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
       }
       return std::unexpected(E{E::Infeasible{std::move(labels)}});
     }
-    return std::unexpected(E{E::Optimizer{std::move(solution.error())}});
+    return std::unexpected(pass_failure(in, rows, std::move(solution.error())));
   }
   std::vector<double> factors = solution->factors;
   return PassOutcome{std::move(factors), std::move(*solution), std::move(optim)};
+}
+
+ReglageError pass_failure(const LoopInput& in, const SensitivityRows& rows, OptimError error) {
+  const ResolvedProblem& p = in.problem;
+  if (auto rank = check_equality_rank(equality_rows(p.targets, rows), kNearDependent); !rank) {
+    if (!std::holds_alternative<E::SvdNotConverged>(rank.error().value)) return std::move(rank.error());
+  }
+  std::vector<std::string> goals;
+  for (std::size_t i = 0; i < p.targets.size(); ++i) {
+    goals.push_back(text::format("target {} on {}", i, debug_text(in.targets[i].selector)));
+  }
+  return E{E::Optimizer{std::move(error), std::move(goals)}};
 }
 
 std::optional<ReglageError> slack_diagnosis(const LoopInput& in, const SensitivityRows& rows, TautRows taut,

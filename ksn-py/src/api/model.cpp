@@ -740,8 +740,13 @@ constexpr Member model_members[] = {
         "  the passes run out with goals unmet, in the no-convergence text (\"from the last state the goals\n"
         "  cannot be met without a cable pushing, offending: ...\"). That reading linearises each cable's\n"
         "  horizontal tension H at the state reached and keeps it from falling below zero; a cable with weight\n"
-        "  only sags as it pays out, so the passes themselves never ask it, and goals met with a stay paid out\n"
-        "  far enough to hang by its weight are still returned as met.\n"
+        "  only sags as it pays out, so the passes themselves never ask it.\n"
+        "- Goals met only with a cable unknown paid out until it hangs by its own weight are refused as an\n"
+        "  infeasible constraint set naming the goals and the cable (\"cable 7 taut (at l0 = ... it hangs by\n"
+        "  its own weight: ...)\"). A cable hangs when, at its lower end, it pulls along its chord no more than\n"
+        "  its own weight's component along the chord (form finding's rule for a found form) and leaves that\n"
+        "  end downwards, holding the node down: its lowest point sags below the anchor in a loop its weight\n"
+        "  carries, where a stay in service rises from its lower anchor close to its chord.\n"
         "- When the passes run out, the ValueError carries the largest scaled violation after each pass as its\n"
         "  attribute `violation_trace`."),
     method<"Model.solve_creep_phasing(concrete, t0, dates, case=0)", solve_creep_phasing>(

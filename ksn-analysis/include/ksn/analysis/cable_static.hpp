@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "ksn/analysis/cable_static_error.hpp"
@@ -55,6 +56,36 @@ struct CableForceRow {
   /// cables at lengths of its own, which a tangent of the state must be linearised at.
   double l0 = 0.0;
 };
+
+/// How a converged cable holds at its lower end (its first anchor on a level chord): its pull
+/// along the chord there, and its own weight's component along the chord.
+struct CableLowerEnd {
+  /// The anchor at the lower end, its vertical force from the cable (negative: it holds the
+  /// node down), and the chord between the deformed anchors.
+  std::int64_t node = 0;
+  double vertical = 0.0;
+  double pull = 0.0;
+  double weight_along = 0.0;
+  double chord = 0.0;
+
+  /// The cable hangs instead of standing taut: it pulls along its chord at its lower end no
+  /// more than its own weight's component along it, so its weight, not its tension, carries it
+  /// (a stay paid out far enough sags below its lower anchor and pulls it down). A taut stay
+  /// pulls far above that; a level cable, a suspension cable's included, never hangs here: it
+  /// pulls along its chord at both ends whatever its sag.
+  bool hangs() const { return pull <= weight_along; }
+  /// The cable leaves its lower anchor downwards (its vertical force there holds the node
+  /// down): its lowest point sags below that anchor, a loop its own weight carries. A stay in
+  /// service rises from its lower anchor close to its chord; a cable that hangs (`hangs`) and
+  /// still pulls its lower anchor up is taut enough for that.
+  bool holds_down() const { return vertical < 0.0; }
+};
+
+/// @brief The lower end of cable `cable`, solved as `row`, with its anchors at their positions
+/// plus the displacements `u_full` (six per node); absent for a zero chord.
+std::optional<CableLowerEnd> cable_lower_end(const model::CableElement& cable, const CableForceRow& row,
+                                             const std::unordered_map<model::Id, std::size_t>& node_index,
+                                             std::span<const model::Vec3> positions, std::span<const double> u_full);
 
 /// A converged cable-static state.
 struct CableStaticResults {

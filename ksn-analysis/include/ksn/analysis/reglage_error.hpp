@@ -46,7 +46,9 @@ struct ReglageError {
   struct ContradictoryTargets { std::vector<std::size_t> targets; };
   struct Infeasible { std::vector<std::string> labels; };
   struct SvdNotConverged { std::size_t sweeps = 0; };
-  struct Optimizer { OptimError error; };
+  /// A pass that found no step meeting the goals `goals` (their labels) at the state reached:
+  /// `error` is the optimiser's own account, kept for the record and never printed.
+  struct Optimizer { OptimError error; std::vector<std::string> goals; };
   struct CableEquilibrium { CableStaticError error; };
   struct Analysis { AnalysisError error; };
   /// `trace` holds the largest scaled violation after each pass; it is not printed. `pushing`

@@ -213,6 +213,16 @@ struct LoopInput {
   const ReglageOptions& options;
 };
 
+/// @brief The answer's first cable unknown that hangs by its own weight instead of standing taut:
+/// it hangs by form finding's rule (`CableLowerEnd::hangs`) and leaves its lower anchor downwards
+/// (`CableLowerEnd::holds_down`), a loop below that anchor whose weight holds the deck down. Goals
+/// met only with a stay paid out that far are no adjustment a stay in service gives: refused as an
+/// infeasible constraint set naming the goals that fix the answer (the equalities and the range
+/// sides it holds) and the cable; absent when every cable unknown is taut. A stay that hangs by
+/// form finding's rule alone still pulls its anchor up, and another norm may meet the same goals
+/// with it tauter: the answer stands.
+std::optional<ReglageError> hanging_unknown(const CablePath& path, const LoopInput& in, const ReglageResults& answer);
+
 /// What one optimisation pass gives the loop.
 struct PassOutcome {
   std::vector<double> factors;
@@ -225,6 +235,17 @@ struct PassOutcome {
 std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, const SensitivityRows& rows,
                                                        std::span<const double> y, std::span<const double> x,
                                                        const QpCurvature& curvature = {});
+
+/// @brief What the user is told when a pass's optimiser fails otherwise than by an infeasible
+/// set (`error`: a singular or unconverged solve, an optimum that misses its own conditions, all
+/// of them the rows' conditioning at the state reached, not a fault of the code): equality goals
+/// whose rows are dependent to `kNearDependent` of their size are named as dependent or
+/// contradictory; otherwise every goal is named as one that cannot be met within the passes.
+ReglageError pass_failure(const LoopInput& in, const SensitivityRows& rows, OptimError error);
+
+/// The smallest singular value, relative to the largest, below which `pass_failure` reads
+/// equality rows as dependent.
+inline constexpr double kNearDependent = 1e-6;
 
 /// @brief Why goals a pass could not meet are out of reach, when it is that the cables would have
 /// to push: the linearised problem at (x, y) with every cable of `taut` kept in tension (its H
