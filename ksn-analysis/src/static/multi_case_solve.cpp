@@ -90,6 +90,33 @@ AnalysisError near_singular(const PreparedSystem& sys, const model::LoadCase& lo
       equation ? equation_place(sys.dof_map, sys.index, *equation) : std::string()}});
 }
 
+/// The residual test of one case against the stiffness's equilibration `e`, shared by the cases.
+std::expected<std::optional<std::vector<double>>, AnalysisError> check_residual(
+    const PreparedSystem& sys, const Equilibration& e, const model::LoadCase& load_case, std::span<const double> rhs,
+    std::span<const double> x) {
+  // An all-zero right-hand side has the zero solution; there is nothing to measure against.
+  if (std::all_of(rhs.begin(), rhs.end(), [](double f) { return f == 0.0; })) {
+    return std::optional<std::vector<double>>{};
+  }
+  const std::size_t n = sys.dof_map.n_free;
+  const std::size_t m = std::min(n, rhs.size());
+  std::vector<double> y(n);
+  sparse_matvec(sys.stiffness, x, y);
+  if (backward_error(e, rhs, x, y, m) <= kResidualTolerance) {
+    return std::optional<std::vector<double>>{};
+  }
+  std::vector<double> refined(n, 0.0);
+  for (std::size_t i = 0; i < m; ++i) refined[i] = rhs[i] - y[i];
+  sys.factor.solve(refined.data(), n, 1);
+  for (std::size_t i = 0; i < n; ++i) refined[i] = x[i] + refined[i];
+  sparse_matvec(sys.stiffness, refined, y);
+  const double r1 = backward_error(e, rhs, refined, y, m);
+  if (r1 > kResidualTolerance || std::isnan(r1)) {
+    return std::unexpected(near_singular(sys, load_case, r1, largest_residual(e, rhs, y, m)));
+  }
+  return std::optional<std::vector<double>>(std::move(refined));
+}
+
 }  // namespace
 
 std::vector<std::expected<assembly::CaseLoads, assembly::AssemblyError>> par_case_load_vectors(
@@ -127,37 +154,17 @@ void sparse_matvec(const solver::CscMatrix& a, std::span<const double> x, std::s
 std::expected<std::optional<std::vector<double>>, AnalysisError> check_case_residual(
     const PreparedSystem& sys, const model::LoadCase& load_case, std::span<const double> rhs,
     std::span<const double> x) {
-  // An all-zero right-hand side has the zero solution; there is nothing to measure against.
-  if (std::all_of(rhs.begin(), rhs.end(), [](double f) { return f == 0.0; })) {
-    return std::optional<std::vector<double>>{};
-  }
-  const std::size_t n = sys.dof_map.n_free;
-  const std::size_t m = std::min(n, rhs.size());
-  const Equilibration e = equilibration(sys.stiffness);
-  std::vector<double> y(n);
-  sparse_matvec(sys.stiffness, x, y);
-  if (backward_error(e, rhs, x, y, m) <= kResidualTolerance) {
-    return std::optional<std::vector<double>>{};
-  }
-  std::vector<double> refined(n, 0.0);
-  for (std::size_t i = 0; i < m; ++i) refined[i] = rhs[i] - y[i];
-  sys.factor.solve(refined.data(), n, 1);
-  for (std::size_t i = 0; i < n; ++i) refined[i] = x[i] + refined[i];
-  sparse_matvec(sys.stiffness, refined, y);
-  const double r1 = backward_error(e, rhs, refined, y, m);
-  if (r1 > kResidualTolerance || std::isnan(r1)) {
-    return std::unexpected(near_singular(sys, load_case, r1, largest_residual(e, rhs, y, m)));
-  }
-  return std::optional<std::vector<double>>(std::move(refined));
+  return check_residual(sys, equilibration(sys.stiffness), load_case, rhs, x);
 }
 
 std::vector<std::expected<std::optional<std::vector<double>>, AnalysisError>> par_case_residuals(
     const PreparedSystem& sys, std::span<const model::LoadCase> cases,
     std::span<const std::vector<double>> rhs, const SolutionBlock& block) {
   const auto rows = static_cast<std::size_t>(block.rows());
+  const Equilibration e = equilibration(sys.stiffness);
   return pool::par_map(cases.size(), 1, [&](std::size_t j) {
     const std::span<const double> x(block.col(static_cast<Eigen::Index>(j)).data(), rows);
-    return check_case_residual(sys, cases[j], rhs[j], x);
+    return check_residual(sys, e, cases[j], rhs[j], x);
   });
 }
 
