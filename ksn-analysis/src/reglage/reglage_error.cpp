@@ -20,6 +20,16 @@ std::string position_list(const std::vector<std::size_t>& positions) {
   return out + "]";
 }
 
+/// The labels joined by ", ".
+std::string label_list(const std::vector<std::string>& labels) {
+  std::string out;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += labels[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string debug_text(const UnknownKind& kind) {
@@ -108,22 +118,15 @@ std::string ReglageError::message() const {
                           position_list(e.targets));
           },
           [](const Infeasible& e) {
-            std::string out = "infeasible constraint set; offending: ";
-            for (std::size_t i = 0; i < e.labels.size(); ++i) {
-              if (i > 0) out += ", ";
-              out += e.labels[i];
-            }
-            return out;
+            return "infeasible constraint set; offending: " + label_list(e.labels);
           },
           [](const SvdNotConverged& e) { return format("Jacobi SVD did not converge in {} sweeps", e.sweeps); },
           [](const Optimizer& e) {
-            std::string goals;
-            for (std::size_t i = 0; i < e.goals.size(); ++i) goals += (i > 0 ? ", " : "") + e.goals[i];
             const bool dependent = std::holds_alternative<OptimError::SingularKkt>(e.error.value);
             return format(
                 "the goals cannot be met within the passes: {}; at the state reached, {}; drop a goal or make "
                 "one a range",
-                goals,
+                label_list(e.goals),
                 dependent ? "their linearised rows with the bounds they hold are dependent, and no step that meets "
                             "them is determined"
                           : "no step that meets them could be solved for to the working precision (their "
@@ -132,14 +135,11 @@ std::string ReglageError::message() const {
           [](const CableEquilibrium& e) { return format("cable equilibrium solve failed: {}", e.error.message()); },
           [](const Analysis& e) { return format("linear analysis failed: {}", e.error.message()); },
           [](const NotConverged& e) {
-            std::string why;
-            if (!e.pushing.empty()) {
-              why = "; from the last state the goals cannot be met without a cable pushing, offending: ";
-              for (std::size_t i = 0; i < e.pushing.size(); ++i) {
-                if (i > 0) why += ", ";
-                why += e.pushing[i];
-              }
-            }
+            const std::string why =
+                e.pushing.empty()
+                    ? std::string()
+                    : "; from the last state the goals cannot be met without a cable pushing, offending: " +
+                          label_list(e.pushing);
             return format(
                 "reglage: no convergence after {} outer passes (max scaled violation {:.3e}, factor drift {:.3e}{}; "
                 "trace attached)",
