@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ksn/fiber/material.hpp"
 #include "ksn/fiber/matnl.hpp"
 
 namespace ksn::bench {
@@ -197,6 +198,8 @@ inline std::pair<model::Model, std::vector<fiber::FiberSpec>> storey_frame(int b
 /// 400 × 400 with 8 bars of 20 mm, beams 300 × 600 with 3 bars of 20 mm at each face, every
 /// bar a fibre bar (parabola-rectangle concrete, fcd 20 MPa; bilinear steel, fyd 435 MPa),
 /// columns clamped at the base, pushed at 45° in plan by equal forces at every floor node.
+/// `realistic` takes the laws of a nonlinear analysis instead: Sargin concrete of mean strength
+/// 38 MPa (falling past its peak) and B500B steel hardening to 1.08·fy (500 MPa) at 5 %.
 struct RcBuilding {
   model::Model model;
   std::vector<fiber::FiberSpec> specs;
@@ -206,7 +209,7 @@ struct RcBuilding {
   double upper_bound = 0.0;
 };
 
-inline RcBuilding rc_building(double fraction) {
+inline RcBuilding rc_building(double fraction, bool realistic = false) {
   constexpr int nx = 3, ny = 2, levels = 4;
   const double fcd = 2e7, fyd = 5e8 / 1.15, es = 2e11, bar = std::acos(-1.0) * 1e-4;
   // Concrete in n × m fibres over b × h, then the bars at (y, z).
@@ -220,8 +223,11 @@ inline RcBuilding rc_building(double fraction) {
       section(0.4, 0.4, 10, 10, {{-c, -c}, {0, -c}, {c, -c}, {-c, 0}, {c, 0}, {-c, c}, {0, c}, {c, c}});
   const std::vector<fiber::Fiber> beam =
       section(0.3, 0.6, 6, 12, {{-0.1, -0.25}, {0, -0.25}, {0.1, -0.25}, {-0.1, 0.25}, {0, 0.25}, {0.1, 0.25}});
-  const std::vector<fiber::AmbientLaw> laws{fiber::Ec2ParabolaRectangle{fcd, 0.002, 0.0035, 2.0},
-                                            fiber::Ec3Bilinear{es, fyd, std::nullopt}};
+  const std::vector<fiber::AmbientLaw> laws =
+      realistic ? std::vector<fiber::AmbientLaw>{*fiber::ec2_sargin_law(3.8e7, 3.3e10, 0.0022, 0.0035),
+                                                 *fiber::ec2_strain_hardening_law(es, 5e8, 1.08, 0.05, 0.045)}
+                : std::vector<fiber::AmbientLaw>{fiber::Ec2ParabolaRectangle{fcd, 0.002, 0.0035, 2.0},
+                                                 fiber::Ec3Bilinear{es, fyd, std::nullopt}};
   double hinge = 0.0;  // the column hinge's dissipation per unit curvature at 45°
   for (const fiber::Fiber& f : column) {
     const double eps = (f.y + f.z) / std::sqrt(2.0);

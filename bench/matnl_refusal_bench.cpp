@@ -1,7 +1,8 @@
 // The material-nonlinear solve's refusal of loads above a frame's limit beside the converged
 // solve of the same frame at 0.99 of it (the reference, timed in the same run): the six-storey,
 // three-bay steel frame above its plastic collapse load, the 4-storey RC building pushed at 45°
-// above the load where a column's base crushes and above its sway mechanism's upper bound, and
+// (with design and with realistic laws) above the load where a column's base crushes and above
+// 1.03 times its sway mechanism's upper bound, and
 // the simply supported RC beam above its ultimate load. Prints each solve's time, Newton
 // iterations and state determinations, and the ratio of each refusal's time to the reference's.
 #include <cstdio>
@@ -64,15 +65,20 @@ int main() {
     std::snprintf(name, sizeof name, "six storeys, three bays, %zu stations, fractions of Pc:", stations);
     compare(name, [&](double f) { return bench::storey_frame(3, 6, kSixStoreys, f, stations); }, {1.001, 1.01});
   }
-  // The RC building's limit: the solve converges at 0.575 and refuses with a column's base
-  // fibre crushed at 0.58 of the sway mechanism's upper bound.
-  constexpr double kCrushing = 0.58;
-  const auto building = [](double f) {
-    bench::RcBuilding b = bench::rc_building(f);
-    return std::pair{std::move(b.model), std::move(b.specs)};
-  };
-  compare("RC building at 45°, fractions of its crushing load (0.58 of the mechanism's upper bound):",
-          [&](double f) { return building(f * kCrushing); }, {1.001, 1.03, 1.03 / kCrushing});
+  // The RC building's limits, fractions of its sway mechanism's upper bound: with the design
+  // laws the solve converges at 0.5762 and refuses at 0.5764 with a column's base fibre
+  // crushed; with the realistic laws it converges at 0.7230 and refuses at 0.7235.
+  for (const bool realistic : {false, true}) {
+    const double crushing = realistic ? 0.7232 : 0.5763;
+    char name[160];
+    std::snprintf(name, sizeof name, "RC building at 45°, %s laws, fractions of its crushing load (%.4f of the upper bound):",
+                  realistic ? "realistic" : "design", crushing);
+    const auto building = [&](double f) {
+      bench::RcBuilding b = bench::rc_building(f * crushing, realistic);
+      return std::pair{std::move(b.model), std::move(b.specs)};
+    };
+    compare(name, building, {1.001, 1.03, 1.03 / crushing});
+  }
   compare("simply supported RC beam, fractions of Pu:", [](double f) { return bench::rc_beam(f); }, {1.001, 1.01, 1.03});
   return 0;
 }

@@ -64,6 +64,16 @@ constexpr int kStepCuts = 4;
 // better a point, and halving the gap down to rounding costs some thirty state determinations.
 constexpr double kReachShare = 1e-3;
 
+// Where a law softens near the state, a step the element deformations' reach cuts below this
+// share of the Newton step ends the iterations (the step is cut), and one cut above it is
+// taken within this share of the reachable edge instead of kReachShare: such a step runs into
+// a section past its peak, which no shorter step of the same iterations gets over, and each
+// unreachable trial runs an element's state determination out to its iteration cap. A load
+// step that fails so is taken again in halves from its last converged state, as any failing
+// step where a law softens, so a load below the limit still gets its shorter steps.
+constexpr double kStuckShare = 1.0 / 64.0;
+constexpr double kSoftReachShare = 1.0 / 8.0;
+
 // The share of a softening limit from which a fibre of a state where the iterations stop is
 // named as nearing it.
 constexpr double kNearSoftening = 0.9;
@@ -283,6 +293,13 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
         out.residual_trace.push_back(res.norm);
         return beyond_collapse ? Search::Collapse : Search::Accepted;
       };
+      // Whether a law softens in a trial state of these iterations or nears it in the current
+      // state, sought once an iteration and only when a step runs out of reach.
+      std::optional<bool> near;
+      const auto softening_near = [&] {
+        if (!near) near = soft || softened(current, kNearSoftening).has_value();
+        return *near;
+      };
       const auto search = [&](const std::vector<double>& du) {
         double g0 = 0.0;
         for (std::size_t i = 0; i < du.size(); ++i) g0 += du[i] * res.r[i];
@@ -306,9 +323,10 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           if (!states) {
             // Unreachable element deformations: shorten the step, unless the farthest
             // reachable point found lies within kReachShare of this one.
-            if (farthest && alpha - lo <= kReachShare * lo) {
+            if (farthest && alpha - lo <= (softening_near() ? kSoftReachShare : kReachShare) * lo) {
               return lo < kLeastProgress ? Search::Stalled : take(std::move(*farthest));
             }
+            if (!farthest && alpha <= kStuckShare && softening_near()) return Search::Stalled;
             hi = alpha;
             bracketed = false;
             extending = false;
