@@ -48,9 +48,11 @@ std::string MaterialNlError::message() const {
         } else if constexpr (std::is_same_v<V, Analysis>) {
           return text::format("analysis layer failed: {}", e.error.message());
         } else if constexpr (std::is_same_v<V, StrainLimit>) {
+          // The strain to seven digits: its last bits follow the rounding of the solve's path,
+          // which the BLAS kernel moves.
           return text::format(
-              "fiber bar {}: the converged state of substep {}/{} strains fibre {} of station {} (xi = {}) to {}, "
-              "beyond its law's admissible strain {}: the fibre has crushed or ruptured",
+              "fiber bar {}: the converged state of substep {}/{} strains fibre {} of station {} (xi = {}) to "
+              "{:.6e}, beyond its law's admissible strain {}: the fibre has crushed or ruptured",
               e.bar, e.substep, e.substeps, e.fiber, e.station, e.xi, e.strain, e.limit);
         } else {
           const std::string head = text::format(

@@ -56,7 +56,8 @@ constexpr double kCollapseMargin = 1e-9;
 // crushes) within rounding of the start, and the iterations would repeat the same point.
 constexpr double kLeastProgress = 1e-6;
 
-// How many times a substep's load step may be halved before its failure is refused.
+// How many halvings of what is left of a substep, after a failing step and on the approach
+// that follows it, come before a failure is refused.
 constexpr int kStepCuts = 4;
 
 // How close to the edge of the reachable element deformations a line search closes in before
@@ -64,7 +65,8 @@ constexpr int kStepCuts = 4;
 // better a point, and halving the gap down to rounding costs some thirty state determinations.
 constexpr double kReachShare = 1e-3;
 
-// Where a law softens near the state, a step the element deformations' reach cuts below this
+// Where a law softens near the state (or near the farthest reachable trial state, for the
+// second share), a step the element deformations' reach cuts below this
 // share of the Newton step ends the iterations (the step is cut), and one cut above it is
 // taken within this share of the reachable edge instead of kReachShare: such a step runs into
 // a section past its peak, which no shorter step of the same iterations gets over, and each
@@ -322,8 +324,11 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
           t.state_determination += seconds_since(t1);
           if (!states) {
             // Unreachable element deformations: shorten the step, unless the farthest
-            // reachable point found lies within kReachShare of this one.
-            if (farthest && alpha - lo <= (softening_near() ? kSoftReachShare : kReachShare) * lo) {
+            // reachable point found lies within kReachShare of this one (kSoftReachShare past
+            // a peak), or none lies beyond kStuckShare past a peak.
+            const bool past_peak_ahead =
+                farthest && (softening_near() || softened(farthest->states, kNearSoftening).has_value());
+            if (farthest && alpha - lo <= (past_peak_ahead ? kSoftReachShare : kReachShare) * lo) {
               return lo < kLeastProgress ? Search::Stalled : take(std::move(*farthest));
             }
             if (!farthest && alpha <= kStuckShare && softening_near()) return Search::Stalled;
@@ -418,7 +423,10 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
   // A load step whose iterations fail where a law softens (a fibre's stress drops as it crushes,
   // the energy along a step is no longer convex, and the iterations settle nowhere) is taken
   // again from the last converged state in halves, at most kStepCuts times within a substep;
-  // after a step that converges the next one doubles, up to the substep's end. A step that
+  // after a cut step converges, the next goes half the way left to the substep's end while
+  // cuts remain, then all of it. The substep's end is thus tried again from the nearest
+  // converged state the cuts reach, the one the last try of halving and doubling back started
+  // from, without the failing tries of it from the states in between. A step that
   // fails with no softening fibre in sight is refused at once: its energy is convex along
   // every step, so the iterations fail only where no equilibrium lies within their reach, and
   // a shorter step would only lead up to the same load. So is a step that fails as the
@@ -437,7 +445,12 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       if (!failed) {
         level = ratio;
         if (auto e = crushed(k)) return std::unexpected(std::move(*e));
-        if (cuts > 0) step *= 2.0;
+        if (cuts > 0 && cuts < kStepCuts) {
+          step = (target - level) / 2.0;
+          ++cuts;
+        } else if (cuts > 0) {
+          step = target - level;
+        }
         continue;
       }
       // A fibre the trial states never strained past its law's softening, since no state there

@@ -162,4 +162,76 @@ TEST(SixStoreysNextToCollapse, ConvergeBelowAndAreRefusedAboveAfterOneTry) {
   EXPECT_LE(profile.iterations.size(), MaterialNlOptions{}.max_iterations);
 }
 
+// The RC frames next to the limit of their design or realistic laws, in fractions of it: below,
+// the defaults converge; above, the refusal names the crushed fibre, and costs a few times the
+// converged solve, held here by its state determinations (load-free). Where a step runs into a
+// section past its peak, it ends its iterations, and after the step is cut the substep's end is
+// tried again only from the nearest converged state the cuts reach: the beam at 1.001 took 481
+// state determinations before (a converged solve at 0.99 takes 28), the building at 1.03 of its
+// crushing load 357 (at 0.99: 10) and with the realistic laws at 1.001 146 (at 0.99: 10).
+enum class RcFrame { Beam, Building, RealisticBuilding };
+
+struct RcCase {
+  RcFrame frame = RcFrame::Beam;
+  double fraction = 0.0;
+  bool reversed = false;  // the building pushed the other way (at 225°)
+  // Above the limit: a part of the refusal's text and its largest count of state determinations.
+  const char* verdict = nullptr;
+  std::size_t determinations = 0;
+};
+
+std::pair<model::Model, std::vector<FiberSpec>> rc_frame(const RcCase& c) {
+  if (c.frame == RcFrame::Beam) return bench::rc_beam(c.fraction);
+  // The limits per unit upper bound: the design laws converge at 0.5762 and refuse at 0.5764 (a
+  // column's base crushed), the realistic ones converge at 0.7230 and refuse at 0.7235.
+  const bool realistic = c.frame == RcFrame::RealisticBuilding;
+  bench::RcBuilding b = bench::rc_building(c.fraction * (realistic ? 0.7232 : 0.5763), realistic);
+  if (c.reversed) {
+    for (model::Load& load : b.model.load_cases[0].loads) {
+      auto& nodal = std::get<model::Nodal>(load);
+      nodal.fx = -nodal.fx;
+      nodal.fy = -nodal.fy;
+    }
+  }
+  return {std::move(b.model), std::move(b.specs)};
+}
+
+class RcNextToItsLimit : public ::testing::TestWithParam<RcCase> {};
+
+TEST_P(RcNextToItsLimit, ConvergesBelowAndIsRefusedAboveAtAFewTimesTheCost) {
+  const RcCase c = GetParam();
+  const auto [model, specs] = rc_frame(c);
+  MaterialNlProfile profile;
+  const auto solved = material_nl_solve(model, specs, {}, profile);
+  if (!c.verdict) {
+    EXPECT_TRUE(solved.has_value()) << solved.error().message();
+    return;
+  }
+  ASSERT_FALSE(solved.has_value());
+  const std::string text = solved.error().message();
+  EXPECT_NE(text.find(c.verdict), std::string::npos) << text;
+  std::size_t determinations = 0;
+  for (const NewtonIterationTimes& t : profile.iterations) determinations += t.trials;
+  EXPECT_LE(determinations, c.determinations);
+}
+
+// The refusals' texts, each naming the fibre: in the last converged state nearest its limit,
+// or in the converged state beyond it.
+constexpr const char* kSoftens =
+    "the solve stops where a law softens, which does not prove the load beyond collapse: fibre ";
+constexpr const char* kCrushed = "beyond its law's admissible strain";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fractions, RcNextToItsLimit,
+    ::testing::Values(RcCase{RcFrame::Beam, 0.97}, RcCase{RcFrame::Beam, 0.99}, RcCase{RcFrame::Beam, 0.999},
+                      RcCase{RcFrame::Beam, 1.001, false, kSoftens, 150},
+                      RcCase{RcFrame::Beam, 1.01, false, kSoftens, 150},
+                      RcCase{RcFrame::Building, 0.97}, RcCase{RcFrame::Building, 0.999},
+                      RcCase{RcFrame::Building, 0.999, true},
+                      RcCase{RcFrame::Building, 1.001, false, kCrushed, 20},
+                      RcCase{RcFrame::Building, 1.03, false, kSoftens, 130},
+                      RcCase{RcFrame::Building, 1.03, true, kSoftens, 130},
+                      RcCase{RcFrame::RealisticBuilding, 0.97}, RcCase{RcFrame::RealisticBuilding, 0.999},
+                      RcCase{RcFrame::RealisticBuilding, 1.001, false, kSoftens, 110}));
+
 }  // namespace
