@@ -1,6 +1,7 @@
 // The material-nonlinear solve next to plastic collapse: beams converge at 0.999 of their
 // collapse loads, and loads above collapse (the beam's and the fine-meshed portal's) are
-// refused with the text of a proven collapse, after one try of the failing step.
+// refused with the text of a proven collapse, after one try of the failing step; the RC beam and
+// building converge just below their limits and are refused just above at a few times the cost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,9 +167,10 @@ TEST(SixStoreysNextToCollapse, ConvergeBelowAndAreRefusedAboveAfterOneTry) {
 // the defaults converge; above, the refusal names the crushed fibre, and costs a few times the
 // converged solve, held here by its state determinations (load-free). Where a step runs into a
 // section past its peak, it ends its iterations, and after the step is cut the substep's end is
-// tried again only from the nearest converged state the cuts reach: the beam at 1.001 took 481
-// state determinations before (a converged solve at 0.99 takes 28), the building at 1.03 of its
-// crushing load 357 (at 0.99: 10) and with the realistic laws at 1.001 146 (at 0.99: 10).
+// tried again only from the nearest converged state the cuts reach: the beam at 1.001 took 502
+// state determinations before, 98 now (a converged solve at 0.99 takes 28), the building at 1.03
+// of its crushing load 369, now 87 (at 0.99: 10), and with the realistic laws at 1.001 376, now 69
+// (at 0.99: 10).
 enum class RcFrame { Beam, Building, RealisticBuilding };
 
 struct RcCase {
