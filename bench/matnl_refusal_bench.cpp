@@ -71,7 +71,8 @@ int main() {
   for (const bool realistic : {false, true}) {
     const double crushing = realistic ? 0.7232 : 0.5763;
     char name[160];
-    std::snprintf(name, sizeof name, "RC building at 45°, %s laws, fractions of its crushing load (%.4f of the upper bound):",
+    std::snprintf(name, sizeof name,
+                  "RC building at 45°, %s laws, fractions of its crushing load (%.4f of the upper bound):",
                   realistic ? "realistic" : "design", crushing);
     const auto building = [&](double f) {
       bench::RcBuilding b = bench::rc_building(f * crushing, realistic);
