@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   const double max_dofs = argc > 2 ? std::atof(argv[2]) : 3e4;
   // 10,140, 21,660 and 100,860 free DOFs.
-  for (const int bays : {12, 18, 41}) {
+  for (const int bays : {12, 18, 40}) {
     if (6.0 * (bays + 1) * (bays + 1) * kStoreys > max_dofs) break;
     compare(argv[0], bays, runs);
   }
