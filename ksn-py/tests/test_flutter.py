@@ -444,5 +444,6 @@ def test_divergence_converges_as_the_fourth_power_of_the_bar_length():
         assert u_cr == pytest.approx(u_drawn, rel=1e-7)
         errors.append(u_cr / u_d - 1)
     assert errors[0] == pytest.approx(-2.0e-5, rel=0.03)
+    assert errors[2] == pytest.approx(-7.9e-8, rel=0.03)
     for coarse, fine in zip(errors, errors[1:]):
         assert coarse / fine == pytest.approx(16.0, rel=0.02)
