@@ -144,7 +144,8 @@ std::vector<double> trapezoid_weights(std::span<const double> n);
 /// nu T <= 1.
 double gust_peak_factor(double nu, double gust_period);
 
-/// Quasi-steady aerodynamic damping ratio of each mode (0 where omega <= 1e-9).
+/// Quasi-steady aerodynamic damping ratio of each mode (0 where omega <= 1e-9), summed over the
+/// stations' strips.
 std::vector<double> aerodynamic_damping_ratios(std::span<const SpectralStation> stations,
                                                std::span<const double> omega);
 
