@@ -101,9 +101,9 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
       for (std::size_t k = 0; k < 2; ++k) {
         const detail::StripMotion drag = detail::strip_motion(a, b, frame->x, wf->drag, len, at[k]);
         const detail::StripMotion lift = detail::strip_motion(a, b, frame->x, wf->lift, len, at[k]);
-        // The twist about the wind frame's axis, which is the bar's or its reverse.
         motion[3 * k] = drag.h;
         motion[3 * k + 1] = lift.h;
+        // The twist about the wind frame's axis, which is the bar's or its reverse.
         motion[3 * k + 2] = dot(wf->axis, frame->x) * drag.alpha;
       }
       s.strips.push_back(motion);

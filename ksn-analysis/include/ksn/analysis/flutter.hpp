@@ -117,8 +117,9 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// twist linear along the bar the two strips sum to the mean of the consistent and the lumped
 /// integrals, whose errors in the square of the bar length cancel against the torsion's own: a
 /// clamped deck's divergence speed converges as the fourth power of the bar length (2.0e-5 low
-/// in 10 bars, 7.9e-8 in 40). A flutter speed keeps the error of the modes' own frequencies. The branches of a speed run on the pool, each
-/// alone, so the result does not depend on the thread count. A branch costs about one
+/// in 10 bars, 7.9e-8 in 40). A flutter speed keeps the error of the modes' own frequencies.
+/// The branches of a speed run on the pool, each alone, so the result does not depend on the
+/// thread count. A branch costs about one
 /// factorisation of the n x n modal matrix per speed (n the modes the strips see), a speed about
 /// as much as one eigenvalue solve of the 2n x 2n state matrix, so the whole grows as n^4: the
 /// 179 modes of a 30-bar deck (87 seen) take about 9 s on one thread, its lowest 20 about a
