@@ -81,7 +81,8 @@ std::vector<analysis::SpectralStation> stations_of(const model::Model& m, std::s
     const auto point = *analysis::wind_point_at(field, w.profile,
                                                 {(p1.x + p2.x) * 0.5, (p1.y + p2.y) * 0.5, (p1.z + p2.z) * 0.5});
     analysis::SpectralStation s{
-        {}, {point, analysis::aero_coeffs_at(*w.default_aero, wf.alpha), w.default_aero->b_ref, w.rho}, frame.length};
+        {}, {point, analysis::aero_coeffs_at(*w.default_aero, wf.alpha), w.default_aero->b_ref, w.rho}, frame.length,
+        1.0, {}};
     for (const auto& mode : modes) {
       const auto mid = [&](std::size_t k) { return (mode.shape[6 * i1 + k] + mode.shape[6 * i2 + k]) * 0.5; };
       s.projection.push_back({frame.length * (wf.drag.x * mid(0) + wf.drag.y * mid(1) + wf.drag.z * mid(2)),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "wind_fixture.hpp"
@@ -159,12 +160,17 @@ AeroDerivatives a2_table(double a2_star) {
       {{0.25, 0, 0, 0, 0, 0, 2.5 * a2_star, 0, 0}, {1.75, 0, 0, 0, 0, 0, -0.5 * a2_star, 0, 0}}}};
 }
 
+// The root mean square of the bar's strip twists per unit modal amplitude: its two strips sit at
+// 1/2 -+ 1/sqrt(6) of it, each over half of it, where the twist is that fraction of the free end's,
+// so their mean square is (1/2 + 1/3) / 2 = 5/12 of the end's square.
+double strip_twist(const ModalMode& mode) { return mode.shape[6 + 3] * std::sqrt(5.0 / 12.0); }
+
 TEST(Flutter, TorsionalOnsetMatchesClosedForm) {
   const model::Model m = testing::one_dof_deck(3);
   const ModalResult modes = *modal_analysis(m, {});
   ASSERT_EQ(modes.modes.size(), 1u);
   const double omega = modes.modes[0].omega;
-  const double a = modes.modes[0].shape[6 + 3] * 0.5;
+  const double a = strip_twist(modes.modes[0]);
   const double a2_star = 4.0 * kZeta / (1.225 * 20.0 * std::pow(kB, 4) * a * a);
   const double u_cr = kB * omega / 1.0;
   for (std::uint64_t n : {1u, 10u, 100u}) {
@@ -195,7 +201,7 @@ TEST(Flutter, TorsionalOnsetMatchesClosedForm) {
 }
 
 // The twisting bar diverges where its torsional stiffness equals the still plate's moment slope,
-// U_d^2 = omega^2 / (1/2 rho L B^2 (pi/2) a^2), a the strip's twist per unit modal amplitude. A
+// U_d^2 = omega^2 / (1/2 rho L B^2 (pi/2) a^2), a the strips' twist per unit modal amplitude. A
 // table with K^2 A3 = pi/2 at its first row (its other terms not stiffening the twist) diverges
 // there too. The sweep that ends above it reports the divergence, one that ends below it finds no
 // instability, and one that starts above it is unstable at its lower bound.
@@ -203,13 +209,16 @@ TEST(Flutter, StaticDivergenceOfTheTwistingBar) {
   const model::Model m = testing::one_dof_deck(3);
   const ModalResult modes = *modal_analysis(m, {});
   const double omega = modes.modes[0].omega;
-  const double a = modes.modes[0].shape[6 + 3] * 0.5;
+  const double a = strip_twist(modes.modes[0]);
   const double u_d = omega / std::sqrt(0.5 * 1.225 * 20.0 * kB * kB * (kPi / 2.0) * a * a);
   const AeroDerivatives table{TabulatedDerivatives{
       {{0.5, -3.0, 0.0, -8.0, 0.4, 0.0, -0.2, 2.0 * kPi, 0.1}, {2.0, -1.5, 0.0, -1.0, 0.4, 0.0, -0.5, 0.125 * kPi, 0.1}}}};
-  for (const AeroDerivatives& derivs : {AeroDerivatives{FlatPlateDerivatives{}}, table}) {
+  // The table's sweeps start at half the divergence speed: lower, the reduced frequency leaves the
+  // table, whose last row then adds an air inertia some 3000 times the bar's.
+  const std::pair<AeroDerivatives, double> cases[] = {{AeroDerivatives{FlatPlateDerivatives{}}, 0.2}, {table, 0.5}};
+  for (const auto& [derivs, low] : cases) {
     for (std::uint64_t n : {1u, 7u, 40u}) {
-      const auto r = flutter_speed(m, modes, wind(), derivs, kZeta, {0.2 * u_d, 1.3 * u_d, n});
+      const auto r = flutter_speed(m, modes, wind(), derivs, kZeta, {low * u_d, 1.3 * u_d, n});
       ASSERT_TRUE(r) << r.error().message();
       EXPECT_NEAR(r->u_cr, u_d, 1e-12 * u_d) << n;
       EXPECT_EQ(r->instability, Instability::Divergence);
@@ -218,8 +227,8 @@ TEST(Flutter, StaticDivergenceOfTheTwistingBar) {
       EXPECT_EQ(r->mode, 0u);
       EXPECT_EQ(r->damping_ratio, 0.0);
     }
-    EXPECT_EQ(error_text(flutter_speed(m, modes, wind(), derivs, kZeta, {0.2 * u_d, 0.999 * u_d, 6})),
-              "wind: no flutter (no modal-damping zero-crossing) in the swept range [" + text::real(0.2 * u_d) + ", " +
+    EXPECT_EQ(error_text(flutter_speed(m, modes, wind(), derivs, kZeta, {low * u_d, 0.999 * u_d, 6})),
+              "wind: no flutter (no modal-damping zero-crossing) in the swept range [" + text::real(low * u_d) + ", " +
                   text::real(0.999 * u_d) +
                   "] m/s - the structure is stable across the whole sweep; widen the sweep / raise u_max to bracket "
                   "a crossing if a flutter speed is expected");

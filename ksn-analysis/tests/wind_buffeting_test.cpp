@@ -3,8 +3,11 @@
 // the refusals in order, thread independence and the up-front size refusal.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <new>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "wind_fixture.hpp"
@@ -146,13 +149,51 @@ TEST(SpectralBuffeting, AerodynamicDamping) {
       << error_text(unstable);
   EXPECT_TRUE(spectral_buffeting(m, modes.modes, tf, wind(-50.0), 0.01, 600.0, false));
 
-  // The closed form of the quasi-steady lift damping: rho U b l C_L' a_L^2 / (4 omega).
-  const SpectralStation st{{{0.0, 0.4, 0.0}}, {{{0, 0, 10}, 30.0, 3, 1, 100, 50}, {1.5, 0, 0, 0, 5.0, 0}, 2.0, 1.225},
-                           20.0};
+  // The closed form of the quasi-steady lift damping: rho U b l C_L' a_L^2 / (4 omega), the
+  // bar's two strips lifting by a_L.
+  const SpectralStation st{{{0.0, 0.4, 0.0}},
+                           {{{0, 0, 10}, 30.0, 3, 1, 100, 50}, {1.5, 0, 0, 0, 5.0, 0}, 2.0, 1.225},
+                           20.0,
+                           1.0,
+                           {{0.0, 0.4 / 20.0, 0.0, 0.0, 0.4 / 20.0, 0.0}}};
   const double a_l = 0.4 / 20.0;
   EXPECT_NEAR(aerodynamic_damping_ratios(std::vector{st}, std::vector{3.0, 0.0})[0],
               1.225 * 30.0 * 2.0 * 20.0 * 5.0 * a_l * a_l / 12.0, 1e-15);
   EXPECT_EQ(aerodynamic_damping_ratios(std::vector{st}, std::vector{3.0, 0.0})[1], 0.0);
+}
+
+// The quasi-steady damping of a simply supported 100 m beam's first heave, its lift slope -1,
+// read from the refusal that names the total ratio: rho U b C_L' / (4 omega m) for the continuous
+// beam. The bar's two strips read the heave through its cubic shapes, so the ratio converges as
+// the fourth power of the bar length (2.1e-5 in 10 bars); the mean of each bar's end heaves
+// read it 2.4 % low in 10 bars, converging as the square.
+double heave_damping_error(int n_bars) {
+  model::Model m = testing::empty_frame();
+  auto& props = std::get<model::Constant>(m.sections[0].kind).props;
+  props.sx = 1.0;
+  props.iy = 1e-6;
+  for (int i = 0; i <= n_bars; ++i) add_node(m, i + 1, 100.0 * i / n_bars, 0.0, 10.0);
+  for (int i = 1; i <= n_bars; ++i) add_bar(m, i, i, i + 1);
+  for (int i = 0; i <= n_bars; ++i) {
+    const bool end = i == 0 || i == n_bars;
+    testing::add_support(m, i + 1, {true, true, end, true, false, true});
+  }
+  const ModalResult modes = modes_of(m);
+  const double zeta = 0.01;
+  const std::string text = error_text(spectral_buffeting(m, modes.modes, turbulence(300), wind(-1.0), zeta, 600.0, true));
+  const std::string head = "wind: quasi-steady aerodynamic damping drove mode 0's total damping ratio to ";
+  EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+  double total = 0.0;
+  std::from_chars(text.data() + head.size(), text.data() + text.size(), total);
+  const double closed = 1.225 * 30.0 * 2.0 * -1.0 / (4.0 * modes.modes[0].omega * testing::kRho);
+  return (total - zeta) / closed - 1.0;
+}
+
+TEST(SpectralBuffeting, AerodynamicDampingConvergesAsTheFourthPowerOfTheBarLength) {
+  const double errors[3] = {heave_damping_error(10), heave_damping_error(20), heave_damping_error(40)};
+  EXPECT_NEAR(errors[0], 2.1e-5, 0.1e-5);
+  EXPECT_NEAR(errors[0] / errors[1], 16.0, 0.3);
+  EXPECT_NEAR(errors[1] / errors[2], 16.0, 0.3);
 }
 
 TEST(SpectralBuffeting, RefusalsInOrder) {

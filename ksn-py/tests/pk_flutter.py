@@ -30,12 +30,20 @@ def theodorsen(k):
 
 
 def strips(modes, n_modes, node_pairs, lengths):
-    """(heave H, twist A, lengths): per strip the mean vertical and torsional modal amplitudes of its
-    two end nodes, for the first n_modes modes (mass-normalised)."""
+    """(heave H, twist A, lengths) of a deck along X, for the first n_modes modes (mass-normalised):
+    two strips per bar at 1/2 -+ 1/sqrt(6) of its length, each over half of it, the heave uz by
+    the cubic Hermite shapes of the end heaves and slopes (-ry), the twist rx linear."""
     shapes = np.array([modes.mode_shape(k) for k in range(n_modes)])
-    h = np.array([(shapes[:, 6 * a + 2] + shapes[:, 6 * b + 2]) / 2 for a, b in node_pairs])
-    alpha = np.array([(shapes[:, 6 * a + 3] + shapes[:, 6 * b + 3]) / 2 for a, b in node_pairs])
-    return h, alpha, np.asarray(lengths, dtype=float)
+    h, alpha, out_lengths = [], [], []
+    for (a, b), length in zip(node_pairs, lengths):
+        for xi in (0.5 - 1 / math.sqrt(6), 0.5 + 1 / math.sqrt(6)):
+            shape = (1 - 3 * xi ** 2 + 2 * xi ** 3, length * (xi - 2 * xi ** 2 + xi ** 3),
+                     3 * xi ** 2 - 2 * xi ** 3, length * (xi ** 3 - xi ** 2))
+            h.append(shape[0] * shapes[:, 6 * a + 2] - shape[1] * shapes[:, 6 * a + 4]
+                     + shape[2] * shapes[:, 6 * b + 2] - shape[3] * shapes[:, 6 * b + 4])
+            alpha.append((1 - xi) * shapes[:, 6 * a + 3] + xi * shapes[:, 6 * b + 3])
+            out_lengths.append(length / 2)
+    return np.array(h), np.array(alpha), np.array(out_lengths)
 
 
 def matrices(omegas, zeta, strip_set, width, rho, u, w):

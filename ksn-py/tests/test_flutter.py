@@ -32,7 +32,9 @@ def test_torsional_onset_matches_the_closed_form():
     m = deck()
     modes = m.modal_analysis()
     omega = modes.omegas()[0]
-    a = modes.mode_shape(0)[6 + 3] * 0.5
+    # The bar's two strips sit at 1/2 -+ 1/sqrt(6) of it, each over half of it, where the twist is
+    # xi times the tip's: their mean square is 5/12 of the tip's square.
+    a = modes.mode_shape(0)[6 + 3] * math.sqrt(5.0 / 12.0)
     a2_star = 4.0 * ZETA / (RHO * 20.0 * B ** 4 * a * a)
     u_cr = B * omega
     r = m.flutter_speed(modes, aero(), a2_table(a2_star), ZETA, kestrane.FlutterSweep(0.5 * u_cr, 2 * u_cr, 10))
@@ -325,7 +327,7 @@ def test_a_twisting_deck_diverges_at_the_closed_form_speed(angle, reverse, u_max
     found no flutter or stopped at an unrefined grid speed at frequency 0 and damping -1."""
     m, modes, wind = long_deck_modes(angle, reverse, True, 0.0)
     u_ref = own_divergence(long_deck_modes(0.0, False, True, 0.0)[1])
-    assert u_ref == pytest.approx(divergence_closed_form(), rel=2e-3)
+    assert u_ref == pytest.approx(divergence_closed_form(), rel=1e-6)
     r = m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005,
                         kestrane.FlutterSweep(20.0, u_max, 10))
     assert r.instability == "divergence"
@@ -360,21 +362,21 @@ def test_a_deck_with_its_mass_upwind_diverges_before_it_flutters():
     speed reported was flutter at 16 % above the divergence)."""
     m, modes, wind = long_deck_modes(0.0, False, False, 8000.0)
     u_d = own_divergence(modes)
-    assert u_d == pytest.approx(divergence_closed_form(), rel=5e-3)
+    assert u_d == pytest.approx(divergence_closed_form(), rel=1e-6)
     r = m.flutter_speed(modes, long_deck_wind(wind), kestrane.AeroDerivatives.flat_plate(), 0.005,
                         kestrane.FlutterSweep(20.0, 150.0, 13))
     assert r.instability == "divergence"
     assert r.u_cr == pytest.approx(u_d, rel=1e-7)
 
 
-FRAMED_SPAN, FRAMED_BARS, FRAMED_MASS, FRAMED_INERTIA, FRAMED_F_V, FRAMED_F_T = 800.0, 40, 2.0e4, 2.4e6, 0.12, 0.30
+FRAMED_SPAN, FRAMED_MASS, FRAMED_INERTIA, FRAMED_F_V, FRAMED_F_T = 800.0, 2.0e4, 2.4e6, 0.12, 0.30
 
 
-def framed_deck(angle, reverse, unit=1.0):
+def framed_deck(angle, reverse, unit=1.0, n_bars=40):
     """The 800 m flat-plate deck (B = 30 m, 2e4 kg/m, 2.4e6 kg m^2/m, 0.12 / 0.30 Hz) drawn at
-    `angle` degrees in plan, clamped at both ends, with heave and bending rotation held at every
-    inner node by a support frame turned with the deck; forces in `unit` N. Returns the model and
-    the wind across the deck."""
+    `angle` degrees in plan in `n_bars` bars, clamped at both ends, with heave and bending rotation
+    held at every inner node by a support frame turned with the deck; forces in `unit` N. Returns
+    the model and the wind across the deck."""
     c, s = math.cos(math.radians(angle)), math.sin(math.radians(angle))
     g = 2.1e11 / 2.6
     iy = FRAMED_MASS * (2 * math.pi * FRAMED_F_V * FRAMED_SPAN ** 2 / math.pi ** 2) ** 2 / 2.1e11
@@ -382,24 +384,38 @@ def framed_deck(angle, reverse, unit=1.0):
     m = kestrane.Model()
     sec = m.add_section(sx=1.0, ix=ix, iy=iy, iz=100 * iy, ipol=FRAMED_INERTIA / FRAMED_MASS)
     mat = m.add_material(2.1e11 / unit, nu=0.3, rho=FRAMED_MASS / unit)
-    nodes = [m.add_node(FRAMED_SPAN * i / FRAMED_BARS * c, FRAMED_SPAN * i / FRAMED_BARS * s, 10.0)
-             for i in range(FRAMED_BARS + 1)]
+    nodes = [m.add_node(FRAMED_SPAN * i / n_bars * c, FRAMED_SPAN * i / n_bars * s, 10.0) for i in range(n_bars + 1)]
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(*((b, a) if reverse else (a, b)), sec, mat)
     for i, n in enumerate(nodes):
-        end = i in (0, FRAMED_BARS)
+        end = i in (0, n_bars)
         m.support(n, "dx dy dz rx ry rz" if end else "dz ry", rot_alpha=math.radians(angle))
     return m, (-s, c, 0.0)
 
 
-def framed_divergence():
-    """(U_d of the continuous deck, U_d of the deck as drawn). The first twist sin(pi x / L) meets the
-    plate's moment slope pi/2 on B^2 at U_d = 2 pi f_t sqrt(4 I / (rho pi B^2)); no mass enters, as
-    G J = I (2 f_t L)^2. Drawn in n bars, each a strip at the mean of its end twists, the deck's own
-    twist is sin(pi x_i / L) at the nodes and its speed U_d tan(x) / x with x = pi / 2n."""
+def framed_divergence(n_bars):
+    """(U_d of the continuous deck, U_d of the deck drawn in n_bars). The first twist sin(pi x / L)
+    meets the plate's moment slope pi/2 on B^2 at U_d = 2 pi f_t sqrt(4 I / (rho pi B^2)); no mass
+    enters, as G J = I (2 f_t L)^2. Drawn in bars of length h with linear twist, the nodes keep
+    sin(pi x_i / L); the stiffness 2 GJ (1 - cos p) / h, p = pi / n_bars, meets the strips' two
+    points per bar, whose sum over a chain is (h / 6) (5 + cos p) for a linear twist, so the drawn
+    speed is U_d sqrt(6 (2 - 2 cos p) / (p^2 (5 + cos p))) = U_d (1 - p^4 / 480 + ...)."""
     u_d = 2 * math.pi * FRAMED_F_T * math.sqrt(4 * FRAMED_INERTIA / (RHO * math.pi * 30.0 ** 2))
-    x = math.pi / (2 * FRAMED_BARS)
-    return u_d, u_d * math.tan(x) / x
+    p = math.pi / n_bars
+    return u_d, u_d * math.sqrt(6 * (2 - 2 * math.cos(p)) / (p * p * (5 + math.cos(p))))
+
+
+def framed_speed(angle, reverse, unit, u_max, n_bars=40):
+    m, wind = framed_deck(angle, reverse, unit, n_bars)
+    modes = m.modal_analysis()
+    field = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), wind, rho=RHO / unit,
+                               default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
+    r = m.flutter_speed(modes, field, kestrane.AeroDerivatives.flat_plate(), 0.005,
+                        kestrane.FlutterSweep(20.0, u_max, 10))
+    assert r.instability == "divergence"
+    # The first twist, the lowest mode, carries the divergence.
+    assert r.mode == 0 and modes.frequencies()[0] == pytest.approx(FRAMED_F_T, rel=5e-3)
+    return r.u_cr
 
 
 @pytest.mark.parametrize("angle, reverse, unit", [(0.0, False, 1.0), (30.0, False, 1.0), (90.0, False, 1.0),
@@ -409,17 +425,25 @@ def test_divergence_does_not_depend_on_the_plan_direction_of_framed_supports(ang
     """The supports turned with the deck hold its heave in their own frame: the modes keep the
     frames' axes, and the strips read their twist about the deck's axis. Reading the frame
     components as global ones gave 114.65 m/s at 30 degrees (1 / cos 30 too high, so a sweep to
-    105 m/s found no flutter) and no divergence at all along Y."""
-    u_d, u_drawn = framed_divergence()
-    assert u_d == pytest.approx(99.24, abs=5e-3)
-    assert u_drawn == pytest.approx(u_d, rel=6e-4)
-    m, wind = framed_deck(angle, reverse, unit)
-    modes = m.modal_analysis()
-    assert modes.frequencies()[0] == pytest.approx(FRAMED_F_T, rel=3e-4)
-    field = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), wind, rho=RHO / unit,
-                               default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
-    r = m.flutter_speed(modes, field, kestrane.AeroDerivatives.flat_plate(), 0.005,
-                        kestrane.FlutterSweep(20.0, u_max, 10))
-    assert r.instability == "divergence"
-    assert r.u_cr == pytest.approx(u_drawn, rel=1e-7)
-    assert modes.frequencies()[r.mode] == pytest.approx(FRAMED_F_T, rel=3e-4)
+    105 m/s found no flutter) and no divergence at all along Y. One strip per bar at the mean of
+    its end twists gave 99.2878 m/s, 5.1e-4 above the continuous deck's 99.2367."""
+    u_d, u_drawn = framed_divergence(40)
+    assert u_d == pytest.approx(99.2367, abs=5e-5)
+    u_cr = framed_speed(angle, reverse, unit, u_max)
+    assert u_cr == pytest.approx(u_drawn, rel=1e-7)
+    assert u_cr == pytest.approx(u_d, rel=1e-6)
+
+
+def test_divergence_converges_as_the_fourth_power_of_the_bar_length():
+    """10, 20 and 40 bars: each at the drawn deck's own speed, and the error against the continuous
+    deck falling sixteenfold with each halving (2.0e-5, 1.3e-6, 7.9e-8)."""
+    errors = []
+    for n_bars in (10, 20, 40):
+        u_d, u_drawn = framed_divergence(n_bars)
+        u_cr = framed_speed(30.0, False, 1.0, 150.0, n_bars)
+        assert u_cr == pytest.approx(u_drawn, rel=1e-7)
+        errors.append(u_cr / u_d - 1)
+    assert errors[0] == pytest.approx(-2.0e-5, rel=0.03)
+    assert errors[2] == pytest.approx(-7.9e-8, rel=0.03)
+    for coarse, fine in zip(errors, errors[1:]):
+        assert coarse / fine == pytest.approx(16.0, rel=0.02)

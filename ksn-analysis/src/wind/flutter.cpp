@@ -5,9 +5,11 @@
 
 #include "mode_motion.hpp"
 #include "pk_root.hpp"
+#include "strip_points.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include <Eigen/Eigenvalues>
@@ -113,17 +115,21 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
     const Vec3 n{(wz * frame->z.x + wy * frame->y.x) / cross_wind, (wz * frame->z.y + wy * frame->y.y) / cross_wind,
                  (wz * frame->z.z + wy * frame->y.z) / cross_wind};
     const Vec3 t = cross(frame->x, n);
-    AeroStrip strip{{}, {}, *u, section->b_ref, field.rho, frame->length};
+    // Two strips per bar, each over half its length, in the wind of its mid height.
+    const std::array<double, 2> at = detail::strip_positions();
+    std::array<AeroStrip, 2> pair;
+    pair.fill(AeroStrip{{}, {}, *u, section->b_ref, field.rho, frame->length / 2.0});
     for (const ElasticMode& em : elastic) {
       const std::vector<double>& phi = modes.modes[em.index].shape;
       const std::array<double, 6> a = detail::global_node_motion(phi, frames, i1);
       const std::array<double, 6> b = detail::global_node_motion(phi, frames, i2);
-      const Vec3 mean_u{(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
-      const Vec3 mean_r{(a[3] + b[3]) / 2.0, (a[4] + b[4]) / 2.0, (a[5] + b[5]) / 2.0};
-      strip.h.push_back(dot(t, mean_u));
-      strip.alpha.push_back(dot(frame->x, mean_r));
+      for (std::size_t k = 0; k < 2; ++k) {
+        const detail::StripMotion motion = detail::strip_motion(a, b, frame->x, t, frame->length, at[k]);
+        pair[k].h.push_back(motion.h);
+        pair[k].alpha.push_back(motion.alpha);
+      }
     }
-    strips.push_back(std::move(strip));
+    std::ranges::move(pair, std::back_inserter(strips));
   }
   return strips;
 }

@@ -107,10 +107,16 @@ SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blo
     a.re[i * n + i] = d.real();
     a.im[i * n + i] = d.imag();
   }
-  // H^T column-major (n x rows) and G's parts (rows x n, column-major).
-  std::vector<double> ht(n * rows);
-  std::vector<double> g_re(rows * n);
-  std::vector<double> g_im(rows * n);
+  // H^T column-major (n x rows) and G's parts (rows x n, column-major), every entry written
+  // below. They are kept from call to call on each thread: freed and taken afresh at every root,
+  // their pages went back to the system and faulted in again.
+  thread_local std::vector<double> ht;
+  thread_local std::vector<double> g_re;
+  thread_local std::vector<double> g_im;
+  thread_local PackBuffers buffers;
+  ht.resize(n * rows);
+  g_re.resize(rows * n);
+  g_im.resize(rows * n);
   for (std::size_t k = 0; k < p.strips.size(); ++k) {
     const std::vector<double>& h = p.strips[k].h;
     const std::vector<double>& alpha = p.strips[k].alpha;
@@ -129,7 +135,6 @@ SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blo
   }
   const auto m = static_cast<Index>(n);
   const auto depth = static_cast<Index>(rows);
-  PackBuffers buffers;
   const Strided ht_view{ht.data(), 1, m};
   ordered_update({a.re.data(), m}, m, m, depth, ht_view, {g_re.data(), 1, depth}, false, buffers);
   ordered_update({a.im.data(), m}, m, m, depth, ht_view, {g_im.data(), 1, depth}, false, buffers);

@@ -17,6 +17,7 @@
 
 #include "../dynamics/ordered_product.hpp"
 #include "mode_motion.hpp"
+#include "strip_points.hpp"
 
 namespace ksn::analysis {
 
@@ -84,8 +85,10 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
     if (auto ok = validate_buffeting_station(station); !ok) return std::unexpected(ok.error());
 
     const double len = frame->length;
-    SpectralStation s{{}, station, len, wf->lift.z};
+    SpectralStation s{{}, station, len, wf->lift.z, {}};
     s.projection.reserve(modes.size());
+    s.strips.reserve(modes.size());
+    const std::array<double, 2> at = detail::strip_positions();
     for (const ModalMode& mode : modes) {
       const std::array<double, 6> a = detail::global_node_motion(mode.shape, frames, *i1);
       const std::array<double, 6> b = detail::global_node_motion(mode.shape, frames, *i2);
@@ -94,6 +97,16 @@ std::expected<std::vector<SpectralStation>, WindError> build_stations(const mode
       const Vec3 t{bar_mid[0], bar_mid[1], bar_mid[2]};
       const Vec3 r{bar_mid[3], bar_mid[4], bar_mid[5]};
       s.projection.push_back({len * dot(wf->drag, t), len * dot(wf->lift, t), len * dot(wf->axis, r)});
+      std::array<double, 6> motion{};
+      for (std::size_t k = 0; k < 2; ++k) {
+        const detail::StripMotion drag = detail::strip_motion(a, b, frame->x, wf->drag, len, at[k]);
+        const detail::StripMotion lift = detail::strip_motion(a, b, frame->x, wf->lift, len, at[k]);
+        motion[3 * k] = drag.h;
+        motion[3 * k + 1] = lift.h;
+        // The twist about the wind frame's axis, which is the bar's or its reverse.
+        motion[3 * k + 2] = dot(wf->axis, frame->x) * drag.alpha;
+      }
+      s.strips.push_back(motion);
     }
     out.push_back(std::move(s));
   }
@@ -233,11 +246,13 @@ std::vector<double> aerodynamic_damping_ratios(std::span<const SpectralStation> 
     double sum = 0.0;
     for (const SpectralStation& s : stations) {
       const BuffetingStation& b = s.station;
-      const double a_d = s.projection[m][0] / s.length;
-      const double a_l = s.projection[m][1] / s.length;
-      const double a_m = s.projection[m][2] / s.length;
-      const double scale = ((((b.rho * 0.5) * b.point.u) * b.b_ref) * s.length) * a_l;
-      sum += scale * ((a_d * b.coeffs.cd_slope + b.coeffs.cl_slope * a_l) + (b.b_ref * b.coeffs.cm_slope) * a_m);
+      for (std::size_t k = 0; k < 2; ++k) {
+        const double a_d = s.strips[m][3 * k];
+        const double a_l = s.strips[m][3 * k + 1];
+        const double a_m = s.strips[m][3 * k + 2];
+        const double scale = ((((b.rho * 0.5) * b.point.u) * b.b_ref) * (s.length * 0.5)) * a_l;
+        sum += scale * ((a_d * b.coeffs.cd_slope + b.coeffs.cl_slope * a_l) + (b.b_ref * b.coeffs.cm_slope) * a_m);
+      }
     }
     out[m] = sum / (omega[m] + omega[m]);
   }

@@ -521,7 +521,9 @@ constexpr Member model_members[] = {
     method<"Model.spectral_buffeting_aeroelastic(modes, field, aero, zeta, gust_period=600.0, aeroelastic=True)",
            spectral_buffeting_aeroelastic>(
         "**Wind: aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
-        "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`."),
+        "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`, read on\n"
+        "each bar's two strips as `flutter_speed` reads them (a simply supported beam's heave within 2.1e-5\n"
+        "of rho U b C_L' / (4 omega m) in 10 bars)."),
     method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
         "**Wind: flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
@@ -539,10 +541,17 @@ constexpr Member model_members[] = {
         "millionth short of the divergence speed, so a flutter closer to it is reported as the divergence).\n"
         "A divergence at or below `u_min` is unstable at the lower bound. Modes the\n"
         "strips do not see (heave and twist below 1e-9 of the largest mode's) keep their structural root and\n"
-        "leave the coupled problem. Each branch's root is refined by inverse iteration on the n x n modal\n"
-        "matrix of the n modes seen (one factorisation per speed, the branches side by side on the worker\n"
-        "threads), so a speed costs about one eigenvalue solve of the state matrix and the whole grows as\n"
-        "n^4 (a 30-bar deck on one thread: 0.05 s on 20 modes, 2 s on all 179): pass `modes.leading(n)` or\n"
+        "leave the coupled problem. The air acts on two strips per bar, at 1/2 ∓ 1/√6 of its length, each\n"
+        "over half of it, in the mean wind at the bar's mid height; a strip reads the heave through the bar's\n"
+        "cubic bending shapes (its end rotations, as the consistent mass does, releases aside) and the twist\n"
+        "linearly. For a twist linear along the bar the two sum to the mean of the consistent and the lumped\n"
+        "integrals, whose errors in the square of the bar length cancel against the torsion's own: a clamped\n"
+        "deck's divergence speed converges as the fourth power of the bar length (2.0e-5 low in 10 bars,\n"
+        "7.9e-8 in 40); a flutter speed keeps the error of the modes' own frequencies. Each branch's root is\n"
+        "refined by inverse iteration on the n x n modal matrix of the n modes seen (one factorisation per\n"
+        "speed, the branches side by side on the worker threads), so a speed costs about one eigenvalue solve\n"
+        "of the state matrix and the whole grows as n^4 (a 30-bar deck on one thread: 0.13 s on 20 modes,\n"
+        "9 s on all 179, whose highest zigzag between the bars): pass `modes.leading(n)` or\n"
         "`modes.up_to_frequency(f_max)` to keep those that matter. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind: temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"

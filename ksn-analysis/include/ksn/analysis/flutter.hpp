@@ -53,8 +53,9 @@ struct FlutterResult {
   Instability instability = Instability::Flutter;
 };
 
-/// One contributing bar: per elastic mode its vertical (h) and torsional (alpha) amplitude,
-/// the wind speed, section width, air density and bar length.
+/// One strip of a contributing bar (two per bar, see `flutter_speed`): per elastic mode its
+/// heave along the lift (h) and twist (alpha) there, the wind speed, section width, air density
+/// and the length of bar it stands for.
 struct AeroStrip {
   std::vector<double> h;
   std::vector<double> alpha;
@@ -109,12 +110,20 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 
 /// The critical speed over the sweep: the lower of the flutter speed and the static divergence
 /// speed, and which of the two it is. The sweep stops short of the divergence speed, where the
-/// branch that goes static has no frequency left for the p-k iteration to follow. The branches of a speed run on the pool, each
-/// alone, so the result does not depend on the thread count. A branch costs about one
+/// branch that goes static has no frequency left for the p-k iteration to follow. The air acts on
+/// two strips per bar, at 1/2 -+ 1/sqrt(6) of its length, each over half of it, in the mean wind
+/// at the bar's mid height; a strip reads the heave through the bar's cubic bending shapes (its
+/// end rotations, as the consistent mass does, releases aside) and the twist linearly. For a
+/// twist linear along the bar the two strips sum to the mean of the consistent and the lumped
+/// integrals, whose errors in the square of the bar length cancel against the torsion's own: a
+/// clamped deck's divergence speed converges as the fourth power of the bar length (2.0e-5 low
+/// in 10 bars, 7.9e-8 in 40). A flutter speed keeps the error of the modes' own frequencies.
+/// The branches of a speed run on the pool, each alone, so the result does not depend on the
+/// thread count. A branch costs about one
 /// factorisation of the n x n modal matrix per speed (n the modes the strips see), a speed about
 /// as much as one eigenvalue solve of the 2n x 2n state matrix, so the whole grows as n^4: the
-/// 179 modes of a 30-bar deck (87 seen) take about 2 s on one thread, its lowest 20 a twentieth
-/// of a second. Keep the modes that matter (`leading_modes`).
+/// 179 modes of a 30-bar deck (87 seen) take about 9 s on one thread, its lowest 20 about a
+/// tenth of a second. Keep the modes that matter (`leading_modes`).
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
                                                       const WindField& field, const AeroDerivatives& derivs,
                                                       double zeta, const FlutterSweep& sweep);

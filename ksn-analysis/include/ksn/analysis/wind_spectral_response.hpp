@@ -32,12 +32,16 @@ struct PackBuffers;
 /// One contributing bar: the modal projection (drag, lift, moment) of its station per mode,
 /// the station, the bar length (its tributary length) and the vertical component of its lift
 /// direction, the share of the vertical gust w that turns the incidence (1 on a level deck,
-/// 0 on a vertical member).
+/// 0 on a vertical member). `strips` holds per mode the motion (drag, lift, twist) of the bar's
+/// two aerodynamic strips, first then second, each standing for half its length, on which the
+/// quasi-steady damping acts (as the flutter strips: the translations through the bar's cubic
+/// shapes, the twist linear).
 struct SpectralStation {
   std::vector<std::array<double, 3>> projection;
   BuffetingStation station;
   double length = 0.0;
   double lift_z = 1.0;
+  std::vector<std::array<double, 6>> strips;
 };
 
 /// The per-frequency modal force spectrum S_Q = Phi^T B_A S_vv B_A^T Phi of fixed stations,
@@ -140,7 +144,8 @@ std::vector<double> trapezoid_weights(std::span<const double> n);
 /// nu T <= 1.
 double gust_peak_factor(double nu, double gust_period);
 
-/// Quasi-steady aerodynamic damping ratio of each mode (0 where omega <= 1e-9).
+/// Quasi-steady aerodynamic damping ratio of each mode (0 where omega <= 1e-9), summed over the
+/// stations' strips.
 std::vector<double> aerodynamic_damping_ratios(std::span<const SpectralStation> stations,
                                                std::span<const double> omega);
 
