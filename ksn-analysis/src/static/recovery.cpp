@@ -131,7 +131,7 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
     }
     BarEndForces own = f;
     if (!released.empty()) set_released_end_rotations(el, released[e], own.d_local);
-    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], bed_shares[e]);
+    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], share_of(bed_shares, e));
     if (span) bf.span_load = (*span)[el.bar];
     if (terms) {
       std::vector<SpanTerm>& loads = (*terms)[el.bar];
