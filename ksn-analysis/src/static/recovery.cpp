@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -111,6 +112,8 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
 
   std::vector<double> h(out.u_full.size(), 0.0);
   out.bar_forces.reserve(elements.size());
+  // A large frame's records are tens of megabytes per case, written once here.
+  solver::advise_huge_pages(out.bar_forces.data(), elements.size() * sizeof(BarForces));
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const assembly::BarElement& el = elements[e];
     const std::size_t a = 6 * el.node_or;
