@@ -427,12 +427,14 @@ void compare(const char* self, const Setup& setup, int runs, bool phases) {
   std::vector<double> whole_peak, bare_peak;
   double dofs = 0.0;
   const int repeats = setup.repeats;
-  for (int r = 0; r < runs; ++r) {
+  const auto run_bare = [&] {
     const std::vector<double> b = child(self, "bare", setup);
     bare.add(b, 2, repeats);
     bare_peak.push_back(b.at(kFigures * kPhases.size()));
     dofs = b.at(kFigures * kPhases.size() + 1);
-    // The whole child: the first call, its peak RSS, then the repeated calls.
+  };
+  // The whole child: the first call, its peak RSS, then the repeated calls.
+  const auto run_whole = [&] {
     const std::vector<double> w = child(self, "whole", setup);
     take(whole[0], w, 0);
     whole_peak.push_back(w.at(kFigures));
@@ -442,9 +444,21 @@ void compare(const char* self, const Setup& setup, int runs, bool phases) {
       if (w.at(at) < w.at(best_at)) best_at = at;
     }
     take(whole[1], w, best_at);
-    if (!phases) continue;
+  };
+  // The bare and the whole children each follow one of the system's children, never the whole
+  // one the bare one, so both start on memory left in the same state: on a virtual machine, the
+  // huge-page faults of a process that follows one which freed a gigabyte of 4 KiB pages take
+  // up to a second longer at 1e5 DOFs.
+  for (int r = 0; r < runs; ++r) {
+    if (!phases) {
+      run_whole();
+      run_bare();
+      continue;
+    }
     ours.add(child(self, "phases", setup), 0, repeats);
+    run_bare();
     steps.add(child(self, "steps", setup), 0, repeats);
+    run_whole();
   }
   say(text::format("\n{} bays x {} storeys, {} free DOFs, {} runs each; THP enabled={} defrag={}{}; load {}\n",
                    setup.frame.bays, setup.frame.storeys, static_cast<std::size_t>(dofs), runs,
