@@ -349,5 +349,27 @@ TEST(ElementStiffnesses, RecordCarriesReleasesOffsetsSoilAndMaterialData) {
   EXPECT_EQ(p.elements[3].k_local, e0.k_local);
 }
 
+// The bed and the end-offset link live outside the record; a copy must own its own.
+TEST(ElementRecord, CopiesOwnTheirBedAndOffsetLink) {
+  BarElement a;
+  EXPECT_FALSE(a.bed.has_value());
+  EXPECT_FALSE(a.ecc_link.has_value());
+  a.bed = BarBed{};
+  a.bed->k_local(0, 0) = 2.0;
+  a.ecc_link = elements::Mat12::identity();
+  BarElement b = a;
+  b.bed->k_local(0, 0) = 5.0;
+  (*b.ecc_link)(0, 4) = 0.4;
+  EXPECT_EQ(a.bed->k_local(0, 0), 2.0);
+  EXPECT_EQ((*a.ecc_link)(0, 4), 0.0);
+  a = b;
+  b.bed->k_local(0, 0) = 7.0;
+  EXPECT_EQ(a.bed->k_local(0, 0), 5.0);
+  EXPECT_EQ((*a.ecc_link)(0, 4), 0.4);
+  b = BarElement{};
+  EXPECT_FALSE(b.bed.has_value());
+  EXPECT_TRUE(a.bed.has_value());
+}
+
 }  // namespace
 }  // namespace ksn::assembly

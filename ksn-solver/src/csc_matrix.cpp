@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::solver {
@@ -50,6 +51,21 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_triplets(std::size_t nro
   }
 }
 
+namespace {
+
+/// The first `n` entries of `v` in storage of their own size, which asks for huge pages where
+/// they pay: a large stiffness is faulted in 2 MiB at a time, not 4 KiB.
+template <class T>
+std::vector<T> compacted(const std::vector<T>& v, std::size_t n) {
+  std::vector<T> out;
+  out.reserve(n);
+  advise_huge_pages(out.data(), n * sizeof(T));
+  out.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+  return out;
+}
+
+}  // namespace
+
 std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrows, std::vector<std::size_t> col_start,
                                                                 std::vector<std::size_t> rows,
                                                                 std::vector<double> values) {
@@ -89,10 +105,8 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrow
         for (std::size_t p = first; p < out; ++p) std::tie(rows[p], values[p]) = column[p - first];
       }
     }
-    rows.resize(out);
-    values.resize(out);
-    rows.shrink_to_fit();
-    values.shrink_to_fit();
+    rows = compacted(rows, out);
+    values = compacted(values, out);
     CscMatrix m;
     m.nrows_ = nrows;
     m.col_ptrs_ = std::move(col_start);

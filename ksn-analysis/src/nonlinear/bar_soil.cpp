@@ -289,7 +289,7 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& mo
   double scale = 1.0;
   for (std::size_t j = 0; j < laws.size(); ++j) {
     shift[j] = prescribed_share(caps[j], laws[j], *linear);
-    const BedLoadShare& moved = inner[caps[j].element];
+    const BedLoadShare& moved = share_of(inner, caps[j].element);
     double spans = 0.0;
     for (std::size_t i = 0; i < moved.inner.size() && i < caps[j].inner_loads.size(); ++i) {
       spans += caps[j].inner_loads[i] * moved.inner[i];

@@ -129,8 +129,8 @@ std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<c
   for (std::size_t e = 0; e < elements.size(); ++e) {
     if (elements[e].bed && elements[e].bed->chain) bedded.emplace(model.bars[elements[e].bar].id, e);
   }
+  if (bedded.empty()) return {};
   std::vector<BedLoadShare> out(elements.size());
-  if (bedded.empty()) return out;
   const auto add = [&](std::size_t e, const model::Load& load) {
     const std::optional<assembly::BeddedLoad> f = assembly::bedded_bar_load(elements[e], load);
     if (!f) return;
@@ -148,6 +148,11 @@ std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<c
     }
   }
   return out;
+}
+
+const BedLoadShare& share_of(const std::vector<BedLoadShare>& shares, std::size_t e) {
+  static const BedLoadShare none;
+  return shares.empty() ? none : shares.at(e);
 }
 
 }  // namespace ksn::analysis

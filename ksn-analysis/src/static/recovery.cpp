@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -111,6 +112,8 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
 
   std::vector<double> h(out.u_full.size(), 0.0);
   out.bar_forces.reserve(elements.size());
+  // A large frame's records are tens of megabytes per case, written once here.
+  solver::advise_huge_pages(out.bar_forces.data(), elements.size() * sizeof(BarForces));
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const assembly::BarElement& el = elements[e];
     const std::size_t a = 6 * el.node_or;
@@ -131,7 +134,7 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
     }
     BarEndForces own = f;
     if (!released.empty()) set_released_end_rotations(el, released[e], own.d_local);
-    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], bed_shares[e]);
+    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], share_of(bed_shares, e));
     if (span) bf.span_load = (*span)[el.bar];
     if (terms) {
       std::vector<SpanTerm>& loads = (*terms)[el.bar];

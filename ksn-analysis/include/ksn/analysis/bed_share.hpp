@@ -39,8 +39,13 @@ std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements
                                      double length, const BedLoadShare& share = {});
 
 /// @brief Per element (element order), `loads` on its bed's pieces (`assembly::bedded_bar_load`)
-/// with its ends held, summed; empty for an element without a bed or without loads.
+/// with its ends held, summed; empty for an element without a bed or without loads. The list
+/// itself is empty when no element has a bed in pieces: a frame without beds then allocates
+/// nothing per element (read it through `share_of`).
 std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
                                           std::span<const model::Load> loads);
+
+/// @brief Element `e`'s entry of a `bed_load_shares` list; the empty share when the list is empty.
+const BedLoadShare& share_of(const std::vector<BedLoadShare>& shares, std::size_t e);
 
 }  // namespace ksn::analysis

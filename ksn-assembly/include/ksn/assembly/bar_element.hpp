@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ksn/assembly/assembly_error.hpp"
+#include "ksn/assembly/boxed.hpp"
 #include "ksn/assembly/bedded_bar.hpp"
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
@@ -87,10 +88,12 @@ struct BarElement {
   std::vector<elements::ReleasedDof> release_data;
   /// Local stiffness after condensation, before rotation, end offsets, soil or frames.
   elements::Mat12 k_local;
-  /// The bar's Winkler bed (zones before uniform soil); absent without soil.
-  std::optional<BarBed> bed;
+  /// The bar's Winkler bed (zones before uniform soil); absent without soil. Boxed, as the
+  /// end offsets below: most bars have neither, and a large frame's records fit in half the
+  /// memory without their room.
+  Boxed<BarBed> bed;
   /// Rigid link of the end offsets (global node DOFs to global bar-end DOFs).
-  std::optional<elements::Mat12> ecc_link;
+  Boxed<elements::Mat12> ecc_link;
   /// Final stiffness in the global node DOFs, in the support frames of both nodes.
   elements::Mat12 k_global;
 };
