@@ -210,6 +210,12 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     return nearest;
   };
 
+  // A state the iterations passed through.
+  struct Iterate {
+    std::vector<double> u, u_full;
+    States states;
+  };
+
   // The last converged state, which a failing load step is taken again from.
   struct Converged {
     std::vector<double> u, u_full;
@@ -232,6 +238,8 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     // The first softening fibre a trial state of these iterations showed.
     std::optional<E::NotConverged::Softened> soft;
     std::vector<double> relative{res.relative()};
+    // The step's entry and the iterates since, which a move that proves collapse may start from.
+    std::vector<Iterate> path{{entry.u, entry.u_full, entry.current}};
     const auto not_converged = [&] {
       const auto [residual, tolerance] = res.worst();
       return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
@@ -253,21 +261,21 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // more work on it than the fibre sections, held within their plastic capacity, can
       // dissipate on the stations' deformations along it (the kinematic theorem of plastic
       // collapse; a margin well above rounding keeps the proof certain). The theorem holds for
-      // any move, so both this step and the whole move since the step's entry are tried:
-      // each step mixes the mechanism with an elastic share its work does not outweigh, so a
-      // load 1 % above collapse could run out of iterations unproven on one rounding of the
-      // path and be proven on another, while the whole move gathers the mechanism's run.
+      // any move, so the move from every iterate of these iterations is tried, the step's entry
+      // first: each step mixes the mechanism with an elastic share its work does not outweigh,
+      // and the move from the entry carries the elastic response to the whole load, which the
+      // mechanism's run must outgrow a thousandfold to prove a load 0.1 % above collapse. The
+      // move between two states on the mechanism leaves out what their stresses share.
       const auto proves_collapse = [&](const std::vector<double>& u_t, const std::vector<double>& u_t_full,
                                        const States& states) {
-        const auto outweighs = [&](const std::vector<double>& from, const std::vector<double>& from_full,
-                                   const States& from_states) {
+        const auto outweighs = [&](const Iterate& from) {
           std::vector<double> du_full(u_t_full.size());
-          for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - from_full[i];
+          for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - from.u_full[i];
           double work = 0.0;
-          for (std::size_t i = 0; i < from.size(); ++i) work += load[i] * (u_t[i] - from[i]);
-          return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, from_states, states);
+          for (std::size_t i = 0; i < from.u.size(); ++i) work += load[i] * (u_t[i] - from.u[i]);
+          return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, from.states, states);
         };
-        return outweighs(u, u_full, current) || outweighs(entry.u, entry.u_full, entry.current);
+        return std::any_of(path.begin(), path.end(), outweighs);
       };
 
       // The step along `du`: while no fibre is on a softening branch of its law (cracked or
@@ -397,6 +405,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       }
       profile.iterations.push_back(t);
       if (outcome != Search::Accepted) return not_converged();
+      path.push_back({u, u_full, current});
       relative.push_back(res.relative());
     }
     return std::nullopt;

@@ -270,3 +270,28 @@ TEST(FiberElement, PlasticBasicStiffnessIsTheDerivativeOfTheForces) {
 }
 
 }  // namespace
+
+// A bar in double curvature, its curvature rate falling linearly from κ0 at one end to -κ0 at
+// the other, dissipates at most Mp·(|θ1| + |θ2|) on its end rotations: the end hinges' work,
+// which end moments at ±Mp reach, rather than Mp·∫|κ| of its own rates (half as much again).
+TEST(FiberElement, PlasticWorkBoundTakesTheEndHinges) {
+  constexpr double fy = 3.55e8, kappa = 1e-3;
+  const std::vector<Fiber> fibers = rectangle(0.2, 0.4, 4, 8);
+  auto el = FiberElement::build(kL, kGJ, {}, {}, GaussLobatto{5}, fibers, {Ec3Bilinear{kE, fy, std::nullopt}});
+  ASSERT_TRUE(el.has_value()) << el.error().message();
+  double mp = 0.0;
+  for (const Fiber& f : fibers) mp += fy * f.area * std::abs(f.y);
+  std::vector<std::array<double, 3>> rates;
+  Vec6 v{};
+  double own = 0.0;
+  for (const auto& s : el->stations()) {
+    const double k = kappa * (1.0 - 2.0 * s.xi);
+    rates.push_back({0.0, k, 0.0});
+    v[2] += s.weight * (s.xi - 1.0) * k;
+    v[3] += s.weight * s.xi * k;
+    own += s.weight * mp * std::abs(k);
+  }
+  const double hinges = mp * (std::abs(v[2]) + std::abs(v[3]));
+  EXPECT_NEAR(el->plastic_work_bound(v, rates, 0.0), hinges, 1e-12 * hinges);
+  EXPECT_LT(hinges, 0.75 * own);
+}

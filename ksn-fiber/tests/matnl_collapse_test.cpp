@@ -144,24 +144,39 @@ INSTANTIATE_TEST_SUITE_P(Meshes, PortalAboveCollapse,
 
 
 // The six-storey, three-bay frame of the collapse table (its collapse load per unit load from
-// the static theorem's LP, which the Python table recomputes) with 5 stations per bar: at 0.99
-// of collapse it converges; at 1.001 the iterations run out without a fibre softening, and the
-// step is refused after one try, where it was taken again in halves for over 300 iterations.
-TEST(SixStoreysNextToCollapse, ConvergeBelowAndAreRefusedAboveAfterOneTry) {
-  constexpr double kCollapse = 267787.60443446477;
-  const auto below = bench::storey_frame(3, 6, kCollapse, 0.99, 5);
-  const auto solved = material_nl_solve(below.first, below.second, {});
-  EXPECT_TRUE(solved.has_value()) << solved.error().message();
-  const auto above = bench::storey_frame(3, 6, kCollapse, 1.001, 5);
+// the static theorem's LP, which the Python table recomputes), with 3, 5 and 7 stations per bar:
+// at 0.99 and 0.999 of collapse it converges; at 1.001 the collapse is proven. The move from the
+// step's entry carries the elastic response to the whole load, and a single step mixes the
+// mechanism with elastic shares, so neither proved it within the 60 iterations and the refusal
+// only said the load may exceed collapse (255 to 317 state determinations); the move between
+// two iterates on the mechanism proves it in 44 to 46 iterations (183 to 219; the converged
+// solve at 0.99 takes 32 to 59).
+class SixStoreysNextToCollapse : public ::testing::TestWithParam<std::size_t> {};
+
+constexpr double kSixStoreys = 267787.60443446477;
+
+TEST_P(SixStoreysNextToCollapse, ConvergeBelow) {
+  for (const double fraction : {0.99, 0.999}) {
+    const auto below = bench::storey_frame(3, 6, kSixStoreys, fraction, GetParam());
+    const auto solved = material_nl_solve(below.first, below.second, {});
+    EXPECT_TRUE(solved.has_value()) << fraction << ": " << solved.error().message();
+  }
+}
+
+TEST_P(SixStoreysNextToCollapse, AreProvenBeyondCollapseATenthOfAPercentAbove) {
+  const auto above = bench::storey_frame(3, 6, kSixStoreys, 1.001, GetParam());
   MaterialNlProfile profile;
   const auto refused = material_nl_solve(above.first, above.second, {}, profile);
   ASSERT_FALSE(refused.has_value());
   const std::string text = refused.error().message();
-  EXPECT_TRUE(text.ends_with("the load may exceed the collapse mechanism \u2014 try more substeps") ||
-              text.ends_with("fibre sections can dissipate"))
-      << text;
-  EXPECT_LE(profile.iterations.size(), MaterialNlOptions{}.max_iterations);
+  EXPECT_TRUE(text.ends_with("fibre sections can dissipate")) << text;
+  std::size_t determinations = 0;
+  for (const NewtonIterationTimes& t : profile.iterations) determinations += t.trials;
+  EXPECT_LE(profile.iterations.size(), 50u);
+  EXPECT_LE(determinations, 240u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stations, SixStoreysNextToCollapse, ::testing::Values(3u, 5u, 7u));
 
 // The RC frames next to the limit of their design or realistic laws, in fractions of it: below,
 // the defaults converge; above, the refusal names the crushed fibre, and costs a few times the

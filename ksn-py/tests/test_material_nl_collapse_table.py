@@ -180,14 +180,10 @@ def test_loads_above_collapse_are_refused_as_beyond_it(name, ratio):
         build(name, ratio * collapse_load(name), **variant(name)).solve_material_nl()
     text = str(e.value)
     assert text.startswith("material-NL analysis failed: material-NL Newton: no convergence in substep 1/1 after ")
-    proof = PROOF
-    # A tenth of a percent above collapse the iterations may end before a move along the
-    # mechanism outweighs the elastic share of its deformations; the refusal then says only
-    # that the load may exceed collapse.
-    if ratio >= 1.01:
-        assert text.endswith(proof)
-    else:
-        assert text.endswith(proof) or text.endswith("the load may exceed the collapse mechanism — try more substeps")
+    # A tenth of a percent above collapse too: the move between two iterates on the mechanism
+    # leaves out the elastic response they share, where the move from the unloaded state and a
+    # single step kept elastic shares no run within the iterations outweighed.
+    assert text.endswith(PROOF), text
 
 
 # The proof takes the whole move since the substep's entry as well as each step: the steps mix
@@ -204,9 +200,7 @@ SOFTENING = "the solve stops where a law softens"
 
 
 # The bilinear steel holds fy beyond the eps_u that bounds its admissible strain: above collapse
-# its fibres run past eps_u without any law softening, so the refusal is the collapse's (its
-# proof, or a tenth of a percent above collapse possibly the hedged text), never the softening
-# one, and no load step is taken again in halves for it. Below collapse the limit changes nothing.
+# its fibres run past eps_u without any law softening, so the refusal is the collapse's proof, never the softening one, and no load step is taken again in halves for it. Below collapse the limit changes nothing.
 @pytest.mark.parametrize("ratio", [0.99, 1.001, 1.01])
 @pytest.mark.parametrize("name", NAMES)
 def test_a_steel_strain_limit_keeps_the_collapse_verdicts(name, ratio):
@@ -219,7 +213,4 @@ def test_a_steel_strain_limit_keeps_the_collapse_verdicts(name, ratio):
         build(name, p, **v, eps_u=0.2).solve_material_nl()
     text = str(e.value)
     assert SOFTENING not in text, text
-    if ratio >= 1.01:
-        assert text.endswith(PROOF), text
-    else:
-        assert text.endswith(PROOF) or text.endswith("the load may exceed the collapse mechanism — try more substeps")
+    assert text.endswith(PROOF), text

@@ -116,9 +116,10 @@ class FiberElement {
   /// their sections' plastic capacity, given station deformation rates `rates` (element signs,
   /// one per station) meant to carry `v_rate`: Σ w_i·h(d_i), h the most work a section's fibres
   /// at their stress limits do on d_i, plus the part of `v_rate` the rates leave over weighed
-  /// by bounds of q. Infinite when that part has a component no bound covers (a twist above
-  /// `twist_floor`, below which it is taken for rounding, or an end moment without a station
-  /// at that end) or a law's stress is unbounded.
+  /// by bounds of q; with a station at each end, the least of that and the same sum with the
+  /// end stations carrying `v_rate` (end hinges). Infinite when that part has a component no
+  /// bound covers (a twist above `twist_floor`, below which it is taken for rounding, or an end
+  /// moment without a station at that end) or a law's stress is unbounded.
   double plastic_work_bound(const Vec6& v_rate, std::span<const std::array<double, 3>> rates,
                             double twist_floor) const;
 
