@@ -21,7 +21,8 @@ struct StripGroups {
   std::vector<std::size_t> of_strip;
   /// Per group the n x n column-major sums over its strips, in their order, of h h^T, h a^T,
   /// a h^T and a a^T (h the heave and a the twist row over the modes). Empty where the groups
-  /// are so many that building from them costs more than building strip by strip.
+  /// are so many that building from them costs more than building strip by strip, or where
+  /// their matrices would outgrow 64 MB.
   std::vector<std::array<std::vector<double>, 4>> gram;
 };
 
