@@ -390,15 +390,21 @@ TEST(Flutter, AMultiModeDeckFluttersAtItsCoupledPair) {
 // Twelve modes from 0.3 to 1 (normalised) under eight strips of a 30 m flat plate: every
 // branch followed in steps of 10 m/s settles, at 60, 120 and 180 m/s, on a root of the state matrix built at that
 // root's own frequency (the p-k fixed point), no two branches share a root, and the roots are
-// the same bits on one thread and on several.
-TEST(Flutter, BranchesSettleOnTheStateMatrixRootsAtTheirOwnFrequency) {
+// the same bits on one thread and on several. Alike, the strips share one aerodynamic block;
+// with each strip's air density doubled and length halved s times (the same air, exactly) they
+// are each their own, and the matrices are built strip by strip.
+class FlutterStrips : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FlutterStrips, BranchesSettleOnTheStateMatrixRootsAtTheirOwnFrequency) {
+  const bool alike = GetParam();
   const std::size_t n = 12;
   std::vector<double> omega_hat;
   for (std::size_t k = 0; k < n; ++k) omega_hat.push_back(0.3 + 0.7 * static_cast<double>(k) / (n - 1));
   const double q = 2.0 * kPi;
   std::vector<AeroStrip> strips;
   for (int s = 0; s < 8; ++s) {
-    AeroStrip strip{{}, {}, 1.0, 30.0, 1.225, 37.5};
+    const double scale = alike ? 1.0 : std::ldexp(1.0, s);
+    AeroStrip strip{{}, {}, 1.0, 30.0, 1.225 * scale, 37.5 / scale};
     for (std::size_t k = 0; k < n; ++k) {
       // Mass-normalised amplitudes of a 2e4 kg/m, 2e6 kg m^2/m, 300 m deck.
       const double shape = std::sin((s + 0.5) * (static_cast<double>(k) / 2 + 1) * kPi / 8.0);
@@ -439,6 +445,9 @@ TEST(Flutter, BranchesSettleOnTheStateMatrixRootsAtTheirOwnFrequency) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Flutter, FlutterStrips, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Alike" : "EachOwn"; });
 
 TEST(Flutter, RefusalsInOrder) {
   const model::Model m = testing::one_dof_deck(3);

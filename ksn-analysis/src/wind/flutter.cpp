@@ -5,6 +5,7 @@
 
 #include "mode_motion.hpp"
 #include "pk_root.hpp"
+#include "strip_groups.hpp"
 #include "strip_points.hpp"
 
 #include <algorithm>
@@ -134,6 +135,32 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
   return strips;
 }
 
+std::vector<AeroStrip> at_speed(std::span<const AeroStrip> strips, double u) {
+  std::vector<AeroStrip> out(strips.begin(), strips.end());
+  for (AeroStrip& s : out) s.u = u;
+  return out;
+}
+
+// `follow_flutter_branches` given the groups of the strips at a common speed, which are the
+// same at every speed.
+void follow_grouped(std::span<const AeroStrip> strips, const detail::StripGroups& groups,
+                    const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta, double q, double u,
+                    std::span<FlutterBranch> branches) {
+  const std::vector<AeroStrip> moved = at_speed(strips, u);
+  // The matrices hold only at the frequency they are built for; a root at or below this one
+  // (a static divergence) is read there, where the aerodynamic stiffness has its finite limit.
+  double floor = omega_hat.empty() ? 0.0 : omega_hat[0];
+  for (double o : omega_hat) floor = std::min(floor, o);
+  floor *= min_trial_fraction;
+  // The caller's own poll: only its thread asks the check, the workers read what it saw.
+  poll_interrupt();
+  const auto follow = [&](std::size_t k) {
+    return detail::follow_pk_branch(moved, groups, derivs, omega_hat, zeta, q, floor, branches[k]);
+  };
+  std::vector<FlutterBranch> followed = pool::par_map(branches.size(), 1, follow);
+  std::ranges::move(followed, branches.begin());
+}
+
 }  // namespace
 
 FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
@@ -215,20 +242,7 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 void follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                              std::span<const double> omega_hat, double zeta, double q, double u,
                              std::span<FlutterBranch> branches) {
-  std::vector<AeroStrip> at_speed(strips.begin(), strips.end());
-  for (AeroStrip& s : at_speed) s.u = u;
-  // The matrices hold only at the frequency they are built for; a root at or below this one
-  // (a static divergence) is read there, where the aerodynamic stiffness has its finite limit.
-  double floor = omega_hat.empty() ? 0.0 : omega_hat[0];
-  for (double o : omega_hat) floor = std::min(floor, o);
-  floor *= min_trial_fraction;
-  // The caller's own poll: only its thread asks the check, the workers read what it saw.
-  poll_interrupt();
-  const auto follow = [&](std::size_t k) {
-    return detail::follow_pk_branch(at_speed, derivs, omega_hat, zeta, q, floor, branches[k]);
-  };
-  std::vector<FlutterBranch> followed = pool::par_map(branches.size(), 1, follow);
-  std::ranges::move(followed, branches.begin());
+  follow_grouped(strips, detail::group_strips(at_speed(strips, u)), derivs, omega_hat, zeta, q, u, branches);
 }
 
 std::expected<void, WindError> check_flutter_intervals(std::uint64_t n_intervals) {
@@ -318,8 +332,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const double o = omega_hat[k];
     branches.push_back({k, {-zeta * o, o * std::sqrt(std::max(1.0 - zeta * zeta, 0.0))}, false, {}});
   }
+  // Which strips share their aerodynamics is found once: it does not change with the speed.
+  const detail::StripGroups groups = detail::group_strips(at_speed(strips, sweep.u_min));
   const auto follow = [&](std::span<FlutterBranch> set, double u) {
-    follow_flutter_branches(strips, derivs, omega_hat, zeta, q, u, set);
+    follow_grouped(strips, groups, derivs, omega_hat, zeta, q, u, set);
   };
   const auto damped = [](const FlutterBranch& b) { return b.root.real() < 0.0; };
 
@@ -355,10 +371,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     bool taken = false;
     for (std::size_t i = 0; i < j && !taken; ++i) taken = meet(branches[i], branches[j]);
     if (!taken) continue;
-    std::vector<AeroStrip> at_speed = strips;
-    for (AeroStrip& s : at_speed) s.u = sweep.u_min;
     const std::complex<double> start = structural[j].root;
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed, derivs, omega_hat, zeta, q, start.imag());
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, sweep.u_min), derivs, omega_hat, zeta, q, start.imag());
     const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
     const std::complex<double>* pick = nullptr;
     for (const auto& r : roots) {

@@ -49,20 +49,22 @@ constexpr double settled_estimate = 1e-15;
 
 struct Problem {
   std::span<const AeroStrip> strips;
+  const StripGroups& groups;
   const AeroDerivatives& derivs;
   std::span<const double> omega_hat;
   double zeta;
   double q;
 };
 
+// The aerodynamic block of each group of strips at w.
 std::vector<StripAero> blocks_at(const Problem& p, double w) {
   std::vector<StripAero> out;
-  out.reserve(p.strips.size());
-  for (const AeroStrip& s : p.strips) out.push_back(strip_aero(s, p.derivs, p.q, w));
+  out.reserve(p.groups.first.size());
+  for (const std::size_t k : p.groups.first) out.push_back(strip_aero(p.strips[k], p.derivs, p.q, w));
   return out;
 }
 
-// C v and K v of the modal matrices whose aerodynamic part is `blocks`.
+// C v and K v of the modal matrices whose aerodynamic part is `blocks`, one per group.
 void apply(const Problem& p, const std::vector<StripAero>& blocks, const Vec& v, Vec& cv, Vec& kv) {
   const std::size_t n = v.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -72,7 +74,7 @@ void apply(const Problem& p, const std::vector<StripAero>& blocks, const Vec& v,
   }
   for (std::size_t s = 0; s < p.strips.size(); ++s) {
     const AeroStrip& strip = p.strips[s];
-    const StripAero& b = blocks[s];
+    const StripAero& b = blocks[p.groups.of_strip[s]];
     Complex hv = 0.0;
     Complex av = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
@@ -90,23 +92,31 @@ void apply(const Problem& p, const std::vector<StripAero>& blocks, const Vec& v,
   }
 }
 
-// Q(s) as its real and imaginary parts, column-major: the diagonal of the structure less
-// H^T G, with H the strips' heave and twist rows and G = E(s) H, E(s) = s c + k strip by strip.
+// Q(s) as its real and imaginary parts, column-major: the diagonal of the structure less the
+// strips' sum of H^T E(s) H, with E(s) = s c + k a strip's block and H its heave and twist rows.
 struct SplitMatrix {
   std::vector<double> re;
   std::vector<double> im;
 };
 
-SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blocks, Complex s) {
+// Each group's E(s) through its Gram matrices: O(n^2) a group, however many strips it holds.
+void subtract_by_groups(const Problem& p, const std::vector<StripAero>& blocks, Complex s, SplitMatrix& a) {
+  const std::size_t nn = a.re.size();
+  for (std::size_t g = 0; g < blocks.size(); ++g) {
+    const StripAero& b = blocks[g];
+    const auto& [hh, ha, ah, aa] = p.groups.gram[g];
+    const Complex e[4] = {s * b.c[0] + b.k[0], s * b.c[1] + b.k[1], s * b.c[2] + b.k[2], s * b.c[3] + b.k[3]};
+    for (std::size_t i = 0; i < nn; ++i) {
+      a.re[i] -= e[0].real() * hh[i] + e[1].real() * ha[i] + e[2].real() * ah[i] + e[3].real() * aa[i];
+      a.im[i] -= e[0].imag() * hh[i] + e[1].imag() * ha[i] + e[2].imag() * ah[i] + e[3].imag() * aa[i];
+    }
+  }
+}
+
+// Strip by strip, H^T G with G = E(s) H: O(n^2) a strip.
+void subtract_by_strips(const Problem& p, const std::vector<StripAero>& blocks, Complex s, SplitMatrix& a) {
   const std::size_t n = p.omega_hat.size();
   const std::size_t rows = 2 * p.strips.size();
-  SplitMatrix a{std::vector<double>(n * n, 0.0), std::vector<double>(n * n, 0.0)};
-  for (std::size_t i = 0; i < n; ++i) {
-    const double o = p.omega_hat[i];
-    const Complex d = s * s + s * (2.0 * p.zeta * o) + o * o;
-    a.re[i * n + i] = d.real();
-    a.im[i * n + i] = d.imag();
-  }
   // H^T column-major (n x rows) and G's parts (rows x n, column-major), every entry written
   // below. They are kept from call to call on each thread: freed and taken afresh at every root,
   // their pages went back to the system and faulted in again.
@@ -120,7 +130,7 @@ SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blo
   for (std::size_t k = 0; k < p.strips.size(); ++k) {
     const std::vector<double>& h = p.strips[k].h;
     const std::vector<double>& alpha = p.strips[k].alpha;
-    const StripAero& b = blocks[k];
+    const StripAero& b = blocks[p.groups.of_strip[k]];
     const Complex e[4] = {s * b.c[0] + b.k[0], s * b.c[1] + b.k[1], s * b.c[2] + b.k[2], s * b.c[3] + b.k[3]};
     for (std::size_t j = 0; j < n; ++j) {
       ht[2 * k * n + j] = h[j];
@@ -138,6 +148,22 @@ SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blo
   const Strided ht_view{ht.data(), 1, m};
   ordered_update({a.re.data(), m}, m, m, depth, ht_view, {g_re.data(), 1, depth}, false, buffers);
   ordered_update({a.im.data(), m}, m, m, depth, ht_view, {g_im.data(), 1, depth}, false, buffers);
+}
+
+SplitMatrix quadratic_matrix(const Problem& p, const std::vector<StripAero>& blocks, Complex s) {
+  const std::size_t n = p.omega_hat.size();
+  SplitMatrix a{std::vector<double>(n * n, 0.0), std::vector<double>(n * n, 0.0)};
+  for (std::size_t i = 0; i < n; ++i) {
+    const double o = p.omega_hat[i];
+    const Complex d = s * s + s * (2.0 * p.zeta * o) + o * o;
+    a.re[i * n + i] = d.real();
+    a.im[i * n + i] = d.imag();
+  }
+  if (p.groups.gram.empty()) {
+    subtract_by_strips(p, blocks, s, a);
+  } else {
+    subtract_by_groups(p, blocks, s, a);
+  }
   return a;
 }
 
@@ -324,10 +350,10 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
   return out;
 }
 
-FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                               std::span<const double> omega_hat, double zeta, double q, double floor,
-                               FlutterBranch branch) {
-  const Problem p{strips, derivs, omega_hat, zeta, q};
+FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
+                               const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                               double q, double floor, FlutterBranch branch) {
+  const Problem p{strips, groups, derivs, omega_hat, zeta, q};
   if (refine(p, floor, branch)) return branch;
   // The p-k passes: the matrices at the trial frequency, the root nearest the last one, until
   // the frequency settles.

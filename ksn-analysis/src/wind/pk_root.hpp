@@ -7,6 +7,7 @@
 #include <span>
 
 #include "ksn/analysis/flutter.hpp"
+#include "strip_groups.hpp"
 
 namespace ksn::analysis::detail {
 
@@ -23,10 +24,11 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
 /// `branch` followed to the strips' speed from its root and shape. Residual inverse iteration
 /// settles root, shape and frequency together, after inverse iteration on the state matrix at
 /// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
+/// `groups` are the strips' own (`group_strips`).
 /// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
 /// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails.
-FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                               std::span<const double> omega_hat, double zeta, double q, double floor,
-                               FlutterBranch branch);
+FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
+                               const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                               double q, double floor, FlutterBranch branch);
 
 }  // namespace ksn::analysis::detail

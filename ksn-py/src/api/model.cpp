@@ -550,8 +550,8 @@ constexpr Member model_members[] = {
         "7.9e-8 in 40); a flutter speed keeps the error of the modes' own frequencies. Each branch's root is\n"
         "refined by inverse iteration on the n x n modal matrix of the n modes seen (one factorisation per\n"
         "speed, the branches side by side on the worker threads), so a speed costs about one eigenvalue solve\n"
-        "of the state matrix and the whole grows as n^4 (a 30-bar deck on one thread: 0.13 s on 20 modes,\n"
-        "9 s on all 179, whose highest zigzag between the bars): pass `modes.leading(n)` or\n"
+        "of the state matrix and the whole grows as n^4 (a 30-bar deck on one thread: 0.1 s on 20 modes,\n"
+        "3 s on all 179, whose highest zigzag between the bars): pass `modes.leading(n)` or\n"
         "`modes.up_to_frequency(f_max)` to keep those that matter. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
         "**Wind: temporal stochastic.** Time-domain buffeting: turbulence synthesised (seed `seed`) at\n"

@@ -122,8 +122,9 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// thread count. A branch costs about one
 /// factorisation of the n x n modal matrix per speed (n the modes the strips see), a speed about
 /// as much as one eigenvalue solve of the 2n x 2n state matrix, so the whole grows as n^4: the
-/// 179 modes of a 30-bar deck (87 seen) take about 9 s on one thread, its lowest 20 about a
-/// tenth of a second. Keep the modes that matter (`leading_modes`).
+/// 179 modes of a 30-bar deck (87 seen) take about 3 s on one thread, its lowest 20 about a
+/// tenth of a second. Strips of one section in one wind speed (a uniform deck in a uniform wind)
+/// cost the modal matrix as one strip does. Keep the modes that matter (`leading_modes`).
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
                                                       const WindField& field, const AeroDerivatives& derivs,
                                                       double zeta, const FlutterSweep& sweep);
