@@ -133,8 +133,18 @@ Frame::InternalForces Frame::internal_forces(const States& states, const std::ve
   return out;
 }
 
-double Frame::plastic_work_bound(const std::vector<double>& du_full, const States& before,
-                                 const States& after) const {
+StationPlanes station_planes(const States& states) {
+  StationPlanes out(states.size());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (!states[i]) continue;
+    out[i].reserve(states[i]->sections.size());
+    for (const SectionState& s : states[i]->sections) out[i].push_back(s.plane);
+  }
+  return out;
+}
+
+double Frame::plastic_work_bound(const std::vector<double>& du_full, const StationPlanes& before,
+                                 const StationPlanes& after, double enough) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   double rotation = 0.0;
   for (std::size_t i = 0; i < du_full.size(); ++i) {
@@ -162,14 +172,14 @@ double Frame::plastic_work_bound(const std::vector<double>& du_full, const State
     for (int r = 0; r < 6; ++r) {
       for (int a = 0; a < 12; ++a) v_rate[r] += m.gt[r * 12 + a] * du[a];
     }
-    const std::vector<SectionState>& from = before[i]->sections;
-    const std::vector<SectionState>& to = after[i]->sections;
+    const std::vector<StrainPlane>& from = before[i];
+    const std::vector<StrainPlane>& to = after[i];
     std::vector<std::array<double, 3>> rates(to.size());
     for (std::size_t s = 0; s < to.size(); ++s) {
-      rates[s] = {to[s].plane.eps0 - from[s].plane.eps0, -(to[s].plane.theta_z - from[s].plane.theta_z),
-                  to[s].plane.theta_y - from[s].plane.theta_y};
+      rates[s] = {to[s].eps0 - from[s].eps0, -(to[s].theta_z - from[s].theta_z), to[s].theta_y - from[s].theta_y};
     }
     bound += m.fiber->plastic_work_bound(v_rate, rates, kRounding * rotation);
+    if (bound > enough) return bound;
   }
   return bound;
 }

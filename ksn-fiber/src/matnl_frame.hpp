@@ -20,6 +20,12 @@ namespace ksn::fiber::detail {
 
 using States = std::vector<std::optional<FiberElementState>>;
 
+/// Each member's station strain planes (none for a linear member): all of a state that the
+/// collapse proof reads, kept for every iterate of a load step.
+using StationPlanes = std::vector<std::vector<StrainPlane>>;
+
+StationPlanes station_planes(const States& states);
+
 /// One bar of the frame: a fibre element or a fixed global stiffness.
 struct Member {
   std::int64_t bar = 0;
@@ -57,7 +63,10 @@ struct Frame {
   /// in any state whose fibre stations lie within their plastic capacity: the fibre elements'
   /// bounds with the station deformation rates of the move from `before` to `after`; infinite
   /// unless every linear member moves rigidly (to rounding), since its forces have no bound.
-  double plastic_work_bound(const std::vector<double>& du_full, const States& before, const States& after) const;
+  /// The members' bounds are summed in order and the sum returned as soon as it passes
+  /// `enough`: none is negative, so the whole is no smaller.
+  double plastic_work_bound(const std::vector<double>& du_full, const StationPlanes& before,
+                            const StationPlanes& after, double enough) const;
 };
 
 /// The residual on the free DOFs and its tolerance. Forces (translation DOFs) and moments

@@ -210,10 +210,10 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     return nearest;
   };
 
-  // A state the iterations passed through.
+  // A state the iterations passed through, as far as the collapse proof reads it.
   struct Iterate {
     std::vector<double> u, u_full;
-    States states;
+    detail::StationPlanes planes;
   };
 
   // The last converged state, which a failing load step is taken again from.
@@ -239,7 +239,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     std::optional<E::NotConverged::Softened> soft;
     std::vector<double> relative{res.relative()};
     // The step's entry and the iterates since, which a move that proves collapse may start from.
-    std::vector<Iterate> path{{entry.u, entry.u_full, entry.current}};
+    std::vector<Iterate> path{{entry.u, entry.u_full, detail::station_planes(entry.current)}};
     const auto not_converged = [&] {
       const auto [residual, tolerance] = res.worst();
       return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
@@ -268,12 +268,15 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       // move between two states on the mechanism leaves out what their stresses share.
       const auto proves_collapse = [&](const std::vector<double>& u_t, const std::vector<double>& u_t_full,
                                        const States& states) {
+        const detail::StationPlanes planes = detail::station_planes(states);
         const auto outweighs = [&](const Iterate& from) {
-          std::vector<double> du_full(u_t_full.size());
-          for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - from.u_full[i];
           double work = 0.0;
           for (std::size_t i = 0; i < from.u.size(); ++i) work += load[i] * (u_t[i] - from.u[i]);
-          return work > 0.0 && work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, from.states, states);
+          if (!(work > 0.0)) return false;
+          std::vector<double> du_full(u_t_full.size());
+          for (std::size_t i = 0; i < du_full.size(); ++i) du_full[i] = u_t_full[i] - from.u_full[i];
+          // A bound past the work already fails the test, whatever the members left would add.
+          return work > (1.0 + kCollapseMargin) * frame.plastic_work_bound(du_full, from.planes, planes, work);
         };
         return std::any_of(path.begin(), path.end(), outweighs);
       };
@@ -405,7 +408,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       }
       profile.iterations.push_back(t);
       if (outcome != Search::Accepted) return not_converged();
-      path.push_back({u, u_full, current});
+      path.push_back({u, u_full, detail::station_planes(current)});
       relative.push_back(res.relative());
     }
     return std::nullopt;
