@@ -69,6 +69,8 @@ def test_a_ruptured_fibre_is_refused_naming_it(law, limit, f, ratio):
     assert (bar, station, float(xi)) == ("1", "0", 0.0)
     assert abs(FIBRES[int(fibre)][1]) == pytest.approx(H / 2 - H / ROWS / 2)
     assert abs(float(bound)) == limit and float(strain) * float(bound) > limit**2
+    # Seven digits: the last bits of the strain follow the BLAS kernel's rounding, the text not.
+    assert re.fullmatch(r"-?\d\.\d{6}e-?\d+", strain), strain
 
 
 @pytest.mark.parametrize("ratio", [0.9, 0.97, 0.99])
