@@ -9,119 +9,138 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace ksn::solver::sweep {
 namespace {
 
-/// Two adjacent doubles; the compiler maps their arithmetic onto the target's vector unit, lane
-/// by lane, so every lane rounds as the scalar operation would.
+/// Two and four adjacent doubles; the compiler maps their arithmetic onto the target's vector
+/// unit, lane by lane, so every lane rounds as the scalar operation would.
 typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
 
-Pair load(const double* p) {
-  Pair v;
+// The kernels below are inlined into the sweeps, which are compiled for AVX2 and for the
+// baseline: the same operations on every lane, so the same bits either way.
+#define KSN_SWEEP_KERNEL [[gnu::always_inline]] inline
+
+// Vectors move through references: a kernel never passes one by value across a call.
+template <class V>
+KSN_SWEEP_KERNEL void read(V& v, const double* p) {
   std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
-void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-Pair splat(double x) { return Pair{x, x}; }
+template <class V>
+KSN_SWEEP_KERNEL void write(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 /// One pointer per column of a block, all at the same row.
 template <std::size_t N>
 using Columns = std::array<double*, N>;
 
+/// The N columns of the column-major block `y` (n rows).
 template <std::size_t N>
-Columns<N> offset(const Columns<N>& x, std::size_t rows) {
+KSN_SWEEP_KERNEL Columns<N> columns(double* y, std::size_t n) {
+  Columns<N> x;
+  for (std::size_t c = 0; c < N; ++c) x[c] = y + c * n;
+  return x;
+}
+
+/// The same columns, `rows` further down.
+template <std::size_t N>
+KSN_SWEEP_KERNEL Columns<N> offset(const Columns<N>& x, std::size_t rows) {
   Columns<N> out;
   for (std::size_t c = 0; c < N; ++c) out[c] = x[c] + rows;
   return out;
 }
 
-/// For each column c: out[c][q] = the sum of a[i + q * lda] * b[c][i] over i < n for q < Q,
-/// even and odd terms in two partial sums added last, in one pass over the Q columns of a.
-template <std::size_t Q, std::size_t N>
-void dots(const double* a, std::size_t lda, const Columns<N>& b, std::size_t n, double (*out)[4]) {
-  Pair s[N][Q] = {};
+/// x[c][0] -= the sum of a[i] * b[c][i] over i < n: even and odd terms in two partial sums,
+/// added last.
+template <std::size_t N>
+KSN_SWEEP_KERNEL void subtract_dot(const double* a, const Columns<N>& b, std::size_t n, const Columns<N>& x) {
+  Pair s[N] = {};
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
-    Pair bi[N];
+    Pair ai, bi;
+    read(ai, a + i);
 #pragma GCC unroll 4
-    for (std::size_t c = 0; c < N; ++c) bi[c] = load(b[c] + i);
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < Q; ++q) {
-      const Pair aq = load(a + q * lda + i);
-#pragma GCC unroll 4
-      for (std::size_t c = 0; c < N; ++c) s[c][q] += aq * bi[c];
-    }
-  }
-  if (i < n) {
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < Q; ++q) {
-#pragma GCC unroll 4
-      for (std::size_t c = 0; c < N; ++c) s[c][q][0] += a[q * lda + i] * b[c][i];
+    for (std::size_t c = 0; c < N; ++c) {
+      read(bi, b[c] + i);
+      s[c] += ai * bi;
     }
   }
 #pragma GCC unroll 4
   for (std::size_t c = 0; c < N; ++c) {
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < Q; ++q) out[c][q] = s[c][q][0] + s[c][q][1];
+    if (i < n) s[c][0] += a[i] * b[c][i];
+    x[c][0] -= s[c][0] + s[c][1];
   }
 }
 
-/// x[c][q] -= the sum of a[i + q * lda] * b[c][i] over i < n, for q < 4 (`dots` above), four
-/// columns of the block at a time to stay within the vector registers.
+/// x[c][q] -= the sum of a[i + q * lda] * b[c][i] over i < n, for q < 4, each sum formed as
+/// `subtract_dot` forms it, in one pass over the four columns of a: lanes 0 and 1 of `lo[c]`
+/// hold the partial sums of column 0, lanes 2 and 3 those of column 1, `hi[c]` columns 2 and 3.
 template <std::size_t N>
-void subtract_dots4(const double* a, std::size_t lda, const Columns<N>& b, std::size_t n, const Columns<N>& x) {
-  if constexpr (N == 4) {
-    subtract_dots4<2>(a, lda, {b[0], b[1]}, n, {x[0], x[1]});
-    subtract_dots4<2>(a, lda, {b[2], b[3]}, n, {x[2], x[3]});
-  } else {
-    double sums[N][4];
-    dots<4, N>(a, lda, b, n, sums);
+KSN_SWEEP_KERNEL void subtract_dots4(const double* a, std::size_t lda, const Columns<N>& b, std::size_t n,
+                                     const Columns<N>& x) {
+  const double *a0 = a, *a1 = a0 + lda, *a2 = a1 + lda, *a3 = a2 + lda;
+  Quad lo[N] = {}, hi[N] = {};
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    Pair p0, p1, p2, p3, bi;
+    read(p0, a0 + i);
+    read(p1, a1 + i);
+    read(p2, a2 + i);
+    read(p3, a3 + i);
+    const Quad x01 = __builtin_shufflevector(p0, p1, 0, 1, 2, 3);
+    const Quad x23 = __builtin_shufflevector(p2, p3, 0, 1, 2, 3);
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < N; ++c) {
-#pragma GCC unroll 4
-      for (std::size_t q = 0; q < 4; ++q) x[c][q] -= sums[c][q];
+      read(bi, b[c] + i);
+      const Quad bb = __builtin_shufflevector(bi, bi, 0, 1, 0, 1);
+      lo[c] += x01 * bb;
+      hi[c] += x23 * bb;
     }
   }
-}
-
-/// x[c][0] -= the sum of a[i] * b[c][i] over i < n (`dots` above).
-template <std::size_t N>
-void subtract_dot(const double* a, const Columns<N>& b, std::size_t n, const Columns<N>& x) {
-  double sums[N][4];
-  dots<1, N>(a, 0, b, n, sums);
 #pragma GCC unroll 4
-  for (std::size_t c = 0; c < N; ++c) x[c][0] -= sums[c][0];
+  for (std::size_t c = 0; c < N; ++c) {
+    if (i < n) {
+      lo[c][0] += a0[i] * b[c][i];
+      lo[c][2] += a1[i] * b[c][i];
+      hi[c][0] += a2[i] * b[c][i];
+      hi[c][2] += a3[i] * b[c][i];
+    }
+    x[c][0] -= lo[c][0] + lo[c][1];
+    x[c][1] -= lo[c][2] + lo[c][3];
+    x[c][2] -= hi[c][0] + hi[c][1];
+    x[c][3] -= hi[c][2] + hi[c][3];
+  }
 }
 
 /// y[c][i] += a0[i] * v[c][0], then the same with a1, a2 and a3 (columns `lda` apart), for i < n:
 /// each y[c][i] takes the four shares in column order, as four separate updates would give.
 template <std::size_t N>
-void update4(const Columns<N>& y, const double* a0, std::size_t lda, const double (*v)[4], std::size_t n) {
+KSN_SWEEP_KERNEL void update4(const Columns<N>& y, const double* a0, std::size_t lda, const double (*v)[4],
+                              std::size_t n) {
   const double *a1 = a0 + lda, *a2 = a1 + lda, *a3 = a2 + lda;
-  Pair w[N][4];
-#pragma GCC unroll 4
-  for (std::size_t c = 0; c < N; ++c) {
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < 4; ++q) w[c][q] = splat(v[c][q]);
-  }
   std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const Pair l0 = load(a0 + i), l1 = load(a1 + i), l2 = load(a2 + i), l3 = load(a3 + i);
+  for (; i + 4 <= n; i += 4) {
+    Quad l0, l1, l2, l3, t;
+    read(l0, a0 + i);
+    read(l1, a1 + i);
+    read(l2, a2 + i);
+    read(l3, a3 + i);
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < N; ++c) {
-      Pair t = load(y[c] + i);
-      t += l0 * w[c][0];
-      t += l1 * w[c][1];
-      t += l2 * w[c][2];
-      t += l3 * w[c][3];
-      store(y[c] + i, t);
+      read(t, y[c] + i);
+      t += l0 * v[c][0];
+      t += l1 * v[c][1];
+      t += l2 * v[c][2];
+      t += l3 * v[c][3];
+      write(y[c] + i, t);
     }
   }
-  if (i < n) {
+  for (; i < n; ++i) {
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < N; ++c) {
       double t = y[c][i];
@@ -136,17 +155,18 @@ void update4(const Columns<N>& y, const double* a0, std::size_t lda, const doubl
 
 /// y[c][i] += a[i] * v[c], for i < n.
 template <std::size_t N>
-void update1(const Columns<N>& y, const double* a, const double* v, std::size_t n) {
-  Pair w[N];
-#pragma GCC unroll 4
-  for (std::size_t c = 0; c < N; ++c) w[c] = splat(v[c]);
+KSN_SWEEP_KERNEL void update1(const Columns<N>& y, const double* a, const double* v, std::size_t n) {
   std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const Pair ai = load(a + i);
+  for (; i + 4 <= n; i += 4) {
+    Quad ai, t;
+    read(ai, a + i);
 #pragma GCC unroll 4
-    for (std::size_t c = 0; c < N; ++c) store(y[c] + i, load(y[c] + i) + ai * w[c]);
+    for (std::size_t c = 0; c < N; ++c) {
+      read(t, y[c] + i);
+      write(y[c] + i, t + ai * v[c]);
+    }
   }
-  if (i < n) {
+  for (; i < n; ++i) {
 #pragma GCC unroll 4
     for (std::size_t c = 0; c < N; ++c) y[c][i] += a[i] * v[c];
   }
@@ -156,8 +176,8 @@ void update1(const Columns<N>& y, const double* a, const double* v, std::size_t 
 /// added to y[c][i] one at a time in column order (so a column's share is the same whatever m
 /// is).
 template <std::size_t N>
-void axpy_columns(const Columns<N>& y, const double* a, std::size_t lda, const Columns<N>& x, std::size_t m,
-                  std::size_t n) {
+KSN_SWEEP_KERNEL void axpy_columns(const Columns<N>& y, const double* a, std::size_t lda, const Columns<N>& x,
+                                   std::size_t m, std::size_t n) {
   std::size_t j = 0;
   for (double v[N][4]; j + 4 <= m; j += 4) {
     for (std::size_t c = 0; c < N; ++c) std::copy(x[c] + j, x[c] + j + 4, v[c]);
@@ -176,7 +196,7 @@ std::size_t widest(const Supernodes& s) {
   return m;
 }
 
-/// One supernode's share of the forward sweep.
+/// One supernode as the sweeps read it.
 struct Block {
   std::size_t first = 0;   // its first permuted column
   std::size_t nscol = 0;   // its own columns
@@ -195,9 +215,9 @@ struct Block {
 };
 
 template <std::size_t N>
-void forward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& x, std::vector<double>& scratch) {
-  Columns<N> below;
-  for (std::size_t c = 0; c < N; ++c) below[c] = scratch.data() + c * scratch.size() / N;
+KSN_SWEEP_KERNEL void forward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& x,
+                                      std::vector<double>& scratch) {
+  const Columns<N> below = columns<N>(scratch.data(), scratch.size() / kSweepColumns);
   for (std::size_t k = 0; k < s.count; ++k) {
     const Block b(s, k);
     const Columns<N> own = offset(x, b.first);
@@ -232,9 +252,9 @@ void forward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& x
 }
 
 template <std::size_t N>
-void backward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& x, std::vector<double>& scratch) {
-  Columns<N> below;
-  for (std::size_t c = 0; c < N; ++c) below[c] = scratch.data() + c * scratch.size() / N;
+KSN_SWEEP_KERNEL void backward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& x,
+                                       std::vector<double>& scratch) {
+  const Columns<N> below = columns<N>(scratch.data(), scratch.size() / kSweepColumns);
   for (std::size_t k = s.count; k-- > 0;) {
     const Block b(s, k);
     const std::size_t nscol = b.nscol, nsrow = b.nsrow, nbelow = b.below();
@@ -243,7 +263,9 @@ void backward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& 
       for (std::size_t r = 0; r < nbelow; ++r) below[c][r] = x[c][b.rows[r]];
     }
     std::size_t j = 0;
-    for (; j + 4 <= nscol; j += 4) subtract_dots4<N>(b.values + j * nsrow + nscol, nsrow, below, nbelow, offset(own, j));
+    for (; j + 4 <= nscol; j += 4) {
+      subtract_dots4<N>(b.values + j * nsrow + nscol, nsrow, below, nbelow, offset(own, j));
+    }
     for (; j < nscol; ++j) subtract_dot<N>(b.values + j * nsrow + nscol, below, nbelow, offset(own, j));
     // Panels of four columns from the last: their sums over the own rows below the panel in
     // one pass, then the panel itself in place.
@@ -268,43 +290,43 @@ void backward_columns(const Supernodes& s, Diagonal diagonal, const Columns<N>& 
   }
 }
 
-enum class Direction { Forward, Backward };
-
-template <std::size_t N>
-void sweep_columns(const Supernodes& s, Diagonal diagonal, Direction direction, double* y,
+/// The sweeps over blocks of one to four columns (`scratch`: four times the widest row list).
+[[gnu::target_clones("avx2", "default")]]
+void forward_block(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols,
                    std::vector<double>& scratch) {
-  Columns<N> x;
-  for (std::size_t c = 0; c < N; ++c) x[c] = y + c * s.n;
-  scratch.resize(N * widest(s));
-  if (direction == Direction::Forward) {
-    forward_columns<N>(s, diagonal, x, scratch);
-  } else {
-    backward_columns<N>(s, diagonal, x, scratch);
+  switch (ncols) {
+    case 1: forward_columns<1>(s, diagonal, columns<1>(y, s.n), scratch); break;
+    case 2: forward_columns<2>(s, diagonal, columns<2>(y, s.n), scratch); break;
+    case 3: forward_columns<3>(s, diagonal, columns<3>(y, s.n), scratch); break;
+    default: forward_columns<4>(s, diagonal, columns<4>(y, s.n), scratch); break;
   }
 }
 
-/// Runs the sweep over the columns of `y`, at most four at a time.
-void sweep(const Supernodes& s, Diagonal diagonal, Direction direction, double* y, std::size_t ncols) {
-  std::vector<double> scratch;
-  for (std::size_t c = 0; c < ncols; c += kSweepColumns) {
-    double* part = y + c * s.n;
-    switch (std::min(ncols - c, kSweepColumns)) {
-      case 1: sweep_columns<1>(s, diagonal, direction, part, scratch); break;
-      case 2: sweep_columns<2>(s, diagonal, direction, part, scratch); break;
-      case 3: sweep_columns<3>(s, diagonal, direction, part, scratch); break;
-      default: sweep_columns<4>(s, diagonal, direction, part, scratch); break;
-    }
+[[gnu::target_clones("avx2", "default")]]
+void backward_block(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols,
+                    std::vector<double>& scratch) {
+  switch (ncols) {
+    case 1: backward_columns<1>(s, diagonal, columns<1>(y, s.n), scratch); break;
+    case 2: backward_columns<2>(s, diagonal, columns<2>(y, s.n), scratch); break;
+    case 3: backward_columns<3>(s, diagonal, columns<3>(y, s.n), scratch); break;
+    default: backward_columns<4>(s, diagonal, columns<4>(y, s.n), scratch); break;
   }
 }
 
 }  // namespace
 
 void forward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols) {
-  sweep(s, diagonal, Direction::Forward, y, ncols);
+  if (ncols == 0) return;
+  if (ncols > kSweepColumns) throw std::logic_error("supernodal sweep: too many columns");
+  std::vector<double> scratch(kSweepColumns * widest(s));
+  forward_block(s, diagonal, y, ncols, scratch);
 }
 
 void backward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols) {
-  sweep(s, diagonal, Direction::Backward, y, ncols);
+  if (ncols == 0) return;
+  if (ncols > kSweepColumns) throw std::logic_error("supernodal sweep: too many columns");
+  std::vector<double> scratch(kSweepColumns * widest(s));
+  backward_block(s, diagonal, y, ncols, scratch);
 }
 
 std::vector<double> gather_permuted(const std::size_t* perm, const double* block, std::size_t n, std::size_t ncols) {

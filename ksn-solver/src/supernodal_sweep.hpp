@@ -29,12 +29,12 @@ struct Supernodes {
 /// Whether L has a unit diagonal (LDL^T) or carries its pivots on its diagonal (LL^T).
 enum class Diagonal { Unit, Stored };
 
-/// Y = L^-1 Y for each of the `ncols` columns of the column-major block `y` (n rows, permuted
-/// order).
+/// Y = L^-1 Y for each of the `ncols` (at most `kSweepColumns`) columns of the column-major block
+/// `y` (n rows, permuted order).
 void forward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols);
 
-/// Y = L^-T Y for each of the `ncols` columns of the column-major block `y` (n rows, permuted
-/// order).
+/// Y = L^-T Y for each of the `ncols` (at most `kSweepColumns`) columns of the column-major block
+/// `y` (n rows, permuted order).
 void backward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols);
 
 /// The `ncols` columns of the column-major block `block` (n rows) in the factor's permuted order:
