@@ -40,9 +40,26 @@ struct Factors {
   LdltFactor ldlt;
 };
 
+/// The frame with every fifth DOF held: supernodes of odd widths and odd row counts below, which
+/// six DOFs per node never give.
+CscMatrix every_fifth_dof_held(const CscMatrix& k) {
+  std::vector<std::size_t> kept(k.n(), k.n());
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < k.n(); ++i) {
+    if (i % 5 != 4) kept[i] = m++;
+  }
+  std::vector<Triplet> entries;
+  for (std::size_t j = 0; j < k.n(); ++j) {
+    for (std::size_t p = k.col_ptrs()[j]; p < k.col_ptrs()[j + 1]; ++p) {
+      const std::size_t i = k.row_indices()[p];
+      if (kept[i] < m && kept[j] < m) entries.push_back({kept[i], kept[j], k.values()[p]});
+    }
+  }
+  return CscMatrix::from_triplets(m, m, entries).value();
+}
+
 // Large enough for both kernels to choose supernodes.
-Factors supernodal_factors() {
-  CscMatrix k = frame_matrix(7, 6, 6);
+Factors supernodal_factors(CscMatrix k = frame_matrix(7, 6, 6)) {
   auto llt = SparseLlt::factorize(k);
   auto ldlt = LdltFactor::analyze_factorize(k);
   if (!llt || !ldlt || !ldlt->symbolic().supernodal()) throw std::logic_error("fixture is not supernodal");
@@ -55,8 +72,8 @@ std::vector<std::pair<const char*, Solve>> solvers(const Factors& f) {
           {"ldlt", [&f, n](double* b, std::size_t c) { f.ldlt.solve(b, n, c); }}};
 }
 
-TEST(SupernodalSweep, NarrowBlocksSolveAccuratelyAndEachColumnAlikeInAnyBlock) {
-  const Factors f = supernodal_factors();
+/// Four columns solve accurately, and each column gives the same bits in any narrower block.
+void narrow_blocks_solve_alike(const Factors& f) {
   const std::size_t n = f.k.n();
   const Eigen::MatrixXd kd = dense(f.k);
   for (const auto& [name, solve] : solvers(f)) {
@@ -74,6 +91,15 @@ TEST(SupernodalSweep, NarrowBlocksSolveAccuratelyAndEachColumnAlikeInAnyBlock) {
         EXPECT_TRUE(same_bits(part.data(), block.data() + first * n, width * n)) << name << " " << width;
       }
     }
+  }
+}
+
+TEST(SupernodalSweep, NarrowBlocksSolveAccuratelyAndEachColumnAlikeInAnyBlock) {
+  for (const bool held : {false, true}) {
+    const CscMatrix frame = frame_matrix(7, 6, 6);
+    const Factors f = supernodal_factors(held ? every_fifth_dof_held(frame) : frame);
+    SCOPED_TRACE(held ? "every fifth DOF held" : "whole frame");
+    narrow_blocks_solve_alike(f);
   }
 }
 
