@@ -290,43 +290,45 @@ KSN_SWEEP_KERNEL void backward_columns(const Supernodes& s, Diagonal diagonal, c
   }
 }
 
-/// The sweeps over blocks of one to four columns (`scratch`: four times the widest row list).
-[[gnu::target_clones("avx2", "default")]]
-void forward_block(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols,
-                   std::vector<double>& scratch) {
-  switch (ncols) {
-    case 1: forward_columns<1>(s, diagonal, columns<1>(y, s.n), scratch); break;
-    case 2: forward_columns<2>(s, diagonal, columns<2>(y, s.n), scratch); break;
-    case 3: forward_columns<3>(s, diagonal, columns<3>(y, s.n), scratch); break;
-    default: forward_columns<4>(s, diagonal, columns<4>(y, s.n), scratch); break;
+enum class Direction { Forward, Backward };
+
+template <std::size_t N>
+KSN_SWEEP_KERNEL void sweep_columns(const Supernodes& s, Diagonal diagonal, Direction direction, double* y,
+                                    std::vector<double>& scratch) {
+  if (direction == Direction::Forward) {
+    forward_columns<N>(s, diagonal, columns<N>(y, s.n), scratch);
+  } else {
+    backward_columns<N>(s, diagonal, columns<N>(y, s.n), scratch);
   }
 }
 
+/// A sweep over a block of one to four columns (`scratch`: four times the widest row list).
 [[gnu::target_clones("avx2", "default")]]
-void backward_block(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols,
-                    std::vector<double>& scratch) {
+void sweep_block(const Supernodes& s, Diagonal diagonal, Direction direction, double* y, std::size_t ncols,
+                 std::vector<double>& scratch) {
   switch (ncols) {
-    case 1: backward_columns<1>(s, diagonal, columns<1>(y, s.n), scratch); break;
-    case 2: backward_columns<2>(s, diagonal, columns<2>(y, s.n), scratch); break;
-    case 3: backward_columns<3>(s, diagonal, columns<3>(y, s.n), scratch); break;
-    default: backward_columns<4>(s, diagonal, columns<4>(y, s.n), scratch); break;
+    case 1: sweep_columns<1>(s, diagonal, direction, y, scratch); break;
+    case 2: sweep_columns<2>(s, diagonal, direction, y, scratch); break;
+    case 3: sweep_columns<3>(s, diagonal, direction, y, scratch); break;
+    default: sweep_columns<4>(s, diagonal, direction, y, scratch); break;
   }
+}
+
+void sweep(const Supernodes& s, Diagonal diagonal, Direction direction, double* y, std::size_t ncols) {
+  if (ncols == 0) return;
+  if (ncols > kSweepColumns) throw std::logic_error("supernodal sweep: too many columns");
+  std::vector<double> scratch(kSweepColumns * widest(s));
+  sweep_block(s, diagonal, direction, y, ncols, scratch);
 }
 
 }  // namespace
 
 void forward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols) {
-  if (ncols == 0) return;
-  if (ncols > kSweepColumns) throw std::logic_error("supernodal sweep: too many columns");
-  std::vector<double> scratch(kSweepColumns * widest(s));
-  forward_block(s, diagonal, y, ncols, scratch);
+  sweep(s, diagonal, Direction::Forward, y, ncols);
 }
 
 void backward(const Supernodes& s, Diagonal diagonal, double* y, std::size_t ncols) {
-  if (ncols == 0) return;
-  if (ncols > kSweepColumns) throw std::logic_error("supernodal sweep: too many columns");
-  std::vector<double> scratch(kSweepColumns * widest(s));
-  backward_block(s, diagonal, y, ncols, scratch);
+  sweep(s, diagonal, Direction::Backward, y, ncols);
 }
 
 std::vector<double> gather_permuted(const std::size_t* perm, const double* block, std::size_t n, std::size_t ncols) {
