@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "bar_products.hpp"
 #include "ksn/assembly/loads.hpp"
 
 namespace ksn::analysis {
@@ -82,13 +83,7 @@ void add_pressure(std::vector<SpanTerm>& out, const assembly::BarBed& bed, doubl
 }  // namespace
 
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local) {
-  elements::Vec12 f{};
-  for (std::size_t r = 0; r < 12; ++r) {
-    double sum = 0.0;
-    for (std::size_t c = 0; c < 12; ++c) sum += bed.k_local(r, c) * d_local[c];
-    f[r] = sum;
-  }
-  return f;
+  return times(bed.k_local, d_local);
 }
 
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "ksn/scheduler/pool.hpp"
@@ -122,6 +123,23 @@ CaseSweep start_case(const assembly::DofMap& dofs, const assembly::SupportFrames
   return s;
 }
 
+/// Asks for what recovery reads of the element swept next (its fields up to its local
+/// stiffness) while this one is computed: the records are too large and far apart for the
+/// processor to stream them on its own.
+void prefetch_element(const assembly::BarElement& el) {
+  const char* first = reinterpret_cast<const char*>(&el);
+  const char* last = reinterpret_cast<const char*>(&el.k_local + 1);
+  for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+}
+
+/// Converts to what `make` returns, so that a container's emplace builds the value in its own
+/// slot instead of moving it there from a temporary.
+template <class F>
+struct InPlace {
+  F make;
+  operator std::invoke_result_t<F&>() { return make(); }
+};
+
 /// Adds the bar's forces on its nodes to the case's sums and appends its record.
 void recover_bar(CaseSweep& s, const assembly::BarElement& el, std::size_t e, const model::Model& model) {
   const std::size_t a = 6 * el.node_or;
@@ -138,8 +156,9 @@ void recover_bar(CaseSweep& s, const assembly::BarElement& el, std::size_t e, co
     s.h[b + k] += f.f_node[6 + k];
   }
   if (!s.released.empty()) set_released_end_rotations(el, s.released[e], f.d_local);
-  BarForces& bf = s.out.bar_forces.emplace_back(
-      bar_forces_record(el, model.bars[el.bar].id, f, s.bar_loads[el.bar], share_of(s.bed_shares, e)));
+  BarForces& bf = s.out.bar_forces.emplace_back(InPlace{[&] {
+    return bar_forces_record(el, model.bars[el.bar].id, f, s.bar_loads[el.bar], share_of(s.bed_shares, e));
+  }});
   if (s.span) bf.span_load = (*s.span)[el.bar];
   if (s.terms) {
     std::vector<SpanTerm>& loads = (*s.terms)[el.bar];
@@ -168,6 +187,7 @@ std::vector<CaseResults> recover_columns(const assembly::DofMap& dofs, const ass
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const assembly::BarElement& el = elements[e];
     if (el.bar >= model.bars.size()) throw std::logic_error("element outside the prepared layout");
+    if (e + 1 < elements.size()) prefetch_element(elements[e + 1]);
     for (CaseSweep& s : sweeps) recover_bar(s, el, e, model);
   }
   std::vector<CaseResults> out;

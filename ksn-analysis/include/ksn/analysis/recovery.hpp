@@ -32,10 +32,11 @@ using ImposedList = std::vector<std::pair<std::size_t, double>>;
 
 /// Lookups that the span terms of bar loads need; empty when no solved case has such a load.
 struct SpanLoadMaps {
-  /// Bar id to position in the model's bars.
-  std::unordered_map<model::Id, std::size_t> bar_position;
-  /// Bar position to the local axes of its element.
-  std::unordered_map<std::size_t, elements::BarFrame> axes;
+  /// (bar id, position in the model's bars), sorted by id; of a repeated id the last
+  /// position counts.
+  std::vector<std::pair<model::Id, std::size_t>> bar_position;
+  /// By bar position, the local axes of its element; absent for a bar without one.
+  std::vector<std::optional<elements::BarFrame>> axes;
 
   /// Both maps over the model's bars and the prepared elements.
   static SpanLoadMaps build(const model::Model& model,
