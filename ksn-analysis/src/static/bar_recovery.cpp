@@ -7,16 +7,13 @@
 namespace ksn::analysis {
 
 BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g_nodes) {
-  const elements::Mat3 rot = el.frame.rotation();
-  BarEndForces out;
-  out.d_local = turned<false>(rot, el.ecc_link ? times(*el.ecc_link, g_nodes) : g_nodes);
-  out.f_stiff = times(el.k_local, out.d_local);
+  const elements::Vec12 d = turned<false>(el.frame.rotation(), el.ecc_link ? times(*el.ecc_link, g_nodes) : g_nodes);
+  elements::Vec12 f = times(el.k_local, d);
   if (el.bed) {
-    const elements::Vec12 bed = bed_end_forces(*el.bed, out.d_local);
-    for (std::size_t r = 0; r < 12; ++r) out.f_stiff[r] += bed[r];
+    const elements::Vec12 bed = bed_end_forces(*el.bed, d);
+    for (std::size_t r = 0; r < 12; ++r) f[r] += bed[r];
   }
-  out.f_node = bar_nodal_image(el, out.f_stiff);
-  return out;
+  return BarEndForces{d, f, bar_nodal_image(el, f)};
 }
 
 elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::Vec12& f) {

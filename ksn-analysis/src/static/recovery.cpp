@@ -105,9 +105,19 @@ struct CaseSweep {
   std::vector<BedLoadShare> bed_shares;
 };
 
+/// The elements whose records need more than their stiffness, found once for all the cases.
+struct SpecialElements {
+  std::vector<std::size_t> released;
+  std::vector<std::size_t> bedded;
+};
+
+SpecialElements special_elements(std::span<const assembly::BarElement> elements) {
+  return {elements_with_releases(elements), elements_with_bed_pieces(elements)};
+}
+
 CaseSweep start_case(const assembly::DofMap& dofs, const assembly::SupportFrames& frames,
                      std::span<const assembly::BarElement> elements, const model::Model& model,
-                     const CaseColumn& c, const SpanLoadMaps& maps) {
+                     const SpecialElements& special, const CaseColumn& c, const SpanLoadMaps& maps) {
   const std::vector<model::Load>& loads = c.load_case->loads;
   CaseSweep s;
   s.out.u_full = expand_solution(dofs, frames, c.column, c.imposed);
@@ -115,20 +125,20 @@ CaseSweep start_case(const assembly::DofMap& dofs, const assembly::SupportFrames
   s.bar_loads = c.bar_loads;
   s.span = bar_span_loads(model.bars.size(), elements, loads, maps);
   s.terms = bar_span_terms(model.bars.size(), loads, maps);
-  s.released = released_bar_loads(model, elements, loads);
-  s.bed_shares = bed_load_shares(model, elements, loads);
+  s.released = released_bar_loads(model, elements, special.released, loads);
+  s.bed_shares = bed_load_shares(model, elements, special.bedded, loads);
   s.out.bar_forces.reserve(elements.size());
   // A large frame's records are tens of megabytes per case, written once here.
   solver::advise_huge_pages(s.out.bar_forces.data(), elements.size() * sizeof(BarForces));
   return s;
 }
 
-/// Asks for what recovery reads of the element swept next (its fields up to its local
+/// Asks for what recovery reads of the element swept next (every field before its global
 /// stiffness) while this one is computed: the records are too large and far apart for the
 /// processor to stream them on its own.
 void prefetch_element(const assembly::BarElement& el) {
   const char* first = reinterpret_cast<const char*>(&el);
-  const char* last = reinterpret_cast<const char*>(&el.k_local + 1);
+  const char* last = reinterpret_cast<const char*>(&el.k_global);
   for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
 }
 
@@ -181,9 +191,10 @@ std::vector<CaseResults> recover_columns(const assembly::DofMap& dofs, const ass
                                          std::span<const assembly::BarElement> elements,
                                          const model::Model& model, std::span<const CaseColumn> cases,
                                          const SpanLoadMaps& maps) {
+  const SpecialElements special = special_elements(elements);
   std::vector<CaseSweep> sweeps;
   sweeps.reserve(cases.size());
-  for (const CaseColumn& c : cases) sweeps.push_back(start_case(dofs, frames, elements, model, c, maps));
+  for (const CaseColumn& c : cases) sweeps.push_back(start_case(dofs, frames, elements, model, special, c, maps));
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const assembly::BarElement& el = elements[e];
     if (el.bar >= model.bars.size()) throw std::logic_error("element outside the prepared layout");

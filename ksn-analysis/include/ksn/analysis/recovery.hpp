@@ -95,6 +95,15 @@ std::vector<std::optional<elements::Vec12>> released_bar_loads(
     const model::Model& model, std::span<const assembly::BarElement> elements,
     std::span<const model::Load> loads);
 
+/// @brief Positions, in element order, of the elements with released rotations.
+std::vector<std::size_t> elements_with_releases(std::span<const assembly::BarElement> elements);
+
+/// @brief `released_bar_loads` with the elements of `elements_with_releases` at hand, for many
+/// load cases on one list of elements.
+std::vector<std::optional<elements::Vec12>> released_bar_loads(
+    const model::Model& model, std::span<const assembly::BarElement> elements,
+    std::span<const std::size_t> released, std::span<const model::Load> loads);
+
 /// @brief Replaces the released rotations of `d_local`, which the nodes give, by the bar's own
 /// end rotations: those at which its unreleased stiffness carries no moment at the release,
 /// under its end loads before condensation (`released_bar_loads`; absent: none) and its
