@@ -8,25 +8,16 @@
 
 namespace ksn::analysis {
 
-/// k·d: entry r sums k(r, c)·d[c] over c = 0..11 in that order. The twelve sums run side by
-/// side in registers instead of one after another.
-inline elements::Vec12 times(const elements::Mat12& k, const elements::Vec12& d) {
-  elements::Vec12 f{};
-#pragma GCC unroll 12
-  for (std::size_t c = 0; c < 12; ++c) {
-#pragma GCC unroll 12
-    for (std::size_t r = 0; r < 12; ++r) f[r] += k(r, c) * d[c];
-  }
-  return f;
-}
-
-/// kᵀ·f: entry c sums k(r, c)·f[r] over r = 0..11 in that order.
-inline elements::Vec12 transposed_times(const elements::Mat12& k, const elements::Vec12& f) {
+/// k·v, or kᵀ·v when `transposed`: entry i sums its twelve terms k(i, j)·v[j] (k(j, i)·v[j])
+/// over j = 0..11 in that order. The twelve sums run side by side in registers instead of one
+/// after another.
+template <bool transposed>
+elements::Vec12 product(const elements::Mat12& k, const elements::Vec12& v) {
   elements::Vec12 out{};
 #pragma GCC unroll 12
-  for (std::size_t r = 0; r < 12; ++r) {
+  for (std::size_t j = 0; j < 12; ++j) {
 #pragma GCC unroll 12
-    for (std::size_t c = 0; c < 12; ++c) out[c] += k(r, c) * f[r];
+    for (std::size_t i = 0; i < 12; ++i) out[i] += (transposed ? k(j, i) : k(i, j)) * v[j];
   }
   return out;
 }

@@ -7,8 +7,8 @@
 namespace ksn::analysis {
 
 BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec12& g_nodes) {
-  const elements::Vec12 d = turned<false>(el.frame.rotation(), el.ecc_link ? times(*el.ecc_link, g_nodes) : g_nodes);
-  elements::Vec12 f = times(el.k_local, d);
+  const elements::Vec12 d = turned<false>(el.frame.rotation(), el.ecc_link ? product<false>(*el.ecc_link, g_nodes) : g_nodes);
+  elements::Vec12 f = product<false>(el.k_local, d);
   if (el.bed) {
     const elements::Vec12 bed = bed_end_forces(*el.bed, d);
     for (std::size_t r = 0; r < 12; ++r) f[r] += bed[r];
@@ -18,7 +18,7 @@ BarEndForces bar_end_forces(const assembly::BarElement& el, const elements::Vec1
 
 elements::Vec12 bar_nodal_image(const assembly::BarElement& el, const elements::Vec12& f) {
   const elements::Vec12 f_g = turned<true>(el.frame.rotation(), f);
-  return el.ecc_link ? transposed_times(*el.ecc_link, f_g) : f_g;
+  return el.ecc_link ? product<true>(*el.ecc_link, f_g) : f_g;
 }
 
 BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id, const BarEndForces& f,

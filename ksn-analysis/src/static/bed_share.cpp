@@ -83,7 +83,7 @@ void add_pressure(std::vector<SpanTerm>& out, const assembly::BarBed& bed, doubl
 }  // namespace
 
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local) {
-  return times(bed.k_local, d_local);
+  return product<false>(bed.k_local, d_local);
 }
 
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
