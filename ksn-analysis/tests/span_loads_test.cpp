@@ -101,6 +101,31 @@ TEST(SpanLoads, CoefficientsPerLoadKind) {
   }
 }
 
+TEST(SpanLoads, BarsAreFoundByIdWhateverTheirOrder) {
+  const Fixture f = fixture();
+  struct Row {
+    std::array<model::Id, 3> ids;
+    model::Id asked;
+    std::optional<std::size_t> position;
+  };
+  const std::vector<Row> rows = {
+      {{30, 10, 20}, 10, 1}, {{30, 10, 20}, 30, 0}, {{30, 10, 20}, 20, 2},
+      {{30, 10, 20}, 15, std::nullopt}, {{30, 10, 20}, 5, std::nullopt}, {{30, 10, 20}, 40, std::nullopt},
+      // A repeated id (a model not validated) names its last bar.
+      {{10, 10, 20}, 10, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.asked);
+    model::Model m = f.model;
+    for (std::size_t p = 0; p < 3; ++p) m.bars[p].id = row.ids[p];
+    const SpanLoadMaps maps = SpanLoadMaps::build(m, f.sys.elements);
+    const auto [position, axes] = maps.locate(row.asked);
+    ASSERT_EQ(axes != nullptr, row.position.has_value());
+    if (!axes) continue;
+    EXPECT_EQ(position, *row.position);
+  }
+}
+
 TEST(SpanLoads, FirstCaseWithSpanLoadsIsFound) {
   std::vector<model::LoadCase> cases = {
       {1, std::nullopt, {model::Nodal{1, 1.0}, model::Thermal{1, 10.0}, model::ImposedStrain{1, 1e-4}}},

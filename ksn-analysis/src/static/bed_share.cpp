@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "bar_products.hpp"
 #include "ksn/assembly/loads.hpp"
 
 namespace ksn::analysis {
@@ -82,13 +83,7 @@ void add_pressure(std::vector<SpanTerm>& out, const assembly::BarBed& bed, doubl
 }  // namespace
 
 elements::Vec12 bed_end_forces(const assembly::BarBed& bed, const elements::Vec12& d_local) {
-  elements::Vec12 f{};
-  for (std::size_t r = 0; r < 12; ++r) {
-    double sum = 0.0;
-    for (std::size_t c = 0; c < 12; ++c) sum += bed.k_local(r, c) * d_local[c];
-    f[r] = sum;
-  }
-  return f;
+  return product<false>(bed.k_local, d_local);
 }
 
 std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements::Vec12& d_local,
@@ -123,13 +118,24 @@ std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements
   return out;
 }
 
+std::vector<std::size_t> elements_with_bed_pieces(std::span<const assembly::BarElement> elements) {
+  std::vector<std::size_t> out;
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    if (elements[e].bed && elements[e].bed->chain) out.push_back(e);
+  }
+  return out;
+}
+
 std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
                                           std::span<const model::Load> loads) {
+  return bed_load_shares(model, elements, elements_with_bed_pieces(elements), loads);
+}
+
+std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
+                                          std::span<const std::size_t> with_pieces, std::span<const model::Load> loads) {
+  if (with_pieces.empty()) return {};
   std::unordered_map<model::Id, std::size_t> bedded;
-  for (std::size_t e = 0; e < elements.size(); ++e) {
-    if (elements[e].bed && elements[e].bed->chain) bedded.emplace(model.bars[elements[e].bar].id, e);
-  }
-  if (bedded.empty()) return {};
+  for (const std::size_t e : with_pieces) bedded.emplace(model.bars[elements[e].bar].id, e);
   std::vector<BedLoadShare> out(elements.size());
   const auto add = [&](std::size_t e, const model::Load& load) {
     const std::optional<assembly::BeddedLoad> f = assembly::bedded_bar_load(elements[e], load);

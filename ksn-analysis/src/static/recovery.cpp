@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "ksn/scheduler/pool.hpp"
@@ -81,6 +82,144 @@ std::unordered_map<model::Id, std::size_t> node_index_map(std::span<const model:
   return map;
 }
 
+namespace {
+
+/// One case of a group recovered together: its solved column and its load vectors.
+struct CaseColumn {
+  const model::LoadCase* load_case;
+  std::span<const double> column;
+  std::span<const double> full;
+  std::span<const elements::Vec12> bar_loads;
+  std::span<const std::pair<std::size_t, double>> imposed;
+};
+
+/// What one case's recovery builds, and reads per bar, while the elements are swept.
+struct CaseSweep {
+  CaseResults out;
+  /// The bars' forces on the nodes, summed in element order.
+  std::vector<double> h;
+  std::span<const elements::Vec12> bar_loads;
+  std::optional<std::vector<std::array<double, 9>>> span;
+  std::optional<std::vector<std::vector<SpanTerm>>> terms;
+  std::vector<std::optional<elements::Vec12>> released;
+  std::vector<BedLoadShare> bed_shares;
+};
+
+/// The elements whose records need more than their stiffness, found once for all the cases.
+struct SpecialElements {
+  std::vector<std::size_t> released;
+  std::vector<std::size_t> bedded;
+};
+
+SpecialElements special_elements(std::span<const assembly::BarElement> elements) {
+  return {elements_with_releases(elements), elements_with_bed_pieces(elements)};
+}
+
+CaseSweep start_case(const assembly::DofMap& dofs, const assembly::SupportFrames& frames,
+                     std::span<const assembly::BarElement> elements, const model::Model& model,
+                     const SpecialElements& special, const CaseColumn& c, const SpanLoadMaps& maps) {
+  const std::vector<model::Load>& loads = c.load_case->loads;
+  CaseSweep s;
+  s.out.u_full = expand_solution(dofs, frames, c.column, c.imposed);
+  s.h.assign(s.out.u_full.size(), 0.0);
+  s.bar_loads = c.bar_loads;
+  s.span = bar_span_loads(model.bars.size(), elements, loads, maps);
+  s.terms = bar_span_terms(model.bars.size(), loads, maps);
+  s.released = released_bar_loads(model, elements, special.released, loads);
+  s.bed_shares = bed_load_shares(model, elements, special.bedded, loads);
+  s.out.bar_forces.reserve(elements.size());
+  // A large frame's records are tens of megabytes per case, written once here.
+  solver::advise_huge_pages(s.out.bar_forces.data(), elements.size() * sizeof(BarForces));
+  return s;
+}
+
+/// Asks for what recovery reads of the element swept next (every field before its global
+/// stiffness) while this one is computed: the records are too large and far apart for the
+/// processor to stream them on its own.
+void prefetch_element(const assembly::BarElement& el) {
+  const char* first = reinterpret_cast<const char*>(&el);
+  const char* last = reinterpret_cast<const char*>(&el.k_global);
+  for (const char* p = first; p < last; p += 64) __builtin_prefetch(p);
+}
+
+/// Converts to what `make` returns, so that a container's emplace builds the value in its own
+/// slot instead of moving it there from a temporary.
+template <class F>
+struct InPlace {
+  F make;
+  operator std::invoke_result_t<F&>() { return make(); }
+};
+
+/// Adds the bar's forces on its nodes to the case's sums and appends its record.
+void recover_bar(CaseSweep& s, const assembly::BarElement& el, std::size_t e, const model::Model& model) {
+  const std::size_t a = 6 * el.node_or;
+  const std::size_t b = 6 * el.node_ex;
+  if (a + 6 > s.h.size() || b + 6 > s.h.size() || el.bar >= s.bar_loads.size()) {
+    throw std::logic_error("element outside the prepared layout");
+  }
+  elements::Vec12 g;
+  std::copy_n(s.out.u_full.begin() + static_cast<std::ptrdiff_t>(a), 6, g.begin());
+  std::copy_n(s.out.u_full.begin() + static_cast<std::ptrdiff_t>(b), 6, g.begin() + 6);
+  BarEndForces f = bar_end_forces(el, g);
+  for (std::size_t k = 0; k < 6; ++k) {
+    s.h[a + k] += f.f_node[k];
+    s.h[b + k] += f.f_node[6 + k];
+  }
+  if (!s.released.empty()) set_released_end_rotations(el, s.released[e], f.d_local);
+  BarForces& bf = s.out.bar_forces.emplace_back(InPlace{[&] {
+    return bar_forces_record(el, model.bars[el.bar].id, f, s.bar_loads[el.bar], share_of(s.bed_shares, e));
+  }});
+  if (s.span) bf.span_load = (*s.span)[el.bar];
+  if (s.terms) {
+    std::vector<SpanTerm>& loads = (*s.terms)[el.bar];
+    bf.span_terms.insert(bf.span_terms.begin(), loads.begin(), loads.end());
+  }
+}
+
+CaseResults finish_case(CaseSweep& s, const CaseColumn& c) {
+  const std::size_t m = std::min(c.full.size(), s.h.size());
+  for (std::size_t i = 0; i < m; ++i) s.h[i] = s.h[i] - c.full[i];
+  s.out.reactions = std::move(s.h);
+  s.out.case_id = static_cast<std::uint64_t>(c.load_case->id);
+  s.out.non_superposable = false;
+  return std::move(s.out);
+}
+
+/// The results of several cases in one sweep of the elements: each element record is read
+/// once for all of them. Each case's arithmetic is the same as when it is recovered alone.
+std::vector<CaseResults> recover_columns(const assembly::DofMap& dofs, const assembly::SupportFrames& frames,
+                                         std::span<const assembly::BarElement> elements,
+                                         const model::Model& model, std::span<const CaseColumn> cases,
+                                         const SpanLoadMaps& maps) {
+  const SpecialElements special = special_elements(elements);
+  std::vector<CaseSweep> sweeps;
+  sweeps.reserve(cases.size());
+  for (const CaseColumn& c : cases) sweeps.push_back(start_case(dofs, frames, elements, model, special, c, maps));
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    const assembly::BarElement& el = elements[e];
+    if (el.bar >= model.bars.size()) throw std::logic_error("element outside the prepared layout");
+    if (e + 1 < elements.size()) prefetch_element(elements[e + 1]);
+    for (CaseSweep& s : sweeps) recover_bar(s, el, e, model);
+  }
+  std::vector<CaseResults> out;
+  out.reserve(cases.size());
+  for (std::size_t j = 0; j < cases.size(); ++j) out.push_back(finish_case(sweeps[j], cases[j]));
+  return out;
+}
+
+CaseColumn case_column(const model::LoadCase& load_case, const SolutionBlock& block, std::size_t position,
+                       std::span<const double> full, std::span<const elements::Vec12> bar_loads,
+                       std::span<const std::pair<std::size_t, double>> imposed) {
+  if (position >= static_cast<std::size_t>(block.cols())) {
+    throw std::logic_error("case position outside the solution block");
+  }
+  const std::span<const double> column(block.col(static_cast<Eigen::Index>(position)).data(),
+                                       static_cast<std::size_t>(block.rows()));
+  return {&load_case, column, full, bar_loads, imposed};
+}
+
+}  // namespace
+
 CaseResults recover_case(const PreparedSystem& sys, const model::Model& model,
                          const model::LoadCase& load_case, const SolutionBlock& block,
                          std::size_t position, std::span<const double> full,
@@ -98,56 +237,8 @@ CaseResults recover_case(const assembly::DofMap& dofs, const assembly::SupportFr
                          std::span<const elements::Vec12> bar_loads,
                          std::span<const std::pair<std::size_t, double>> imposed,
                          const SpanLoadMaps& maps) {
-  if (position >= static_cast<std::size_t>(block.cols())) {
-    throw std::logic_error("case position outside the solution block");
-  }
-  const std::span<const double> column(block.col(static_cast<Eigen::Index>(position)).data(),
-                                       static_cast<std::size_t>(block.rows()));
-  CaseResults out;
-  out.u_full = expand_solution(dofs, frames, column, imposed);
-  const auto span = bar_span_loads(model.bars.size(), elements, load_case.loads, maps);
-  auto terms = bar_span_terms(model.bars.size(), load_case.loads, maps);
-  const auto released = released_bar_loads(model, elements, load_case.loads);
-  const std::vector<BedLoadShare> bed_shares = bed_load_shares(model, elements, load_case.loads);
-
-  std::vector<double> h(out.u_full.size(), 0.0);
-  out.bar_forces.reserve(elements.size());
-  // A large frame's records are tens of megabytes per case, written once here.
-  solver::advise_huge_pages(out.bar_forces.data(), elements.size() * sizeof(BarForces));
-  for (std::size_t e = 0; e < elements.size(); ++e) {
-    const assembly::BarElement& el = elements[e];
-    const std::size_t a = 6 * el.node_or;
-    const std::size_t b = 6 * el.node_ex;
-    if (a + 6 > out.u_full.size() || b + 6 > out.u_full.size() || el.bar >= model.bars.size() ||
-        el.bar >= bar_loads.size()) {
-      throw std::logic_error("element outside the prepared layout");
-    }
-    elements::Vec12 g;
-    for (std::size_t k = 0; k < 6; ++k) {
-      g[k] = out.u_full[a + k];
-      g[6 + k] = out.u_full[b + k];
-    }
-    const BarEndForces f = bar_end_forces(el, g);
-    for (std::size_t k = 0; k < 6; ++k) {
-      h[a + k] += f.f_node[k];
-      h[b + k] += f.f_node[6 + k];
-    }
-    BarEndForces own = f;
-    if (!released.empty()) set_released_end_rotations(el, released[e], own.d_local);
-    BarForces bf = bar_forces_record(el, model.bars[el.bar].id, own, bar_loads[el.bar], share_of(bed_shares, e));
-    if (span) bf.span_load = (*span)[el.bar];
-    if (terms) {
-      std::vector<SpanTerm>& loads = (*terms)[el.bar];
-      bf.span_terms.insert(bf.span_terms.begin(), loads.begin(), loads.end());
-    }
-    out.bar_forces.push_back(bf);
-  }
-  const std::size_t m = std::min(full.size(), h.size());
-  for (std::size_t i = 0; i < m; ++i) h[i] = h[i] - full[i];
-  out.reactions = std::move(h);
-  out.case_id = static_cast<std::uint64_t>(load_case.id);
-  out.non_superposable = false;
-  return out;
+  const CaseColumn c = case_column(load_case, block, position, full, bar_loads, imposed);
+  return std::move(recover_columns(dofs, frames, elements, model, std::span(&c, 1), maps).front());
 }
 
 std::vector<CaseResults> par_case_recovery(const PreparedSystem& sys, const model::Model& model,
@@ -161,9 +252,25 @@ std::vector<CaseResults> par_case_recovery(const PreparedSystem& sys, const mode
       imposed.size() < cases.size()) {
     throw std::logic_error("per-case load lists shorter than the case list");
   }
-  return pool::par_map(cases.size(), 1, [&](std::size_t j) {
-    return recover_case(sys, model, cases[j], block, j, full[j], bar_loads[j], imposed[j], maps);
+  std::vector<CaseColumn> columns;
+  columns.reserve(cases.size());
+  for (std::size_t j = 0; j < cases.size(); ++j) {
+    columns.push_back(case_column(cases[j], block, j, full[j], bar_loads[j], imposed[j]));
+  }
+  // The cases split into one run per thread; each run sweeps the elements once.
+  const std::size_t runs = std::min(cases.size(), std::max<std::size_t>(pool::thread_count(), 1));
+  auto groups = pool::par_map(runs, 1, [&](std::size_t r) {
+    const std::size_t first = cases.size() * r / runs;
+    const std::size_t last = cases.size() * (r + 1) / runs;
+    return recover_columns(sys.dof_map, sys.frames, sys.elements, model,
+                           std::span<const CaseColumn>(columns).subspan(first, last - first), maps);
   });
+  std::vector<CaseResults> out;
+  out.reserve(cases.size());
+  for (std::vector<CaseResults>& g : groups) {
+    for (CaseResults& r : g) out.push_back(std::move(r));
+  }
+  return out;
 }
 
 std::expected<std::vector<CaseResults>, AnalysisError> recover_cases(

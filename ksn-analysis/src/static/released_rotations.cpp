@@ -7,14 +7,26 @@
 
 namespace ksn::analysis {
 
+std::vector<std::size_t> elements_with_releases(std::span<const assembly::BarElement> elements) {
+  std::vector<std::size_t> out;
+  for (std::size_t e = 0; e < elements.size(); ++e) {
+    if (!elements[e].release_data.empty()) out.push_back(e);
+  }
+  return out;
+}
+
 std::vector<std::optional<elements::Vec12>> released_bar_loads(
     const model::Model& model, std::span<const assembly::BarElement> elements,
     std::span<const model::Load> loads) {
+  return released_bar_loads(model, elements, elements_with_releases(elements), loads);
+}
+
+std::vector<std::optional<elements::Vec12>> released_bar_loads(
+    const model::Model& model, std::span<const assembly::BarElement> elements,
+    std::span<const std::size_t> with_releases, std::span<const model::Load> loads) {
+  if (with_releases.empty()) return {};
   std::unordered_map<model::Id, std::size_t> released;
-  for (std::size_t e = 0; e < elements.size(); ++e) {
-    if (!elements[e].release_data.empty()) released.emplace(model.bars[elements[e].bar].id, e);
-  }
-  if (released.empty()) return {};
+  for (const std::size_t e : with_releases) released.emplace(model.bars[elements[e].bar].id, e);
   std::vector<std::optional<elements::Vec12>> out(elements.size());
   const auto add = [&](std::size_t e, const model::Load& load) {
     const auto f = assembly::local_bar_load(elements[e], load);

@@ -1,6 +1,8 @@
 // Span-load coefficients of bar loads for the in-span force and deflection queries: per
 // bar and local axis, the load per unit length as c0 + c1·ξ + c2·ξ².
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
@@ -63,8 +65,15 @@ void add_self_weight(SpanLoad& s, const assembly::BarElement& el, const model::S
 SpanLoadMaps SpanLoadMaps::build(const model::Model& model,
                                  std::span<const assembly::BarElement> elements) {
   SpanLoadMaps maps;
-  for (std::size_t p = 0; p < model.bars.size(); ++p) maps.bar_position[model.bars[p].id] = p;
-  for (const assembly::BarElement& el : elements) maps.axes.insert_or_assign(el.bar, el.frame);
+  maps.bar_position.reserve(model.bars.size());
+  for (std::size_t p = 0; p < model.bars.size(); ++p) maps.bar_position.emplace_back(model.bars[p].id, p);
+  // Stable: equal ids stay in list order, so the last of them is the last position.
+  std::stable_sort(maps.bar_position.begin(), maps.bar_position.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  maps.axes.resize(model.bars.size());
+  for (const assembly::BarElement& el : elements) {
+    if (el.bar < maps.axes.size()) maps.axes[el.bar] = el.frame;
+  }
   return maps;
 }
 
@@ -88,11 +97,12 @@ bool polynomial_span_load(const model::Load& load) {
 }  // namespace
 
 std::pair<std::size_t, const elements::BarFrame*> SpanLoadMaps::locate(model::Id bar) const {
-  const auto p = bar_position.find(bar);
-  if (p == bar_position.end()) return {0, nullptr};
-  const auto a = axes.find(p->second);
-  if (a == axes.end()) return {0, nullptr};
-  return {p->second, &a->second};
+  const auto after = std::upper_bound(bar_position.begin(), bar_position.end(), bar,
+                                      [](model::Id id, const auto& entry) { return id < entry.first; });
+  if (after == bar_position.begin() || std::prev(after)->first != bar) return {0, nullptr};
+  const std::size_t p = std::prev(after)->second;
+  if (p >= axes.size() || !axes[p]) return {0, nullptr};
+  return {p, &*axes[p]};
 }
 
 bool needs_span_terms(const model::Load& load) {

@@ -45,6 +45,15 @@ std::vector<SpanTerm> bed_span_terms(const assembly::BarBed& bed, const elements
 std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
                                           std::span<const model::Load> loads);
 
+/// @brief Positions, in element order, of the elements whose bed is solved in pieces: those
+/// `bed_load_shares` can give a share.
+std::vector<std::size_t> elements_with_bed_pieces(std::span<const assembly::BarElement> elements);
+
+/// @brief `bed_load_shares` with the elements of `elements_with_bed_pieces` at hand, for many
+/// load cases on one list of elements.
+std::vector<BedLoadShare> bed_load_shares(const model::Model& model, std::span<const assembly::BarElement> elements,
+                                          std::span<const std::size_t> bedded, std::span<const model::Load> loads);
+
 /// @brief Element `e`'s entry of a `bed_load_shares` list; the empty share when the list is empty.
 const BedLoadShare& share_of(const std::vector<BedLoadShare>& shares, std::size_t e);
 

@@ -32,10 +32,11 @@ using ImposedList = std::vector<std::pair<std::size_t, double>>;
 
 /// Lookups that the span terms of bar loads need; empty when no solved case has such a load.
 struct SpanLoadMaps {
-  /// Bar id to position in the model's bars.
-  std::unordered_map<model::Id, std::size_t> bar_position;
-  /// Bar position to the local axes of its element.
-  std::unordered_map<std::size_t, elements::BarFrame> axes;
+  /// (bar id, position in the model's bars), sorted by id; of a repeated id the last
+  /// position counts.
+  std::vector<std::pair<model::Id, std::size_t>> bar_position;
+  /// By bar position, the local axes of its element; absent for a bar without one.
+  std::vector<std::optional<elements::BarFrame>> axes;
 
   /// Both maps over the model's bars and the prepared elements.
   static SpanLoadMaps build(const model::Model& model,
@@ -93,6 +94,15 @@ BarForces bar_forces_record(const assembly::BarElement& el, std::int64_t bar_id,
 std::vector<std::optional<elements::Vec12>> released_bar_loads(
     const model::Model& model, std::span<const assembly::BarElement> elements,
     std::span<const model::Load> loads);
+
+/// @brief Positions, in element order, of the elements with released rotations.
+std::vector<std::size_t> elements_with_releases(std::span<const assembly::BarElement> elements);
+
+/// @brief `released_bar_loads` with the elements of `elements_with_releases` at hand, for many
+/// load cases on one list of elements.
+std::vector<std::optional<elements::Vec12>> released_bar_loads(
+    const model::Model& model, std::span<const assembly::BarElement> elements,
+    std::span<const std::size_t> released, std::span<const model::Load> loads);
 
 /// @brief Replaces the released rotations of `d_local`, which the nodes give, by the bar's own
 /// end rotations: those at which its unreleased stiffness carries no moment at the release,
