@@ -59,8 +59,6 @@ std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
   // into its place: entries of one position are summed in the order of the triplet list
   // (elements in order, rows then columns ascending, springs last) from an exact zero, which
   // gives the bits of the triplet build without the list, its sort or a merge of repeats.
-  // An element's own zero inside the pattern adds nothing: x + 0 is x for every sum here,
-  // which never becomes -0.
   const std::size_t n = dofs.n_free;
   if (n >= kIndexLimit) return std::unexpected(sparse_build_error("index overflow"));
   try {
@@ -68,18 +66,21 @@ std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
     std::vector<std::size_t> rows;
     const detail::StiffnessBlocks b = detail::stiffness_blocks(elements, dofs, springs, col_start, rows);
     auto values = solver::advised_vector<double>(rows.size());
+    // Blocks (origin, origin), (origin, extremity), (extremity, origin), (extremity,
+    // extremity): a bar with both ends on one node adds its four blocks to one place in the
+    // rows-then-columns order of its matrix.
+    const auto place = [&](std::size_t blk, std::size_t c, std::size_t r) {
+      const unsigned below = detail::mask_column(b.mask[blk], c) & ((1u << r) - 1u);
+      return b.slot[6 * blk + c] + detail::row_count(below);
+    };
+    std::size_t next = 0;
     for (std::size_t e = 0; e < elements.size(); ++e) {
-      // Blocks (origin, origin), (origin, extremity), (extremity, origin), (extremity,
-      // extremity): a bar with both ends on one node adds its four blocks to one place in
-      // the rows-then-columns order of its matrix.
       for (std::size_t q = 0; q < 4; ++q) {
         const std::size_t blk = b.element_blocks[e][q];
         if (blk == detail::kNoBlock) continue;
-        const double* k = &elements[e].k_global(6 * (q >> 1), 6 * (q & 1));
         for (std::size_t c = 0; c < 6; ++c) {
-          std::size_t at = b.slot[6 * blk + c];
-          for (unsigned m = detail::mask_column(b.mask[blk], c); m != 0; m &= m - 1) {
-            values[at++] += k[12 * static_cast<std::size_t>(std::countr_zero(m)) + c];
+          for (unsigned m = detail::mask_column(b.element_masks[e][q], c); m != 0; m &= m - 1) {
+            values[place(blk, c, static_cast<std::size_t>(std::countr_zero(m)))] += b.element_values[next++];
           }
         }
       }
@@ -88,9 +89,7 @@ std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
       const std::size_t r = s.row % dofs.dofs_per_node;
       const std::size_t c = s.col % dofs.dofs_per_node;
       if (s.value == 0.0 || !dofs.eq[s.row] || !dofs.eq[s.col]) continue;
-      const std::size_t blk = b.find(s.row / dofs.dofs_per_node, s.col / dofs.dofs_per_node);
-      const unsigned below = detail::mask_column(b.mask[blk], c) & ((1u << r) - 1u);
-      values[b.slot[6 * blk + c] + detail::row_count(below)] += s.value;
+      values[place(b.find(s.row / dofs.dofs_per_node, s.col / dofs.dofs_per_node), c, r)] += s.value;
     }
     return solver::CscMatrix::from_compressed(n, std::move(col_start), std::move(rows), std::move(values));
   } catch (const std::bad_alloc&) {

@@ -11,6 +11,10 @@
 namespace ksn::assembly::detail {
 namespace {
 
+/// Entries of an unreleased bar along a global axis that are not exactly zero: room enough for
+/// most frames' element entries without growing the list.
+constexpr std::size_t kEntriesPerBar = 40;
+
 /// The entries of block (ri, ci) of a 12 x 12 element matrix that are not exactly zero.
 BlockMask filled_entries(const elements::Mat12& k, std::size_t ri, std::size_t ci) {
   BlockMask m = 0;
@@ -100,8 +104,12 @@ StiffnessBlocks stiffness_blocks(std::span<const BarElement> elements, const Dof
   }
   couple_nodes(b, elements, dofs, springs);
 
+  // The element matrices are read once, here: their entries that enter the stiffness are
+  // kept in a short list while the records are at hand, for the sums once the layout is known.
   b.mask.assign(b.row_node.size(), 0);
   b.element_blocks.resize(elements.size());
+  b.element_masks.resize(elements.size());
+  b.element_values.reserve(kEntriesPerBar * elements.size());
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const BarElement& el = elements[e];
     const std::array<std::size_t, 2> node{el.node_or, el.node_ex};
@@ -110,7 +118,15 @@ StiffnessBlocks stiffness_blocks(std::span<const BarElement> elements, const Dof
       const std::size_t c = node[q & 1];
       const std::size_t blk = b.free[r] != 0 && b.free[c] != 0 ? b.find(r, c) : kNoBlock;
       b.element_blocks[e][q] = blk;
-      if (blk != kNoBlock) b.mask[blk] |= filled_entries(el.k_global, q >> 1, q & 1) & free_entries(b.free[r], b.free[c]);
+      if (blk == kNoBlock) continue;
+      const BlockMask own = filled_entries(el.k_global, q >> 1, q & 1) & free_entries(b.free[r], b.free[c]);
+      b.element_masks[e][q] = own;
+      b.mask[blk] |= own;
+      for (std::size_t d = 0; d < 6; ++d) {
+        for (unsigned m = mask_column(own, d); m != 0; m &= m - 1) {
+          b.element_values.push_back(el.k_global(6 * (q >> 1) + static_cast<std::size_t>(std::countr_zero(m)), 6 * (q & 1) + d));
+        }
+      }
     }
   }
   for (const solver::Triplet& s : springs) {

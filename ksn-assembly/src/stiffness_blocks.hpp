@@ -54,6 +54,11 @@ struct StiffnessBlocks {
   /// (extremity, extremity) as (row node, column node); `kNoBlock` where a node has no
   /// free DOF.
   std::vector<std::array<std::size_t, 4>> element_blocks;
+  /// Per element, the entries of each of those blocks that it fills itself.
+  std::vector<std::array<BlockMask, 4>> element_masks;
+  /// Those entries' values, element by element, block by block, each block column by column
+  /// with its rows ascending.
+  std::vector<double> element_values;
 
   /// The block of (row node, column node), or `kNoBlock`.
   std::size_t find(std::size_t row, std::size_t col) const;
