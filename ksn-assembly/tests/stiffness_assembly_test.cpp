@@ -171,13 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GlobalStiffness, SumsBarsAtASharedNodeAndKeepsOnlyFreeEquations) {
   // Two collinear bars along X, clamped at the outer ends: only the middle node is free.
-  model::Model m = single_bar({4.0, 0.0, 0.0});
-  m.nodes.push_back({3, {10.0, 0.0, 0.0}});
-  model::Bar second = m.bars[0];
-  second.id = 2;
-  second.n1 = 2;
-  second.n2 = 3;
-  m.bars.push_back(second);
+  model::Model m = three_node_line();
+  std::swap(m.bars[1].n1, m.bars[1].n2);
   m.supports = {rigid(1), rigid(3)};
   const testmodels::Prepared p = prepare(m);
   ASSERT_EQ(p.dofs.n_free, 6u);

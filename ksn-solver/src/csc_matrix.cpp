@@ -105,14 +105,7 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrow
         for (std::size_t p = first; p < out; ++p) std::tie(rows[p], values[p]) = column[p - first];
       }
     }
-    rows = compacted(rows, out);
-    values = compacted(values, out);
-    CscMatrix m;
-    m.nrows_ = nrows;
-    m.col_ptrs_ = std::move(col_start);
-    m.row_indices_ = std::move(rows);
-    m.values_ = std::move(values);
-    return m;
+    return from_compressed(nrows, std::move(col_start), compacted(rows, out), compacted(values, out));
   } catch (const std::bad_alloc&) {
     return std::unexpected(CscBuildError{"out of memory"});
   }
