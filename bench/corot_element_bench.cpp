@@ -80,7 +80,9 @@ int main() {
   auto t0 = Clock::now();
   for (int i = 0; i < kCalls; ++i) {
     bar.beta = 1e-9 * (i & 7);
-    sink += assembly::build_bar_element(topology, bar, section, material, frames).k_global.data[13];
+    assembly::BarElement el;
+    assembly::build_bar_element(el, topology, bar, section, material, frames);
+    sink += el.k_global.data[13];
   }
   const double t_linear = seconds_since(t0) / kCalls;
 

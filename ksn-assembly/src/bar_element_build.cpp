@@ -29,10 +29,9 @@ void set_mid_section(BarElement& el) {
   el.sz_mid = mid.sz;
 }
 
-BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
-                             const model::Section& section, const model::Material& material,
-                             const SupportFrames& frames) {
-  BarElement el;
+void build_bar_element(BarElement& el, const BarTopology& topology, const model::Bar& bar,
+                       const model::Section& section, const model::Material& material,
+                       const SupportFrames& frames) {
   el.bar = topology.bar;
   el.node_or = topology.node_or;
   el.node_ex = topology.node_ex;
@@ -46,12 +45,17 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
 
   set_mid_section(el);
 
-  const elements::Mat12 k = elements::section_local_stiffness(section.kind, el.e, el.g, l);
   const std::vector<std::size_t> released = released_dofs(bar.releases);
-  elements::ReleaseCondensation condensed = elements::condense_releases(k, released);
-  el.k_local = condensed.matrix;
-  el.release_data = std::move(condensed.released);
-  elements::Mat12 k_bar = el.k_local;
+  if (released.empty()) {
+    el.k_local = elements::section_local_stiffness(section.kind, el.e, el.g, l);
+  } else {
+    elements::ReleaseCondensation condensed =
+        elements::condense_releases(elements::section_local_stiffness(section.kind, el.e, el.g, l), released);
+    el.k_local = condensed.matrix;
+    el.release_data = std::move(condensed.released);
+  }
+  // The bar on its bed when it has one, else the bar alone.
+  std::optional<elements::Mat12> with_bed;
   if (auto zones = bed_zones(bar, l)) {
     BarBed bed{{}, std::move(*zones), std::nullopt};
     const std::size_t pieces = bed_piece_count(section.kind, el.e, el.g, bed.zones, l);
@@ -60,21 +64,21 @@ BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
       // The releases are condensed out of the bar with its bed, so that a released end turns
       // free of the bed's grip too; the bar alone keeps its own condensation in `k_local`.
       elements::ReleaseCondensation total = elements::condense_releases(bed.chain->k_total, released);
-      for (std::size_t i = 0; i < k_bar.data.size(); ++i) bed.k_local.data[i] = total.matrix.data[i] - el.k_local.data[i];
-      k_bar = total.matrix;
+      for (std::size_t i = 0; i < el.k_local.data.size(); ++i) bed.k_local.data[i] = total.matrix.data[i] - el.k_local.data[i];
+      with_bed = total.matrix;
       el.release_data = std::move(total.released);
     }
     el.bed = std::move(bed);
   }
 
-  const elements::Mat3 r = el.frame.rotation();
-  elements::Mat12 kg = elements::local_to_global(k_bar, r);
+  el.k_global = elements::local_to_global(with_bed ? *with_bed : el.k_local, el.frame.rotation());
   if (bar.ecc_or || bar.ecc_ex) {
     el.ecc_link = elements::eccentric_link_matrix(bar.ecc_or, bar.ecc_ex);
-    kg = mat12_congruence(kg, *el.ecc_link);
+    el.k_global = mat12_congruence(el.k_global, *el.ecc_link);
   }
-  el.k_global = rotate_to_support_frames(kg, frames, el.node_or, el.node_ex);
-  return el;
+  if (frames.at(el.node_or) || frames.at(el.node_ex)) {
+    el.k_global = rotate_to_support_frames(el.k_global, frames, el.node_or, el.node_ex);
+  }
 }
 
 }  // namespace ksn::assembly

@@ -3,7 +3,6 @@
 #include "ksn/assembly/bar_element.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/huge_pages.hpp"
@@ -11,9 +10,6 @@
 
 namespace ksn::assembly {
 namespace {
-
-/// Bars built per parallel batch: a few runs for each worker, a few megabytes in all.
-constexpr std::size_t kElementBuildBatch = 8 * kElementBuildRun;
 
 AssemblyError bad_reference(std::string text) {
   return AssemblyError{AssemblyError::BadReference{std::move(text)}};
@@ -51,19 +47,20 @@ std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
     topology.push_back(*t);
   }
   // Each record is several kilobytes, and the list of a large frame hundreds of megabytes: it
-  // is written once, in bar order, from short lists built in parallel that stay in cache,
-  // never zeroed first and then overwritten.
+  // is written in place, a few runs of bars per worker at a time, so that each record is still
+  // in cache when its build overwrites the blank it starts from, and never copied.
   std::vector<BarElement> out;
   out.reserve(topology.size());
   solver::advise_huge_pages(out.data(), topology.size() * sizeof(BarElement));
-  for (std::size_t first = 0; first < topology.size(); first += kElementBuildBatch) {
-    const std::size_t count = std::min(kElementBuildBatch, topology.size() - first);
-    auto batch = pool::par_map(count, kElementBuildRun, [&](std::size_t i) {
+  const std::size_t batch = kElementBuildRun * pool::thread_count();
+  for (std::size_t first = 0; first < topology.size(); first += batch) {
+    const std::size_t count = std::min(batch, topology.size() - first);
+    out.resize(first + count);
+    pool::par_for(count, kElementBuildRun, [&](std::size_t i) {
       const BarTopology& t = topology[first + i];
-      return build_bar_element(t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
-                               frames);
+      build_bar_element(out[first + i], t, model.bars[t.bar], model.sections[t.section], model.materials[t.material],
+                        frames);
     });
-    std::move(batch.begin(), batch.end(), std::back_inserter(out));
   }
   return out;
 }

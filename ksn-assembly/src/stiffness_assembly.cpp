@@ -1,6 +1,7 @@
 // The sparse global stiffness: element entries in element order, support springs last,
 // duplicates summed by the sparse build in that order.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -10,6 +11,7 @@
 
 #include "ksn/assembly/stiffness.hpp"
 #include "ksn/solver/huge_pages.hpp"
+#include "stiffness_blocks.hpp"
 
 namespace ksn::assembly {
 namespace {
@@ -53,43 +55,43 @@ std::vector<solver::Triplet> element_triplets(std::span<const BarElement> elemen
 std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
     std::span<const BarElement> elements, const DofMap& dofs,
     std::span<const solver::Triplet> springs) {
-  // The contributions go straight into their columns, in the order of the triplet list
-  // (elements in order, rows then columns ascending, springs last), so the compressed build
-  // sums every entry exactly as the triplet build does, without the list, its sort or a
-  // buffer per element.
+  // The pattern comes first, block by block, so that every contribution is added straight
+  // into its place: entries of one position are summed in the order of the triplet list
+  // (elements in order, rows then columns ascending, springs last) from an exact zero, which
+  // gives the bits of the triplet build without the list, its sort or a merge of repeats.
   const std::size_t n = dofs.n_free;
   if (n >= kIndexLimit) return std::unexpected(sparse_build_error("index overflow"));
-  const auto spring_eqs = [&](const solver::Triplet& s) -> std::optional<std::pair<std::size_t, std::size_t>> {
-    const std::optional<std::size_t> r = dofs.eq.at(s.row);
-    const std::optional<std::size_t> c = dofs.eq.at(s.col);
-    if (s.value != 0.0 && r && c) return std::pair{*r, *c};
-    return std::nullopt;
-  };
   try {
-    std::vector<std::size_t> col_start(n + 1, 0);
-    for (const BarElement& el : elements) {
-      for_each_entry(el, dofs, [&](std::size_t, std::size_t col, double) { ++col_start[col + 1]; });
-    }
-    for (const solver::Triplet& s : springs) {
-      if (const auto rc = spring_eqs(s)) ++col_start[rc->second + 1];
-    }
-    for (std::size_t c = 0; c < n; ++c) col_start[c + 1] += col_start[c];
-    std::vector<std::size_t> fill(col_start.begin(), col_start.end() - 1);
-    auto rows = solver::advised_vector<std::size_t>(col_start.back());
-    auto values = solver::advised_vector<double>(col_start.back());
-    const auto put = [&](std::size_t row, std::size_t col, double v) {
-      const std::size_t k = fill[col]++;
-      rows[k] = row;
-      values[k] = v;
+    std::vector<std::size_t> col_start;
+    std::vector<std::size_t> rows;
+    const detail::StiffnessBlocks b = detail::stiffness_blocks(elements, dofs, springs, col_start, rows);
+    auto values = solver::advised_vector<double>(rows.size());
+    // Blocks (origin, origin), (origin, extremity), (extremity, origin), (extremity,
+    // extremity): a bar with both ends on one node adds its four blocks to one place in the
+    // rows-then-columns order of its matrix.
+    const auto place = [&](std::size_t blk, std::size_t c, std::size_t r) {
+      const unsigned below = detail::mask_column(b.mask[blk], c) & ((1u << r) - 1u);
+      return b.slot[6 * blk + c] + detail::row_count(below);
     };
-    for (const BarElement& el : elements) for_each_entry(el, dofs, put);
-    for (const solver::Triplet& s : springs) {
-      if (const auto rc = spring_eqs(s)) put(rc->first, rc->second, s.value);
+    std::size_t next = 0;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      for (std::size_t q = 0; q < 4; ++q) {
+        const std::size_t blk = b.element_blocks[e][q];
+        if (blk == detail::kNoBlock) continue;
+        for (std::size_t c = 0; c < 6; ++c) {
+          for (unsigned m = detail::mask_column(b.element_masks[e][q], c); m != 0; m &= m - 1) {
+            values[place(blk, c, static_cast<std::size_t>(std::countr_zero(m)))] += b.element_values[next++];
+          }
+        }
+      }
     }
-    fill = {};
-    auto k = solver::CscMatrix::from_columns(n, std::move(col_start), std::move(rows), std::move(values));
-    if (!k) return std::unexpected(sparse_build_error(k.error().text));
-    return std::move(*k);
+    for (const solver::Triplet& s : springs) {
+      const std::size_t r = s.row % dofs.dofs_per_node;
+      const std::size_t c = s.col % dofs.dofs_per_node;
+      if (s.value == 0.0 || !dofs.eq[s.row] || !dofs.eq[s.col]) continue;
+      values[place(b.find(s.row / dofs.dofs_per_node, s.col / dofs.dofs_per_node), c, r)] += s.value;
+    }
+    return solver::CscMatrix::from_compressed(n, std::move(col_start), std::move(rows), std::move(values));
   } catch (const std::bad_alloc&) {
     return std::unexpected(sparse_build_error("out of memory"));
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 
 #include "assembly_test_models.hpp"
@@ -47,6 +49,21 @@ Built build_all(const testmodels::Prepared& p) {
   return {std::move(*elements), std::move(*k)};
 }
 
+/// The reference build: every element's triplets in element order, then the springs that
+/// land on free DOFs, summed by one sequential triplet build.
+solver::CscMatrix triplet_build(std::span<const BarElement> elements, const DofMap& dofs,
+                                std::span<const solver::Triplet> springs) {
+  std::vector<solver::Triplet> list = element_triplets(elements, dofs);
+  for (const solver::Triplet& s : springs) {
+    const auto r = dofs.eq[s.row];
+    const auto c = dofs.eq[s.col];
+    if (r && c && s.value != 0.0) list.push_back({*r, *c, s.value});
+  }
+  auto k = solver::CscMatrix::from_triplets(dofs.n_free, dofs.n_free, list);
+  EXPECT_TRUE(k.has_value());
+  return k ? std::move(*k) : solver::CscMatrix{};
+}
+
 TEST(GlobalStiffness, ParallelBuildIsBitIdenticalToTheFixedOrderOneThreadBuild) {
   const testmodels::Prepared p = prepare(testmodels::generated_frame(5, 5, 4));
   ASSERT_GT(p.model.bars.size(), 300u);
@@ -66,31 +83,96 @@ TEST(GlobalStiffness, ParallelBuildIsBitIdenticalToTheFixedOrderOneThreadBuild) 
   EXPECT_TRUE(std::ranges::equal(all.k.row_indices(), one.k.row_indices()));
   EXPECT_TRUE(same_bits(all.k.values(), one.k.values()));
 
-  // The reference order: every element's triplets in element order, then the springs
-  // that land on free DOFs, summed by one sequential build.
-  std::vector<solver::Triplet> list = element_triplets(one.elements, p.dofs);
   const auto springs = support_spring_triplets(p.model, p.index);
   ASSERT_TRUE(springs.has_value());
-  for (const solver::Triplet& s : *springs) {
-    const auto r = p.dofs.eq[s.row];
-    const auto c = p.dofs.eq[s.col];
-    if (r && c && s.value != 0.0) list.push_back({*r, *c, s.value});
-  }
-  const auto reference = solver::CscMatrix::from_triplets(p.dofs.n_free, p.dofs.n_free, list);
-  ASSERT_TRUE(reference.has_value());
-  EXPECT_TRUE(std::ranges::equal(all.k.row_indices(), reference->row_indices()));
-  EXPECT_TRUE(same_bits(all.k.values(), reference->values()));
+  const solver::CscMatrix reference = triplet_build(one.elements, p.dofs, *springs);
+  EXPECT_TRUE(std::ranges::equal(all.k.col_ptrs(), reference.col_ptrs()));
+  EXPECT_TRUE(std::ranges::equal(all.k.row_indices(), reference.row_indices()));
+  EXPECT_TRUE(same_bits(all.k.values(), reference.values()));
 }
 
-TEST(GlobalStiffness, SumsBarsAtASharedNodeAndKeepsOnlyFreeEquations) {
-  // Two collinear bars along X, clamped at the outer ends: only the middle node is free.
+/// Bars joining nodes in every way the stiffness's blocks can meet them, against the
+/// triplet build: drawn against the node order, two bars between one pair of nodes, a bar
+/// whose two ends sit on one node (its end offsets give it its length), a sprung node, and
+/// an element matrix holding a NaN where the others hold exact zeros.
+struct JoinCase {
+  const char* name;
+  void (*edit)(model::Model&);
+  bool nan_entry;
+};
+
+model::Model three_node_line() {
   model::Model m = single_bar({4.0, 0.0, 0.0});
   m.nodes.push_back({3, {10.0, 0.0, 0.0}});
   model::Bar second = m.bars[0];
   second.id = 2;
-  second.n1 = 2;
-  second.n2 = 3;
+  second.n1 = 3;
+  second.n2 = 2;
   m.bars.push_back(second);
+  m.supports = {rigid(1)};
+  return m;
+}
+
+class StiffnessJoins : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(StiffnessJoins, EqualTheTripletBuildBitForBit) {
+  model::Model m = three_node_line();
+  GetParam().edit(m);
+  testmodels::Prepared p = prepare(m);
+  if (GetParam().nan_entry) p.elements[1].k_global(7, 2) = std::numeric_limits<double>::quiet_NaN();
+  const auto springs = support_spring_triplets(p.model, p.index);
+  ASSERT_TRUE(springs.has_value());
+  const auto k = assemble_stiffness(p.elements, p.dofs, *springs);
+  ASSERT_TRUE(k.has_value());
+  const solver::CscMatrix reference = triplet_build(p.elements, p.dofs, *springs);
+  EXPECT_TRUE(std::ranges::equal(k->col_ptrs(), reference.col_ptrs()));
+  EXPECT_TRUE(std::ranges::equal(k->row_indices(), reference.row_indices()));
+  EXPECT_TRUE(same_bits(k->values(), reference.values()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GlobalStiffness, StiffnessJoins,
+    ::testing::Values(
+        JoinCase{"reversed", [](model::Model&) {}, false},
+        JoinCase{"twin_bars",
+                 [](model::Model& m) {
+                   model::Bar twin = m.bars[1];
+                   twin.id = 3;
+                   std::swap(twin.n1, twin.n2);
+                   twin.beta = 0.4;
+                   m.bars.push_back(twin);
+                 },
+                 false},
+        JoinCase{"one_node_bar",
+                 [](model::Model& m) {
+                   model::Bar link = m.bars[0];
+                   link.id = 3;
+                   link.n1 = 2;
+                   link.n2 = 2;
+                   link.ecc_or = model::Vec3{-0.5, 0.2, 0.0};
+                   link.ecc_ex = model::Vec3{0.5, 0.0, 0.3};
+                   link.releases.rz_ex = true;
+                   m.bars.push_back(link);
+                 },
+                 false},
+        JoinCase{"sprung_inclined",
+                 [](model::Model& m) {
+                   m.nodes[2].pos = {9.0, 2.5, -1.5};
+                   model::Support s = rigid(3, {false, true, false, false, false, false});
+                   model::ElasticFull f;
+                   for (std::size_t i = 0; i < f.k.size(); ++i) f.k[i] = i % 3 == 0 ? 1e7 : 0.0;
+                   s.kind = f;
+                   s.rot_alpha = 0.3;
+                   m.supports.push_back(s);
+                 },
+                 false},
+        JoinCase{"nan_entry", [](model::Model&) {}, true}),
+    [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+TEST(GlobalStiffness, SumsBarsAtASharedNodeAndKeepsOnlyFreeEquations) {
+  // Two collinear bars along X, clamped at the outer ends: only the middle node is free.
+  model::Model m = three_node_line();
+  std::swap(m.bars[1].n1, m.bars[1].n2);
   m.supports = {rigid(1), rigid(3)};
   const testmodels::Prepared p = prepare(m);
   ASSERT_EQ(p.dofs.n_free, 6u);

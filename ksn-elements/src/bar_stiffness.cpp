@@ -1,7 +1,10 @@
 // Local stiffness of the bar element, rotation to global axes and eccentric end links.
 #include "ksn/elements/bar_stiffness.hpp"
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <variant>
 
 #include "ksn/elements/gauss_legendre.hpp"
@@ -129,9 +132,63 @@ Mat12 section_local_stiffness(const model::SectionKind& kind, double e, double g
   return variable_section_local_stiffness(kind, e, g, length);
 }
 
+namespace {
+
+/// Below this in magnitude every entry of k and of K_ab R is finite, so a product with an exact
+/// zero of R is itself an exact zero.
+constexpr double kTameEntry = 1e300;
+
+bool tame(std::span<const double> values, double bound) {
+  bool ok = true;
+  for (const double v : values) ok &= std::abs(v) < bound;
+  return ok;
+}
+
+/// The row of the one entry of each column of r that is not exactly zero, or nothing when a
+/// column has several.
+std::optional<std::array<std::size_t, 3>> lone_entries(const Mat3& r) {
+  std::array<std::size_t, 3> at{};
+  for (std::size_t j = 0; j < 3; ++j) {
+    std::size_t count = 0;
+    for (std::size_t q = 0; q < 3; ++q) {
+      if (r(q, j) != 0.0) {
+        at[j] = q;
+        ++count;
+      }
+    }
+    if (count != 1) return std::nullopt;
+  }
+  return at;
+}
+
+}  // namespace
+
 Mat12 local_to_global(const Mat12& k, const Mat3& r) {
+  // T = diag(R, R, R, R), so each 3x3 block transforms on its own: R^T K_ab R, each entry a
+  // sum from +0 in ascending index order.
   Mat12 out;
-  // T = diag(R, R, R, R), so each 3x3 block transforms on its own: R^T K_ab R.
+  const auto lone = lone_entries(r);
+  if (lone && tame(r.data, 2.0)) {
+    // A bar along a global axis: each column of R holds one entry, and with every factor
+    // finite the other terms of each sum are exact zeros, which leave a sum from +0 as it is.
+    // One term each keeps the bits of the full sums: entry (m, c) is
+    // 0 + R(p_m, m) (0 + K(src_m, src_c) R(p_c, c)), with m, c and p taken within their block.
+    std::array<std::size_t, 12> src{};
+    std::array<double, 12> scale{};
+    for (std::size_t c = 0; c < 12; ++c) {
+      src[c] = c - c % 3 + (*lone)[c % 3];
+      scale[c] = r((*lone)[c % 3], c % 3);
+    }
+    bool ok = true;
+    for (std::size_t m = 0; m < 12; ++m) {
+      for (std::size_t c = 0; c < 12; ++c) {
+        const double v = k(src[m], src[c]);
+        ok &= std::abs(v) < kTameEntry;
+        out(m, c) = 0.0 + scale[m] * (0.0 + v * scale[c]);
+      }
+    }
+    if (ok) return out;
+  }
   for (std::size_t a = 0; a < 4; ++a) {
     for (std::size_t b = 0; b < 4; ++b) {
       double kr[3][3];

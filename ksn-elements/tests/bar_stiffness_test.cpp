@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -53,6 +56,84 @@ Vec6 global_to_local6(const Mat3& r, const Vec6& global) {
     }
   }
   return l;
+}
+
+/// T^T K T with T = diag(R, R, R, R), block by block R^T K_ab R, each entry a sum from +0
+/// of every term in ascending order: the reference the rotation keeps bit for bit.
+Mat12 full_congruence(const Mat12& k, const Mat3& r) {
+  Mat12 out;
+  for (std::size_t a = 0; a < 12; a += 3) {
+    for (std::size_t b = 0; b < 12; b += 3) {
+      Mat3 kr;
+      for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+          double sum = 0.0;
+          for (std::size_t q = 0; q < 3; ++q) sum += k(a + i, b + q) * r(q, j);
+          kr(i, j) = sum;
+        }
+      }
+      for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+          double sum = 0.0;
+          for (std::size_t p = 0; p < 3; ++p) sum += r(p, i) * kr(p, j);
+          out(a + i, b + j) = sum;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+bool same_bits(const Mat12& a, const Mat12& b) {
+  return std::memcmp(a.data.data(), b.data.data(), sizeof(a.data)) == 0;
+}
+
+TEST(BarStiffness, RotationToGlobalAxesKeepsTheBitsOfTheFullProduct) {
+  // Bars along every global axis both ways (their rotations hold one entry per column, some
+  // of them -1), rolled a quarter turn, and inclined ones; released ends give exact zeros
+  // and negative zeros in K.
+  struct Case {
+    Vec3 to;
+    double beta;
+  };
+  const Case cases[] = {{{4, 0, 0}, 0.0},  {{-4, 0, 0}, 0.0},          {{0, 3, 0}, 0.0},   {{0, -3, 0}, 0.0},
+                        {{0, 0, 3}, 0.0},  {{0, 0, -3}, 0.0},          {{0, 0, 3}, std::numbers::pi / 2},
+                        {{4, 0, 0}, 0.3},  {{4, -2, 5}, 0.7},          {{1e-9, 0, 3}, 0.0}};
+  model::Props p;
+  p.sx = 0.12;
+  p.ix = 3.1e-3;
+  p.iy = 2.5e-3;
+  p.iz = 1.6e-3;
+  const std::vector<std::size_t> released{5, 10};
+  for (const Case& c : cases) {
+    const auto frame = BarFrame::make({0, 0, 0}, c.to, c.beta);
+    ASSERT_TRUE(frame.has_value());
+    const Mat3 r = frame->rotation();
+    const Mat12 plain = timoshenko_local_stiffness(p, kE, kG, frame->length);
+    Mat12 negative_zeros = condense_releases(plain, released).matrix;
+    for (double& v : negative_zeros.data) v = v == 0.0 ? -0.0 : v;
+    for (const Mat12& k : {plain, condense_releases(plain, released).matrix, negative_zeros}) {
+      EXPECT_TRUE(same_bits(local_to_global(k, r), full_congruence(k, r))) << c.to.x << " " << c.to.y << " " << c.to.z;
+    }
+  }
+}
+
+TEST(BarStiffness, RotationSpreadsANonFiniteEntryAsTheFullProductDoes) {
+  // A NaN, an infinity or an entry whose products overflow meets the zeros of an
+  // axis-aligned rotation: 0 x inf is NaN, and no entry the full product makes NaN may come
+  // out finite.
+  const auto frame = BarFrame::make({0, 0, 0}, {0, 0, 3}, 0.0);
+  ASSERT_TRUE(frame.has_value());
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e305}) {
+    Mat12 k = Mat12::identity();
+    k(1, 2) = bad;
+    const Mat12 got = local_to_global(k, frame->rotation());
+    const Mat12 want = full_congruence(k, frame->rotation());
+    for (std::size_t i = 0; i < 144; ++i) {
+      EXPECT_EQ(std::isnan(got.data[i]), std::isnan(want.data[i])) << bad << " " << i;
+      if (!std::isnan(want.data[i])) EXPECT_EQ(got.data[i], want.data[i]) << bad << " " << i;
+    }
+  }
 }
 
 TEST(BarStiffness, CantileverTipResponseMatchesClosedForms) {

@@ -105,17 +105,31 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrow
         for (std::size_t p = first; p < out; ++p) std::tie(rows[p], values[p]) = column[p - first];
       }
     }
-    rows = compacted(rows, out);
-    values = compacted(values, out);
-    CscMatrix m;
-    m.nrows_ = nrows;
-    m.col_ptrs_ = std::move(col_start);
-    m.row_indices_ = std::move(rows);
-    m.values_ = std::move(values);
-    return m;
+    return from_compressed(nrows, std::move(col_start), compacted(rows, out), compacted(values, out));
   } catch (const std::bad_alloc&) {
     return std::unexpected(CscBuildError{"out of memory"});
   }
+}
+
+CscMatrix CscMatrix::from_compressed(std::size_t nrows, std::vector<std::size_t> col_ptrs,
+                                     std::vector<std::size_t> rows, std::vector<double> values) {
+  if (col_ptrs.empty() || col_ptrs.front() != 0 || col_ptrs.back() != rows.size() || rows.size() != values.size()) {
+    throw std::logic_error("compressed matrix: malformed column starts");
+  }
+  for (std::size_t c = 0; c + 1 < col_ptrs.size(); ++c) {
+    if (col_ptrs[c] > col_ptrs[c + 1]) throw std::logic_error("compressed matrix: malformed column starts");
+    for (std::size_t p = col_ptrs[c]; p < col_ptrs[c + 1]; ++p) {
+      if (rows[p] >= nrows || (p > col_ptrs[c] && rows[p] <= rows[p - 1])) {
+        throw std::logic_error("compressed matrix: rows outside the matrix or out of order");
+      }
+    }
+  }
+  CscMatrix m;
+  m.nrows_ = nrows;
+  m.col_ptrs_ = std::move(col_ptrs);
+  m.row_indices_ = std::move(rows);
+  m.values_ = std::move(values);
+  return m;
 }
 
 void CscMatrix::multiply(std::span<const double> x, std::span<double> y) const {

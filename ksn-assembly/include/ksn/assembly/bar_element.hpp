@@ -104,9 +104,9 @@ void set_mid_section(BarElement& el);
 /// Least number of bars per task of the parallel element build.
 inline constexpr std::size_t kElementBuildRun = 64;
 
-/// @brief Builds the record of one bar: local stiffness (constant or varying section),
-/// condensed releases, rotation to global axes, end-offset link, Winkler soil (zones
-/// before uniform soil) and support frames. Cannot fail.
+/// @brief Builds the record of one bar into `el`, a default-constructed record: local
+/// stiffness (constant or varying section), condensed releases, rotation to global axes,
+/// end-offset link, Winkler soil (zones before uniform soil) and support frames. Cannot fail.
 ///
 /// The bed is solved with the bar on the pieces of `bed_chain` and condensed with it, so that
 /// one bar gives the beam on an elastic foundation, a release frees the bar's own end rotation
@@ -114,9 +114,9 @@ inline constexpr std::size_t kElementBuildRun = 64;
 /// @param[in] topology the bar's resolved positions and frame
 /// @param[in] bar, section, material the model records those positions name
 /// @param[in] frames support frames of the model's nodes
-BarElement build_bar_element(const BarTopology& topology, const model::Bar& bar,
-                             const model::Section& section, const model::Material& material,
-                             const SupportFrames& frames);
+void build_bar_element(BarElement& el, const BarTopology& topology, const model::Bar& bar,
+                       const model::Section& section, const model::Material& material,
+                       const SupportFrames& frames);
 
 /// @brief One element per bar, in bar order (`build_bar_element`).
 ///

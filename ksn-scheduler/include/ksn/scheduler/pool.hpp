@@ -96,6 +96,15 @@ std::invoke_result_t<F&> with_threads(std::size_t threads, F&& f) {
   }
 }
 
+/// Runs `f(i)` for each index 0 .. n-1, each item writing only its own outputs (such as
+/// element i of a list sized beforehand).
+template <class F>
+void par_for(std::size_t n, std::size_t min_chunk, F&& f) {
+  detail::for_each_piece(n, min_chunk, [&](std::size_t b, std::size_t e) {
+    for (std::size_t i = b; i < e; ++i) f(i);
+  });
+}
+
 /// Ordered map over the indices 0 .. n-1: element i of the result is `f(i)`.
 template <class F>
 auto par_map(std::size_t n, std::size_t min_chunk, F&& f)

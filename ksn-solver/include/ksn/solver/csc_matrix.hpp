@@ -51,6 +51,13 @@ class CscMatrix {
                                                               std::vector<std::size_t> rows,
                                                               std::vector<double> values);
 
+  /// Takes over a matrix already in compressed form: column j's entries are `rows[k]`,
+  /// `values[k]` for k in [`col_ptrs[j]`, `col_ptrs[j + 1]`), rows strictly ascending. A
+  /// malformed form (a row outside the matrix or out of order, column starts that do not
+  /// run from 0 to the entry count) throws std::logic_error.
+  static CscMatrix from_compressed(std::size_t nrows, std::vector<std::size_t> col_ptrs, std::vector<std::size_t> rows,
+                                   std::vector<double> values);
+
   std::size_t nrows() const { return nrows_; }
   std::size_t ncols() const { return col_ptrs_.empty() ? 0 : col_ptrs_.size() - 1; }
   /// The order of a square matrix (its column count).
