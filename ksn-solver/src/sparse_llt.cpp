@@ -18,6 +18,7 @@
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
 #include "simplicial.hpp"
+#include "supernodal_llt.hpp"
 #include "supernodal_sweep.hpp"
 
 namespace ksn::solver {
@@ -97,6 +98,34 @@ void sweep_solve(const cholmod_factor& l, double* block, std::size_t ncols) {
   sweep::scatter_permuted(perm, y.data(), block, n, ncols);
 }
 
+/// The numeric factorisation of the simplicial analysis `l` of `view` by the library: the first
+/// column it refused, if any.
+std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmod_sparse& view, cholmod_factor& l,
+                                                                          CholmodSession& session) {
+  cholmod_l_factorize(&view, &l, session.get());
+  const int status = session.get()->status;
+  if (auto e = library_failure(status)) return std::unexpected(std::move(*e));
+  if (status < CHOLMOD_OK) throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
+  if (status == CHOLMOD_NOT_POSDEF) return static_cast<std::size_t>(l.minor);
+  return std::nullopt;
+}
+
+/// The numeric factorisation of `k` on the supernodal analysis `l`, into the library's factor
+/// values: the first column refused, if any.
+std::expected<std::optional<std::size_t>, SolverError> supernodal_numeric(cholmod_factor& l, const CscMatrix& k,
+                                                                          CholmodSession& session) {
+  if (!cholmod_l_change_factor(CHOLMOD_REAL, true, true, true, true, &l, session.get())) {
+    if (auto e = library_failure(session.get()->status)) return std::unexpected(std::move(*e));
+    throw std::logic_error("CHOLMOD refused to hold a supernodal factor's values");
+  }
+  try {
+    return supernodal_llt::factor(supernodes_of(l), static_cast<const std::size_t*>(l.Perm), k,
+                                  static_cast<double*>(l.x));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(not_positive_definite("Generic(OutOfMemory)"));
+  }
+}
+
 }  // namespace
 
 std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k) {
@@ -118,22 +147,11 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   }
   auto storage = std::make_shared<detail::LltStorage>(raw);
   detail::count_factorisation();
-  {
-    const auto blas = blas_lock_for(*raw);
-    cholmod_l_factorize(&view, raw, session.get());
-  }
-  const int status = session.get()->status;
-  if (auto e = library_failure(status)) return std::unexpected(std::move(*e));
-  if (status < CHOLMOD_OK) {
-    throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
-  }
-  std::optional<std::size_t> failed;
-  if (status == CHOLMOD_NOT_POSDEF) {
-    failed = static_cast<std::size_t>(raw->minor);
-  } else {
-    failed = first_bad_diagonal(*raw);
-    if (!failed) failed = detail::rounding_mechanism(*raw, k, session);
-  }
+  auto numeric = raw->is_super ? supernodal_numeric(*raw, k, session) : simplicial_numeric(view, *raw, session);
+  if (!numeric) return std::unexpected(std::move(numeric.error()));
+  std::optional<std::size_t> failed = *numeric;
+  if (!failed) failed = first_bad_diagonal(*raw);
+  if (!failed) failed = detail::rounding_mechanism(*raw, k, session);
   if (!failed) return SparseLlt(std::move(storage));
 
   const auto* p = static_cast<const SuiteSparse_long*>(raw->Perm);
