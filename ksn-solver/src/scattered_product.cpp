@@ -50,7 +50,7 @@ ScatteredProduct::ScatteredProduct(const double* a, std::size_t lda, std::size_t
                                    const std::size_t* rel, const std::size_t* offset, double* target, Work& work)
     : a_(a), lda_(lda), depth_(depth), height_(height), rel_(rel), offset_(offset), target_(target), work_(work) {
   // run_end[r]: the end of the stretch of rows from r on that lie next to each other in the target.
-  work_.run_end.resize(height);
+  if (work_.run_end.size() < height) work_.run_end.resize(height);
   if (height > 0) work_.run_end[height - 1] = height;
   for (std::size_t r = height - 1; r-- > 0;) {
     work_.run_end[r] = rel[r + 1] == rel[r] + 1 ? work_.run_end[r + 1] : r + 1;
@@ -74,7 +74,8 @@ void ScatteredProduct::lower(std::size_t c0, std::size_t w, std::size_t r_end) {
 void ScatteredProduct::block(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
   const std::size_t m = r1 - r0, n = c1 - c0;
   if (m == 0) return;
-  work_.product.resize(m * n);
+  // The work arrays only grow, so that their entries are not cleared on every product.
+  if (work_.product.size() < m * n) work_.product.resize(m * n);
   double* product = work_.product.data();
   blas::gemm_nt(m, n, depth_, 1.0, a_ + r0, lda_, a_ + c0, lda_, 0.0, product, m);
   for (std::size_t c = c0; c < c1; ++c) {
