@@ -36,10 +36,10 @@
 #include "bench_frames.hpp"
 #include "child_runs.hpp"
 #include "cholmod_session.hpp"
+#include "llt_numeric.hpp"
 #include "ksn/assembly/node_graph.hpp"
 #include "ksn/text/format.hpp"
 #include "supernodal.hpp"
-#include "supernodal_llt.hpp"
 
 namespace {
 
@@ -198,17 +198,6 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-/// The supernodes of a CHOLMOD factor (size_t and its signed 64-bit index type may alias).
-solver::sweep::Supernodes supernodes_of(const cholmod_factor& l) {
-  return {l.n,
-          l.nsuper,
-          static_cast<const std::size_t*>(l.super),
-          static_cast<const std::size_t*>(l.pi),
-          static_cast<const std::size_t*>(l.s),
-          static_cast<const std::size_t*>(l.px),
-          static_cast<const double*>(l.x)};
-}
-
 template <class T>
 std::vector<std::size_t> indices(const void* from, std::size_t count) {
   const auto* p = static_cast<const T*>(from);
@@ -243,11 +232,9 @@ void compare_numeric(int bays, int reps) {
 
     l = analysed();
     t0 = thread_seconds();
-    if (!cholmod_l_change_factor(CHOLMOD_REAL, true, true, true, true, l, c)) std::exit(1);
-    const auto failed = solver::supernodal_llt::factor(supernodes_of(*l), static_cast<const std::size_t*>(l->Perm),
-                                                       f.k, static_cast<double*>(l->x));
+    const auto failed = solver::detail::numeric_factor(view, *l, f.k, session);
     llt = std::min(llt, thread_seconds() - t0);
-    if (failed) std::exit(1);
+    if (!failed || *failed) std::exit(1);
 
     const solver::supernodal::Layout layout = solver::supernodal::make_layout(
         indices<SuiteSparse_long>(l->Perm, l->n), indices<SuiteSparse_long>(l->super, l->nsuper + 1),

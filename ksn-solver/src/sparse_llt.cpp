@@ -1,7 +1,8 @@
-// Sparse Cholesky through CHOLMOD (supernodal where the work per entry is large). A failed
-// pivot is located exactly by a simplicial pass on CHOLMOD's permutation, since a supernodal
-// kernel lets NaN pivots through and reports its failures per supernode; a pivot that only
-// rounding kept positive is found on the finished factor.
+// Sparse Cholesky on CHOLMOD's symbolic analysis: the library's numeric factorisation where it
+// chooses a simplicial factor, the system's supernodal kernel (into the library's factor) where
+// the work per entry is large. A failed pivot is located exactly by a simplicial pass on the
+// permutation, since a supernodal kernel lets NaN pivots through and stops at rounding's view of
+// the first failure; a pivot that only rounding kept positive is found on the finished factor.
 #include "ksn/solver/sparse_llt.hpp"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
+#include "llt_numeric.hpp"
 #include "simplicial.hpp"
 #include "supernodal_llt.hpp"
 #include "supernodal_sweep.hpp"
@@ -128,6 +130,15 @@ std::expected<std::optional<std::size_t>, SolverError> supernodal_numeric(cholmo
 
 }  // namespace
 
+namespace detail {
+
+std::expected<std::optional<std::size_t>, SolverError> numeric_factor(cholmod_sparse& view, cholmod_factor& l,
+                                                                      const CscMatrix& k, CholmodSession& session) {
+  return l.is_super ? supernodal_numeric(l, k, session) : simplicial_numeric(view, l, session);
+}
+
+}  // namespace detail
+
 std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k) {
   return factorize_ordered(k, nullptr);
 }
@@ -147,7 +158,7 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   }
   auto storage = std::make_shared<detail::LltStorage>(raw);
   detail::count_factorisation();
-  auto numeric = raw->is_super ? supernodal_numeric(*raw, k, session) : simplicial_numeric(view, *raw, session);
+  auto numeric = detail::numeric_factor(view, *raw, k, session);
   if (!numeric) return std::unexpected(std::move(numeric.error()));
   std::optional<std::size_t> failed = *numeric;
   if (!failed) failed = first_bad_diagonal(*raw);
