@@ -1,6 +1,7 @@
 // Left-looking supernodal Cholesky: each supernode gathers its columns of the permuted matrix,
-// subtracts the products L_d L_d^T of every earlier supernode d with rows among its columns (one
-// BLAS product per pair where it is narrow), then factors its dense block by LAPACK.
+// subtracts the products L_d L_d^T of every earlier supernode d with rows among its columns (BLAS
+// products that form little above their diagonal, a single one where the update is narrow), then
+// factors its dense block by LAPACK.
 #include "supernodal_llt.hpp"
 
 #include <algorithm>
