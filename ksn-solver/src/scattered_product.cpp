@@ -46,6 +46,11 @@ void subtract_runs(double* col, const std::size_t* rel, const std::size_t* run_e
 
 }  // namespace
 
+ScatteredProduct::Work::Work(std::size_t height) {
+  run_end.reserve(height);
+  product.reserve(height * kPanel);
+}
+
 ScatteredProduct::ScatteredProduct(const double* a, std::size_t lda, std::size_t depth, std::size_t height,
                                    const std::size_t* rel, const std::size_t* offset, double* target, Work& work)
     : a_(a), lda_(lda), depth_(depth), height_(height), rel_(rel), offset_(offset), target_(target), work_(work) {
@@ -74,7 +79,8 @@ void ScatteredProduct::lower(std::size_t c0, std::size_t w, std::size_t r_end) {
 void ScatteredProduct::block(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
   const std::size_t m = r1 - r0, n = c1 - c0;
   if (m == 0) return;
-  // The work arrays only grow, so that their entries are not cleared on every product.
+  // The work arrays only grow (within what was reserved), so that their entries are not cleared
+  // on every product.
   if (work_.product.size() < m * n) work_.product.resize(m * n);
   double* product = work_.product.data();
   blas::gemm_nt(m, n, depth_, 1.0, a_ + r0, lda_, a_ + c0, lda_, 0.0, product, m);

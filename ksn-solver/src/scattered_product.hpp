@@ -14,7 +14,11 @@ namespace ksn::solver {
 /// target + offset[c]. The work arrays are the caller's, reused from one update to the next.
 class ScatteredProduct {
  public:
+  /// Work arrays for products of at most `height` rows, allocated once at their largest: a block
+  /// that grew update by update would be moved from one fresh allocation to the next, which also
+  /// shifts where the allocator places the large blocks that follow.
   struct Work {
+    explicit Work(std::size_t height);
     std::vector<std::size_t> run_end;
     std::vector<double> product;
   };

@@ -32,7 +32,7 @@ std::optional<std::size_t> factor(const sweep::Supernodes& s, const std::size_t*
   for (std::size_t k = 0; k < s.count; ++k) widest = std::max(widest, s.row_start[k + 1] - s.row_start[k]);
   // An update's rows as positions in the current block, and its columns as value offsets there.
   std::vector<std::size_t> rel(widest), offset(widest);
-  ScatteredProduct::Work work;
+  ScatteredProduct::Work work(widest);
   const auto lock = blas_lock();
   for (std::size_t k = 0; k < s.count; ++k) {
     const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;

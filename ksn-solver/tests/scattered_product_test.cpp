@@ -43,7 +43,7 @@ TEST_P(ScatteredProductTest, SubtractsTheLowerProductAtItsScatteredRowsOnly) {
     }
   }
 
-  ScatteredProduct::Work work;
+  ScatteredProduct::Work work(height);
   ScatteredProduct(a.data(), lda, depth, height, rel.data(), offset.data(), target.data(), work)
       .subtract_lower(width);
 
