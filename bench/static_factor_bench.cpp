@@ -14,9 +14,17 @@
 // and system), system seconds and page faults, minimum and median over the runs, and the
 // system / bare ratio of the minima and of the medians.
 //
+// With --numeric, the numeric factorisation alone on one analysis (the node ordering's, as the
+// static solve uses it), in one process, best processor seconds of `reps` calls each, the
+// analysis made outside the clock before every call: the library's supernodal numeric (the
+// reference), the system's supernodal LL^T that `SparseLlt` runs, and the system's LDL^T kernel
+// on the same supernodes; with their ratios to the reference.
+//
 // Usage: ksn_static_factor_bench [runs [max_dofs]]   (default 5, 3e4)
+//        ksn_static_factor_bench --numeric [reps [max_dofs]]   (default 20, 3e4)
 #include <cholmod.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <array>
 #include <cstdio>
@@ -28,8 +36,10 @@
 #include "bench_frames.hpp"
 #include "child_runs.hpp"
 #include "cholmod_session.hpp"
+#include "llt_numeric.hpp"
 #include "ksn/assembly/node_graph.hpp"
 #include "ksn/text/format.hpp"
+#include "supernodal.hpp"
 
 namespace {
 
@@ -181,16 +191,85 @@ void compare(const char* self, int bays, int runs) {
   std::fflush(stdout);
 }
 
+/// Processor seconds of the calling thread.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+template <class T>
+std::vector<std::size_t> indices(const void* from, std::size_t count) {
+  const auto* p = static_cast<const T*>(from);
+  return std::vector<std::size_t>(p, p + count);
+}
+
+/// The best processor seconds over `reps` numeric factorisations of one frame by the library,
+/// the system's LL^T and its LDL^T, each on a fresh analysis made outside the clock.
+void compare_numeric(int bays, int reps) {
+  const model::Model m = building(bays, bays, kStoreys, 1);
+  const AssembledFrame f = assemble_frame(m);
+  const solver::NodeGraph nodes = assembly::stiffness_node_graph(f.elements, f.dofs, f.springs);
+  solver::CholmodSession session;
+  cholmod_common* c = session.get();
+  cholmod_sparse view = solver::symmetric_view(f.k);
+  const auto analysed = [&] {
+    cholmod_factor* l = solver::analyze(view, &nodes, session);
+    if (l == nullptr || !l->is_super) std::exit(1);
+    return l;
+  };
+  double library = 1e300, llt = 1e300, ldlt = 1e300;
+  for (int r = 0; r < reps; ++r) {
+    cholmod_factor* l = analysed();
+    double t0 = thread_seconds();
+    {
+      const auto lock = solver::blas_lock();
+      cholmod_l_factorize(&view, l, c);
+    }
+    library = std::min(library, thread_seconds() - t0);
+    if (c->status != CHOLMOD_OK) std::exit(1);
+    cholmod_l_free_factor(&l, c);
+
+    l = analysed();
+    t0 = thread_seconds();
+    const auto failed = solver::detail::numeric_factor(view, *l, f.k, session);
+    llt = std::min(llt, thread_seconds() - t0);
+    if (!failed || *failed) std::exit(1);
+
+    const solver::supernodal::Layout layout = solver::supernodal::make_layout(
+        indices<SuiteSparse_long>(l->Perm, l->n), indices<SuiteSparse_long>(l->super, l->nsuper + 1),
+        indices<SuiteSparse_long>(l->pi, l->nsuper + 1),
+        indices<SuiteSparse_long>(l->s, static_cast<const SuiteSparse_long*>(l->pi)[l->nsuper]));
+    cholmod_l_free_factor(&l, c);
+    t0 = thread_seconds();
+    std::vector<double> values(layout.stored_entries());
+    if (solver::supernodal::factor(layout, f.k, values)) std::exit(1);
+    ldlt = std::min(ldlt, thread_seconds() - t0);
+  }
+  std::fputs(text::format("{} bays x {} storeys, {} free DOFs, numeric factorisation, best of {} (processor s):"
+                          " library {:.4f}, system LL^T {:.4f} (ratio {:.3f}), system LDL^T {:.4f} (ratio {:.3f})\n",
+                          bays, kStoreys, f.dofs.n_free, reps, library, llt, llt / library, ldlt, ldlt / library)
+                 .c_str(),
+             stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") return child_main(argv[2], std::atoi(argv[3]));
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  const double max_dofs = argc > 2 ? std::atof(argv[2]) : 3e4;
+  const bool numeric = argc > 1 && std::string(argv[1]) == "--numeric";
+  const int first = numeric ? 2 : 1;
+  const int runs = argc > first ? std::atoi(argv[first]) : numeric ? 20 : 5;
+  const double max_dofs = argc > first + 1 ? std::atof(argv[first + 1]) : 3e4;
   // 10,140, 21,660 and 100,860 free DOFs.
   for (const int bays : {12, 18, 40}) {
     if (6.0 * (bays + 1) * (bays + 1) * kStoreys > max_dofs) break;
-    compare(argv[0], bays, runs);
+    if (numeric) {
+      compare_numeric(bays, runs);
+    } else {
+      compare(argv[0], bays, runs);
+    }
   }
   return 0;
 }

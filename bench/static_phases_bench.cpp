@@ -56,6 +56,7 @@
 #include "child_runs.hpp"
 #include "frame_factor_size.hpp"
 #include "cholmod_session.hpp"
+#include "llt_numeric.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/prepared_system.hpp"
 #include "ksn/analysis/recovery.hpp"
@@ -142,11 +143,8 @@ Phases system_phases(const model::Model& m) {
   c->method[0].ordering = CHOLMOD_GIVEN;
   cholmod_factor* l = cholmod_l_analyze_p(&view, given.data(), nullptr, 0, c);
   ph.end(2);
-  {
-    const auto blas = solver::blas_lock_for(*l);
-    cholmod_l_factorize(&view, l, c);
-  }
-  if (c->status != CHOLMOD_OK || solver::detail::rounding_mechanism(*l, k, session)) std::exit(1);
+  const auto failed = solver::detail::numeric_factor(view, *l, k, session);
+  if (!failed || *failed || solver::detail::rounding_mechanism(*l, k, session)) std::exit(1);
   ph.end(3);
   cholmod_dense b = solver::dense_view(block.data(), n, kCases);
   cholmod_dense* x = nullptr;

@@ -1,4 +1,4 @@
-// Calls into the Fortran BLAS interface (32-bit integers, hidden string lengths last).
+// Calls into the Fortran BLAS and LAPACK interfaces (32-bit integers, hidden string lengths last).
 #include "blas.hpp"
 
 #include <climits>
@@ -11,6 +11,7 @@ void dgemm_(const char* transa, const char* transb, const int* m, const int* n, 
 void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
             const double* alpha, const double* a, const int* lda, double* b, const int* ldb, std::size_t side_len,
             std::size_t uplo_len, std::size_t transa_len, std::size_t diag_len);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uplo_len);
 }
 
 namespace ksn::solver::blas {
@@ -54,6 +55,25 @@ void unit_lower_solve(bool transposed, std::size_t m, std::size_t n, const doubl
   const int im = as_int(m), in = as_int(n), ildl = as_int(ldl), ildb = as_int(ldb);
   const double one = 1.0;
   dtrsm_(&side, &uplo, &trans, &diag, &im, &in, &one, l, &ildl, b, &ildb, 1, 1, 1, 1);
+}
+
+void lower_solve_right_transposed(std::size_t n, std::size_t m, const double* l, std::size_t ldl, double* b,
+                                  std::size_t ldb) {
+  if (m == 0 || n == 0) return;
+  const char side = 'R', uplo = 'L', trans = 'T', diag = 'N';
+  const int in = as_int(n), im = as_int(m), ildl = as_int(ldl), ildb = as_int(ldb);
+  const double one = 1.0;
+  dtrsm_(&side, &uplo, &trans, &diag, &in, &im, &one, l, &ildl, b, &ildb, 1, 1, 1, 1);
+}
+
+int cholesky_lower(std::size_t n, double* a, std::size_t lda) {
+  if (n == 0) return 0;
+  const char uplo = 'L';
+  const int in = as_int(n), ilda = as_int(lda);
+  int info = 0;
+  dpotrf_(&uplo, &in, a, &ilda, &info, 1);
+  if (info < 0) throw std::logic_error("LAPACK: Cholesky factorisation refused its arguments");
+  return info;
 }
 
 }  // namespace ksn::solver::blas

@@ -1,5 +1,5 @@
-// The few dense BLAS level-3 kernels of the supernodal LDL^T, on column-major blocks. Callers
-// hold the process-wide BLAS lock around them.
+// The few dense BLAS level-3 and LAPACK kernels of the supernodal factorisations, on column-major
+// blocks. Callers hold the process-wide BLAS lock around them.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +21,14 @@ void gemm_nn(std::size_t m, std::size_t n, std::size_t k, double alpha, const do
 /// B = L^-1 B (or L^-T B when `transposed`), L the m x m unit lower triangle of `l`, B m x n.
 void unit_lower_solve(bool transposed, std::size_t m, std::size_t n, const double* l, std::size_t ldl, double* b,
                       std::size_t ldb);
+
+/// B = B * L^-T, L the m x m lower triangle of `l` (its diagonal included), B n x m.
+void lower_solve_right_transposed(std::size_t n, std::size_t m, const double* l, std::size_t ldl, double* b,
+                                  std::size_t ldb);
+
+/// Overwrites the lower triangle of the n x n block `a` by its Cholesky factor; the upper
+/// triangle is not touched. Returns 0, or the 1-based column of the first pivot found not
+/// positive, where the factorisation stopped (a NaN pivot is not caught).
+int cholesky_lower(std::size_t n, double* a, std::size_t lda);
 
 }  // namespace ksn::solver::blas

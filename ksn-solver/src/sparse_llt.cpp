@@ -1,7 +1,8 @@
-// Sparse Cholesky through CHOLMOD (supernodal where the work per entry is large). A failed
-// pivot is located exactly by a simplicial pass on CHOLMOD's permutation, since a supernodal
-// kernel lets NaN pivots through and reports its failures per supernode; a pivot that only
-// rounding kept positive is found on the finished factor.
+// Sparse Cholesky on CHOLMOD's symbolic analysis: the library's numeric factorisation where it
+// chooses a simplicial factor, the system's supernodal kernel (into the library's factor) where
+// the work per entry is large. A failed pivot is located exactly by a simplicial pass on the
+// permutation, since a supernodal kernel lets NaN pivots through and stops at rounding's view of
+// the first failure; a pivot that only rounding kept positive is found on the finished factor.
 #include "ksn/solver/sparse_llt.hpp"
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
+#include "llt_numeric.hpp"
 #include "simplicial.hpp"
+#include "supernodal_llt.hpp"
 #include "supernodal_sweep.hpp"
 
 namespace ksn::solver {
@@ -97,7 +100,44 @@ void sweep_solve(const cholmod_factor& l, double* block, std::size_t ncols) {
   sweep::scatter_permuted(perm, y.data(), block, n, ncols);
 }
 
+/// The numeric factorisation of the simplicial analysis `l` of `view` by the library: the first
+/// column it refused, if any.
+std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmod_sparse& view, cholmod_factor& l,
+                                                                          CholmodSession& session) {
+  cholmod_l_factorize(&view, &l, session.get());
+  const int status = session.get()->status;
+  if (auto e = library_failure(status)) return std::unexpected(std::move(*e));
+  if (status < CHOLMOD_OK) throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
+  if (status == CHOLMOD_NOT_POSDEF) return static_cast<std::size_t>(l.minor);
+  return std::nullopt;
+}
+
+/// The numeric factorisation of `k` on the supernodal analysis `l`, into the library's factor
+/// values: the first column refused, if any.
+std::expected<std::optional<std::size_t>, SolverError> supernodal_numeric(cholmod_factor& l, const CscMatrix& k,
+                                                                          CholmodSession& session) {
+  if (!cholmod_l_change_factor(CHOLMOD_REAL, true, true, true, true, &l, session.get())) {
+    if (auto e = library_failure(session.get()->status)) return std::unexpected(std::move(*e));
+    throw std::logic_error("CHOLMOD refused to hold a supernodal factor's values");
+  }
+  try {
+    return supernodal_llt::factor(supernodes_of(l), static_cast<const std::size_t*>(l.Perm), k,
+                                  static_cast<double*>(l.x));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(not_positive_definite("Generic(OutOfMemory)"));
+  }
+}
+
 }  // namespace
+
+namespace detail {
+
+std::expected<std::optional<std::size_t>, SolverError> numeric_factor(cholmod_sparse& view, cholmod_factor& l,
+                                                                      const CscMatrix& k, CholmodSession& session) {
+  return l.is_super ? supernodal_numeric(l, k, session) : simplicial_numeric(view, l, session);
+}
+
+}  // namespace detail
 
 std::expected<SparseLlt, SolverError> SparseLlt::factorize(const CscMatrix& k) {
   return factorize_ordered(k, nullptr);
@@ -118,22 +158,11 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   }
   auto storage = std::make_shared<detail::LltStorage>(raw);
   detail::count_factorisation();
-  {
-    const auto blas = blas_lock_for(*raw);
-    cholmod_l_factorize(&view, raw, session.get());
-  }
-  const int status = session.get()->status;
-  if (auto e = library_failure(status)) return std::unexpected(std::move(*e));
-  if (status < CHOLMOD_OK) {
-    throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
-  }
-  std::optional<std::size_t> failed;
-  if (status == CHOLMOD_NOT_POSDEF) {
-    failed = static_cast<std::size_t>(raw->minor);
-  } else {
-    failed = first_bad_diagonal(*raw);
-    if (!failed) failed = detail::rounding_mechanism(*raw, k, session);
-  }
+  auto numeric = detail::numeric_factor(view, *raw, k, session);
+  if (!numeric) return std::unexpected(std::move(numeric.error()));
+  std::optional<std::size_t> failed = *numeric;
+  if (!failed) failed = first_bad_diagonal(*raw);
+  if (!failed) failed = detail::rounding_mechanism(*raw, k, session);
   if (!failed) return SparseLlt(std::move(storage));
 
   const auto* p = static_cast<const SuiteSparse_long*>(raw->Perm);

@@ -10,6 +10,7 @@
 
 #include "blas.hpp"
 #include "cholmod_session.hpp"
+#include "left_looking.hpp"
 #include "supernodal_sweep.hpp"
 
 namespace ksn::solver::supernodal {
@@ -71,8 +72,6 @@ std::optional<std::size_t> dense_ldlt(double* a, std::size_t m, std::size_t nc, 
   return std::nullopt;
 }
 
-[[noreturn]] void outside_pattern() { throw std::logic_error("LDLT: matrix entry outside the analysed pattern"); }
-
 }  // namespace
 
 Layout make_layout(std::vector<std::size_t> perm, std::vector<std::size_t> first_col,
@@ -80,21 +79,17 @@ Layout make_layout(std::vector<std::size_t> perm, std::vector<std::size_t> first
   Layout s;
   s.n = perm.size();
   s.perm = std::move(perm);
-  s.inverse.assign(s.n, 0);
-  for (std::size_t k = 0; k < s.n; ++k) s.inverse[s.perm[k]] = k;
   s.first_col = std::move(first_col);
   s.row_start = std::move(row_start);
   s.rows = std::move(rows);
   const std::size_t ns = s.supernodes();
   s.value_start.assign(ns + 1, 0);
-  s.supernode_of.assign(s.n, 0);
   for (std::size_t k = 0; k < ns; ++k) {
     const std::size_t k1 = s.first_col[k], k2 = s.first_col[k + 1];
     const std::size_t p1 = s.row_start[k], p2 = s.row_start[k + 1];
     if (k2 <= k1 || p2 - p1 < k2 - k1) throw std::logic_error("supernode rows do not cover its columns");
     for (std::size_t j = k1; j < k2; ++j) {
       if (s.rows[p1 + (j - k1)] != j) throw std::logic_error("supernode rows do not start with its columns");
-      s.supernode_of[j] = k;
     }
     std::sort(s.rows.begin() + static_cast<std::ptrdiff_t>(p1 + (k2 - k1)),
               s.rows.begin() + static_cast<std::ptrdiff_t>(p2));
@@ -105,48 +100,24 @@ Layout make_layout(std::vector<std::size_t> perm, std::vector<std::size_t> first
 }
 
 std::optional<std::size_t> factor(const Layout& s, const CscMatrix& a, std::span<double> values) {
-  const std::size_t n = s.n;
-  const std::size_t ns = s.supernodes();
-  if (a.n() != n || a.nrows() != n || values.size() != s.stored_entries()) {
-    throw std::logic_error("LDLT: matrix or storage does not match its analysis");
-  }
-  const auto cp = a.col_ptrs();
-  const auto ri = a.row_indices();
-  const auto ax = a.values();
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  // map[i]: the position of permuted row i in the current supernode's row list, n elsewhere.
-  std::vector<std::size_t> map(n, n);
-  // Each earlier supernode waits in the list of the supernode holding its next row below the
-  // rows already applied; `applied[d]` counts d's rows that lie in supernodes already done.
-  std::vector<std::size_t> head(ns, none), next(ns, none), applied(ns, 0);
+  if (values.size() != s.stored_entries()) throw std::logic_error("LDLT: storage does not match its analysis");
+  const sweep::Supernodes view{s.n,          s.supernodes(),        s.first_col.data(), s.row_start.data(),
+                               s.rows.data(), s.value_start.data(), values.data()};
+  LeftLookingWalk walk(view, s.perm.data(), a);
   std::vector<double> scaled, product, work;
   const auto lock = blas_lock();
-  for (std::size_t k = 0; k < ns; ++k) {
-    const std::size_t k1 = s.first_col[k], k2 = s.first_col[k + 1], nscol = k2 - k1;
-    const std::size_t psi = s.row_start[k], nsrow = s.row_start[k + 1] - psi;
+  for (std::size_t k = 0; k < s.supernodes(); ++k) {
+    const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
+    const std::size_t nsrow = s.row_start[k + 1] - s.row_start[k];
     double* block = values.data() + s.value_start[k];
-    for (std::size_t i = 0; i < nsrow; ++i) map[s.rows[psi + i]] = i;
-    std::fill(block, block + nsrow * nscol, 0.0);
-    for (std::size_t j = k1; j < k2; ++j) {
-      double* column = block + (j - k1) * nsrow;
-      const std::size_t col = s.perm[j];
-      for (std::size_t p = cp[col]; p < cp[col + 1]; ++p) {
-        const std::size_t i = s.inverse[ri[p]];
-        if (i < j) continue;
-        if (map[i] == n) outside_pattern();
-        column[map[i]] = ax[p];
-      }
-    }
-    for (std::size_t d = head[k]; d != none;) {
-      const std::size_t following = next[d];
-      const std::size_t pd = s.row_start[d], pend = s.row_start[d + 1], ndrow = pend - pd;
-      const std::size_t ndcol = s.first_col[d + 1] - s.first_col[d];
-      const std::size_t p1 = pd + applied[d];
-      std::size_t p2 = p1;
-      while (p2 < pend && s.rows[p2] < k2) ++p2;
-      const std::size_t ndrow1 = p2 - p1, ndrow2 = pend - p1;
+    walk.start(k, block);
+    walk.updates(k, [&](const LeftLookingWalk::Update& u) {
+      const std::size_t d = u.supernode;
+      const std::size_t ndrow = s.row_start[d + 1] - s.row_start[d], ndcol = s.first_col[d + 1] - s.first_col[d];
+      const std::size_t ndrow1 = u.width, ndrow2 = u.height;
+      const std::size_t* rows = s.rows.data() + s.row_start[d] + u.first;
       const double* ld = values.data() + s.value_start[d];
-      const double* sub = ld + applied[d];
+      const double* sub = ld + u.first;
       // product = L_d[rows >= k1] D_d L_d[rows in k1..k2]^T on and below its diagonal, scaling
       // the shorter factor by D.
       scaled.resize(ndrow1 * ndcol);
@@ -157,26 +128,13 @@ std::optional<std::size_t> factor(const Layout& s, const CscMatrix& a, std::span
       product.resize(ndrow2 * ndrow1);
       lower_product(ndrow2, ndrow1, ndcol, 1.0, sub, ndrow, scaled.data(), ndrow1, 0.0, product.data(), ndrow2);
       for (std::size_t c = 0; c < ndrow1; ++c) {
-        double* target = block + (s.rows[p1 + c] - k1) * nsrow;
+        double* target = block + (rows[c] - k1) * nsrow;
         const double* from = product.data() + c * ndrow2;
-        for (std::size_t r = c; r < ndrow2; ++r) target[map[s.rows[p1 + r]]] -= from[r];
+        for (std::size_t r = c; r < ndrow2; ++r) target[walk.position(rows[r])] -= from[r];
       }
-      applied[d] = p2 - pd;
-      if (p2 < pend) {
-        const std::size_t t = s.supernode_of[s.rows[p2]];
-        next[d] = head[t];
-        head[t] = d;
-      }
-      d = following;
-    }
+    });
     if (auto bad = dense_ldlt(block, nsrow, nscol, work)) return k1 + *bad;
-    for (std::size_t i = 0; i < nsrow; ++i) map[s.rows[psi + i]] = n;
-    if (nsrow > nscol) {
-      const std::size_t t = s.supernode_of[s.rows[psi + nscol]];
-      applied[k] = nscol;
-      next[k] = head[t];
-      head[t] = k;
-    }
+    walk.finish(k);
   }
   return std::nullopt;
 }

@@ -20,21 +20,18 @@ namespace ksn::solver::supernodal {
 struct Layout {
   std::size_t n = 0;
   std::vector<std::size_t> perm;          ///< perm[k]: the original index of permuted index k
-  std::vector<std::size_t> inverse;       ///< inverse[perm[k]] == k
   std::vector<std::size_t> first_col;     ///< supernode count + 1 column boundaries
   std::vector<std::size_t> row_start;     ///< supernode count + 1 offsets into `rows`
   std::vector<std::size_t> rows;          ///< permuted rows of every supernode
   std::vector<std::size_t> value_start;   ///< supernode count + 1 offsets into the values
-  std::vector<std::size_t> supernode_of;  ///< the supernode of each permuted column
 
   std::size_t supernodes() const { return first_col.empty() ? 0 : first_col.size() - 1; }
   std::size_t stored_entries() const { return value_start.empty() ? 0 : value_start.back(); }
 };
 
 /// Completes a layout from its permutation, column boundaries and row lists (each supernode's
-/// rows starting with its own columns): inverse permutation, sorted rows below each diagonal
-/// block, value offsets and the column-to-supernode map. Throws std::logic_error on a row list
-/// that does not start with its supernode's columns.
+/// rows starting with its own columns): sorted rows below each diagonal block and value offsets.
+/// Throws std::logic_error on a row list that does not start with its supernode's columns.
 Layout make_layout(std::vector<std::size_t> perm, std::vector<std::size_t> first_col,
                    std::vector<std::size_t> row_start, std::vector<std::size_t> rows);
 
