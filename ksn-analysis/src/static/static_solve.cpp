@@ -81,8 +81,8 @@ std::expected<Results, AnalysisError> solve_static(const model::Model& model) {
   auto solved = solve_block(*sys, model.load_cases);
   if (!solved) return std::unexpected(std::move(solved.error()));
   // Nothing after the solve reads the factor, the largest block of the call. Given back here,
-  // its room takes the records recovery writes: the call's peak is lower, and a repeated call
-  // finds the memory the previous one used instead of growing it page by page.
+  // its room can take the records recovery writes: the call's peak is lower and fewer fresh
+  // pages are faulted in.
   { const solver::SparseLlt released = std::move(sys->factor); }
   auto cases = recover(*sys, model, model.load_cases, *solved);
   if (!cases) return std::unexpected(std::move(cases.error()));
