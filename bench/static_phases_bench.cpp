@@ -187,6 +187,8 @@ Phases whole_steps(const model::Model& m) {
   ph.end(2);
   if (!analysis::check_case_residuals(*sys, cases, free, block)) std::exit(1);
   ph.end(3);
+  // As `solve_static`, the factor is given back before recovery.
+  { const solver::SparseLlt released = std::move(sys->factor); }
   auto recovered = analysis::recover_cases(*sys, m, cases, block, full, bar_loads, imposed).value();
   ph.end(4);
   std::optional<analysis::Results> results(std::in_place, std::move(recovered), m.nodes, m.bars);
