@@ -4,9 +4,9 @@
 #include "scattered_product.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "blas.hpp"
+#include "lanes.hpp"
 
 namespace ksn::solver {
 namespace {
@@ -17,17 +17,7 @@ constexpr std::size_t kLeaf = 32;
 /// Columns of one product below a diagonal square.
 constexpr std::size_t kPanel = 128;
 
-/// Two adjacent doubles; the compiler maps their arithmetic onto the target's vector unit, lane
-/// by lane, so every lane rounds as the scalar operation would.
-typedef double Pair __attribute__((vector_size(16)));
-
-Pair load(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+using lanes::Pair;
 
 /// col[rel[r]] -= from[r - r0] for r0 <= r < r1, the rows from r to run_end[r] lying next to
 /// each other in `col`.
@@ -38,7 +28,12 @@ void subtract_runs(double* col, const std::size_t* rel, const std::size_t* run_e
     double* to = col + rel[r];
     const double* src = from + (r - r0);
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) store(to + i, load(to + i) - load(src + i));
+    for (; i + 2 <= n; i += 2) {
+      Pair t, u;
+      lanes::read(t, to + i);
+      lanes::read(u, src + i);
+      lanes::write(to + i, t - u);
+    }
     if (i < n) to[i] -= src[i];
     r += n;
   }

@@ -8,32 +8,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "lanes.hpp"
 
 namespace ksn::solver::sweep {
 namespace {
 
-/// Two and four adjacent doubles; the compiler maps their arithmetic onto the target's vector
-/// unit, lane by lane, so every lane rounds as the scalar operation would.
-typedef double Pair __attribute__((vector_size(16)));
-typedef double Quad __attribute__((vector_size(32)));
+using lanes::Pair;
+using lanes::Quad;
+using lanes::read;
+using lanes::write;
 
 // The kernels below are inlined into the sweeps, which are compiled for AVX2 and for the
 // baseline: the same operations on every lane, so the same bits either way.
 #define KSN_SWEEP_KERNEL [[gnu::always_inline]] inline
-
-// Vectors move through references: a kernel never passes one by value across a call.
-template <class V>
-KSN_SWEEP_KERNEL void read(V& v, const double* p) {
-  std::memcpy(&v, p, sizeof v);
-}
-
-template <class V>
-KSN_SWEEP_KERNEL void write(double* p, const V& v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 /// One pointer per column of a block, all at the same row.
 template <std::size_t N>
