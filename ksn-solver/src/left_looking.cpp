@@ -39,10 +39,24 @@ void LeftLookingWalk::start(std::size_t k, double* block) {
     for (std::size_t p = cp[col]; p < cp[col + 1]; ++p) {
       const std::size_t i = inverse_[ri[p]];
       if (i < j) continue;
-      if (map_[i] == s_.n) throw std::logic_error("supernodal factor: matrix entry outside the analysed pattern");
+      if (map_[i] == s_.n) {
+        // The analysis read the upper triangle. An entry below the diagonal with no stored mirror
+        // above (an exact zero there: an assembled stiffness's two triangles may round apart) is
+        // left out, as the analysis left it out; any other entry outside the pattern belongs to
+        // another matrix.
+        if (ri[p] > col && !stores(ri[p], col)) continue;
+        throw std::logic_error("supernodal factor: matrix entry outside the analysed pattern");
+      }
       column[map_[i]] = ax[p];
     }
   }
+}
+
+bool LeftLookingWalk::stores(std::size_t col, std::size_t row) const {
+  const auto ri = a_.row_indices();
+  const auto first = ri.begin() + static_cast<std::ptrdiff_t>(a_.col_ptrs()[col]);
+  const auto last = ri.begin() + static_cast<std::ptrdiff_t>(a_.col_ptrs()[col + 1]);
+  return std::binary_search(first, last, row);
 }
 
 void LeftLookingWalk::finish(std::size_t k) {

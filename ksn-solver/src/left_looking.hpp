@@ -57,6 +57,9 @@ class LeftLookingWalk {
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+  /// Whether A stores an entry at (`row`, `col`); rows are ascending within a column.
+  bool stores(std::size_t col, std::size_t row) const;
+
   /// Puts supernode d in the list of the supernode holding permuted row `row`.
   void wait(std::size_t d, std::size_t row) {
     const std::size_t t = supernode_of_[row];

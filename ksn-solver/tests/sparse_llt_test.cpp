@@ -177,3 +177,39 @@ TEST(SparseLlt, FailedPivotIsReportedAtItsColumnInTheFillReducingOrder) {
 
 }  // namespace
 }  // namespace ksn::solver
+
+namespace ksn::solver {
+namespace {
+
+/// Two interleaved dense blocks (even and odd indices), large enough for a supernodal factor,
+/// with `lower_only` added below the diagonal where the upper triangle holds no mirror.
+CscMatrix interleaved_blocks(std::span<const Triplet> lower_only) {
+  constexpr std::size_t m = 150, n = 2 * m;
+  std::vector<Triplet> t(lower_only.begin(), lower_only.end());
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i % 2; j < n; j += 2) t.push_back({i, j, i == j ? 2.0 * m : 1.0 / (1.0 + (i + j) % 7)});
+  }
+  return CscMatrix::from_triplets(n, n, t).value();
+}
+
+// The analysis reads the upper triangle, as the factor's definition does. An entry below the
+// diagonal whose mirror above is an exact zero (the two triangles of an assembled stiffness
+// round apart) lies outside the analysed pattern in either order of the blocks: it is left out
+// as the analysis left it out, never a broken invariant.
+TEST(SparseLlt, ALowerEntryWithoutAnUpperMirrorIsLeftOutAsTheAnalysisLeftItOut) {
+  const Triplet stray[] = {{101, 0, 1e-20}, {100, 1, -1e-20}};
+  const CscMatrix plain = interleaved_blocks({});
+  const CscMatrix skewed = interleaved_blocks(stray);
+  ASSERT_TRUE(chooses_supernodal(skewed));
+  auto f = SparseLlt::factorize(plain);
+  auto g = SparseLlt::factorize(skewed);
+  ASSERT_TRUE(f.has_value()) << f.error().message();
+  ASSERT_TRUE(g.has_value()) << g.error().message();
+  std::vector<double> x = rhs_block(plain.n(), 3), y = x;
+  f->solve(x.data(), plain.n(), 3);
+  g->solve(y.data(), plain.n(), 3);
+  for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(x[i], y[i]) << i;
+}
+
+}  // namespace
+}  // namespace ksn::solver
