@@ -39,7 +39,8 @@ model::Model grid_with_special_bars() {
 class StaticDeterminism : public ::testing::TestWithParam<model::Model (*)()> {};
 
 TEST_P(StaticDeterminism, OneThreadAndManyThreadsAgreeBitForBit) {
-  // One thread recovers every case in one sweep of the elements, eight threads one case each.
+  // One thread recovers the cases in sweeps of the elements of up to eight cases each (nine
+  // cases take two), eight threads one case each.
   const model::Model m = GetParam()();
   const auto one = pool::with_threads(1, [&] { return solve_static(m); });
   const auto many = pool::with_threads(8, [&] { return solve_static(m); });

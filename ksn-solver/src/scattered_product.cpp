@@ -51,7 +51,8 @@ ScatteredProduct::ScatteredProduct(const double* a, std::size_t lda, std::size_t
     : a_(a), lda_(lda), depth_(depth), height_(height), rel_(rel), offset_(offset), target_(target), work_(work) {
   // run_end[r]: the end of the stretch of rows from r on that lie next to each other in the target.
   if (work_.run_end.size() < height) work_.run_end.resize(height);
-  if (height > 0) work_.run_end[height - 1] = height;
+  if (height == 0) return;
+  work_.run_end[height - 1] = height;
   for (std::size_t r = height - 1; r-- > 0;) {
     work_.run_end[r] = rel[r + 1] == rel[r] + 1 ? work_.run_end[r + 1] : r + 1;
   }

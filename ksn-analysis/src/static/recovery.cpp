@@ -84,6 +84,11 @@ std::unordered_map<model::Id, std::size_t> node_index_map(std::span<const model:
 
 namespace {
 
+/// Cases one sweep of the elements recovers at most: a case's span loads, released-end
+/// shares and node sums live for the whole sweep, so a long case list is swept in groups
+/// that keep that scratch small while each element record still serves several cases.
+constexpr std::size_t kCasesPerSweep = 8;
+
 /// One case of a group recovered together: its solved column and its load vectors.
 struct CaseColumn {
   const model::LoadCase* load_case;
@@ -257,8 +262,11 @@ std::vector<CaseResults> par_case_recovery(const PreparedSystem& sys, const mode
   for (std::size_t j = 0; j < cases.size(); ++j) {
     columns.push_back(case_column(cases[j], block, j, full[j], bar_loads[j], imposed[j]));
   }
-  // The cases split into one run per thread; each run sweeps the elements once.
-  const std::size_t runs = std::min(cases.size(), std::max<std::size_t>(pool::thread_count(), 1));
+  // The cases split into one run per thread, or more where a run would exceed its group;
+  // each run sweeps the elements once.
+  const std::size_t groups_needed = (cases.size() + kCasesPerSweep - 1) / kCasesPerSweep;
+  const std::size_t runs =
+      std::min(cases.size(), std::max({pool::thread_count(), groups_needed, std::size_t{1}}));
   auto groups = pool::par_map(runs, 1, [&](std::size_t r) {
     const std::size_t first = cases.size() * r / runs;
     const std::size_t last = cases.size() * (r + 1) / runs;
