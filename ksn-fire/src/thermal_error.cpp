@@ -1,4 +1,5 @@
 // Display texts of the thermal solver's errors.
+#include <cmath>
 #include <type_traits>
 
 #include "ksn/fire/thermal.hpp"
@@ -20,8 +21,13 @@ std::string ThermalError::message() const {
           return text::format("temperature of fiber {} is non-finite or below absolute zero", e.fiber);
         } else if constexpr (std::is_same_v<E, TimeStep>) {
           return "time step must be finite and > 0";
-        } else {
+        } else if constexpr (std::is_same_v<E, SubstepCap>) {
           return text::format("CFL sub-stepping exceeded max_substeps = {}", e.max_substeps);
+        } else if (!std::isfinite(e.minutes)) {
+          return text::format("duration_min must be a finite number of minutes, got {}", e.minutes);
+        } else {
+          return text::format("duration_min must be >= 0 minutes (a fire cannot last a negative time), got {}",
+                              e.minutes);
         }
       },
       value);

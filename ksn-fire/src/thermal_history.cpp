@@ -29,6 +29,9 @@ std::expected<ThermalHistory, ThermalError> run_thermal_history(const fiber::Fib
                                                                 std::span<const EdgeExposure> edges,
                                                                 double emissivity, double initial_temp_c,
                                                                 double duration_min, std::uint64_t max_samples) {
+  if (!(std::isfinite(duration_min) && duration_min >= 0.0)) {
+    return std::unexpected(ThermalError{ThermalError::Duration{duration_min}});
+  }
   std::vector<double> field(mesh.germs.size(), initial_temp_c);
   auto first = ThermalSolver::make(mesh, material, edges_at(edges, emissivity, 0.0));
   if (!first) return std::unexpected(first.error());
@@ -38,7 +41,7 @@ std::expected<ThermalHistory, ThermalError> run_thermal_history(const fiber::Fib
   ThermalHistory h;
   h.sample_times_min.push_back(0.0);
   h.samples.push_back(field);
-  const double d = duration_min > 0.0 ? 60.0 * duration_min : 0.0;
+  const double d = 60.0 * duration_min;
   if (d == 0.0) {
     h.final_temps = field;
     return h;

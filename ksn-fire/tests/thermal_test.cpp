@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <variant>
 #include <vector>
 
 #include "ksn/fiber/hot_material.hpp"
@@ -144,13 +146,20 @@ TEST(ThermalHistory, StepAndSampleCounts) {
   EXPECT_EQ(h400->sample_times_min.back(), 60.0);
   EXPECT_EQ(h400->dt * 400, 3600.0);
   EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, 60.0, 0)->samples.size(), 2u);
-  for (const double d : {0.0, -5.0, std::nan("")}) {
-    const auto h0 = run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, d, 64);
-    EXPECT_EQ(h0->samples.size(), 1u);
-    EXPECT_EQ(h0->dt, 0.0);
-    EXPECT_EQ(h0->n_steps, 0u);
-    EXPECT_EQ(h0->final_temps, std::vector<double>{20.0});
+  const auto h0 = run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, 0.0, 64);
+  EXPECT_EQ(h0->samples.size(), 1u);
+  EXPECT_EQ(h0->dt, 0.0);
+  EXPECT_EQ(h0->n_steps, 0u);
+  EXPECT_EQ(h0->final_temps, std::vector<double>{20.0});
+  // A fire of negative or non-finite length is a slip, not the ambient field.
+  for (const double d : {-5.0, -1e-300, std::nan(""), -std::numeric_limits<double>::infinity()}) {
+    const auto refused = run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, d, 64);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(std::holds_alternative<ThermalError::Duration>(refused.error().value));
+    EXPECT_EQ(refused.error().message().rfind("duration_min must be ", 0), 0u) << refused.error().message();
   }
+  EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, -5.0, 64).error().message(),
+            "duration_min must be >= 0 minutes (a fire cannot last a negative time), got -5");
   // A very long fire on a conducting mesh hits the cap of 8000 outer steps.
   const FiberMesh mesh = square_mesh(0.2, 0.05);
   const auto h8000 = run_thermal_history(mesh, kConcrete, adiabatic, 0.7, 20.0, 1e6, 64);

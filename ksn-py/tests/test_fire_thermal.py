@@ -121,7 +121,7 @@ def test_history_counts():
     with pytest.raises(ValueError, match="^sample 68 out of range$"):
         h.sample_field(68)
     assert kestrane.fire_thermal_history(mesh, m, [None] * 4, [0.0] * 4, 0.7, 20.0, 60.0, 0).num_samples == 2
-    zero = kestrane.fire_thermal_history(mesh, m, [None] * 4, [0.0] * 4, 0.7, 20.0, -1.0)
+    zero = kestrane.fire_thermal_history(mesh, m, [None] * 4, [0.0] * 4, 0.7, 20.0, 0.0)
     assert (zero.n_steps, zero.dt, zero.num_samples, zero.total_substeps) == (0, 0.0, 1, 0)
     with pytest.raises(TypeError):
         kestrane.fire_thermal_history(mesh, m, [None] * 4, [0.0] * 4, 0.7, 20.0, 60.0, 64.0)
@@ -148,6 +148,10 @@ def test_history_of_a_heated_section():
         ([None] * 4, [0.0] * 4, 0.7, -273.0, 60.0, "temperature of fiber 0 is non-finite or below absolute zero"),
         ([None] * 4, [0.0] * 4, 0.7, 20.0, math.inf, "duration_min must be a finite number of minutes, got inf"),
         ([None] * 4, [0.0] * 4, 0.7, 20.0, math.nan, "duration_min must be a finite number of minutes, got NaN"),
+        ([None] * 4, [0.0] * 4, 0.7, 20.0, -5.0,
+         "duration_min must be >= 0 minutes (a fire cannot last a negative time), got -5"),
+        ("iso", [0.0] * 4, 0.7, 20.0, -1e-9,
+         "duration_min must be >= 0 minutes (a fire cannot last a negative time), got -0.000000001"),
     ],
 )
 def test_history_refusals(curves, resistances, emissivity, initial, duration, text):

@@ -1,6 +1,5 @@
 // The thermal solver from Python: `fire_thermal_step` (one outer step under explicit edge
 // conditions) and `fire_thermal_history` with its read-only `ThermalHistory`.
-#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -57,10 +56,6 @@ std::expected<PyThermalHistory, ThermalCallError> fire_thermal_history(
   if (edge_curves.size() != edge_resistances.size()) {
     return std::unexpected(ThermalCallError{"edge_curves and edge_resistances must have the same length"});
   }
-  if (!std::isfinite(duration_min)) {
-    return std::unexpected(
-        ThermalCallError{text::format("duration_min must be a finite number of minutes, got {}", duration_min)});
-  }
   std::vector<fire::EdgeExposure> edges(edge_curves.size());
   for (std::size_t e = 0; e < edges.size(); ++e) {
     if (edge_curves[e]) edges[e].curve = std::move(edge_curves[e]->curve);
@@ -113,4 +108,5 @@ KSN_PY_FUNCTION(fire_thermal_history) = ksn::py::function<
     "max_samples=64)",
     ksn::py::fire_thermal_history>(
     "Marches a section from a uniform `initial_temp_c` through `duration_min` minutes of fire; each edge is\n"
-    "exposed to an `ExposureCurve` behind its resistance, or adiabatic (None).");
+    "exposed to an `ExposureCurve` behind its resistance, or adiabatic (None). A duration of 0 gives the\n"
+    "initial field; a negative or non-finite one raises `ValueError` naming `duration_min`.");

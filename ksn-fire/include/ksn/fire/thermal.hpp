@@ -74,8 +74,13 @@ struct ThermalError {
     std::uint64_t max_substeps = 0;
     bool operator==(const SubstepCap&) const = default;
   };
+  /// A fire lasting a negative or non-finite number of minutes.
+  struct Duration {
+    double minutes = 0.0;
+    bool operator==(const Duration&) const = default;
+  };
 
-  using Variant = std::variant<EdgeCount, InvalidEdge, FieldLength, BadTemperature, TimeStep, SubstepCap>;
+  using Variant = std::variant<EdgeCount, InvalidEdge, FieldLength, BadTemperature, TimeStep, SubstepCap, Duration>;
   Variant value;
 
   /// The text the user sees.
@@ -151,7 +156,8 @@ struct ThermalHistory {
 
 /// Marches a section from a uniform `initial_temp_c` through `duration_min` minutes of fire, the
 /// gas edges rebuilt from their curves at the start of every outer step. The outer step is the
-/// cold-field stable step, capped so that a fire has 400 to 8000 outer steps.
+/// cold-field stable step, capped so that a fire has 400 to 8000 outer steps. A duration of 0 gives
+/// the initial field; a negative or non-finite one is refused.
 std::expected<ThermalHistory, ThermalError> run_thermal_history(const fiber::FiberMesh& mesh,
                                                                 const fiber::FireMaterial& material,
                                                                 std::span<const EdgeExposure> edges,
