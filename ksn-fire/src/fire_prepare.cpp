@@ -47,6 +47,11 @@ FibreState fibre_state(const PreparedFireBar& p, std::size_t f, double mechanica
   return {};
 }
 
+double initial_modulus(const PreparedFireBar& p, std::size_t f) {
+  if (f >= p.concrete_count()) return p.rebar_laws[f - p.concrete_count()].e;
+  return 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f];
+}
+
 std::pair<double, double> admissible_strains(const PreparedFireBar& p, std::size_t f) {
   if (f < p.concrete_count()) return {-p.fiber_eps_cu1[f], std::numeric_limits<double>::infinity()};
   const double eps_u = p.rebar_laws[f - p.concrete_count()].eps_u;

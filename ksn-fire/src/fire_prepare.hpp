@@ -40,6 +40,10 @@ struct FibreState {
 /// `mechanical`; a concrete strain up to `eps_dead` counts as none.
 FibreState fibre_state(const PreparedFireBar& p, std::size_t f, double mechanical, double eps_dead);
 
+/// The modulus fibre `f` of the bar starts from: its hot concrete secant at zero strain, or its
+/// steel law's elastic modulus.
+double initial_modulus(const PreparedFireBar& p, std::size_t f);
+
 /// The mechanical strains fibre `f` of the bar may reach: concrete down to −εcu1(θ) (its
 /// tension is cracked, not failed), steel within ±εu(θ). Beyond them its law carries nothing.
 std::pair<double, double> admissible_strains(const PreparedFireBar& p, std::size_t f);

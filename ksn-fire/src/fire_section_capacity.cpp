@@ -43,13 +43,13 @@ constexpr std::size_t kContinuationSolves = 64;
 // Shear samples along a bar between which a change of sign marks a moment peak.
 constexpr int kShearSamples = 32;
 
-// One bar's hot section, its strain planes (ε, dε/dy, dε/dz) and resultants (N, Σσ·A·dy,
-// Σσ·A·dz) about the point its converged state was read about, with its fibres' offsets, areas,
+// One bar's hot section, its strain planes (ε, dε/dy, dε/dz) and resultants (N, Σσ·A·y, Σσ·A·z)
+// about the bar axis, where the frame's forces act, with its fibres' positions, areas,
 // free thermal strains and admissible strains laid out once for the solves.
 struct HotSection {
   const PreparedFireBar& p;
   double eps_dead = 0.0;
-  std::vector<double> dy, dz, area, eps_th, lo, hi;
+  std::vector<double> y, z, area, eps_th, lo, hi;
   /// The smallest modulus each fibre brings to a Newton matrix (`kTangentFloor` of its initial).
   std::vector<double> least;
   /// The rigidities at the fibres' initial moduli: the step when the tangent is singular.
@@ -79,18 +79,17 @@ HotSection hot_section(const PreparedFireBar& p, const FireBarState& state, doub
   for (std::size_t f = 0; f < p.fiber_count(); ++f) {
     const bool concrete = f < nc;
     const std::size_t r = f - nc;
-    const Vec3 g{1.0, (concrete ? p.fiber_y[f] : p.rebar_y[r]) - state.section.yc,
-                 (concrete ? p.fiber_z[f] : p.rebar_z[r]) - state.section.zc};
+    const Vec3 g{1.0, concrete ? p.fiber_y[f] : p.rebar_y[r], concrete ? p.fiber_z[f] : p.rebar_z[r]};
     const double area = concrete ? p.fiber_area[f] : p.rebar_area[r];
     const double eps_th = concrete ? p.fiber_eps_th[f] : p.rebar_eps_th[r];
     const auto [lo, hi] = admissible_strains(p, f);
-    s.dy.push_back(g[1]);
-    s.dz.push_back(g[2]);
+    s.y.push_back(g[1]);
+    s.z.push_back(g[2]);
     s.area.push_back(area);
     s.eps_th.push_back(eps_th);
     s.lo.push_back(lo);
     s.hi.push_back(hi);
-    const double e0 = concrete ? 1.5 * p.fiber_fc[f] / p.fiber_eps_c1[f] : p.rebar_laws[r].e;
+    const double e0 = initial_modulus(p, f);
     s.least.push_back(kTangentFloor * e0);
     add_outer(k0, e0 * area, g);
     add_outer(ks, (concrete ? state.fiber_modulus[f] : state.steel_modulus[r]) * area, g);
@@ -117,22 +116,22 @@ Response respond(const HotSection& s, const Vec3& plane) {
   Response out;
   double n = 0.0, mz = 0.0, my = 0.0, kn = 0.0, kny = 0.0, knz = 0.0, kyy = 0.0, kyz = 0.0, kzz = 0.0;
   for (std::size_t f = 0; f < s.area.size(); ++f) {
-    const double dy = s.dy[f];
-    const double dz = s.dz[f];
-    const double mechanical = plane[0] + plane[1] * dy + plane[2] * dz - s.eps_th[f];
+    const double y = s.y[f];
+    const double z = s.z[f];
+    const double mechanical = plane[0] + plane[1] * y + plane[2] * z - s.eps_th[f];
     out.admissible = out.admissible && mechanical >= s.lo[f] && mechanical <= s.hi[f];
     const FibreState st = fibre_state(s.p, f, mechanical, s.eps_dead);
     const double force = st.stress * s.area[f];
     n += force;
-    mz += force * dy;
-    my += force * dz;
+    mz += force * y;
+    my += force * z;
     const double k = std::max(st.tangent, s.least[f]) * s.area[f];
     kn += k;
-    kny += k * dy;
-    knz += k * dz;
-    kyy += k * dy * dy;
-    kyz += k * dy * dz;
-    kzz += k * dz * dz;
+    kny += k * y;
+    knz += k * z;
+    kyy += k * y * y;
+    kyz += k * y * z;
+    kzz += k * z * z;
   }
   out.resultants = {n, mz, my};
   out.tangent = {kn, kny, knz, kny, kyy, kyz, knz, kyz, kzz};
@@ -272,7 +271,7 @@ std::vector<double> peak_points(const analysis::BarForces& bar) {
   return out;
 }
 
-// N, Σσ·A·dy, Σσ·A·dz of a section carrying the frame's internal forces.
+// N, Σσ·A·y, Σσ·A·z of a section carrying the frame's internal forces about the bar axis.
 Vec3 section_target(const std::array<double, 6>& f) { return {f[0], -f[5], f[4]}; }
 
 }  // namespace
@@ -289,10 +288,13 @@ std::optional<FireError::SectionCapacity> forces_beyond_sections(std::span<const
     const analysis::BarForces& bar = results.bar_forces[p.bar_index];
     const Vec3 from = section_target(bar.forces_at(options.recovery_xi));
     const HotSection section = hot_section(p, state, from[0], options);
-    const Vec3 start{state.eps_xx, state.theta_z, state.theta_y};
+    // The converged plane and its resultants, carried from the section's centre to the axis.
+    const double yc = state.section.yc;
+    const double zc = state.section.zc;
+    const Vec3 start{state.eps_xx - state.theta_z * yc - state.theta_y * zc, state.theta_z, state.theta_y};
     // What `start` carries: the frame's forces where the bar is read, in the state's own frame;
     // in another frame's (hinged) forces, the section's own resultants.
-    const Vec3 read = from_axial ? Vec3{state.n, state.mz, state.my} : from;
+    const Vec3 read = from_axial ? Vec3{state.n, state.mz + state.n * yc, state.my + state.n * zc} : from;
     for (const double xi : peak_points(bar)) {
       if (skip && skip(p.bar, xi)) continue;
       const Vec3 target = section_target(bar.forces_at(xi));

@@ -40,35 +40,21 @@ struct BarLoop {
   std::vector<double> secant;
   fiber::CompositeSection section;
   FreeResultants free;
-  /// The moment about local y with which a plane frame holds the bar's free curvature out of its
-  /// plane (0 in a grill or a spatial frame).
-  double held_my = 0.0;
-  /// In a tangent iteration, the secant-weighted centroid of the last state minus the tangent
-  /// section's centroid (y, z); 0 in a secant iteration.
-  double shift_y = 0.0;
-  double shift_z = 0.0;
-  /// The strain gradients of the last recovered plane.
-  double last_theta_z = 0.0;
-  double last_theta_y = 0.0;
-  /// Σ σ·A of the last state.
-  double last_n = 0.0;
+  /// Whether a plane frame holds the bar's curvature out of its plane at 0 (an unrolled bar of a
+  /// plane frame): the section then bends about local z alone, and the frame's fixed DOFs carry
+  /// whatever moment about local y that takes.
+  bool held = false;
+  /// The frame's forces at the last recovery about the bar axis, as the section carries them
+  /// (N, −Mz, My): the working bar carries the coupling of axial force and bending through them.
+  double axis_n = 0.0;
+  double axis_mz = 0.0;
+  double axis_my = 0.0;
+  /// Those the current iteration's imposed strain was built from.
+  double used_n = 0.0;
+  double used_mz = 0.0;
+  double used_my = 0.0;
   double det = 0.0;
 };
-
-// The tangent section's centroid moved to the secant-weighted centroid of the last state: the
-// point a secant iteration takes moments about, so that tangent steps head for the state the
-// secant iterations confirm.
-void secant_centroid_shift(BarLoop& b) {
-  double w = 0.0, wy = 0.0, wz = 0.0;
-  for (std::size_t f = 0; f < b.fibers.size(); ++f) {
-    const double ea = b.secant[f] * b.fibers[f].area;
-    w += ea;
-    wy += ea * b.fibers[f].y;
-    wz += ea * b.fibers[f].z;
-  }
-  b.shift_y = w > 0.0 ? wy / w - b.section.yc : 0.0;
-  b.shift_z = w > 0.0 ? wz / w - b.section.zc : 0.0;
-}
 
 FreeResultants tangent_resultants(const BarLoop& b) {
   FreeResultants r;
@@ -81,10 +67,24 @@ FreeResultants tangent_resultants(const BarLoop& b) {
   return r;
 }
 
+// The bending rigidities' inverse applied to the section centre's offset from the bar axis,
+// D⁻¹·(yc, zc), its z (paired with moments about z) and y components: the strain the centre's
+// offset draws from a moment about the axis. A bar held in its plane bends about z alone.
+struct AxisCoupling {
+  double wz = 0.0;
+  double wy = 0.0;
+};
+
+AxisCoupling axis_coupling(const BarLoop& b) {
+  const fiber::CompositeSection& c = b.section;
+  if (b.held) return {c.yc / c.ei_zz, 0.0};
+  return {(c.ei_yy * c.yc - c.ei_yz * c.zc) / b.det, (c.ei_zz * c.zc - c.ei_yz * c.yc) / b.det};
+}
+
 struct Recovery {
   FireBarState state;
   bool converged = false;
-  /// The largest of the four convergence measures over its tolerance (<= 1 when converged).
+  /// The largest of the convergence measures over its tolerance (<= 1 when converged).
   double residual = 0.0;
 };
 
@@ -95,18 +95,18 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
                  const NewtonOptions& o) {
   const fiber::CompositeSection& c = b.section;
   const double n = forces[0];
-  const double my = forces[4] + b.held_my;
+  const double my = forces[4];
   const double mz = forces[5];
   Recovery out;
   FireBarState& st = out.state;
   st.bar = p.bar;
   st.section = c;
   st.eps_xx = (n + b.free.n) / c.es;
-  // Moments about the secant centroid: N times the shift moves them to the tangent centroid.
-  const double a = b.free.mz + n * b.shift_y - mz;
-  const double bb = b.free.my + n * b.shift_z + my;
-  st.theta_z = (c.ei_yy * a - c.ei_yz * bb) / b.det;
-  st.theta_y = (c.ei_zz * bb - c.ei_yz * a) / b.det;
+  // The frame's moments act about the bar axis; about the section's centre N adds its lever.
+  const double a = b.free.mz - mz - n * c.yc;
+  const double bb = b.free.my + my - n * c.zc;
+  st.theta_z = b.held ? a / c.ei_zz : (c.ei_yy * a - c.ei_yz * bb) / b.det;
+  st.theta_y = b.held ? 0.0 : (c.ei_zz * bb - c.ei_yz * a) / b.det;
 
   double delta_e = 0.0, s_eps = 0.0, ly = 0.0, lz = 0.0;
   const std::size_t nc = p.concrete_count();
@@ -136,17 +136,27 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
     stresses.push_back(s.stress);
     moduli.push_back(s.secant);
   }
-  b.last_theta_z = st.theta_z;
-  b.last_theta_y = st.theta_y;
-  b.last_n = st.n;
+  b.axis_n = n;
+  b.axis_mz = -mz;
+  b.axis_my = my;
   const double tol_f = o.tol_force * (std::max(s_eps, 1e-12) * c.es + std::abs(n) + std::abs(st.n));
   const double tol_e = o.tol_modulus * p.reference_modulus;
   const double tol_mz = tol_f * std::max(ly, 1e-12);
   const double tol_my = tol_f * std::max(lz, 1e-12);
-  out.converged = delta_e <= tol_e && std::abs(st.n - n) <= tol_f && std::abs(st.mz + mz) <= tol_mz &&
-                  std::abs(st.my - my) <= tol_my;
-  out.residual = worse(worse(delta_e / tol_e, std::abs(st.n - n) / tol_f),
-                       worse(std::abs(st.mz + mz) / tol_mz, std::abs(st.my - my) / tol_my));
+  // The frame took the coupling of axial force and bending from the last iteration's forces:
+  // its bar matches the section only once these have settled (moments and axial strain).
+  const AxisCoupling lever = axis_coupling(b);
+  const double dn = n - b.used_n;
+  const double lag_strain = std::abs(lever.wz * (-mz - b.used_mz) + lever.wy * (my - b.used_my));
+  const double lag =
+      worse(worse(std::abs(c.yc * dn) / tol_mz, std::abs(c.zc * dn) / tol_my), lag_strain * c.es / tol_f);
+  const double mz_miss = std::abs(st.mz + mz + n * c.yc);
+  const double my_miss = b.held ? 0.0 : std::abs(st.my - my + n * c.zc);
+  out.converged = delta_e <= tol_e && std::abs(st.n - n) <= tol_f && mz_miss <= tol_mz && my_miss <= tol_my &&
+                  lag <= 1.0;
+  out.residual = worse(worse(worse(delta_e / tol_e, std::abs(st.n - n) / tol_f),
+                             worse(mz_miss / tol_mz, my_miss / tol_my)),
+                       lag);
   return out;
 }
 
@@ -177,7 +187,15 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
     const fiber::CompositeSection& c = b.section;
     const model::Props& cold = p.cold_props;
     const double ec = p.cold_material.e;
-    const double eeq = c.es / cold.sx;
+    b.det = c.ei_zz * c.ei_yy - c.ei_yz * c.ei_yz;
+    if (detail::singular_bending(c)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
+    // The frame's bar lies on the axis through its nodes, the section's centre at (yc, zc) off
+    // it, where about the axis the section couples its axial force and bending. The bar takes
+    // the section's axial compliance about the axis and its bending rigidities; the cross terms
+    // enter its imposed strain from the last iteration's forces.
+    b.held = work.model.option == model::AnalysisOption::Plane && work.model.bars[p.bar_index].beta == 0.0;
+    const AxisCoupling lever = axis_coupling(b);
+    const double eeq = c.es / (1.0 + c.es * (lever.wz * c.yc + lever.wy * c.zc)) / cold.sx;
     const double iy = c.ei_yy / eeq;
     const double iz = c.ei_zz / eeq;
     if (!(iz > 0.0) || !(iy > 0.0)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
@@ -189,34 +207,17 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
     if (cold.sz) props.sz = *cold.sz * ec / eeq;
     std::get<model::Constant>(work.model.sections[work.first_section + k].kind).props = props;
     work.model.materials[work.first_material + k].e = eeq;
-    b.det = c.ei_zz * c.ei_yy - c.ei_yz * c.ei_yz;
-    if (detail::singular_bending(c)) return std::unexpected(FireError{FireError::SingularHotRigidity{p.bar}});
-    if (tangent) {
-      b.free = tangent_resultants(b);
-      secant_centroid_shift(b);
-    } else {
-      b.free = FreeResultants{c.n_th, c.m_th_z, c.m_th_y};
-      b.shift_y = 0.0;
-      b.shift_z = 0.0;
-    }
+    b.free = tangent ? tangent_resultants(b) : FreeResultants{c.n_th, c.m_th_z, c.m_th_y};
+    b.used_n = b.axis_n;
+    b.used_mz = b.axis_mz;
+    b.used_my = b.axis_my;
     auto& strain = std::get<model::ImposedStrain>(work.model.load_cases.front().loads[work.first_strain + k]);
-    // In a tangent iteration the bar's strain and moments refer to the secant centroid, as in
-    // the secant iterations, so that both kinds share one equilibrium state of the frame.
-    strain.eps_x = b.free.n / c.es + b.last_theta_z * b.shift_y + b.last_theta_y * b.shift_z;
+    strain.eps_x = b.free.n / c.es - (lever.wz * (b.used_mz + b.free.mz) + lever.wy * (b.used_my + b.free.my));
     strain.kappa_x = 0.0;
-    const double free_mz = b.free.mz + b.last_n * b.shift_y;
-    const double free_my = b.free.my + b.last_n * b.shift_z;
-    strain.kappa_y = -(c.ei_zz * free_my - c.ei_yz * free_mz) / b.det;
-    strain.kappa_z = -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
-    // A plane frame has no DOF for an unrolled bar's curvature out of its plane: its fixed out-of-
-    // plane DOFs hold it with the clamped bar's moment, EI_y kappa_y. That moment enters the
-    // bar's recovery, but is not imposed on the frame, whose results would report it as a force
-    // no support carries (and whose loads refuse it).
-    b.held_my = 0.0;
-    if (work.model.option == model::AnalysisOption::Plane && work.model.bars[p.bar_index].beta == 0.0) {
-      b.held_my = c.ei_yy * strain.kappa_y;
-      strain.kappa_y = 0.0;
-    }
+    const double free_mz = b.free.mz - b.used_n * c.yc;
+    const double free_my = b.free.my - b.used_n * c.zc;
+    strain.kappa_y = b.held ? 0.0 : -(c.ei_zz * free_my - c.ei_yz * free_mz) / b.det;
+    strain.kappa_z = b.held ? -free_mz / c.ei_zz : -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
   }
   // C. The whole linear pipeline on the working model.
   auto solved = analysis::solve_static(work.model);
@@ -257,12 +258,11 @@ Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heat
     BarLoop& b = loops[k];
     for (std::size_t j = 0; j < p.concrete_count(); ++j) {
       b.fibers.push_back({p.fiber_y[j], p.fiber_z[j], p.fiber_area[j], 0.0, p.fiber_eps_th[j]});
-      b.current.push_back(1.5 * p.fiber_fc[j] / p.fiber_eps_c1[j]);
     }
     for (std::size_t r = 0; r < p.rebar_y.size(); ++r) {
       b.fibers.push_back({p.rebar_y[r], p.rebar_z[r], p.rebar_area[r], 0.0, p.rebar_eps_th[r]});
-      b.current.push_back(p.rebar_laws[r].e);
     }
+    for (std::size_t f = 0; f < p.fiber_count(); ++f) b.current.push_back(detail::initial_modulus(p, f));
     b.next.resize(b.fibers.size());
     b.strain.resize(b.fibers.size());
     b.stress.resize(b.fibers.size());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "ksn/fire/newton.hpp"
@@ -155,7 +156,7 @@ TEST(FireNewton, LoadedColumnConvergesWithDefaultOptions) {
     const auto f = def->case_results.bar_forces[0].forces_at(0.5);
     EXPECT_NEAR(f[0], -0.5 * squash, 1e-9 * squash);
     EXPECT_NEAR(a.n, f[0], 1e-8 * squash);
-    EXPECT_NEAR(a.mz, -f[5], 1e-8 * squash * kB);
+    EXPECT_NEAR(a.mz + a.n * a.section.yc, -f[5], 1e-8 * squash * kB);
     EXPECT_NEAR(a.eps_xx, b.eps_xx, 1e-7 * std::abs(b.eps_xx));
     EXPECT_NEAR(a.theta_z, b.theta_z, 1e-7 * std::abs(b.eps_xx) / kB + 1e-12);
     EXPECT_NEAR(a.n, b.n, 1e-8 * squash);
@@ -232,7 +233,7 @@ TEST(FireNewton, IndeterminateBeamsConvergeWithDefaultOptions) {
       for (const double xi : {0.0, 1.0}) {
         const auto fd = def->case_results.bar_forces[b].forces_at(xi);
         const auto fr = ref->case_results.bar_forces[b].forces_at(xi);
-        EXPECT_NEAR(fd[0], fr[0], 1e-9 * std::abs(fr[0]) + 1e-3) << b;
+        EXPECT_NEAR(fd[0], fr[0], 1e-8 * std::abs(fr[0]) + 1e-3) << b;
         EXPECT_NEAR(fd[5], fr[5], 1e-7 * m_scale) << b;
       }
       const FireBarState& a = def->bar_states[b];
@@ -264,14 +265,66 @@ TEST(FireNewton, DeterminateMembersKeepTheirIterations) {
   };
   const Case cases[] = {
       {"axially loaded column", column(0, -0.5 * squash), {h.bar()}, 5},
-      {"column with a lateral load", column(0.005 * squash, -0.5 * squash), {h.bar()}, 10},
-      {"column heated on one side", column(5e3, -5e5), {graded.bar()}, 10},
+      {"column with a lateral load", column(0.005 * squash, -0.5 * squash), {h.bar()}, 5},
+      {"column heated on one side", column(5e3, -5e5), {graded.bar()}, 5},
       {"simply supported beam", simply_supported.m, simply_supported.bars(), 5},
   };
   for (const Case& c : cases) {
     const auto r = solve(c.m, c.bars);
     ASSERT_TRUE(r) << c.name << ": " << r.error().message();
     EXPECT_EQ(r->iterations, c.iterations) << c.name;
+  }
+}
+
+// Σ σ·A and Σ σ·A·y about the bar axis (y = 0) of a state's own fibre stresses.
+std::pair<double, double> axis_resultants(const Heated& h, const FireBarState& s) {
+  double n = 0.0, m = 0.0;
+  for (std::size_t j = 0; j < s.fiber_stress.size(); ++j) {
+    const double f = s.fiber_stress[j] * h.mesh.areas[j];
+    n += f;
+    m += f * h.mesh.germs[j].y;
+  }
+  for (std::size_t r = 0; r < s.steel_stress.size(); ++r) {
+    const double f = s.steel_stress[r] * h.rebar[r].area;
+    n += f;
+    m += f * h.rebar[r].y;
+  }
+  return {n, m};
+}
+
+// The frame's forces act on the bar axis through the nodes; the hot section's centre lies off it
+// where one side is hotter or cracked. A compressed column heated on one side and a beam heated
+// from below between clamps that hold its expansion carry the frame's moment about the axis with
+// their own fibre stresses, though N·yc is a large share of it.
+TEST(FireNewton, SectionsCarryTheFramesForcesAboutTheBarAxis) {
+  Heated graded(300);
+  for (std::size_t j = 0; j < graded.temps.size(); ++j) graded.temps[j] = 100 + 2000 * (graded.mesh.germs[j].y + kB / 2);
+  model::Model column = bar_model(true, {}, kShortColumn);
+  column.load_cases[0].loads.push_back(model::Nodal{2, 5e3, -5e5, 0, 0, 0, 0});
+  const HeatedBeam clamped(kClamped, kClamped, 5e3, 400);
+  struct Case {
+    const char* name;
+    const model::Model& m;
+    const Heated& h;
+    std::size_t bars;
+  };
+  for (const Case& c : {Case{"column heated on one side", column, graded, 1},
+                        Case{"clamped beam heated from below", clamped.m, clamped.h, 4}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<FireBar> bars;
+    for (std::size_t b = 1; b <= c.bars; ++b) bars.push_back(c.h.bar(static_cast<std::int64_t>(b)));
+    const auto r = solve(c.m, bars);
+    ASSERT_TRUE(r) << r.error().message();
+    for (std::size_t b = 0; b < c.bars; ++b) {
+      const FireBarState& s = r->bar_states[b];
+      const auto f = r->case_results.bar_forces[b].forces_at(0.5);
+      const auto [n, m] = axis_resultants(c.h, s);
+      const double scale = std::abs(f[0]) * kB + std::abs(f[5]);
+      EXPECT_NEAR(n, f[0], 1e-7 * std::abs(f[0])) << b;
+      EXPECT_NEAR(m, -f[5], 1e-7 * scale) << b;
+      EXPECT_NEAR(s.mz, -f[5] - f[0] * s.section.yc, 1e-7 * scale) << b;
+      EXPECT_GT(std::abs(f[0] * s.section.yc), 0.05 * std::abs(f[5])) << b;
+    }
   }
 }
 

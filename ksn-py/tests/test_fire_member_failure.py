@@ -202,19 +202,20 @@ def with_options(module, **options):
 
 
 def test_a_tangent_overshoot_is_not_told_as_failure():
-    # At 60 minutes 98 % of the plastic load lies within the beam's hot capacity, but tangent
-    # steps alone overshoot it into a state without stiffness; the secant path from the
-    # unstrained state then finds the equilibrium the statics demand, after the iterations the
-    # tangent run spent.
+    # At 60 minutes 98 % of the plastic load lies within the beam's hot capacity. Tangent steps
+    # alone never confirm a state (only secant moduli are tested), but they stay in the beam's
+    # plane and keep its stiffness: the member is not told as failed, and the default switch
+    # and the pure secant iteration find the equilibrium the statics demand.
     module = beam(60.0)
     module.SERVICE_LOAD = 0.98 * 8 * plastic_moment(module) / module.SPAN**2
     read = module.SPAN * (module.BARS // 2 - 0.5) / module.BARS
-    result, state = with_options(module, periode=10**9, max_iterations=2000).run()
+    with pytest.raises(ValueError, match=r"^fire Newton loop: no convergence in 200 iterations$"):
+        with_options(module, periode=10**9, max_iterations=200).run()
     moment = module.SERVICE_LOAD * read * (module.SPAN - read) / 2
-    assert result.bar_force_at(state.bar, "Mz", 0.5) == pytest.approx(moment, rel=1e-9)
-    assert state.mz == pytest.approx(-moment, rel=1e-6)
-    secant, _ = with_options(module, periode=1, max_iterations=2000).run()
-    assert result.iterations > secant.iterations
+    for options in ({}, {"periode": 1, "max_iterations": 2000}):
+        result, state = with_options(module, **options).run()
+        assert result.bar_force_at(state.bar, "Mz", 0.5) == pytest.approx(moment, rel=1e-9)
+        assert state.mz + state.n * state.yc == pytest.approx(-moment, rel=1e-6)
 
 
 def test_slips_keep_their_texts():

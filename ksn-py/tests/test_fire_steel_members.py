@@ -113,7 +113,7 @@ def test_a_heated_steel_beam_is_held_to_its_hot_plastic_moment(theta, share, bar
     assert abs(float(got[8])) == pytest.approx(mp, rel=5e-3)
 
 
-@pytest.mark.parametrize("bars, share, iterations", [(1, 0.98, 2000), (3, 0.99, 2000), (3, 1.05, 2000)])
+@pytest.mark.parametrize("bars, share, iterations", [(1, 0.99, 2000), (3, 0.99, 2000), (3, 1.05, 2000)])
 def test_near_its_capacity_a_larger_iteration_cap_decides(bars, share, iterations):
     # At 600 °C, close to the plastic moment, the secant iterations crawl past the default cap of
     # 200; the docstring's remedy, a larger cap, converges below the capacity, and above it the

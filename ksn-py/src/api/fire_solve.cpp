@@ -106,8 +106,10 @@ constexpr Member state_members[] = {
     property<"FireBarState.theta_z", theta_z>("Strain gradient along local y."),
     property<"FireBarState.theta_y", theta_y>("Strain gradient along local z."),
     property<"FireBarState.n", n>("Σ σ·A over all fibres."),
-    property<"FireBarState.mz", mz>("Σ σ·A·(y − yc): minus the frame's Mz at convergence."),
-    property<"FireBarState.my", my>("Σ σ·A·(z − zc): the frame's My at convergence."),
+    property<"FireBarState.mz", mz>(
+        "Σ σ·A·(y − yc): at convergence −Mz − N·yc, the frame's Mz, which acts about the bar axis,\n"
+        "carried to the neutral fibre."),
+    property<"FireBarState.my", my>("Σ σ·A·(z − zc): at convergence My − N·zc."),
 };
 
 }  // namespace
@@ -147,6 +149,13 @@ KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=No
     "Solves the model's single load case with its heated bars (`FireBar`s) to mechanical equilibrium\n"
     "with hot secant and tangent moduli: a `FireResult`.\n"
     "\n"
+    "The frame's forces act on the bar axis, the line through the bar's nodes, while a heated\n"
+    "section's stiffness centre (`FireBarState.yc`, `zc`) leaves it as fibres heat unevenly or yield:\n"
+    "the section carries the frame's moments about the axis, its axial force bending it about the\n"
+    "centre by N·yc. The working bar takes the section's axial compliance about the axis; the coupling\n"
+    "of its axial force and bending enters as imposed strains from the previous iteration's forces,\n"
+    "so a state converges only once they have settled.\n"
+    "\n"
     "A converged state in which a fibre's mechanical strain (total less free thermal strain) lies\n"
     "beyond its hot law's admissible range is refused with `ValueError` naming the bar, the fibre, the\n"
     "abscissa `recovery_xi`, the strain and the limit: concrete shortened past -eps_cu1(theta), steel\n"
@@ -170,8 +179,8 @@ KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=No
     "\n"
     "Near the member's capacity, on either side of it, the secant iterations can crawl past the\n"
     "default cap: a section far along its yield plateau changes its secant moduli little from one\n"
-    "iteration to the next (a steel beam at 600 °C held at 98 % and 99 % of its plastic moment needs\n"
-    "some 300 and 800 iterations). The refusal \"fire Newton loop: no convergence in N iterations\"\n"
+    "iteration to the next (a steel beam at 600 °C held at 99 % of its plastic moment needs some 800\n"
+    "iterations). The refusal \"fire Newton loop: no convergence in N iterations\"\n"
     "then says that the loop has not decided, not that the load is too high: a larger `max_iterations`\n"
     "(a few thousand; each iteration is one linear solve) converges below the capacity or names the\n"
     "failure above it.\n"
