@@ -177,10 +177,11 @@ def capacity(f, n):
     return -np.nanmin(moments_at(f, n, ks))
 
 
-def beam(bars, reversed_, units, props, e_cold, n, m, w=0.0):
+def beam(bars, reversed_, units, props, e_cold, n, m, w=0.0, held=False):
     """Plane beam of SPAN along X cut into `bars` bars (drawn from its far end when reversed),
-    pinned at x = 0 and on a roller at x = SPAN, where it is pushed by the axial force n < 0;
-    end moments m bend it uniformly, compressing its top, or the downward load w per length does."""
+    pinned at x = 0 and on a roller at x = SPAN (pinned there too when `held`), where it is pushed
+    by the axial force n < 0; end moments m bend it uniformly, compressing its top, or the
+    downward load w per length does."""
     lf, ff = units
     model = kestrane.Model("plane")
     xs = [SPAN * lf * i / bars for i in range(bars + 1)]
@@ -191,7 +192,7 @@ def beam(bars, reversed_, units, props, e_cold, n, m, w=0.0):
     model.add_material(e_cold * ff / lf**2)
     ids = [model.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
     model.support(start, "dx dy")
-    model.support(end, "dy")
+    model.support(end, "dx dy" if held else "dy")
     case = model.load_case()
     case.nodal_force(end, fx=n * ff)
     if w:
@@ -218,24 +219,35 @@ def steel_model(temperature, bars, reversed_, units, n, m, w=0.0):
     local = [(up * y * lf, z * lf, a * lf**2, temperature(y)) for y, z, a in IPE400]
     rebar = [kestrane.rebar_fiber(y, z, a, steel, t) for y, z, a, t in local]
     fire = [kestrane.fire_bar(bar, speck, nothing, [temperature(0.0)], rebar) for bar in ids]
-    return model, ids, fire, [(y, a) for y, _, a, _ in local]
+    return model, ids, fire, [(y, z, a) for y, z, a, _ in local]
 
 
-def rc_model(temperature, bars, reversed_, units, n, m, w=0.0):
+def rc_bars(model_ids, temperature, units, up, across=False):
+    """Fire bars of the concrete section, heated by `temperature` of its height, laid out with its
+    height along local y (or local z, `across`), upside down when `up` is -1; and the fibres'
+    local (y, z, area)."""
     lf, ff = units
     s = ff / lf**2
     concrete = kestrane.fire_material("siliceous", 1.5, 2400.0, EC * s, FCK * s)
     steel = kestrane.steel_fire_reinforcing(200e9 * s, FYK * s, "N_hot")
-    up = -1.0 if reversed_ else 1.0
+    place = (lambda h, w: (w, h)) if across else (lambda h, w: (h, w))
+    outline = [place(h, w) for h, w in [(-RC_H / 2, -RC_B / 2), (RC_H / 2, -RC_B / 2), (RC_H / 2, RC_B / 2),
+                                         (-RC_H / 2, RC_B / 2)]]
+    if across:
+        outline.reverse()
+    mesh = kestrane.fire_section_mesh([(y * lf, z * lf) for y, z in outline], 0.025 * lf)
+    height = (lambda y, z: z) if across else (lambda y, z: y)
+    temps = [temperature(up * height(y, z) / lf) for y, z in mesh.germs()]
+    local = [place(up * h * lf, w * lf) for h, w in RC_BARS]
+    rebar = [kestrane.rebar_fiber(y, z, RC_BAR * lf**2, steel, temperature(h)) for (y, z), (h, _) in zip(local, RC_BARS)]
+    fibres = [(y, z, a) for (y, z), a in zip(mesh.germs(), mesh.areas())] + [(y, z, RC_BAR * lf**2) for y, z in local]
+    return [kestrane.fire_bar(bar, mesh, concrete, temps, rebar) for bar in model_ids], fibres
+
+
+def rc_model(temperature, bars, reversed_, units, n, m, w=0.0):
     props = dict(sx=RC_B * RC_H, ix=0.005, iy=RC_H * RC_B**3 / 12, iz=RC_B * RC_H**3 / 12)
     model, ids = beam(bars, reversed_, units, props, EC, n, m, w)
-    outline = [(-RC_H / 2, -RC_B / 2), (RC_H / 2, -RC_B / 2), (RC_H / 2, RC_B / 2), (-RC_H / 2, RC_B / 2)]
-    mesh = kestrane.fire_section_mesh([(y * lf, z * lf) for y, z in outline], 0.025 * lf)
-    temps = [temperature(up * y / lf) for y, _ in mesh.germs()]
-    rebar = [kestrane.rebar_fiber(up * y * lf, z * lf, RC_BAR * lf**2, steel, temperature(y)) for y, z in RC_BARS]
-    fire = [kestrane.fire_bar(bar, mesh, concrete, temps, rebar) for bar in ids]
-    fibres = [(y, a) for (y, _), a in zip(mesh.germs(), mesh.areas())] + [(up * y * lf, RC_BAR * lf**2)
-                                                                         for y, _ in RC_BARS]
+    fire, fibres = rc_bars(ids, temperature, units, -1.0 if reversed_ else 1.0)
     return model, ids, fire, fibres
 
 
@@ -250,14 +262,17 @@ def own_capacity(kind, temperature, n):
     return _CAPACITIES[key]
 
 
-def axis_resultants(state, fibres):
-    """Σσ·A and Σσ·A·y about the bar axis (local y = 0) of a converged state's own stresses."""
+def balance(result, bar, fibres):
+    """The state's own Σσ·A, Σσ·A·y and Σσ·A·z about the bar axis, and the frame's N, −Mz and My
+    where the bar is read."""
+    state = result.bar_state(bar)
     stresses = state.fiber_stress() + state.steel_stress()
     if len(stresses) > len(fibres):
         stresses = state.steel_stress()
-    n = sum(s * a for s, (_, a) in zip(stresses, fibres))
-    m = sum(s * a * y for s, (y, a) in zip(stresses, fibres))
-    return n, m
+    own = [sum(s * a * w for s, (_, _, a), w in zip(stresses, fibres, weights))
+           for weights in ([1.0] * len(fibres), [y for y, _, _ in fibres], [z for _, z, _ in fibres])]
+    frame = [result.bar_force_at(bar, "N"), -result.bar_force_at(bar, "Mz"), result.bar_force_at(bar, "My")]
+    return own, frame, state
 
 
 REFUSED = re.compile(r"^fire bar \d+(: at xi = | has lost its stiffness| carries N = |: the converged state strains )")
@@ -290,18 +305,15 @@ def test_a_bar_under_axial_force_is_held_to_its_capacity_about_its_axis(kind, te
     result = kestrane.fire_solve(model, fire)
     up = -1.0 if reversed_ else 1.0
     for bar in ids:
-        state = result.bar_state(bar)
-        frame_n = result.bar_force_at(bar, "N", 0.5)
-        frame_mz = result.bar_force_at(bar, "Mz", 0.5)
+        (own_n, own_m, _), (frame_n, frame_m, _), state = balance(result, bar, fibres)
         assert frame_n == pytest.approx(n * ff, rel=1e-9)
-        assert abs(frame_mz) == pytest.approx(share * mc * ff * lf, rel=1e-9)
-        got_n, got_m = axis_resultants(state, fibres)
+        assert abs(frame_m) == pytest.approx(share * mc * ff * lf, rel=1e-9)
         # The section's own stresses carry the frame's forces about the bar axis, which the
-        # centre's offset N·yc would spoil by several per cent.
-        assert got_n == pytest.approx(frame_n, rel=1e-6)
-        assert got_m == pytest.approx(-frame_mz, rel=1e-6)
-        assert up * got_m < 0.0
-        assert state.mz == pytest.approx(-frame_mz - frame_n * state.yc, rel=1e-6)
+        # centre's offset N·yc would spoil by up to 40 per cent.
+        assert own_n == pytest.approx(frame_n, rel=1e-6)
+        assert own_m == pytest.approx(frame_m, rel=1e-6)
+        assert up * own_m < 0.0
+        assert state.mz == pytest.approx(frame_m - frame_n * state.yc, rel=1e-6)
 
 
 def test_the_ipe_400_at_480_c_is_refused_the_moment_its_section_cannot_carry():
@@ -346,3 +358,52 @@ def test_a_moment_peak_at_a_node_under_axial_force_is_held_to_the_capacity_about
     assert float(got[3]) == pytest.approx(n * ff, rel=1e-4)
     assert abs(float(got[5])) == pytest.approx(share * mc * ff * lf, rel=1e-4)
     assert 0.99 * mc * ff * lf < abs(float(got[8])) < 1.001 * mc * ff * lf
+
+
+@pytest.mark.parametrize("bars, reversed_, units", DRAWINGS)
+def test_a_restrained_beam_heated_from_below_balances_its_forces_about_the_axis(bars, reversed_, units):
+    # Pinned at both ends, the beam's expansion is held: a large compression acts on the axis while
+    # the hot, cracked soffit moves the section's centre up, and the section carries the frame's
+    # moment about the axis.
+    lf, ff = UNITS[units]
+    props = dict(sx=RC_B * RC_H, ix=0.005, iy=RC_H * RC_B**3 / 12, iz=RC_B * RC_H**3 / 12)
+    model, ids = beam(bars, reversed_, UNITS[units], props, EC, 0.0, 0.0, w=20e3, held=True)
+    fire, fibres = rc_bars(ids, rc_from_below, UNITS[units], -1.0 if reversed_ else 1.0)
+    result = kestrane.fire_solve(model, fire)
+    for bar in ids:
+        own, frame, state = balance(result, bar, fibres)
+        scale = abs(frame[0]) * RC_H * lf + abs(frame[1])
+        assert frame[0] < -1e6 * ff
+        assert own[0] == pytest.approx(frame[0], rel=1e-6)
+        assert own[1] == pytest.approx(frame[1], abs=1e-6 * scale)
+        assert abs(frame[0] * state.yc) > 0.05 * abs(frame[1])
+
+
+@pytest.mark.parametrize("reversed_, units", [(False, "N·m"), (True, "kN·mm")])
+def test_a_space_bar_heated_across_its_width_balances_both_moments_about_the_axis(reversed_, units):
+    # In space the section heated from one side of its local z carries N, Mz and My, its centre
+    # off the axis in z; its own stresses carry the frame's moments about the axis.
+    lf, ff = UNITS[units]
+    model = kestrane.Model("spatiale")
+    xs = [SPAN * lf * i / 2 for i in range(3)]
+    nodes = [model.add_node(x, 0.0, 0.0) for x in (xs[::-1] if reversed_ else xs)]
+    start, end = (nodes[-1], nodes[0]) if reversed_ else (nodes[0], nodes[-1])
+    model.add_section(sx=RC_B * RC_H * lf**2, ix=0.005 * lf**4, iy=RC_B * RC_H**3 / 12 * lf**4,
+                      iz=RC_H * RC_B**3 / 12 * lf**4)
+    model.add_material(EC * ff / lf**2)
+    ids = [model.add_bar(a, b, 1, 1) for a, b in zip(nodes, nodes[1:])]
+    model.support(start, "dx dy dz rx")
+    model.support(end, "dy dz")
+    case = model.load_case()
+    case.nodal_force(end, fx=-1.2e6 * ff)
+    case.nodal_force(start, my=-60e3 * ff * lf, mz=-10e3 * ff * lf)
+    case.nodal_force(end, my=60e3 * ff * lf, mz=10e3 * ff * lf)
+    fire, fibres = rc_bars(ids, rc_from_below, UNITS[units], -1.0 if reversed_ else 1.0, across=True)
+    result = kestrane.fire_solve(model, fire)
+    for bar in ids:
+        own, frame, state = balance(result, bar, fibres)
+        scale = abs(frame[0]) * RC_H * lf + abs(frame[1]) + abs(frame[2])
+        assert own[0] == pytest.approx(frame[0], rel=1e-6)
+        assert own[1] == pytest.approx(frame[1], abs=1e-6 * scale)
+        assert own[2] == pytest.approx(frame[2], abs=1e-6 * scale)
+        assert abs(frame[0] * state.zc) > 0.05 * abs(frame[2])
