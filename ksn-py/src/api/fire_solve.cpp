@@ -109,7 +109,9 @@ constexpr Member state_members[] = {
     property<"FireBarState.mz", mz>(
         "Σ σ·A·(y − yc): at convergence −Mz − N·yc, the frame's Mz, which acts about the bar axis,\n"
         "carried to the neutral fibre."),
-    property<"FireBarState.my", my>("Σ σ·A·(z − zc): at convergence My − N·zc."),
+    property<"FireBarState.my", my>(
+        "Σ σ·A·(z − zc): at convergence My − N·zc; for an unrolled bar of a plane frame, which bends\n"
+        "about local z alone, the moment its plane holds."),
 };
 
 }  // namespace
