@@ -242,11 +242,11 @@ def test_an_arc_length_trace_ends_at_the_rotation_chart_instead_of_repeating_poi
 
 
 def test_a_bracket_on_a_newton_failure_alone_is_refused():
-    # The tip rotation grows linearly with the moment up to the chart; nothing buckles.
+    # The tip rotation is the load factor, up to the chart at pi - 0.04; nothing buckles.
     with pytest.raises(ValueError) as e:
         end_moment_cantilever(1.0).ruin_load()
     text = str(e.value)
-    assert text.startswith("ruin-load failed: ruin-load: no ruin load found: the solve diverges at lambda = 3.0")
+    assert text.startswith("ruin-load failed: ruin-load: no ruin load found: the solve diverges at lambda = 3.1015")
     assert text.endswith(" without a limit point or an indefinite tangent")
 
 
