@@ -120,7 +120,7 @@ TEST(CorotElement, PureBendingCarriesTheMomentOfItsArcAtAnyTurn) {
   const CorotElement el = straight_bar().element();
   // m2 = k(11, 11) s2 + k(11, 5) s1 with s1 = -s2 = -psi / 2: EI psi / L.
   const double ei_over_l = (el.k_local(11, 11) - el.k_local(11, 5)) / 2.0;
-  for (double psi : {0.01, 0.4, 1.2, 1.4}) {
+  for (double psi : {0.01, 0.4, 1.2, 1.38}) {
     Vec12 d = with_rotation(3, {0.0, 0.0, -psi / 2.0});
     d[11] = psi / 2.0;
     const auto r = corot_element_response(el, d);
@@ -132,7 +132,7 @@ TEST(CorotElement, PureBendingCarriesTheMomentOfItsArcAtAnyTurn) {
     EXPECT_NEAR(r->force[5], -m, 1e-12 * m);
     for (int i : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10}) EXPECT_LE(std::abs(r->local_force[i]), 1e-12 * m) << i;
   }
-  // Past a turn of 1.4 each end exceeds the guard.
+  // Past a turn of 1.4 each end exceeds the guard of 0.7.
   Vec12 d = with_rotation(3, {0.0, 0.0, -0.71});
   d[11] = 0.71;
   const auto over = corot_element_response(el, d);
