@@ -116,20 +116,20 @@ TEST(ArcLength, StepsStopsAndFirstPoint) {
 }
 
 TEST(ArcLength, CutsHalveTheArcAndEasyStepsRestoreIt) {
-  // Twisting a bar by steps of 1 rad: the second step would reach 2 rad, past the element's
-  // local-rotation guard, so it is cut to 0.5; it converges in one correction, which restores
-  // the arc to 1, and the third needs five cuts (1.53125 rad is the first twist under the
-  // guard).
+  // Twisting a bar by steps of 1 rad, each end turning by half the twist: the second step
+  // would reach 2 rad, and its half 1.5 rad, past the element's local-rotation guard, so it is
+  // cut to 0.25; that easy step doubles the arc back to 0.5, and the third needs two cuts
+  // (1.375 rad is the first twist under the guard).
   const auto trace = arc_length_trace(twisted_bar(1.0), arc(1.0, 3));
   ASSERT_TRUE(trace.has_value()) << trace.error().message();
   ASSERT_EQ(trace->points.size(), 4u);
   EXPECT_NEAR(distance(trace->points[0], trace->points[1]), 1.0, 1e-12);
-  EXPECT_NEAR(distance(trace->points[1], trace->points[2]), 0.5, 1e-12);
-  EXPECT_NEAR(distance(trace->points[2], trace->points[3]), 0.03125, 1e-12);
-  EXPECT_EQ(trace->total_cuts, 6u);
+  EXPECT_NEAR(distance(trace->points[1], trace->points[2]), 0.25, 1e-12);
+  EXPECT_NEAR(distance(trace->points[2], trace->points[3]), 0.125, 1e-12);
+  EXPECT_EQ(trace->total_cuts, 4u);
   EXPECT_EQ(trace->end, ArcEnd::MaxSteps);
-  // On the twisted bar the torque is exactly sin(twist).
-  EXPECT_NEAR(trace->points[2].lambda, std::sin(1.5), 1e-9);
+  // On the twisted bar the torque is exactly the twist.
+  EXPECT_NEAR(trace->points[2].lambda, 1.25, 1e-9);
 }
 
 TEST(ArcLength, ATraceThatNoLongerAdvancesEndsForLackOfProgress) {
@@ -143,7 +143,7 @@ TEST(ArcLength, ATraceThatNoLongerAdvancesEndsForLackOfProgress) {
   EXPECT_EQ(trace->end, ArcEnd::NoProgress);
   ASSERT_EQ(trace->points.size(), 6u);
   EXPECT_LT(distance(trace->points[4], trace->points[5]), 1.0 / 64.0);
-  EXPECT_EQ(trace->total_cuts, 11u);
+  EXPECT_EQ(trace->total_cuts, 10u);
 }
 
 TEST(ArcLength, AdaptationGrowsTheArcUpToFourTimes) {
@@ -159,18 +159,20 @@ TEST(ArcLength, AdaptationGrowsTheArcUpToFourTimes) {
 }
 
 TEST(ArcLength, AdaptationKeepsTheArcAboveASixteenth) {
-  // The twisted bar converges in one correction (f = 1): the third step ends cut to 1/32,
-  // which adaptation lifts to 1/16; the fourth then needs two cuts (1.59375 and 1.5625 rad
-  // are over the guard) to reach 1/64.
-  ArcLengthOptions o = arc(1.0, 4);
+  // The twisted bar's path is straight, so every predictor lands on it without a correction
+  // (f = 1): the fourth step ends cut to 1/64 (1.5, 1.4375 and 1.40625 rad are over the
+  // guard), which adaptation lifts to 1/16; the fifth then needs three cuts (1.453125,
+  // 1.421875 and 1.40625 rad) to reach 1/128, where without the lift it would need one.
+  ArcLengthOptions o = arc(1.0, 5);
   o.desired_iterations = 1;
   const auto trace = arc_length_trace(twisted_bar(1.0), o);
   ASSERT_TRUE(trace.has_value()) << trace.error().message();
-  ASSERT_EQ(trace->points.size(), 5u);
-  EXPECT_NEAR(distance(trace->points[2], trace->points[3]), 0.03125, 1e-12);
+  ASSERT_EQ(trace->points.size(), 6u);
+  EXPECT_NEAR(distance(trace->points[2], trace->points[3]), 0.125, 1e-12);
   EXPECT_NEAR(distance(trace->points[3], trace->points[4]), 0.015625, 1e-12);
-  EXPECT_EQ(trace->total_cuts, 7u);
-  EXPECT_EQ(trace->total_iterations, 4u);
+  EXPECT_NEAR(distance(trace->points[4], trace->points[5]), 0.0078125, 1e-12);
+  EXPECT_EQ(trace->total_cuts, 9u);
+  EXPECT_EQ(trace->total_iterations, 0u);
 }
 
 TEST(ArcLength, NoCutsTurnTheFirstFailureIntoStepFailed) {

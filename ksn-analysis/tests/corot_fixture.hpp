@@ -50,7 +50,7 @@ inline model::Model cantilever(std::size_t bars, double length, const model::Nod
 }
 
 /// @brief One bar of length 1 along X, clamped at node 1, twisted by a tip torque `mx` with
-/// G J / L = 1, so that the internal torque is exactly sin(twist).
+/// G J / L = 1, so that the internal torque is exactly the twist.
 inline model::Model twisted_bar(double mx) {
   model::Nodal torque{};
   torque.mx = mx;

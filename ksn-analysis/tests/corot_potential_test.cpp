@@ -60,10 +60,11 @@ TEST(CorotPotential, ItsSlopeAlongALineIsMinusTheResidualsWork) {
     ASSERT_TRUE(built.has_value()) << built.error().message();
     const CorotModel& cm = *built;
     std::vector<double> u(cm.n_free), d(cm.n_free);
-    // A rigid turn of 0.88 rad about (0.5, -0.4, 0.6) of the whole cantilever, plus a bend
-    // growing along it: large rotations, small local ones.
-    const double axis[3] = {0.5, -0.4, 0.6};
-    const double t = std::sqrt(0.77);
+    // A rigid turn of 0.70 rad about (0.5, -0.4, 0.6) of the whole cantilever, plus a bend
+    // growing along it: large rotations, local ones within the element's guard (the clamped
+    // bar's ends turn by some 0.6 rad against its chord).
+    const double axis[3] = {0.4, -0.32, 0.48};
+    const double t = std::sqrt(0.4928);
     double rot[3][3];
     for (int a = 0; a < 3; ++a) {
       for (int b = 0; b < 3; ++b) {

@@ -84,19 +84,6 @@ TEST(CorotSnapThrough, Texts) {
   EXPECT_EQ(CorotError(CorotError::UnstableState{2}).message(),
             "the converged state is an unstable equilibrium (2 negative pivots): the load exceeds a limit or "
             "bifurcation point — trace the path with arc length (or allow_unstable=True to accept the state)");
-  // Bars that turn by 0.1 rad and more within their chords overshoot the rotation: a finer
-  // mesh may pass the chart; below that, none does.
-  const auto chart = [](double bar) {
-    return CorotError(CorotError::NotConverged{{}, 15, 16, 18, 2.015e6, 3.445e-3, {}, {}, 3.19872, bar}).message();
-  };
-  const std::string head =
-      "corot Newton: no convergence in substep 15/16 after 18 iterations (residual 2.015e6 > tol 3.445e-3): a "
-      "node rotates past 3.1016 rad (pi - 0.04; a trial reached 3.1987 rad), the limit of the element's "
-      "rotation chart";
-  EXPECT_EQ(chart(0.378), head + ", which more substeps do not pass; the bars turn by up to 0.378 rad within "
-                                 "their chords, a mesh coarse enough to overshoot the rotation: a finer mesh "
-                                 "passes where the structure itself turns by less than pi - 0.04");
-  EXPECT_EQ(chart(0.099), head + ", which neither more substeps nor a finer mesh pass");
 }
 
 }  // namespace

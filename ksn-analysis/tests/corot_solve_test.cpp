@@ -33,24 +33,25 @@ CorotOptions with_substeps(std::size_t n) {
 
 TEST(CorotSolve, PureBendingRollsIntoAnArc) {
   // A constant moment leaves the bars unstretched, so the area only eases the line search.
-  // The sine-vector local rotations under-rotate each bar by about 2/3 (theta_bar / 2)^2:
-  // 0.26 % with 20 bars at 2.5 rad, so that case takes 40.
+  // The bars measure their end rotations as angles, so each turns by exactly M l / EI on any
+  // mesh, and the nodes lie on the polygon inscribed in the arc: radius l / (2 sin(psi / 2)).
   struct Case {
     double theta;
     std::size_t bars;
     std::size_t substeps;
   };
-  for (const Case& c : {Case{1.0, 20, 4}, Case{2.5, 40, 12}}) {
+  for (const Case& c : {Case{1.0, 20, 4}, Case{2.5, 40, 12}, Case{2.5, 4, 12}}) {
     const double theta = c.theta;
     SCOPED_TRACE(theta);
     model::Nodal moment{};
     moment.my = kCantileverEI * theta / kL;
     const auto r = solve_nonlinear(cantilever(c.bars, kL, moment, 1e-3), with_substeps(c.substeps));
     ASSERT_TRUE(r.has_value()) << r.error().message();
-    const double radius = kL / theta;
-    EXPECT_NEAR(tip(*r, 4), theta, 2e-3 * theta);
-    EXPECT_NEAR(tip(*r, 0), radius * std::sin(theta) - kL, 2e-3 * std::abs(radius * std::sin(theta) - kL));
-    EXPECT_NEAR(tip(*r, 2), -radius * (1.0 - std::cos(theta)), 2e-3 * radius * (1.0 - std::cos(theta)));
+    const double psi = theta / static_cast<double>(c.bars);
+    const double radius = kL / static_cast<double>(c.bars) / (2.0 * std::sin(psi / 2.0));
+    EXPECT_NEAR(tip(*r, 4), theta, 1e-10 * theta);
+    EXPECT_NEAR(tip(*r, 0), radius * std::sin(theta) - kL, 1e-10 * kL);
+    EXPECT_NEAR(tip(*r, 2), -radius * (1.0 - std::cos(theta)), 1e-10 * kL);
     EXPECT_NEAR(tip(*r, 1), 0.0, 1e-9);
   }
 }
@@ -252,13 +253,13 @@ TEST(CorotSolve, OptionsInValidationOrder) {
 TEST(CorotSolve, NonConvergenceSaysWhichTestFailed) {
   CorotOptions one;
   one.max_iterations = 1;
-  // Twist 1 after one iteration: internal torque sin 1 against 1; scale 1, tol 1e-10.
-  const auto residual = solve_nonlinear(twisted_bar(1.0), one);
+  // A torque of 2: the first step, to a twist of 2, meets the local-rotation guard, and its
+  // half leaves the twist, the internal torque, at 1 against 2; scale 2, tol 2e-10.
+  const auto residual = solve_nonlinear(twisted_bar(2.0), one);
   ASSERT_FALSE(residual.has_value());
   EXPECT_EQ(residual.error().message(),
-            text::format("corot Newton: no convergence in substep 1/1 after 1 iterations "
-                         "(residual {:.3e} > tol 1.000e-10); try more substeps",
-                         1.0 - std::sin(1.0)));
+            "corot Newton: no convergence in substep 1/1 after 1 iterations (residual 1.000e0 > tol 2.000e-10); "
+            "try more substeps");
   const auto& record = std::get<CorotError::NotConverged>(residual.error().value);
   EXPECT_EQ(record.residual_trace.size(), 2u);
   EXPECT_FALSE(record.energy.has_value());
@@ -311,14 +312,15 @@ TEST(CorotSolve, ResidualScaleKeepsTheElementForcesWhereTheyCancel) {
 
 TEST(CorotSolve, LineSearchHalvesUntilTheTrialIsBetter) {
   // The first Newton step twists by 10: alpha 1 leaves the rotation chart, 1/2 and 1/4 trip
-  // the local-rotation guard, 1/8 (twist 1.25) lowers the residual to |10 - sin 1.25|.
+  // the local-rotation guard, 1/8 (twist 1.25) lowers the residual to 10 - 1.25, the torque
+  // being the twist.
   CorotOptions o;
   o.max_iterations = 1;
   const auto taken = solve_nonlinear(twisted_bar(10.0), o);
   ASSERT_FALSE(taken.has_value());
   const auto& record = std::get<CorotError::NotConverged>(taken.error().value);
   ASSERT_EQ(record.residual_trace.size(), 2u);
-  EXPECT_NEAR(record.residual_trace[1], 10.0 - std::sin(1.25), 1e-12);
+  EXPECT_NEAR(record.residual_trace[1], 10.0 - 1.25, 1e-12);
 
   o.max_backtracks = 3;
   const auto exhausted = solve_nonlinear(twisted_bar(10.0), o);

@@ -87,24 +87,96 @@ TEST(CorotElement, RigidMotionsLeaveNoDeformationOrForce) {
 }
 
 TEST(CorotElement, ClosedFormLocalRotations) {
+  // The deformations are the local rotation vectors: twisting end 2 by phi turns the frame by
+  // phi / 2, so each end keeps phi / 2 of it; bending end 2 alone leaves the frame on the chord.
   const CorotElement el = straight_bar().element();
-  for (double phi : {0.1, 0.9, 1.5}) {
+  for (double phi : {0.1, 0.9, 1.39}) {
     const auto twist = corot_element_response(el, with_rotation(9, {phi, 0.0, 0.0}));
     ASSERT_TRUE(twist.has_value());
-    EXPECT_NEAR(s_of(*twist, 1).norm(), std::sin(phi / 2.0), 1e-15);
-    EXPECT_NEAR(s_of(*twist, 2).norm(), std::sin(phi / 2.0), 1e-15);
+    EXPECT_NEAR(s_of(*twist, 1).x(), -phi / 2.0, 1e-15);
+    EXPECT_NEAR(s_of(*twist, 2).x(), phi / 2.0, 1e-15);
+    // The torque is GJ phi / L, the whole twist's, and it balances the nodes.
+    const double torque = el.k_local(9, 9) * phi;
+    EXPECT_NEAR(twist->local_force[9], torque, 1e-12 * torque);
+    EXPECT_NEAR(twist->local_force[3], -torque, 1e-12 * torque);
+    EXPECT_NEAR(twist->force[9], torque, 1e-12 * torque);
   }
-  for (double phi : {0.1, 0.5, 0.77}) {
+  for (double phi : {0.1, 0.5, 0.69}) {
     const auto bend = corot_element_response(el, with_rotation(9, {0.0, 0.0, phi}));
     ASSERT_TRUE(bend.has_value());
     EXPECT_EQ(s_of(*bend, 1).norm(), 0.0);
-    EXPECT_NEAR(s_of(*bend, 2).norm(), std::sin(phi), 1e-15);
+    EXPECT_NEAR(s_of(*bend, 2).z(), phi, 1e-15);
   }
   Vec12 both = with_rotation(3, {0.0, 0.0, std::numbers::pi / 2.0});
   for (int i = 9; i < 12; ++i) both[i] = both[i - 6];
   const auto r = corot_element_response(el, both);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind, CorotElementError::Kind::AuxiliaryParallel);
+}
+
+TEST(CorotElement, PureBendingCarriesTheMomentOfItsArcAtAnyTurn) {
+  // Ends turned by -psi/2 and +psi/2 about ez0 with the chord kept: the bar of a circular arc
+  // of turn psi, whose end moments are EI psi / L, and whose nodes feel exactly that.
+  const CorotElement el = straight_bar().element();
+  // m2 = k(11, 11) s2 + k(11, 5) s1 with s1 = -s2 = -psi / 2: EI psi / L.
+  const double ei_over_l = (el.k_local(11, 11) - el.k_local(11, 5)) / 2.0;
+  for (double psi : {0.01, 0.4, 1.2, 1.38}) {
+    Vec12 d = with_rotation(3, {0.0, 0.0, -psi / 2.0});
+    d[11] = psi / 2.0;
+    const auto r = corot_element_response(el, d);
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    const double m = ei_over_l * psi;
+    EXPECT_NEAR(r->local_force[11], m, 1e-12 * m);
+    EXPECT_NEAR(r->local_force[5], -m, 1e-12 * m);
+    EXPECT_NEAR(r->force[11], m, 1e-12 * m);
+    EXPECT_NEAR(r->force[5], -m, 1e-12 * m);
+    for (int i : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10}) EXPECT_LE(std::abs(r->local_force[i]), 1e-12 * m) << i;
+  }
+  // Past a turn of 1.4 each end exceeds the guard of 0.7.
+  Vec12 d = with_rotation(3, {0.0, 0.0, -0.71});
+  d[11] = 0.71;
+  const auto over = corot_element_response(el, d);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_NEAR(over.error().value, 0.71, 1e-15);
+}
+
+TEST(CorotElement, LocalForcesBalanceTheBarAndMatchItsNodalForces) {
+  std::mt19937_64 rng(31);
+  CorotBar offsets = {};
+  offsets.offsets = CorotOffsets{{0.15, -0.1, 0.3}, {-0.2, 0.25, 0.0}};
+  for (const CorotBar& bar : {CorotBar{}, offsets}) {
+    const CorotElement el = bar.element();
+    for (int k = 0; k < 8; ++k) {
+      Vec12 d = rigid_motion(bar.p1, bar.p2, random_vector(rng, 2.6), V3::Zero(), random_vector(rng, 1.0));
+      for (int i = 0; i < 12; ++i) d[i] += std::uniform_real_distribution<double>(-0.15, 0.15)(rng);
+      const auto r = corot_element_response(el, d);
+      ASSERT_TRUE(r.has_value()) << r.error().message();
+      const EigenVec12 f = to_eigen(r->local_force);
+      const V3 f1 = f.segment<3>(0);
+      const V3 m1 = f.segment<3>(3);
+      const V3 f2 = f.segment<3>(6);
+      const V3 m2 = f.segment<3>(9);
+      const double scale = f.cwiseAbs().maxCoeff() * el.l0;
+      // The chord of the end values lies along the local x axis.
+      V3 x1 = corot::to_v3(el.x1);
+      V3 x2 = corot::to_v3(el.x2);
+      if (bar.offsets) {
+        x1 = corot::to_v3(bar.p1) + rotation_of(corot::segment(d, 3)) * corot::to_v3(bar.offsets->ecc_or);
+        x2 = corot::to_v3(bar.p2) + rotation_of(corot::segment(d, 9)) * corot::to_v3(bar.offsets->ecc_ex);
+      }
+      const double ln = (x2 + corot::segment(d, 6) - x1 - corot::segment(d, 0)).norm();
+      EXPECT_LE((f1 + f2).norm(), 1e-12 * scale);
+      EXPECT_LE((m1 + m2 + V3(ln, 0.0, 0.0).cross(f2)).norm(), 1e-12 * scale);
+      // Without offsets the nodal forces are these end forces in global axes (the moments
+      // through T^T); the frame's turn keeps their sizes.
+      if (!bar.offsets) {
+        EXPECT_NEAR(corot::segment(r->force, 6).norm(), f2.norm(), 1e-12 * scale);
+        const M3 t2 = corot::tangent_operator(corot::segment(d, 9),
+                                              rotation_series_coefficients(corot::segment(d, 9).norm()));
+        EXPECT_NEAR((t2.transpose().inverse() * corot::segment(r->force, 9)).norm(), m2.norm(), 1e-12 * scale);
+      }
+    }
+  }
 }
 
 TEST(CorotElement, RefusalsInOrderWithTheirTexts) {
@@ -133,8 +205,8 @@ TEST(CorotElement, RefusalsInOrderWithTheirTexts) {
   };
   const Case cases[] = {
       {"twist 1.6", &el, with_rotation(9, {1.6, 0.0, 0.0}),
-       CorotElementError::Kind::LocalRotationGuard, std::sin(0.8),
-       "local deformational rotation |s| = 0.717 exceeds the EICR small-local-rotation guard "
+       CorotElementError::Kind::LocalRotationGuard, 0.8,
+       "local deformational rotation |s| = 0.800 exceeds the EICR small-local-rotation guard "
        "0.7 (refine the mesh or add substeps)"},
       {"chart node 2", &el, with_rotation(9, {0.0, kLimit, 0.0}),
        CorotElementError::Kind::RotationChartLimit, kLimit,
@@ -189,18 +261,26 @@ TEST(CorotElement, BoundsAreStrictAndNanPasses) {
   EXPECT_EQ(corot_element_response(el, chord).error().kind,
             CorotElementError::Kind::ChordCollapsed);
 
-  // A bending angle whose sine vector is exactly 0.7.
-  double phi = std::asin(0.7);
-  for (int k = -2000; k <= 2000; ++k) {
-    const double t = phi + k * 1e-16;
-    if (rotation_series_coefficients(t).c0 * t == 0.7) {
-      phi = t;
-      break;
+  // Bending angles a few roundings either side of 0.7: the scan meets both verdicts, every
+  // refusal reports an angle above 0.7 and every state that passes has one of at most 0.7
+  // (its rotation vector rounded from it).
+  int passed = 0;
+  int refused = 0;
+  double t = 0.7;
+  for (int k = 0; k < 400; ++k) t = std::nextafter(t, 0.0);
+  for (int k = 0; k < 800; ++k, t = std::nextafter(t, 1.0)) {
+    const auto r = corot_element_response(el, with_rotation(9, {0.0, 0.0, t}));
+    if (r) {
+      ++passed;
+      EXPECT_LE(r->deformation[6], std::nextafter(0.7, 1.0));
+    } else {
+      ++refused;
+      EXPECT_EQ(r.error().kind, CorotElementError::Kind::LocalRotationGuard);
+      EXPECT_GT(r.error().value, 0.7);
     }
   }
-  const auto at_guard = corot_element_response(el, with_rotation(9, {0.0, 0.0, phi}));
-  ASSERT_TRUE(at_guard.has_value());
-  EXPECT_EQ(at_guard->deformation[6], 0.7);
+  EXPECT_GT(passed, 0);
+  EXPECT_GT(refused, 0);
 
   const auto at_chart = corot_element_response(el, with_rotation(3, {3.101592653589793, 0, 0}));
   EXPECT_EQ(at_chart.error().kind, CorotElementError::Kind::RotationChartLimit);
@@ -365,28 +445,35 @@ TEST(CorotElement, SeriesMeetClosedFormsAtTheThreshold) {
 }
 
 TEST(CorotElement, BlockHelpersAgreeWithTheirDefinitions) {
+  // H^T m = T(s)^-T m varies along the local spin w (ds = H dw) as D dw; P D^T + A H against
+  // central differences of T(s)^-T m in s.
   std::mt19937_64 rng(5);
   Mat12x3 p;
   Mat12x3 a;
   for (double& v : p.data) v = std::uniform_real_distribution<double>(-1, 1)(rng);
   for (double& v : a.data) v = std::uniform_real_distribution<double>(-1, 1)(rng);
-  const M3 l = rotation_of(V3(0.2, -0.4, 0.3));
-  const V3 s(0.5 * (l(2, 1) - l(1, 2)), 0.5 * (l(0, 2) - l(2, 0)), 0.5 * (l(1, 0) - l(0, 1)));
-  const M3 h = 0.5 * (l.trace() * M3::Identity() - l);
+  const auto t_of = [](const V3& th) { return corot::tangent_operator(th, rotation_series_coefficients(th.norm())); };
+  const V3 s(0.2, -0.4, 0.3);
+  const M3 h = t_of(s).inverse();
   const V3 m(3.0, -1.0, 2.0);
-  const Mat12x3 out = moment_map_derivative_block(corot::to_vec3(m), corot::to_vec3(s),
-                                                  corot::to_mat3(l), corot::to_mat3(h), p, a);
+  constexpr double step = 1e-6;
+  M3 dx_ds;
+  for (int j = 0; j < 3; ++j) {
+    const V3 ds = step * V3::Unit(j);
+    dx_ds.col(j) = (t_of(s + ds).transpose().inverse() * m - t_of(s - ds).transpose().inverse() * m) / (2 * step);
+  }
+  const M3 d = dx_ds * h;
+  const Mat12x3 out = moment_map_derivative_block(corot::to_vec3(m), corot::to_vec3(s), corot::to_mat3(h), p, a);
   const Mat12x3 ph = mat12x3_mul_mat3(p, corot::to_mat3(h));
   for (std::size_t r = 0; r < 12; ++r) {
     for (std::size_t k = 0; k < 3; ++k) {
       double expected = 0.0;
       double expected_ph = 0.0;
       for (std::size_t j = 0; j < 3; ++j) {
-        const double d_kj = -m(k) * s(j) + 0.5 * m.cross(V3(l.col(k)))(j);
-        expected += p(r, j) * d_kj + a(r, j) * h(j, k);
+        expected += p(r, j) * d(k, j) + a(r, j) * h(j, k);
         expected_ph += p(r, j) * h(k, j);
       }
-      EXPECT_NEAR(out(r, k), expected, 1e-14);
+      EXPECT_NEAR(out(r, k), expected, 1e-8);
       EXPECT_NEAR(ph(r, k), expected_ph, 1e-14);
     }
   }

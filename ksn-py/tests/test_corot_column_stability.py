@@ -71,11 +71,10 @@ def test_load_control_past_buckling_reaches_the_stable_elastica(ratio, substeps)
     assert not r.snapped_through
     # Deflected along its lateral load: the unstable branch leans against it.
     assert r.node_disp(TIP, "dx") > 0.0
-    # On the elastica through the top's angle, carrying the applied load: the 20 bars' chords
-    # under-rotate (0.4 % of the load at 2 Pcr), which at equal load would move the top by up to
-    # 4e-3 L on this flat post-buckled path.
+    # On the elastica through the top's angle, carrying the applied load: the 20 bars carry the
+    # top's angle within 0.05 % of the rod's load, and their chords place the top within 6e-4 L.
     (lam, dx, dz), = elastica_at_top_angles([r.node_disp(TIP, "ry")], EA)
-    assert lam == pytest.approx(ratio, rel=1e-2)
+    assert lam == pytest.approx(ratio, rel=2e-3)
     assert r.node_disp(TIP, "dx") == pytest.approx(dx, abs=1e-3 * L)
     assert r.node_disp(TIP, "dz") == pytest.approx(dz, abs=1e-3 * L)
 
@@ -136,6 +135,5 @@ def test_arc_length_follows_the_imperfect_column_to_two_and_a_half_times_the_buc
     for k, (lam, dx, dz) in enumerate(elastica_at_top_angles(angles, E * 10 * A), start=1):
         assert t.node_disp(k, TIP, "dx") == pytest.approx(dx, abs=1e-3 * L), k
         assert t.node_disp(k, TIP, "dz") == pytest.approx(dz, abs=1e-3 * L), k
-        # The bars' chords under-rotate by about (theta_bar / 2)^2 * 2/3 (0.2 rad bars at the base
-        # near the end): the 20-bar column carries its top angle at a load up to 0.5 % below the rod's.
-        assert lambdas[k] == pytest.approx(lam, rel=1e-2), k
+        # The 20-bar column carries its top angle at a load within 0.05 % of the rod's.
+        assert lambdas[k] == pytest.approx(lam, rel=2e-3), k

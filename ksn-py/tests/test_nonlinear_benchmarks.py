@@ -217,21 +217,19 @@ def test_a_solve_stopped_by_the_rotation_chart_says_so():
     assert str(e.value).endswith("; try more substeps")
 
 
-def test_a_coarse_mesh_stopped_by_the_rotation_chart_is_told_to_refine():
-    # Four bars overshoot a 3 rad bend past the chart (+4.7 % at 2 rad): the text says that a
-    # finer mesh helps, and sixteen bars meet the arc (tip rotation 3 rad, tip on the circle of
-    # radius L / 3) within 0.6 % of the rotation and 1 % of the length.
+@pytest.mark.parametrize("bars", [4, 16])
+def test_a_coarse_mesh_turns_as_far_as_a_fine_one_up_to_the_rotation_chart(bars):
+    # The bars measure their end rotations as angles: four bars bend to 3 rad exactly as sixteen
+    # do, their nodes on the arc's polygon, and both are stopped at 3.5 rad by the chart alone.
+    r = end_moment_cantilever(3.0, bars=bars).solve_nonlinear(substeps=16)
+    psi = 3.0 / bars
+    radius = 2.0 / bars / (2.0 * math.sin(psi / 2.0))
+    assert r.node_disp(bars + 1, "ry") == pytest.approx(3.0, abs=1e-9)
+    assert r.node_disp(bars + 1, "dx") == pytest.approx(radius * math.sin(3.0) - 2.0, abs=1e-9)
+    assert r.node_disp(bars + 1, "dz") == pytest.approx(-radius * (1 - math.cos(3.0)), abs=1e-9)
     with pytest.raises(ValueError) as e:
-        end_moment_cantilever(3.0, bars=4).solve_nonlinear(substeps=16)
-    text = str(e.value)
-    assert re.search(r"the limit of the element's rotation chart, which more substeps do not pass; the bars turn "
-                     r"by up to 0\.3\d\d rad within their chords, a mesh coarse enough to overshoot the rotation: "
-                     r"a finer mesh passes where the structure itself turns by less than pi - 0\.04$", text), text
-    r = end_moment_cantilever(3.0, bars=16).solve_nonlinear(substeps=16)
-    radius = 2.0 / 3.0
-    assert abs(r.node_disp(17, "ry")) == pytest.approx(3.0, rel=6e-3)
-    assert r.node_disp(17, "dx") == pytest.approx(radius * math.sin(3.0) - 2.0, abs=1e-2 * 2.0)
-    assert abs(r.node_disp(17, "dz")) == pytest.approx(radius * (1 - math.cos(3.0)), abs=1e-2 * 2.0)
+        end_moment_cantilever(3.5, bars=bars).solve_nonlinear(substeps=16)
+    assert CHART.search(str(e.value)), str(e.value)
 
 
 def test_an_arc_length_trace_ends_at_the_rotation_chart_instead_of_repeating_points():
@@ -244,11 +242,11 @@ def test_an_arc_length_trace_ends_at_the_rotation_chart_instead_of_repeating_poi
 
 
 def test_a_bracket_on_a_newton_failure_alone_is_refused():
-    # The tip rotation grows linearly with the moment up to the chart; nothing buckles.
+    # The tip rotation is the load factor, up to the chart at pi - 0.04; nothing buckles.
     with pytest.raises(ValueError) as e:
         end_moment_cantilever(1.0).ruin_load()
     text = str(e.value)
-    assert text.startswith("ruin-load failed: ruin-load: no ruin load found: the solve diverges at lambda = 3.0")
+    assert text.startswith("ruin-load failed: ruin-load: no ruin load found: the solve diverges at lambda = 3.1015")
     assert text.endswith(" without a limit point or an indefinite tangent")
 
 

@@ -31,11 +31,11 @@ def test_tip_moment_rolls_the_cantilever_into_a_quarter_circle():
     m = cantilever(20)
     m.load_case().nodal_force(21, my=math.pi / 2 * EI / L)
     r = m.solve_nonlinear(substeps=4)
-    # The element's sine-vector rotations under-rotate each bar by about (theta_bar / 2)^2 * 2/3:
-    # 1.0e-3 at 20 bars for a quarter turn, so the tip is checked to 1e-3 of L and the rotation to 1.5e-3.
-    assert r.node_disp(21, "dx") == pytest.approx(L * (2 / math.pi - 1), abs=1e-3 * L)
-    assert r.node_disp(21, "dz") == pytest.approx(-2 * L / math.pi, abs=1e-3 * L)
-    assert r.node_disp(21, "ry") == pytest.approx(math.pi / 2, rel=1.5e-3)
+    # The bars turn by exactly M L / EI in all; the tip, a corner of the polygon inscribed in the
+    # arc, lies within (theta_bar^2 / 24) L = 2.6e-4 L of the arc's end.
+    assert r.node_disp(21, "dx") == pytest.approx(L * (2 / math.pi - 1), abs=3e-4 * L)
+    assert r.node_disp(21, "dz") == pytest.approx(-2 * L / math.pi, abs=3e-4 * L)
+    assert r.node_disp(21, "ry") == pytest.approx(math.pi / 2, rel=1e-9)
     assert len(r.residual_trace) == r.iterations + 4
     assert r.node_disp(21, "RZ") == r.node_disp(21, "rz")
 
@@ -73,10 +73,10 @@ def test_stiff_section_end_moment_rolls_into_a_quarter_circle_in_four_substeps()
     m = ipe_cantilever(16, area=5000.0 * inertia, inertia=inertia)
     m.load_case().nodal_force(17, my=math.pi / 2 * E * inertia / IPE_L)
     r = m.solve_nonlinear(substeps=4)
-    # Each bar under-rotates by about (theta_bar / 2)^2 * 2/3: 1.6e-3 at 16 bars for a quarter turn.
-    assert r.node_disp(17, "dx") == pytest.approx(IPE_L * (2 / math.pi - 1), abs=2e-3 * IPE_L)
-    assert r.node_disp(17, "dz") == pytest.approx(-2 * IPE_L / math.pi, abs=2e-3 * IPE_L)
-    assert r.node_disp(17, "ry") == pytest.approx(math.pi / 2, rel=2.5e-3)
+    # The tip turns by exactly M L / EI and lies within (theta_bar^2 / 24) L = 4.0e-4 L of the arc's end.
+    assert r.node_disp(17, "dx") == pytest.approx(IPE_L * (2 / math.pi - 1), abs=5e-4 * IPE_L)
+    assert r.node_disp(17, "dz") == pytest.approx(-2 * IPE_L / math.pi, abs=5e-4 * IPE_L)
+    assert r.node_disp(17, "ry") == pytest.approx(math.pi / 2, rel=1e-9)
 
 
 def test_newton_converges_quadratically_near_the_solution():

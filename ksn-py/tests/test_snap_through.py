@@ -77,12 +77,14 @@ def test_below_the_limit_the_solve_is_a_plain_success(limit, substeps):
 def test_lee_frame_below_and_above_its_limit(substeps):
     below = lee(20, 1.84).solve_nonlinear(substeps=substeps)
     assert not below.snapped_through and below.negative_pivots == 0
-    # Past the limit the descent finds no equilibrium within its iterations: the text says why,
-    # where "try more substeps" stood.
+    # Past the limit the descent finds no equilibrium within its iterations (one substep) or the
+    # stable state past the snap-through (ten): either way the text names the limit, where "try
+    # more substeps" stood.
     with pytest.raises(ValueError) as e:
         lee(20, 1.9).solve_nonlinear(substeps=substeps)
     text = str(e.value)
     assert "the load passes a limit point of the equilibrium path at " in text
-    assert "the solve finds no equilibrium there" in text and "try more substeps" not in text
+    assert ("the solve finds no equilibrium there" in text or "lies past a snap-through" in text)
+    assert "try more substeps" not in text
     at = float(text.split(" path at ")[1].split(" ")[0])
     assert at * 1.9 == pytest.approx(LEE_LIMIT, rel=3e-3)

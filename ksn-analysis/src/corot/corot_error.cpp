@@ -59,7 +59,7 @@ struct MessageOf {
         "corot Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} > "
         "tol {:.3e})",
         e.substep, e.substeps, e.iterations, e.residual, e.tol);
-    if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation, e.bar_rotation);
+    if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation);
     return head + "; try more substeps";
   }
   std::string operator()(const CorotError::UnstableState& e) const {
@@ -104,20 +104,11 @@ struct MessageOf {
 
 std::string CorotError::message() const { return std::visit(MessageOf{}, value); }
 
-std::string rotation_chart_text(double rotation, std::optional<double> bar_rotation) {
-  constexpr double kCoarseBar = 0.1;
-  const std::string head = text::format(
+std::string rotation_chart_text(double rotation) {
+  return text::format(
       "a node rotates past 3.1016 rad (pi - 0.04; a trial reached {:.4f} rad), the limit of the "
-      "element's rotation chart",
+      "element's rotation chart, which neither more substeps nor a finer mesh pass",
       rotation);
-  if (bar_rotation && *bar_rotation >= kCoarseBar) {
-    return head + text::format(
-                      ", which more substeps do not pass; the bars turn by up to {:.3f} rad within "
-                      "their chords, a mesh coarse enough to overshoot the rotation: a finer mesh "
-                      "passes where the structure itself turns by less than pi - 0.04",
-                      *bar_rotation);
-  }
-  return head + ", which neither more substeps nor a finer mesh pass";
 }
 
 }  // namespace ksn::analysis

@@ -56,16 +56,6 @@ double distance(std::span<const double> a, std::span<const double> b) {
   return std::sqrt(s);
 }
 
-/// The largest rotation of a bar end within its chord, |s1| or |s2|, over the elements.
-double largest_bar_rotation(std::span<const elements::CorotElementState> states) {
-  double largest = 0.0;
-  for (const elements::CorotElementState& st : states) {
-    const auto& d = st.deformation;
-    largest = std::max({largest, std::hypot(d[1], d[2], d[3]), std::hypot(d[4], d[5], d[6])});
-  }
-  return largest;
-}
-
 /// The converged end of the substeps, and whether one of them passed a limit point.
 struct SubstepsEnd {
   NewtonState state;
@@ -156,9 +146,7 @@ std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const Cor
                                .iterations = end->iterations,
                                .residual = s.residual,
                                .tol = s.tol,
-                               .chart_rotation = end->chart_rotation,
-                               .bar_rotation = end->chart_rotation ? std::optional<double>(largest_bar_rotation(s.states))
-                                                                   : std::nullopt};
+                               .chart_rotation = end->chart_rotation};
     if (s.residual <= s.tol) {
       e.energy = end->energy;
       e.energy_tol = end->energy_tol;

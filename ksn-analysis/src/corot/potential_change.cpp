@@ -55,12 +55,15 @@ double potential_change(const CorotModel& model, std::span<const double> u_from,
                         std::span<const elements::CorotElementState> to, double lambda) {
   double strain = 0.0;
   for (std::size_t i = 0; i < model.elements.size(); ++i) {
-    // fn = k_def dn sits in the local end forces at the deformational DOFs.
+    // The strain energy 1/2 dn^T k_def dn changes by 1/2 (dn_to - dn_from)^T k_def (dn_to + dn_from).
+    const elements::Mat7& k_def = model.elements[i].k_def;
     double element = 0.0;
-    for (std::size_t k = 0; k < elements::kDeformationalDofs.size(); ++k) {
-      const std::size_t dof = elements::kDeformationalDofs[k];
-      element += (to[i].deformation[k] - from[i].deformation[k]) *
-                 (to[i].local_force[dof] + from[i].local_force[dof]);
+    for (std::size_t r = 0; r < elements::kDeformationalDofs.size(); ++r) {
+      double fn_sum = 0.0;
+      for (std::size_t c = 0; c < elements::kDeformationalDofs.size(); ++c) {
+        fn_sum += k_def(r, c) * (to[i].deformation[c] + from[i].deformation[c]);
+      }
+      element += (to[i].deformation[r] - from[i].deformation[r]) * fn_sum;
     }
     strain += element / 2.0;
     if (model.elements[i].k_soil) strain += soil_change(model, model.elements[i], u_from, u_to);

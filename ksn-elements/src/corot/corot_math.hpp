@@ -57,8 +57,9 @@ M3 transpose_tangent_derivative(const V3& theta, const V3& v, const RotationSeri
 M3 offset_geometric_block(const V3& theta, const M3& t, const V3& r_e, const V3& f,
                           const RotationSeries& c);
 
-/// Gradient (3x12) of H^T m: D dwbar + H^T dm, with D = -m s^T - 1/2 L^T skew(m).
-Jac moment_map_derivative(const V3& m, const V3& s, const M3& l, const M3& h, const Jac& dwbar,
-                          const Jac& dm);
+/// Gradient (3x12) of H^T m, H = T(s)^-1 the map from the local spin to the local rotation
+/// vector s (c its coefficients): D dwbar + H^T dm, with D = -H^T Z(s, H^T m) H.
+Jac moment_map_derivative(const V3& m, const V3& s, const M3& h, const RotationSeries& c,
+                          const Jac& dwbar, const Jac& dm);
 
 }  // namespace ksn::elements::corot

@@ -2,11 +2,14 @@
 // bar from the displacements and total rotation vectors of its ends, in one pass.
 //
 // The co-rotated frame follows the deformed chord e1 and the mean p of the rotated reference
-// y axes (e3 along e1 x p). The local end rotations are L_i = Rr^T R_i R0 and their sine
-// vectors s_i = axial(L_i) are the deformational rotations. The force is the gradient of
+// y axes (e3 along e1 x p). The local end rotations are L_i = Rr^T R_i R0 and their rotation
+// vectors s_i (axis times angle) are the deformational rotations, so that a bar bent into a
+// circular arc, whose ends turn by equal and opposite angles about its chord, carries the
+// moment EI angle / L of the arc whatever its turn. The force is the gradient of
 // 1/2 dn^T k_def dn; the tangent is its exact derivative, formed first for spatial spins
 // (every first variation as a 3x12 gradient, shared by the 12 directions) and then changed
-// to the additive rotation-vector variations.
+// to the additive rotation-vector variations. The end forces reported in the co-rotated frame
+// are the force's own, so that they balance the nodes.
 #include <cmath>
 
 #include "corot_math.hpp"
@@ -26,6 +29,15 @@ constexpr int kU1 = 0;
 constexpr int kW1 = 3;
 constexpr int kU2 = 6;
 constexpr int kW2 = 9;
+
+/// The angle of a rotation from its axial vector (sine times axis) and its trace.
+double rotation_angle(const M3& l, const V3& sine) { return std::atan2(sine.norm(), 0.5 * (l.trace() - 1.0)); }
+
+/// The rotation vector of a rotation of `angle` below pi from its axial vector.
+V3 rotation_vector(const V3& sine, double angle) {
+  const double sine_norm = sine.norm();
+  return sine_norm > 0.0 ? V3(angle / sine_norm * sine) : sine;
+}
 
 /// The larger of two norms, a NaN operand ignored.
 double larger_ignoring_nan(double a, double b) {
@@ -87,15 +99,21 @@ std::expected<CorotElementResponse, CorotElementError> eicr_response(const Corot
   M3 r0;
   r0 << ex0, ey0, ez0;
 
-  // 3. Local rotations and the guard.
+  // 3. Local rotations, their angles and the guard.
   const M3 l1 = rr.transpose() * r1 * r0;
   const M3 l2 = rr.transpose() * r2 * r0;
-  const V3 s1 = axial(l1);
-  const V3 s2 = axial(l2);
-  const double sigma = larger_ignoring_nan(s1.norm(), s2.norm());
+  const V3 a1 = axial(l1);
+  const V3 a2 = axial(l2);
+  const double phi1 = rotation_angle(l1, a1);
+  const double phi2 = rotation_angle(l2, a2);
+  const double sigma = larger_ignoring_nan(phi1, phi2);
   if (sigma > kLocalRotationGuard) {
     return std::unexpected(Error{Error::Kind::LocalRotationGuard, sigma});
   }
+  const V3 s1 = rotation_vector(a1, phi1);
+  const V3 s2 = rotation_vector(a2, phi2);
+  const RotationSeries cs1 = rotation_series_coefficients(phi1);
+  const RotationSeries cs2 = rotation_series_coefficients(phi2);
 
   // 4. Deformations and local forces; ubar = ln - l0 without cancellation.
   const double ubar = (u2 - u1).dot(big_x21 + x21) / (el.l0 + ln);
@@ -108,17 +126,11 @@ std::expected<CorotElementResponse, CorotElementError> eicr_response(const Corot
   const V3 mb2 = fn.segment<3>(4);
 
   CorotElementResponse out;
-  Eigen::Matrix<double, 12, 1> local_dn = Eigen::Matrix<double, 12, 1>::Zero();
-  local_dn.segment<3>(3) = s1;
-  local_dn(6) = ubar;
-  local_dn.segment<3>(9) = s2;
-  Eigen::Map<Eigen::Matrix<double, 12, 1>>(out.local_force.data()) =
-      Eigen::Map<const M12>(el.k_local.data.data()) * local_dn;
   Eigen::Map<Eigen::Matrix<double, 7, 1>>(out.deformation.data()) = dn;
 
-  // 5. Spin-form force.
-  const M3 h1 = 0.5 * (l1.trace() * M3::Identity() - l1);
-  const M3 h2 = 0.5 * (l2.trace() * M3::Identity() - l2);
+  // 5. Spin-form force; ds_i = H_i dwbar_i with H_i = T(s_i)^-1.
+  const M3 h1 = tangent_operator(s1, cs1).inverse();
+  const M3 h2 = tangent_operator(s2, cs2).inverse();
   const V3 g1 = rr * (h1.transpose() * mb1);
   const V3 g2 = rr * (h2.transpose() * mb2);
   const V3 g = g1 + g2;
@@ -135,6 +147,9 @@ std::expected<CorotElementResponse, CorotElementError> eicr_response(const Corot
   const V3 qe2 = q2.cross(e3);
   const V3 m1 = g1 - 0.5 * b * gc1 * qe1;
   const V3 m2 = g2 - 0.5 * b * gc1 * qe2;
+  Eigen::Matrix<double, 12, 1> local;
+  local << -rr.transpose() * fu2, rr.transpose() * m1, rr.transpose() * fu2, rr.transpose() * m2;
+  Eigen::Map<Eigen::Matrix<double, 12, 1>>(out.local_force.data()) = local;
 
   // 6. First variations as gradients over (du1, dw1, du2, dw2).
   const Jac jx = selector(kU2) - selector(kU1);
@@ -151,8 +166,8 @@ std::expected<CorotElementResponse, CorotElementError> eicr_response(const Corot
   const Eigen::Matrix<double, 7, 12> jfn = k_def * jdn;
   const Row12 jn = jfn.row(0);
 
-  const Jac jh1 = moment_map_derivative(mb1, s1, l1, h1, jwbar1, jfn.middleRows<3>(1));
-  const Jac jh2 = moment_map_derivative(mb2, s2, l2, h2, jwbar2, jfn.middleRows<3>(4));
+  const Jac jh1 = moment_map_derivative(mb1, s1, h1, cs1, jwbar1, jfn.middleRows<3>(1));
+  const Jac jh2 = moment_map_derivative(mb2, s2, h2, cs2, jwbar2, jfn.middleRows<3>(4));
   const Jac jg1 = -skew(g1) * jwr + rr * jh1;
   const Jac jg2 = -skew(g2) * jwr + rr * jh2;
   const Jac jg = jg1 + jg2;

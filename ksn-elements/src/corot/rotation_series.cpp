@@ -68,9 +68,10 @@ M3 offset_geometric_block(const V3& theta, const M3& t, const V3& r_e, const V3&
          t.transpose() * (r_e * f.transpose() - r_e.dot(f) * M3::Identity()) * t;
 }
 
-Jac moment_map_derivative(const V3& m, const V3& s, const M3& l, const M3& h, const Jac& dwbar,
-                          const Jac& dm) {
-  const M3 d = -m * s.transpose() - 0.5 * l.transpose() * skew(m);
+Jac moment_map_derivative(const V3& m, const V3& s, const M3& h, const RotationSeries& c,
+                          const Jac& dwbar, const Jac& dm) {
+  // T(s)^T (H^T m) = m: the variation of H^T m is -H^T Z(s, H^T m) ds, with ds = H dwbar.
+  const M3 d = -h.transpose() * transpose_tangent_derivative(s, h.transpose() * m, c) * h;
   return d * dwbar + h.transpose() * dm;
 }
 

@@ -31,11 +31,12 @@ Mat7 deformational_stiffness(const Mat12& k_local) {
   return k;
 }
 
-Mat12x3 moment_map_derivative_block(const model::Vec3& m_bar, const model::Vec3& s, const Mat3& l,
-                                    const Mat3& h, const Mat12x3& p, const Mat12x3& a) {
-  return to_mat12x3(corot::moment_map_derivative(corot::to_v3(m_bar), corot::to_v3(s),
-                                                 corot::to_m3(l), corot::to_m3(h), to_jac(p),
-                                                 to_jac(a)));
+Mat12x3 moment_map_derivative_block(const model::Vec3& m_bar, const model::Vec3& s, const Mat3& h,
+                                    const Mat12x3& p, const Mat12x3& a) {
+  const corot::V3 sv = corot::to_v3(s);
+  return to_mat12x3(corot::moment_map_derivative(corot::to_v3(m_bar), sv, corot::to_m3(h),
+                                                 rotation_series_coefficients(sv.norm()),
+                                                 to_jac(p), to_jac(a)));
 }
 
 Mat12x3 mat12x3_mul_mat3(const Mat12x3& a, const Mat3& b) {

@@ -117,10 +117,13 @@ constexpr Member nonlinear_results_members[] = {
         "Displacement component `dof` of node `node`; rotations are total rotation-vector components."),
     method<"NonlinearResults.bar_force_local(bar)", bar_force_local>(
         "The 12 local end forces of bar `bar` in its co-rotated frame (origin then extremity; index 6 is\n"
-        "the axial force N, tension positive)."),
+        "the axial force N, tension positive): the forces and moments the nodes put on the bar's ends, with\n"
+        "the linear bar's signs, so that those of the bars at a node, turned into global axes by their\n"
+        "frames, sum to the node's load (and reaction at a support). In pure bending every end moment is EI\n"
+        "times the bar's turn over its length."),
     method<"NonlinearResults.bar_deformations()", bar_deformations>(
         "`(bar_id, [ubar, s1x, s1y, s1z, s2x, s2y, s2z])` for every bar in model order: the elongation and\n"
-        "the end rotation vectors in the co-rotated frame."),
+        "the end rotation vectors (axis times angle, rad) in the co-rotated frame."),
     property<"NonlinearResults.iterations", nonlinear_iterations>("Newton iterations over all substeps."),
     property<"NonlinearResults.residual_trace", residual_trace>(
         "Residual max-norm at each substep's entry and after every Newton iteration, substeps concatenated."),

@@ -38,10 +38,7 @@ struct CorotError {
   /// met its tolerance and only the energy test failed, `energy` and `energy_tol` hold the
   /// last iteration's energy and its tolerance, and the text says so. `chart_rotation` is
   /// set when the last line search met a nodal rotation past the element's rotation chart:
-  /// more substeps cannot pass it, and the text says so instead of advising them;
-  /// `bar_rotation` is then the largest rotation of a bar end within its chord at the last
-  /// accepted state, which tells a coarse mesh that overshoots the rotation from a structure
-  /// that itself turns past the chart's limit.
+  /// more substeps cannot pass it, and the text says so instead of advising them.
   struct NotConverged {
     std::vector<double> residual_trace;
     std::size_t substep = 0;
@@ -52,7 +49,6 @@ struct CorotError {
     std::optional<double> energy{};
     std::optional<double> energy_tol{};
     std::optional<double> chart_rotation{};
-    std::optional<double> bar_rotation{};
   };
 
   /// The solve converged to a state whose tangent has `negative_pivots` negative pivots; past
@@ -94,10 +90,9 @@ struct CorotError {
 };
 
 /// @brief Why a solve stopped at the element's rotation chart: `rotation` is the largest
-/// nodal rotation refused (rad), `bar_rotation` the largest rotation of a bar end within its
-/// chord there (rad). From 0.1 rad on, the chords of a bar bent that much misstate the
-/// rotation by about (2/3) 0.1^2, 2e-2 rad near pi, half the 0.04 the chart leaves: the text
-/// then says a finer mesh may pass the limit, unless the structure itself turns past it.
-std::string rotation_chart_text(double rotation, std::optional<double> bar_rotation);
+/// nodal rotation refused (rad). The bars measure their end rotations as angles, so a coarse
+/// mesh turns its nodes as far as a fine one (exactly so in pure bending) and neither a finer
+/// mesh nor more substeps pass the limit.
+std::string rotation_chart_text(double rotation);
 
 }  // namespace ksn::analysis

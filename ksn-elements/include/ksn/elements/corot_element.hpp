@@ -82,9 +82,12 @@ struct CorotElementResponse {
   /// Internal force in global axes, conjugate to the 12 DOFs (moments conjugate to the
   /// additive rotation-vector variations).
   Vec12 force{};
-  /// End forces in the co-rotated frame: k_local (0, 0, 0, s1, ubar, 0, 0, s2).
+  /// End forces in the co-rotated frame, in the linear bar's order and signs: the forces and
+  /// moments the element's `force` puts on its ends, which balance the nodes (at the
+  /// reference state k_local d; under pure bending each end moment is EI angle / L).
   Vec12 local_force{};
-  /// ubar, s1 (3), s2 (3): axial extension and the sine vectors of the local end rotations.
+  /// ubar, s1 (3), s2 (3): axial extension and the rotation vectors (axis times angle) of the
+  /// local end rotations.
   std::array<double, 7> deformation{};
 
   bool operator==(const CorotElementResponse&) const = default;
@@ -146,17 +149,16 @@ Mat3 offset_link_geometric_block(const model::Vec3& theta, const Mat3& t, const 
                                  const model::Vec3& f);
 
 /// @brief Gradient of H^T m with respect to the 12 spin variations when both the local
-/// rotation and m vary: P D^T + A H, row k of D being -m_k s + 1/2 m x (column k of L).
+/// rotation and m vary: P D^T + A H, with D = -H^T Z(s, H^T m) H.
 /// @param[in] m_bar local end moment m
-/// @param[in] s sine vector of the local rotation L
-/// @param[in] l local rotation L
-/// @param[in] h H = 1/2 (tr(L) I - L)
+/// @param[in] s rotation vector of the local rotation
+/// @param[in] h H = T(s)^-1, which maps the local spin onto the variation of s
 /// @param[in] p gradient of the local spin (column k for component k)
 /// @param[in] a gradient of m
-Mat12x3 moment_map_derivative_block(const model::Vec3& m_bar, const model::Vec3& s, const Mat3& l,
-                                    const Mat3& h, const Mat12x3& p, const Mat12x3& a);
+Mat12x3 moment_map_derivative_block(const model::Vec3& m_bar, const model::Vec3& s, const Mat3& h,
+                                    const Mat12x3& p, const Mat12x3& a);
 
-/// @brief a b^T (e.g. P H^T, the gradient of the sine vector s).
+/// @brief a b^T (e.g. P H^T, the gradient of the local rotation vector s).
 Mat12x3 mat12x3_mul_mat3(const Mat12x3& a, const Mat3& b);
 
 }  // namespace ksn::elements
