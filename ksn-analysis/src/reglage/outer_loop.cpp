@@ -267,8 +267,15 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
     auto pass = optimise_pass(in, *rows, m.observables, m.factors,
                               curved ? curvature.added(m.factors) : QpCurvature{});
     if (!pass) {
-      if (auto named = slack_diagnosis(in, *rows, TautRows{m.tensions, taut_rows}, m.observables, m.factors)) {
-        return std::unexpected(std::move(*named));
+      // Equality goals that repeat or contradict each other are so whatever the cables do: the
+      // rank test names them before any reading of the cables.
+      const auto& why = pass.error().value;
+      const bool rank = std::holds_alternative<E::DependentTargets>(why) ||
+                        std::holds_alternative<E::ContradictoryTargets>(why);
+      if (!rank) {
+        if (auto named = slack_diagnosis(in, *rows, TautRows{m.tensions, taut_rows}, m.observables, m.factors)) {
+          return std::unexpected(std::move(*named));
+        }
       }
       return std::unexpected(std::move(pass.error()));
     }
