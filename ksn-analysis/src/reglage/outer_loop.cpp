@@ -223,9 +223,9 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
   double drift = std::numeric_limits<double>::infinity();
   std::size_t passes = 0;
   std::vector<double> penalty(p.targets.size(), 0.0);
-  // The Linf optimum is flat in every factor below the largest: a curvature would pull them
-  // towards the last point along that flat set, pass after pass, where the programme's vertex
-  // settles them.
+  // The Linf optimum is flat in every factor below the largest: each pass takes the minimiser
+  // nearest the factors measured, which settles them, and a curvature would pull them along that
+  // flat set towards the last point once more.
   const bool curved = !path.exact && in.objective != NormObjective::Linf;
   Curvature curvature(p.weights, in.objective);
   // The last pass's point, rows and multipliers, for the curvature update.
