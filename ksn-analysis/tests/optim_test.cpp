@@ -105,6 +105,54 @@ TEST(Optim, ClosedFormsOfOneEquality) {
   }
 }
 
+TEST(Optim, LinfTakesTheMinimiserOfLeastWeightedL2Norm) {
+  // x0 = 1 sets the norm to 1 and leaves the other factors a face of minimisers: x1 + x2 = 0.5
+  // under weights 2 and 0.5 (least Σ (w x)² at 1/34, 16/34, inside the face), and x3 + 0.1 x4 =
+  // 1.05 (least at 1.0396, 0.1040, past |x3| <= 1: held at 1, 0.5).
+  const std::vector<double> expected{1.0, 1.0 / 34.0, 16.0 / 34.0, 1.0, 0.5};
+  const std::vector<double> w{1.0, 2.0, 0.5, 1.0, 1.0};
+  const std::vector<std::vector<double>> a{
+      {1.0, 0.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 1.0, 0.1}};
+  const std::vector<double> b{1.0, 0.5, 1.05};
+  // Every order of the unknowns, the goals as equalities or as one-sided ranges they hold.
+  const std::vector<std::vector<std::size_t>> orders{{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {2, 4, 0, 3, 1}};
+  for (const auto& order : orders) {
+    for (const bool ranged : {false, true}) {
+      OptimProblem p;
+      p.unknown_count = 5;
+      for (std::size_t j : order) p.weights.push_back(w[j]);
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        std::vector<double> r;
+        for (std::size_t j : order) r.push_back(ranged && i > 0 ? -a[i][j] : a[i][j]);
+        if (ranged && i > 0) {
+          p.inequalities.push_back(row(Kind::TargetLower, i, std::move(r), -b[i]));
+        } else {
+          p.equalities.push_back(row(Kind::TargetEquality, i, std::move(r), b[i]));
+        }
+      }
+      const OptimSolution s = solve(p, NormObjective::Linf);
+      for (std::size_t k = 0; k < order.size(); ++k) EXPECT_NEAR(s.factors[k], expected[order[k]], 1e-12);
+      EXPECT_NEAR(s.objective, 1.0, 1e-12);
+      expect_certified(s);
+      const OptimSolution again = solve(p, NormObjective::Linf);
+      EXPECT_EQ(again.factors, s.factors);
+    }
+  }
+  // Nearest a given point instead of the origin: a minimiser comes back itself; from (0, 1, 1,
+  // 0, 0) the least 4 (x1 - 1)² + 0.25 (x2 - 1)² on x1 + x2 = 0.5 lies past 2 |x1| <= 1, held there.
+  OptimProblem p{w, {}, {}, 5};
+  for (std::size_t i = 0; i < a.size(); ++i) p.equalities.push_back(row(Kind::TargetEquality, i, a[i], b[i]));
+  const struct {
+    std::vector<double> near, expected;
+  } cases[] = {{{1.0, 0.4, 0.1, 1.0, 0.5}, {1.0, 0.4, 0.1, 1.0, 0.5}}, {{0.0, 1.0, 1.0, 0.0, 0.0}, {1.0, 0.5, 0.0, 1.0, 0.5}}};
+  for (const auto& c : cases) {
+    auto s = minimize_norm(p, NormObjective::Linf, {}, c.near);
+    ASSERT_TRUE(s) << s.error().message();
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(s->factors[k], c.expected[k], 1e-12);
+    expect_certified(*s);
+  }
+}
+
 TEST(Optim, ScalingLaws) {
   const OptimProblem base{{1.0, 3.0, 2.0},
                           {row(Kind::TargetEquality, 0, {1.0, 2.0, -1.0}, 4.0)},

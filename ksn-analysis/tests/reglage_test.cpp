@@ -397,6 +397,18 @@ TEST(Reglage, RefusalsInTheirOrder) {
        "reaction target on node 3 dof 2:" + not_blocked, true},
       {"blocked displacement on the cable path", [](auto&, U&, T& t, auto&) { t[0] = equal_to(Displacement{3, 4}, 0.0); },
        "displacement target on node 3 dof 4: blocked DOF — zero sensitivity row on the cable path", true},
+      {"redundant on the cable path",
+       [](auto&, U& u, T& t, auto&) {
+         u.push_back(cable_unknown(2));
+         t.push_back(t[0]);
+       },
+       "equality targets [0, 1] are linearly dependent (redundant): drop one or replace with ranges", true},
+      {"contradictory on the cable path",
+       [](auto&, U& u, T& t, auto&) {
+         u.push_back(cable_unknown(2));
+         t.push_back(equal_to(Displacement{3, 2}, -0.02));
+       },
+       "equality targets [0, 1] contradict each other (dependent rows, inconsistent values)", true},
       {"several base cases",
        [](model::Model& m, U&, T&, auto&) {
          add_case(m, 4, {});

@@ -33,9 +33,10 @@ def stay_lengths(shorten=0.0):
     return out
 
 
-def bridge(length=1.0, force=1.0, lengths=None, ea=EA):
+def bridge(length=1.0, force=1.0, lengths=None, ea=EA, stays=True):
     """The kestrane model in units of `length` m and `force` N (1e-3, 1e-3 for kN and mm:
-    length 1e3, force 1e-3), its node loads in the one load case; returns (model, cable ids)."""
+    length 1e3, force 1e-3), its node loads in the one load case, without its stays unless
+    `stays`; returns (model, cable ids)."""
     lengths = stay_lengths() if lengths is None else lengths
     stress = force / length ** 2
     m = kestrane.Model()
@@ -56,7 +57,7 @@ def bridge(length=1.0, force=1.0, lengths=None, ea=EA):
     for n in DECK_FREE + [TOP]:
         m.support(n, "dy rx rz")
     cables = [m.add_cable_element(TOP, XS.index(x) + 1, l0 * length, ea * force, W * force / length)
-              for x, l0 in zip(ANCHORS, lengths)]
+              for x, l0 in zip(ANCHORS, lengths) if stays]
     case = m.load_case("dead")
     for n in DECK_FREE:
         case.nodal_force(n, fz=-P * force)

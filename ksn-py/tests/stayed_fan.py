@@ -4,8 +4,10 @@ number of stays, the deck cut into bars of any length, the main stays stopping s
 bearing by any unstayed bay, in any units; with its own references: the plane frame with
 Irvine's elastic catenaries solved by Newton (its bars with their geometric stiffness if asked),
 the frame's consistent mass, the deck as a continuous beam on rigid anchors, and the deck and
-pylon with the stays replaced by pulls. Two more layouts of twelve stays from 20 to
-180 m leave unstayed end bays: balanced about a pylon at mid-span, and on the pylon at 75 m. Each stay is sized to its share of the deck: its rigidity and weight follow its
+pylon with the stays replaced by pulls. Three more layouts of twelve stays from 20 to
+180 m leave unstayed end bays: balanced about a pylon at mid-span, whose foot is on the deck or
+clamped below it clear of the deck, and on the pylon at 75 m. Each stay is sized to its share of
+the deck: its rigidity and weight follow its
 spacing, as the twelve stays of `stayed_bridge` do at 12.5 m."""
 
 import math
@@ -43,17 +45,23 @@ class Fan:
         self.px = sb.PX
         self.build()
 
+    # The pylon's head above the deck, and its foot's depth below it (None: on the deck, where
+    # the deck node at the pylon is its foot).
+    head = sb.PH
+    foot_depth = None
+
     def build(self):
         """The nodes, bars and own stiffness of the layout `xs`, `anchors`, `spacing`."""
         self.anchor_nodes = [self.node_at(x) for x in self.anchors]
-        self.foot = self.node_at(self.px)
         self.end = len(self.xs)
-        self.top = len(self.xs) + 1
+        self.foot = self.node_at(self.px) if self.foot_depth is None else self.end + 1
+        self.top = max(self.end, self.foot) + 1
         self.pylon_bar = len(self.xs)
         self.deck_free = [n for n in range(2, len(self.xs)) if n != self.foot]
         self.ea = [sb.EA * s / sb.DX for s in self.spacing]
         self.w = [sb.W * s / sb.DX for s in self.spacing]
-        self.nodes = [(x, 0.0) for x in self.xs] + [(self.px, sb.PH)]
+        self.nodes = [(x, 0.0) for x in self.xs] + [(self.px, -d) for d in [self.foot_depth] if d is not None]
+        self.nodes.append((self.px, self.head))
         self.ndof = 3 * len(self.nodes)
         self.bars = [(i, i + 1, sb.E_STEEL, sb.A_DECK, sb.I_DECK) for i in range(len(self.xs) - 1)]
         self.bars.append((self.foot - 1, self.top - 1, sb.E_CONCRETE, sb.A_PYLON, sb.I_PYLON))
@@ -74,8 +82,8 @@ class Fan:
         """Each stay's chord shortened by the stretch of its share of the deck's weight."""
         out = []
         for x, s, ea in zip(self.anchors, self.spacing, self.ea):
-            chord = math.hypot(x - self.px, sb.PH)
-            out.append(chord * (1.0 - Q * s * chord / sb.PH / ea))
+            chord = math.hypot(x - self.px, self.head)
+            out.append(chord * (1.0 - Q * s * chord / self.head / ea))
         return out
 
     def model(self, length=1.0, force=1.0, lengths=None, along="x", reverse=False, weigh=False):
@@ -254,7 +262,7 @@ class Fan:
         columns = []
         for node, x, w, l0 in zip(self.anchor_nodes, self.anchors, self.w, self.stay_lengths()):
             b = node - 1
-            run, drop = x - self.px, -sb.PH
+            run, drop = x - self.px, -self.head
             pull = np.zeros(self.ndof)
             pull[[3 * top, 3 * top + 1]] = [math.copysign(1.0, run), drop / abs(run)]
             pull[[3 * b, 3 * b + 1]] = [-math.copysign(1.0, run), -drop / abs(run)]
@@ -307,6 +315,15 @@ class EndBays(Fan):
         self.spacing = [10.0] * 12
         self.xs = grid(0.0, L_DECK, 20 * cut) + [L_DECK]
         self.build()
+
+
+class Floating(EndBays):
+    """The twelve stays of `EndBays` on a pylon that stands clear of the deck: its foot clamped
+    30 m below the deck, its head 60 m above, the deck carried by its end bearings and the stays
+    alone; the deck cut into bars of 10 / `cut` m."""
+
+    head = 60.0
+    foot_depth = 30.0
 
 
 class Unbalanced(Fan):

@@ -263,3 +263,38 @@ def test_dense_ranged_targets_meet_their_optimality_conditions(objective, n, m):
     out = md.solve_reglage(unknowns, targets, objective=objective)
     assert all(abs(v) <= 1e-9 for v in out.kkt)
     check_kkt(objective, out, weights, goals, u_dead, sens)
+
+
+@pytest.mark.parametrize("order", [[0, 1, 2], [2, 1, 0], [1, 2, 0]], ids=["A B1 B2", "B2 B1 A", "B1 B2 A"])
+def test_linf_takes_the_least_l2_answer_of_a_face_of_equal_norms(order):
+    # Two beams side by side. Beam A's midspan deflection fixes its one factor at 3, the norm; on
+    # beam B two loads at the quarter points share a midspan deflection (x1 + x2 = 1), which any
+    # pair within the norm meets. Of that face the answer is the least (2 x1)² + x2²: 0.2 and 0.8,
+    # in any order of the unknowns, where a vertex of the programme was (3, -2) or (-2, 3).
+    m = kestrane.Model()
+    a = [m.add_node(L * k / 4, 0.0, 0.0) for k in range(5)]
+    b = [m.add_node(L * k / 4, 5.0, 0.0) for k in range(5)]
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    m.add_material(E)
+    for beam in (a, b):
+        for p, q in zip(beam, beam[1:]):
+            m.add_bar(p, q, 1, 1)
+        m.support(beam[0], "dx dy dz rx")
+        m.support(beam[-1], "dy dz")
+    cases = []
+    for node in (a[2], b[1], b[3]):
+        case = m.load_case(f"T{node}")
+        case.nodal_force(node, fz=-1e3)
+        cases.append(case.id)
+    r = m.solve()
+    da, db = r.node_disp(a[2], "dz", 0), r.node_disp(b[2], "dz", 1)
+    assert r.node_disp(b[2], "dz", 2) == pytest.approx(db, rel=1e-12)
+    weights = [1.0, 2.0, 1.0]
+    unknowns = [("case", cases[k], weights[k], -INF, INF) for k in order]
+    targets = [("disp", a[2], 2, 0, 3.0 * da, 3.0 * da), ("disp", b[2], 2, 0, db, db)]
+    expected = [3.0, 0.2, 0.8]
+    for _ in range(2):
+        out = m.solve_reglage(unknowns, targets, objective="linf")
+        assert out.factors == pytest.approx([expected[k] for k in order], rel=1e-9)
+        assert out.objective == pytest.approx(3.0, rel=1e-12)
+        assert all(abs(v) <= 1e-9 for v in out.kkt)

@@ -1,7 +1,9 @@
 """Stay adjustment (reglage) of twelve stays from x = 20 m to 180 m with unstayed end bays: the
 deck flat at six points under a plumb pylon, with two more flat points in or near the end bays,
 under every objective. On stays balanced about a mid-span pylon every set is met (the own plane
-frame with Irvine's catenaries re-solved at the answer); on a pylon at 75 m with steep back stays
+frame with Irvine's catenaries re-solved at the answer), also on a pylon that stands clear of
+the deck, where the l∞ norm leaves a face of answers and the least-l2 one of them is taken; on a
+pylon at 75 m with steep back stays
 no set of pulling stays meets them (own frame, stays replaced by pulls, by non-negative least
 squares), and the reglage names the goals and the stays that would have to push or hang by their
 own weight, never the optimiser's inner workings."""
@@ -11,7 +13,7 @@ import math
 import numpy as np
 import pytest
 
-from stayed_fan import EndBays, Unbalanced, hanging_stay
+from stayed_fan import EndBays, Floating, Unbalanced, hanging_stay
 
 INF = math.inf
 EXTRA = [((10.0, 190.0), 1), ((10.0, 190.0), 2), ((5.0, 195.0), 2), ((25.0, 175.0), 2), ((), 1)]
@@ -93,3 +95,65 @@ def test_a_square_goal_set_that_no_pulling_stays_meet_is_infeasible(weighted, ob
     l0, chord, hanging = hanging_stay(text, 2)
     assert l0 >= 100.0 * chord
     assert "and holds the node down with -" in hanging
+
+
+FLOAT_PROFILE, FLOAT_EXTRA = (30.0, 50.0, 70.0, 130.0, 150.0, 170.0), (25.0, 175.0)
+# The third stay let out by at least 0.3 m: the l∞ norm is then that bound's, and the other stays
+# are left a face of equal-norm answers.
+LET_OUT = {None: [], "stay 3 let out": [(2, 0.3)]}
+
+
+def adjust_floating(fan, objective, bounds=(), length=1.0, force=1.0, reverse=False):
+    """The deck clear of its pylon: flat at the six points, the pylon's head plumb, then flat at
+    25 and 175 m, each stay's length change at least `bounds` {stay: metres}, the deck drawn
+    reversed and the stays listed from the last when `reverse`; returns the factors in metres, in
+    the stays' order, and the result."""
+    m, cables = fan.model(length, force, reverse=reverse)
+    lower = dict(bounds)
+    unknowns = [("cable_l0", c, 1.0, lower[k] * length if k in lower else -INF, INF) for k, c in enumerate(cables)]
+    if reverse:
+        unknowns.reverse()
+    flat = [("disp", fan.node_at(x), 2, 0, 0.0, 0.0) for x in FLOAT_PROFILE]
+    plumb = [("disp", fan.top, 0, 0, 0.0, 0.0)]
+    extra = [("disp", fan.node_at(x), 2, 0, 0.0, 0.0) for x in FLOAT_EXTRA]
+    out = m.solve_reglage(unknowns, flat + plumb + extra, objective=objective)
+    factors = np.array(out.factors) / length
+    return (factors[::-1] if reverse else factors), out
+
+
+@pytest.fixture(scope="module")
+def floating():
+    fan = Floating(2)
+    assert fan.pulling_residual(goal_dofs(fan, FLOAT_PROFILE, FLOAT_EXTRA)) <= 1e-12
+    return fan
+
+
+@pytest.mark.parametrize("objective", ["l2", "l1", "linf"])
+@pytest.mark.parametrize("length, force, reverse", [(1.0, 1.0, False), (1e3, 1e-3, False), (1.0, 1.0, True)],
+                         ids=["N m", "kN mm", "reversed"])
+@pytest.mark.parametrize("let_out", list(LET_OUT), ids=["free", "stay 3 let out"])
+def test_a_deck_clear_of_its_pylon_is_met_under_every_objective(floating, let_out, length, force, reverse,
+                                                                objective):
+    # Before, with stay 3 let out, under linf: "reglage: no convergence after 30 outer passes (max
+    # scaled violation 2.298e-1, factor drift 3.210e-1; trace attached)", the factors hopping
+    # between two answers of equal norm pass after pass.
+    x, out = adjust_floating(floating, objective, LET_OUT[let_out], length, force, reverse)
+    assert out.iterations <= 25
+    assert all(x[k] >= low - 1e-12 for k, low in LET_OUT[let_out])
+    lengths = np.array(floating.stay_lengths()) + x
+    u = floating.solve(lengths)
+    assert np.max(np.abs(u[goal_dofs(floating, FLOAT_PROFILE, FLOAT_EXTRA)])) <= 1e-7
+    _, _, ends = floating.cable_forces(u, lengths)
+    assert min(h for h, _ in ends) > 5e4
+
+
+@pytest.mark.parametrize("let_out", list(LET_OUT), ids=["free", "stay 3 let out"])
+def test_the_linf_answer_is_no_longer_than_the_l2_one_and_repeats(floating, let_out):
+    l2, _ = adjust_floating(floating, "l2", LET_OUT[let_out])
+    linf, out = adjust_floating(floating, "linf", LET_OUT[let_out])
+    assert np.max(np.abs(linf)) <= np.max(np.abs(l2))
+    assert out.objective == pytest.approx(np.max(np.abs(linf)), rel=1e-12)
+    again, _ = adjust_floating(floating, "linf", LET_OUT[let_out])
+    assert np.array_equal(again, linf)
+    reversed_, _ = adjust_floating(floating, "linf", LET_OUT[let_out], reverse=True)
+    assert np.max(np.abs(reversed_ - linf)) <= 1e-9 * np.max(np.abs(linf))

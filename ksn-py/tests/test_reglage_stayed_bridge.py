@@ -208,3 +208,40 @@ def test_range_texts_name_the_last_allowed_index(target, text):
     with pytest.raises(ValueError) as e:
         m.solve_reglage([("cable_l0", cables[0], 1.0, -INF, INF)], [target])
     assert str(e.value) == "reglage failed: " + text
+
+
+def stays_or_pulls(path, length, force):
+    """The bridge with its twelve stay lengths as the unknowns ("cables"), or without its stays and
+    with a unit upward pull at each stay's anchor as a template case ("pulls")."""
+    m, cables = sb.bridge(length, force, stays=path == "cables")
+    if path == "cables":
+        return m, [("cable_l0", c, 1.0, -INF, INF) for c in cables]
+    unknowns = []
+    for x in sb.ANCHORS:
+        case = m.load_case(f"pull {x}")
+        case.nodal_force(sb.XS.index(x) + 1, fz=1e6 * force)
+        unknowns.append(("case", case.id, 1.0, -INF, INF))
+    return m, unknowns
+
+
+@pytest.mark.parametrize("objective", ["l1", "l2", "linf"])
+@pytest.mark.parametrize("length, force", [(1.0, 1.0), (1e3, 1e-3)], ids=["N m", "kN mm"])
+@pytest.mark.parametrize("path", ["cables", "pulls"])
+@pytest.mark.parametrize(
+    "second, text",
+    [
+        (0.01, "equality targets [0, 1] contradict each other (dependent rows, inconsistent values)"),
+        (0.05, "equality targets [0, 1] contradict each other (dependent rows, inconsistent values)"),
+        (0.0, "equality targets [0, 1] are linearly dependent (redundant): drop one or replace with ranges"),
+    ],
+    ids=["0 and 10 mm", "0 and 50 mm", "0 twice"],
+)
+def test_two_equalities_on_one_dof_are_named_alike_with_and_without_cables(second, text, path, length, force,
+                                                                         objective):
+    # Before, on the cables: "infeasible constraint set; offending: target 0 equality on Displacement
+    # { node: 5, dof: 2 }, target 1 equality on ...", the reading of what the cables could meet.
+    m, unknowns = stays_or_pulls(path, length, force)
+    goals = [("disp", 5, 2, 0, v * length, v * length) for v in (0.0, second)]
+    with pytest.raises(ValueError) as e:
+        m.solve_reglage(unknowns, goals, objective=objective)
+    assert str(e.value) == "reglage failed: " + text

@@ -223,9 +223,9 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
   double drift = std::numeric_limits<double>::infinity();
   std::size_t passes = 0;
   std::vector<double> penalty(p.targets.size(), 0.0);
-  // The Linf optimum is flat in every factor below the largest: a curvature would pull them
-  // towards the last point along that flat set, pass after pass, where the programme's vertex
-  // settles them.
+  // The Linf optimum is flat in every factor below the largest: each pass takes the minimiser
+  // nearest the factors measured, which settles them, and a curvature would pull them along that
+  // flat set towards the last point once more.
   const bool curved = !path.exact && in.objective != NormObjective::Linf;
   Curvature curvature(p.weights, in.objective);
   // The last pass's point, rows and multipliers, for the curvature update.
@@ -267,8 +267,15 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
     auto pass = optimise_pass(in, *rows, m.observables, m.factors,
                               curved ? curvature.added(m.factors) : QpCurvature{});
     if (!pass) {
-      if (auto named = slack_diagnosis(in, *rows, TautRows{m.tensions, taut_rows}, m.observables, m.factors)) {
-        return std::unexpected(std::move(*named));
+      // Equality goals that repeat or contradict each other are so whatever the cables do: the
+      // rank test names them before any reading of the cables.
+      const auto& why = pass.error().value;
+      const bool rank = std::holds_alternative<E::DependentTargets>(why) ||
+                        std::holds_alternative<E::ContradictoryTargets>(why);
+      if (!rank) {
+        if (auto named = slack_diagnosis(in, *rows, TautRows{m.tensions, taut_rows}, m.observables, m.factors)) {
+          return std::unexpected(std::move(*named));
+        }
       }
       return std::unexpected(std::move(pass.error()));
     }

@@ -199,7 +199,8 @@ std::expected<PassOutcome, ReglageError> optimise_pass(const LoopInput& in, cons
     return std::unexpected(std::move(rank.error()));
   }
   OptimProblem optim = build_optim_problem(p.unknowns.size(), p.weights, p.bounds, rows, p.targets, y, x);
-  auto solution = minimize_norm(optim, in.objective, curvature);
+  // Under Linf the minimiser nearest the factors measured: a pass that finds them optimal keeps them.
+  auto solution = minimize_norm(optim, in.objective, curvature, x);
   if (!solution) {
     if (const auto* inf = std::get_if<OptimError::Infeasible>(&solution.error().value)) {
       std::vector<std::string> labels;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <span>
 
 #include "ksn/analysis/norm_objective.hpp"
 #include "ksn/analysis/optim_records.hpp"
@@ -19,8 +20,12 @@ namespace ksn::analysis {
 /// Σ (w x)², which stays the reported objective (diag(2 w²) + C must be positive definite).
 /// Under L1 it is added to Σ w|x| (C positive definite), minimised by the working-set method
 /// from the simplex's optimum and certified alike; Σ w|x| stays the reported objective. Linf
-/// ignores it.
+/// ignores it. The Linf minimisers form a face when the norm leaves the factors below the
+/// largest free: of them, the one nearest `near` in Σ (w (x − near))² (the origin when `near` is
+/// empty) is returned, to within 1e-13 of the optimal norm, so the answer is unique and a
+/// minimiser given as `near` comes back itself. L1 and L2 ignore `near`.
 std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective,
-                                                       const QpCurvature& curvature = {});
+                                                       const QpCurvature& curvature = {},
+                                                       std::span<const double> near = {});
 
 }  // namespace ksn::analysis

@@ -307,8 +307,11 @@ struct PathServices {
 /// the goals' curvature (the change of the multiplier-weighted sensitivities between passes),
 /// so a problem whose goals bend under the adjustment converges superlinearly instead of
 /// crawling or cycling between the vertices of its linearisations; under L1 from the first
-/// curvature a step measures, and Linf stays a linear programme whose vertex settles the
-/// factors below the largest. A converged answer meets the first-order conditions of the
+/// curvature a step measures. Linf stays a linear programme, of whose minimisers (a face when
+/// the norm leaves the factors below the largest free) each pass takes the one nearest the
+/// factors measured (`minimize_norm`'s `near`): the first pass the least-l2 one, and a pass
+/// that finds the factors optimal keeps them, where the vertex the pivoting picked hopped
+/// between answers of equal norm. A converged answer meets the first-order conditions of the
 /// problem.
 std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in);
 

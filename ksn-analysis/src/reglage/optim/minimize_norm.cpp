@@ -49,11 +49,46 @@ OptimError violated(const char* name, double residual, double tolerance) {
   return OptimError{OptimError::KktViolated{residual, tolerance, name}};
 }
 
+/// The subgradient that the rows and a curvature leave, −C (x − c) − Σ λ a − Σ μ a with
+/// `model_gradient` = C (x − c) (empty for none), and per unknown the size of the terms it sums
+/// beside the weights: multipliers of rows that nearly repeat each other cancel in it, and what
+/// survives is their rounding.
+struct NormSubgradient {
+  std::vector<double> g;
+  std::vector<double> scale;
+
+  /// Whether unknown j carries a share of the Linf subgradient above its rounding, which puts it
+  /// on the argmax set of every minimiser.
+  bool on_support(std::size_t j, std::span<const double> w) const {
+    return std::fabs(g[j] / w[j]) > kKktTolerance * scale[j] / w[j];
+  }
+};
+
+NormSubgradient norm_subgradient(std::span<const double> lambda, std::span<const double> mu,
+                                 std::span<const double> model_gradient, std::size_t n, std::span<const double> w,
+                                 const ScaledRows& eq, const ScaledRows& ineq) {
+  const double w_max = w.empty() ? 0.0 : *std::max_element(w.begin(), w.end());
+  NormSubgradient s{std::vector<double>(n, 0.0), std::vector<double>(n, std::max(1.0, w_max))};
+  for (std::size_t i = 0; i < model_gradient.size(); ++i) {
+    s.g[i] = -model_gradient[i];
+    s.scale[i] += std::fabs(model_gradient[i]);
+  }
+  const auto subtract = [&](const ScaledRows& rows, std::span<const double> mult) {
+    for (std::size_t k = 0; k < rows.rows.size(); ++k) {
+      for (std::size_t i = 0; i < n; ++i) {
+        s.g[i] -= mult[k] * rows.rows[k].coefficients[i];
+        s.scale[i] += std::fabs(mult[k] * rows.rows[k].coefficients[i]);
+      }
+    }
+  };
+  subtract(eq, lambda);
+  subtract(ineq, mu);
+  return s;
+}
+
 /// The certificates of an L1 or Linf optimum (x, λ, μ), with `model_gradient` the gradient of
 /// a curvature added to the norm (empty for none): subgradient, then KKT. A subgradient
-/// component is what the rows and the curvature leave, −C (x − c) − Σ λ a − Σ μ a, so it is
-/// tested against the size of the terms it sums as well as the weights: multipliers of rows
-/// that nearly repeat each other cancel in it, and what survives is their rounding.
+/// component is tested against the size of the terms it sums as well as the weights.
 std::expected<ScaledOptimum, OptimError> certify_norm(std::vector<double> x, std::vector<double> lambda,
                                                       std::vector<double> mu, std::span<const double> model_gradient,
                                                       std::size_t n, std::span<const double> w, bool linf,
@@ -70,22 +105,9 @@ std::expected<ScaledOptimum, OptimError> certify_norm(std::vector<double> x, std
 
   const double w_max = w.empty() ? 0.0 : *std::max_element(w.begin(), w.end());
   const double c_w = std::max(1.0, w_max);
-  std::vector<double> g(n, 0.0);
-  std::vector<double> g_scale(n, c_w);
-  for (std::size_t i = 0; i < model_gradient.size(); ++i) {
-    g[i] = -model_gradient[i];
-    g_scale[i] += std::fabs(model_gradient[i]);
-  }
-  const auto subtract = [&](const ScaledRows& rows, const std::vector<double>& mult) {
-    for (std::size_t k = 0; k < rows.rows.size(); ++k) {
-      for (std::size_t i = 0; i < n; ++i) {
-        g[i] -= mult[k] * rows.rows[k].coefficients[i];
-        g_scale[i] += std::fabs(mult[k] * rows.rows[k].coefficients[i]);
-      }
-    }
-  };
-  subtract(eq, out.lambda);
-  subtract(ineq, out.mu);
+  NormSubgradient sub = norm_subgradient(out.lambda, out.mu, model_gradient, n, w, eq, ineq);
+  std::vector<double>& g = sub.g;
+  const std::vector<double>& g_scale = sub.scale;
 
   const double s_x = 1.0 + max_abs(out.x);
   if (!linf) {
@@ -112,7 +134,7 @@ std::expected<ScaledOptimum, OptimError> certify_norm(std::vector<double> x, std
       if (!(nu > g_tol)) continue;
       const double s = std::fabs(g[i] / w[i]);
       const double off = std::fabs(w[i] * std::fabs(out.x[i]) - nu);
-      if (s > kKktTolerance * g_scale[i] / w[i] && off > s_x * g_tol) {
+      if (sub.on_support(i, w) && off > s_x * g_tol) {
         return std::unexpected(violated("Linf subgradient support on the argmax set", off, kKktTolerance));
       }
       mass += s;
@@ -165,6 +187,107 @@ std::expected<ScaledOptimum, OptimError> lp_path(std::size_t n, std::span<const 
   return certify_lp(*lp, n, w, linf, eq, ineq);
 }
 
+/// A row kept on the optimal face leaves this share of its length beside the rows kept before
+/// it; a nearer repeat holds wherever they do, to the certificates' tolerance.
+constexpr double kFaceRowIndependence = 1e-10;
+
+/// The rows of the optimal face over the factors left free, each with the held factors' terms
+/// moved to its right-hand side: the equalities, then the inequality rows of nonzero multiplier
+/// (held at equality on every minimiser) as equalities, less the rows that repeat earlier ones
+/// (the vertex meets them all); the other inequality rows stay inequalities.
+struct FaceRows {
+  std::vector<ConstraintRow> equalities;
+  std::vector<ConstraintRow> inequalities;
+};
+
+FaceRows face_rows(const ScaledRows& eq, const ScaledRows& ineq, std::span<const double> mu,
+                   std::span<const std::size_t> free, std::span<const double> x) {
+  const auto reduce = [&](const ConstraintRow& row) {
+    ConstraintRow out{row.origin, {}, row.rhs};
+    std::size_t f = 0;
+    for (std::size_t j = 0; j < row.coefficients.size(); ++j) {
+      if (f < free.size() && free[f] == j) {
+        out.coefficients.push_back(row.coefficients[j]);
+        ++f;
+      } else {
+        out.rhs -= row.coefficients[j] * x[j];
+      }
+    }
+    return out;
+  };
+  FaceRows face;
+  // An orthonormal basis of the kept equality rows, by modified Gram-Schmidt.
+  std::vector<std::vector<double>> basis;
+  const auto keep_if_new = [&](ConstraintRow row) {
+    std::vector<double> r = row.coefficients;
+    double size = 0.0;
+    for (double c : r) size += c * c;
+    for (const std::vector<double>& q : basis) {
+      const double d = dot(q, r);
+      for (std::size_t k = 0; k < r.size(); ++k) r[k] -= d * q[k];
+    }
+    double left = 0.0;
+    for (double c : r) left += c * c;
+    if (!(left > kFaceRowIndependence * kFaceRowIndependence * size)) return;
+    for (double& c : r) c /= std::sqrt(left);
+    basis.push_back(std::move(r));
+    face.equalities.push_back(std::move(row));
+  };
+  for (const ConstraintRow& row : eq.rows) keep_if_new(reduce(row));
+  for (std::size_t k = 0; k < ineq.rows.size(); ++k) {
+    if (mu[k] != 0.0) {
+      keep_if_new(reduce(ineq.rows[k]));
+    } else {
+      face.inequalities.push_back(reduce(ineq.rows[k]));
+    }
+  }
+  return face;
+}
+
+/// Among the Linf minimisers, the one nearest `near` in Σ (w (x − near))² (the origin when
+/// `near` is empty). The minimisers form a face of the programme on which the simplex's vertex
+/// is one of many, picked by the pivoting, so a pass whose problem barely changes may land on
+/// another; the nearest point is unique, and a minimiser given as `near` comes back itself.
+/// Every optimal dual of a linear programme pairs with every optimal primal, so the vertex's
+/// multipliers mark the face: a factor of nonzero subgradient stays at the vertex's value (at
+/// the optimal norm), a row of nonzero multiplier at equality; the other factors are bounded by
+/// the optimal norm, and the sum is minimised over them by the working-set method from the
+/// vertex. Those multipliers certify the answer. When the face's rows nearly repeat each other
+/// beyond what the working-set solve or the certificates resolve, the vertex stands.
+ScaledOptimum nearest_linf_minimiser(std::size_t n, std::span<const double> w, const ScaledRows& eq,
+                                     const ScaledRows& ineq, std::span<const double> near, ScaledOptimum vertex) {
+  // A zero norm leaves one point, the origin.
+  if (!(vertex.objective > 0.0)) return vertex;
+  const NormSubgradient s = norm_subgradient(vertex.lambda, vertex.mu, {}, n, w, eq, ineq);
+  std::vector<std::size_t> free;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (!s.on_support(j, w)) free.push_back(j);
+  }
+  if (free.empty()) return vertex;
+  FaceRows face = face_rows(eq, ineq, vertex.mu, free, vertex.x);
+  const std::size_t m = free.size();
+  std::vector<double> h(m * m, 0.0), q(m, 0.0), start(m);
+  for (std::size_t f = 0; f < m; ++f) {
+    const std::size_t j = free[f];
+    h[f * m + f] = 2.0 * w[j] * w[j];
+    if (!near.empty()) q[f] = -2.0 * w[j] * w[j] * near[j];
+    start[f] = vertex.x[j];
+    for (const double sign : {1.0, -1.0}) {
+      std::vector<double> a(m, 0.0);
+      a[f] = sign;
+      // The vertex holds every bound, whatever the rounding of its norm's division by w_j.
+      face.inequalities.push_back({{sign > 0.0 ? RowOrigin::Kind::UnknownUpper : RowOrigin::Kind::UnknownLower, j},
+                                   std::move(a), std::max(vertex.objective / w[j], std::fabs(vertex.x[j]))});
+    }
+  }
+  auto nearest = solve_working_set(m, h, q, face.equalities, face.inequalities, std::move(start), {});
+  if (!nearest) return vertex;
+  std::vector<double> x = vertex.x;
+  for (std::size_t f = 0; f < m; ++f) x[free[f]] = nearest->x[f];
+  auto certified = certify_norm(std::move(x), vertex.lambda, vertex.mu, {}, n, w, true, eq, ineq);
+  return certified ? std::move(*certified) : vertex;
+}
+
 /// Scaled multipliers back on the problem's rows: divided by the row scale, times F.
 std::vector<double> unscale(const ScaledRows& rows, const std::vector<double>& scaled, std::size_t count, double f) {
   std::vector<double> out(count, 0.0);
@@ -175,7 +298,7 @@ std::vector<double> unscale(const ScaledRows& rows, const std::vector<double>& s
 }  // namespace
 
 std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& problem, NormObjective objective,
-                                                       const QpCurvature& added) {
+                                                       const QpCurvature& added, std::span<const double> near) {
   const std::size_t n = problem.unknown_count;
   const double s_w = problem.weights.empty() ? 1.0 : *std::max_element(problem.weights.begin(), problem.weights.end());
   std::vector<double> w(problem.weights);
@@ -200,6 +323,9 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     auto lp = lp_path(n, w, objective, eq, ineq);
     if (!lp) return std::unexpected(std::move(lp.error()));
     opt = std::move(*lp);
+    if (objective == NormObjective::Linf) {
+      opt = nearest_linf_minimiser(n, w, eq, ineq, near, std::move(opt));
+    }
     if (objective == NormObjective::L1 && !added.matrix.empty()) {
       // The norm's own optimum starts the curved model: the rows are feasible there, and an
       // infeasible set has been named by the simplex.
