@@ -392,5 +392,76 @@ TEST(PhasagePrestress, Refusals) {
   for (double v : bad.run.acc.u_full) EXPECT_EQ(v, 0.0);
 }
 
+// A tendon pulls: a force or jacking force that is negative, not finite, or absent (0 with p0
+// not set) is refused at tensioning naming the bar, the force and its sign, before any loss is
+// formed; a positive one, given as the force or as p0, tensions the bar to the same closed form.
+TEST(PhasagePrestress, AForceThatIsNotATensionIsRefusedNamingIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string pulls = " is negative: a tendon's force is its tension, > 0, which it delivers to the concrete "
+                            "as a compression";
+  const auto refused = [](const std::string& reason) {
+    return AnalysisError(AnalysisError::TendonLossesRejected{1, reason}).message();
+  };
+  // Friction and a draw-in, as a tendon jacked with its losses is given: the sign is named
+  // before the set-back is formed, with or without the tendon's length.
+  TendonLosses lossy = tracked();
+  lossy.k = 0.001;
+  lossy.delta = 1e-3;
+  TendonLosses bounded = lossy;
+  bounded.length = kSpan;
+  const struct {
+    double force;
+    double p0;
+    TendonLosses losses;
+    std::string text;
+  } cases[] = {
+      {-1e7, -1e7, lossy, refused("the jacking force p0 = -10000000" + pulls)},
+      {-1e7, -1e7, bounded, refused("the jacking force p0 = -10000000" + pulls)},
+      {-1e7, 0.0, lossy, refused("force = -10000000" + pulls)},
+      {-1e7, 1e7, TendonLosses{}, refused("force = -10000000" + pulls)},
+      {1e5, -1e5, TendonLosses{}, refused("the jacking force p0 = -100000" + pulls)},
+      {-kForce * 1e-12, 0.0, TendonLosses{}, refused("force = " + text::real(-kForce * 1e-12) + pulls)},
+      {0.0, 0.0, TendonLosses{}, refused("force = 0 and no jacking force p0: a tendon is tensioned at a force > 0 "
+                                         "(give the tendon its force, or p0)")},
+      {-0.0, -0.0, TendonLosses{}, refused("force = 0 and no jacking force p0: a tendon is tensioned at a force > 0 "
+                                           "(give the tendon its force, or p0)")},
+      {nan, 0.0, TendonLosses{}, refused("force = NaN is not finite")},
+      {inf, 0.0, TendonLosses{}, refused("force = inf is not finite")},
+      {1e5, -inf, TendonLosses{}, refused("the jacking force p0 = -inf is not finite")},
+  };
+  for (const auto& k : cases) {
+    SimpleBar t;
+    TendonLosses l = k.losses;
+    l.p0 = k.p0;
+    const auto r = apply_event(t.run, E{E::PrestressLosses{{{straight(1, 0.0, k.force), l}}}});
+    ASSERT_FALSE(r.has_value()) << k.text;
+    EXPECT_EQ(r.error().message(), k.text);
+    EXPECT_TRUE(t.run.live_tendons.empty());
+    for (double v : t.run.acc.u_full) EXPECT_EQ(v, 0.0);
+  }
+  // Without losses, Prestress is refused alike.
+  SimpleBar pushed;
+  const auto r = apply_event(pushed.run, E{E::Prestress{{straight(1, 0.0, -kForce)}}});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), refused("force = -100000" + pulls));
+
+  // The accepted side: the force, or p0 over a tendon whose force is 0 or the smallest positive
+  // one, and p0 = -0 read as "not set".
+  const struct {
+    double force;
+    double p0;
+  } accepted[] = {{kForce, 0.0}, {0.0, kForce}, {std::numeric_limits<double>::denorm_min(), kForce}, {kForce, -0.0}};
+  for (const auto& k : accepted) {
+    SimpleBar t;
+    TendonLosses l;
+    l.p0 = k.p0;
+    apply_all(t.run, {E{E::PrestressLosses{{{straight(1, 0.0, k.force), l}}}}});
+    ASSERT_EQ(t.run.live_tendons.size(), 1u);
+    EXPECT_EQ(t.run.live_tendons[0].force, kForce);
+    EXPECT_NEAR(t.run.acc.bar_forces[0].force_at(ForceComponent::N, 0.5), -kForce, 1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace ksn::analysis

@@ -1,6 +1,10 @@
 // Load-balancing equivalent of a parabolic tendon.
 #include "ksn/model/tendon.hpp"
 
+#include <cmath>
+
+#include "ksn/text/format.hpp"
+
 namespace ksn::model {
 
 double Tendon::sag() const { return e_mid - (e_start + e_end) / 2.0; }
@@ -12,6 +16,17 @@ double Tendon::balancing_udl(double length) const {
 
 BarUniform Tendon::equivalent_bar_load(double length) const {
   return BarUniform{LoadFrame::Local, bar, 0.0, balancing_udl(length), 0.0};
+}
+
+std::optional<std::string> tendon_force_error(std::string_view name, double value) {
+  if (!std::isfinite(value)) return text::format("{} = {} is not finite", name, value);
+  if (value < 0.0) {
+    return text::format(
+        "{} = {} is negative: a tendon's force is its tension, > 0, which it delivers to the concrete as a "
+        "compression",
+        name, value);
+  }
+  return std::nullopt;
 }
 
 }  // namespace ksn::model

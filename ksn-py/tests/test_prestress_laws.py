@@ -229,7 +229,7 @@ def test_tendon_losses_defaults_and_derived_values():
     assert t.bonded is True and t.relaxation is None and t.pretension is None
     assert t.jacking_force(1.5e6) == 1.5e6
     assert k.TendonLosses(p0=2e6).jacking_force(1.5e6) == 2e6
-    assert k.TendonLosses(p0=-1.0).jacking_force(1.5e6) == 1.5e6
+    assert k.TendonLosses(p0=-0.0).jacking_force(1.5e6) == 1.5e6
     # At the anchor the deviation has not begun: the wobble alone sets the slope, 1000 x 0.01.
     assert k.TendonLosses(mu=0.3, k=0.01).anchor_stress_slope(1000.0) == 10.0
     slope = k.TendonLosses(mu=0.25, alpha=-0.5, k=0.125, s=4.0).anchor_stress_slope(1000.0)

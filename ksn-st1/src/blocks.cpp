@@ -118,6 +118,14 @@ std::expected<void, ParseErrorKind> prec_line(BuilderState& state, Toks s) {
     double v = 0.0;
     auto next = value_after(state, s, i, v);
     if (!next) return std::unexpected(next.error());
+    // The cables' force is TENSION x SECTION: a tension that is not > 0 is a sign slip the
+    // tendons would carry as a push, or no tension at all.
+    if (target == &b.tension && !(v > 0.0)) {
+      return std::unexpected(ParseErrorKind::malformed(
+          "prec", text::format("PREC {} TENSION {} is {}: the steel's tension is a stress > 0 (its cables' force, "
+                               "TENSION x SECTION, reaches the concrete as a compression)",
+                               b.id, v, v < 0.0 ? "negative" : "zero")));
+    }
     *target = v;
     i = *next - 1;
   }

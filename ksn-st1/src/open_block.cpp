@@ -15,7 +15,7 @@ namespace ksn::st1 {
 namespace {
 
 /// An open block: its header word as the deck writes it, and the command words that start
-/// rows of its own (a source or an entity it names).
+/// rows of its own (a source or an entity it names, or a word it reads past).
 struct BlockRows {
   std::string_view name;
   std::span<const std::string_view> commands;
@@ -29,6 +29,7 @@ constexpr std::string_view kResu[] = {"charg", "env", "etat", "phasage", "surch"
 constexpr std::string_view kCable[] = {"prec", "barre"};
 constexpr std::string_view kPhasage[] = {"activer", "desactiver", "etat", "charg"};
 constexpr std::string_view kPhasageLoads[] = {"noeud", "barre", "appui"};
+constexpr std::string_view kExposition[] = {"feu"};
 constexpr std::string_view kFireSection[] = {"materiau", "exposition"};
 constexpr std::string_view kArmature[] = {"acier"};
 constexpr std::string_view kIncendie[] = {"feu", "charg"};
@@ -52,7 +53,7 @@ std::optional<BlockRows> open_block(const BuilderState& s) {
   if (s.materiau_block) return BlockRows{"MATERIAU", {}};
   if (s.cable_block) return BlockRows{"CABLE", kCable};
   if (s.phasage_block) return BlockRows{"PHASAGE", s.phasage_block->inner_charg ? std::span<const std::string_view>(kPhasageLoads) : kPhasage};
-  if (s.exposition_block) return BlockRows{"EXPOSITION", {}};
+  if (s.exposition_block) return BlockRows{"EXPOSITION", kExposition};
   if (s.fire_section_block) return BlockRows{"SECTION", kFireSection};
   if (s.armature_block) return BlockRows{"ARMATURE", kArmature};
   if (s.incendie_block) return BlockRows{"INCENDIE", kIncendie};

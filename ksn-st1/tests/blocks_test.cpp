@@ -64,6 +64,22 @@ TEST(Blocks, Prec) {
             "parse error: line 2: malformed value: expected a numeric value but the command ended early");
 }
 
+// The cables' force is TENSION x SECTION: a tension that is not > 0 is refused at its line,
+// naming the steel, the value and its sign; the smallest tension above it reads.
+TEST(Blocks, PrecTensionIsAPull) {
+  const std::string why = ": the steel's tension is a stress > 0 (its cables' force, TENSION x SECTION, reaches the "
+                          "concrete as a compression)";
+  EXPECT_EQ(lenient_error("PREC 4\nSECTION 1.5E-4 TENSION -1.4E9\nFIN"),
+            "parse error: line 2: malformed prec: PREC 4 TENSION -1400000000 is negative" + why);
+  EXPECT_EQ(lenient_error("PREC 4 'T15'\nTENSION 0 SECTION 1.5E-4\nFIN"),
+            "parse error: line 2: malformed prec: PREC 4 TENSION 0 is zero" + why);
+  EXPECT_EQ(lenient_error("PREC 5\nTENSION 1.4E9\nTENSION -1E-3\nFIN"),
+            "parse error: line 3: malformed prec: PREC 5 TENSION -0.001 is negative" + why);
+  const Deck d = lenient("PREC 5\nTENSION 1E-300 SECTION 1.5E-4\nFIN");
+  ASSERT_EQ(d.prec_defs.size(), 1u);
+  EXPECT_EQ(d.prec_defs[0].tension, 1e-300);
+}
+
 TEST(Blocks, Accelerogramme) {
   const Deck d = lenient(
       "ACCELEROGRAMME 4\nPAS_TEMPS 0.01\nPOND 2\nMETHODE 3 ALPHA -0.05\nBETA 0\nREAC\nACCELERATION\n"

@@ -13,28 +13,32 @@ namespace {
 struct Block {
   std::string header;
   std::string name;
-  /// A row of the block that starts with a command word.
-  std::string command_row;
+  /// Rows of the block that start with a command word: every such word the block reads.
+  std::vector<std::string> command_rows;
 };
 
 const std::vector<Block> kBlocks = {
-    {"ENV 5", "ENV", "CHARG 1 1.35"},
-    {"ACCELEROGRAMME 1", "ACCELEROGRAMME", "BETA 0"},
-    {"FEU 1", "FEU", ""},
-    {"ACIER 1", "ACIER", "SECTION 1E-4"},
-    {"PREC 1", "PREC", "SECTION 1.5E-4"},
-    {"RESU CHARG 1", "RESU", "NOEUD 1"},
-    {"MATERIAU 2 'C30'", "MATERIAU", ""},
-    {"CABLE 1", "CABLE", "BARRE 1"},
-    {"PHASAGE 1", "PHASAGE", "ACTIVER BARRE 1"},
-    {"EXPOSITION 1", "EXPOSITION", ""},
-    {"SECTION 1", "SECTION", "MATERIAU 2"},
-    {"ARMATURE 1", "ARMATURE", "ACIER 1 NOMBRE 2 ENROBAGE INF 0.05"},
-    {"INCENDIE 1", "INCENDIE", "FEU 1 CHARG 1"},
-    {"TABLIER", "TABLIER", "BARRE 1"},
-    {"SPECTRE 1", "SPECTRE", "BETA 0"},
-    {"SPECTRE 2 REPONSE", "SPECTRE REPONSE", "SPECTRE 1"},
-    {"AMORTISSEMENT 1", "AMORTISSEMENT", ""},
+    {"ENV 5", "ENV", {"CHARG 1 1.35", "ENV 2", "SURCH 1", "SPECTRE 1", "ETAT 1", "PHASAGE 1"}},
+    {"ACCELEROGRAMME 1", "ACCELEROGRAMME", {"BETA 0", "CONTRG"}},
+    {"FEU 1", "FEU", {}},
+    {"ACIER 1", "ACIER", {"SECTION 1E-4"}},
+    {"PREC 1", "PREC", {"SECTION 1.5E-4"}},
+    {"RESU CHARG 1", "RESU",
+     {"CHARG 1 NOEUD 1", "ENV 1 NOEUD 1", "SURCH 1 NOEUD 1", "ETAT 1 NOEUD 1", "PHASAGE 1 NOEUD 1", "NOEUD 1",
+      "APPUI 1 LOC", "BARRE TOUT CONTRG", "CABLE 1", "SPECTRE 1"}},
+    {"MATERIAU 2 'C30'", "MATERIAU", {}},
+    {"CABLE 1", "CABLE", {"PREC 1 SIMUL 2", "BARRE 1"}},
+    {"PHASAGE 1", "PHASAGE",
+     {"ACTIVER BARRE 1", "DESACTIVER BARRE 1", "ETAT 1", "CHARG 1", "NOEUD 2 FY -1", "BARRE 1 FY -1", "APPUI 1",
+      "FIN"}},
+    {"EXPOSITION 1", "EXPOSITION", {"FEU HC PROTECTION 0.02"}},
+    {"SECTION 1", "SECTION", {"MATERIAU 2", "EXPOSITION 1"}},
+    {"ARMATURE 1", "ARMATURE", {"ACIER 1 NOMBRE 2 ENROBAGE INF 0.05"}},
+    {"INCENDIE 1", "INCENDIE", {"FEU 1", "CHARG 1"}},
+    {"TABLIER", "TABLIER", {"BARRE 1"}},
+    {"SPECTRE 1", "SPECTRE", {"BETA 0"}},
+    {"SPECTRE 2 REPONSE", "SPECTRE REPONSE", {"SPECTRE 1"}},
+    {"AMORTISSEMENT 1", "AMORTISSEMENT", {}},
 };
 
 const std::string kBeam = "NOEUD 1 0 0\nNOEUD 2 10 0\nNOEUD 3 20 0\nBARRE 1 1 2\nBARRE 2 2 3\n";
@@ -57,10 +61,25 @@ TEST(OpenBlock, ACommandItCannotTakeIsRefusedNamingTheBlockAndItsLine) {
 
 TEST(OpenBlock, ItsOwnCommandRowsAndAClosedBlockReadAsBefore) {
   for (const Block& b : kBlocks) {
-    const std::string row = b.command_row.empty() ? "" : b.command_row + "\n";
-    const Deck d = lenient_deck(kBeam + b.header + "\n" + row + "FIN\nAPPUI 3 DY\nCHARG 2 'late'\nNOEUD 2 FY -1\nFIN\n");
+    std::string rows;
+    for (const std::string& row : b.command_rows) rows += row + "\n";
+    const Deck d = lenient_deck(kBeam + b.header + "\n" + rows + "FIN\nAPPUI 3 DY\nCHARG 2 'late'\nNOEUD 2 FY -1\nFIN\n");
     EXPECT_EQ(d.model.supports.size(), 1u) << b.header;
     EXPECT_EQ(d.model.load_cases.size(), 1u) << b.header;
+  }
+}
+
+// An exposure row reads its words in any order, FEU among them, as the header line does.
+TEST(OpenBlock, AnExposureRowTakesFeuWhereverItStands) {
+  using Curve = fire::ExposureCurve;
+  const std::vector<std::string> decks = {"EXPOSITION 5\nFEU HC PROTECTION 0.02\nFIN\n",
+                                          "EXPOSITION 5\nHC FEU PROTECTION 0.02\nFIN\n",
+                                          "EXPOSITION FEU 5 HC PROTECTION 0.02\n"};
+  for (const std::string& deck : decks) {
+    const Deck d = lenient_deck(kBeam + deck + "APPUI 3 DY\n");
+    const std::vector<FireDef> hc = {Exposure{Curve::of_kind(Curve::Kind::Hydrocarbon), 0.02, 5}};
+    EXPECT_EQ(d.fire_defs, hc) << deck;
+    EXPECT_EQ(d.model.supports.size(), 1u) << deck;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
 #include "event_handlers.hpp"
 
@@ -68,6 +69,18 @@ std::expected<void, AnalysisError> book_po(PhasageRun& run, std::string_view lab
                                     std::span(run.live_tendons).first(live), inc->bar_forces);
 }
 
+/// Why a tendon cannot be tensioned at the force it is given: a negative or non-finite force or
+/// jacking force p0, or no force at all (0, with p0 not set).
+std::optional<std::string> tensioning_force_error(const model::Tendon& t, const TendonLosses& l) {
+  if (auto why = model::tendon_force_error("the jacking force p0", l.p0)) return why;
+  if (auto why = model::tendon_force_error("force", t.force)) return why;
+  if (!(l.p0 > 0.0) && !(t.force > 0.0)) {
+    return "force = 0 and no jacking force p0: a tendon is tensioned at a force > 0 (give the tendon its force, or "
+           "p0)";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 /// A loss input that every "> 0" test would read as absent (not finite), or steel whose loss
@@ -121,6 +134,7 @@ std::expected<void, AnalysisError> tension_tendons(
     const auto refuse = [&](std::string reason) {
       return std::unexpected(AnalysisError(AnalysisError::TendonLossesRejected{tendon.bar, std::move(reason)}));
     };
+    if (auto reason = tensioning_force_error(tendon, losses)) return refuse(std::move(*reason));
     if (auto reason = unusable_loss_input(losses)) return refuse(std::move(*reason));
     const double p0 = losses.p0 > 0.0 ? losses.p0 : tendon.force;
     const double friction = std::exp(-(losses.k * std::max(losses.s, 0.0) + losses.mu * std::abs(losses.alpha)));

@@ -10,6 +10,7 @@
 #include "api/tendon_losses.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
+#include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
@@ -43,6 +44,10 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
                                                     {"ep", r.ep}, {"ap", r.ap}, {"sigma_pi", r.sigma_pi}};
   for (const auto& [name, value] : numbers) {
     if (!std::isfinite(value)) raise_value_error(text::format("TendonLosses: {} = {} is not finite", name, value));
+  }
+  // p0 = 0 leaves the tendon's own force; a negative one is a sign slip, never "not set".
+  if (auto why = model::tendon_force_error("the jacking force p0", r.p0)) {
+    raise_value_error(text::format("TendonLosses: {}", *why));
   }
   // Inputs the loss chain would otherwise drop without a word.
   if (r.relaxation && !(r.fpk > 0.0)) {
@@ -113,7 +118,8 @@ constexpr Member losses_members[] = {
         "Linearised friction stress slope near the anchor for the jacking stress `sigma0` = P0/Ap:\n"
         "sigma0·(mu·|alpha| + k·s)/s, the angular deviation taken as spread evenly from the anchor to s;\n"
         "sigma0·k at s ≤ 0, where the deviation has not begun."),
-    property<"TendonLosses.p0", get_p0>("Jacking force P0, in the model's force unit (≤ 0: the tendon's own force)."),
+    property<"TendonLosses.p0", get_p0>(
+        "Jacking force P0, in the model's force unit (0: the tendon's own force; a negative P0 is refused)."),
     property<"TendonLosses.mu", get_mu>("Curvature friction coefficient, per rad."),
     property<"TendonLosses.alpha", get_alpha>("Cumulative angular deviation from the anchor to `s`, rad."),
     property<"TendonLosses.k", get_k>("Wobble friction coefficient, per unit length."),

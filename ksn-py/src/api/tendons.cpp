@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "api/tendon.hpp"
 #include "core/declare.hpp"
 #include "ksn/model/prestress.hpp"
+#include "ksn/model/tendon.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -33,7 +36,13 @@ using Point3 = std::tuple<double, double, double>;
 
 // --- Tendon -----------------------------------------------------------------------------
 
+/// Refuses a force that no tendon can carry, naming the tendon (its class and bar).
+void check_force(std::string_view what, std::int64_t bar, double force) {
+  if (auto why = model::tendon_force_error("force", force)) raise_value_error(text::format("{} on bar {}: {}", what, bar, *why));
+}
+
 PyTendon new_tendon(std::int64_t bar, double e_start, double e_mid, double e_end, double force) {
+  check_force("Tendon", bar, force);
   return PyTendon{model::Tendon{bar, e_start, e_mid, e_end, force}};
 }
 
@@ -84,6 +93,7 @@ double profile_e(const model::PassageProfile& p, double x) {
 }
 
 PyTendon sample(const model::PassageProfile& p, std::int64_t bar, double force) {
+  check_force("Tendon", bar, force);
   const double first = p.segments.front().x_start;
   const double last = p.segments.back().x_end;
   return PyTendon{model::Tendon{bar, profile_e(p, first), profile_e(p, (first + last) / 2.0), profile_e(p, last), force}};
@@ -123,6 +133,7 @@ PyTendon to_tendon(const PyPassageProfile& self, std::int64_t bar, double force)
 // --- CableTrace -------------------------------------------------------------------------
 
 PyCableTrace new_trace(std::int64_t bar, std::vector<Point3> points, double force) {
+  check_force("CableTrace", bar, force);
   model::CableTrace t;
   t.bar = bar;
   t.force = force;
@@ -195,7 +206,9 @@ constexpr Member trace_members[] = {
 KSN_PY_CLASS(Tendon) = ksn::py::class_def<ksn::py::PyTendon>({
     .name = "Tendon",
     .doc = "A **parabolic prestressing tendon** over one bar (`kestrane.Tendon`): eccentricities along local +y at\n"
-           "the origin, mid-span and extremity, and the effective force P (delivered as a compression).",
+           "the origin, mid-span and extremity, and the effective force P, its tension (delivered as a compression).\n"
+           "A negative or non-finite force is refused, naming the bar; a tendon is tensioned only at a force\n"
+           "P > 0 (a force of 0 waits for one: `TendonLosses.p0` at tensioning, or a new `Tendon`).",
     .members = ksn::py::tendon_members,
     .constructor = ksn::py::constructor<"Tendon(bar, e_start, e_mid, e_end, force)", ksn::py::new_tendon>(),
 });
@@ -211,7 +224,8 @@ KSN_PY_CLASS(PassageProfile) = ksn::py::class_def<ksn::py::PyPassageProfile>({
 KSN_PY_CLASS(CableTrace) = ksn::py::class_def<ksn::py::PyCableTrace>({
     .name = "CableTrace",
     .doc = "A **polyline tendon** (`kestrane.CableTrace`) in the host bar's local frame: points [(x, y, z), ...]\n"
-           "and one constant force P; its deviation forces load the bar (`LoadCase.add_cable_trace_loads`).",
+           "and one constant force P, its tension (a negative or non-finite force is refused, naming the bar); its\n"
+           "deviation forces load the bar (`LoadCase.add_cable_trace_loads`).",
     .members = ksn::py::trace_members,
     .constructor = ksn::py::constructor<"CableTrace(bar, points, force)", ksn::py::new_trace>(),
 });

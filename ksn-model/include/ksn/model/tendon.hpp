@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "ksn/model/loads.hpp"
 
@@ -30,5 +33,10 @@ struct Tendon {
   /// forces and end moments are not part of it.
   BarUniform equivalent_bar_load(double length) const;
 };
+
+/// Why `value`, given as the tendon force `name`, cannot be a tendon's tension: it is
+/// negative (a tendon only pulls) or not finite. Nothing for a positive force, nor for zero,
+/// the force of a tendon whose force is still to be set.
+std::optional<std::string> tendon_force_error(std::string_view name, double value);
 
 }  // namespace ksn::model
