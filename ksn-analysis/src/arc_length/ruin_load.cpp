@@ -116,7 +116,12 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
           oracle = branch->negative > 0 ? RuinOracle{RuinOracle::TangentIndefinite{upper, branch->negative}}
                                         : RuinOracle{RuinOracle::SingularTangent{upper}};
         }
-        return {ProbeOutcome::Evidence{std::move(oracle), std::move(certified)}};
+        // The states the branch passed show the limit point that the bracket closes on.
+        std::vector<std::pair<double, double>> passed;
+        for (const auto& at : branch->stable) {
+          if (at.first > lambda_on_branch && at.first < branch->limit->first) passed.push_back(at);
+        }
+        return {ProbeOutcome::Evidence{std::move(oracle), std::move(certified), std::move(passed)}};
       }
       if (!branch->state) {
         // Neither the branch nor a limit found: the probe fails at lambda, as its iteration
@@ -187,6 +192,7 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     auto& evidence = std::get<ProbeOutcome::Evidence>(outcome.value);
     lambda_upper = evidence.oracle.lambda();
     oracle = std::move(evidence.oracle);
+    certified.insert(certified.end(), evidence.branch.begin(), evidence.branch.end());
     if (evidence.certified) {
       lambda_lower = evidence.certified->first;
       lower = std::move(evidence.certified->second);

@@ -130,6 +130,7 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
       BranchFollowed out{std::nullopt, std::pair{lambda, upper}, lost_definiteness.has_value()};
       if (!out.bifurcation && !limit_point_at(stable, lambda, upper)) return BranchFollowed{};
       out.last = std::move(at);
+      out.stable = std::move(stable);
       out.iterations = refused_iterations;
       out.residual = refused_residual;
       out.negative = lost_definiteness.value_or(0);

@@ -23,8 +23,11 @@ struct BranchFollowed {
   std::optional<std::pair<double, double>> limit;
   /// Set when `limit` brackets a bifurcation: the branch goes on past it at higher loads, unstable.
   bool bifurcation = false;
-  /// With `limit`: the branch's last stable state, at the bracket's lower load factor.
+  /// With `limit`: the branch's last stable state, at the bracket's lower load factor, and the
+  /// stable states followed up to it as (load factor, compliance F . K^-1 F), in ascending load
+  /// from `from`.
   std::optional<NewtonState> last{};
+  std::vector<std::pair<double, double>> stable{};
   /// With `limit`: the corrections of the step refused at the bracket's upper load factor, and
   /// the residual of the last stable state under that load.
   std::size_t iterations = 0;

@@ -74,10 +74,13 @@ struct ProbeState {
 /// @brief What one probe found.
 struct ProbeOutcome {
   struct Stable { ProbeState state; };
-  /// Failure evidence, with the probe's last certified substep when it had one.
+  /// Failure evidence, with the probe's last certified substep when it had one, and the stable
+  /// states (load factor, compliance along the load) of a branch the probe followed below it,
+  /// in ascending load.
   struct Evidence {
     RuinOracle oracle;
     std::optional<std::pair<double, ProbeState>> certified;
+    std::vector<std::pair<double, double>> branch{};
   };
   struct Failed { CorotError error; };
   std::variant<Stable, Evidence, Failed> value;
