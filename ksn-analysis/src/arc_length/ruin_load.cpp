@@ -9,6 +9,7 @@
 #include "ksn/analysis/corot_newton.hpp"
 #include "ksn/analysis/limit_point.hpp"
 #include "ksn/text/format.hpp"
+#include "../corot/branch_check.hpp"
 #include "path_start.hpp"
 
 namespace ksn::analysis {
@@ -69,33 +70,81 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
   const std::uint64_t substeps = options.corot.substeps;
   CorotNewton newton(model, options.corot, held, false);
   NewtonState ns{std::move(state.u), std::move(state.states), {}, 0.0, 0.0};
+  // The last state on the branch, its load factor and its tangent direction: each substep's
+  // state must keep to the branch from it.
+  NewtonState on_branch = ns;
+  double lambda_on_branch = lambda_from;
+  auto start = direction_at(model, held, ns, lambda_from, workspace);
+  if (!start) return {ProbeOutcome::Failed{std::move(start.error())}};
+  std::optional<Direction> direction = std::move(*start);
+  // Certifies the stable state ns at lambda, whose tangent `held` holds.
+  const auto certify = [&](double lambda) {
+    ProbeState at{ns.u, {}, ns.states, load_compliance(held, model.load_free, workspace)};
+    expand(model, at.u, at.full);
+    certified = std::pair{lambda, std::move(at)};
+  };
   for (std::uint64_t k = 1; k <= substeps; ++k) {
     const double lambda =
         k == substeps ? lambda_to
                       : lambda_from + (static_cast<double>(k) / static_cast<double>(substeps)) *
                                           (lambda_to - lambda_from);
+    const std::size_t mark = newton.trace_size();
     auto end = newton.converge(ns, lambda, false);
     if (!end) return {ProbeOutcome::Failed{std::move(end.error())}};
     if (!end->converged) {
       return {ProbeOutcome::Evidence{{RuinOracle::Diverged{lambda, end->iterations, ns.residual}},
                                      std::move(certified)}};
     }
-    auto k_t = corot_tangent(model, ns.states, ns.u, lambda);
-    if (!k_t) return {ProbeOutcome::Failed{std::move(k_t.error())}};
-    if (auto f = factorize_tangent(held, *k_t); !f) {
-      if (is_singular_pivot(f.error())) {
+    auto found = direction_at(model, held, ns, lambda, workspace);
+    if (!found) return {ProbeOutcome::Failed{std::move(found.error())}};
+    if (!*found) {
+      return {ProbeOutcome::Evidence{{RuinOracle::SingularTangent{lambda}}, std::move(certified)}};
+    }
+    // A state off the branch (the local iteration converged past a limit point to a far
+    // equilibrium) is not evidence of anything at lambda: the branch itself is followed there.
+    if (!direction || !step_on_branch(on_branch.u, ns.u, lambda - lambda_on_branch, direction->v, (*found)->v)) {
+      auto branch = follow_branch(model, options.corot, held, on_branch, lambda_on_branch, lambda);
+      if (!branch) return {ProbeOutcome::Failed{std::move(branch.error())}};
+      if (branch->limit) {
+        ns = std::move(*branch->last);
+        auto last = direction_at(model, held, ns, branch->limit->first, workspace);
+        if (!last) return {ProbeOutcome::Failed{std::move(last.error())}};
+        if (*last && !(*last)->unstable && branch->limit->first > lambda_on_branch) certify(branch->limit->first);
+        const double upper = branch->limit->second;
+        RuinOracle oracle{RuinOracle::Diverged{upper, branch->iterations, branch->residual}};
+        if (branch->bifurcation) {
+          oracle = branch->negative > 0 ? RuinOracle{RuinOracle::TangentIndefinite{upper, branch->negative}}
+                                        : RuinOracle{RuinOracle::SingularTangent{upper}};
+        }
+        // The states the branch passed show the limit point that the bracket closes on.
+        std::vector<std::pair<double, double>> passed;
+        for (const auto& at : branch->stable) {
+          if (at.first > lambda_on_branch && at.first < branch->limit->first) passed.push_back(at);
+        }
+        return {ProbeOutcome::Evidence{std::move(oracle), std::move(certified), std::move(passed)}};
+      }
+      if (!branch->state) {
+        // Neither the branch nor a limit found: the probe fails at lambda, as its iteration
+        // would have without the far state, from the residual it started the substep with.
+        const double entry_residual = newton.cut_trace(mark).front();
+        return {ProbeOutcome::Evidence{{RuinOracle::Diverged{lambda, end->iterations, entry_residual}},
+                                       std::move(certified)}};
+      }
+      ns = std::move(*branch->state);
+      found = direction_at(model, held, ns, lambda, workspace);
+      if (!found) return {ProbeOutcome::Failed{std::move(found.error())}};
+      if (!*found) {
         return {ProbeOutcome::Evidence{{RuinOracle::SingularTangent{lambda}}, std::move(certified)}};
       }
-      return {ProbeOutcome::Failed{CorotError(AnalysisError(std::move(f.error())))}};
     }
-    if (tangent_unstable(held, model.n_free)) {
-      const std::uint64_t n_neg = held.factor->inertia().negative;
-      return {ProbeOutcome::Evidence{{RuinOracle::TangentIndefinite{lambda, n_neg}},
+    if ((*found)->unstable) {
+      return {ProbeOutcome::Evidence{{RuinOracle::TangentIndefinite{lambda, (*found)->negative}},
                                      std::move(certified)}};
     }
-    ProbeState at{ns.u, {}, ns.states, load_compliance(held, model.load_free, workspace)};
-    expand(model, at.u, at.full);
-    certified = std::pair{lambda, std::move(at)};
+    certify(lambda);
+    on_branch = ns;
+    lambda_on_branch = lambda;
+    direction = std::move(*found);
   }
   return {ProbeOutcome::Stable{std::move(certified->second)}};
 }
@@ -143,6 +192,7 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     auto& evidence = std::get<ProbeOutcome::Evidence>(outcome.value);
     lambda_upper = evidence.oracle.lambda();
     oracle = std::move(evidence.oracle);
+    certified.insert(certified.end(), evidence.branch.begin(), evidence.branch.end());
     if (evidence.certified) {
       lambda_lower = evidence.certified->first;
       lower = std::move(evidence.certified->second);
@@ -184,12 +234,16 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     if (!std::holds_alternative<RuinOracle::Diverged>(oracle->value) || evidence_from == lambda_lower) {
       break;
     }
-    // The divergence came from a lower state further down: probe it from the closer one, and
-    // when it passes, grow again from there by the bracket it left.
+    // The divergence came from a lower state further down: probe it from the closer one (unless
+    // a probe has already passed it), and when it passes, grow again from there by the bracket
+    // it left.
     const double stale_from = evidence_from;
-    auto failed = probe(lambda_upper);
-    if (!failed) return std::unexpected(std::move(failed.error()));
-    grow = !*failed;
+    grow = true;
+    if (lambda_upper > lambda_lower) {
+      auto failed = probe(lambda_upper);
+      if (!failed) return std::unexpected(std::move(failed.error()));
+      grow = !*failed;
+    }
     target = std::min(lambda_lower + options.growth * (lambda_lower - stale_from), options.lambda_max);
   }
   if (std::holds_alternative<RuinOracle::Diverged>(oracle->value) &&

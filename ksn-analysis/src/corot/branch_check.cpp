@@ -26,27 +26,20 @@ constexpr std::size_t kStepIterations = 12;
 /// needs more is one this check cannot follow at a reasonable cost.
 constexpr std::size_t kAttempts = 400;
 
-double distance(std::span<const double> a, std::span<const double> b, std::span<const double> step) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = a[i] - b[i] - step[i];
-    s += d * d;
+/// Whether the step from `from` to `to` over the load span dl ends within kNearPrediction of
+/// the length of the prediction dl v from that prediction.
+bool near_prediction(std::span<const double> from, std::span<const double> to, double dl, std::span<const double> v) {
+  double off = 0.0;
+  double length = 0.0;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const double predicted = dl * v[i];
+    off += (to[i] - from[i] - predicted) * (to[i] - from[i] - predicted);
+    length += predicted * predicted;
   }
-  return std::sqrt(s);
+  return std::sqrt(off) <= kNearPrediction * std::sqrt(length);
 }
 
-double norm(std::span<const double> v) {
-  double s = 0.0;
-  for (const double x : v) s += x * x;
-  return std::sqrt(s);
-}
-
-/// The tangent direction K^-1 F(u) of a state and its compliance; empty when the tangent is
-/// singular or unstable.
-struct Direction {
-  std::vector<double> v;
-  double compliance = 0.0;
-};
+}  // namespace
 
 std::expected<std::optional<Direction>, CorotError> direction_at(CorotModel& model, TangentFactor& factor,
                                                                   const NewtonState& s, double lambda,
@@ -57,15 +50,19 @@ std::expected<std::optional<Direction>, CorotError> direction_at(CorotModel& mod
     if (is_singular_pivot(f.error())) return std::optional<Direction>{};
     return std::unexpected(CorotError(AnalysisError(std::move(f.error()))));
   }
-  if (tangent_unstable(factor, model.n_free)) return std::optional<Direction>{};
   std::vector<double> load(model.n_free, 0.0);
   corot_load(model, s.u, 1.0, load);
-  Direction d{solve_with_tangent(factor, load, ws), 0.0};
+  const bool unstable = tangent_unstable(factor, model.n_free);
+  Direction d{solve_with_tangent(factor, load, ws), 0.0, unstable,
+              unstable ? factor.factor->inertia().negative : 0};
   for (std::size_t i = 0; i < load.size(); ++i) d.compliance += load[i] * d.v[i];
   return std::optional<Direction>{std::move(d)};
 }
 
-}  // namespace
+bool step_on_branch(std::span<const double> from, std::span<const double> to, double dl,
+                    std::span<const double> v_from, std::span<const double> v_to) {
+  return near_prediction(from, to, dl, v_from) && near_prediction(from, to, dl, v_to);
+}
 
 std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const CorotOptions& options,
                                                        TangentFactor& factor, const NewtonState& from,
@@ -78,47 +75,66 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   double lambda = lambda_from;
   auto dir = direction_at(model, factor, at, lambda, ws);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  if (!*dir) return BranchFollowed{};
+  if (!*dir || (*dir)->unstable) return BranchFollowed{};
   Direction direction = std::move(**dir);
   // The stable states of the branch as (load factor, compliance along the load).
   std::vector<std::pair<double, double>> stable{{lambda, direction.compliance}};
   const double span = lambda_to - lambda_from;
   double step = span;
-  std::vector<double> predicted(model.n_free);
-  // Whether the last refused step converged near its prediction to a state whose tangent has
-  // lost its definiteness.
-  bool lost_definiteness = false;
+  // The last refused step: its corrections and the residual at its entry, and, when it converged
+  // near its prediction to a state whose tangent has lost its definiteness, that tangent's
+  // negative pivots (0 when singular).
+  std::size_t refused_iterations = 0;
+  double refused_residual = 0.0;
+  std::optional<std::uint64_t> lost_definiteness;
   for (std::size_t attempt = 0; lambda < lambda_to; ++attempt) {
     poll_interrupt();
     if (attempt == kAttempts) return BranchFollowed{};
     const double target = std::min(lambda + step, lambda_to);
     NewtonState trial = at;
+    const std::size_t mark = local.trace_size();
     auto end = local.converge(trial, target, false);
     if (!end) return std::unexpected(std::move(end.error()));
-    bool accepted = end->converged && !end->singular;
-    if (accepted) {
-      for (std::size_t i = 0; i < predicted.size(); ++i) predicted[i] = (target - lambda) * direction.v[i];
-      accepted = distance(trial.u, at.u, predicted) <= kNearPrediction * norm(predicted);
-    }
-    if (accepted) {
-      auto next = direction_at(model, factor, trial, target, ws);
-      if (!next) return std::unexpected(std::move(next.error()));
-      if (*next) {
-        at = std::move(trial);
-        lambda = target;
-        direction = std::move(**next);
-        stable.emplace_back(lambda, direction.compliance);
-        step *= 2.0;
-        continue;
+    const double entry_residual = local.cut_trace(mark).front();
+    bool near = end->converged && !end->singular &&
+                near_prediction(at.u, trial.u, target - lambda, direction.v);
+    std::optional<Direction> next;
+    if (near) {
+      auto found = direction_at(model, factor, trial, target, ws);
+      if (!found) return std::unexpected(std::move(found.error()));
+      next = std::move(*found);
+      // The step must also lie near the prediction of its end's tangent, taken back: next to a
+      // limit point the compliance is so large that a jump across the fold to a far state can
+      // lie near the entry's prediction, but never near the far state's own (which, stiff or
+      // past the fold, points elsewhere). On the branch both predictions close on the step.
+      if (next && !near_prediction(at.u, trial.u, target - lambda, next->v)) {
+        near = false;
+        next.reset();
       }
     }
-    lost_definiteness = accepted;
+    if (next && !next->unstable) {
+      at = std::move(trial);
+      lambda = target;
+      direction = std::move(*next);
+      stable.emplace_back(lambda, direction.compliance);
+      step *= 2.0;
+      continue;
+    }
+    refused_iterations = end->iterations;
+    refused_residual = entry_residual;
+    lost_definiteness.reset();
+    if (near) lost_definiteness = next ? next->negative : 0;
     step /= 2.0;
     if (step < kSmallestStep * span) {
       const double upper = std::min(lambda + 2.0 * step, lambda_to);
-      if (lost_definiteness) return BranchFollowed{std::nullopt, std::pair{lambda, upper}, true};
-      if (limit_point_at(stable, lambda, upper)) return BranchFollowed{std::nullopt, std::pair{lambda, upper}};
-      return BranchFollowed{};
+      BranchFollowed out{std::nullopt, std::pair{lambda, upper}, lost_definiteness.has_value()};
+      if (!out.bifurcation && !limit_point_at(stable, lambda, upper)) return BranchFollowed{};
+      out.last = std::move(at);
+      out.stable = std::move(stable);
+      out.iterations = refused_iterations;
+      out.residual = refused_residual;
+      out.negative = lost_definiteness.value_or(0);
+      return out;
     }
   }
   return BranchFollowed{std::move(at), std::nullopt};

@@ -3,9 +3,12 @@
 // between two levels, and only the branch itself tells.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "ksn/analysis/corot_newton.hpp"
 
@@ -20,18 +23,54 @@ struct BranchFollowed {
   std::optional<std::pair<double, double>> limit;
   /// Set when `limit` brackets a bifurcation: the branch goes on past it at higher loads, unstable.
   bool bifurcation = false;
+  /// With `limit`: the branch's last stable state, at the bracket's lower load factor, and the
+  /// stable states followed up to it as (load factor, compliance F . K^-1 F), in ascending load
+  /// from `from`.
+  std::optional<NewtonState> last{};
+  std::vector<std::pair<double, double>> stable{};
+  /// With `limit`: the corrections of the step refused at the bracket's upper load factor, and
+  /// the residual of the last stable state under that load.
+  std::size_t iterations = 0;
+  double residual = 0.0;
+  /// With `bifurcation`: the negative pivots of the tangent past it (0 when it is singular).
+  std::uint64_t negative = 0;
 };
+
+/// @brief The tangent direction K^-1 F(u) of a state, F(u) the load at lambda = 1 (`corot_load`).
+struct Direction {
+  std::vector<double> v;
+  /// F . K^-1 F.
+  double compliance = 0.0;
+  /// Whether the tangent is unstable (`tangent_unstable`), and its negative pivots then.
+  bool unstable = false;
+  std::uint64_t negative = 0;
+};
+
+/// @brief The tangent direction of the state `s` under lambda F, factored into `factor`; empty
+/// when the tangent is singular.
+std::expected<std::optional<Direction>, CorotError> direction_at(CorotModel& model, TangentFactor& factor,
+                                                                  const NewtonState& s, double lambda,
+                                                                  CorotWorkspace& ws);
+
+/// @brief Whether the step from the displacement `from` to `to` over the load span dl keeps to
+/// the equilibrium branch: it ends within half the length of each tangent prediction, dl v_from
+/// of its start and dl v_to of its end, from that prediction. Along a smooth branch both
+/// predictions close on the step as it shrinks; a step that jumps across a limit point to a far
+/// equilibrium may lie near the prediction of a start close to the limit, whose compliance is
+/// large, but not near that of its end, which is stiff there or, past the fold, points back.
+bool step_on_branch(std::span<const double> from, std::span<const double> to, double dl,
+                    std::span<const double> v_from, std::span<const double> v_to);
 
 /// @brief Follows the equilibrium branch through `from`, a stable state converged at
 /// `lambda_from`, up to `lambda_to` (> `lambda_from`).
 ///
 /// Load steps of the local Newton iteration (`CorotNewton` without `seek_stable`, at most 12
 /// iterations a step, the other options the solve's), each
-/// accepted when it converges to a stable state within half the length of the tangent's
-/// prediction (lambda - lambda_prev) K^-1 F from that prediction, so that a step never jumps to
-/// another branch; a refused step is halved, an accepted one doubles the next. When the step
-/// falls below 1e-6 of the span, a last refusal of a state near the prediction whose tangent is
-/// unstable or singular shows a bifurcation (`limit` with `bifurcation`): the branch goes on
+/// accepted when it converges to a stable state that keeps to the branch (`step_on_branch`,
+/// the predictions of both ends), so that a step never jumps to another branch; a refused step
+/// is halved, an accepted one doubles the next. When the step
+/// falls below 1e-6 of the span, a last refusal of a state near the predictions whose tangent is
+/// unstable (or near the start's and singular) shows a bifurcation (`limit` with `bifurcation`): the branch goes on
 /// in load past the point where it loses stability, which past a limit point it cannot. Else
 /// the compliance F . K^-1 F of the last stable states tells a limit point (`limit`) from a
 /// Newton that fails for other reasons (neither field set: no evidence either way), and so does

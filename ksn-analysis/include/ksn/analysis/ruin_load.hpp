@@ -74,10 +74,13 @@ struct ProbeState {
 /// @brief What one probe found.
 struct ProbeOutcome {
   struct Stable { ProbeState state; };
-  /// Failure evidence, with the probe's last certified substep when it had one.
+  /// Failure evidence, with the probe's last certified substep when it had one, and the stable
+  /// states (load factor, compliance along the load) of a branch the probe followed below it,
+  /// in ascending load.
   struct Evidence {
     RuinOracle oracle;
     std::optional<std::pair<double, ProbeState>> certified;
+    std::vector<std::pair<double, double>> branch{};
   };
   struct Failed { CorotError error; };
   std::variant<Stable, Evidence, Failed> value;
@@ -94,8 +97,13 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
                                                  TangentFactor& held);
 
 /// @brief One probe: ramps `state` from `lambda_from` to `lambda_to` in the options'
-/// substeps, each solved by the local iteration of `CorotNewton` (no shift, no snapping to a
-/// distant equilibrium) and certified by the inertia of its converged tangent.
+/// substeps, each solved by the local iteration of `CorotNewton` (no shift) and certified by
+/// the inertia of its converged tangent. A converged substep off the branch from the last
+/// certified state (away from the tangent predictions of its ends, as after a jump across a
+/// limit point) is followed along the branch: its state there is certified, or the limit point
+/// (`Diverged` at the branch's last refused step, its last stable state certified) or bifurcation
+/// (`TangentIndefinite`) found on the way is the evidence, or, with neither, the substep counts
+/// as diverged.
 ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState state,
                              CorotWorkspace& workspace, double lambda_from, double lambda_to,
                              const RuinLoadOptions& options);
