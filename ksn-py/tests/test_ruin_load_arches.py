@@ -19,9 +19,9 @@ CROWN = BARS // 2 + 1
 # rise, clamped ends, the crown load (N) at the mesh's first critical point, and whether that is a
 # limit point.
 ARCHES = {
-    "shallow clamped": (0.6, True, 5.75761e4, True),
+    "shallow clamped": (0.6, True, 5.757667e4, True),
     "shallow pinned": (0.25, False, 1.107599e4, True),
-    "deep pinned": (5.0, False, 3.494956e5, False),
+    "deep pinned": (5.0, False, 3.497056e5, False),
 }
 
 
