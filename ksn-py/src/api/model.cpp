@@ -271,7 +271,8 @@ constexpr Member model_members[] = {
     method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0, "
            "nodal_masses=...)",
            time_history>(
-        "Direct **time-history** integration of `Mü+Cu̇+Ku=F(t)` (free DOFs). `force` is the per-step free-DOF\n"
+        "Direct **time-history** integration of `Mü+Cu̇+Ku=F(t)` (free DOFs, each along its node's support\n"
+        "frame where `rot_alpha` turns it, as `ModalResult.mode_shape`). `force` is the per-step free-DOF\n"
         "load (row k at `t = k·dt`, e.g. from `seismic_force`); `u0`/`v0` the initial state (empty: at rest);\n"
         "`rayleigh = (a, b)` gives `C = a·M + b·K`; `scheme` is \"average\", \"linear\" or \"hht\" (HHT-α with\n"
         "`alpha` in [-1/3, 0]). `M` is the consistent bar mass plus `nodal_masses`, the lumped\n"
@@ -287,7 +288,8 @@ constexpr Member model_members[] = {
         "`modal_analysis` and `time_history`: give the same list to both)."),
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
-        "samples at `t = n·dt`, one free-DOF vector per sample."),
+        "samples at `t = n·dt`, one free-DOF vector per sample; `comp` runs along the node's support frame\n"
+        "where `rot_alpha` turns it (a component the frame blocks is refused)."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
         "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)` (Ke with the bar's Winkler bed),\n"
