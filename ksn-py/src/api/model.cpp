@@ -524,8 +524,9 @@ constexpr Member model_members[] = {
            spectral_buffeting_aeroelastic>(
         "**Wind: aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
         "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`, read on\n"
-        "each bar's two strips as `flutter_speed` reads them (a simply supported beam's heave within 2.1e-5\n"
-        "of rho U b C_L' / (4 omega m) in 10 bars)."),
+        "each bar's two strips as `flutter_speed` reads their motion, in the profile's mean wind U at the\n"
+        "bar's mid height, not in one speed for the deck as there (a simply supported beam's heave within\n"
+        "2.1e-5 of rho U b C_L' / (4 omega m) in 10 bars)."),
     method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
         "**Wind: flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
