@@ -77,6 +77,18 @@ def node_envelope(m, family):
     return list(m.solve().eval_node_envelope(env).at(GUIDE)[1])
 
 
+def stayed(m):
+    """Cable statics of the beam with a stay from node 2 to an anchor above and aside."""
+    anchor = m.add_node(0.0, 2.0, 20.0)
+    m.support(anchor, "dx dy dz rx ry rz")
+    m.add_cable_element(2, anchor, 10.9, 1e8)
+    return m.solve_cable_static()
+
+
+def reactions(results):
+    return [results.reaction(GUIDE, d) for d in DOFS]
+
+
 def wind_aero():
     section = kestrane.aero_section_table(2.0, [(0.0, 1.5, 0.0, 0.5, 0.0, 1.0, 0.0)])
     return kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.0), (0.0, 1.0, 0.0), default_aero=section)
@@ -129,6 +141,8 @@ CASES = [
     ("NodeEnvelope reaction", lambda m: node_envelope(m, "reaction"), FREE, "global"),
     ("second order node_disp", lambda m: [m.solve_second_order().results().node_disp(GUIDE, d) for d in DOFS],
      BLOCKED, "global"),
+    ("CableStaticResults.u_full", lambda m: at_guide(stayed(m).u_full()), BLOCKED, "global"),
+    ("CableStaticResults reaction", lambda m: reactions(stayed(m).results()), FREE, "global"),
     ("staged node_disp", lambda m: [staged().node_disp(GUIDE, d) for d in DOFS], BLOCKED, "global"),
     ("staged reaction", lambda m: [staged().reaction(GUIDE, d) for d in DOFS], FREE, "global"),
     ("influence_line displacement",
@@ -190,3 +204,15 @@ def test_a_guide_turned_a_quarter_turn_answers_as_the_same_guide_in_global_axes(
                  lambda r, k: r.mean_at(2, k), lambda r, k: r.rms_at(2, k)):
         a, b = run(turned, read), run(plain, read)
         assert a == pytest.approx(b, rel=1e-7, abs=1e-12 * max(map(abs, b)))
+
+
+@pytest.mark.parametrize("run", [
+    lambda m: m.solve_material_nl(),
+    lambda m: m.solve_nonlinear(),
+    lambda m: m.arc_length_trace(1e-4, max_steps=3),
+    lambda m: m.ruin_load(lambda_max=10.0),
+], ids=["material_nl", "nonlinear", "arc_length_trace", "ruin_load"])
+def test_the_analyses_whose_results_say_global_only_refuse_a_turned_frame(run):
+    with pytest.raises(ValueError) as e:
+        run(guided_beam())
+    assert "support at node 3: ROT support frame (rot_alpha)" in str(e.value)
