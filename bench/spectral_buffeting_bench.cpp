@@ -156,7 +156,8 @@ double run(int bars, bool detail) {
   }
   const double t_admittance = seconds_since(t0);
 
-  const std::vector<double> shapes = analysis::dof_major_shapes(modes, n_dofs);
+  // The bench deck has no turned support frame.
+  const std::vector<double> shapes = analysis::dof_major_shapes(modes, assembly::SupportFrames(n_dofs / 6), n_dofs);
   Eigen::MatrixXd c0 = Eigen::MatrixXd::Zero(em, em);
   analysis::ResponsePsdRows rows(shapes, kModes);
   std::vector<double> row(n_dofs);

@@ -501,8 +501,8 @@ TEST(Flutter, RefusalsInOrder) {
       {"no section", flutter_speed(m, modes, nowhere, plate, kZeta, {5, 10, 1}), no_section},
       {"wind along the bar", flutter_speed(m, modes, along, plate, kZeta, {5, 10, 1}), no_section},
       {"below z0", flutter_speed(m, modes, low, plate, kZeta, {5, 10, 1}),
-       "wind: node 1 height z = 10 is out of the profile's valid range (must exceed 20); the mean-velocity profile "
-       "cannot be evaluated there"},
+       "wind: bar 1 mid height z = 10 is out of the profile's valid range (must exceed 20); the mean-velocity "
+       "profile cannot be evaluated there"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_text(c.got), c.text) << c.name;
 }

@@ -116,3 +116,32 @@ def test_one_shot_leaves_the_cantilever_about_a_fifth_short(example, monkeypatch
     week, finishes = ONE_SHOT_SHORT[pairs]
     assert tips["one_shot"][0] / tips["kelvin_chain"][0] - 1.0 == pytest.approx(week, abs=5e-3)
     assert tips["one_shot"][1] / tips["kelvin_chain"][1] - 1.0 == pytest.approx(finishes, abs=5e-3)
+
+
+# kernel: how much less the tip deflects at 10000 days with one date after the week following
+# the last pair than with 60 more between, in %, as the `solve_phasage` docstring quotes it.
+DATES_SHORT = {"one_shot": 0.71, "volterra": 1.24, "kelvin_chain": 1.25}
+
+
+@pytest.mark.parametrize("kernel", sorted(DATES_SHORT))
+def test_a_single_long_date_takes_the_tendon_losses_once(example, kernel):
+    """Tendon losses are taken once per date: cutting the years after the last pair into 61
+    dates moves the tip by the quoted figure, and not at all without tendons."""
+    concrete = example.kestrane.Concrete("ec2", 40.0, rh=70.0, h0=400.0)
+    week = 28.0 + example.WEEK * example.PAIRS
+
+    def tip(prestressed, extra):
+        m, base, pier_bar, table, pairs, left, right = example.build()
+        tl = example.timeline(table, pairs, pier_bar, base, prestressed=prestressed)
+        tl.date(week)
+        tl.etat("a week later")
+        for k in range(1, extra + 1):
+            tl.date(week + 10 ** (k * math.log10(10000.0 - week) / (extra + 1)))
+        tl.date(10000.0)
+        tl.etat("10000 days")
+        r = m.solve_phasage(concrete, 28.0, tl, kernel=kernel).results()
+        return r.node_disp(right[-1], "dz", example.PAIRS + 1)
+
+    one, many = tip(True, 0), tip(True, 60)
+    assert 100 * (1 - one / many) == pytest.approx(DATES_SHORT[kernel], abs=5e-3)
+    assert tip(False, 0) == pytest.approx(tip(False, 60), rel=1e-11)

@@ -126,17 +126,19 @@ def test_two_dof_flat_plate_matches_an_independent_k_method():
     assert r.mode == 1 and abs(r.damping_ratio) < 1e-6
 
 
-def simply_supported_deck(n_bars, f_v=0.2, f_t=0.5):
+def simply_supported_deck(n_bars, f_v=0.2, f_t=0.5, crest=0.0):
     """A simply supported 300 m flat-plate deck along X (first vertical and torsional modes f_v
-    and f_t Hz, 2e4 kg/m, 2e6 kg m^2/m); lateral bending and axial motion are held, the ends carry
-    vertical and torsional fork supports."""
+    and f_t Hz, 2e4 kg/m, 2e6 kg m^2/m) at z = 10, raised by `crest` at mid-span on a parabola;
+    lateral bending and axial motion are held, the ends carry vertical and torsional fork
+    supports."""
     span, mass, inertia = 300.0, 2.0e4, 2.0e6
     iy = mass * (2 * math.pi * f_v * span * span / math.pi ** 2) ** 2 / 2.1e11
     ix = inertia * (2 * math.pi * f_t * span / math.pi) ** 2 / (2.1e11 / 2.6)
     m = kestrane.Model()
     sec = m.add_section(sx=1.0, ix=ix, iy=iy, iz=100 * iy, ipol=inertia / mass)
     mat = m.add_material(2.1e11, nu=0.3, rho=mass)
-    nodes = [m.add_node(span * i / n_bars, 0.0, 10.0) for i in range(n_bars + 1)]
+    nodes = [m.add_node(span * i / n_bars, 0.0, 10.0 + 4.0 * crest * i * (n_bars - i) / n_bars**2)
+             for i in range(n_bars + 1)]
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, sec, mat)
     for i, n in enumerate(nodes):
@@ -239,6 +241,30 @@ def test_a_truncated_basis_keeps_the_critical_speed():
                                  kestrane.FlutterSweep(20.0, 400.0, 38)) for b in (modes, kept))
     assert cut.u_cr == pytest.approx(full.u_cr, rel=0.01)
     assert cut.mode == full.mode
+
+
+def test_every_strip_sees_the_speed_under_test_whatever_the_profile():
+    """A deck rising from 10 m at its ends to a 3 m crest: power-law exponents 0, 0.16 and 0.4
+    (the last 10 % more wind at the crest than at the ends) and a logarithmic profile give one
+    critical speed to the bit, the uniform speed every strip sees. A bar whose mid height lies at
+    or below a logarithmic profile's z0 is refused, naming it."""
+    m, _ = simply_supported_deck(8, crest=3.0)
+    modes = m.modal_analysis()
+
+    def u_cr(profile):
+        wind = kestrane.WindField(profile, (0.0, 1.0, 0.0),
+                                  default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
+        return m.flutter_speed(modes, wind, kestrane.AeroDerivatives.flat_plate(), 0.005,
+                               kestrane.FlutterSweep(5.0, 1000.0, 199)).u_cr
+
+    profiles = [kestrane.wind_profile_power(30.0, 10.0, a) for a in (0.0, 0.16, 0.4)]
+    assert profiles[2].mean_velocity(13.0) / profiles[2].mean_velocity(10.0) > 1.1
+    speeds = [u_cr(p) for p in profiles + [kestrane.wind_profile_log(2.0, 0.05)]]
+    assert speeds[1:] == speeds[:-1]
+    with pytest.raises(ValueError) as e:
+        u_cr(kestrane.wind_profile_log(2.0, 10.7))
+    assert str(e.value) == ("wind: bar 1 mid height z = 10.65625 is out of the profile's valid range (must exceed "
+                            "10.7); the mean-velocity profile cannot be evaluated there")
 
 
 LONG_SPAN, LONG_MASS, LONG_INERTIA, LONG_F_V, LONG_F_T = 800.0, 2.0e4, 2.0e6, 0.2, 0.33

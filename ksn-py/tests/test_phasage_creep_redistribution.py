@@ -116,3 +116,18 @@ def test_one_shot_gives_one_redistribution_whatever_the_dates(t_load, reference)
     many = redistribution("one_shot", 45, t_load)
     assert one == pytest.approx(many, rel=0.02)
     assert reference[t_load] < one <= 1.0
+
+
+# kernel: the joint's fraction loaded at 7 days with one date and with 61, as the `solve_phasage`
+# docstring quotes them, and the relative gap in %.
+DATES_QUOTED = {"one_shot": (0.7483, 0.7471, 0.15), "volterra": (0.6355, 0.6331, 0.38),
+                "kelvin_chain": (0.6345, 0.6319, 0.41)}
+
+
+@pytest.mark.parametrize("kernel", sorted(DATES_QUOTED))
+def test_one_date_and_61_give_the_quoted_fractions(kernel):
+    one_q, many_q, gap_q = DATES_QUOTED[kernel]
+    one, many = redistribution(kernel, 1, 7.0), redistribution(kernel, 61, 7.0)
+    assert one == pytest.approx(one_q, abs=5e-5)
+    assert many == pytest.approx(many_q, abs=5e-5)
+    assert 100 * (one / many - 1) == pytest.approx(gap_q, abs=5e-3)

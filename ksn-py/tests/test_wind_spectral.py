@@ -352,3 +352,24 @@ def test_a_coarse_deck_reads_its_buffeting_torsion_high_as_quoted():
     limit = fine - (middle - fine) / (2**order - 1)
     assert fine / limit - 1.0 < 0.025
     assert coarse / limit - 1.0 == pytest.approx(0.22, abs=5e-3)
+
+
+def test_the_aeroelastic_damping_reads_the_profile_at_the_bar():
+    """Unlike flutter's uniform speed, the aerodynamic damping (and the buffeting) read the
+    profile's mean wind at the bar's mid height: two profiles that give 30 m/s there answer alike,
+    one that gives 2^0.16 times more does not."""
+    m, tip = deck("dz")
+    modes = m.modal_analysis()
+    section = kestrane.aero_section_table(2.0, [(0.0, 1.5, 0.0, 0.0, 0.0, 5.0, 0.0)])
+
+    def rms(profile, aeroelastic=True):
+        wind = kestrane.WindField(profile, (0.0, 1.0, 0.0), default_aero=section)
+        return m.spectral_buffeting_aeroelastic(modes, field(), wind, 0.01, aeroelastic=aeroelastic).rms_at(tip, 2)
+
+    at_bar = rms(kestrane.wind_profile_power(30.0, 10.0, 0.0))
+    assert rms(kestrane.wind_profile_power(30.0 / 2**0.16, 5.0, 0.16)) == pytest.approx(at_bar, rel=1e-12)
+    faster = kestrane.wind_profile_power(30.0, 5.0, 0.16)
+    assert abs(rms(faster) / at_bar - 1.0) > 1e-2
+    # The damping itself moves: the aeroelastic run over the plain one differs between the speeds.
+    plain = rms(kestrane.wind_profile_power(30.0, 10.0, 0.0), False)
+    assert abs(rms(faster) / rms(faster, False) - at_bar / plain) > 1e-3

@@ -108,7 +108,7 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
     if (cross_wind < min_cross_wind) continue;
     const double z = (p1.z + p2.z) * 0.5;
     const std::optional<double> u = field.profile.mean_velocity(z);
-    if (!u) return std::unexpected(WindError{WindError::HeightOutOfRange{bar.id, z, field.profile.min_height()}});
+    if (!u) return std::unexpected(WindError{WindError::HeightOutOfRange{bar.id, z, field.profile.min_height(), true}});
     if (!(std::isfinite(*u) && *u > 0.0)) {
       return std::unexpected(WindError{WindError::WindPointInconsistent{
           format("bar {} mean wind speed must be finite and > 0 (got {})", bar.id, *u)}});
@@ -116,7 +116,8 @@ std::expected<std::vector<AeroStrip>, WindError> build_strips(const model::Model
     const Vec3 n{(wz * frame->z.x + wy * frame->y.x) / cross_wind, (wz * frame->z.y + wy * frame->y.y) / cross_wind,
                  (wz * frame->z.z + wy * frame->y.z) / cross_wind};
     const Vec3 t = cross(frame->x, n);
-    // Two strips per bar, each over half its length, in the wind of its mid height.
+    // Two strips per bar, each over half its length. The profile's speed at mid height is only
+    // checked: every evaluation sets all strips to the one speed under test (`at_speed`).
     const std::array<double, 2> at = detail::strip_positions();
     std::array<AeroStrip, 2> pair;
     pair.fill(AeroStrip{{}, {}, *u, section->b_ref, field.rho, frame->length / 2.0});

@@ -121,10 +121,14 @@ std::size_t checked_product(std::size_t a, std::size_t b) {
 
 }  // namespace
 
-std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size_t n_dofs) {
+std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, const assembly::SupportFrames& frames,
+                                     std::size_t n_dofs) {
   std::vector<double> out(checked_product(n_dofs, modes.size()));
   for (std::size_t m = 0; m < modes.size(); ++m) {
-    for (std::size_t i = 0; i < n_dofs; ++i) out[i * modes.size() + m] = modes[m].shape[i];
+    for (std::size_t p = 0; 6 * p < n_dofs; ++p) {
+      const std::array<double, 6> u = detail::global_node_motion(modes[m].shape, frames, p);
+      for (std::size_t c = 0; c < 6; ++c) out[(6 * p + c) * modes.size() + m] = u[c];
+    }
   }
   return out;
 }
@@ -337,7 +341,8 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   out.psd.resize(checked_product(out.frequencies.size(), n_dofs));
   const std::vector<double> weights = trapezoid_weights(out.frequencies);
 
-  const std::vector<double> shapes = dof_major_shapes(modes, n_dofs);
+  // In global axes, as the mean response is.
+  const std::vector<double> shapes = dof_major_shapes(modes, assembly::support_frames(model, *index), n_dofs);
   const auto em = static_cast<Eigen::Index>(n_modes);
   Eigen::MatrixXd c0 = Eigen::MatrixXd::Zero(em, em);
   Eigen::MatrixXd c2 = Eigen::MatrixXd::Zero(em, em);

@@ -1,6 +1,7 @@
 // Temporal wind: stations, synthesis, lumped quasi-steady forces, integration and statistics.
 #include "ksn/analysis/wind_temporal.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -9,7 +10,10 @@
 #include "ksn/analysis/wind_loadcase.hpp"
 #include "ksn/analysis/wind_synthesis.hpp"
 #include "ksn/assembly/dof_map.hpp"
+#include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
+
+#include "../nonlinear/support_nonlinearity.hpp"
 
 namespace ksn::analysis {
 
@@ -43,6 +47,7 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
   auto dofs = assembly::DofMap::build(model, *index);
   if (!dofs) return std::unexpected(WindError{WindError::ModelInvalid{dofs.error().message()}});
   if (dofs->dofs_per_node < 6) return std::unexpected(WindError{WindError::NotSpatial{dofs->dofs_per_node}});
+  const assembly::SupportFrames frames = assembly::support_frames(model, *index);
   const std::optional<Vec3> w = wind.unit_direction();
   if (!w) {
     const Vec3& d = wind.direction;
@@ -97,12 +102,18 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
       const double f_d = f[0][0] * u + f[0][2] * wv;
       const double f_l = f[1][0] * u + f[1][2] * wv;
       const double t = (f[2][0] * u + f[2][2] * wv) * h;
-      const double load[6] = {(f_d * st.drag.x + f_l * st.lift.x) * h, (f_d * st.drag.y + f_l * st.lift.y) * h,
-                              (f_d * st.drag.z + f_l * st.lift.z) * h, t * st.axis.x, t * st.axis.y, t * st.axis.z};
+      const std::array<double, 6> load{(f_d * st.drag.x + f_l * st.lift.x) * h,
+                                       (f_d * st.drag.y + f_l * st.lift.y) * h,
+                                       (f_d * st.drag.z + f_l * st.lift.z) * h,
+                                       t * st.axis.x,
+                                       t * st.axis.y,
+                                       t * st.axis.z};
       for (std::size_t node : {st.node1, st.node2}) {
+        // A node's DOFs lie along its support frame's axes.
+        const std::array<double, 6> on_dofs = nonlinear::to_frame(frames[node], load);
         for (std::size_t c = 0; c < 6; ++c) {
           const std::optional<std::size_t> eq = dofs->eq[6 * node + c];
-          if (eq) row[*eq] += load[c];
+          if (eq) row[*eq] += on_dofs[c];
         }
       }
     }
@@ -127,22 +138,32 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
   out.fluct_min.assign(n_dofs, 0.0);
   const std::vector<std::vector<double>>& samples = history->displacements;
   const double count = static_cast<double>(std::max<std::size_t>(samples.size(), 1));
+  // Each node's motion in global axes, as the mean response is: (sample, component) of one node.
+  std::vector<std::array<double, 6>> motion(samples.size());
   for (std::size_t p = 0; p < model.nodes.size(); ++p) {
+    bool any_free = false;
+    for (std::size_t c = 0; c < 6; ++c) any_free = any_free || dofs->eq[6 * p + c].has_value();
+    if (!any_free) continue;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      std::array<double, 6> u{};
+      for (std::size_t c = 0; c < 6; ++c) {
+        if (const std::optional<std::size_t> eq = dofs->eq[6 * p + c]) u[c] = samples[i][*eq];
+      }
+      motion[i] = nonlinear::to_global(frames[p], u);
+    }
     for (std::size_t c = 0; c < 6; ++c) {
-      const std::size_t k = 6 * p + c;
-      const std::optional<std::size_t> eq = dofs->eq[k];
-      if (!eq) continue;
       double sum = 0.0;
       double hi = -std::numeric_limits<double>::infinity();
       double lo = std::numeric_limits<double>::infinity();
-      for (const auto& x : samples) {
-        sum += x[*eq];
-        if (x[*eq] > hi) hi = x[*eq];
-        if (x[*eq] < lo) lo = x[*eq];
+      for (const auto& x : motion) {
+        sum += x[c];
+        if (x[c] > hi) hi = x[c];
+        if (x[c] < lo) lo = x[c];
       }
       const double mu = sum / count;
       double sq = 0.0;
-      for (const auto& x : samples) sq += (x[*eq] - mu) * (x[*eq] - mu);
+      for (const auto& x : motion) sq += (x[c] - mu) * (x[c] - mu);
+      const std::size_t k = 6 * p + c;
       out.rms[k] = std::sqrt(sq / count);
       out.fluct_max[k] = hi;
       out.fluct_min[k] = lo;

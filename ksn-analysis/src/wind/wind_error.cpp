@@ -34,10 +34,11 @@ std::string WindError::message() const {
                 e.bar);
           },
           [](const W::HeightOutOfRange& e) {
+            const std::string where = e.bar_mid ? format("bar {} mid", e.node) : format("node {}", e.node);
             return format(
-                "wind: node {} height z = {} is out of the profile's valid range (must exceed {}); the "
+                "wind: {} height z = {} is out of the profile's valid range (must exceed {}); the "
                 "mean-velocity profile cannot be evaluated there",
-                e.node, e.z, e.z_min);
+                where, e.z, e.z_min);
           },
           [](const W::BarMissingNode& e) { return format("wind: bar {} references missing node {}", e.bar, e.node); },
           [](const W::ZeroLengthBar& e) {

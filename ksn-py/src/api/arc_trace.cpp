@@ -135,7 +135,8 @@ constexpr Member arc_trace_members[] = {
     method<"ArcTrace.crossings()", trace_crossings>(
         "The indices i where `n_neg` changed between points i - 1 and i: a critical point lies between them."),
     method<"ArcTrace.node_disp(point, node, dof)", trace_node_disp>(
-        "Displacement component `dof` (\"dx\" .. \"rz\") of node `node` at path point `point`."),
+        "Displacement component `dof` (\"dx\" .. \"rz\") of node `node` at path point `point`, in global axes\n"
+        "(the co-rotational analysis refuses a turned support frame)."),
     property<"ArcTrace.total_iterations", trace_total_iterations>("Corrector iterations over the whole trace."),
     property<"ArcTrace.total_cuts", trace_total_cuts>("Step cuts over the whole trace."),
     property<"ArcTrace.end_reason", trace_end_reason>(
@@ -147,7 +148,8 @@ constexpr Member arc_trace_members[] = {
 
 constexpr Member ruin_load_members[] = {
     method<"RuinLoad.node_disp(node, dof)", ruin_node_disp>(
-        "Displacement component `dof` of node `node` at the certified `lambda_lower` state."),
+        "Displacement component `dof` of node `node` at the certified `lambda_lower` state, in global axes (the\n"
+        "co-rotational analysis refuses a turned support frame)."),
     property<"RuinLoad.oracle", ruin_oracle>(
         "The evidence at the upper bracket: \"tangent_indefinite(lambda=…, n_neg=…)\",\n"
         "\"singular_tangent(lambda=…)\" or \"diverged(lambda=…, iters=…, residual=…)\"."),

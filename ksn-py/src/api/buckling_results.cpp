@@ -41,7 +41,8 @@ constexpr Member buckling_mode_members[] = {
         "Critical load multiplier `λ` of the mode (not `lambda`, a Python keyword)."),
     property<"BucklingMode.shape", mode_shape>(
         "A new list with the full-DOF shape: six values per node in node creation order, blocked DOFs 0,\n"
-        "largest-magnitude entry exactly +1."),
+        "largest-magnitude entry exactly +1; each node's along its DOF axes, a turned support frame's\n"
+        "(`rot_alpha`) where it has one, as `ModalResult.mode_shape`."),
     property<"BucklingMode.warping_admitted", mode_warping>(
         "Whether a warping DOF took part; False for the 6-DOF frame pencil."),
 };

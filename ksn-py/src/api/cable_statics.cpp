@@ -114,8 +114,8 @@ constexpr Member cable_static_members[] = {
     method<"CableStaticResults.results()", static_results>(
         "A new `Results` holding the frame solution as its only case (index 0), flagged non-superposable."),
     method<"CableStaticResults.u_full()", static_u_full>(
-        "The converged global displacements, six per node in node order: the `u0` of\n"
-        "`Model.solve_cable_static_about`."),
+        "The converged global displacements, six per node in node order (in global axes at a node whose\n"
+        "support frame is turned too): the `u0` of `Model.solve_cable_static_about`."),
     method<"CableStaticResults.cable_forces()", cable_forces>(
         "One `(cable_id, f1, f2, h, t1, t2, regime, taut_series)` per cable element in model order: `f1`, `f2`\n"
         "the global forces of the cable on its anchors at n1 and n2."),

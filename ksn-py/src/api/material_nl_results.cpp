@@ -61,8 +61,10 @@ std::vector<double> residual_trace(const PyMaterialNlResults& self) { return sel
 
 constexpr Member members[] = {
     method<"MaterialNlResults.reaction(node, dof)", reaction>(
-        "Reaction component `dof` (\"dx\" .. \"rz\") of node `node`: internal end forces minus applied loads."),
-    method<"MaterialNlResults.node_disp(node, dof)", node_disp>("Displacement component `dof` of node `node`."),
+        "Reaction component `dof` (\"dx\" .. \"rz\") of node `node`: internal end forces minus applied loads, in\n"
+        "global axes (the analysis refuses a turned support frame)."),
+    method<"MaterialNlResults.node_disp(node, dof)", node_disp>(
+        "Displacement component `dof` of node `node`, in global axes."),
     method<"MaterialNlResults.bar_basic_force(bar)", bar_basic_force>(
         "Basic forces [N, T, Mz1, Mz2, My1, My2] of fibre bar `bar`; Mz(xi) = -Mz1·(1 - xi) + Mz2·xi."),
     method<"MaterialNlResults.bar_section_states(bar)", bar_section_states>(

@@ -183,7 +183,10 @@ constexpr Member modal_result_members[] = {
     method<"ModalResult.cumulative_ratio(d)", cumulative_ratio>(
         "Cumulative effective-mass ratio after each mode in direction `d` (0..5)."),
     method<"ModalResult.mode_shape(i)", mode_shape>(
-        "Mass-normalised shape of mode `i`: six values per node (ux .. rz) in node creation order."),
+        "Mass-normalised shape of mode `i`: six values per node (ux .. rz) in node creation order, each node's\n"
+        "along its own DOF axes: global, or at a node whose support frame is turned by `rot_alpha` about Z the\n"
+        "frame's (x' = (cos α, sin α, 0), y' = (−sin α, cos α, 0)), where its blocked DOFs read 0; static\n"
+        "results (`Results.node_disp`) read global axes there."),
     method<"ModalResult.select_modes_by_ratio(target, directions=...)", select_modes_by_ratio>(
         "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` in any listed\n"
         "direction (default [0, 1, 2]); all modes when none does."),
@@ -209,8 +212,8 @@ constexpr Member modal_result_members[] = {
         "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
         "SRSS otherwise. A zero-frequency mode (ω up to `ω_max·√(n·ε)`, the eigen solution's rounding)\n"
         "that carries such mass is a motion nothing restrains and is refused naming it. Returns\n"
-        "`(base_shear, modal_base_shears, displacements, rule)`, the displacements full-DOF, `rule` the one\n"
-        "applied (\"srss\" or \"cqc\")."),
+        "`(base_shear, modal_base_shears, displacements, rule)`, the displacements full-DOF along each node's\n"
+        "DOF axes as `mode_shape` (a turned support frame's), `rule` the one applied (\"srss\" or \"cqc\")."),
     method<"ModalResult.response_spectrum_modal_damping(dir, spectrum, xis, rule=\"cqc\")",
            response_spectrum_modal_damping>(
         "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
@@ -221,7 +224,8 @@ constexpr Member modal_result_members[] = {
         "Modal-superposition transient: every mode integrated from rest as `q̈ + 2ξωq̇ + ω²q = φᵀf` with the\n"
         "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha`), `force` one full-DOF\n"
         "load vector per step (six per node), `xis` one damping ratio per mode. Returns `(displacements,\n"
-        "velocities, accelerations)` in the full layout, row 0 the initial state."),
+        "velocities, accelerations)` in the full layout, row 0 the initial state. Loads and states run along\n"
+        "each node's DOF axes as `mode_shape` (a turned support frame's)."),
 };
 
 }  // namespace

@@ -271,7 +271,8 @@ constexpr Member model_members[] = {
     method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0, "
            "nodal_masses=...)",
            time_history>(
-        "Direct **time-history** integration of `Mü+Cu̇+Ku=F(t)` (free DOFs). `force` is the per-step free-DOF\n"
+        "Direct **time-history** integration of `Mü+Cu̇+Ku=F(t)` (free DOFs, each along its node's support\n"
+        "frame where `rot_alpha` turns it, as `ModalResult.mode_shape`). `force` is the per-step free-DOF\n"
         "load (row k at `t = k·dt`, e.g. from `seismic_force`); `u0`/`v0` the initial state (empty: at rest);\n"
         "`rayleigh = (a, b)` gives `C = a·M + b·K`; `scheme` is \"average\", \"linear\" or \"hht\" (HHT-α with\n"
         "`alpha` in [-1/3, 0]). `M` is the consistent bar mass plus `nodal_masses`, the lumped\n"
@@ -287,7 +288,8 @@ constexpr Member model_members[] = {
         "`modal_analysis` and `time_history`: give the same list to both)."),
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
-        "samples at `t = n·dt`, one free-DOF vector per sample."),
+        "samples at `t = n·dt`, one free-DOF vector per sample; `comp` runs along the node's support frame\n"
+        "where `rot_alpha` turns it (a component the frame blocks is refused)."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
         "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)` (Ke with the bar's Winkler bed),\n"
@@ -525,8 +527,9 @@ constexpr Member model_members[] = {
            spectral_buffeting_aeroelastic>(
         "**Wind: aeroelastic buffeting.** `spectral_buffeting` with, when `aeroelastic` is true, the\n"
         "quasi-steady aerodynamic damping of each mode (from the coefficient slopes) added to `zeta`, read on\n"
-        "each bar's two strips as `flutter_speed` reads them (a simply supported beam's heave within 2.1e-5\n"
-        "of rho U b C_L' / (4 omega m) in 10 bars)."),
+        "each bar's two strips as `flutter_speed` reads their motion, in the profile's mean wind U at the\n"
+        "bar's mid height, not in one speed for the deck as there (a simply supported beam's heave within\n"
+        "2.1e-5 of rho U b C_L' / (4 omega m) in 10 bars)."),
     method<"Model.flutter_speed(modes, aero, derivs, zeta, sweep)", flutter_speed>(
         "**Wind: flutter.** Critical flutter speed of the bars with sections in `aero` (a `WindField`)\n"
         "over the elastic modes of `modes` (a `ModalResult`), with Scanlan derivatives `derivs` (an\n"
@@ -545,7 +548,11 @@ constexpr Member model_members[] = {
         "A divergence at or below `u_min` is unstable at the lower bound. Modes the\n"
         "strips do not see (heave and twist below 1e-9 of the largest mode's) keep their structural root and\n"
         "leave the coupled problem. The air acts on two strips per bar, at 1/2 ∓ 1/√6 of its length, each\n"
-        "over half of it, in the mean wind at the bar's mid height; a strip reads the heave through the bar's\n"
+        "over half of it. Every strip sees one uniform wind, the speed under test: the sweep's speeds and\n"
+        "`u_cr` are that speed, the same over the whole deck whatever the height of its bars, to be set\n"
+        "against the mean wind the site gives at the deck's height. The field's profile only has to give a\n"
+        "finite speed > 0 at each bar's mid height (a bar at or below a logarithmic profile's `z0` is\n"
+        "refused); its shape does not move the result. A strip reads the heave through the bar's\n"
         "cubic bending shapes (its end rotations, as the consistent mass does, releases aside) and the twist\n"
         "linearly. For a twist linear along the bar the two sum to the mean of the consistent and the lumped\n"
         "integrals, whose errors in the square of the bar length cancel against the torsion's own: a clamped\n"
@@ -674,11 +681,17 @@ constexpr Member model_members[] = {
         "Every kernel cuts the interval of a date into sub-steps of bounded creep-coefficient increment\n"
         "(short just after a load, or after the date's start when the concrete shrinks over it, longer as\n"
         "creep slows down), so that the forces a restraint collects, those the date's own shrinkage imposes\n"
-        "included, creep in turn: one distant date and a finely divided timeline give the same redistribution\n"
-        "(an axially restrained member shrinking from 7 to 10000 days: within 1 % of a step-by-step solution\n"
-        "under both hereditary kernels, however the time axis is cut), and\n"
-        "no restraint collects more than the monolithic structure would. Each date still books one\n"
-        "\"date-creep\" and one \"date-losses\" increment; tendon losses are taken once per date.\n\n"
+        "included, creep in turn, and no restraint collects more than the monolithic structure would. One\n"
+        "distant date and a finely divided timeline then give close redistributions, not the same ones: two\n"
+        "20 m cantilevers (C30) loaded at 7 days and joined at 28 into one fixed-fixed beam take at the joint,\n"
+        "by 10000 days, 0.7483 / 0.6355 / 0.6345 of the monolithic moment change under one_shot / volterra /\n"
+        "kelvin_chain with one date and 0.7471 / 0.6331 / 0.6319 with 61 (+0.15 / +0.38 / +0.41 %); an axially\n"
+        "restrained member shrinking from 7 to 10000 days stays within 1 % of a step-by-step solution under\n"
+        "both hereditary kernels, however the time axis is cut. Each date books one \"date-creep\" and one\n"
+        "\"date-losses\" increment, and tendon losses are taken once per date, over its whole interval: the tip\n"
+        "of examples/balanced_cantilever.py at 10000 days, one date after the week following its last pair,\n"
+        "deflects 0.71 / 1.24 / 1.25 % less than with 60 more dates between (its deck without tendons the\n"
+        "same to rounding). Cut a long interval into dates where tendons lose force over it.\n\n"
         "Active supports hold both ways. An active compression-only support (`unilateral_support`) is judged\n"
         "once all the events of one date are applied, those up to the next Date, Etat or Sauver (the bars of\n"
         "a tendon stressed one by one, the props struck after it): one whose accumulated reaction then has\n"

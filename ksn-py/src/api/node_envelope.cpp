@@ -40,7 +40,9 @@ std::vector<std::int64_t> node_ids(const PyNodeEnvelope& self) {
 }
 
 constexpr Member node_envelope_members[] = {
-    method<"NodeEnvelope.at(node_id)", node_at>("`(min[6], max[6])` at a node."),
+    method<"NodeEnvelope.at(node_id)", node_at>(
+        "`(min[6], max[6])` at a node, in global axes as `Results.node_disp` and `Results.reaction` read them\n"
+        "(a turned support frame too)."),
     method<"NodeEnvelope.node_ids()", node_ids>("The node ids covered."),
 };
 

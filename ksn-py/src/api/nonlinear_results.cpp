@@ -112,9 +112,11 @@ std::uint64_t second_order_iterations(const PySecondOrderResults& self) { return
 
 constexpr Member nonlinear_results_members[] = {
     method<"NonlinearResults.reaction(node, dof)", reaction>(
-        "Reaction component `dof` (\"dx\" .. \"rz\") of node `node` at the converged state."),
+        "Reaction component `dof` (\"dx\" .. \"rz\") of node `node` at the converged state, in global axes (the\n"
+        "co-rotational analysis refuses a turned support frame)."),
     method<"NonlinearResults.node_disp(node, dof)", node_disp>(
-        "Displacement component `dof` of node `node`; rotations are total rotation-vector components."),
+        "Displacement component `dof` of node `node` in global axes; rotations are total rotation-vector\n"
+        "components."),
     method<"NonlinearResults.bar_force_local(bar)", bar_force_local>(
         "The 12 local end forces of bar `bar` in its co-rotated frame (origin then extremity; index 6 is\n"
         "the axial force N, tension positive): the forces and moments the nodes put on the bar's ends, with\n"

@@ -102,9 +102,11 @@ double generalized_stress_at(const PyResults& self, std::int64_t bar, std::array
 
 constexpr Member results_members[] = {
     method<"Results.node_disp(node, dof, case=0)", node_disp>(
-        "Displacement component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0)."),
+        "Displacement component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0), in global axes: at a\n"
+        "node whose support frame is turned (`rot_alpha`) too, where the modal results read the frame's axes."),
     method<"Results.reaction(node, dof, case=0)", reaction>(
-        "Reaction component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0)."),
+        "Reaction component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0), in global axes: at a node\n"
+        "whose support frame is turned (`rot_alpha`) the force its blocked frame DOFs take, read along X, Y, Z."),
     method<"Results.bar_force_at(bar, comp, xi, case=0)", bar_force_at>(
         "Internal force component (`\"N\"..\"Mz\"`) at a **study section** `xi ∈ [0,1]` on a bar, for a load\n"
         "case (default 0); an `xi` outside [0, 1] or not finite raises `ValueError`. Exact EFFORT recovery — see\n"
@@ -141,7 +143,8 @@ constexpr Member results_members[] = {
         "**RESU / LISTER** — extract a presentation table over the solved results.\n"
         "\n"
         "`family`: `\"depla\"` (nodal displacements), `\"contr\"` (bar end internal forces `[N..Mz]`,\n"
-        "tension-positive), or `\"press\"` (support pressures / reactions). `case` is the load-case index\n"
+        "tension-positive), or `\"press\"` (support pressures / reactions), the nodes' in global axes as\n"
+        "`node_disp` and `reaction` read them. `case` is the load-case index\n"
         "(default 0). `end`: `\"origin\"` (default) or `\"extremity\"` for `contr`. Optional `nodes` /\n"
         "`bars` lists restrict the table to those entities (LISTER selection; output is always\n"
         "canonically id-sorted for byte-stability). Raises on an unknown entity / out-of-range case /\n"

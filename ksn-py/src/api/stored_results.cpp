@@ -102,13 +102,15 @@ constexpr Member stored_results_members[] = {
     method<"StoredResults.case_ids()", store_case_ids>(
         "The case id of every stored case, in the order of the file (one entry per case, repeats kept)."),
     method<"StoredResults.node_disp(case_id, node, dof)", store_node_disp>(
-        "Displacement component (`\"dx\"..\"rz\"`) at a node in a case (by case id + node id).\n\n"
+        "Displacement component (`\"dx\"..\"rz\"`) at a node in a case (by case id + node id), in global axes\n"
+        "as `Results.node_disp` reads it (a turned support frame too).\n\n"
         "Every synthesised state (a combination, the two bounds of an envelope, the states of a staged run)\n"
         "is stored under the id -1, so an id that several cases share is refused, naming their positions:\n"
         "read those with `node_disp_at`. A node with several displacement records in the case is refused too."),
     method<"StoredResults.node_disp_at(position, node, dof)", store_node_disp_at>(
         "Displacement component (`\"dx\"..\"rz\"`) at a node in the case at `position` (0-based, the order of\n"
-        "`case_ids()` and of the file), whatever its id: every stored case can be read this way."),
+        "`case_ids()` and of the file), whatever its id: every stored case can be read this way. Global axes,\n"
+        "as `node_disp`."),
     property<"StoredResults.schema_version", store_schema_version>("Schema version of the stored file."),
 };
 

@@ -65,7 +65,9 @@ using Spectral = analysis::WindSpectralResult;
 constexpr Member spectral_result_members[] = {
     property<"WindSpectralResult.frequencies", result_frequencies>("The analysis frequencies (Hz)."),
     method<"WindSpectralResult.psd_at(node, comp)", result_psd_at>(
-        "The response PSD over all frequencies at `(node, comp)`."),
+        "The response PSD over all frequencies at `(node, comp)`. Every `..._at(node, comp)` reads the\n"
+        "component in global axes, the mean and the fluctuation alike, also at a node whose support frame is\n"
+        "turned (`rot_alpha`)."),
     method<"WindSpectralResult.rms_at(node, comp)", layout_entry<&Spectral::rms, PyWindSpectralResult>>(
         "RMS of the fluctuating response at `(node, comp)`."),
     method<"WindSpectralResult.mean_at(node, comp)", layout_entry<&Spectral::mean, PyWindSpectralResult>>(

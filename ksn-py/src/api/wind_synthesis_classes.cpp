@@ -165,7 +165,8 @@ constexpr Member time_result_members[] = {
     property<"WindTimeResult.dt", time_dt>("Time step of the run (s)."),
     property<"WindTimeResult.n_steps", time_n_steps>("The requested number of steps."),
     method<"WindTimeResult.mean_at(node, comp)", layout_entry<&TimeResult::mean, PyWindTimeResult>>(
-        "Mean response at `(node, comp)`."),
+        "Mean response at `(node, comp)`. Every `..._at(node, comp)` reads the component in global axes, the\n"
+        "mean and the fluctuation alike, also at a node whose support frame is turned (`rot_alpha`)."),
     method<"WindTimeResult.rms_at(node, comp)", layout_entry<&TimeResult::rms, PyWindTimeResult>>(
         "RMS of the fluctuating response at `(node, comp)`."),
     method<"WindTimeResult.extremes_at(node, comp)",

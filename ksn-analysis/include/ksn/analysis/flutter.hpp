@@ -111,8 +111,8 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// The critical speed over the sweep: the lower of the flutter speed and the static divergence
 /// speed, and which of the two it is. The sweep stops short of the divergence speed, where the
 /// branch that goes static has no frequency left for the p-k iteration to follow. The air acts on
-/// two strips per bar, at 1/2 -+ 1/sqrt(6) of its length, each over half of it, in the mean wind
-/// at the bar's mid height; a strip reads the heave through the bar's cubic bending shapes (its
+/// two strips per bar, at 1/2 -+ 1/sqrt(6) of its length, each over half of it, all in the one
+/// uniform speed under test (the profile is only checked at each bar's mid height); a strip reads the heave through the bar's cubic bending shapes (its
 /// end rotations, as the consistent mass does, releases aside) and the twist linearly. For a
 /// twist linear along the bar the two strips sum to the mean of the consistent and the lumped
 /// integrals, whose errors in the square of the bar length cancel against the torsion's own: a

@@ -32,10 +32,12 @@ struct WindError {
   struct BarWithoutAero {
     std::int64_t bar = 0;
   };
+  /// `node` is a bar's id where `bar_mid` is set: the height is then its mid height.
   struct HeightOutOfRange {
     std::int64_t node = 0;
     double z = 0.0;
     double z_min = 0.0;
+    bool bar_mid = false;
   };
   struct BarMissingNode {
     std::int64_t bar = 0;

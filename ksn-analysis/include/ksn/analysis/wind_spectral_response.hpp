@@ -21,6 +21,7 @@
 #include "ksn/analysis/wind_field.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
 #include "ksn/analysis/wind_spectra.hpp"
+#include "ksn/assembly/support_frames.hpp"
 #include "ksn/model/model.hpp"
 
 namespace ksn::analysis {
@@ -72,9 +73,11 @@ struct Admittance {
 /// with omega_m <= 1e-9.
 Admittance modal_admittance(double omega_m, double zeta_m, double omega);
 
-/// The mode shapes DOF-major: entry i * modes + m is mode m at DOF i. Throws std::bad_alloc
+/// The mode shapes DOF-major, each node's six values turned out of its support frame into global
+/// axes: entry i * modes + m is mode m at DOF i (n_dofs six per node). Throws std::bad_alloc
 /// when the table cannot be held.
-std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, std::size_t n_dofs);
+std::vector<double> dof_major_shapes(std::span<const ModalMode> modes, const assembly::SupportFrames& frames,
+                                     std::size_t n_dofs);
 
 /// The response PSD of every DOF from the modal response cross-spectrum S_qq, over fixed
 /// DOF-major shapes (viewed, not copied): psd_i = sum over b of r_b (sum over a of r_a S_qq(a, b)),
