@@ -88,7 +88,7 @@ def drop(r, frame):
 
 
 def test_the_closed_form():
-    # The limit and the inverted truss's drop under twice it that the issue quotes.
+    # The closed-form limit and the inverted truss's drop under twice it.
     assert LIMIT == pytest.approx(1.600566, abs=5e-7)
     assert apex_drop(3.2, inverted=True) == pytest.approx(1.1348, abs=5e-5)
 
