@@ -43,7 +43,8 @@ DofCoupling bar_coupling(const elements::Mat12& k_local, const elements::Mat3& r
       if ((group >> i) & 1u) local[i] |= group;
     }
     for (std::size_t j = 0; j < 12; ++j) {
-      if (k_local(i, j) != 0.0) local[i] |= static_cast<std::uint16_t>(1u << j);
+      // Both triangles, so that the coupling is symmetric however the local entries rounded.
+      if (k_local(i, j) != 0.0 || k_local(j, i) != 0.0) local[i] |= static_cast<std::uint16_t>(1u << j);
     }
   }
   elements::Mat12 turn;

@@ -238,3 +238,30 @@ def test_a_staged_second_order_increment_reaches_the_own_fixed_point(name, end, 
     tl.etat("loaded")
     r = d.model.solve_phasage(kestrane.Concrete("ec2", 30.0), 28.0, tl).results()
     d.compare(r, 1e-9)
+
+
+@pytest.mark.parametrize("units", UNITS, ids=[u[0] for u in UNITS])
+@pytest.mark.parametrize("reversed_", [False, True], ids=["drawn-up", "drawn-down"])
+@pytest.mark.parametrize("pieces, low, high", [(1, 7.4e-3, 7.6e-3), (4, 3.0e-5, 3.5e-5)], ids=["coarse", "fine"])
+@pytest.mark.parametrize("beta", [0.0, 0.001, 0.3, math.pi / 2])
+def test_a_rolled_column_buckles_at_greenhills_load(beta, pieces, low, high, reversed_, units):
+    # The cubic bar overestimates the load: by 0.75 % as one bar, by 3.3e-5 as four.
+    d, _ = cantilever(units, (0.0, 0.0, 4.0), beta, pieces, reversed_)
+    critical = math.pi**2 * E * SEC["Iz"] / (4 * 4.0**2)
+    for found in (d.model.buckling_lambda_bisection(), d.model.buckling_loads()[0]):
+        assert low < found * P / critical - 1 < high
+
+
+@pytest.mark.parametrize("name, end, beta, sec", DRAWINGS, ids=[f"{d[0]}-roll{d[2]:.3g}" for d in DRAWINGS])
+def test_the_corotational_solve_of_a_drawn_bar_meets_the_own_fixed_point(name, end, beta, sec):
+    # Four co-rotational bars sit within 1.2e-3 of the cubic fixed point, where the linear solve
+    # misses it by 1.2 to 5.8 %.
+    d, tip = cantilever(UNITS[0], end, beta, 4, False, sec=sec)
+    u = pdelta(d.frame, d.nodal)[6 * tip:6 * tip + 3]
+    corot = d.model.solve_nonlinear()
+    got = np.array([corot.node_disp(tip + 1, n) for n in ("dx", "dy", "dz")])
+    linear = d.model.solve()
+    flat = np.array([linear.node_disp(tip + 1, n) for n in ("dx", "dy", "dz")])
+    scale = np.max(np.abs(u))
+    assert np.max(np.abs(got - u)) < 1.5e-3 * scale
+    assert np.max(np.abs(flat - u)) > 1e-2 * scale
