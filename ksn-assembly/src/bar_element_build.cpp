@@ -79,6 +79,8 @@ void build_bar_element(BarElement& el, const BarTopology& topology, const model:
   if (frames.at(el.node_or) || frames.at(el.node_ex)) {
     el.k_global = rotate_to_support_frames(el.k_global, frames, el.node_or, el.node_ex);
   }
+  el.coupling = bar_coupling(with_bed ? *with_bed : el.k_local, el.frame.rotation(),
+                             el.ecc_link ? &*el.ecc_link : nullptr, frames, el.node_or, el.node_ex);
 }
 
 }  // namespace ksn::assembly

@@ -57,12 +57,16 @@ std::vector<solver::Triplet> geometric_triplets(std::span<const BarElement> elem
     if (el.bar >= axial_forces.size()) {
       throw std::logic_error("geometric stiffness: no axial force for a bar");
     }
-    const elements::Mat12 kg = element_geometric(el, axial_forces[el.bar], frames);
+    // A bar without axial force adds nothing; any other adds every entry its coupling admits,
+    // zero or not, so that the pattern is the same under every set of forces.
+    const double n = axial_forces[el.bar];
+    if (n == 0.0) continue;
+    const elements::Mat12 kg = element_geometric(el, n, frames);
     const auto eq = dofs.element_equations(el.node_or, el.node_ex);
     for (std::size_t i = 0; i < 12; ++i) {
       if (!eq[i]) continue;
       for (std::size_t j = 0; j < 12; ++j) {
-        if (eq[j] && kg(i, j) != 0.0) out.push_back({*eq[i], *eq[j], kg(i, j)});
+        if (eq[j] && (((el.coupling[i] >> j) & 1u) != 0 || kg(i, j) != 0.0)) out.push_back({*eq[i], *eq[j], kg(i, j)});
       }
     }
   }

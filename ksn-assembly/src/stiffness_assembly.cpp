@@ -23,7 +23,7 @@ constexpr std::size_t kElementEntries = 144;
 constexpr std::size_t kIndexLimit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
 
 /// Calls `fn(row, col, value)` for an element's stiffness entries over the free equations,
-/// rows then columns ascending; exact zeros are left out, NaNs kept.
+/// rows then columns ascending: those its coupling admits, and any other not exactly zero.
 template <class Fn>
 void for_each_entry(const BarElement& el, const DofMap& dofs, Fn&& fn) {
   const auto eq = dofs.element_equations(el.node_or, el.node_ex);
@@ -31,7 +31,7 @@ void for_each_entry(const BarElement& el, const DofMap& dofs, Fn&& fn) {
     if (!eq[i]) continue;
     for (std::size_t j = 0; j < 12; ++j) {
       const double v = el.k_global(i, j);
-      if (eq[j] && v != 0.0) fn(*eq[i], *eq[j], v);
+      if (eq[j] && (((el.coupling[i] >> j) & 1u) != 0 || v != 0.0)) fn(*eq[i], *eq[j], v);
     }
   }
 }

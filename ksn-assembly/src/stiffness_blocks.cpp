@@ -1,5 +1,5 @@
 // The node blocks of the global stiffness: the coupled nodes from the element ends and
-// springs, the filled entries of each block from the element matrices, and the compressed
+// springs, the entries of each block from the elements' couplings, and the compressed
 // layout they give, each column's rows ascending by construction.
 #include "stiffness_blocks.hpp"
 
@@ -22,6 +22,16 @@ BlockMask filled_entries(const elements::Mat12& k, std::size_t ri, std::size_t c
     for (std::size_t c = 0; c < 6; ++c) {
       m |= static_cast<BlockMask>(k(6 * ri + r, 6 * ci + c) != 0.0) << (6 * c + r);
     }
+  }
+  return m;
+}
+
+/// The entries of block (ri, ci) that the element's coupling admits.
+BlockMask coupled_entries(const DofCoupling& coupling, std::size_t ri, std::size_t ci) {
+  BlockMask m = 0;
+  for (std::size_t r = 0; r < 6; ++r) {
+    const unsigned cols = (coupling[6 * ri + r] >> (6 * ci)) & 63u;
+    for (std::size_t c = 0; c < 6; ++c) m |= static_cast<BlockMask>((cols >> c) & 1u) << (6 * c + r);
   }
   return m;
 }
@@ -119,7 +129,10 @@ StiffnessBlocks stiffness_blocks(std::span<const BarElement> elements, const Dof
       const std::size_t blk = b.free[r] != 0 && b.free[c] != 0 ? b.find(r, c) : kNoBlock;
       b.element_blocks[e][q] = blk;
       if (blk == kNoBlock) continue;
-      const BlockMask own = filled_entries(el.k_global, q >> 1, q & 1) & free_entries(b.free[r], b.free[c]);
+      // The element's place is its coupling, so that the pattern holds whatever values later
+      // fill it; an entry it fills outside (a NaN through an exact zero of a transform) joins.
+      const BlockMask own = (coupled_entries(el.coupling, q >> 1, q & 1) | filled_entries(el.k_global, q >> 1, q & 1)) &
+                            free_entries(b.free[r], b.free[c]);
       b.element_masks[e][q] = own;
       b.mask[blk] |= own;
       for (std::size_t d = 0; d < 6; ++d) {

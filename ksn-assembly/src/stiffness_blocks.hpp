@@ -1,6 +1,6 @@
 // The global stiffness seen as 6 x 6 blocks between nodes: which nodes couple, which
-// entries of each block some element or spring fills, and where each block's column runs
-// start in the compressed matrix.
+// entries of each block some element couples or a spring fills, and where each block's
+// column runs start in the compressed matrix.
 #pragma once
 
 #include <array>
@@ -37,9 +37,9 @@ inline std::size_t row_count(unsigned column) {
 }
 
 /// The blocks of the stiffness: for every node, the nodes whose DOFs couple with its own
-/// (itself included), ascending; each block with the free entries that some element or
-/// spring fills with a value not exactly zero (NaN counts), and the first position of each
-/// of its columns in the compressed matrix.
+/// (itself included), ascending; each block with the free entries that some element couples
+/// (whatever their values) or fills with a value not exactly zero (NaN counts), or a spring
+/// fills, and the first position of each of its columns in the compressed matrix.
 struct StiffnessBlocks {
   /// Free DOFs of each node, bit k for DOF k.
   std::vector<unsigned> free;

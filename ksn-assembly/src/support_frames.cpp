@@ -55,12 +55,10 @@ Mat12 mat12_congruence(const Mat12& k, const Mat12& t) {
   return out;
 }
 
-Mat12 rotate_to_support_frames(const Mat12& k, const SupportFrames& frames, std::size_t a,
-                               std::size_t b) {
+Mat12 support_frame_transform(const SupportFrames& frames, std::size_t a, std::size_t b) {
   if (a >= frames.size() || b >= frames.size()) {
     throw std::logic_error("element node position outside the support frame list");
   }
-  if (!frames[a] && !frames[b]) return k;
   Mat12 t;
   const auto place = [&t](std::size_t base, const std::optional<Mat6>& s) {
     for (std::size_t i = 0; i < 6; ++i) {
@@ -71,6 +69,13 @@ Mat12 rotate_to_support_frames(const Mat12& k, const SupportFrames& frames, std:
   };
   place(0, frames[a]);
   place(6, frames[b]);
+  return t;
+}
+
+Mat12 rotate_to_support_frames(const Mat12& k, const SupportFrames& frames, std::size_t a,
+                               std::size_t b) {
+  const Mat12 t = support_frame_transform(frames, a, b);
+  if (!frames[a] && !frames[b]) return k;
   return mat12_congruence(k, t);
 }
 

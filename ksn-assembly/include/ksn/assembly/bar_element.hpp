@@ -2,7 +2,9 @@
 // geometric-stiffness assembly and the recovery of end forces read about one bar.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -51,6 +53,9 @@ struct BarBed {
   std::optional<BedChain> chain;
 };
 
+/// The entries a bar's 12x12 global matrices may fill: bit j of word i for entry (i, j).
+using DofCoupling = std::array<std::uint16_t, 12>;
+
 /// @brief One bar of a prepared model. Matrices are 12x12 by rows in local DOF order
 /// (origin node then extremity node); nothing changes after construction.
 struct BarElement {
@@ -96,7 +101,22 @@ struct BarElement {
   Boxed<elements::Mat12> ecc_link;
   /// Final stiffness in the global node DOFs, in the support frames of both nodes.
   elements::Mat12 k_global;
+  /// The entries of `k_global`, and of the geometric stiffness under any axial force, that
+  /// may differ from zero: the local DOFs the bar couples carried through its rotation, end
+  /// offsets and support frames, an entry dropping out only where those transforms hold an
+  /// exact zero. Never read from the matrices' values, so an entry that rounds to zero under
+  /// one axial force keeps its place for another.
+  DofCoupling coupling{};
 };
+
+/// @brief The coupling of a bar whose local stiffness (releases and bed condensed) is
+/// `k_local`: the axial, torsional and two bending groups of its ends together with the
+/// entries `k_local` itself fills, turned by the congruences `k_global` went through.
+/// @param[in] ecc_link the end-offset link, or null
+/// @param[in] frames, a, b support frames and the bar's node positions
+DofCoupling bar_coupling(const elements::Mat12& k_local, const elements::Mat3& rotation,
+                         const elements::Mat12* ecc_link, const SupportFrames& frames, std::size_t a,
+                         std::size_t b);
 
 /// @brief Sets the mid-span section properties of `el` from its `section_kind`.
 void set_mid_section(BarElement& el);

@@ -15,7 +15,9 @@
 namespace ksn::assembly {
 
 /// @brief Geometric-stiffness triplets of a run of elements over the free equations,
-/// element by element, rows then columns ascending, exact zeros left out.
+/// element by element, rows then columns ascending. A bar whose axial force is exactly zero
+/// adds nothing; any other adds every entry its coupling admits, zero or not (and any other
+/// entry not exactly zero, a NaN), so that the pattern does not depend on the forces' values.
 ///
 /// Each element's matrix is built from the negated axial force (a compressed bar gives a
 /// positive semi-definite matrix), condensed with its recorded releases, rotated to

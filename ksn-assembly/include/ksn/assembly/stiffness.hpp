@@ -26,7 +26,8 @@ std::expected<std::vector<solver::Triplet>, AssemblyError> support_spring_triple
     const model::Model& model, const model::ModelIndex& index);
 
 /// @brief Stiffness triplets of a run of elements over the free equations, element by
-/// element, rows then columns ascending; exact zeros are left out, NaNs kept.
+/// element, rows then columns ascending: every entry the element's coupling admits, zero or
+/// not, and any other entry not exactly zero (a NaN).
 std::vector<solver::Triplet> element_triplets(std::span<const BarElement> elements,
                                               const DofMap& dofs);
 

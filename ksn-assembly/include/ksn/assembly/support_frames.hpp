@@ -32,6 +32,10 @@ SupportFrames support_frames(const model::Model& model, const model::ModelIndex&
 /// @brief t^T k t, e.g. for support frames or eccentric links.
 elements::Mat12 mat12_congruence(const elements::Mat12& k, const elements::Mat12& t);
 
+/// @brief blockdiag(Sa, Sb), identity blocks for unframed nodes.
+/// @throws std::logic_error when a or b is not a position of `frames`
+elements::Mat12 support_frame_transform(const SupportFrames& frames, std::size_t a, std::size_t b);
+
 /// @brief An element matrix in global node DOFs turned into the support frames of its
 /// nodes: T^T k T with T = blockdiag(Sa, Sb), identity blocks for unframed nodes.
 /// @param[in] k 12x12 in global DOFs, node at position a first, node at position b second
