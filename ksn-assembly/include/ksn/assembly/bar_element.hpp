@@ -49,6 +49,9 @@ struct BarBed {
   std::vector<model::SoilZone> zones;
   /// The pieces the bar and bed are condensed from; absent when every modulus is zero.
   std::optional<BedChain> chain;
+  /// The condensation of the bar's releases without its bed, where `BarElement::release_data`
+  /// holds that of bar and bed (with a chain): the shapes of the bar's mass, rigid motions kept.
+  std::vector<elements::ReleasedDof> released_alone;
 };
 
 /// @brief One bar of a prepared model. Matrices are 12x12 by rows in local DOF order
