@@ -312,10 +312,10 @@ def turbulence():
 
 
 def wind_deck(pinned):
-    """A 300 m deck (2e4 kg/m, 2e6 kg m²/m) with vertical and torsional frequencies near 0.2 and
-    0.5 Hz, held laterally."""
+    """A 300 m deck (2e4 kg/m, 2e6 kg m²/m) held laterally, its first vertical and torsional
+    modes at 0.50 and 0.82 Hz."""
     span, mass, inertia = 300.0, 2.0e4, 2.0e6
-    ei = mass * (2 * math.pi * 0.2 * span * span / math.pi**2) ** 2
+    ei = mass * (2 * math.pi * 0.5 * span * span / math.pi**2) ** 2
     gj = inertia * (2 * math.pi * 0.5 * span / math.pi) ** 2
     return deck(pinned, span, mass, ei, gj, inertia, lateral=False, height=10.0)
 
@@ -333,10 +333,13 @@ def flutter_speed(pinned):
                            kestrane.FlutterSweep(5.0, 300.0, 59)).u_cr
 
 
-@pytest.mark.parametrize("analysis, tol", [(direct_history, 2e-3), (hslm_peaks, 1e-2),
-                                           (buffeting_rms, 2e-3), (flutter_speed, 2e-3)],
+@pytest.mark.parametrize("analysis, tol", [(direct_history, 2e-3), (hslm_peaks, 5e-4),
+                                           (buffeting_rms, 2e-4), (flutter_speed, 3e-3)],
                          ids=["time history", "hslm sweep", "buffeting", "flutter"])
 def test_analyses_on_the_modes_read_the_deck_pinned_by_releases_as_on_pins(analysis, tol):
+    """With the mass of clamped shapes on the released ends the midspan peak of the direct time
+    history came out 11 % low, the HSLM peaks 0.24 %, the buffeting rms 0.29 % and the flutter
+    speed 0.83 %."""
     assert analysis(True) == pytest.approx(analysis(False), rel=tol)
 
 
