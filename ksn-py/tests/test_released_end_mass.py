@@ -189,9 +189,14 @@ def test_a_tip_turned_by_nothing_but_released_ends_is_refused_by_name(option, re
         with pytest.raises(ValueError) as e:
             call()
         assert str(e.value).endswith(REFUSAL.format(names))
+    with pytest.raises(ValueError) as e:
+        free_tip.time_history(1e-3, [])
+    assert str(e.value).endswith(f"time_integrate: mass matrix not positive-definite: the DOFs ({names}) have neither "
+                                 "mass nor stiffness; give them mass or restrain them")
     held = drawn(option, ARM_NODES, arm, {0: "dx dy dz rx ry rz", 2: "dx dy dz " + " ".join(releases)}, 2,
                  reverse=reverse)
     assert held.modal_analysis().omegas()[0] > 0.0
+    assert len(held.time_history(1e-3, [])[0]) == 1
 
 
 # The portal in space, in the X-Z plane: its beam pinned at both ends about both of its axes.

@@ -110,6 +110,15 @@ std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const 
   return p;
 }
 
+std::string idle_dofs(std::span<const model::Node> nodes, const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
+                      const Eigen::MatrixXd& m) {
+  std::vector<Index> idle;
+  for (Index i = 0; i < m.rows(); ++i) {
+    if ((m.row(i).array() == 0.0).all() && (k.row(i).array() == 0.0).all()) idle.push_back(i);
+  }
+  return idle.empty() ? std::string{} : dof_list(nodes, dofs, idle);
+}
+
 EigenPairs expand_condensed(const CondensedPencil& p, const EigenPairs& condensed) {
   const Index n = static_cast<Index>(p.massed.size() + p.massless.size());
   const Index modes = condensed.vectors.cols();
