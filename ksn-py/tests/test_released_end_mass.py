@@ -191,8 +191,8 @@ def test_a_tip_turned_by_nothing_but_released_ends_is_refused_by_name(option, re
         assert str(e.value).endswith(REFUSAL.format(names))
     with pytest.raises(ValueError) as e:
         free_tip.time_history(1e-3, [])
-    assert str(e.value).endswith(f"time_integrate: mass matrix not positive-definite: the DOFs ({names}) have neither "
-                                 "mass nor stiffness; give them mass or restrain them")
+    assert str(e.value).endswith(f"time_integrate: mass matrix not positive-definite: the DOFs ({names}) carry a "
+                                 "motion with neither mass nor stiffness; give them mass or restrain them")
     held = drawn(option, ARM_NODES, arm, {0: "dx dy dz rx ry rz", 2: "dx dy dz " + " ".join(releases)}, 2,
                  reverse=reverse)
     assert held.modal_analysis().omegas()[0] > 0.0
@@ -364,3 +364,22 @@ def test_a_spectrum_reads_the_pinned_portal_as_the_own_frame_drawn_alike(n, reve
                            {0: (0, 1, 2), 3: (0, 1, 2)}, n)
     sa = float(np.interp(2 * math.pi / w[0], *zip(*RISING)))
     assert share == pytest.approx(sa * float(phi[:, 0] @ mr) ** 2, rel=1e-4)
+
+
+def test_a_slanted_tip_turned_by_released_ends_alone_is_refused_by_name():
+    """Off the global axes the tip's idle turn is no single DOF: the node's DOFs it moves are named."""
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(1.0, 2.0, 3.0)
+    m.add_section(sx=SECTION[0], ix=SECTION[1], iy=SECTION[2], iz=SECTION[3])
+    m.add_material(E, nu=NU, rho=RHO)
+    m.add_bar(1, 2, 1, 1, ry_ex=True, rz_ex=True)
+    m.support(1, CLAMPED)
+    m.support(2, "dx dy dz")
+    idle = "the DOFs (node 2 rx, node 2 ry, node 2 rz) carry a motion with neither mass nor stiffness; give them " \
+           "mass or restrain them"
+    for call, prefix in ((m.modal_frequencies, "modal: "), (m.modal_analysis, "modal: "),
+                         (lambda: m.time_history(1e-3, []), "time_integrate: mass matrix not positive-definite: ")):
+        with pytest.raises(ValueError) as e:
+            call()
+        assert str(e.value).endswith(prefix + idle)

@@ -110,8 +110,8 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
     const std::string idle = detail::idle_dofs(model.nodes, sys->base.dofs, k, m);
     return std::unexpected(detail::unsupported(
         idle.empty() ? std::string("time_integrate: mass matrix not positive-definite")
-                     : text::format("time_integrate: mass matrix not positive-definite: the DOFs ({}) have neither mass "
-                                    "nor stiffness; give them mass or restrain them",
+                     : text::format("time_integrate: mass matrix not positive-definite: the DOFs ({}) carry a motion with "
+                                    "neither mass nor stiffness; give them mass or restrain them",
                                     idle)));
   }
   const double a1 = 1.0 + scheme.alpha;
