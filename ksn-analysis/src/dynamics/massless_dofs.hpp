@@ -45,8 +45,9 @@ std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const 
                                                                 const Eigen::MatrixXd& m,
                                                                 const char* no_mass_text);
 
-/// @brief The free DOFs whose rows of both K and M are zero (a node turned by released bar ends
-/// alone), named "node 3 ry, node 3 rz"; empty when there are none.
+/// @brief The free DOFs of the nodes that move in a direction with neither mass nor stiffness (a
+/// node turned by released bar ends alone), named "node 3 ry, node 3 rz"; empty when there are
+/// none. K and M semi-definite; for the text of a refusal only.
 std::string idle_dofs(std::span<const model::Node> nodes, const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
                       const Eigen::MatrixXd& m);
 
