@@ -66,6 +66,7 @@ void build_bar_element(BarElement& el, const BarTopology& topology, const model:
       elements::ReleaseCondensation total = elements::condense_releases(bed.chain->k_total, released);
       for (std::size_t i = 0; i < el.k_local.data.size(); ++i) bed.k_local.data[i] = total.matrix.data[i] - el.k_local.data[i];
       with_bed = total.matrix;
+      bed.released_alone = std::move(el.release_data);
       el.release_data = std::move(total.released);
     }
     el.bed = std::move(bed);

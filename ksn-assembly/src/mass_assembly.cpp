@@ -4,6 +4,7 @@
 #include "ksn/assembly/mass.hpp"
 #include "ksn/elements/bar_stiffness.hpp"
 #include "ksn/elements/element_matrices.hpp"
+#include "ksn/elements/release_condensation.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/dense_copy.hpp"
 
@@ -39,6 +40,10 @@ elements::Mat12 element_mass(const BarElement& el, const SupportFrames& frames) 
   add_linear_pair(rotary, 5, 11, rho * el.iz, l);
   add_linear_pair(rotary, 4, 10, rho * el.iy, l);
   for (std::size_t i = 0; i < me.data.size(); ++i) me.data[i] += rotary.data[i];
+  // A released rotation follows the bar's other DOFs as the bar's own stiffness condensation has
+  // it (Tᵀ M T), so the bar's end turns with its own deflection and leaves the node its inertia;
+  // a bed's grip stays out of these shapes, so a rigid motion carries the bar's whole mass.
+  me = elements::condense_releases_secondary(el.bed && el.bed->chain ? el.bed->released_alone : el.release_data, me);
   elements::Mat12 global = elements::local_to_global(me, el.frame.rotation());
   // The mass sits on the bar between its offset ends: the nodes carry it through the same
   // rigid link as the stiffness.

@@ -86,11 +86,51 @@ TEST(Mass, NoDensityMeansNoMassAtAll) {
   EXPECT_EQ(assemble_mass(p.elements, p.dofs, p.frames), Eigen::MatrixXd::Zero(6, 6));
 }
 
-TEST(Mass, HangsOnTheEndOffsetsIgnoresReleasesAndTurnsIntoSupportFrames) {
-  const testmodels::Prepared plain = cantilever();
-  const testmodels::Prepared released = cantilever([](model::Model& m) { m.bars[0].releases.rz_ex = true; });
-  EXPECT_EQ(element_mass(released.elements[0], released.frames), element_mass(plain.elements[0], plain.frames));
+TEST(Mass, AReleasedEndCarriesTheMassOfThePinnedShapes) {
+  // Bending both ways, released at either end: the released rotations carry nothing, the
+  // other end's rotation carries the propped shape v = L (xi - 3/2 xi^2 + 1/2 xi^3) (rho A L^3
+  // 8/420) and the rotary inertia of end rotations 1 and -1/2 (rho I L/4), and a rigid turn
+  // about node 1 keeps the whole bar's inertia rho A L^3/3 + rho I L.
+  struct Case {
+    const char* name;
+    bool at_origin;
+    std::size_t held;
+    std::array<std::size_t, 2> released;
+  };
+  const Case cases[] = {{"released at the extremity", false, 4, {10, 11}},
+                        {"released at the origin", true, 10, {4, 5}}};
+  for (const Case& c : cases) {
+    const testmodels::Prepared p = cantilever([&](model::Model& m) {
+      model::EndReleases& r = m.bars[0].releases;
+      (c.at_origin ? r.ry_or : r.ry_ex) = true;
+      (c.at_origin ? r.rz_or : r.rz_ex) = true;
+    });
+    const elements::Mat12 me = element_mass(p.elements[0], p.frames);
+    for (const std::size_t b : c.released) {
+      for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(me(b, i), 0.0) << c.name;
+        EXPECT_EQ(me(i, b), 0.0) << c.name;
+      }
+    }
+    const double tol = 1e-12 * kM * kL * kL * kL;
+    for (const auto& [dof, inertia] : {std::pair{c.held, testmodels::kIy}, std::pair{c.held + 1, testmodels::kIz}}) {
+      EXPECT_NEAR(me(dof, dof), 8 * kM * kL * kL * kL / 420 + kRho * inertia * kL / 4, tol) << c.name;
+    }
+    const double w = 0.01;
+    const std::array<std::array<double, 12>, 2> turns = {{{0, 0, 0, 0, w, 0, 0, 0, -w * kL, 0, w, 0},
+                                                          {0, 0, 0, 0, 0, w, 0, w * kL, 0, 0, 0, w}}};
+    for (std::size_t t = 0; t < 2; ++t) {
+      double energy = 0.0;
+      for (std::size_t i = 0; i < 12; ++i) {
+        for (std::size_t j = 0; j < 12; ++j) energy += turns[t][i] * me(i, j) * turns[t][j];
+      }
+      const double exact = w * w * (kM * kL * kL * kL / 3 + kRho * (t == 0 ? testmodels::kIy : testmodels::kIz) * kL);
+      EXPECT_NEAR(energy, exact, 1e-12 * exact) << c.name << " turn " << t;
+    }
+  }
+}
 
+TEST(Mass, HangsOnTheEndOffsetsAndTurnsIntoSupportFrames) {
   // A rigid rotation w about global Y through node 1 of the bar offset by (0, ey, ez) at both
   // ends: its kinetic energy is that of the bar where it is, rho A (L³/3 + ez² L) + rho Iy L
   // (ey lies along the axis of rotation), w² times.

@@ -110,6 +110,41 @@ std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const 
   return p;
 }
 
+std::string idle_dofs(std::span<const model::Node> nodes, const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
+                      const Eigen::MatrixXd& m) {
+  // K and M are semi-definite: a motion of one node's DOFs that neither block of that node
+  // feels has no mass and no stiffness anywhere. Each block is scaled by its own largest
+  // diagonal, so the sum weighs inertia and stiffness alike.
+  std::vector<Index> idle;
+  for (std::size_t node = 0; node * dofs.dofs_per_node < dofs.eq.size(); ++node) {
+    std::vector<Index> eqs;
+    for (std::size_t c = 0; c < dofs.dofs_per_node; ++c) {
+      if (const auto& e = dofs.eq[node * dofs.dofs_per_node + c]) eqs.push_back(static_cast<Index>(*e));
+    }
+    if (eqs.empty()) continue;
+    const Eigen::MatrixXd kb = block(k, eqs, eqs);
+    const Eigen::MatrixXd mb = block(m, eqs, eqs);
+    const double ks = kb.diagonal().cwiseAbs().maxCoeff();
+    const double ms = mb.diagonal().cwiseAbs().maxCoeff();
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(kb.rows(), kb.cols());
+    if (ks > 0.0) a += kb / ks;
+    if (ms > 0.0) a += mb / ms;
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> e(a);
+    const Eigen::VectorXd& values = e.eigenvalues();
+    const double largest = std::max(values.cwiseAbs().maxCoeff(), 1.0);
+    for (std::size_t r = 0; r < eqs.size(); ++r) {
+      double part = 0.0;
+      for (Index c = 0; c < values.size(); ++c) {
+        const double share = e.eigenvectors()(static_cast<Index>(r), c);
+        if (std::abs(values(c)) <= 1e-10 * largest) part += share * share;
+      }
+      if (part > 1e-12) idle.push_back(eqs[r]);
+    }
+  }
+  std::sort(idle.begin(), idle.end());
+  return idle.empty() ? std::string{} : dof_list(nodes, dofs, idle);
+}
+
 EigenPairs expand_condensed(const CondensedPencil& p, const EigenPairs& condensed) {
   const Index n = static_cast<Index>(p.massed.size() + p.massless.size());
   const Index modes = condensed.vectors.cols();

@@ -6,6 +6,7 @@
 #include <Eigen/Dense>
 #include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "ksn/analysis/analysis_error.hpp"
@@ -43,6 +44,12 @@ std::expected<CondensedPencil, AnalysisError> condense_massless(std::span<const 
                                                                 const Eigen::MatrixXd& k,
                                                                 const Eigen::MatrixXd& m,
                                                                 const char* no_mass_text);
+
+/// @brief The free DOFs of the nodes that move in a direction with neither mass nor stiffness (a
+/// node turned by released bar ends alone), named "node 3 ry, node 3 rz"; empty when there are
+/// none. K and M semi-definite; for the text of a refusal only.
+std::string idle_dofs(std::span<const model::Node> nodes, const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
+                      const Eigen::MatrixXd& m);
 
 /// @brief The eigenpairs of the full free-DOF problem from those of the condensed pencil:
 /// phi_z = -K_zz^-1 K_zs phi_s; M-orthonormal as the condensed vectors are.

@@ -39,6 +39,16 @@ std::expected<std::size_t, AnalysisError> node_position(const model::ModelIndex&
   return it->second;
 }
 
+/// A mass that does not factor over the DOFs with mass: named where a node moves in a direction
+/// with neither mass nor stiffness (turned by released bar ends alone, off the global axes).
+AnalysisError mass_refusal(std::span<const model::Node> nodes, const assembly::DofMap& dofs, const Eigen::MatrixXd& k,
+                           const Eigen::MatrixXd& m) {
+  const std::string idle = detail::idle_dofs(nodes, dofs, k, m);
+  if (idle.empty()) return unsupported(detail::kMassNotDefinite);
+  return unsupported(text::format(
+      "modal: the DOFs ({}) carry a motion with neither mass nor stiffness; give them mass or restrain them", idle));
+}
+
 }  // namespace
 
 namespace detail {
@@ -112,7 +122,7 @@ std::expected<ModalResult, AnalysisError> modal_modes(std::span<const model::Nod
   auto pencil = condense_massless(nodes, dofs, k, m, kNoMassModes);
   if (!pencil) return std::unexpected(std::move(pencil.error()));
   std::optional<EigenPairs> pairs = modal_eigenpairs(pencil->k, pencil->m);
-  if (!pairs) return std::unexpected(unsupported(kMassNotDefinite));
+  if (!pairs) return std::unexpected(mass_refusal(nodes, dofs, k, m));
   return assemble_modal_result(nodes, dofs, frames, m, expand_condensed(*pencil, *pairs));
 }
 
@@ -125,7 +135,7 @@ std::expected<std::vector<double>, AnalysisError> modal_omegas(std::span<const m
   auto pencil = condense_massless(nodes, dofs, k, m, kNoMassFrequencies);
   if (!pencil) return std::unexpected(std::move(pencil.error()));
   std::optional<std::vector<double>> lambdas = modal_eigenvalues(pencil->k, pencil->m);
-  if (!lambdas) return std::unexpected(unsupported(kMassNotDefinite));
+  if (!lambdas) return std::unexpected(mass_refusal(nodes, dofs, k, m));
   return angular_frequencies(*lambdas);
 }
 

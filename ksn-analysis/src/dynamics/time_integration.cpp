@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "dense_system.hpp"
+#include "massless_dofs.hpp"
 #include "ksn/text/keyword.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
@@ -102,7 +104,16 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   }
   const Eigen::MatrixXd c = rayleigh_alpha * m + rayleigh_beta * k;
   const std::optional<Eigen::MatrixXd> lm = dense_cholesky(m);
-  if (!lm) return std::unexpected(detail::unsupported("time_integrate: mass matrix not positive-definite"));
+  if (!lm) {
+    // A node turned by released bar ends alone has neither mass nor stiffness there: named, as the
+    // modal analyses name it.
+    const std::string idle = detail::idle_dofs(model.nodes, sys->base.dofs, k, m);
+    return std::unexpected(detail::unsupported(
+        idle.empty() ? std::string("time_integrate: mass matrix not positive-definite")
+                     : text::format("time_integrate: mass matrix not positive-definite: the DOFs ({}) carry a motion with "
+                                    "neither mass nor stiffness; give them mass or restrain them",
+                                    idle)));
+  }
   const double a1 = 1.0 + scheme.alpha;
   const double c1 = scheme.gamma * a1 * dt;
   const double c2 = scheme.beta * a1 * dt * dt;

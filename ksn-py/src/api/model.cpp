@@ -260,7 +260,8 @@ constexpr Member model_members[] = {
         "free DOFs. Free DOFs without mass (floor masses `[m, m, 0, 0, 0, 0]` on bars without `rho`) follow\n"
         "the others statically: they are condensed out, the modes are those of the DOFs with mass (one per\n"
         "such DOF) and the shapes carry the condensed DOFs; DOFs without mass and without stiffness of their\n"
-        "own are refused, naming them. The low modes keep their accuracy however light some parts are against\n"
+        "own are refused, naming them (a node turned by released bar ends alone: a released end turns with its\n"
+        "bar and carries no mass onto its node). The low modes keep their accuracy however light some parts are against\n"
         "their stiffness (arms of 1e-9 kg/m on a 10 t/m deck)."),
     method<"Model.modal_analysis_full(nodal_blocks=...)", modal_analysis_full>(
         "**Full-block modal analysis** (`MASSE` / `MASSE SUP` and eccentric masses).\n"
@@ -278,7 +279,8 @@ constexpr Member model_members[] = {
         "`alpha` in [-1/3, 0]). `M` is the consistent bar mass plus `nodal_masses`, the lumped\n"
         "`(node, [mx,my,mz,Ix,Iy,Iz])` masses of `modal_analysis` (a deck carried as nodal masses acts only when\n"
         "given here, and in `seismic_force`). A non-finite load, initial value or Rayleigh coefficient is refused\n"
-        "naming it. K_eff is factored once. Returns `(displacements, velocities, accelerations, energy)`, row 0\n"
+        "naming it; so are DOFs with neither mass nor stiffness (a node turned by released bar ends alone: a\n"
+        "released end turns with its bar and carries no mass onto its node). K_eff is factored once. Returns `(displacements, velocities, accelerations, energy)`, row 0\n"
         "the initial state."),
     method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"

@@ -51,6 +51,9 @@ struct BarBed {
   std::vector<model::SoilZone> zones;
   /// The pieces the bar and bed are condensed from; absent when every modulus is zero.
   std::optional<BedChain> chain;
+  /// The condensation of the bar's releases without its bed, where `BarElement::release_data`
+  /// holds that of bar and bed (with a chain): the shapes of the bar's mass, rigid motions kept.
+  std::vector<elements::ReleasedDof> released_alone;
 };
 
 /// The entries a bar's 12x12 global matrices may fill: bit j of word i for entry (i, j).

@@ -20,9 +20,14 @@ inline constexpr std::size_t kElementMassRun = 32;
 ///
 /// Linear axial and torsional terms (polar inertia `ipol`, else iy + iz), cubic-Hermite
 /// translations in both bending planes and linear rotary inertia, from the density and
-/// the mid-span properties, over the bar's length between its offset ends. End offsets
-/// carry it to the nodes through their rigid link (EᵀME, as the stiffness); releases and
-/// soil do not enter.
+/// the mid-span properties, over the bar's length between its offset ends. A released end
+/// rotation is condensed out with the bar's own stiffness condensation (TᵀMT, T the static
+/// shape the released rotation takes from the other DOFs; a bed's grip left out, so rigid
+/// motions keep the whole mass), so a pinned bar carries the mass of its pinned shapes and puts
+/// none on its node's rotation. A static shape, not a dynamic one: fair while the bar's own
+/// first pinned frequency lies well above the modes read (mesh a member finer to read its own
+/// modes). End offsets
+/// carry it to the nodes through their rigid link (EᵀME, as the stiffness); soil has no mass.
 elements::Mat12 element_mass(const BarElement& el, const SupportFrames& frames);
 
 /// @brief The `n_free` x `n_free` dense consistent mass (column-major); rows and columns
