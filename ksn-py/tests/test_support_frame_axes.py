@@ -126,6 +126,18 @@ def direct_history(m):
     return [u[6], 0.0, 0.0, 0.0, u[7], u[8]]
 
 
+def fire(m):
+    """The beam with its first bar a steel box of 0.2 m and 10 mm walls at 300 °C, its fibres
+    the walls' strips."""
+    steel = kestrane.steel_fire_structural(2.1e11, 355e6)
+    strips = [(y, z, 0.02 * 0.01) for k in range(-4, 5) for y, z in ((0.095, 0.02 * k), (-0.095, 0.02 * k),
+                                                                   (0.02 * k, 0.095), (0.02 * k, -0.095))]
+    speck = kestrane.fiber_mesh([(-5e-4, -5e-4), (5e-4, -5e-4), (5e-4, 5e-4), (-5e-4, 5e-4)], [(0.0, 0.0)], 0.0)
+    nothing = kestrane.fire_material("siliceous", 1.5, 2400.0, 1.0, 1.0)
+    rebar = [kestrane.rebar_fiber(y, z, a, steel, 300.0) for y, z, a in strips]
+    return kestrane.fire_solve(m, [kestrane.fire_bar(1, speck, nothing, [300.0], rebar)])
+
+
 SPECTRUM = kestrane.Spectrum.table([(0.0, 1.0), (10.0, 1.0)])
 
 # (result, reader of the guided node's six values, components zero in its own axes, axes read)
@@ -145,6 +157,8 @@ CASES = [
     ("CableStaticResults reaction", lambda m: reactions(stayed(m).results()), FREE, "global"),
     ("staged node_disp", lambda m: [staged().node_disp(GUIDE, d) for d in DOFS], BLOCKED, "global"),
     ("staged reaction", lambda m: [staged().reaction(GUIDE, d) for d in DOFS], FREE, "global"),
+    ("FireResult.node_disp", lambda m: [fire(m).node_disp(GUIDE, d) for d in DOFS], BLOCKED, "global"),
+    ("FireResult.reaction", lambda m: [fire(m).reaction(GUIDE, d) for d in DOFS], FREE, "global"),
     ("influence_line displacement",
      lambda m: [m.influence_line("displacement", [2], load_comp=1, node=GUIDE, comp=k).il_at(L) for k in range(6)],
      BLOCKED, "global"),

@@ -47,8 +47,12 @@ std::size_t num_bars(const PyFireResult& self) { return self.bar_states.size(); 
 std::uint64_t iterations(const PyFireResult& self) { return self.iterations; }
 
 constexpr Member members[] = {
-    method<"FireResult.reaction(node, dof)", reaction>("Reaction component `dof` (\"dx\" .. \"rz\") of node `node`."),
-    method<"FireResult.node_disp(node, dof)", node_disp>("Displacement component `dof` of node `node`."),
+    method<"FireResult.reaction(node, dof)", reaction>(
+        "Reaction component `dof` (\"dx\" .. \"rz\") of node `node` at the converged state, in global axes as\n"
+        "`Results.reaction` reads it, also at a node whose support frame is turned (`rot_alpha`)."),
+    method<"FireResult.node_disp(node, dof)", node_disp>(
+        "Displacement component `dof` of node `node` at the converged state, in global axes as\n"
+        "`Results.node_disp` reads it, also at a node whose support frame is turned (`rot_alpha`)."),
     method<"FireResult.bar_force_at(bar, comp, xi=0.5)", bar_force_at>(
         "Internal force `comp` (\"N\", \"Ty\", \"Tz\", \"Mx\", \"My\", \"Mz\") of bar `bar` at relative abscissa `xi`."),
     method<"FireResult.bar_state(bar)", bar_state>("The converged state of fire bar `bar` (a `FireBarState`)."),
