@@ -57,7 +57,7 @@ void build_bar_element(BarElement& el, const BarTopology& topology, const model:
   // The bar on its bed when it has one, else the bar alone.
   std::optional<elements::Mat12> with_bed;
   if (auto zones = bed_zones(bar, l)) {
-    BarBed bed{{}, std::move(*zones), std::nullopt};
+    BarBed bed{{}, std::move(*zones), std::nullopt, {}};
     const std::size_t pieces = bed_piece_count(section.kind, el.e, el.g, bed.zones, l);
     if (pieces > 0) {
       bed.chain = bed_chain(section.kind, el.e, el.g, bed.zones, l, pieces);
