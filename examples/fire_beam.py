@@ -15,6 +15,10 @@ corner cell towards the two heated faces is some 135 °C hotter than the bar.
 
 Units are SI (m, N, Pa); the printout is in °C, mm and MPa. The beam runs along global X in
 the plane model; the section's local y is its depth (upwards) and local z its width.
+
+The fibre coordinates of the mesh and of the bars are measured from the bar axis, the line through
+the nodes where the frame's forces act, so the section is drawn about its centre. Drawn from a
+corner, its centroid would stand off the axis and the frame's axial force would act off it.
 """
 
 import kestrane
@@ -28,7 +32,7 @@ SERVICE_LOAD = 12.0e3
 FIRE_MINUTES = 60.0
 MESH_SPACING = 0.02
 
-# Section polygon (y = depth, z = width), counter-clockwise; edge 0 is the side z = -b/2,
+# Section polygon (y = depth, z = width) about the bar axis, counter-clockwise; edge 0 is the side z = -b/2,
 # edge 1 the top face, edge 2 the side z = +b/2 and edge 3 the soffit.
 SECTION = [(-DEPTH / 2, -WIDTH / 2), (DEPTH / 2, -WIDTH / 2), (DEPTH / 2, WIDTH / 2), (-DEPTH / 2, WIDTH / 2)]
 REBAR_POSITIONS = [(-DEPTH / 2 + COVER_TO_AXIS, z) for z in (-0.1, 0.0, 0.1)]

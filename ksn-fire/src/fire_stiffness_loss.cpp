@@ -112,6 +112,18 @@ std::optional<FireError::LostStiffness> stiffness_loss(const model::Model& model
   out.steel_stiff = static_cast<std::size_t>(std::count_if(m.begin() + nc, m.end(), stiff));
   out.share = stiffness_share(p, m);
   out.cause = error.message();
+  double area = 0.0, first_y = 0.0, first_z = 0.0;
+  const auto add = [&](double y, double z, double a) {
+    area += a;
+    first_y += a * y;
+    first_z += a * z;
+  };
+  for (std::size_t j = 0; j < nc; ++j) add(p.fiber_y[j], p.fiber_z[j], p.fiber_area[j]);
+  for (std::size_t r = 0; r < p.rebar_y.size(); ++r) add(p.rebar_y[r], p.rebar_z[r], p.rebar_area[r]);
+  if (area > 0.0) {
+    const std::array<double, 2> centroid{first_y / area, first_z / area};
+    if (std::hypot(centroid[0], centroid[1]) > 1e-6 * std::sqrt(area)) out.off_axis = centroid;
+  }
   return out;
 }
 

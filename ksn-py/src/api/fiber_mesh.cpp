@@ -93,9 +93,13 @@ KSN_PY_FUNCTION(grid_germs) = ksn::py::function<"grid_germs(polygon, spacing)", 
 
 KSN_PY_FUNCTION(fiber_mesh) = ksn::py::function<"fiber_mesh(polygon, germs, min_facet=0.0)", ksn::py::fiber_mesh>(
     "Voronoi fibre mesh of a convex counter-clockwise polygon with the given germs (fibre i is the cell\n"
-    "of germ i); facets shorter than max(min_facet, 1e-12·L) are dropped.");
+    "of germ i); facets shorter than max(min_facet, 1e-12·L) are dropped. The mesh keeps the polygon's\n"
+    "coordinates: used as a bar's section (`fire_bar`), its origin lies on the bar axis, the line through\n"
+    "the bar's nodes.");
 
 KSN_PY_FUNCTION(fire_section_mesh) =
     ksn::py::function<"fire_section_mesh(polygon, spacing, min_facet=0.0)", ksn::py::fire_section_mesh>(
         "Fibre mesh of a simple counter-clockwise polygon, convex or not, at germ spacing `spacing`; a\n"
-        "non-convex polygon is meshed triangle by triangle, with no facet on the seams.");
+        "non-convex polygon is meshed triangle by triangle, with no facet on the seams. The mesh keeps the\n"
+        "polygon's coordinates: used as a bar's section (`fire_bar`), its origin lies on the bar axis, the\n"
+        "line through the bar's nodes.");

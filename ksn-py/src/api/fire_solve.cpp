@@ -97,8 +97,10 @@ constexpr Member state_members[] = {
     property<"FireBarState.n_th", n_th>("Thermal axial force."),
     property<"FireBarState.m_th_z", m_th_z>("Thermal moment about local z."),
     property<"FireBarState.m_th_y", m_th_y>("Thermal moment about local y."),
-    property<"FireBarState.yc", yc>("Local y of the neutral fibre."),
-    property<"FireBarState.zc", zc>("Local z of the neutral fibre."),
+    property<"FireBarState.yc", yc>(
+        "Local y of the section's stiffness centre, from the bar axis (the line through its nodes)."),
+    property<"FireBarState.zc", zc>(
+        "Local z of the section's stiffness centre, from the bar axis (the line through its nodes)."),
     property<"FireBarState.beta", beta>(
         "Principal-axis angle (rad) of the hot section, turned from +y towards +z as\n"
         "`CompositeSection.beta`."),
@@ -140,7 +142,14 @@ KSN_PY_CLASS(FireBarState) = ksn::py::class_def<ksn::py::PyFireBarState>({
 KSN_PY_FUNCTION(fire_bar) =
     ksn::py::function<"fire_bar(bar, mesh, material, temps_c, rebar=None)", ksn::py::fire_bar>(
         "A heated bar: model bar id, `FiberMesh` of its section, `FireMaterial`, one temperature (°C) per\n"
-        "fibre and a list of `RebarFiber` (None for none).");
+        "fibre and a list of `RebarFiber` (None for none).\n"
+        "\n"
+        "The mesh's and the rebars' (y, z) are the bar's local section coordinates measured from the bar\n"
+        "axis: the origin (0, 0) lies on the line through the bar's nodes, where the frame's forces act.\n"
+        "Draw the section about the point the nodes stand for, its centroid for a member loaded on its\n"
+        "centroid: a 0.3 m square drawn from its corner, (0, 0) to (0.3, 0.3), puts a column's axial force\n"
+        "0.21 m off its centre, and the column fails at 20 °C under a load the same square drawn about its\n"
+        "centre carries; the refusal then gives the centroid's offset from the axis.");
 
 KSN_PY_FUNCTION(newton_options) = ksn::py::function<
     "newton_options(periode=5, max_iterations=200, tol_modulus=1e-10, tol_force=1e-9, recovery_xi=0.5, "
@@ -175,8 +184,10 @@ KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=No
     "(`FireResult.iterations` counts both runs). A loss met on that path too is refused with\n"
     "`ValueError` \"fire bar B has lost its stiffness at the fire instant of these temperatures\",\n"
     "naming where the bar is read (`recovery_xi`), how many of its concrete and steel fibres keep a\n"
-    "modulus in the last iterate, the share of its cold axial or bending stiffness left, and in\n"
-    "brackets the failure that showed it. A model singular cold (a missing support) or fibres on one\n"
+    "modulus in the last iterate, the share of its cold axial or bending stiffness left, in brackets\n"
+    "the failure that showed it, and where the centroid of its section's fibre areas lies when it is off\n"
+    "the bar axis (fibre coordinates are measured from the line through the nodes: a section drawn from\n"
+    "its corner loads a column off its centroid). A model singular cold (a missing support) or fibres on one\n"
     "line keep the kernel's or the section's own text.\n"
     "\n"
     "Near the member's capacity, on either side of it, the secant iterations can crawl past the\n"

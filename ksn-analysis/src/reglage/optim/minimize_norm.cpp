@@ -187,21 +187,21 @@ std::expected<ScaledOptimum, OptimError> lp_path(std::size_t n, std::span<const 
   return certify_lp(*lp, n, w, linf, eq, ineq);
 }
 
-/// A row kept on the optimal face leaves this share of its length beside the rows kept before
-/// it; a nearer repeat holds wherever they do, to the certificates' tolerance.
+/// An equality row kept for the face's QP leaves this share of its length beside the rows kept
+/// before it; a nearer repeat holds wherever they do, to the certificates' tolerance, and would
+/// leave the QP's saddle system singular.
 constexpr double kFaceRowIndependence = 1e-10;
 
-/// The rows of the optimal face over the factors left free, each with the held factors' terms
-/// moved to its right-hand side: the equalities, then the inequality rows of nonzero multiplier
-/// (held at equality on every minimiser) as equalities, less the rows that repeat earlier ones
-/// (the vertex meets them all); the other inequality rows stay inequalities.
+/// The problem's rows over the factors left free, each with the held factors' terms moved to its
+/// right-hand side: the equalities less those that repeat earlier ones (the vertex meets them
+/// all), and every inequality row as an inequality.
 struct FaceRows {
   std::vector<ConstraintRow> equalities;
   std::vector<ConstraintRow> inequalities;
 };
 
-FaceRows face_rows(const ScaledRows& eq, const ScaledRows& ineq, std::span<const double> mu,
-                   std::span<const std::size_t> free, std::span<const double> x) {
+FaceRows face_rows(const ScaledRows& eq, const ScaledRows& ineq, std::span<const std::size_t> free,
+                   std::span<const double> x) {
   const auto reduce = [&](const ConstraintRow& row) {
     ConstraintRow out{row.origin, {}, row.rhs};
     std::size_t f = 0;
@@ -218,29 +218,21 @@ FaceRows face_rows(const ScaledRows& eq, const ScaledRows& ineq, std::span<const
   FaceRows face;
   // An orthonormal basis of the kept equality rows, by modified Gram-Schmidt.
   std::vector<std::vector<double>> basis;
-  const auto keep_if_new = [&](ConstraintRow row) {
+  for (const ConstraintRow& given : eq.rows) {
+    ConstraintRow row = reduce(given);
     std::vector<double> r = row.coefficients;
-    double size = 0.0;
-    for (double c : r) size += c * c;
+    const double size = dot(r, r);
     for (const std::vector<double>& q : basis) {
       const double d = dot(q, r);
       for (std::size_t k = 0; k < r.size(); ++k) r[k] -= d * q[k];
     }
-    double left = 0.0;
-    for (double c : r) left += c * c;
-    if (!(left > kFaceRowIndependence * kFaceRowIndependence * size)) return;
+    const double left = dot(r, r);
+    if (!(left > kFaceRowIndependence * kFaceRowIndependence * size)) continue;
     for (double& c : r) c /= std::sqrt(left);
     basis.push_back(std::move(r));
     face.equalities.push_back(std::move(row));
-  };
-  for (const ConstraintRow& row : eq.rows) keep_if_new(reduce(row));
-  for (std::size_t k = 0; k < ineq.rows.size(); ++k) {
-    if (mu[k] != 0.0) {
-      keep_if_new(reduce(ineq.rows[k]));
-    } else {
-      face.inequalities.push_back(reduce(ineq.rows[k]));
-    }
   }
+  for (const ConstraintRow& row : ineq.rows) face.inequalities.push_back(reduce(row));
   return face;
 }
 
@@ -248,14 +240,19 @@ FaceRows face_rows(const ScaledRows& eq, const ScaledRows& ineq, std::span<const
 /// `near` is empty). The minimisers form a face of the programme on which the simplex's vertex
 /// is one of many, picked by the pivoting, so a pass whose problem barely changes may land on
 /// another; the nearest point is unique, and a minimiser given as `near` comes back itself.
-/// Every optimal dual of a linear programme pairs with every optimal primal, so the vertex's
-/// multipliers mark the face: a factor of nonzero subgradient stays at the vertex's value (at
-/// the optimal norm), a row of nonzero multiplier at equality; the other factors are bounded by
-/// the optimal norm, and the sum is minimised over them by the working-set method from the
-/// vertex. Those multipliers certify the answer. When the face's rows nearly repeat each other
-/// beyond what the working-set solve or the certificates resolve, the vertex stands.
-ScaledOptimum nearest_linf_minimiser(std::size_t n, std::span<const double> w, const ScaledRows& eq,
-                                     const ScaledRows& ineq, std::span<const double> near, ScaledOptimum vertex) {
+/// Every optimal dual of a linear programme pairs with every optimal primal, so a factor of
+/// nonzero subgradient under the vertex's multipliers stays at the vertex's value (at the
+/// optimal norm) on the whole face. The face is then the problem's own rows over the other
+/// factors, each bounded by the optimal norm (or the vertex's own |x_j| where its rounding lies
+/// above), a polytope the vertex lies in, on which the working-set method minimises the distance
+/// exactly from the vertex. Holding the rows of nonzero multiplier at equality instead let a
+/// multiplier of rounding size (1e-17 beside multipliers of 1) pin a row that the face leaves
+/// free, and the answer stayed away from the nearest point. The QP's own multipliers certify the
+/// distance; the vertex's certify the norm at the answer. A failure of either is returned: the
+/// vertex is no answer to the problem as posed.
+std::expected<ScaledOptimum, OptimError> nearest_linf_minimiser(std::size_t n, std::span<const double> w,
+                                                                const ScaledRows& eq, const ScaledRows& ineq,
+                                                                std::span<const double> near, ScaledOptimum vertex) {
   // A zero norm leaves one point, the origin.
   if (!(vertex.objective > 0.0)) return vertex;
   const NormSubgradient s = norm_subgradient(vertex.lambda, vertex.mu, {}, n, w, eq, ineq);
@@ -264,7 +261,7 @@ ScaledOptimum nearest_linf_minimiser(std::size_t n, std::span<const double> w, c
     if (!s.on_support(j, w)) free.push_back(j);
   }
   if (free.empty()) return vertex;
-  FaceRows face = face_rows(eq, ineq, vertex.mu, free, vertex.x);
+  FaceRows face = face_rows(eq, ineq, free, vertex.x);
   const std::size_t m = free.size();
   std::vector<double> h(m * m, 0.0), q(m, 0.0), start(m);
   for (std::size_t f = 0; f < m; ++f) {
@@ -272,20 +269,23 @@ ScaledOptimum nearest_linf_minimiser(std::size_t n, std::span<const double> w, c
     h[f * m + f] = 2.0 * w[j] * w[j];
     if (!near.empty()) q[f] = -2.0 * w[j] * w[j] * near[j];
     start[f] = vertex.x[j];
+    const double bound = std::max(vertex.objective / w[j], std::fabs(vertex.x[j]));
     for (const double sign : {1.0, -1.0}) {
       std::vector<double> a(m, 0.0);
       a[f] = sign;
-      // The vertex holds every bound, whatever the rounding of its norm's division by w_j.
-      face.inequalities.push_back({{sign > 0.0 ? RowOrigin::Kind::UnknownUpper : RowOrigin::Kind::UnknownLower, j},
-                                   std::move(a), std::max(vertex.objective / w[j], std::fabs(vertex.x[j]))});
+      face.inequalities.push_back(
+          {{sign > 0.0 ? RowOrigin::Kind::UnknownUpper : RowOrigin::Kind::UnknownLower, j}, std::move(a), bound});
     }
   }
   auto nearest = solve_working_set(m, h, q, face.equalities, face.inequalities, std::move(start), {});
-  if (!nearest) return vertex;
+  if (!nearest) return std::unexpected(std::move(nearest.error()));
+  auto distance = verify_kkt(nearest->x, nearest->gradient, face.equalities, face.inequalities,
+                             nearest->equality_multipliers, nearest->inequality_multipliers,
+                             max_abs(nearest->gradient));
+  if (!distance) return std::unexpected(std::move(distance.error()));
   std::vector<double> x = vertex.x;
   for (std::size_t f = 0; f < m; ++f) x[free[f]] = nearest->x[f];
-  auto certified = certify_norm(std::move(x), vertex.lambda, vertex.mu, {}, n, w, true, eq, ineq);
-  return certified ? std::move(*certified) : vertex;
+  return certify_norm(std::move(x), std::move(vertex.lambda), std::move(vertex.mu), {}, n, w, true, eq, ineq);
 }
 
 /// Scaled multipliers back on the problem's rows: divided by the row scale, times F.
@@ -324,7 +324,9 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     if (!lp) return std::unexpected(std::move(lp.error()));
     opt = std::move(*lp);
     if (objective == NormObjective::Linf) {
-      opt = nearest_linf_minimiser(n, w, eq, ineq, near, std::move(opt));
+      auto nearest = nearest_linf_minimiser(n, w, eq, ineq, near, std::move(opt));
+      if (!nearest) return std::unexpected(std::move(nearest.error()));
+      opt = std::move(*nearest);
     }
     if (objective == NormObjective::L1 && !added.matrix.empty()) {
       // The norm's own optimum starts the curved model: the rows are feasible there, and an

@@ -175,6 +175,11 @@ struct FireError {
     double share = 0.0;
     /// The text of the failure that showed the loss.
     std::string cause;
+    /// Local (y, z) of the centroid of the section's fibre areas (concrete and steel alike), when
+    /// it lies off the bar axis (the line through the bar's nodes, which fibre coordinates are
+    /// measured from) by more than 1e-6 of the section's size √A: a section drawn off its own
+    /// centroid takes the frame's axial force eccentrically, and a cold column can fail so.
+    std::optional<std::array<double, 2>> off_axis;
   };
 
   /// A converged state whose forces at a point of a heated bar (an end, or where its bending
