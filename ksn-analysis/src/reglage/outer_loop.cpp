@@ -196,9 +196,11 @@ std::expected<Measurement, ReglageError> damped_step(const PathServices& path, c
   return std::unexpected(std::move(*failure));
 }
 
-}  // namespace
-
-std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& given, const LoopInput& in) {
+/// The passes of one run. `curve_linf`: Linf carries the goals' curvature as L1 does. `hopped`
+/// is set when a factor is held at the largest with one sign in one pass and with the other in
+/// a later one.
+std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given, const LoopInput& in,
+                                                       bool curve_linf, bool& hopped) {
   const ResolvedProblem& p = in.problem;
   const std::size_t n = p.unknowns.size();
   auto first = given.measure(std::vector<double>(n, 0.0));
@@ -223,10 +225,13 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
   double drift = std::numeric_limits<double>::infinity();
   std::size_t passes = 0;
   std::vector<double> penalty(p.targets.size(), 0.0);
-  // The Linf optimum is flat in every factor below the largest: each pass takes the minimiser
-  // nearest the factors measured, which settles them, and a curvature would pull them along that
-  // flat set towards the last point once more.
-  const bool curved = !path.exact && in.objective != NormObjective::Linf;
+  // L2 and L1 carry the goals' curvature once a step has measured it. The Linf optimum is flat in
+  // every factor below the largest: each pass takes the minimiser nearest the factors measured,
+  // which settles them, and a curvature would pull them along that flat set towards the last
+  // point pass after pass; it is carried only when asked.
+  const bool curved = !path.exact && (in.objective != NormObjective::Linf || curve_linf);
+  // Per factor, the sign it was last held at the largest with (0 for never).
+  std::vector<signed char> held_sign(n, 0);
   Curvature curvature(p.weights, in.objective);
   // The last pass's point, rows and multipliers, for the curvature update.
   SensitivityRows before;
@@ -287,6 +292,15 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
       size = std::max(size, p.weights[j] * std::fabs(pass->factors[j]));
     }
     drift = size > 0.0 ? step / size : step > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (in.objective == NormObjective::Linf) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double a = p.weights[j] * pass->factors[j];
+        if (!(std::fabs(a) >= pass->solution.objective * (1.0 - 1e-9)) || a == 0.0) continue;
+        const signed char sign = a > 0.0 ? 1 : -1;
+        if (held_sign[j] == -sign) hopped = true;
+        held_sign[j] = sign;
+      }
+    }
     auto [nu, bound_mu] = net_multipliers(pass->solution, pass->optim, p.targets.size(), n);
     update_penalties(penalty, nu, m.sizes);
     std::vector<unsigned char> active(p.targets.size()), free(n);
@@ -318,6 +332,7 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
     std::expected<Measurement, ReglageError> next =
         path.exact || small ? path.measure(pass->factors)
                             : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
+
     if (!next) {
       // A step no equilibrium follows (a weightless cable driven slack) is named by what the
       // goals ask of the cables.
@@ -340,6 +355,29 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& g
       return loop_result(in, std::move(m), *pass, passes, v, std::move(trace));
     }
   }
+}
+
+}  // namespace
+
+std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in) {
+  bool hopped = false;
+  auto linear = run_passes(path, in, false, hopped);
+  // A linear programme settles only on a vertex of the goals and the bounds. Where the Linf
+  // optimum lies on none (a factor below the largest that the goals' curvature places), its
+  // passes hop between vertices, a factor held at the largest with one sign, then the other,
+  // until they run out: the passes are run again from the start carrying the goals' curvature.
+  // Run so from the start, the passes that do settle crawled along the flat set instead.
+  if (linear || !hopped || path.exact || !std::holds_alternative<E::NotConverged>(linear.error().value)) {
+    return linear;
+  }
+  const std::size_t spent = std::get<E::NotConverged>(linear.error().value).passes;
+  auto curved = run_passes(path, in, true, hopped);
+  if (curved) {
+    curved->iterations += spent;
+  } else if (auto* e = std::get_if<E::NotConverged>(&curved.error().value)) {
+    e->passes += spent;
+  }
+  return curved;
 }
 
 }  // namespace ksn::analysis::reglage

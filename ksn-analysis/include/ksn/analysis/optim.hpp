@@ -19,8 +19,8 @@ namespace ksn::analysis {
 /// the objective are returned unscaled. Under L2, `curvature` is added to the minimised
 /// Σ (w x)², which stays the reported objective (diag(2 w²) + C must be positive definite).
 /// Under L1 it is added to Σ w|x| (C positive definite), minimised by the working-set method
-/// from the simplex's optimum and certified alike; Σ w|x| stays the reported objective. Linf
-/// ignores it. The Linf minimisers form a face when the norm leaves the factors below the
+/// from the simplex's optimum and certified alike; Σ w|x| stays the reported objective. Under
+/// Linf it is added to max w|x| alike (`near` then unused). Without it, the Linf minimisers form a face when the norm leaves the factors below the
 /// largest free: of them, the one nearest `near` in Σ (w (x − near))² (the origin when `near` is
 /// empty) is returned, to within 1e-13 of the optimal norm, so the answer is unique and a
 /// minimiser given as `near` comes back itself. L1 and L2 ignore `near`.

@@ -71,6 +71,15 @@ std::expected<WorkingSetOptimum, OptimError> solve_curved_l1(std::size_t n, std:
                                                              const QpCurvature& curvature,
                                                              std::span<const double> start);
 
+/// @brief min max_j w'_j |x_j| + ½ (x − c)ᵀ C (x − c) over the scaled rows (C positive
+/// definite), from `start`, the norm's own optimum on them. Returns the factors, the multipliers
+/// of the rows, and C (x − c) as the gradient beside the norm's subgradient.
+std::expected<WorkingSetOptimum, OptimError> solve_curved_linf(std::size_t n, std::span<const double> weights,
+                                                               std::span<const ConstraintRow> equalities,
+                                                               std::span<const ConstraintRow> inequalities,
+                                                               const QpCurvature& curvature,
+                                                               std::span<const double> start);
+
 /// @brief min Σ (w'_i x_i)² + ½ (x − c)ᵀ C (x − c) over the scaled rows, from the simplex's
 /// feasible point; the Hessian diag(2 w'²) + C must be positive definite. The reported
 /// objective is Σ (w'_i x_i)² alone.

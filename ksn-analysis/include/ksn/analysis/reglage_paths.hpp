@@ -311,8 +311,11 @@ struct PathServices {
 /// the norm leaves the factors below the largest free) each pass takes the one nearest the
 /// factors measured (`minimize_norm`'s `near`): the first pass the least-l2 one, and a pass
 /// that finds the factors optimal keeps them, where the vertex the pivoting picked hopped
-/// between answers of equal norm. A converged answer meets the first-order conditions of the
-/// problem.
+/// between answers of equal norm. Linear passes settle only on a vertex of the goals and the
+/// bounds: when they run out with a factor held at the largest with one sign in one pass and
+/// the other in a later one, the passes are run again from the start carrying the curvature as
+/// under L1 (up to `max_outer` more; `iterations` counts both runs). A converged answer meets the
+/// first-order conditions of the problem.
 std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& path, const LoopInput& in);
 
 /// @brief `run_outer_loop` on a path's measurement and linearisation.

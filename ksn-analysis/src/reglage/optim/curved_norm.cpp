@@ -1,5 +1,6 @@
-// The L1 objective with an added curvature: a bound variable per factor beside the factors,
-// minimised by the working-set method from the simplex's optimum.
+// The L1 and Linf objectives with an added curvature: bound variables beside the factors (one
+// per factor for L1, one for them all for Linf), minimised by the working-set method from the
+// simplex's optimum.
 #include <cmath>
 
 #include "ksn/analysis/qp_working_set.hpp"
@@ -54,6 +55,72 @@ std::expected<WorkingSetOptimum, OptimError> solve_curved_l1(std::size_t n, std:
   if (!optimum) return std::unexpected(std::move(optimum.error()));
 
   // Back on the factors: the problem's rows and the curvature's gradient C (x − c).
+  WorkingSetOptimum out;
+  out.x.assign(optimum->x.begin(), optimum->x.begin() + static_cast<std::ptrdiff_t>(n));
+  out.equality_multipliers = std::move(optimum->equality_multipliers);
+  out.inequality_multipliers.assign(optimum->inequality_multipliers.begin(),
+                                    optimum->inequality_multipliers.begin() + static_cast<std::ptrdiff_t>(ineq.size()));
+  out.gradient.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) out.gradient[i] += curvature.matrix[i * n + j] * (out.x[j] - curvature.centre[j]);
+  }
+  return out;
+}
+
+std::expected<WorkingSetOptimum, OptimError> solve_curved_linf(std::size_t n, std::span<const double> w,
+                                                               std::span<const ConstraintRow> eq,
+                                                               std::span<const ConstraintRow> ineq,
+                                                               const QpCurvature& curvature,
+                                                               std::span<const double> start) {
+  // z = (x, t) with t >= w_j |x_j| for every j: the norm is t, linear, and the curvature acts on x.
+  const std::size_t n_z = n + 1;
+  const auto widen = [&](std::span<const ConstraintRow> rows) {
+    std::vector<ConstraintRow> out;
+    out.reserve(rows.size() + 2 * n);
+    for (const ConstraintRow& r : rows) {
+      ConstraintRow z{r.origin, r.coefficients, r.rhs};
+      z.coefficients.resize(n_z, 0.0);
+      out.push_back(std::move(z));
+    }
+    return out;
+  };
+  const std::vector<ConstraintRow> eq_z = widen(eq);
+  std::vector<ConstraintRow> ineq_z = widen(ineq);
+  std::vector<double> z(start.begin(), start.end());
+  double t = 0.0;
+  std::size_t largest = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (w[j] * std::fabs(start[j]) > t) {
+      t = w[j] * std::fabs(start[j]);
+      largest = j;
+    }
+  }
+  z.push_back(t);
+  // The start holds the bound row of its largest factor at equality: the model is flat along t,
+  // and the multipliers of the bound rows share its unit cost, so the last one held never leaves.
+  std::vector<std::size_t> working;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (const double sign : {1.0, -1.0}) {
+      std::vector<double> a(n_z, 0.0);
+      a[j] = sign * w[j];
+      a[n] = -1.0;
+      ineq_z.push_back({{sign > 0.0 ? RowOrigin::Kind::UnknownUpper : RowOrigin::Kind::UnknownLower, j}, std::move(a), 0.0});
+    }
+    if (j == largest) working.push_back(start[j] < 0.0 ? ineq_z.size() - 1 : ineq_z.size() - 2);
+  }
+
+  std::vector<double> h(n_z * n_z, 0.0), q(n_z, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double c = curvature.matrix[i * n + j];
+      h[i * n_z + j] = c;
+      q[i] -= c * curvature.centre[j];
+    }
+  }
+  q[n] = 1.0;
+  auto optimum = solve_working_set(n_z, h, q, eq_z, ineq_z, std::move(z), std::move(working));
+  if (!optimum) return std::unexpected(std::move(optimum.error()));
+
   WorkingSetOptimum out;
   out.x.assign(optimum->x.begin(), optimum->x.begin() + static_cast<std::ptrdiff_t>(n));
   out.equality_multipliers = std::move(optimum->equality_multipliers);

@@ -323,20 +323,22 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     auto lp = lp_path(n, w, objective, eq, ineq);
     if (!lp) return std::unexpected(std::move(lp.error()));
     opt = std::move(*lp);
-    if (objective == NormObjective::Linf) {
+    const bool linf = objective == NormObjective::Linf;
+    if (linf && added.matrix.empty()) {
       auto nearest = nearest_linf_minimiser(n, w, eq, ineq, near, std::move(opt));
       if (!nearest) return std::unexpected(std::move(nearest.error()));
       opt = std::move(*nearest);
     }
-    if (objective == NormObjective::L1 && !added.matrix.empty()) {
+    if (!added.matrix.empty()) {
       // The norm's own optimum starts the curved model: the rows are feasible there, and an
       // infeasible set has been named by the simplex.
       QpCurvature curvature = added;
       for (double& c : curvature.matrix) c /= s_w;
-      auto curved = solve_curved_l1(n, w, eq.rows, ineq.rows, curvature, opt.x);
+      auto curved = linf ? solve_curved_linf(n, w, eq.rows, ineq.rows, curvature, opt.x)
+                         : solve_curved_l1(n, w, eq.rows, ineq.rows, curvature, opt.x);
       if (!curved) return std::unexpected(std::move(curved.error()));
       auto certified = certify_norm(std::move(curved->x), std::move(curved->equality_multipliers),
-                                    std::move(curved->inequality_multipliers), curved->gradient, n, w, false, eq, ineq);
+                                    std::move(curved->inequality_multipliers), curved->gradient, n, w, linf, eq, ineq);
       if (!certified) return std::unexpected(std::move(certified.error()));
       opt = std::move(*certified);
     }
