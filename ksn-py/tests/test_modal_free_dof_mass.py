@@ -16,10 +16,12 @@ SA = 2.0
 
 
 def first_vertical_mode(bars):
-    """The beam cut into `bars`: its modal result and the mode of largest Z effective mass."""
+    """A 10 m steel beam of 785 kg on end bearings cut into `bars`: its modal result and the mode
+    of largest Z effective mass."""
     m = kestrane.Model()
     nodes = [m.add_node(SPAN * k / bars, 0.0, 0.0) for k in range(bars + 1)]
-    m.add_section(sx=AREA, ix=2 * I, iy=I, iz=I)
+    # Stiffer sideways: no twin of the vertical mode to share its mass with.
+    m.add_section(sx=AREA, ix=2 * I, iy=I, iz=4 * I)
     m.add_material(E, rho=RHO)
     for a, b in zip(nodes, nodes[1:]):
         m.add_bar(a, b, 1, 1)
@@ -30,17 +32,17 @@ def first_vertical_mode(bars):
     return modal, max(range(len(masses)), key=lambda i: masses[i])
 
 
-@pytest.mark.parametrize("bars, effective, short", [(4, 526.0, 0.17), (16, None, 0.012)])
+@pytest.mark.parametrize("bars, effective, short", [(4, 526.0, 0.17), (16, 628.0, 0.012)])
 def test_the_first_mode_counts_only_the_mass_on_free_dofs(bars, effective, short):
     modal, k = first_vertical_mode(bars)
     m_eff = modal.effective_mass(2)[k]
     assert modal.participation(2)[k] ** 2 == pytest.approx(m_eff, rel=1e-12)
-    if effective is not None:
-        assert round(m_eff) == effective
-        assert round(CONTINUUM) == 636
+    assert round(m_eff) == effective
+    assert round(CONTINUUM) == 636
     spectrum = kestrane.Spectrum.table([(0.0, SA), (10.0, SA)])
     _, shears, _, _ = modal.response_spectrum(2, spectrum)
     assert shears[k] == pytest.approx(m_eff * SA, rel=1e-12)
     assert round(1.0 - shears[k] / (CONTINUUM * SA), 3 if bars == 16 else 2) == short
     # The beam's own mass less its supported ends' shares is what the modes can carry.
-    assert modal.total_mass(2) < MASS
+    assert round(modal.total_mass(2)) == {4: 538, 16: 723}[bars]
+    assert round(MASS) == 785

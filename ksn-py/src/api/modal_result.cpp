@@ -176,9 +176,17 @@ constexpr Member modal_result_members[] = {
     method<"ModalResult.periods()", periods>("Periods `T_i` (s); `inf` for a rigid mode."),
     method<"ModalResult.total_mass(d)", total_mass>(
         "Total directional mass `r_dᵀ M r_d` of direction `d` (0..5: X, Y, Z, then rotations about the\n"
-        "global axes through the origin)."),
-    method<"ModalResult.participation(d)", participation>("Participation factors `Γ_i,d` per mode (0..5)."),
-    method<"ModalResult.effective_mass(d)", effective_mass>("Effective modal masses `Γ_i,d²` per mode (0..5)."),
+        "global axes through the origin), over the free DOFs: the mass a supported DOF carries moves with\n"
+        "the ground and is not counted (a 10 m beam of 785 kg on end bearings cut into 4 bars: 538 kg)."),
+    method<"ModalResult.participation(d)", participation>(
+        "Participation factors `Γ_i,d = φ_iᵀ M r_d` per mode (0..5), with the mass on free DOFs only (see\n"
+        "`effective_mass`)."),
+    method<"ModalResult.effective_mass(d)", effective_mass>(
+        "Effective modal masses `Γ_i,d²` per mode (0..5). They count the mass on free DOFs only: the share\n"
+        "of a bar's mass that its consistent mass puts on a supported DOF moves with the ground, so members\n"
+        "cut into few bars read low. A 10 m beam of 785 kg on end bearings gives its first vertical mode\n"
+        "526 kg cut into 4 bars against 636 kg (8/π² of its mass) for the continuous beam, 17 % low, and\n"
+        "628 kg, 1.2 % low, cut into 16: cut members finely where their effective masses matter."),
     method<"ModalResult.mass_ratio(d)", mass_ratio>("Effective-mass ratios per mode in direction `d` (0..5)."),
     method<"ModalResult.cumulative_ratio(d)", cumulative_ratio>(
         "Cumulative effective-mass ratio after each mode in direction `d` (0..5)."),
@@ -206,7 +214,9 @@ constexpr Member modal_result_members[] = {
         "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
     method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=None)", response_spectrum>(
-        "Response-spectrum analysis in direction `dir` (0..5): per mode `V_i = M_eff,i·Sa(T_i)` and\n"
+        "Response-spectrum analysis in direction `dir` (0..5): per mode `V_i = M_eff,i·Sa(T_i)` (the\n"
+        "effective masses of the free DOFs, `effective_mass`: a beam of 4 bars on end bearings gets its first\n"
+        "mode's base shear 17 % below the continuous beam's, 1.2 % with 16 bars) and\n"
         "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`). Without a\n"
         "rule, CQC as soon as two modes carrying more than 1e-9 of the direction's mass lie closer than\n"
         "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
