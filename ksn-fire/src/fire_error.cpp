@@ -56,7 +56,7 @@ std::string FireError::message() const {
               "concrete fibres and {} of its {} steel fibres keep a modulus, leaving {:.3e} of its cold stiffness; no "
               "equilibrium exists, so the member has failed ({}){}",
               e.bar, e.xi, e.concrete_stiff, e.concrete, e.steel_stiff, e.steel, e.share, e.cause,
-              e.off_axis ? text::format("; its section's centroid lies at y = {:.4g}, z = {:.4g} from the bar axis, "
+              e.off_axis ? text::format("; its section's centroid lies at y = {:.4e}, z = {:.4e} from the bar axis, "
                                         "the line through its nodes that fibre coordinates are measured from, so "
                                         "the axial force acts off the centroid",
                                         (*e.off_axis)[0], (*e.off_axis)[1])

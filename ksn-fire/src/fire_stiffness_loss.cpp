@@ -118,8 +118,12 @@ std::optional<FireError::LostStiffness> stiffness_loss(const model::Model& model
     first_y += a * y;
     first_z += a * z;
   };
+  // The mesh is the section as drawn; bars placed in it off its centre do not move the axis the
+  // user meant, so they count only where there is no mesh.
   for (std::size_t j = 0; j < nc; ++j) add(p.fiber_y[j], p.fiber_z[j], p.fiber_area[j]);
-  for (std::size_t r = 0; r < p.rebar_y.size(); ++r) add(p.rebar_y[r], p.rebar_z[r], p.rebar_area[r]);
+  if (nc == 0) {
+    for (std::size_t r = 0; r < p.rebar_y.size(); ++r) add(p.rebar_y[r], p.rebar_z[r], p.rebar_area[r]);
+  }
   if (area > 0.0) {
     const std::array<double, 2> centroid{first_y / area, first_z / area};
     if (std::hypot(centroid[0], centroid[1]) > 1e-6 * std::sqrt(area)) out.off_axis = centroid;

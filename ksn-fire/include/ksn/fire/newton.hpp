@@ -175,8 +175,8 @@ struct FireError {
     double share = 0.0;
     /// The text of the failure that showed the loss.
     std::string cause;
-    /// Local (y, z) of the centroid of the section's fibre areas (concrete and steel alike), when
-    /// it lies off the bar axis (the line through the bar's nodes, which fibre coordinates are
+    /// Local (y, z) of the centroid of the section's mesh (of its steel fibres when it has none),
+    /// when it lies off the bar axis (the line through the bar's nodes, which fibre coordinates are
     /// measured from) by more than 1e-6 of the section's size √A: a section drawn off its own
     /// centroid takes the frame's axial force eccentrically, and a cold column can fail so.
     std::optional<std::array<double, 2>> off_axis;
