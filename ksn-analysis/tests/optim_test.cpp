@@ -210,6 +210,36 @@ TEST(Optim, L1WithCurvatureShrinksTowardsZeroBesideItsBound) {
   expect_certified(*t);
 }
 
+TEST(Optim, LinfWithCurvatureBalancesTheNormAgainstIt) {
+  // min max_j w_j |x_j| + ½ Σ (x_j − a_j)²: at the norm t each x_j = sign(a_j) min(|a_j|, t / w_j),
+  // and t balances 1 = Σ over the clipped factors of w_j (|a_j| − t / w_j).
+  const struct {
+    std::vector<double> w, a, expected;
+    double t;
+  } cases[] = {{{1.0, 1.0, 1.0}, {3.0, 1.0, -0.5}, {2.0, 1.0, -0.5}, 2.0},
+               {{1.0, 1.0, 1.0}, {3.0, 2.5, 0.0}, {2.25, 2.25, 0.0}, 2.25},
+               {{1.0, 2.0, 1.0}, {3.0, 2.5, 0.0}, {2.6, 1.3, 0.0}, 2.6},
+               {{1.0, 2.0, 1.0}, {-3.0, -2.5, 0.0}, {-2.6, -1.3, 0.0}, 2.6}};
+  for (const auto& c : cases) {
+    const OptimProblem p{c.w, {}, {}, 3};
+    QpCurvature curvature{{1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0}, c.a};
+    auto s = minimize_norm(p, NormObjective::Linf, curvature);
+    ASSERT_TRUE(s) << s.error().message();
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(s->factors[j], c.expected[j], 1e-12);
+    EXPECT_NEAR(s->objective, c.t, 1e-12);
+    expect_certified(*s);
+  }
+  // x1 + x2 = 2 under weights 1 and a curvature of 0.1 about (3, 0): moving d from x2 to x1 the
+  // curvature falls by 0.3 d at first, less than the norm's rise of d, so both stay at 1.
+  const OptimProblem shared{{1.0, 1.0}, {row(Kind::TargetEquality, 0, {1.0, 1.0}, 2.0)}, {}, 2};
+  auto t = minimize_norm(shared, NormObjective::Linf, {{0.1, 0.0, 0.0, 0.1}, {3.0, 0.0}});
+  ASSERT_TRUE(t) << t.error().message();
+  EXPECT_NEAR(t->factors[0], 1.0, 1e-12);
+  EXPECT_NEAR(t->factors[1], 1.0, 1e-12);
+  EXPECT_NEAR(t->objective, 1.0, 1e-12);
+  expect_certified(*t);
+}
+
 TEST(WorkingSet, BlockedStepAndMultipliers) {
   const std::vector<ConstraintRow> ineq{row(Kind::UnknownUpper, 0, {1.0}, -2.0)};
   auto r = solve_l2_working_set(1, std::vector<double>{1.0}, {}, ineq);
