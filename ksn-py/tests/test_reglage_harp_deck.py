@@ -43,6 +43,8 @@ def test_the_linf_answer_is_no_longer_than_the_l2_one(step):
     l2 = m.solve_reglage(unknowns, deck.goals(), objective="l2")
     linf = m.solve_reglage(unknowns, deck.goals(), objective="linf")
     assert linf.objective < np.max(np.abs(l2.factors))
+    # Both runs counted, their traces joined.
+    assert len(linf.violation_trace) == linf.iterations
     again = m.solve_reglage(unknowns, deck.goals(), objective="linf")
     assert again.factors == linf.factors
     reversed_ = m.solve_reglage(unknowns[::-1], deck.goals(), objective="linf")

@@ -332,7 +332,6 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
     std::expected<Measurement, ReglageError> next =
         path.exact || small ? path.measure(pass->factors)
                             : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
-
     if (!next) {
       // A step no equilibrium follows (a weightless cable driven slack) is named by what the
       // goals ask of the cables.
@@ -370,12 +369,16 @@ std::expected<ReglageResults, ReglageError> run_outer_loop(const PathServices& p
   if (linear || !hopped || path.exact || !std::holds_alternative<E::NotConverged>(linear.error().value)) {
     return linear;
   }
-  const std::size_t spent = std::get<E::NotConverged>(linear.error().value).passes;
+  // Both runs are counted, and their traces join.
+  E::NotConverged& first = std::get<E::NotConverged>(linear.error().value);
   auto curved = run_passes(path, in, true, hopped);
+  const auto join = [&first](std::vector<double>& trace) { trace.insert(trace.begin(), first.trace.begin(), first.trace.end()); };
   if (curved) {
-    curved->iterations += spent;
+    curved->iterations += first.passes;
+    join(curved->violation_trace);
   } else if (auto* e = std::get_if<E::NotConverged>(&curved.error().value)) {
-    e->passes += spent;
+    e->passes += first.passes;
+    join(e->trace);
   }
   return curved;
 }
