@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "branch_check.hpp"
@@ -188,41 +189,41 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
 namespace {
 
 /// The solve of `solve_nonlinear` on a built co-rotational model of `model`.
-std::expected<CorotResult, CorotError> solve_built(const model::Model& model, std::expected<CorotModel, CorotError>& cm,
+std::expected<CorotResult, CorotError> solve_built(const model::Model& model, CorotModel& cm,
                                                    const CorotOptions& options, TangentFactor& factor) {
-  CorotNewton newton(*cm, options, factor, true);
-  auto end = run_substeps(*cm, options, newton, factor);
+  CorotNewton newton(cm, options, factor, true);
+  auto end = run_substeps(cm, options, newton, factor);
   if (!end) return std::unexpected(std::move(end.error()));
   NewtonState* state = &end->state;
   // Newton converges as readily to an unstable equilibrium as to a stable one: the tangent at
   // the converged state tells them apart.
-  auto tangent = corot_symmetric_tangent(*cm, state->states, state->u, 1.0);
+  auto tangent = corot_symmetric_tangent(cm, state->states, state->u, 1.0);
   if (!tangent) return std::unexpected(std::move(tangent.error()));
   if (auto f = factorize_tangent(factor, *tangent); !f) {
     return std::unexpected(AnalysisError(std::move(f.error())));
   }
   const std::uint64_t negative = factor.factor->inertia().negative;
-  if (tangent_unstable(factor, cm->n_free) && !options.allow_unstable) {
+  if (tangent_unstable(factor, cm.n_free) && !options.allow_unstable) {
     return std::unexpected(CorotError::UnstableState{negative, end->bifurcation});
   }
 
   CorotResult out;
-  out.u_full.assign(cm->n_full, 0.0);
-  std::vector<double> force_full(cm->n_full, 0.0);
-  std::vector<double> r(cm->n_free, 0.0);
-  std::vector<double> p(cm->n_free, 0.0);
-  for (std::size_t j = 0; j < cm->n_full; ++j) {
-    if (const auto& eq = cm->dofs.eq[j]) out.u_full[j] = state->u[*eq];
+  out.u_full.assign(cm.n_full, 0.0);
+  std::vector<double> force_full(cm.n_full, 0.0);
+  std::vector<double> r(cm.n_free, 0.0);
+  std::vector<double> p(cm.n_free, 0.0);
+  for (std::size_t j = 0; j < cm.n_full; ++j) {
+    if (const auto& eq = cm.dofs.eq[j]) out.u_full[j] = state->u[*eq];
   }
-  corot_load(*cm, state->u, 1.0, p);
-  corot_residual(*cm, state->states, p, force_full, r);
-  out.reactions = elementwise_difference(0, cm->n_full, force_full, corot_load_full(*cm, state->u));
+  corot_load(cm, state->u, 1.0, p);
+  corot_residual(cm, state->states, p, force_full, r);
+  out.reactions = elementwise_difference(0, cm.n_full, force_full, corot_load_full(cm, state->u));
   if (first_non_finite(out.u_full, out.reactions)) {
     return std::unexpected(AnalysisError(
         solver::SolverError{solver::SolverError::NonFiniteSolution{"corot converged state"}}));
   }
-  out.bar_forces = corot_bar_local_forces(cm->elements, state->states);
-  out.bar_deformations = corot_bar_deformations(cm->elements, state->states);
+  out.bar_forces = corot_bar_local_forces(cm.elements, state->states);
+  out.bar_deformations = corot_bar_deformations(cm.elements, state->states);
   out.residual_trace = newton.take_trace();
   out.node_ids = model_node_ids(model);
   out.iterations = newton.iterations();
@@ -248,7 +249,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
   auto cm = corot_model_build(model);
   if (!cm) return std::unexpected(std::move(cm.error()));
-  return solve_built(model, cm, options, factor);
+  return solve_built(model, *cm, options, factor);
 }
 
 std::expected<std::vector<model::Load>, CorotError> corot_prestress_balance(const model::Model& model,
@@ -283,7 +284,7 @@ std::expected<CorotResult, CorotError> solve_nonlinear_prestressed(const model::
   auto cm = prestressed_model(model, axial);
   if (!cm) return std::unexpected(std::move(cm.error()));
   TangentFactor factor;
-  return solve_built(model, cm, options, factor);
+  return solve_built(model, *cm, options, factor);
 }
 
 }  // namespace ksn::analysis

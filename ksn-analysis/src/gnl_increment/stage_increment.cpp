@@ -192,7 +192,9 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
   const std::size_t nf = sys.dof_map.n_free;
   const std::vector<double> g = bar_fixed_end_axial(solution.loads.bar_loads);
   std::vector<double> axial = total_axial_forces(sys, g, n_acc, solution.u_full);
-  const auto none = [](std::span<const double> v) { return std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; }); };
+  const auto none = [](std::span<const double> v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; });
+  };
   if (none(axial) && none(n_acc)) {
     return finish_second_order(state, sys, working, load_case, std::move(solution), axial, before);
   }
