@@ -2,11 +2,13 @@
 a staged second-order state reads its spans as the beam-column of its whole axial force, and the
 order in which the loads arrive (together, axial first, transverse first, in later stages, before
 a creep date) leaves one state. Checked against the closed-form beam-column, against
-`solve_second_order` of all the loads on the same mesh and on a fine one, drawn reversed and in
-N, m and kN, mm."""
+`solve_second_order` of all the loads on the same mesh and against a fine-mesh P-delta written
+out in numpy, drawn reversed and in N, m and kN, mm. The co-rotational regime's stages carry an
+earlier compression into a later transverse load."""
 
 import math
 
+import numpy as np
 import pytest
 
 import kestrane
@@ -69,7 +71,7 @@ def member(u, bars, ends="pins", plane="z", reversed_=False):
     return m
 
 
-def axial(u, bars, p, loads):
+def axial(bars, p, loads):
     loads.nodal_force(bars + 1, fx=-p)
     return loads
 
@@ -94,18 +96,18 @@ def timeline(u, bars, p, load, plane, order, regime="second_order", date=None):
     tl.set_regime(regime)
     pl = kestrane.PhaseLoads
     if order == "together":
-        tl.charg(transverse(u, bars, load, plane, axial(u, bars, p, pl())))
+        tl.charg(transverse(u, bars, load, plane, axial(bars, p, pl())))
     elif order == "axial first":
-        tl.charg(axial(u, bars, p, pl()))
+        tl.charg(axial(bars, p, pl()))
         tl.charg(transverse(u, bars, load, plane, pl()))
     elif order == "transverse first":
         tl.charg(transverse(u, bars, load, plane, pl()))
-        tl.charg(axial(u, bars, p, pl()))
+        tl.charg(axial(bars, p, pl()))
     else:
         # Part of the transverse load, the compression, the rest, with an Etat in between.
         tl.charg(transverse(u, bars, load, plane, pl(), share=0.25))
         tl.etat("quarter")
-        tl.charg(axial(u, bars, p, pl()))
+        tl.charg(axial(bars, p, pl()))
         tl.charg(transverse(u, bars, load, plane, pl(), share=0.75))
     if date is not None:
         tl.date(date)
@@ -216,14 +218,41 @@ def test_every_order_of_the_loads_reaches_the_second_order_state_of_all_of_them(
                                                                abs=1e-9 * want_w), (order, bar, xi)
 
 
+def own_pdelta(u, elements, p, ends):
+    """|M| and |deflection| at mid-span of the member under the uniform load and the compression p:
+    cubic elements with their consistent geometric stiffness, [K - KG(p)] d = f in one plane."""
+    h, ei = u["L"] / elements, u["E"] * u["I"]
+    k = ei / h**3 * np.array([[12, 6 * h, -12, 6 * h], [6 * h, 4 * h * h, -6 * h, 2 * h * h],
+                              [-12, -6 * h, 12, -6 * h], [6 * h, 2 * h * h, -6 * h, 4 * h * h]])
+    kg = p / (30 * h) * np.array([[36, 3 * h, -36, 3 * h], [3 * h, 4 * h * h, -3 * h, -h * h],
+                                  [-36, -3 * h, 36, -3 * h], [3 * h, -h * h, -3 * h, 4 * h * h]])
+    fixed = u["q"] * h * np.array([0.5, h / 12, 0.5, -h / 12])
+    n = 2 * (elements + 1)
+    kt, f = np.zeros((n, n)), np.zeros(n)
+    for e in range(elements):
+        kt[2 * e:2 * e + 4, 2 * e:2 * e + 4] += k - kg
+        f[2 * e:2 * e + 4] += fixed
+    held = [0, n - 2] if ends == "pins" else [0, 1, n - 2, n - 1]
+    free = [i for i in range(n) if i not in held]
+    d = np.zeros(n)
+    d[free] = np.linalg.solve(kt[np.ix_(free, free)], f[free])
+    left = elements // 2 - 1
+    end_forces = (k - kg) @ d[2 * left:2 * left + 4] - fixed
+    return abs(end_forces[3]), abs(d[2 * (left + 1)])
+
+
 @pytest.mark.parametrize("ends, closed", [("pins", pinned_uniform), ("clamps", clamped_uniform)])
-def test_a_coarse_staged_member_against_a_fine_mesh(ends, closed):
-    # Four bars staged transverse first at 0.8 of Euler against 64 bars of all the loads at once.
-    fine = second_order(PLANE, 64, 0.8, plane="y", ends=ends).mid(64, "y")
-    want_m, _ = closed(PLANE, 0.8 * euler(PLANE))
-    assert fine[0] == pytest.approx(want_m, rel=1e-5)
-    got = staged(PLANE, 4, 0.8, plane="y", order="transverse first", ends=ends).mid(4, "y")
-    assert got[0] == pytest.approx(fine[0], rel=3e-2) and got[1] == pytest.approx(fine[1], rel=3e-2)
+@pytest.mark.parametrize("alpha", [0.3, 0.8])
+def test_a_coarse_staged_member_against_a_fine_mesh(ends, closed, alpha):
+    # Four bars staged transverse first against 64 elements of all the loads at once.
+    p = alpha * euler(PLANE)
+    fine = own_pdelta(PLANE, 64, p, ends)
+    assert fine == pytest.approx(closed(PLANE, p), rel=1e-5)
+    got = staged(PLANE, 4, alpha, plane="y", order="transverse first", ends=ends).mid(4, "y")
+    assert got == pytest.approx(fine, rel=3e-2)
+    # The coarse member's moment balances its deflection between the pins.
+    if ends == "pins":
+        assert got[0] == pytest.approx(PLANE["q"] * PLANE["L"] ** 2 / 8 + p * got[1], rel=1e-9)
 
 
 def test_a_bar_added_in_a_later_stage_reads_its_own_beam_column():
@@ -238,7 +267,7 @@ def test_a_bar_added_in_a_later_stage_reads_its_own_beam_column():
     first.bar_uniform(1, wz=-u["q"])
     tl.charg(first)
     tl.activate(bars=[2], supports=[3])
-    tl.charg(axial(u, 2, p, transverse(u, 2, "uniform", "z", kestrane.PhaseLoads())))
+    tl.charg(axial(2, p, transverse(u, 2, "uniform", "z", kestrane.PhaseLoads())))
     r = run(m, tl)
     # Bar 2 joined straight and unloaded: its state is that of its own loads, read as the beam-column
     # of its axial force between its end values, so at its ends it reads its end forces.
