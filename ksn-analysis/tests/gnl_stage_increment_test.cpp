@@ -76,6 +76,45 @@ TEST(GnlStageIncrement, BeamColumnClosedFormsAboutTheAccumulatedAxialForce) {
   }
 }
 
+/// The accumulated state of `stages`, one Charg each, on the pinned beam under `regime`.
+CaseState staged_state(AnalysisRegime regime, const std::vector<std::vector<model::Load>>& stages) {
+  PinnedRun t;
+  PinnedRun::expect_ok(apply_event(t.run, E{E::SetRegime{regime}}));
+  for (const auto& loads : stages) PinnedRun::expect_ok(apply_event(t.run, E{E::Charg{loads}}));
+  return t.run.acc;
+}
+
+TEST(GnlStageIncrement, EveryOrderOfTheLoadsLeavesOneState) {
+  // A compression of half the critical load and a side load at mid-span, together or one after
+  // the other: under second order to the fixed point's tolerance, and on the beam-column's
+  // mid-span deflection F (tan u − u) / (2 k^3 EI); co-rotational within the axial strain of
+  // the moved chords.
+  const double p = 0.5 * kPcr;
+  const double f = 1e3;
+  const model::Load axial = model::Nodal{kBars + 1, -p};
+  const model::Load side = model::Nodal{kMid, 0, -f, 0};
+  const double k = std::sqrt(p / (kE * kIz));
+  const double u = k * kSpan / 2.0;
+  const double closed = f * (std::tan(u) - u) / (2.0 * k * k * k * kE * kIz);
+  for (const auto [regime, tol] : {std::pair{AnalysisRegime::SecondOrder, 1e-10}, {AnalysisRegime::Corotational, 2e-3}}) {
+    const CaseState together = staged_state(regime, {{axial, side}});
+    EXPECT_NEAR(-midspan(together, 1) / closed, 1.0, regime == AnalysisRegime::SecondOrder ? 1e-4 : 5e-3);
+    for (const auto& stages : {std::vector<std::vector<model::Load>>{{axial}, {side}}, {{side}, {axial}}}) {
+      const CaseState s = staged_state(regime, stages);
+      EXPECT_NEAR(midspan(s, 1) / midspan(together, 1), 1.0, tol) << word(regime);
+      double scale = 0.0;
+      for (const BarForces& b : together.bar_forces) scale = std::max(scale, std::abs(b.f_local[5]));
+      for (std::size_t i = 0; i < s.bar_forces.size(); ++i) {
+        for (const double xi : {0.0, 0.3, 1.0}) {
+          EXPECT_NEAR(s.bar_forces[i].force_at(ForceComponent::Mz, xi),
+                      together.bar_forces[i].force_at(ForceComponent::Mz, xi), 2.0 * tol * scale)
+              << word(regime) << " bar " << i << " at " << xi;
+        }
+      }
+    }
+  }
+}
+
 TEST(GnlStageIncrement, WithoutAxialForceItIsTheLinearIncrement) {
   PinnedRun t;
   t.preload(0.0);

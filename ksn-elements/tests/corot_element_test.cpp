@@ -320,12 +320,13 @@ TEST(CorotElement, ZeroOffsetsAndSoilAddOnlyWhatTheyShould) {
   }
 }
 
-/// Strain energy of the element at d: 1/2 dn^T k_def dn plus the soil's 1/2 d^T k_soil d.
+/// Strain energy of the element at d: 1/2 dn^T k_def dn, the work n0 ubar of the axial force it
+/// carries from its reference state, plus the soil's 1/2 d^T k_soil d.
 double strain_energy(const CorotElement& el, const Vec12& d) {
   const auto r = corot_element_response(el, d);
   const auto dn = Eigen::Map<const Eigen::Matrix<double, 7, 1>>(r->deformation.data());
   const auto k_def = Eigen::Map<const Eigen::Matrix<double, 7, 7, Eigen::RowMajor>>(el.k_def.data.data());
-  double e = 0.5 * dn.dot(k_def * dn);
+  double e = 0.5 * dn.dot(k_def * dn) + el.n0 * dn(0);
   if (el.k_soil) e += 0.5 * to_eigen(d).dot(to_eigen(*el.k_soil) * to_eigen(d));
   return e;
 }
@@ -334,6 +335,8 @@ TEST(CorotElement, TangentAndForceMatchFiniteDifferences) {
   struct Case {
     const char* name;
     CorotBar bar;
+    /// The axial force carried from the reference state, a fraction of the bar's Euler load.
+    double n0 = 0.0;
   };
   CorotBar offsets = {};
   offsets.offsets = CorotOffsets{{0.15, -0.1, 0.3}, {-0.2, 0.25, 0.0}};
@@ -344,12 +347,19 @@ TEST(CorotElement, TangentAndForceMatchFiniteDifferences) {
   CorotBar everything = offsets;
   everything.soil = true;
   everything.releases = kReleasedOrigin;
-  const Case cases[] = {{"plain", CorotBar{}}, {"offsets", offsets}, {"soil", soil},
-                        {"releases", released}, {"offsets, soil, releases", everything}};
+  const Case cases[] = {{"plain", CorotBar{}},
+                        {"offsets", offsets},
+                        {"soil", soil},
+                        {"releases", released},
+                        {"offsets, soil, releases", everything},
+                        {"compression carried", CorotBar{}, -0.5},
+                        {"tension carried, offsets, soil, releases", everything, 0.5}};
   constexpr double h = 1e-6;
   std::mt19937_64 rng(42);
   for (const Case& c : cases) {
-    const CorotElement el = c.bar.element();
+    CorotElement el = c.bar.element();
+    // k_local(11, 11) is about 4 EI / L.
+    el.n0 = c.n0 * std::numbers::pi * std::numbers::pi * el.k_local(11, 11) / (4.0 * el.l0);
     for (int k = 0; k < 8; ++k) {
       // A large rigid rotation with deformations of a few percent on top.
       Vec12 d = rigid_motion(c.bar.p1, c.bar.p2, random_vector(rng, 2.6), V3::Zero(),

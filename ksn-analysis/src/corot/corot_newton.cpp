@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "branch_check.hpp"
@@ -185,51 +186,105 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
   return solve_nonlinear(model, options, factor);
 }
 
-std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
-                                                       const CorotOptions& options,
-                                                       TangentFactor& factor) {
-  if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
-  auto cm = corot_model_build(model);
-  if (!cm) return std::unexpected(std::move(cm.error()));
-  CorotNewton newton(*cm, options, factor, true);
-  auto end = run_substeps(*cm, options, newton, factor);
+namespace {
+
+/// The solve of `solve_nonlinear` on a built co-rotational model of `model`.
+std::expected<CorotResult, CorotError> solve_built(const model::Model& model, CorotModel& cm,
+                                                   const CorotOptions& options, TangentFactor& factor) {
+  CorotNewton newton(cm, options, factor, true);
+  auto end = run_substeps(cm, options, newton, factor);
   if (!end) return std::unexpected(std::move(end.error()));
   NewtonState* state = &end->state;
   // Newton converges as readily to an unstable equilibrium as to a stable one: the tangent at
   // the converged state tells them apart.
-  auto tangent = corot_symmetric_tangent(*cm, state->states, state->u, 1.0);
+  auto tangent = corot_symmetric_tangent(cm, state->states, state->u, 1.0);
   if (!tangent) return std::unexpected(std::move(tangent.error()));
   if (auto f = factorize_tangent(factor, *tangent); !f) {
     return std::unexpected(AnalysisError(std::move(f.error())));
   }
   const std::uint64_t negative = factor.factor->inertia().negative;
-  if (tangent_unstable(factor, cm->n_free) && !options.allow_unstable) {
+  if (tangent_unstable(factor, cm.n_free) && !options.allow_unstable) {
     return std::unexpected(CorotError::UnstableState{negative, end->bifurcation});
   }
 
   CorotResult out;
-  out.u_full.assign(cm->n_full, 0.0);
-  std::vector<double> force_full(cm->n_full, 0.0);
-  std::vector<double> r(cm->n_free, 0.0);
-  std::vector<double> p(cm->n_free, 0.0);
-  for (std::size_t j = 0; j < cm->n_full; ++j) {
-    if (const auto& eq = cm->dofs.eq[j]) out.u_full[j] = state->u[*eq];
+  out.u_full.assign(cm.n_full, 0.0);
+  std::vector<double> force_full(cm.n_full, 0.0);
+  std::vector<double> r(cm.n_free, 0.0);
+  std::vector<double> p(cm.n_free, 0.0);
+  for (std::size_t j = 0; j < cm.n_full; ++j) {
+    if (const auto& eq = cm.dofs.eq[j]) out.u_full[j] = state->u[*eq];
   }
-  corot_load(*cm, state->u, 1.0, p);
-  corot_residual(*cm, state->states, p, force_full, r);
-  out.reactions = elementwise_difference(0, cm->n_full, force_full, corot_load_full(*cm, state->u));
+  corot_load(cm, state->u, 1.0, p);
+  corot_residual(cm, state->states, p, force_full, r);
+  out.reactions = elementwise_difference(0, cm.n_full, force_full, corot_load_full(cm, state->u));
   if (first_non_finite(out.u_full, out.reactions)) {
     return std::unexpected(AnalysisError(
         solver::SolverError{solver::SolverError::NonFiniteSolution{"corot converged state"}}));
   }
-  out.bar_forces = corot_bar_local_forces(cm->elements, state->states);
-  out.bar_deformations = corot_bar_deformations(cm->elements, state->states);
+  out.bar_forces = corot_bar_local_forces(cm.elements, state->states);
+  out.bar_deformations = corot_bar_deformations(cm.elements, state->states);
   out.residual_trace = newton.take_trace();
   out.node_ids = model_node_ids(model);
   out.iterations = newton.iterations();
   out.negative_pivots = negative;
   out.snapped_through = end->snapped_through;
   return out;
+}
+
+/// The co-rotational model of `model` whose element i carries `axial[i]` at its reference state.
+std::expected<CorotModel, CorotError> prestressed_model(const model::Model& model, std::span<const double> axial) {
+  auto cm = corot_model_build(model);
+  if (!cm) return cm;
+  if (axial.size() < cm->elements.size()) throw std::logic_error("prestressed corot solve: fewer axial forces than bars");
+  for (std::size_t i = 0; i < cm->elements.size(); ++i) cm->elements[i].n0 = axial[i];
+  return cm;
+}
+
+}  // namespace
+
+std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model,
+                                                       const CorotOptions& options,
+                                                       TangentFactor& factor) {
+  if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
+  auto cm = corot_model_build(model);
+  if (!cm) return std::unexpected(std::move(cm.error()));
+  return solve_built(model, *cm, options, factor);
+}
+
+std::expected<std::vector<model::Load>, CorotError> corot_prestress_balance(const model::Model& model,
+                                                                           std::span<const double> axial) {
+  auto cm = prestressed_model(model, axial);
+  if (!cm) return std::unexpected(std::move(cm.error()));
+  const std::vector<double> u(cm->n_free, 0.0);
+  std::vector<double> full(cm->n_full, 0.0);
+  auto states = corot_element_states(*cm, u, full);
+  if (!states) return std::unexpected(CorotError(std::move(states.error())));
+  std::vector<double> force(cm->n_full, 0.0);
+  for (std::size_t i = 0; i < cm->elements.size(); ++i) {
+    const elements::CorotElement& el = cm->elements[i];
+    for (std::size_t k = 0; k < 6; ++k) {
+      force[6 * el.n1 + k] += (*states)[i].force[k];
+      force[6 * el.n2 + k] += (*states)[i].force[6 + k];
+    }
+  }
+  std::vector<model::Load> out;
+  for (std::size_t n = 0; n < model.nodes.size(); ++n) {
+    const double* f = force.data() + 6 * n;
+    if (std::all_of(f, f + 6, [](double x) { return x == 0.0; })) continue;
+    out.push_back(model::Nodal{model.nodes[n].id, f[0], f[1], f[2], f[3], f[4], f[5]});
+  }
+  return out;
+}
+
+std::expected<CorotResult, CorotError> solve_nonlinear_prestressed(const model::Model& model,
+                                                                   const CorotOptions& options,
+                                                                   std::span<const double> axial) {
+  if (auto ok = validate_corot_options(options); !ok) return std::unexpected(std::move(ok.error()));
+  auto cm = prestressed_model(model, axial);
+  if (!cm) return std::unexpected(std::move(cm.error()));
+  TangentFactor factor;
+  return solve_built(model, *cm, options, factor);
 }
 
 }  // namespace ksn::analysis

@@ -66,6 +66,8 @@ double potential_change(const CorotModel& model, std::span<const double> u_from,
       element += (to[i].deformation[r] - from[i].deformation[r]) * fn_sum;
     }
     strain += element / 2.0;
+    // An axial force carried from the reference state works on the whole extension change.
+    strain += model.elements[i].n0 * (to[i].deformation[0] - from[i].deformation[0]);
     if (model.elements[i].k_soil) strain += soil_change(model, model.elements[i], u_from, u_to);
   }
   // Moment nodes' rotation equations carry the mapped moment, not load_free.

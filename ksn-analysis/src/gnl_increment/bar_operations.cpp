@@ -1,4 +1,5 @@
-// Geometric-stiffness product and axial-force update of the stage increment.
+// Geometric-stiffness product, the geometric load of a new axial force on an earlier
+// deflection, and the axial-force update of the stage increment.
 #include <algorithm>
 #include <stdexcept>
 
@@ -50,6 +51,34 @@ void add_geometric_stiffness_product(const PreparedSystem& sys, std::span<const 
         if (pe[j] != 0.0) sum += g(i, j) * pe[j];
       }
       y[*eq[i]] += sum;
+    }
+  }
+}
+
+elements::Vec12 geometric_history_forces(const assembly::BarElement& el, double dn, const elements::Vec12& d_prev) {
+  const elements::Mat12 g =
+      elements::condense_releases_secondary(el.release_data, elements::element_geometric_stiffness(dn, el.frame.length));
+  return elements::mat12_mul_vec(g, d_prev);
+}
+
+void subtract_geometric_history(const PreparedSystem& sys, std::span<const double> dn,
+                                std::span<const elements::Vec12> d_prev, std::span<double> y) {
+  if (dn.size() < sys.elements.size() || d_prev.size() < sys.elements.size()) {
+    throw std::logic_error("geometric history: fewer values than elements");
+  }
+  for (std::size_t k = 0; k < sys.elements.size(); ++k) {
+    if (dn[k] == 0.0) continue;
+    const assembly::BarElement& el = sys.elements[k];
+    const elements::Vec12 image = bar_nodal_image(el, geometric_history_forces(el, dn[k], d_prev[k]));
+    const elements::Mat12 t = assembly::support_frame_transform(sys.frames, el.node_or, el.node_ex);
+    const auto eq = sys.dof_map.element_equations(el.node_or, el.node_ex);
+    for (std::size_t i = 0; i < 12; ++i) {
+      if (!eq[i]) continue;
+      if (*eq[i] >= y.size()) throw std::logic_error("equation outside the free-DOF vector");
+      // Forces go into a node's support frame by the transpose of its frame's turn.
+      double sum = 0.0;
+      for (std::size_t j = 0; j < 12; ++j) sum += t(j, i) * image[j];
+      y[*eq[i]] -= sum;
     }
   }
 }

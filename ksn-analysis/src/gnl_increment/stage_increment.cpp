@@ -72,47 +72,104 @@ std::expected<solver::CscMatrix, AnalysisError> geometric(const PreparedSystem& 
   return std::move(*kg);
 }
 
-/// F, plus KG(N)·u_presc on the free rows when the increment imposes displacements: the
-/// geometric share of the imposed-displacement correction (the elastic share is in F).
+/// What the increment starts from, bar by bar in the working model's order: the accumulated
+/// axial force and the bar's own local end displacements.
+struct AccumulatedBars {
+  std::vector<double> axial;
+  std::vector<elements::Vec12> d_local;
+};
+
+/// The change of every working bar's axial force from the accumulated one.
+std::vector<double> axial_change(std::span<const double> n, const AccumulatedBars& acc) {
+  std::vector<double> out(n.size());
+  for (std::size_t k = 0; k < n.size(); ++k) out[k] = n[k] - acc.axial[k];
+  return out;
+}
+
+/// F, plus KG(N)·u_presc on the free rows when the increment imposes displacements (the
+/// geometric share of the imposed-displacement correction; the elastic share is in F), less
+/// the load of the axial-force change on the deflection the bars already carry: with it the
+/// increment closes the equilibrium of the whole state, [K_e − KG(N)]·(d_acc + du) = F_acc + F,
+/// so the order in which loads arrive does not change where they end.
 std::vector<double> right_hand_side(const PreparedSystem& sys, std::span<const double> f,
-                                    std::span<const double> n, const std::vector<double>& u_presc) {
+                                    std::span<const double> n, const std::vector<double>& u_presc,
+                                    const AccumulatedBars& acc) {
   std::vector<double> rhs(f.begin(), f.end());
   if (!u_presc.empty()) add_geometric_forces(sys, n, u_presc, rhs);
+  subtract_geometric_history(sys, axial_change(n, acc), acc.d_local, rhs);
   return rhs;
 }
 
+/// Adds to each bar whose axial force changed the geometric end forces of that change on its
+/// accumulated deflection, in its end forces, its second-order record (opened at the new axial
+/// force where the increment has none) and, through its frame and end-offset link, the
+/// reactions: the increment's geometric end forces are then G(N)·d − G(N_acc)·d_acc.
+void add_geometric_history(const PreparedSystem& sys, std::span<const double> n, const AccumulatedBars& acc,
+                           CaseResults& c) {
+  const std::vector<double> dn = axial_change(n, acc);
+  for (std::size_t k = 0; k < sys.elements.size(); ++k) {
+    if (dn[k] == 0.0) continue;
+    const assembly::BarElement& el = sys.elements[k];
+    if (el.bar >= c.bar_forces.size()) throw std::logic_error("no bar record for an element");
+    BarForces& bf = c.bar_forces[el.bar];
+    const elements::Vec12 f = geometric_history_forces(el, dn[k], acc.d_local[k]);
+    if (!bf.second_order) bf.second_order = SecondOrderSpan{n[k], {}};
+    for (std::size_t d = 0; d < 12; ++d) {
+      bf.f_local[d] += f[d];
+      bf.second_order->geometric[d] += f[d];
+    }
+    const elements::Vec12 on_nodes = bar_nodal_image(el, f);
+    for (std::size_t d = 0; d < 6; ++d) {
+      c.reactions[6 * el.node_or + d] += on_nodes[d];
+      c.reactions[6 * el.node_ex + d] += on_nodes[6 + d];
+    }
+  }
+}
+
 /// Recovery at du, the geometric end forces of every loaded bar in its end forces and the
-/// reactions, and the increment in the model layout.
+/// reactions, and the increment in the model layout; each bar's second-order record goes with
+/// it, with the rigidities its beam-column is read with.
 std::expected<CaseState, AnalysisError> finish_second_order(const PhasingState& state, const PreparedSystem& sys,
                                                             const model::Model& working,
                                                             const model::LoadCase& load_case,
-                                                            SingleCaseSolution solution, std::span<const double> n) {
+                                                            SingleCaseSolution solution, std::span<const double> n,
+                                                            const AccumulatedBars& acc) {
   auto recovered = recover_single_case(sys, working, load_case, std::move(solution));
   if (!recovered) return std::unexpected(std::move(recovered.error()));
   CaseResults& c = *recovered;
   add_geometric_end_forces(sys, n, c);
+  add_geometric_history(sys, n, acc, c);
   if (!all_finite(c.reactions)) return std::unexpected(non_finite("second-order stage-increment corrected reactions"));
   ModelLayout layout = zero_layout(state);
   for (const BarForces& bf : c.bar_forces) place(state, layout, bf.bar, bf.f_local, bf.d_local);
   CaseState out = state_from_vectors(state, std::move(c.u_full), std::move(c.reactions), layout.f_local, layout.d_local);
   // The loads between the ends stay with the increment, as in the linear regime, so in-span
   // reads of the states and the creep of the bars see them.
-  for (const BarForces& bf : c.bar_forces) add_span(out.bar_forces[*state.index.bar(bf.bar)], bf, 1.0);
+  for (const BarForces& bf : c.bar_forces) {
+    BarState& placed = out.bar_forces[*state.index.bar(bf.bar)];
+    add_span(placed, bf, 1.0);
+    if (!bf.second_order) continue;
+    placed.second_order = bf.second_order;
+    take_rigidities(placed, bf);
+  }
   return out;
 }
 
 std::expected<CaseState, AnalysisError> second_order_increment(const PhasingState& state, const model::Model& working,
                                                                const CaseState& acc, const model::LoadCase& load_case,
                                                                GnlIncrementCost& cost) {
-  std::vector<double> n_acc;
-  n_acc.reserve(working.bars.size());
+  AccumulatedBars before;
+  before.axial.reserve(working.bars.size());
+  before.d_local.reserve(working.bars.size());
   for (const model::Bar& b : working.bars) {
     const auto pos = state.index.bar(b.id);
     if (!pos || *pos >= acc.bar_forces.size()) {
       throw std::logic_error("stage increment: a working bar has no accumulated state");
     }
-    n_acc.push_back(mean_axial_force(acc.bar_forces[*pos].f_local));
+    before.axial.push_back(mean_axial_force(acc.bar_forces[*pos].f_local));
+    before.d_local.push_back(acc.bar_forces[*pos].d_local);
   }
+  const std::vector<double>& n_acc = before.axial;
   for (const model::Support& s : working.supports) {
     if (!std::holds_alternative<model::Unilateral>(s.kind)) continue;
     return std::unexpected(second_order_failure(
@@ -135,8 +192,11 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
   const std::size_t nf = sys.dof_map.n_free;
   const std::vector<double> g = bar_fixed_end_axial(solution.loads.bar_loads);
   std::vector<double> axial = total_axial_forces(sys, g, n_acc, solution.u_full);
-  if (std::all_of(axial.begin(), axial.end(), [](double x) { return x == 0.0; })) {
-    return finish_second_order(state, sys, working, load_case, std::move(solution), axial);
+  const auto none = [](std::span<const double> v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; });
+  };
+  if (none(axial) && none(n_acc)) {
+    return finish_second_order(state, sys, working, load_case, std::move(solution), axial, before);
   }
   std::vector<double> u_presc;
   if (!solution.loads.imposed.empty()) {
@@ -173,7 +233,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
                        "the stage load or run a buckling analysis for the critical multiplier",
                        k + 1, inertia.negative)));
     }
-    const std::vector<double> solved_rhs = right_hand_side(sys, f, axial, u_presc);
+    const std::vector<double> solved_rhs = right_hand_side(sys, f, axial, u_presc, before);
     std::vector<double> du = solved_rhs;
     factor.factor().solve(du.data(), nf, 1);
     if (!all_finite(du)) return std::unexpected(non_finite("second-order stage-increment iterate"));
@@ -183,7 +243,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     std::vector<double> next = total_axial_forces(sys, g, n_acc, du_full);
     auto kg_next = geometric(sys, next);
     if (!kg_next) return std::unexpected(std::move(kg_next.error()));
-    const std::vector<double> rhs = right_hand_side(sys, f, next, u_presc);
+    const std::vector<double> rhs = right_hand_side(sys, f, next, u_presc, before);
     sparse_matvec(sys.stiffness, du, ku);
     sparse_matvec(*kg_next, du, kgu);
     const double rel_res = relative_residual(rhs, ku, kgu);
@@ -197,7 +257,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     kg = std::move(kg_next);
     if (rel_du <= tol_du && rel_res <= tol_res) {
       std::copy(du.begin(), du.end(), solution.solution.data());
-      return finish_second_order(state, sys, working, load_case, std::move(solution), axial);
+      return finish_second_order(state, sys, working, load_case, std::move(solution), axial, before);
     }
     if (k >= kMaxPasses) {
       return std::unexpected(second_order_failure(
@@ -217,6 +277,11 @@ constexpr const char* kCorotTags[] = {
 };
 static_assert(std::size(kCorotTags) == std::variant_size_v<CorotError::Variant>);
 
+AnalysisError corot_failure(CorotError error) {
+  if (auto* inner = std::get_if<CorotError::Analysis>(&error.value)) return std::move(inner->error);
+  return AnalysisError(AnalysisError::CorotationalIncrement{kCorotTags[error.value.index()], error.message()});
+}
+
 std::expected<CaseState, AnalysisError> corotational_increment(const PhasingState& state, const model::Model& working,
                                                                const CaseState& acc, const model::LoadCase& load_case) {
   model::Model moved = working.deep_copy();
@@ -230,6 +295,26 @@ std::expected<CaseState, AnalysisError> corotational_increment(const PhasingStat
     moved.nodes[i].pos.z += acc.u_full[6 * i + 2];
   }
   moved.load_cases = {load_case};
+  // The bars carry into the increment the axial forces the earlier stages left in them: held
+  // in their chords, they act on the deflection this increment makes, as one solve of all the
+  // loads would have them do. The nodal forces that balance them at the moved positions join
+  // the increment's loads and the end forces they hold are taken off again below, so the
+  // increment is the change of the state.
+  std::vector<double> axial(moved.bars.size(), 0.0);
+  for (std::size_t i = 0; i < moved.bars.size(); ++i) {
+    const auto pos = state.index.bar(moved.bars[i].id);
+    if (!pos || *pos >= acc.bar_forces.size()) {
+      throw std::logic_error("stage increment: a working bar has no accumulated state");
+    }
+    axial[i] = mean_axial_force(acc.bar_forces[*pos].f_local);
+  }
+  const bool prestressed = std::any_of(axial.begin(), axial.end(), [](double n) { return n != 0.0; });
+  if (prestressed) {
+    auto balance = corot_prestress_balance(moved, axial);
+    if (!balance) return std::unexpected(corot_failure(std::move(balance.error())));
+    auto& case_loads = moved.load_cases.front().loads;
+    case_loads.insert(case_loads.end(), balance->begin(), balance->end());
+  }
   const CorotOptions options{.max_iterations = 50,
                              .tol_rel = 1e-12,
                              .tol_abs = 0.0,
@@ -237,12 +322,8 @@ std::expected<CaseState, AnalysisError> corotational_increment(const PhasingStat
                              .tol_energy_abs = 0.0,
                              .substeps = 10,
                              .max_backtracks = 40};
-  auto solved = solve_nonlinear(moved, options);
-  if (!solved) {
-    if (auto* inner = std::get_if<CorotError::Analysis>(&solved.error().value)) return std::unexpected(inner->error);
-    return std::unexpected(AnalysisError(AnalysisError::CorotationalIncrement{
-        kCorotTags[solved.error().value.index()], solved.error().message()}));
-  }
+  auto solved = prestressed ? solve_nonlinear_prestressed(moved, options, axial) : solve_nonlinear(moved, options);
+  if (!solved) return std::unexpected(corot_failure(std::move(solved.error())));
   auto index = moved.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
   const assembly::SupportFrames frames = assembly::support_frames(moved, *index);
@@ -262,7 +343,10 @@ std::expected<CaseState, AnalysisError> corotational_increment(const PhasingStat
     // loads only, so no span load enters the bar's own end rotation.
     std::array<double, 12> d = bar_end_forces(el, ue).d_local;
     set_released_end_rotations(el, std::nullopt, d);
-    place(state, layout, r.bar_forces[i].bar, r.bar_forces[i].local_force, d);
+    std::array<double, 12> f = r.bar_forces[i].local_force;
+    f[0] += axial[i];
+    f[6] -= axial[i];
+    place(state, layout, r.bar_forces[i].bar, f, d);
   }
   if (!all_finite(r.u_full) || !all_finite(r.reactions)) {
     return std::unexpected(non_finite("corotational stage-increment converged state"));

@@ -58,6 +58,19 @@ void accumulate(CaseState& target, const CaseState& increment) {
   }
 }
 
+void carry_second_order(CaseState& target, const CaseState& increment) {
+  const std::size_t nb = std::min(target.bar_forces.size(), increment.bar_forces.size());
+  for (std::size_t i = 0; i < nb; ++i) {
+    const BarState& v = increment.bar_forces[i];
+    if (!v.second_order) continue;
+    BarState& t = target.bar_forces[i];
+    if (!t.second_order) t.second_order = SecondOrderSpan{};
+    t.second_order->axial = v.second_order->axial;
+    for (std::size_t k = 0; k < 12; ++k) t.second_order->geometric[k] += v.second_order->geometric[k];
+    take_rigidities(t, v);
+  }
+}
+
 void add_span(BarState& target, const BarState& from, double coef) {
   for (std::size_t k = 0; k < 9; ++k) target.span_load[k] += coef * from.span_load[k];
   add_span_terms(target, from.span_terms, coef);
@@ -107,6 +120,7 @@ void reset_bar(BarState& bar) {
   bar.f_local = {};
   bar.d_local = {};
   clear_span(bar);
+  bar.second_order.reset();
 }
 
 void scale(CaseState& state, double factor) {

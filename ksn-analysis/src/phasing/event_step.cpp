@@ -131,6 +131,9 @@ void invalidate_ledgers(PhasageRun& run, std::string note) {
 
 void add_increment(PhasageRun& run, std::string_view label, const CaseState& inc) {
   accumulate(run.acc, inc);
+  // The ledgers split a state by origin, which a beam-column reading cannot: only the whole
+  // state reads its span through the second-order records.
+  carry_second_order(run.acc, inc);
   accumulate(run.*route(label).ledger, inc);
 }
 

@@ -121,7 +121,7 @@ std::expected<CorotElementResponse, CorotElementError> eicr_response(const Corot
   dn << ubar, s1, s2;
   const auto k_def = Eigen::Map<const M7>(el.k_def.data.data());
   const Eigen::Matrix<double, 7, 1> fn = k_def * dn;
-  const double n = fn(0);
+  const double n = fn(0) + el.n0;
   const V3 mb1 = fn.segment<3>(1);
   const V3 mb2 = fn.segment<3>(4);
 

@@ -119,7 +119,8 @@ constexpr Member results_members[] = {
         "Mz > 0 in a plane model or on a bar rolled so that its local y points up (`beta` = π/2).\n\n"
         "On a result of `envelope`, case 0 gives the least and case 1 the greatest value over its combinations at\n"
         "`xi`, each combination recovered on its own (the extremes at one station may come from different\n"
-        "combinations). In a second-order result (`Model.solve_second_order`) the end forces include the\n"
+        "combinations). In a second-order result (`Model.solve_second_order`, or a staged state under the\n"
+        "\"second_order\" regime) the end forces include the\n"
         "geometric term and My, Mz between the ends add the axial force times the bar's deflection (its\n"
         "beam-column); Ty, Tz stay in the local axes."),
     method<"Results.bar_disp_at(bar, dof, xi, case=0)", bar_disp_at>(
@@ -131,8 +132,8 @@ constexpr Member results_members[] = {
         "(`rz` = v′, `ry` = −w′): on a bar with shear areas they include the shear strain, so at an end they\n"
         "differ from the node rotation by it. The in-span terms use the bar's mid-span rigidities: on a\n"
         "varying section they are those of that constant one.\n"
-        "In a second-order result the deflections and slopes between the ends are the bar's beam-column's under\n"
-        "its axial force."),
+        "In a second-order result (staged ones included) the deflections and slopes between the ends are the\n"
+        "bar's beam-column's under its axial force."),
     method<"Results.generalized_stress_at(bar, coeffs, constant=0.0, xi=0.0, case=0)", generalized_stress_at>(
         "**CONTRG** generalized stress `Σ coeff·force_at(xi) + constant` at a study section `xi ∈ [0,1]` on a\n"
         "bar (default case 0). `coeffs` is the 6-list `[cfn, cfty, cftz, cfmx, cfmy, cfmz]` already resolved\n"

@@ -219,7 +219,20 @@ constexpr Member timeline_members[] = {
         "Capture the resumable state under `label` (no numeric effect); read it with\n"
         "`Phasage.snapshot_json(label)`, resume with `Model.resume_phasage`."),
     method<"Timeline.set_regime(regime)", set_regime>(
-        "The regime (\"linear\", \"second_order\", \"corotational\") of the following increments."),
+        "The regime (\"linear\", \"second_order\", \"corotational\") of the following increments. Both\n"
+        "geometric regimes solve each increment about the accumulated state, so that on an unchanged structure\n"
+        "the loads end in one state whatever their order or stages (under \"corotational\" within the axial\n"
+        "strain the moved chords take, which the compression amplifies: within 1 % for eight bars at 0.8 of\n"
+        "the Euler load). Under \"second_order\" the accumulated axial\n"
+        "forces soften or stiffen the increment and its new axial forces act on the deflection the bars already\n"
+        "carry (the increment closes [K − KG(N)]·d = F for the whole state); the state's bars read My, Mz and\n"
+        "the deflections between their ends as `Model.solve_second_order` does, as the beam-column of their\n"
+        "whole axial force under their end values and span loads. Under \"corotational\" the increment is\n"
+        "solved on the nodes moved to their accumulated translations, each bar holding the axial force the\n"
+        "earlier stages left in it, which turns with its chord; its bending starts from the moved chords. A\n"
+        "staged co-rotational state reads its spans from its end values alone (moments linear between the\n"
+        "ends, deflections the cubic through the end displacements and rotations; its loads are nodal), with no\n"
+        "P-delta within a bar: draw bars short against the buckling length, as for `Model.solve_nonlinear`."),
     method<"Timeline.jack(node, dof, value, mode=\"relatif\")", jack>(
         "Impose a displacement at a rigidly blocked DOF (\"dx\" .. \"rz\") of the active support at `node`:\n"
         "\"absolu\" sets the total, \"relatif\" adds `value`, \"fois\" scales the current displacement."),

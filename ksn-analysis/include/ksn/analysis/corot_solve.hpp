@@ -107,6 +107,26 @@ std::expected<CorotResult, CorotError> solve_nonlinear(const model::Model& model
                                                        const CorotOptions& options,
                                                        TangentFactor& factor);
 
+/// @brief The nodal loads, global axes, that hold the bars of `model` in equilibrium at their
+/// reference state when bar i carries the axial force `axial[i]` (tension-positive) there: the
+/// force along each chord, with the moments of its end offsets. Nodes they leave at zero take
+/// no load.
+/// @return the loads, or the model's refusal by `corot_model_build` (or its first refusing
+/// element)
+/// @throws std::logic_error when `axial` is shorter than the model's bars
+std::expected<std::vector<model::Load>, CorotError> corot_prestress_balance(const model::Model& model,
+                                                                           std::span<const double> axial);
+
+/// @brief `solve_nonlinear` of a structure whose bar i already carries the axial force
+/// `axial[i]` (tension-positive) at its reference state (`CorotElement::n0`): that force turns
+/// with the bar's chord, so it acts on the deflection the case's loads make. The case is the
+/// whole load on the nodes, the balance of those forces (`corot_prestress_balance`) included,
+/// applied in equal substeps like any case: the equilibrium reached does not depend on the path.
+/// @throws std::logic_error when `axial` is shorter than the model's bars
+std::expected<CorotResult, CorotError> solve_nonlinear_prestressed(const model::Model& model,
+                                                                   const CorotOptions& options,
+                                                                   std::span<const double> axial);
+
 /// @brief The element states at a free-DOF displacement.
 /// @param[in] model the co-rotational model
 /// @param[in] u n_free values

@@ -31,6 +31,24 @@ inline void add_geometric_forces(const PreparedSystem& sys, std::span<const doub
   add_geometric_stiffness_product(sys, axial_forces, p, y);
 }
 
+/// @brief The end forces, local axes, that a change `dn` of an element's axial force makes on
+/// the deflection it already carries: its element geometric stiffness at `dn` (a positive
+/// change stiffens), condensed for its releases, times `d_prev`, the bar's own local end
+/// displacements before the change. A geometric stiffness is linear in the axial force, so
+/// with G(N)·d the geometric end forces of a state (N, d), G(N + dn)·(d + dd) − G(N)·d is
+/// G(N + dn)·dd plus these: what a new axial force does on the deflection already there.
+elements::Vec12 geometric_history_forces(const assembly::BarElement& el, double dn, const elements::Vec12& d_prev);
+
+/// @brief y −= the free-equation image of `geometric_history_forces` of every element whose
+/// `dn` is not exactly 0, through its frame and end-offset link (`bar_nodal_image`) into the
+/// support frames of its nodes: the load that the new axial forces on the earlier deflection
+/// take off an increment.
+/// @param[in] dn axial-force changes, one per element in element order
+/// @param[in] d_prev the bars' own local end displacements, one per element in element order
+/// @throws std::logic_error on a vector shorter than the elements or an equation outside `y`
+void subtract_geometric_history(const PreparedSystem& sys, std::span<const double> dn,
+                                std::span<const elements::Vec12> d_prev, std::span<double> y);
+
 /// @brief c_k − (f0 − f6) / 2: the tension-positive mean axial force of one element under
 /// the full displacement d, f0 and f6 being the origin and extremity axial components of its
 /// elastic local end forces and c_k the fixed-end loads' share of the mean

@@ -26,11 +26,23 @@ struct GnlIncrementCost {
 ///
 /// Prelude, first failure wins: a load on an inactive bar (`LoadOnInactiveBar`), active
 /// cables (the regime guard), then no load or no working bar gives the zero increment.
-/// Second order: the fixed point [K_e - KG(N_acc + N(du))] du = F on one symbolic analysis
-/// (30 passes, rel_du <= 1e-12 and rel_res <= 1e-10), refusing DECOL supports and an
-/// indefinite tangent; with no axial force anywhere it is the linear increment. Co-rotational:
-/// the Newton solve of the loads on the working model whose nodes stand at their accumulated
-/// translations, stress-free there.
+/// Second order: the fixed point [K_e - KG(N)] du = F - Σ G(N - N_acc)·d_acc, N = N_acc + N(du),
+/// on one symbolic analysis (30 passes, rel_du <= 1e-12 and rel_res <= 1e-10), refusing DECOL
+/// supports and an indefinite tangent; G(ΔN)·d_acc is the new axial force acting on the
+/// deflection each bar already carries (its own local end displacements), so on an unchanged
+/// structure the increment closes the equilibrium [K_e - KG(N)]·d = F of the whole state and
+/// the order of the loads does not matter. With no axial force anywhere, before or after, it is
+/// the linear increment. Each bar whose axial force is not 0 records it with its geometric end
+/// forces G(N)·du + G(N - N_acc)·d_acc (`BarForces::second_order`); the run carries them into
+/// its state (`carry_second_order`), whose bars then read their spans as the beam-column of the
+/// whole axial force. Co-rotational: the Newton solve of the loads on the working model whose
+/// nodes stand at their accumulated translations, each bar holding the axial force the
+/// accumulated state leaves in it (`solve_nonlinear_prestressed`), so an earlier stage's
+/// compression acts on this one's deflection; its bending moments start from zero on the moved
+/// chords. A co-rotational increment carries nodal loads only and no second-order record: a
+/// staged co-rotational state reads its spans as the linear interpolation of its end values,
+/// without the axial force's P-delta inside a bar, which bars short against their buckling
+/// length keep small.
 /// @param[in] regime `SecondOrder` or `Corotational`
 /// @param[out] cost when given, receives the passes made
 /// @throws std::logic_error for the linear regime, or an accumulated state shorter than the

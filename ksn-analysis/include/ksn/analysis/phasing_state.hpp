@@ -327,6 +327,13 @@ CaseState state_from_vectors(const PhasingState& state, std::vector<double> u_fu
 /// target += increment over the common lengths: displacements, reactions, bar end forces
 /// and displacements, and the in-span part of each bar (`add_span`).
 void accumulate(CaseState& target, const CaseState& increment);
+/// @brief Carries the second-order records of `increment`'s bars into `target`'s, after
+/// `accumulate`: the axial force becomes the increment's (a geometric increment solves for the
+/// whole axial force), the geometric end forces add up, and the bar takes the increment's
+/// rigidities, so that the accumulated bar reads its span as the beam-column of its whole axial
+/// force, end forces and span loads (`second_order_span.hpp`). A bar the increment holds no
+/// record for keeps its own: an increment of another regime changes no geometric end force.
+void carry_second_order(CaseState& target, const CaseState& increment);
 /// state *= factor, the in-span part of each bar included.
 void scale(CaseState& state, double factor);
 /// @brief target's in-span part += coef × from's: the span-load polynomial and the in-span
@@ -347,7 +354,8 @@ bool carries_span_load(const BarState& bar);
 /// Drops the in-span part of a bar (span-load polynomial, in-span terms and the rigidities
 /// they are read with).
 void clear_span(BarState& bar);
-/// A bar's state as it joins the structure: zero end forces and displacements, no in-span part.
+/// A bar's state as it joins the structure: zero end forces and displacements, no in-span part
+/// and no second-order record.
 void reset_bar(BarState& bar);
 
 /// Per model bar, the modulus of its material; an unknown material is

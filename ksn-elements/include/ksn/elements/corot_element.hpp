@@ -71,6 +71,10 @@ struct CorotElement {
   Mat12 k_local{};
   /// Deformational stiffness, the restriction of `k_local`.
   Mat7 k_def{};
+  /// Axial force (tension-positive) the element already carries at its reference state, as
+  /// a bar of a staged structure carries what earlier stages left in it: it adds to the
+  /// stiffness's axial force, turns with the chord and enters the tangent's geometric terms.
+  double n0 = 0.0;
 
   bool operator==(const CorotElement&) const = default;
 };
