@@ -11,6 +11,8 @@
 
 #include "ksn/assembly/stiffness.hpp"
 #include "ksn/solver/huge_pages.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 #include "stiffness_blocks.hpp"
 
 namespace ksn::assembly {
@@ -93,7 +95,7 @@ std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
     }
     return solver::CscMatrix::from_compressed(n, std::move(col_start), std::move(rows), std::move(values));
   } catch (const std::bad_alloc&) {
-    return std::unexpected(sparse_build_error("out of memory"));
+    throw memory::NoRoom(text::format("out of memory for the stiffness matrix of {} equations", n));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -23,9 +24,28 @@ TEST(MemoryRoom, SizesSaturate) {
 
 TEST(MemoryRoom, RefusesWhatTheMachineCannotHold) {
   EXPECT_GT(ksn::memory::room(), std::uint64_t{1} << 20);
-  EXPECT_NO_THROW(ksn::memory::require_room(1 << 20));
-  EXPECT_THROW(ksn::memory::require_room(kMax), std::bad_alloc);
-  EXPECT_THROW(ksn::memory::require_room(ksn::memory::bytes(std::uint64_t{1} << 50, 1 << 20)), std::bad_alloc);
+  EXPECT_NO_THROW(ksn::memory::require_room(1 << 20, "a small block"));
+  EXPECT_THROW(ksn::memory::require_room(kMax, "a block"), std::bad_alloc);
+  EXPECT_THROW(ksn::memory::require_room(ksn::memory::bytes(std::uint64_t{1} << 50, 1 << 20), "a block"),
+               std::bad_alloc);
+}
+
+TEST(MemoryRoom, TheRefusalNamesWhatItSizedAndTheBytes) {
+  const std::uint64_t needed = std::uint64_t{1} << 62;
+  try {
+    ksn::memory::require_room(needed, "a history of 2^59 samples");
+    FAIL() << "not refused";
+  } catch (const ksn::memory::NoRoom& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("a history of 2^59 samples needs 4611686018427387904 bytes, more than the ", 0), 0u) << text;
+    EXPECT_NE(text.find(" bytes this process may still take"), std::string::npos) << text;
+  }
+  try {
+    ksn::memory::require_room(kMax, "a product past 64 bits");
+    FAIL() << "not refused";
+  } catch (const ksn::memory::NoRoom& e) {
+    EXPECT_STREQ(e.what(), "a product past 64 bits needs more bytes than a 64-bit size can count");
+  }
 }
 
 }  // namespace

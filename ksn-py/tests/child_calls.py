@@ -2,6 +2,7 @@
 the process: what the call raised, whether it raised it itself, how long it took to end and how
 much memory it touched."""
 
+import ast
 import collections
 import os
 import select
@@ -19,6 +20,25 @@ ns = [m.add_node(0.5 * i, 0.0, 10.0) for i in range(NODES)]
 for a, b in zip(ns, ns[1:]):
     m.add_bar(a, b, sec, mat)
 m.support(ns[0], "dx dy dz rx ry rz")
+"""
+
+# Setup code: `m`, a fixed-base frame of N x N x N bays 4 m wide and high (one bar per member,
+# concrete), and its nodes `ids[i, j, k]`.
+FRAME = """
+m = kestrane.Model()
+mat = m.add_material(30e9, nu=0.2, rho=2500.0)
+sec = m.add_section(sx=0.16, ix=3.6e-3, iy=2.1e-3, iz=2.1e-3)
+ids = {}
+for k in range(N + 1):
+    for j in range(N + 1):
+        for i in range(N + 1):
+            ids[i, j, k] = m.add_node(4.0 * i, 4.0 * j, 4.0 * k)
+for (i, j, k), a in ids.items():
+    for b in (ids.get((i + 1, j, k)), ids.get((i, j + 1, k)), ids.get((i, j, k + 1))):
+        if b is not None:
+            m.add_bar(a, b, sec, mat)
+    if k == 0:
+        m.support(a, "dx dy dz rx ry rz")
 """
 
 _CHILD = """
@@ -49,17 +69,18 @@ try:
     try:
         sys.setprofile(watch)
         {call}
-        outcome = "returned"
+        outcome, text = "returned", ""
     except BaseException as e:
-        outcome = type(e).__name__
+        outcome, text = type(e).__name__, str(e)
     finally:
         sys.setprofile(None)
         armed = False
 except KeyboardInterrupt:
-    outcome = "KeyboardInterrupt"
+    outcome, text = "KeyboardInterrupt", ""
 seconds = time.monotonic() - t0
 grown = max(0, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak) * 1024
-print(outcome, seconds, ended, grown, flush=True)
+print(outcome, seconds, ended, grown, repr(text), flush=True)
+{after}
 """
 
 
@@ -69,18 +90,20 @@ def _line(child, timeout):
     return child.stdout.readline() if ready else ""
 
 
-Ended = collections.namedtuple("Ended", "outcome seconds raised_inside peak_growth")
+Ended = collections.namedtuple("Ended", "outcome seconds raised_inside peak_growth message after")
 Ended.__doc__ = """How a child's call ended: the name of the exception it raised (or "returned"); the
 time from its start, or from SIGINT when one was sent, to its end; whether the extension's
-function raised it itself, so that any signal landed while the call still ran; and how many
-bytes the call raised the process's peak resident size by."""
+function raised it itself, so that any signal landed while the call still ran; how many
+bytes the call raised the process's peak resident size by; the exception's text; and the line the
+`after` code printed ("" without one)."""
 
 
-def run_child(setup, call, *, limit=None, interrupt_after=None, timeout=120):
+def run_child(setup, call, *, limit=None, interrupt_after=None, timeout=120, after=""):
     """Runs `setup`, then `call`, in a child interpreter under an address-space limit of `limit`
     bytes (none when None). With `interrupt_after`, SIGINT is sent that many seconds after the
-    call starts. Returns how the call ended (`Ended`)."""
-    code = _CHILD.format(path=sys.path, limit=limit, setup=setup, call=call)
+    call starts. Then runs `after`, code that prints one line. Returns how the call ended
+    (`Ended`)."""
+    code = _CHILD.format(path=sys.path, limit=limit, setup=setup, call=call, after=after)
     child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              text=True, env=dict(os.environ))
     try:
@@ -95,10 +118,13 @@ def run_child(setup, call, *, limit=None, interrupt_after=None, timeout=120):
             child.send_signal(signal.SIGINT)
         line = _line(child, timeout)
         ended = time.monotonic()
+        later = _line(child, timeout) if after else ""
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
     assert line, "the call did not end within %s s" % timeout
-    outcome, seconds, how, grown = line.split()
-    return Ended(outcome, ended - sent if sent is not None else float(seconds), how == "c_exception", int(grown))
+    outcome, seconds, how, grown, text = line.split(maxsplit=4)
+    assert later or not after, "the code after the call printed nothing: " + child.stderr.read()
+    return Ended(outcome, ended - sent if sent is not None else float(seconds), how == "c_exception", int(grown),
+                 ast.literal_eval(text), later.strip())

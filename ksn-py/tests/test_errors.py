@@ -26,9 +26,10 @@ def test_engine_error_becomes_value_error_with_its_text():
     assert probe.f_engine(False) == 1
 
 
-def test_bad_alloc_becomes_memory_error():
-    with pytest.raises(MemoryError):
+def test_bad_alloc_becomes_memory_error_that_says_so():
+    with pytest.raises(MemoryError) as e:
         probe.f_bad_alloc()
+    assert str(e.value) == "out of memory: an allocation failed before the call could finish"
 
 
 def test_internal_failure_is_a_panic_exception():

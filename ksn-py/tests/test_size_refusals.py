@@ -42,6 +42,8 @@ def test_refused_at_once_under_a_3_gib_limit(name):
     ended = run_child(setup, call, limit=3 * GIB)
     assert ended.outcome in (error if isinstance(error, tuple) else (error,))
     assert ended.peak_growth < 64 << 20, ended
+    # Every refusal says what it sized and the bytes it needed.
+    assert ended.outcome != "MemoryError" or " needs " in ended.message, ended
 
 
 @pytest.mark.parametrize("setup, call", [
@@ -51,7 +53,9 @@ def test_refused_at_once_under_a_3_gib_limit(name):
 ])
 def test_a_result_python_cannot_hold_is_memory_error(setup, call):
     # The engine's result fits in 1 GiB, its Python objects do not.
-    assert run_child(setup, call, limit=GIB).outcome == "MemoryError"
+    ended = run_child(setup, call, limit=GIB)
+    assert ended.outcome == "MemoryError"
+    assert ended.message.startswith(("the Python objects of the result needs ", "out of memory: ")), ended
 
 
 def test_ordinary_sizes_are_unchanged():

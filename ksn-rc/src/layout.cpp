@@ -2,7 +2,9 @@
 #include "ksn/rc/layout.hpp"
 
 #include <cmath>
-#include <new>
+
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::rc {
 
@@ -22,7 +24,8 @@ void mirror_rebars(std::vector<RcRebar>& layout, bool flip_z) {
 
 void append_rebar_row(std::vector<RcRebar>& layout, std::size_t count, double y0, double y1, double z, double area,
                       double fyk) {
-  if (count > layout.max_size() - layout.size()) throw std::bad_alloc();
+  memory::require_room(memory::bytes(memory::plus(layout.size(), count), sizeof(RcRebar)),
+                       text::format("a layout of {} more bars", count));
   layout.reserve(layout.size() + count);
   if (count == 1) {
     layout.push_back(RcRebar{(y0 + y1) * 0.5, z, area, fyk});

@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "ksn/text/format.hpp"
 #include "ksn/util/memory_room.hpp"
 
 namespace ksn::rc {
@@ -42,8 +43,8 @@ std::optional<RcSectionError> check_law(const RcConcreteLaw& law) {
 
 std::vector<RcFibre> rectangle_fibres(double b, double h, std::size_t ny, std::size_t nz) {
   std::vector<RcFibre> fibres;
-  if (nz != 0 && ny > fibres.max_size() / nz) throw std::bad_alloc();
-  memory::require_room(memory::bytes(ny * nz, sizeof(RcFibre)));
+  memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(RcFibre)),
+                      text::format("a rectangle of {} x {} fibres", ny, nz));
   fibres.reserve(ny * nz);
   const double dy = b / static_cast<double>(ny);
   const double dz = h / static_cast<double>(nz);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "ksn/util/interrupt.hpp"
+
 namespace ksn::solver::simplicial {
 namespace {
 
@@ -70,6 +72,7 @@ std::optional<std::size_t> factor(const Pattern& s, const CscMatrix& a, std::spa
   std::vector<std::size_t> stack(n);
   std::vector<std::size_t> fill(n, 0);
   for (std::size_t k = 0; k < n; ++k) {
+    poll_interrupt();
     // Scatter column k of the permuted upper triangle into y and gather the row pattern of L,
     // each tree path pushed so that the whole list is in topological order from `top`.
     std::size_t top = n;

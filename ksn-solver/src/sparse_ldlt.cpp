@@ -13,6 +13,7 @@
 #include "cholmod_session.hpp"
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 #include "simplicial.hpp"
 #include "supernodal.hpp"
 
@@ -30,6 +31,9 @@ struct LdltAnalysis {
 namespace {
 
 SolverError backend(const char* context) { return SolverError{SolverError::Backend{context}}; }
+
+/// What a factor of `n` equations is called where its memory runs short.
+std::string factor_name(std::size_t n) { return text::format("the sparse LDL^T factor of {} equations", n); }
 
 SolverError zero_pivot(std::size_t column) {
   return SolverError{SolverError::Singular{
@@ -69,6 +73,11 @@ std::expected<void, SolverError> factor_into(const detail::LdltAnalysis& analysi
   return {};
 }
 
+/// Refuses, before its values are allocated, a factor on `symbolic` the process cannot hold.
+void require_factor_room(const LdltSymbolic& symbolic) {
+  memory::require_room(memory::bytes(symbolic.stored_entries(), sizeof(double)), factor_name(symbolic.n()));
+}
+
 }  // namespace
 
 std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze(const CscMatrix& k) {
@@ -88,7 +97,7 @@ std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze_ordered(const Csc
     if (raw == nullptr) {
       switch (session.get()->status) {
         case CHOLMOD_OUT_OF_MEMORY:
-          return std::unexpected(backend("OutOfMemory"));
+          throw std::bad_alloc();
         case CHOLMOD_TOO_LARGE:
           return std::unexpected(backend("IndexOverflow"));
         default:
@@ -102,7 +111,7 @@ std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze_ordered(const Csc
     } release{raw, session.get()};
     return LdltSymbolic(std::make_shared<const detail::LdltAnalysis>(layout_of(*raw, k)));
   } catch (const std::bad_alloc&) {
-    return std::unexpected(backend("OutOfMemory"));
+    throw memory::NoRoom(text::format("out of memory for the ordering of {}", factor_name(k.n())));
   }
 }
 
@@ -122,6 +131,7 @@ bool LdltSymbolic::supernodal() const {
 }
 
 std::expected<LdltFactor, SolverError> LdltFactor::factorize(const LdltSymbolic& symbolic, const CscMatrix& k) {
+  require_factor_room(symbolic);
   std::vector<double> values(symbolic.stored_entries());
   if (auto done = factor_into(*symbolic.analysis_, k, values); !done) return std::unexpected(done.error());
   return LdltFactor(symbolic, std::move(values));
@@ -134,6 +144,7 @@ std::expected<LdltFactor, SolverError> LdltFactor::analyze_factorize(const CscMa
 }
 
 std::expected<void, SolverError> LdltFactor::refactorize(const LdltSymbolic& symbolic, const CscMatrix& k) {
+  require_factor_room(symbolic);
   symbolic_ = symbolic;
   values_.resize(symbolic_.stored_entries());
   return factor_into(*symbolic_.analysis_, k, values_);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -16,7 +17,9 @@
 
 #include "cholmod_session.hpp"
 #include "ksn/solver/blas_kernel.hpp"
+#include "ksn/util/memory_room.hpp"
 #include "mechanism_check.hpp"
+#include "polled_task.hpp"
 #include "ksn/text/format.hpp"
 #include "llt_numeric.hpp"
 #include "simplicial.hpp"
@@ -39,6 +42,9 @@ struct LltStorage {
 
 namespace {
 
+/// What a factor of `n` equations is called where its memory runs short.
+std::string factor_name(std::size_t n) { return text::format("the sparse Cholesky factor of {} equations", n); }
+
 SolverError not_positive_definite(std::string context) {
   return SolverError{SolverError::NotPositiveDefinite{std::move(context)}};
 }
@@ -49,15 +55,34 @@ SolverError failed_pivot(std::size_t column, std::span<const std::size_t> perm) 
   return e;
 }
 
-std::optional<SolverError> library_failure(int status) {
+/// Factorisations of more floating-point operations than this run on a thread of their own
+/// while the caller polls (about 10 ms of BLAS work, against the tens of microseconds a thread
+/// costs); smaller ones run on the caller's thread.
+constexpr double kPolledTaskFlops = 1e8;
+
+/// The library's failures: running out of memory is a memory error naming what was being
+/// sized (`what`), never a pivot.
+std::optional<SolverError> library_failure(int status, std::string_view what) {
   switch (status) {
     case CHOLMOD_OUT_OF_MEMORY:
-      return not_positive_definite("Generic(OutOfMemory)");
+      throw memory::NoRoom(text::format("out of memory for {}", what));
     case CHOLMOD_TOO_LARGE:
       return not_positive_definite("Generic(IndexOverflow)");
     default:
       return std::nullopt;
   }
+}
+
+/// What the factor of `l` takes: its values and row indices (a supernodal factor: its blocks and
+/// row lists).
+std::uint64_t factor_bytes(const cholmod_factor& l, const cholmod_common& common) {
+  if (l.is_super) {
+    return memory::plus(memory::bytes(l.xsize, sizeof(double)), memory::bytes(l.ssize, sizeof(SuiteSparse_long)));
+  }
+  // The library counts a simplicial factor's entries in a double.
+  const double entries = common.lnz;
+  if (!(entries < 1e18)) return std::numeric_limits<std::uint64_t>::max();
+  return memory::bytes(static_cast<std::uint64_t>(entries), sizeof(double) + sizeof(SuiteSparse_long));
 }
 
 /// The first column of L whose diagonal entry is not a finite positive number, if any.
@@ -106,7 +131,7 @@ std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmo
                                                                           CholmodSession& session) {
   cholmod_l_factorize(&view, &l, session.get());
   const int status = session.get()->status;
-  if (auto e = library_failure(status)) return std::unexpected(std::move(*e));
+  if (auto e = library_failure(status, factor_name(l.n))) return std::unexpected(std::move(*e));
   if (status < CHOLMOD_OK) throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
   if (status == CHOLMOD_NOT_POSDEF) return static_cast<std::size_t>(l.minor);
   return std::nullopt;
@@ -117,15 +142,23 @@ std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmo
 std::expected<std::optional<std::size_t>, SolverError> supernodal_numeric(cholmod_factor& l, const CscMatrix& k,
                                                                           CholmodSession& session) {
   if (!cholmod_l_change_factor(CHOLMOD_REAL, true, true, true, true, &l, session.get())) {
-    if (auto e = library_failure(session.get()->status)) return std::unexpected(std::move(*e));
+    if (auto e = library_failure(session.get()->status, factor_name(l.n))) return std::unexpected(std::move(*e));
     throw std::logic_error("CHOLMOD refused to hold a supernodal factor's values");
   }
-  try {
-    return supernodal_llt::factor(supernodes_of(l), static_cast<const std::size_t*>(l.Perm), k,
-                                  static_cast<double*>(l.x));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(not_positive_definite("Generic(OutOfMemory)"));
-  }
+  return supernodal_llt::factor(supernodes_of(l), static_cast<const std::size_t*>(l.Perm), k,
+                                static_cast<double*>(l.x));
+}
+
+/// The numeric factor of `k` on the analysis `l` and its checks: the first column refused, by
+/// the factorisation, on the finished diagonal or as a mechanism that only rounding kept
+/// positive.
+std::expected<std::optional<std::size_t>, SolverError> checked_numeric(cholmod_sparse& view, cholmod_factor& l,
+                                                                       const CscMatrix& k, CholmodSession& session) {
+  auto numeric = detail::numeric_factor(view, l, k, session);
+  if (!numeric) return numeric;
+  if (*numeric) return numeric;
+  if (auto bad = first_bad_diagonal(l)) return bad;
+  return detail::rounding_mechanism(l, k, session);
 }
 
 }  // namespace
@@ -153,16 +186,28 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   cholmod_sparse view = symmetric_view(k);
   cholmod_factor* raw = analyze(view, nodes, session);
   if (raw == nullptr) {
-    if (auto e = library_failure(session.get()->status)) return std::unexpected(std::move(*e));
+    if (auto e = library_failure(session.get()->status, text::format("the ordering of {}", factor_name(k.n())))) {
+      return std::unexpected(std::move(*e));
+    }
     throw std::logic_error("CHOLMOD analysis refused a well-formed matrix");
   }
   auto storage = std::make_shared<detail::LltStorage>(raw);
+  memory::require_room(factor_bytes(*raw, *session.get()), factor_name(k.n()));
   detail::count_factorisation();
-  auto numeric = detail::numeric_factor(view, *raw, k, session);
+  std::expected<std::optional<std::size_t>, SolverError> numeric;
+  if (session.get()->fl > kPolledTaskFlops) {
+    // The task owns a copy of K and shares the factor, so an interrupted caller may unwind
+    // (and free its K) while the task ends in the background.
+    numeric = run_polled<decltype(numeric)>([storage, a = std::make_shared<const CscMatrix>(k)] {
+      CholmodSession own;
+      cholmod_sparse own_view = symmetric_view(*a);
+      return checked_numeric(own_view, *storage->factor, *a, own);
+    });
+  } else {
+    numeric = checked_numeric(view, *raw, k, session);
+  }
   if (!numeric) return std::unexpected(std::move(numeric.error()));
   std::optional<std::size_t> failed = *numeric;
-  if (!failed) failed = first_bad_diagonal(*raw);
-  if (!failed) failed = detail::rounding_mechanism(*raw, k, session);
   if (!failed) return SparseLlt(std::move(storage));
 
   const auto* p = static_cast<const SuiteSparse_long*>(raw->Perm);

@@ -10,6 +10,7 @@
 
 #include "blas.hpp"
 #include "cholmod_session.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "left_looking.hpp"
 #include "supernodal_sweep.hpp"
 
@@ -41,6 +42,7 @@ void lower_product(std::size_t m, std::size_t n, std::size_t k, double alpha, co
 std::optional<std::size_t> dense_ldlt(double* a, std::size_t m, std::size_t nc, std::vector<double>& work) {
   double pending[kPanel];
   for (std::size_t j0 = 0; j0 < nc; j0 += kPanel) {
+    poll_interrupt();
     const std::size_t j1 = std::min(j0 + kPanel, nc);
     for (std::size_t j = j0; j < j1; ++j) {
       double* cj = a + j * m;
@@ -110,8 +112,10 @@ std::optional<std::size_t> factor(const Layout& s, const CscMatrix& a, std::span
     const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
     const std::size_t nsrow = s.row_start[k + 1] - s.row_start[k];
     double* block = values.data() + s.value_start[k];
+    poll_interrupt();
     walk.start(k, block);
     walk.updates(k, [&](const LeftLookingWalk::Update& u) {
+      poll_interrupt();
       const std::size_t d = u.supernode;
       const std::size_t ndrow = s.row_start[d + 1] - s.row_start[d], ndcol = s.first_col[d + 1] - s.first_col[d];
       const std::size_t ndrow1 = u.width, ndrow2 = u.height;

@@ -10,6 +10,7 @@
 #include "blas.hpp"
 #include "cholmod_session.hpp"
 #include "left_looking.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "scattered_product.hpp"
 
 namespace ksn::solver::supernodal_llt {
@@ -38,8 +39,10 @@ std::optional<std::size_t> factor(const sweep::Supernodes& s, const std::size_t*
     const std::size_t k1 = s.first_col[k], nscol = s.first_col[k + 1] - k1;
     const std::size_t nsrow = s.row_start[k + 1] - s.row_start[k];
     double* block = values + s.value_start[k];
+    poll_interrupt();
     walk.start(k, block);
     walk.updates(k, [&](const LeftLookingWalk::Update& u) {
+      poll_interrupt();
       const std::size_t d = u.supernode;
       const std::size_t* rows = s.rows + s.row_start[d] + u.first;
       for (std::size_t r = 0; r < u.height; ++r) rel[r] = walk.position(rows[r]);

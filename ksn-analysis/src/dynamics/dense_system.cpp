@@ -7,6 +7,7 @@
 #include "ksn/assembly/mass.hpp"
 #include "ksn/assembly/stiffness.hpp"
 #include "ksn/solver/dense_copy.hpp"
+#include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 
@@ -39,7 +40,8 @@ std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model
   auto base = element_system(model);
   if (!base) return std::unexpected(std::move(base.error()));
   const std::uint64_t n = base->dofs.n_free;
-  memory::require_room(memory::bytes(memory::bytes(n, n), kDenseMatricesHeld * sizeof(double)));
+  memory::require_room(memory::bytes(memory::bytes(n, n), kDenseMatricesHeld * sizeof(double)),
+                      text::format("the dense {} x {} matrices of {} free DOFs", n, n, n));
   poll_interrupt();
   auto springs = assembly::support_spring_triplets(model, base->index);
   if (!springs) return std::unexpected(AnalysisError(std::move(springs.error())));

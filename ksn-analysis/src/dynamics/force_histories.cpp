@@ -17,16 +17,16 @@
 namespace ksn::analysis {
 namespace {
 
-/// Room for the nsteps + 1 samples of n_free entries. A history the process cannot hold (nsteps + 1
-/// wrapping to 0 among them) is an allocation failure before anything is allocated, never a
+/// Room for `samples` rows of n_free entries, `samples` saturated past 2^64. A history the process
+/// cannot hold is an allocation failure named by `caller` before anything is allocated, never a
 /// history that runs on until memory is exhausted.
-ForceHistory room_for_samples(std::uint64_t nsteps, std::size_t n_free) {
+ForceHistory room_for_samples(std::string_view caller, std::uint64_t samples, std::size_t n_free) {
   ForceHistory out;
   const std::uint64_t row_bytes =
       memory::plus(sizeof(std::vector<double>), memory::heap_block(memory::bytes(n_free, sizeof(double))));
-  if (nsteps >= out.max_size()) throw std::bad_alloc();
-  memory::require_room(memory::bytes(nsteps + 1, row_bytes));
-  out.reserve(static_cast<std::size_t>(nsteps) + 1);
+  memory::require_room(memory::bytes(samples, row_bytes),
+                       text::format("{}: a force history of {} samples over {} free DOFs", caller, samples, n_free));
+  out.reserve(static_cast<std::size_t>(samples));
   return out;
 }
 
@@ -46,8 +46,7 @@ std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Mo
   if (!added) return std::unexpected(std::move(added.error()));
   const std::vector<double> r = direction_influence_vector(model.nodes, sys->dofs, sys->frames, static_cast<std::size_t>(dir));
   const std::vector<double> mr = dense_matvec(m, r);
-  ForceHistory out;
-  out.reserve(accel.size());
+  ForceHistory out = room_for_samples("seismic_force_history", accel.size(), mr.size());
   for (double ag : accel) {
     std::vector<double> f(mr.size());
     for (std::size_t i = 0; i < mr.size(); ++i) f[i] = -mr[i] * ag;
@@ -76,7 +75,7 @@ std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::M
         text::format("harmonic_force_history: DOF (node {}, comp {}) is blocked", node, comp)));
   }
   const double step = omega * dt;
-  ForceHistory out = room_for_samples(nsteps, dofs.n_free);
+  ForceHistory out = room_for_samples("harmonic_force_history", memory::plus(nsteps, 1), dofs.n_free);
   for (std::uint64_t k = 0; k <= nsteps; ++k) {
     std::vector<double> f(dofs.n_free, 0.0);
     f[*eq] = std::sin(static_cast<double>(k) * step) * amplitude;
@@ -87,22 +86,16 @@ std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::M
 
 namespace {
 
-/// One station of the deck path: its arc length and its equation in the loaded component.
-struct PathStation {
-  double s = 0.0;
-  std::optional<std::size_t> equation;
-};
-
 /// min and max where a NaN operand yields the other one.
 double min_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b < a ? b : a); }
 double max_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : (b > a ? b : a); }
 
-void add_share(std::vector<double>& f, const PathStation& station, double share) {
+void add_share(std::vector<double>& f, const ConvoyForceRows::PathStation& station, double share) {
   if (station.equation) f[*station.equation] += share;
 }
 
 /// The convoy's loads with its reference point at x_ref, lumped on the stations.
-std::vector<double> convoy_step_force_vector(std::span<const PathStation> st, std::span<const ConvoyAxle> axles,
+std::vector<double> convoy_step_force_vector(std::span<const ConvoyForceRows::PathStation> st, std::span<const ConvoyAxle> axles,
                                              std::span<const ConvoyBlock> blocks, double x_ref, std::size_t n) {
   std::vector<double> f(n, 0.0);
   if (st.empty()) return f;
@@ -147,10 +140,10 @@ std::vector<double> convoy_step_force_vector(std::span<const PathStation> st, st
 
 }  // namespace
 
-std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
+std::expected<ConvoyForceRows, AnalysisError> ConvoyForceRows::prepare(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path,
     std::span<const ConvoyAxle> axles, std::span<const ConvoyBlock> blocks, double speed, std::uint64_t comp,
-    double r0, double dt, std::uint64_t nsteps) {
+    double r0, double dt) {
   if (comp >= 6) {
     return std::unexpected(
         detail::unsupported(text::format("moving_convoy_force_history: comp {} must be a DOF in 0..5", comp)));
@@ -178,11 +171,28 @@ std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
           detail::unsupported("moving_convoy_force_history: path stations must be strictly ascending in s"));
     }
   }
-  const double advance = speed * dt;
-  ForceHistory out = room_for_samples(nsteps, dofs.n_free);
-  for (std::uint64_t k = 0; k <= nsteps; ++k) {
-    out.push_back(convoy_step_force_vector(stations, axles, blocks, static_cast<double>(k) * advance + r0, dofs.n_free));
-  }
+  ConvoyForceRows out;
+  out.stations_ = std::move(stations);
+  out.axles_.assign(axles.begin(), axles.end());
+  out.blocks_.assign(blocks.begin(), blocks.end());
+  out.advance_ = speed * dt;
+  out.r0_ = r0;
+  out.n_free_ = dofs.n_free;
+  return out;
+}
+
+std::vector<double> ConvoyForceRows::row(std::uint64_t k) const {
+  return convoy_step_force_vector(stations_, axles_, blocks_, static_cast<double>(k) * advance_ + r0_, n_free_);
+}
+
+std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
+    const model::Model& model, std::span<const std::pair<model::Id, double>> path,
+    std::span<const ConvoyAxle> axles, std::span<const ConvoyBlock> blocks, double speed, std::uint64_t comp,
+    double r0, double dt, std::uint64_t nsteps) {
+  auto rows = ConvoyForceRows::prepare(model, path, axles, blocks, speed, comp, r0, dt);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  ForceHistory out = room_for_samples("moving_convoy_force_history", memory::plus(nsteps, 1), rows->n_free());
+  for (std::uint64_t k = 0; k <= nsteps; ++k) out.push_back(rows->row(k));
   return out;
 }
 

@@ -194,7 +194,8 @@ LtbRestraints ltb_fork_restraints(std::size_t n_nodes) {
 std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const LtbRestraints& held) {
   const std::size_t n = sub.length.size();
   if (n == 0) return refuse("LTB: empty member");
-  memory::require_room(memory::bytes(4 * (n + 1), kBytesPerDof));
+  memory::require_room(memory::bytes(4 * (n + 1), kBytesPerDof),
+                      text::format("the lateral-torsional buckling analysis of {} sub-elements", n));
   // The kept DOFs in member order; an element's eight DOFs then lie within eight consecutive
   // kept indices, so both matrices live on a band of width 7.
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -261,7 +262,8 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
     return refuse("LTB: ei_weak, gj, ei_w and l must all be > 0");
   }
   const auto n = static_cast<std::size_t>(n_elem);
-  memory::require_room(memory::plus(memory::bytes(n, 9 * sizeof(double)), memory::bytes(4 * n + 4, kBytesPerDof)));
+  memory::require_room(memory::plus(memory::bytes(n, 9 * sizeof(double)), memory::bytes(4 * n + 4, kBytesPerDof)),
+                      text::format("the lateral-torsional buckling analysis of {} elements", n));
   const LtbSubElements sub{
       .length = std::vector<double>(n, l / static_cast<double>(n)),
       .ei_weak = std::vector<double>(n, ei_weak),

@@ -11,6 +11,7 @@
 #include "ksn/text/keyword.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 
@@ -54,12 +55,12 @@ double mechanical_energy(DenseView k, DenseView m, std::span<const double> u, st
   return 0.5 * (dot(u, ku) + dot(v, mv));
 }
 
-std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
-                                                               std::span<const std::vector<double>> force,
-                                                               std::span<const double> u0, std::span<const double> v0,
-                                                               double rayleigh_alpha, double rayleigh_beta,
-                                                               const NewmarkScheme& scheme,
-                                                               std::span<const NodalMass> nodal_masses) {
+std::expected<void, AnalysisError> time_integrate_streamed(const model::Model& model, double dt, std::size_t rows,
+                                                         const ForceRowSource& force, std::span<const double> u0,
+                                                         std::span<const double> v0, double rayleigh_alpha,
+                                                         double rayleigh_beta, const NewmarkScheme& scheme,
+                                                         std::span<const NodalMass> nodal_masses,
+                                                         const SampleSink& sink) {
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(
         AnalysisError::CablesRejected{"linear time-history integration (Newmark/HHT)", kDynamicCablesLiftedBy}));
@@ -81,8 +82,10 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   if (!v0.empty()) {
     if (auto ok = check_length("v0", v0.size(), n); !ok) return std::unexpected(std::move(ok.error()));
   }
-  for (std::size_t i = 0; i < force.size(); ++i) {
-    if (auto ok = check_length(text::format("force row {}", i), force[i].size(), n); !ok) {
+  std::vector<double> f_now, f_next;
+  for (std::size_t i = 0; i < rows; ++i) {
+    force(i, f_now);
+    if (auto ok = check_length(text::format("force row {}", i), f_now.size(), n); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
   }
@@ -94,11 +97,12 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   }
   if (auto ok = check_finite("u0", u0); !ok) return std::unexpected(std::move(ok.error()));
   if (auto ok = check_finite("v0", v0); !ok) return std::unexpected(std::move(ok.error()));
-  for (std::size_t i = 0; i < force.size(); ++i) {
+  for (std::size_t i = 0; i < rows; ++i) {
+    force(i, f_now);
     for (std::size_t j = 0; j < n; ++j) {
-      if (!std::isfinite(force[i][j])) {
+      if (!std::isfinite(f_now[j])) {
         return std::unexpected(detail::unsupported(
-            text::format("time_integrate: force at step {} on free DOF {} is non-finite, got {}", i, j, force[i][j])));
+            text::format("time_integrate: force at step {} on free DOF {} is non-finite, got {}", i, j, f_now[j])));
       }
     }
   }
@@ -124,29 +128,22 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
   const std::vector<double> zeros(n, 0.0);
   std::vector<double> u = u0.empty() ? zeros : std::vector<double>(u0.begin(), u0.end());
   std::vector<double> v = v0.empty() ? zeros : std::vector<double>(v0.begin(), v0.end());
-  const std::vector<double>& f0 = force.empty() ? zeros : force[0];
+  if (rows == 0) {
+    f_now = zeros;
+  } else {
+    force(0, f_now);
+  }
   std::vector<double> r(n);
   {
     const std::vector<double> cv = dense_matvec(c, v);
     const std::vector<double> ku = dense_matvec(k, u);
-    for (std::size_t i = 0; i < n; ++i) r[i] = (f0[i] - cv[i]) - ku[i];
+    for (std::size_t i = 0; i < n; ++i) r[i] = (f_now[i] - cv[i]) - ku[i];
   }
   std::vector<double> a = cholesky_solve(*lm, r);
 
-  const std::size_t samples = force.empty() ? 1 : force.size();
-  TimeHistoryResult out;
-  out.dt = dt;
-  out.displacements.reserve(samples);
-  out.velocities.reserve(samples);
-  out.accelerations.reserve(samples);
-  out.energy.reserve(samples);
-  const auto record = [&] {
-    out.energy.push_back(mechanical_energy(k, m, u, v));
-    out.displacements.push_back(u);
-    out.velocities.push_back(v);
-    out.accelerations.push_back(a);
-  };
-  record();
+  const std::size_t samples = rows == 0 ? 1 : rows;
+  const IntegrationMatrices matrices{k, m};
+  sink(0, matrices, u, v, a);
 
   const double alpha = scheme.alpha;
   const double gamma_dt = scheme.gamma * dt;
@@ -164,16 +161,51 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
     }
     const std::vector<double> cv = dense_matvec(c, v_mix);
     const std::vector<double> ku = dense_matvec(k, u_mix);
-    const std::vector<double>& f_now = force[step];
-    const std::vector<double>& f_next = force[step + 1];
+    force(step + 1, f_next);
     for (std::size_t i = 0; i < n; ++i) r[i] = a1 * f_next[i] - alpha * f_now[i] - cv[i] - ku[i];
+    std::swap(f_now, f_next);
     a = cholesky_solve(*leff, r);
     for (std::size_t i = 0; i < n; ++i) {
       u[i] = u_pred[i] + beta_dt2 * a[i];
       v[i] = v_pred[i] + gamma_dt * a[i];
     }
-    record();
+    sink(step + 1, matrices, u, v, a);
   }
+  return {};
+}
+
+std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
+                                                               std::span<const std::vector<double>> force,
+                                                               std::span<const double> u0, std::span<const double> v0,
+                                                               double rayleigh_alpha, double rayleigh_beta,
+                                                               const NewmarkScheme& scheme,
+                                                               std::span<const NodalMass> nodal_masses) {
+  // The four histories are sized before anything is computed, each row as wide as the first
+  // force row (the free DOFs, once the rows pass their check).
+  const std::size_t samples = force.empty() ? 1 : force.size();
+  const std::uint64_t width = force.empty() ? 0 : force[0].size();
+  const std::uint64_t row = memory::plus(sizeof(std::vector<double>), memory::heap_block(memory::bytes(width, sizeof(double))));
+  memory::require_room(memory::bytes(samples, memory::plus(memory::bytes(row, 3), sizeof(double))),
+                       text::format("time_integrate: the histories of {} samples over {} free DOFs", samples, width));
+  TimeHistoryResult out;
+  out.dt = dt;
+  const auto rows = [&](std::size_t i, std::vector<double>& row_out) { row_out.assign(force[i].begin(), force[i].end()); };
+  const auto record = [&](std::size_t, const IntegrationMatrices& km, std::span<const double> u,
+                          std::span<const double> v, std::span<const double> a) {
+    if (out.displacements.empty()) {
+      out.displacements.reserve(samples);
+      out.velocities.reserve(samples);
+      out.accelerations.reserve(samples);
+      out.energy.reserve(samples);
+    }
+    out.energy.push_back(mechanical_energy(km.k, km.m, u, v));
+    out.displacements.emplace_back(u.begin(), u.end());
+    out.velocities.emplace_back(v.begin(), v.end());
+    out.accelerations.emplace_back(a.begin(), a.end());
+  };
+  auto done = time_integrate_streamed(model, dt, force.size(), rows, u0, v0, rayleigh_alpha, rayleigh_beta, scheme,
+                                      nodal_masses, record);
+  if (!done) return std::unexpected(std::move(done.error()));
   return out;
 }
 

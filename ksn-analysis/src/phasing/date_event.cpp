@@ -14,6 +14,7 @@
 #include "ksn/analysis/phasing_hereditary.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "concrete_ages.hpp"
 #include "creep_steps.hpp"
 #include "event_handlers.hpp"
@@ -66,6 +67,7 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
   bool solved = false;
   std::vector<double> creep_of(ages.groups.size());
   for (const double b : ends) {
+    poll_interrupt();
     for (std::size_t g = 0; g < creep_of.size(); ++g) creep_of[g] = dphi(ages.groups[g], a, b);
     const std::vector<double> shrink_of = ages.shrinkage_steps(*run.concrete, a, b);
     const CreepLoads creep = CreepLoads::of(pool::par_filter_map(
@@ -90,6 +92,7 @@ std::expected<bool, AnalysisError> one_shot_creep(PhasageRun& run, double t, dou
 std::vector<PhiSteps> group_phi_steps(const PhasageRun& run, const ConcreteAges& ages, const HereditaryState& h,
                                       double a, double b) {
   return pool::par_map(ages.groups.size(), 1, [&](std::size_t i) {
+    poll_interrupt();
     const ConcreteAges::Group& g = ages.groups[i];
     const auto from = std::ranges::lower_bound(h.days, g.first_day);
     return PhiSteps::of(run.kernel, *run.concrete, std::span(from, h.days.end()), a, b, g.shift);
@@ -127,6 +130,7 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const ConcreteAges& 
   const auto history_fine = [&](double a, double b) {
     const std::vector<PhiSteps> steps = group_phi_steps(run, ages, h, a, b);
     return pool::par_map(n, 16, [&](std::size_t p) -> char {
+      poll_interrupt();
       if (!creeps(run, p)) return 1;
       const PhiSteps& own = steps[ages.group_of[p]];
       std::array<double, 12> num{};
@@ -184,6 +188,7 @@ std::expected<bool, AnalysisError> hereditary_substeps(PhasageRun& run, const Co
   double a = run.date;
   bool solved = false;
   for (const double b : hereditary_steps(run, ages, h, t, ratio)) {
+    poll_interrupt();
     h.record_forces(run.acc.bar_forces, a);
     std::vector<std::array<double, 12>> pseudo;
     if (h.rate_bank) pseudo = h.rate_bank->advance(*run.kernel.chain, h.bar_histories, a, b, ages.shifts);
@@ -203,6 +208,7 @@ std::expected<bool, AnalysisError> volterra_creep(PhasageRun& run, double t, dou
     const HereditaryState& h = *run.hereditary;
     const std::vector<PhiSteps> steps = group_phi_steps(run, ages, h, a, b);
     const std::vector<model::Load> loads = pool::par_filter_map(n, 16, [&](std::size_t p) -> std::optional<model::Load> {
+      poll_interrupt();
       if (!creeps(run, p)) return std::nullopt;
       const std::size_t g = ages.group_of[p];
       auto load = hereditary_creep_load(run.acc.bar_forces[p], h.bar_histories[p], rigidity(run, p), steps[g], ratio,

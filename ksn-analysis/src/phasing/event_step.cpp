@@ -9,6 +9,7 @@
 #include "ksn/analysis/phasing_cables.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/overloaded.hpp"
 #include "compression_only.hpp"
 #include "event_handlers.hpp"
@@ -229,6 +230,7 @@ std::expected<void, AnalysisError> run_events(PhasageRun& run, std::span<const P
     return check_compression_only(run.index, active, run.acc, where);
   };
   for (std::size_t i = 0; i < events.size(); ++i) {
+    poll_interrupt();
     const auto& value = events[i].value;
     const bool records = std::holds_alternative<PhaseEvent::Etat>(value) || std::holds_alternative<PhaseEvent::Sauver>(value);
     if (records || std::holds_alternative<PhaseEvent::Date>(value)) {

@@ -1,5 +1,7 @@
 // The HSLM resonance sweep over a list of speeds: each speed a full, independent force
-// history and time integration, nothing kept between speeds but the (speed, peak) pair.
+// history and time integration, nothing kept between speeds but the (speed, peak) pair, and
+// within a speed neither the history nor the response: each force row is made when read and
+// each sample leaves only its share of the peak.
 #include "ksn/analysis/hslm_sweep.hpp"
 
 #include <cmath>
@@ -15,17 +17,6 @@ namespace {
 
 AnalysisError unsupported(std::string text) {
   return AnalysisError(assembly::AssemblyError{assembly::AssemblyError::Unsupported{std::move(text)}});
-}
-
-/// The largest |u_k[dof]| over the samples (`dof` checked against the rows beforehand), from 0;
-/// a NaN never replaces the running value.
-double peak_of(const std::vector<std::vector<double>>& displacements, std::uint64_t dof) {
-  double peak = 0.0;
-  for (const std::vector<double>& row : displacements) {
-    const double a = std::abs(row[dof]);
-    if (a > peak) peak = a;
-  }
-  return peak;
 }
 
 /// The rearmost point any load of the convoy reaches behind the reference (0 for no load).
@@ -162,10 +153,10 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
           kSweepTailPeriods, kTwoPi / omega1, tail_steps, dt, v, kMaxScanSteps)));
     }
     const std::uint64_t total = n + static_cast<std::uint64_t>(tail_steps);
-    auto force = moving_convoy_force_history(model, path, loads.axles, loads.blocks, v, comp, start, dt, total);
+    auto force = ConvoyForceRows::prepare(model, path, loads.axles, loads.blocks, v, comp, start, dt);
     if (!force) return std::unexpected(std::move(force.error()));
     // A mistyped index would read no displacement and report a zero peak.
-    if (const std::size_t n_free = force->empty() ? 0 : force->front().size(); privileged_free_dof >= n_free) {
+    if (const std::size_t n_free = force->n_free(); privileged_free_dof >= n_free) {
       return std::unexpected(unsupported(text::format(
           "hslm_resonance_sweep_dynamic: privileged_free_dof {} is not a free DOF of the model (0..{})",
           privileged_free_dof, n_free == 0 ? 0 : n_free - 1)));
@@ -177,9 +168,18 @@ std::expected<std::vector<SpeedPeak>, AnalysisError> hslm_resonance_sweep_dynami
           "length {} m)",
           dt, v, extent, length)));
     }
-    const auto response = time_integrate(model, dt, *force, {}, {}, rayleigh_a, rayleigh_b, scheme);
+    // The largest |u_k[dof]| over the samples, from 0; a NaN never replaces the running value.
+    double peak = 0.0;
+    const auto rows = [&](std::size_t k, std::vector<double>& row) { row = force->row(k); };
+    const auto keep_peak = [&](std::size_t, const IntegrationMatrices&, std::span<const double> u,
+                               std::span<const double>, std::span<const double>) {
+      const double a = std::abs(u[privileged_free_dof]);
+      if (a > peak) peak = a;
+    };
+    const auto response = time_integrate_streamed(model, dt, static_cast<std::size_t>(total) + 1, rows, {}, {},
+                                                  rayleigh_a, rayleigh_b, scheme, {}, keep_peak);
     if (!response) return std::unexpected(response.error());
-    out.emplace_back(v, peak_of(response->displacements, privileged_free_dof));
+    out.emplace_back(v, peak);
   }
   return out;
 }

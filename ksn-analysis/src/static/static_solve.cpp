@@ -6,6 +6,8 @@
 
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/recovery.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -52,6 +54,20 @@ std::expected<std::vector<CaseResults>, AnalysisError> recover(const PreparedSys
   return recover_cases(sys, model, cases, solved.block, solved.full, solved.bar_loads, solved.imposed);
 }
 
+/// Refuses, before any load vector is built, cases whose results the process cannot hold: per
+/// case at least its solution column, its displacements and reactions at every node and its
+/// record of every bar, all kept to the end of the call.
+void require_results_room(const PreparedSystem& sys, const model::Model& model, std::size_t cases) {
+  const std::uint64_t full = memory::bytes(sys.dof_map.n_nodes, sys.dof_map.dofs_per_node);
+  const std::uint64_t per_case = memory::plus(
+      memory::plus(memory::heap_block(memory::bytes(sys.dof_map.n_free, sizeof(double))),
+                   memory::bytes(memory::heap_block(memory::bytes(full, sizeof(double))), 2)),
+      memory::plus(sizeof(CaseResults), memory::heap_block(memory::bytes(model.bars.size(), sizeof(BarForces)))));
+  memory::require_room(memory::bytes(per_case, cases),
+                       text::format("the results of {} load cases over {} nodes and {} bars", cases,
+                                    sys.dof_map.n_nodes, model.bars.size()));
+}
+
 std::expected<PreparedSystem, AnalysisError> validated_system(const model::Model& model) {
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
@@ -62,6 +78,7 @@ std::expected<PreparedSystem, AnalysisError> validated_system(const model::Model
 
 std::expected<std::vector<CaseResults>, AnalysisError> solve_all_cases(
     const PreparedSystem& sys, const model::Model& model, std::span<const model::LoadCase> cases) {
+  require_results_room(sys, model, cases.size());
   auto solved = solve_block(sys, cases);
   if (!solved) return std::unexpected(std::move(solved.error()));
   return recover(sys, model, cases, *solved);
@@ -78,6 +95,7 @@ std::expected<SolvedSystem, AnalysisError> solve_static_system(const model::Mode
 std::expected<Results, AnalysisError> solve_static(const model::Model& model) {
   auto sys = validated_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
+  require_results_room(*sys, model, model.load_cases.size());
   auto solved = solve_block(*sys, model.load_cases);
   if (!solved) return std::unexpected(std::move(solved.error()));
   // Nothing after the solve reads the factor, the largest block of the call. Given back here,

@@ -1,7 +1,8 @@
 // Lowering of composed convoys onto point loads.
 #include "ksn/analysis/convoy.hpp"
 
-#include <new>
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 
@@ -28,8 +29,9 @@ std::expected<ConvoyPattern, TrafficError> convoy_to_pattern(const ConvoyEntries
 
 ConvoyEntries convoy_repeated(const Vehicle& vehicle, double spacing, std::size_t count) {
   ConvoyEntries out;
-  // A count beyond what a vector can index is an allocation failure, as a large one is.
-  if (count > out.max_size()) throw std::bad_alloc();
+  // A count beyond what the process can hold is an allocation failure, refused before it is tried.
+  memory::require_room(memory::bytes(count, sizeof(ConvoyEntries::value_type)),
+                       text::format("a convoy of {} vehicles", count));
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) out.emplace_back(static_cast<double>(i) * spacing, vehicle);
   return out;

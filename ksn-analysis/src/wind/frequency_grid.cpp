@@ -4,6 +4,7 @@
 
 #include "ksn/analysis/wind_spectra.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 
@@ -27,8 +28,9 @@ std::vector<double> frequency_grid_values(const FrequencyGrid& grid) {
     values.push_back(grid.n_min);
     return values;
   }
-  // A count past what a vector can address is an allocation failure, not a broken invariant.
-  if (grid.n_points > values.max_size()) throw std::bad_alloc();
+  // A count past what the process can hold is an allocation failure, not a broken invariant.
+  memory::require_room(memory::bytes(grid.n_points, sizeof(double)),
+                       text::format("a frequency grid of {} points", grid.n_points));
   values.reserve(static_cast<std::size_t>(grid.n_points));
   const double span = std::log(grid.n_max / grid.n_min);
   const double last = static_cast<double>(grid.n_points - 1);

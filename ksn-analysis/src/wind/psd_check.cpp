@@ -1,4 +1,4 @@
-// Synthesised histories checked against their target spectra, and the one-sided periodogram.
+// Synthesised histories checked against their target spectra.
 #include <cmath>
 
 #include "ksn/analysis/wind_synthesis.hpp"
@@ -76,29 +76,6 @@ double variance_ratio(std::span<const double> target, std::span<const double> es
   for (double v : estimate) e += v;
   for (double v : target) t += v;
   return t > 0.0 ? e / t : 0.0;
-}
-
-std::vector<std::pair<double, double>> one_sided_periodogram(std::span<const double> x, double dt) {
-  std::vector<std::pair<double, double>> out;
-  const std::size_t n = x.size();
-  if (n == 0 || !(std::isfinite(dt) && dt > 0.0)) return out;
-  const std::size_t m = n / 2;
-  const double nd = static_cast<double>(n);
-  for (std::size_t i = 0; i <= m; ++i) {
-    poll_interrupt();
-    const double h = (static_cast<double>(i) * two_pi) / nd;
-    double re = 0.0;
-    double im = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      re += x[k] * std::cos(static_cast<double>(k) * h);
-      im += x[k] * std::sin(static_cast<double>(k) * h);
-    }
-    im = -im;
-    const bool single = i == 0 || (n % 2 == 0 && i == n / 2);
-    const double c = single ? dt : 2.0 * dt;
-    out.emplace_back(static_cast<double>(i) / (dt * nd), (re * re + im * im) * (c / nd));
-  }
-  return out;
 }
 
 }  // namespace ksn::analysis

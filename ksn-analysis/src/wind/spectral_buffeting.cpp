@@ -14,6 +14,7 @@
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 #include "../dynamics/ordered_product.hpp"
 #include "mode_motion.hpp"
@@ -315,10 +316,9 @@ std::expected<WindSpectralResult, WindError> spectral_buffeting(const model::Mod
   if (!stations) return std::unexpected(stations.error());
 
   // The response table (K x D doubles) must be holdable before any frequency is evaluated.
-  const std::size_t n_freq = static_cast<std::size_t>(turbulence.grid.n_points);
-  if (turbulence.grid.n_points > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
-  const std::size_t table = checked_product(n_freq, n_dofs);
-  if (table > std::vector<double>().max_size()) throw std::bad_alloc();
+  memory::require_room(memory::bytes(memory::bytes(turbulence.grid.n_points, n_dofs), sizeof(double)),
+                       text::format("the response table of {} frequencies over {} DOFs", turbulence.grid.n_points,
+                                    n_dofs));
 
   WindSpectralResult out;
   const std::vector<double> omega = mode_angular_frequencies(modes);

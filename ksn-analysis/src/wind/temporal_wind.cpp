@@ -12,6 +12,8 @@
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/elements/bar_frame.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 #include "../nonlinear/support_nonlinearity.hpp"
 
@@ -81,9 +83,9 @@ std::expected<WindTimeResult, WindError> temporal_wind(const model::Model& model
   if (stations.empty()) return std::unexpected(WindError{WindError::NoAeroSection{}});
 
   // The force history is held whole before the integration starts.
-  if (n_steps > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+  memory::require_room(memory::bytes(memory::bytes(n_steps, dofs->n_free), sizeof(double)),
+                       text::format("a wind force history of {} steps over {} free DOFs", n_steps, dofs->n_free));
   const auto steps = static_cast<std::size_t>(n_steps);
-  if (dofs->n_free != 0 && steps > std::vector<double>().max_size() / dofs->n_free) throw std::bad_alloc();
 
   const StochasticWindField synthesis{points,       turbulence.spectrum, turbulence.c_y, turbulence.c_z,
                                       options.n_up, options.n_freq,       *w};

@@ -63,8 +63,7 @@ double StochasticWindField::dn() const { return n_up / static_cast<double>(n_fre
 std::vector<double> StochasticWindField::frequencies() const {
   const std::size_t n = checked_count(n_freq);
   std::vector<double> out;
-  if (n > out.max_size()) throw std::bad_alloc();
-  memory::require_room(memory::bytes(n, sizeof(double)));
+  memory::require_room(memory::bytes(n, sizeof(double)), text::format("a grid of {} frequencies", n));
   out.reserve(n);
   const double step = dn();
   for (std::size_t k = 1; k <= n; ++k) out.push_back(static_cast<double>(k) * step);
@@ -142,7 +141,8 @@ std::expected<WindHistories, WindError> synthesize_wind_histories(const Stochast
   const std::uint64_t phases = memory::bytes(memory::bytes(n, n_freq), 2 * sizeof(double));
   const std::uint64_t histories = memory::bytes(memory::bytes(n, steps), 2 * sizeof(double));
   const std::uint64_t frequencies = memory::bytes(n_freq, sizeof(double));
-  memory::require_room(memory::plus(memory::plus(frequencies, factors), memory::plus(phases, histories)));
+  memory::require_room(memory::plus(memory::plus(frequencies, factors), memory::plus(phases, histories)),
+                      text::format("the synthesis of {} stations over {} frequencies and {} steps", n, n_freq, steps));
 
   // The histories are held before any factor or phase is made, so storage that cannot be had
   // is refused before any work.

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "ksn/text/format.hpp"
+
 namespace ksn::memory {
 
 namespace {
@@ -60,8 +62,14 @@ std::uint64_t room() {
   return out;
 }
 
-void require_room(std::uint64_t needed) {
-  if (needed > room()) throw std::bad_alloc();
+NoRoom no_room(std::string_view what, std::uint64_t needed) {
+  const std::uint64_t left = room();
+  if (needed == kMax) return NoRoom(text::format("{} needs more bytes than a 64-bit size can count", what));
+  return NoRoom(text::format("{} needs {} bytes, more than the {} bytes this process may still take", what, needed, left));
+}
+
+void require_room(std::uint64_t needed, std::string_view what) {
+  if (needed > room()) throw no_room(what, needed);
 }
 
 }  // namespace ksn::memory

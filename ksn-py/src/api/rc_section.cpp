@@ -47,7 +47,8 @@ std::expected<void, RcSectionError> set_concrete_linear_elastic(PyRcSection& sel
 void set_concrete_rectangle(PyRcSection& self, double b, double h, std::uint64_t ny, std::uint64_t nz) {
   // A grid no process could hold is an allocation failure; one it could hold but that only
   // costs time past the cap is refused as a value.
-  memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(rc::RcFibre)));
+  memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(rc::RcFibre)),
+                      text::format("set_concrete_rectangle: a grid of {} x {} fibres", ny, nz));
   if (nz != 0 && ny > rc::kMaxRectangleFibres / nz) {
     raise_value_error(text::format("set_concrete_rectangle: ny x nz = {} x {} fibres exceeds the limit of {}", ny, nz,
                                    rc::kMaxRectangleFibres));

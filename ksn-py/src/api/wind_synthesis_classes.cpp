@@ -40,7 +40,8 @@ double field_dn(const PyStochasticWindField& self) { return self.record.dn(); }
 std::vector<double> field_frequencies(const PyStochasticWindField& self) {
   // The list is refused before it is computed when it and its Python floats cannot fit.
   const std::uint64_t each = sizeof(double) + sizeof(PyObject*) + detail::python_bytes(0.0);
-  memory::require_room(memory::bytes(self.record.n_freq, each));
+  memory::require_room(memory::bytes(self.record.n_freq, each),
+                      text::format("StochasticWindField.frequencies: a list of {} frequencies", self.record.n_freq));
   return self.record.frequencies();
 }
 

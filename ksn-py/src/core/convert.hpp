@@ -136,7 +136,7 @@ template <class T>
 void require_python_room(const T& value) {
   constexpr std::uint64_t kLarge = std::uint64_t{64} << 20;
   const std::uint64_t needed = detail::python_bytes(value);
-  if (needed >= kLarge) memory::require_room(needed);
+  if (needed >= kLarge) memory::require_room(needed, "the Python objects of the result");
 }
 
 /// A new Python object for `value` (moved from); throws on failure.

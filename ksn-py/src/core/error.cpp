@@ -114,8 +114,12 @@ void panic(std::string message) { throw Panic(message); }
 
 PyObject* checked(PyObject* created) {
   if (created == nullptr) {
-    // The interpreter ran out of memory for the object: an allocation failure, not a fault.
-    if (PyErr_ExceptionMatches(PyExc_MemoryError)) throw_current();
+    // The interpreter ran out of memory for the object: an allocation failure, not a fault,
+    // said in words (the interpreter's own MemoryError carries none).
+    if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
+      PyErr_Clear();
+      raise(PyExc_MemoryError, "out of memory: the interpreter could not create the result's objects");
+    }
     PyErr_WriteUnraisable(nullptr);
     throw Panic("PyObject pointer is null");
   }

@@ -55,7 +55,7 @@ PyErr fetch_error();
 [[noreturn]] void panic(std::string message);
 
 /// Checks a result object the interpreter was asked to create: on null a MemoryError is
-/// carried on as it is; any other error goes to the unraisable hook and the call panics with
+/// carried on, with a text saying the result's objects could not be created; any other error goes to the unraisable hook and the call panics with
 /// "PyObject pointer is null".
 PyObject* checked(PyObject* created);
 

@@ -10,10 +10,14 @@
 #include "core/blas_warning.hpp"
 #include "core/error.hpp"
 #include "ksn/util/interrupt.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
 namespace {
+
+/// The text of an allocation that failed where nothing had sized it beforehand.
+constexpr const char* kOutOfMemory = "out of memory: an allocation failed before the call could finish";
 
 [[noreturn]] void abort_at_boundary() noexcept {
   std::fputs("uncaught panic at ffi boundary\n", stderr);
@@ -44,8 +48,10 @@ void raise_in_flight() noexcept {
     } catch (const Interrupt&) {
       // The signal handler that asked for the stop has set its exception (KeyboardInterrupt).
       if (PyErr_Occurred() == nullptr) PyErr_SetNone(PyExc_KeyboardInterrupt);
+    } catch (const memory::NoRoom& e) {
+      PyErr_SetString(PyExc_MemoryError, e.what());
     } catch (const std::bad_alloc&) {
-      PyErr_NoMemory();
+      PyErr_SetString(PyExc_MemoryError, kOutOfMemory);
     } catch (const std::exception& e) {
       raise_panic(e.what());
     } catch (...) {

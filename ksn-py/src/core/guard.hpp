@@ -20,8 +20,9 @@ Py_ssize_t call_guard(BodyLen body, PyObject* self) noexcept;
 
 /// Turns the exception in flight (inside a catch block) into the interpreter's error:
 /// carried Python exceptions are raised, an engine `Interrupt` leaves the signal handler's
-/// exception (KeyboardInterrupt), `std::bad_alloc` becomes MemoryError, anything else
-/// `PanicException` with its text.
+/// exception (KeyboardInterrupt), `std::bad_alloc` becomes MemoryError (with the text of a
+/// `memory::NoRoom`, or one saying an allocation failed), anything else `PanicException` with
+/// its text.
 void raise_in_flight() noexcept;
 
 /// The engine's interrupt check: runs the pending signal handlers (on the main thread, with

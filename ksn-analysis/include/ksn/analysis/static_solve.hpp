@@ -30,7 +30,9 @@ struct SolvedSystem {
 /// the call: the steps of `solve_static`, keeping the prepared system.
 std::expected<SolvedSystem, AnalysisError> solve_static_system(const model::Model& model);
 
-/// @brief Linear static analysis of every load case of `model`, in model order.
+/// @brief Linear static analysis of every load case of `model`, in model order. Cases whose
+/// results the process cannot hold are refused (memory::NoRoom, naming the case count) before
+/// any load vector is built; `solve_all_cases` does the same.
 std::expected<Results, AnalysisError> solve_static(const model::Model& model);
 
 }  // namespace ksn::analysis

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,8 @@ inline constexpr const char* kDynamicCablesLiftedBy =
 /// u0, v0 and every force row ("time_integrate: {name} has {length} entries, expected {n} free
 /// DOFs"), the Rayleigh coefficients, then the values of u0, v0 and the force rows (each finite,
 /// a non-finite one named by its step and free DOF), the factor of M, then of the effective matrix.
+/// The four histories are sized before anything is computed: memory::NoRoom, naming the sample
+/// count, when the process cannot hold them.
 /// @return max(rows, 1) samples
 std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
                                                                std::span<const std::vector<double>> force,
@@ -72,5 +75,30 @@ std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Mode
                                                                double rayleigh_alpha, double rayleigh_beta,
                                                                const NewmarkScheme& scheme,
                                                                std::span<const NodalMass> nodal_masses = {});
+
+/// Writes force row `k` (the load at time k dt over the free DOFs) into `row`, resizing it.
+using ForceRowSource = std::function<void(std::size_t k, std::vector<double>& row)>;
+
+/// The dense K and M of an integration, for a sink that derives quantities from the states.
+struct IntegrationMatrices {
+  DenseView k;
+  DenseView m;
+};
+
+/// Takes sample `k` (0: the initial state) of an integration: displacements, velocities and
+/// accelerations over the free DOFs, valid during the call only.
+using SampleSink = std::function<void(std::size_t k, const IntegrationMatrices& matrices, std::span<const double> u,
+                                      std::span<const double> v, std::span<const double> a)>;
+
+/// @brief `time_integrate` on `rows` force rows made on demand by `force` (each made once per
+/// check and once when its step reads it), each sample handed to `sink` instead of kept: what
+/// it holds does not grow with the step count. Same checks in the same order with the same
+/// texts, and the same states bit for bit.
+std::expected<void, AnalysisError> time_integrate_streamed(const model::Model& model, double dt, std::size_t rows,
+                                                         const ForceRowSource& force, std::span<const double> u0,
+                                                         std::span<const double> v0, double rayleigh_alpha,
+                                                         double rayleigh_beta, const NewmarkScheme& scheme,
+                                                         std::span<const NodalMass> nodal_masses,
+                                                         const SampleSink& sink);
 
 }  // namespace ksn::analysis

@@ -86,8 +86,10 @@ double max_rel_error(std::span<const double> target, std::span<const double> est
 /// Sum of estimates over sum of targets; 0 when the target sum is not > 0.
 double variance_ratio(std::span<const double> target, std::span<const double> estimate);
 
-/// One-sided periodogram (f_i, S_i), i = 0..n/2, by direct Fourier sums; empty for no samples
-/// or a dt that is not finite and > 0.
+/// One-sided periodogram (f_i, S_i), i = 0..n/2: f_i = i / (n dt), S_i = c |X_i|² / n with X
+/// the discrete Fourier transform of x (by FFT, in O(n log n) for every n) and c = dt at the zero
+/// and Nyquist frequencies, 2 dt elsewhere; empty for no samples or a dt that is not finite and
+/// > 0. Throws memory::NoRoom when the transform's work arrays cannot be held.
 std::vector<std::pair<double, double>> one_sided_periodogram(std::span<const double> x, double dt);
 
 }  // namespace ksn::analysis

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
 
 namespace ksn::memory {
 
@@ -17,7 +21,24 @@ std::uint64_t heap_block(std::uint64_t size);
 /// limit (RLIMIT_AS), the limit less the address space already mapped, whichever is smaller.
 std::uint64_t room();
 
-/// Throws std::bad_alloc (MemoryError in Python) when `needed` bytes exceed `room()`.
-void require_room(std::uint64_t needed);
+/// A block refused for lack of room (MemoryError in Python), whose `what()` is the user's text:
+/// what was being sized and the bytes it needed. A std::bad_alloc, so every handler of allocation
+/// failure takes it; the text is shared, so copies never allocate.
+class NoRoom : public std::bad_alloc {
+ public:
+  explicit NoRoom(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  const char* what() const noexcept override { return text_->c_str(); }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
+/// The refusal of `needed` bytes for `what` (e.g. "a force history of 10000001 samples over 300
+/// free DOFs"): "{what} needs {needed} bytes, more than the {room} bytes this process may still
+/// take".
+NoRoom no_room(std::string_view what, std::uint64_t needed);
+
+/// Throws `no_room(what, needed)` when `needed` bytes exceed `room()`.
+void require_room(std::uint64_t needed, std::string_view what);
 
 }  // namespace ksn::memory

@@ -37,7 +37,7 @@ struct Inertia {
 class LdltSymbolic {
  public:
   /// Analyses the pattern of K (square, symmetric, both triangles stored). Fails with
-  /// `Backend` "IndexOverflow" or "OutOfMemory".
+  /// `Backend` "IndexOverflow"; running out of memory throws memory::NoRoom naming the factor.
   static std::expected<LdltSymbolic, SolverError> analyze(const CscMatrix& k);
   /// The same, ordered on the node structure of K (`node_ordering`).
   static std::expected<LdltSymbolic, SolverError> analyze(const CscMatrix& k, const NodeGraph& nodes);
