@@ -93,7 +93,14 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   double lambda = lambda_from;
   auto dir = direction_at(model, factor, at, lambda, ws);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  if (!*dir || (*dir)->unstable) return BranchFollowed{};
+  if (!*dir || (*dir)->unstable) {
+    // A start on the critical point itself, as where a load level lands on a bifurcation, has
+    // nothing below it to follow: the branch has lost its definiteness there.
+    BranchFollowed out{std::nullopt, std::pair{lambda, lambda}, true};
+    out.last = at;
+    out.negative = *dir ? (*dir)->negative : 0;
+    return out;
+  }
   Direction direction = std::move(**dir);
   // The stable states of the branch as (load factor, compliance along the load).
   std::vector<std::pair<double, double>> stable{{lambda, direction.compliance}};
@@ -157,8 +164,7 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     if (step < kSmallestStep * span) {
       const double upper = std::min(lambda + 2.0 * step, lambda_to);
       // A limit point, shown by the compliance along the load, comes first: next to one a state
-      // on the fold's unstable side can lie within the predictions, as close to its start as
-      // the ends' distances from equilibrium. Else a state near the predictions whose tangent
+      // on the fold's unstable side can lie within the start's prediction. Else a state near the predictions whose tangent
       // has lost its definiteness shows a bifurcation, and failing one, the tangent at the
       // prediction itself within the smallest steps of the branch: this close to a bifurcation
       // the local iteration on a nearly singular tangent may converge nowhere near it.

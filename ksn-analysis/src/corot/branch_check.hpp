@@ -72,6 +72,7 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// @brief Follows the equilibrium branch through `from`, a stable state converged at
 /// `lambda_from`, up to `lambda_to` (> `lambda_from`).
 ///
+/// A start whose tangent has lost its definiteness is a bifurcation at `lambda_from` itself.
 /// Load steps of the local Newton iteration (`CorotNewton` without `seek_stable`, at most 12
 /// iterations a step, the other options the solve's), each
 /// accepted when it converges to a stable state that keeps to the branch (`step_on_branch`,
