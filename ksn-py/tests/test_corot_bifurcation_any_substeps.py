@@ -155,3 +155,60 @@ def test_the_own_beam_places_the_columns_critical_load_above_eulers():
 def test_the_ruin_load_brackets_the_columns_critical_load_from_every_start(bars, axis, roll, mm, lambda_init,
                                                                            substeps):
     assert_brackets_one(column(bars, axis, roll, mm).ruin_load(lambda_init=lambda_init, substeps=substeps))
+
+
+# A fixed-base portal: columns of 4 m in 8 bars, a beam of 6 m in 12, equal loads on the column tops.
+EP, AP, IP = 210e9, 1e-2, 8e-5
+
+
+def portal_points():
+    return ([(0.0, 4.0 * k / 8) for k in range(9)] + [(6.0 * k / 12, 4.0) for k in range(1, 13)]
+            + [(6.0, 4.0 - 4.0 * k / 8) for k in range(1, 9)])
+
+
+@functools.lru_cache(maxsize=None)
+def portal_critical():
+    x = portal_points()
+    n = len(x)
+    free = [j for j in range(3 * n) if j not in (0, 1, 2, 3 * n - 3, 3 * n - 2, 3 * n - 1)]
+    load = np.zeros(3 * n)
+    load[3 * 8 + 1] = load[3 * 20 + 1] = -1.0
+    return plane_corot_beam.first_critical(x, [(i, i + 1) for i in range(n - 1)], EP * AP, EP * IP, free, load, 2e5)
+
+
+def portal(p):
+    m = kestrane.Model()
+    points = portal_points()
+    for x, z in points:
+        m.add_node(x, 0.0, z)
+    m.add_section(sx=AP, ix=2 * IP, iy=IP, iz=IP)
+    m.add_material(EP, nu=0.3)
+    for i in range(1, len(points)):
+        m.add_bar(i, i + 1, 1, 1)
+    for node in range(1, len(points) + 1):
+        m.support(node, "dy rx rz")
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(len(points), "dx dy dz rx ry rz")
+    lc = m.load_case()
+    lc.nodal_force(9, fz=-p)
+    lc.nodal_force(21, fz=-p)
+    return m
+
+
+@pytest.mark.parametrize("lambda_init", [0.1, 1.0, 1.95, 5.0])
+@pytest.mark.parametrize("substeps", [1, 4, 16, 32])
+def test_the_ruin_load_brackets_the_portals_sway_bifurcation_from_every_start(lambda_init, substeps):
+    r = portal(portal_critical() / 2).ruin_load(lambda_init=lambda_init, substeps=substeps)
+    assert r.lambda_lower < r.lambda_upper <= r.lambda_lower * (1 + 1.01e-6)
+    assert r.lambda_lower <= 2.0 * (1 + 1e-6) and r.lambda_upper >= 2.0 * (1 - 1e-6)
+
+
+@pytest.mark.parametrize("substeps", [1, 4, 32])
+def test_the_portal_either_side_of_its_bifurcation(substeps):
+    r = portal(0.97 * portal_critical()).solve_nonlinear(substeps=substeps)
+    assert r.negative_pivots == 0
+    with pytest.raises(ValueError) as e:
+        portal(1.03 * portal_critical()).solve_nonlinear(substeps=substeps)
+    named = re.search(r"bifurcation point of the equilibrium path at ([0-9.]+) times", str(e.value))
+    assert named, str(e.value)
+    assert float(named.group(1)) * 1.03 == pytest.approx(1.0, abs=1e-5)
