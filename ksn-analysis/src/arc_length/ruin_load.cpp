@@ -297,6 +297,16 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
         definite = mid;
       }
     }
+    if (definite > lambda_lower) {
+      // The lower bound's displacement is its prediction too.
+      NewtonState at{lower.u, lower.states, {}, 0.0, 0.0};
+      auto dir = direction_at(s.model, held, at, lambda_lower, s.workspace);
+      if (!dir) return std::unexpected(RuinLoadError::Corot{std::move(dir.error())});
+      if (*dir) {
+        for (std::size_t i = 0; i < at.u.size(); ++i) at.u[i] += (definite - lambda_lower) * (*dir)->v[i];
+        expand(s.model, at.u, lower.full);
+      }
+    }
     lambda_upper = lost->first;
     oracle = lost->second > 0 ? RuinOracle{RuinOracle::TangentIndefinite{lambda_upper, lost->second}}
                               : RuinOracle{RuinOracle::SingularTangent{lambda_upper}};
