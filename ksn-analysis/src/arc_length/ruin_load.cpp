@@ -18,6 +18,11 @@ namespace {
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
 
+/// How far past the certified lower state, relative to the load, the tangents along its
+/// prediction are read for a bifurcation that the local iteration cannot reach: the prediction's
+/// error grows with the square of the distance.
+constexpr double kAhead = 1e-4;
+
 std::optional<std::string> invalid_option(const RuinLoadOptions& o) {
   if (auto corot = validate_corot_options(o.corot); !corot) {
     return std::get<CorotError::BadOptions>(corot.error().value).reason;
@@ -39,6 +44,18 @@ void expand(const CorotModel& model, std::span<const double> u, std::vector<doub
   for (std::size_t j = 0; j < model.n_full; ++j) {
     if (const auto& eq = model.dofs.eq[j]) full[j] = u[*eq];
   }
+}
+
+/// The negative pivots (0 when singular) of the tangent at `upper` predicted from the stable
+/// state `at` of `lambda`, when it has lost its definiteness.
+std::expected<std::optional<std::uint64_t>, CorotError> indefinite_past(CorotModel& model, TangentFactor& held,
+                                                                       const ProbeState& at, double lambda,
+                                                                       double upper, CorotWorkspace& ws) {
+  NewtonState s{at.u, at.states, {}, 0.0, 0.0};
+  auto dir = direction_at(model, held, s, lambda, ws);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  if (!*dir) return std::optional<std::uint64_t>{0};
+  return indefinite_ahead(model, held, s, upper - lambda, (*dir)->v, upper, ws);
 }
 
 }  // namespace
@@ -102,7 +119,11 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
     }
     // A state off the branch (the local iteration converged past a limit point to a far
     // equilibrium) is not evidence of anything at lambda: the branch itself is followed there.
-    if (!direction || !step_on_branch(on_branch.u, ns.u, lambda - lambda_on_branch, direction->v, (*found)->v)) {
+    // A substep whose start already meets the residual test leaves the state where it was, on
+    // the branch, whatever the predictions, which next to a critical point carry the rounding
+    // of a nearly singular tangent.
+    if (!direction || (end->iterations > 0 && !step_on_branch(on_branch.u, ns.u, lambda - lambda_on_branch,
+                                                              direction->v, (*found)->v))) {
       auto branch = follow_branch(model, options.corot, held, on_branch, lambda_on_branch, lambda);
       if (!branch) return {ProbeOutcome::Failed{std::move(branch.error())}};
       if (branch->limit) {
@@ -248,7 +269,48 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
   }
   if (std::holds_alternative<RuinOracle::Diverged>(oracle->value) &&
       !limit_point_at(certified, lambda_lower, lambda_upper)) {
-    return std::unexpected(RuinLoadError::NoRuinLoad{lambda_upper});
+    // Next to a bifurcation the tangent is so nearly singular that the local iteration fails
+    // short of it, the nearer the more the structure's modes couple in global axes: the
+    // tangents along the prediction from the certified lower state tell whether the path loses
+    // its definiteness within kAhead of it, in steps doubling from the bracket's width, and
+    // bisection on them closes the bracket.
+    const double width = options.lambda_tol_rel * lambda_upper;
+    std::optional<std::pair<double, std::uint64_t>> lost;
+    double definite = lambda_lower;
+    for (double offset = width; offset <= kAhead * lambda_upper && !lost; offset *= 2.0) {
+      auto ahead = indefinite_past(s.model, held, lower, lambda_lower, lambda_lower + offset, s.workspace);
+      if (!ahead) return std::unexpected(RuinLoadError::Corot{std::move(ahead.error())});
+      if (*ahead) {
+        lost = std::pair{lambda_lower + offset, **ahead};
+      } else {
+        definite = lambda_lower + offset;
+      }
+    }
+    if (!lost) return std::unexpected(RuinLoadError::NoRuinLoad{lambda_upper});
+    while (lost->first - definite > options.lambda_tol_rel * lost->first) {
+      const double mid = (definite + lost->first) / 2.0;
+      auto ahead = indefinite_past(s.model, held, lower, lambda_lower, mid, s.workspace);
+      if (!ahead) return std::unexpected(RuinLoadError::Corot{std::move(ahead.error())});
+      if (*ahead) {
+        lost = std::pair{mid, **ahead};
+      } else {
+        definite = mid;
+      }
+    }
+    if (definite > lambda_lower) {
+      // The lower bound's displacement is its prediction too.
+      NewtonState at{lower.u, lower.states, {}, 0.0, 0.0};
+      auto dir = direction_at(s.model, held, at, lambda_lower, s.workspace);
+      if (!dir) return std::unexpected(RuinLoadError::Corot{std::move(dir.error())});
+      if (*dir) {
+        for (std::size_t i = 0; i < at.u.size(); ++i) at.u[i] += (definite - lambda_lower) * (*dir)->v[i];
+        expand(s.model, at.u, lower.full);
+      }
+    }
+    lambda_upper = lost->first;
+    oracle = lost->second > 0 ? RuinOracle{RuinOracle::TangentIndefinite{lambda_upper, lost->second}}
+                              : RuinOracle{RuinOracle::SingularTangent{lambda_upper}};
+    return RuinLoad{std::move(*oracle), std::move(lower.full), model_node_ids(model), definite, lambda_upper, probes};
   }
   return RuinLoad{std::move(*oracle), std::move(lower.full), model_node_ids(model), lambda_lower,
                   lambda_upper, probes};

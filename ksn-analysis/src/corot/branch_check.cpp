@@ -59,6 +59,24 @@ std::expected<std::optional<Direction>, CorotError> direction_at(CorotModel& mod
   return std::optional<Direction>{std::move(d)};
 }
 
+std::expected<std::optional<std::uint64_t>, CorotError> indefinite_ahead(CorotModel& model, TangentFactor& factor,
+                                                                        const NewtonState& s, double dl,
+                                                                        std::span<const double> v, double lambda,
+                                                                        CorotWorkspace& ws) {
+  NewtonState ahead;
+  ahead.u = s.u;
+  for (std::size_t i = 0; i < ahead.u.size(); ++i) ahead.u[i] += dl * v[i];
+  std::vector<double> full(model.n_full, 0.0);
+  auto states = corot_element_states(model, ahead.u, full);
+  if (!states) return std::optional<std::uint64_t>{};
+  ahead.states = std::move(*states);
+  auto dir = direction_at(model, factor, ahead, lambda, ws);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  if (!*dir) return std::optional<std::uint64_t>{0};
+  if (!(*dir)->unstable) return std::optional<std::uint64_t>{};
+  return std::optional<std::uint64_t>{(*dir)->negative};
+}
+
 bool step_on_branch(std::span<const double> from, std::span<const double> to, double dl,
                     std::span<const double> v_from, std::span<const double> v_to) {
   return near_prediction(from, to, dl, v_from) && near_prediction(from, to, dl, v_to);
@@ -75,18 +93,28 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   double lambda = lambda_from;
   auto dir = direction_at(model, factor, at, lambda, ws);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  if (!*dir || (*dir)->unstable) return BranchFollowed{};
+  if (!*dir || (*dir)->unstable) {
+    // A start on the critical point itself, as where a load level lands on a bifurcation, has
+    // nothing below it to follow: the branch has lost its definiteness there.
+    BranchFollowed out{std::nullopt, std::pair{lambda, lambda}, true};
+    out.last = at;
+    out.negative = *dir ? (*dir)->negative : 0;
+    return out;
+  }
   Direction direction = std::move(**dir);
   // The stable states of the branch as (load factor, compliance along the load).
   std::vector<std::pair<double, double>> stable{{lambda, direction.compliance}};
   const double span = lambda_to - lambda_from;
   double step = span;
-  // The last refused step: its corrections and the residual at its entry, and, when it converged
-  // near its prediction to a state whose tangent has lost its definiteness, that tangent's
-  // negative pivots (0 when singular).
+  // The last refused step: its corrections and the residual at its entry.
   std::size_t refused_iterations = 0;
   double refused_residual = 0.0;
-  std::optional<std::uint64_t> lost_definiteness;
+  // The lowest load factor at which a refused step converged near its prediction to a state
+  // whose tangent has lost its definiteness, and that tangent's negative pivots (0 when
+  // singular): the branch crosses a critical point below it. It stands while the steps close in
+  // on that point, where the tangent is so nearly singular that the local iteration may leave the
+  // branch instead.
+  std::optional<std::pair<double, std::uint64_t>> lost_definiteness;
   for (std::size_t attempt = 0; lambda < lambda_to; ++attempt) {
     poll_interrupt();
     if (attempt == kAttempts) return BranchFollowed{};
@@ -96,18 +124,25 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     auto end = local.converge(trial, target, false);
     if (!end) return std::unexpected(std::move(end.error()));
     const double entry_residual = local.cut_trace(mark).front();
-    bool near = end->converged && !end->singular &&
-                near_prediction(at.u, trial.u, target - lambda, direction.v);
+    // A step whose start already meets the residual test at its end is too short to move the
+    // state: it stays where it is, on the branch, whatever the predictions, which so close to
+    // a critical point carry the rounding of a nearly singular tangent.
+    const bool unmoved = end->converged && end->iterations == 0;
+    bool near = end->converged && !end->singular;
     std::optional<Direction> next;
     if (near) {
       auto found = direction_at(model, factor, trial, target, ws);
       if (!found) return std::unexpected(std::move(found.error()));
       next = std::move(*found);
-      // The step must also lie near the prediction of its end's tangent, taken back: next to a
-      // limit point the compliance is so large that a jump across the fold to a far state can
-      // lie near the entry's prediction, but never near the far state's own (which, stiff or
-      // past the fold, points elsewhere). On the branch both predictions close on the step.
-      if (next && !near_prediction(at.u, trial.u, target - lambda, next->v)) {
+      // The step must lie near the predictions of both its ends' tangents: next to a limit
+      // point the compliance is so large that a jump across the fold to a far state can lie
+      // near the entry's prediction, but never near the far state's own (which, stiff or past
+      // the fold, points elsewhere). On the branch both predictions close on the step. A
+      // singular end is judged by the entry's prediction alone.
+      const bool on_branch =
+          unmoved || (next ? step_on_branch(at.u, trial.u, target - lambda, direction.v, next->v)
+                           : near_prediction(at.u, trial.u, target - lambda, direction.v));
+      if (!on_branch) {
         near = false;
         next.reset();
       }
@@ -122,18 +157,31 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     }
     refused_iterations = end->iterations;
     refused_residual = entry_residual;
-    lost_definiteness.reset();
-    if (near) lost_definiteness = next ? next->negative : 0;
+    if (near && (!lost_definiteness || target < lost_definiteness->first)) {
+      lost_definiteness = std::pair{target, next ? next->negative : 0};
+    }
     step /= 2.0;
     if (step < kSmallestStep * span) {
       const double upper = std::min(lambda + 2.0 * step, lambda_to);
+      // A limit point, shown by the compliance along the load, comes first: next to one a state
+      // on the fold's unstable side can lie within the start's prediction. Else a state near the predictions whose tangent
+      // has lost its definiteness shows a bifurcation, and failing one, the tangent at the
+      // prediction itself within the smallest steps of the branch: this close to a bifurcation
+      // the local iteration on a nearly singular tangent may converge nowhere near it.
+      const bool limit = limit_point_at(stable, lambda, upper);
+      if (limit) lost_definiteness.reset();
+      if (!limit && !lost_definiteness) {
+        auto ahead = indefinite_ahead(model, factor, at, upper - lambda, direction.v, upper, ws);
+        if (!ahead) return std::unexpected(std::move(ahead.error()));
+        if (*ahead) lost_definiteness = std::pair{upper, **ahead};
+      }
       BranchFollowed out{std::nullopt, std::pair{lambda, upper}, lost_definiteness.has_value()};
-      if (!out.bifurcation && !limit_point_at(stable, lambda, upper)) return BranchFollowed{};
+      if (!limit && !out.bifurcation) return BranchFollowed{};
       out.last = std::move(at);
       out.stable = std::move(stable);
       out.iterations = refused_iterations;
       out.residual = refused_residual;
-      out.negative = lost_definiteness.value_or(0);
+      out.negative = lost_definiteness ? lost_definiteness->second : 0;
       return out;
     }
   }

@@ -52,6 +52,14 @@ std::expected<std::optional<Direction>, CorotError> direction_at(CorotModel& mod
                                                                   const NewtonState& s, double lambda,
                                                                   CorotWorkspace& ws);
 
+/// @brief The negative pivots (0 when singular) of the tangent at the prediction s.u + dl v
+/// under the load factor `lambda`, when that tangent has lost its definiteness; empty when it is
+/// definite or an element refuses the prediction.
+std::expected<std::optional<std::uint64_t>, CorotError> indefinite_ahead(CorotModel& model, TangentFactor& factor,
+                                                                        const NewtonState& s, double dl,
+                                                                        std::span<const double> v, double lambda,
+                                                                        CorotWorkspace& ws);
+
 /// @brief Whether the step from the displacement `from` to `to` over the load span dl keeps to
 /// the equilibrium branch: it ends within half the length of each tangent prediction, dl v_from
 /// of its start and dl v_to of its end, from that prediction. Along a smooth branch both
@@ -64,6 +72,7 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// @brief Follows the equilibrium branch through `from`, a stable state converged at
 /// `lambda_from`, up to `lambda_to` (> `lambda_from`).
 ///
+/// A start whose tangent has lost its definiteness is a bifurcation at `lambda_from` itself.
 /// Load steps of the local Newton iteration (`CorotNewton` without `seek_stable`, at most 12
 /// iterations a step, the other options the solve's), each
 /// accepted when it converges to a stable state that keeps to the branch (`step_on_branch`,

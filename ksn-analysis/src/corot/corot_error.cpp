@@ -1,6 +1,7 @@
 // Display texts of the co-rotational analysis errors.
 #include "ksn/analysis/corot_error.hpp"
 
+#include "ksn/elements/corot_element.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -60,6 +61,13 @@ struct MessageOf {
         "tol {:.3e})",
         e.substep, e.substeps, e.iterations, e.residual, e.tol);
     if (e.chart_rotation) return head + ": " + rotation_chart_text(*e.chart_rotation);
+    if (e.guard_bar) {
+      return head + text::format(
+                        ": bar {} turns an end {:.3f} rad within its chord, and the element takes no more than {} "
+                        "rad there (its guard on the rotation within the chord); refine the mesh, which more "
+                        "substeps do not replace",
+                        *e.guard_bar, e.guard_angle, elements::kLocalRotationGuard);
+    }
     return head + "; try more substeps";
   }
   std::string operator()(const CorotError::UnstableState& e) const {

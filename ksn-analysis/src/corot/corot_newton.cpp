@@ -33,14 +33,16 @@ std::expected<NewtonLevelEnd, CorotError> converge_span(NewtonState& s, CorotNew
   if (depth < kMaxSplits) entry = s;
   const std::size_t mark = newton.trace_size();
   auto end = newton.converge(s, to, true);
-  if (!end || end->converged || end->singular || end->chart_rotation || !entry) return end;
+  if (!end || end->converged || end->singular || end->chart_rotation || end->local_rotation || !entry) return end;
   std::vector<double> attempt = newton.cut_trace(mark);
   NewtonState failed = std::move(s);
   s = std::move(*entry);
   const double mid = from + (to - from) / 2.0;
   auto halves = converge_span(s, newton, from, mid, depth + 1);
   if (halves && halves->converged) halves = converge_span(s, newton, mid, to, depth + 1);
-  if (!halves || halves->converged || halves->singular || halves->chart_rotation) return halves;
+  if (!halves || halves->converged || halves->singular || halves->chart_rotation || halves->local_rotation) {
+    return halves;
+  }
   newton.cut_trace(mark);
   newton.append_trace(attempt);
   s = std::move(failed);
@@ -148,6 +150,10 @@ std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const Cor
                                .residual = s.residual,
                                .tol = s.tol,
                                .chart_rotation = end->chart_rotation};
+    if (end->local_rotation) {
+      e.guard_bar = end->local_rotation->bar;
+      e.guard_angle = end->local_rotation->angle;
+    }
     if (s.residual <= s.tol) {
       e.energy = end->energy;
       e.energy_tol = end->energy_tol;

@@ -59,6 +59,25 @@ bool near_rotation_chart_limit(const CorotModel& model, std::span<const double> 
   return largest >= elements::kRotationChartLimit - kNear;
 }
 
+namespace {
+
+/// The bar whose end turns furthest within its chord, when that is within 0.1 rad of the
+/// element's guard: a level that its trials stop at the guard from there cannot pass it.
+std::optional<LocalRotation> near_local_rotation_guard(const CorotModel& model,
+                                                      std::span<const elements::CorotElementState> states) {
+  constexpr double kNear = 0.1;
+  std::optional<LocalRotation> largest;
+  for (std::size_t i = 0; i < states.size() && i < model.elements.size(); ++i) {
+    const auto& d = states[i].deformation;
+    const double angle = std::max(std::hypot(d[1], d[2], d[3]), std::hypot(d[4], d[5], d[6]));
+    if (!largest || angle > largest->angle) largest = LocalRotation{model.elements[i].bar, angle};
+  }
+  if (largest && largest->angle >= elements::kLocalRotationGuard - kNear) return largest;
+  return std::nullopt;
+}
+
+}  // namespace
+
 CorotNewton::CorotNewton(CorotModel& model, const CorotOptions& options, TangentFactor& factor,
                          bool seek_stable)
     : model_(model),
@@ -78,6 +97,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   lambda_ = lambda;
   corot_load(model_, s.u, lambda, load_);
   chart_rotation_.reset();
+  guard_passed_ = false;
   const ResidualNorms entry = corot_residual(model_, s.states, load_, force_full_, s.r);
   s.residual = entry.residual;
   s.tol = corot_residual_tolerance(entry, options_.tol_rel, options_.tol_abs);
@@ -90,9 +110,14 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   double e0 = 0.0;
   // A level that ends short of equilibrium names the rotation chart when its full steps left
   // the chart from a state already near the chart's limit.
-  const auto short_of_equilibrium = [&]() {
+  // It names the guard on a bar's rotation within its chord when a search found no trial, the
+  // guard refusing some, from a state near the guard; a level stopped by the iteration count
+  // may just be in a transient of stretched chords.
+  const auto short_of_equilibrium = [&](bool stalled) {
     if (chart_rotation_ && near_rotation_chart_limit(model_, s.u)) {
       end.chart_rotation = chart_rotation_;
+    } else if (stalled && guard_passed_) {
+      end.local_rotation = near_local_rotation_guard(model_, s.states);
     }
     return end;
   };
@@ -132,12 +157,12 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   };
   while (!end.converged) {
     poll_interrupt();
-    if (end.iterations >= options_.max_iterations) return short_of_equilibrium();
+    if (end.iterations >= options_.max_iterations) return short_of_equilibrium(false);
     if (relaxed == kWatch) {
       ++end.iterations;
       ++iterations_;
       const std::optional<double> alpha = search_from_checkpoint();
-      if (!alpha) return short_of_equilibrium();
+      if (!alpha) return short_of_equilibrium(true);
       accept(*alpha);
       continue;
     }
@@ -162,7 +187,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
       // The local iteration: the level's first full step on trust, then the rule of the
       // recent residuals.
       const std::optional<double> alpha = residual_search(s, reference(), end.iterations == 1);
-      if (!alpha) return short_of_equilibrium();
+      if (!alpha) return short_of_equilibrium(true);
       accept(*alpha);
       continue;
     }
@@ -176,14 +201,14 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
         continue;
       }
       const std::optional<double> alpha = search_from_checkpoint();
-      if (!alpha) return short_of_equilibrium();
+      if (!alpha) return short_of_equilibrium(true);
       accept(*alpha);
       continue;
     }
     if (!(std::isfinite(slope) && slope > 0.0)) {
       // Not a descent (a skew load stiffness the shift left indefinite): the residual rule.
       const std::optional<double> alpha = residual_search(s, reference(), false);
-      if (!alpha) return short_of_equilibrium();
+      if (!alpha) return short_of_equilibrium(true);
       accept(*alpha);
       continue;
     }
@@ -203,7 +228,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
       continue;
     }
     const std::optional<double> alpha = energy_search(s, slope);
-    if (!alpha) return short_of_equilibrium();
+    if (!alpha) return short_of_equilibrium(true);
     accept(*alpha);
   }
   return end;
@@ -269,6 +294,7 @@ bool CorotNewton::evaluate_trial(const NewtonState& s, double alpha) {
     if (states.error().error.kind == elements::CorotElementError::Kind::RotationChartLimit) {
       chart_rotation_ = std::max(chart_rotation_.value_or(0.0), states.error().error.value);
     }
+    if (states.error().error.kind == elements::CorotElementError::Kind::LocalRotationGuard) guard_passed_ = true;
     return false;
   }
   // A nodal moment fixed in global axes maps onto the rotation equations through the trial's
@@ -284,6 +310,7 @@ bool CorotNewton::evaluate_trial(const NewtonState& s, double alpha) {
 /// element chart refused.
 std::optional<double> CorotNewton::energy_search(const NewtonState& s, double slope) {
   chart_rotation_.reset();
+  guard_passed_ = false;
   double alpha = 1.0;
   for (std::size_t j = 0; j < options_.max_backtracks; ++j) {
     if (!evaluate_trial(s, alpha)) {
@@ -341,6 +368,7 @@ double CorotNewton::extend(const NewtonState& s, double fall) {
 std::optional<double> CorotNewton::residual_search(const NewtonState& s, double reference,
                                                    bool trust) {
   chart_rotation_.reset();
+  guard_passed_ = false;
   double alpha = 1.0;
   for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
     if (!evaluate_trial(s, alpha)) continue;

@@ -22,7 +22,6 @@ using namespace corot;
 
 constexpr double kChordCollapseRatio = 1e-6;
 constexpr double kAuxiliaryParallel = 1e-6;
-constexpr double kLocalRotationGuard = 0.7;
 
 /// Columns of the 12 variations: du1, dw1, du2, dw2.
 constexpr int kU1 = 0;

@@ -49,6 +49,11 @@ struct CorotError {
     std::optional<double> energy{};
     std::optional<double> energy_tol{};
     std::optional<double> chart_rotation{};
+    /// Set when the last line search passed the element's guard on a bar's end rotation
+    /// within its chord from a state near it: the bar and that rotation. A finer mesh passes
+    /// it, more substeps do not, and the text says so.
+    std::optional<model::Id> guard_bar{};
+    double guard_angle = 0.0;
   };
 
   /// The solve converged to a state whose tangent has `negative_pivots` negative pivots; past

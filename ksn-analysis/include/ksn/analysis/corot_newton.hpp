@@ -24,6 +24,12 @@ struct NewtonState {
   double tol = 0.0;
 };
 
+/// @brief A bar's end rotation within its co-rotated frame (rad).
+struct LocalRotation {
+  model::Id bar = 0;
+  double angle = 0.0;
+};
+
 /// @brief How one load level ended.
 struct NewtonLevelEnd {
   bool converged = false;
@@ -38,6 +44,10 @@ struct NewtonLevelEnd {
   /// within 0.25 rad of the element's rotation chart limit (pi - 0.04) and the last
   /// iteration's trials left the chart: the largest nodal rotation refused.
   std::optional<double> chart_rotation{};
+  /// When the level ends short of equilibrium from a state where a bar's end turns within 0.1
+  /// rad of the element's guard on the rotation within the chord (0.7 rad), and the last
+  /// iteration's trials passed that guard: the bar and its end's rotation there.
+  std::optional<LocalRotation> local_rotation{};
 };
 
 /// @brief Whether a node's rotation at the free-DOF displacement u lies within 0.25 rad of
@@ -139,6 +149,8 @@ class CorotNewton {
   std::vector<elements::CorotElementState> trial_states_;
   ResidualNorms trial_norms_;
   std::optional<double> chart_rotation_;
+  /// Whether a trial of the current search passed the element's guard on the local rotation.
+  bool guard_passed_ = false;
   /// The last rung of the shift ladder that made a tangent definite (0 before any).
   double last_shift_ = 0.0;
   std::vector<double> trace_;

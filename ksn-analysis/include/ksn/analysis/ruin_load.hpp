@@ -51,10 +51,13 @@ struct RuinOracle {
 /// @brief The certified bracket.
 struct RuinLoad {
   RuinOracle oracle;
-  /// Displacement of the certified state at `lambda_lower`, six values per node.
+  /// Displacement of the certified state at `lambda_lower`, six values per node (its tangent
+  /// prediction from the last converged state when the bracket closed on predictions).
   std::vector<double> u_full;
   std::vector<model::Id> node_ids;
-  /// Largest certified-stable factor (0 when no probe certified a state).
+  /// Largest certified-stable factor (0 when no probe certified a state): a converged state's, or
+  /// where a divergence next to a bifurcation left the bracket to the tangents along the last
+  /// converged state's prediction, the largest with a definite one.
   double lambda_lower = 0.0;
   /// Smallest factor with failure evidence.
   double lambda_upper = 0.0;

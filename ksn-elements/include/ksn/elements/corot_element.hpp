@@ -20,6 +20,8 @@ namespace ksn::elements {
 /// Nodal rotations (norms of the rotation vectors) from pi - 0.04 on leave the rotation-vector
 /// chart: the element refuses them (`CorotElementError::Kind::RotationChartLimit`).
 inline constexpr double kRotationChartLimit = 3.101592653589793;
+/// The largest rotation of a bar's end within its co-rotated frame (rad) that the element takes.
+inline constexpr double kLocalRotationGuard = 0.7;
 
 /// Deformational stiffness: rows and columns ux2, rx1, ry1, rz1, rx2, ry2, rz2 of the local
 /// bar stiffness.
