@@ -54,13 +54,11 @@ PyConcrete new_concrete(std::string code, double fck, Omittable<std::string> cem
   law.material = material;
   law.linear_creep = linear_creep.value_or(true);
   law.tensile_creep = tensile_creep.value_or(true);
-  // A NaN would pass into every law's formula and surface much later as a non-finite strain.
-  const std::pair<const char*, double> numbers[] = {
-      {"fck", law.fck}, {"rh", law.rh}, {"h0", law.h0},   {"rm", law.rm},   {"ts", law.ts},
-      {"km", law.km},   {"rho_s", law.rho_s}, {"n", law.n}, {"jb", law.jb}, {"jp", law.jp},
-      {"theta_max", law.theta_max}, {"tpa", law.tpa}, {"w", law.w}, {"c", law.c}, {"ag", law.ag}};
-  for (const auto& [name, value] : numbers) {
-    if (!std::isfinite(value)) raise_value_error(text::format("Concrete: {} = {} is not finite", name, value));
+  // A value outside its formula's domain (a NaN, a humidity above 100 %, fck <= 0) would pass
+  // into every law and surface much later as a negative creep or a non-finite strain.
+  if (auto ok = model::check_concrete(law); !ok) {
+    const model::ConcreteError& e = ok.error();
+    raise_value_error(text::format("Concrete: {} = {} is {}", e.field, e.value, e.domain));
   }
   return PyConcrete{law};
 }

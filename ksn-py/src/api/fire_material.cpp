@@ -39,7 +39,11 @@ std::expected<PyFireMaterial, FireMaterialError> fire_material(std::string aggre
   }
   const auto kind = parse_aggregate(aggregate, true);
   if (!kind) return std::unexpected(kind.error());
-  return PyFireMaterial{{moisture_pct, rho_20, e_20, fck_20, *kind, fiber::ConductivityLimit::Lower}};
+  const fiber::FireMaterial record{moisture_pct, rho_20, e_20, fck_20, *kind, fiber::ConductivityLimit::Lower};
+  if (auto ok = fiber::check_fire_material(record); !ok) {
+    return std::unexpected(FireMaterialError{"fire_material: " + ok.error().message()});
+  }
+  return PyFireMaterial{record};
 }
 
 double fck(const PyFireMaterial& self, double theta_c) {
