@@ -58,9 +58,9 @@ std::expected<void, RcSectionError> set_concrete_rectangle(PyRcSection& self, do
   return {};
 }
 
-void add_fiber(PyRcSection& self, double y, double z, double area) { self.fibres.push_back(rc::RcFibre{y, z, area}); }
+void add_fiber(PyRcSection& self, Finite y, Finite z, NonNegative area) { self.fibres.push_back(rc::RcFibre{y, z, area}); }
 
-void add_rebar(PyRcSection& self, double y, double z, double area, double fyk) {
+void add_rebar(PyRcSection& self, Finite y, Finite z, Positive area, Positive fyk) {
   self.rebars.push_back(rc::RcRebar{y, z, area, fyk});
 }
 
