@@ -31,6 +31,7 @@ STEEL = kestrane.steel_fire_structural(2.1e11, 355e6)
 HOT = kestrane.fire_material("siliceous", 1.5, 2400.0, 30e9, 30e6)
 ISO = kestrane.exposure_curve_standard()
 EC2 = kestrane.Concrete("ec2", 40.0)
+TWO = kestrane.composite_section([(0, 0.1, 0.01, 30e9, 0), (0, -0.1, 0.01, 30e9, 0)])
 
 # (callable as refusals name it, call, good arguments, {argument: domain})
 ENTRIES = [
@@ -59,6 +60,13 @@ ENTRIES = [
      dict(t="non_negative", t0="non_negative")),
     ("add_stress", lambda dsigma: kestrane.KelvinChain.fit_default(EC2).state().add_stress([1.0], dsigma),
      dict(dsigma=1.0), dict(dsigma="finite")),
+    ("add_vertex", lambda y, z: kestrane.PolygonSection().add_vertex(y, z), dict(y=0.1, z=0.2),
+     dict(y="finite", z="finite")),
+    ("normal_force", lambda eps_xx: TWO.normal_force(eps_xx), dict(eps_xx=1e-4), dict(eps_xx="finite")),
+    ("moment_y", lambda theta_y, theta_z: TWO.moment_y(theta_y, theta_z), dict(theta_y=1e-3, theta_z=0.0),
+     dict(theta_y="finite", theta_z="finite")),
+    ("cable_thermal", lambda dt, alpha: kestrane.Timeline().cable_thermal([1], dt, alpha), dict(dt=-20.0, alpha=1.2e-5),
+     dict(dt="finite", alpha="finite")),
     ("add_fiber", lambda y, z, area: kestrane.RcSection().add_fiber(y, z, area), dict(y=0.1, z=0.2, area=1e-4),
      dict(y="finite", z="finite", area="non_negative")),
     ("add_rebar", lambda y, z, area, fyk: kestrane.RcSection().add_rebar(y, z, area, fyk),
@@ -108,3 +116,6 @@ def test_accepted_edge_values_are_right():
     # EN 1992-1-1 3.1.2: Ecm(t) = (fcm(t) / fcm)^0.3 Ecm; at 28 days, 22000 (fcm / 10)^0.3 MPa.
     assert EC2.modulus(28.0) == pytest.approx(22000.0 * (48.0 / 10.0) ** 0.3, rel=1e-12)
     assert EC2.creep_coefficient(28.0, 28.0) == 0.0
+    # Two 0.01 m² fibres of 30 GPa, 0.1 m either side: EA = 6e8 N, EI = 6e6 N m².
+    assert TWO.normal_force(-1.0) == pytest.approx(-6e8, rel=1e-12)
+    assert TWO.moment_y(1e300, 0.0) == pytest.approx(6e306, rel=1e-12)
