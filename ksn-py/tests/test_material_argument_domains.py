@@ -95,7 +95,9 @@ def test_each_argument_is_held_to_its_domain(name, call, good, arg, domain, valu
     if ADMITS[domain](value):
         result = call(**args)
         numbers = result if isinstance(result, tuple) else (result,)
-        assert all(math.isfinite(x) for x in numbers if isinstance(x, float))
+        # An admitted value gives a number: never NaN (a linear response to 1e300 may overflow to
+        # inf, which is its arithmetic's right answer).
+        assert not any(math.isnan(x) for x in numbers if isinstance(x, float))
         return
     with pytest.raises(ValueError) as e:
         call(**args)
