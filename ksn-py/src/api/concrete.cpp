@@ -119,8 +119,11 @@ KSN_PY_CLASS(Concrete) = ksn::py::class_def<ksn::py::PyConcrete>({
            "and strength growth, shrinkage, creep coefficient and compliance by code family. `code` is one of\n"
            "ec2 (en1992), bpel91 (bpel), ceb90 (ceb, mc90), bpel_bl (bpelbl), fib2010 (fib), aci_b3 (b3, aci, acib3),\n"
            "bhp1, bhp2, ec2_bhp1 (ec2bhp1), ec2_bhp2 (ec2bhp2); `cement` slow (s), normal (n) or rapid (r); both\n"
-           "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent. A number that is not\n"
-           "finite raises `ValueError` naming it.",
+           "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent. Each number is held to\n"
+           "the domain its formulas hold on: all finite, `fck`, `h0` and `km` > 0, `rh` in [0, 100] %, `ts`, `jb`,\n"
+           "`tpa`, `w`, `c` and `ag` >= 0, `rho_s` in [0, 1] (above 100 % humidity the creep coefficient turns\n"
+           "negative); one outside raises `ValueError` naming it and its value. The ages the evaluations take\n"
+           "are finite and >= 0.",
     .members = ksn::py::concrete_members,
     .constructor = ksn::py::constructor<
         "Concrete(code, fck, cement=\"normal\", rh=80.0, h0=200.0, rm=0.0, ts=7.0, km=1.0, rho_s=0.0, n=0.0, "

@@ -131,7 +131,7 @@ KSN_PY_CLASS(FireMaterial) = ksn::py::class_def<ksn::py::PyFireMaterial>({
 KSN_PY_FUNCTION(fire_material) =
     ksn::py::function<"fire_material(aggregate, moisture_pct, rho_20, e_20, fck_20)", ksn::py::fire_material>(
         "Hot concrete of aggregate 'siliceous' ('sil') or 'calcareous' ('cal'), moisture in % of weight\n"
-        "(0 to 3), density at 20 °C, cold modulus and cold characteristic strength.");
+        "(0 to 3), density at 20 °C, cold modulus and cold characteristic strength (each finite and > 0).");
 
 KSN_PY_FUNCTION(fire_concrete_kc) =
     ksn::py::function<"fire_concrete_kc(aggregate, theta_c)", ksn::py::fire_concrete_kc>(

@@ -257,7 +257,7 @@ constexpr Member model_members[] = {
     method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
         "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
         "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses in global axes added on the node's\n"
-        "free DOFs (entries on one node add up). At a node whose support frame is turned (`rot_alpha`) the\n"
+        "free DOFs (entries on one node add up; each finite and >= 0, else refused naming node and entry). At a node whose support frame is turned (`rot_alpha`) the\n"
         "DOFs, masses and ground-motion directions are taken in that frame: a bearing guided at α carries\n"
         "`m cos²α` of the X mass and `m sin²α` of the Y mass. Returns a `ModalResult` with every mode of the\n"
         "free DOFs. Free DOFs without mass (floor masses `[m, m, 0, 0, 0, 0]` on bars without `rho`) follow\n"
@@ -271,7 +271,9 @@ constexpr Member model_members[] = {
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
         "`nodal_mass_from_lower`) in global axes, added entry by entry on the node's free DOFs (turned into\n"
         "its support frame first when it has one). An empty list gives results\n"
-        "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
+        "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass. A block\n"
+        "with a non-finite entry, a negative diagonal or a symmetric part that is not positive semi-definite\n"
+        "(a motion of negative kinetic energy) is refused naming its node."),
     method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0, "
            "nodal_masses=...)",
            time_history>(
