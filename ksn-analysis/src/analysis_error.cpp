@@ -200,6 +200,7 @@ std::string AnalysisError::message() const {
             return format("{}: bar {} is not a bar of the model", e.where, e.id);
           },
           [](const SupportsGiveWay& e) { return format("load case {}: {}", e.load_case, e.what); },
+          [](const ConcreteLawRejected& e) { return format("phasage {}", e.error.message()); },
       },
       value);
 }

@@ -236,7 +236,7 @@ TEST(ArcLength, SetUpRefusalsInOrder) {
       {[&](ArcLengthOptions& o) { o.arc_length = inf; o.max_steps = 0; }, "arc_length must be finite and > 0"},
       {[](ArcLengthOptions& o) { o.max_steps = 0; o.max_iterations = 0; }, "max_steps must be >= 1"},
       {[](ArcLengthOptions& o) { o.max_iterations = 0; }, "max_iterations must be >= 1"},
-      {[](ArcLengthOptions& o) { o.tol_rel = -0.0; }, "tol_rel must be finite and > 0"},
+      {[](ArcLengthOptions& o) { o.tol_rel = -0.0; }, "tol_rel must be finite, > 0 and < 1"},
       {[&](ArcLengthOptions& o) { o.tol_abs = nan; }, "tol_abs must be finite and >= 0"},
       {[&](ArcLengthOptions& o) { o.stop_lambda = nan; }, "stop_lambda must be > 0 (or +inf)"},
       {[](ArcLengthOptions& o) { o.stop_disp_inf = 0.0; }, "stop_disp_inf must be > 0 (or +inf)"},

@@ -231,9 +231,9 @@ TEST(CableStatic, RefusalTexts) {
       {"backtracks", [](model::Model&, CableStaticOptions& o) { o.max_backtracks = 0; o.tol_rel = 0.0; },
        "bad cable-static options: max_backtracks must be >= 1"},
       {"tolerance", [](model::Model&, CableStaticOptions& o) { o.tol_rel = NAN; },
-       "bad cable-static options: tol_rel must be finite and > 0"},
+       "bad cable-static options: tol_rel must be finite, > 0 and < 1"},
       {"infinite tolerance", [](model::Model&, CableStaticOptions& o) { o.tol_rel = INFINITY; },
-       "bad cable-static options: tol_rel must be finite and > 0"},
+       "bad cable-static options: tol_rel must be finite, > 0 and < 1"},
       {"no cables", [](model::Model& m, CableStaticOptions&) { m.cables.clear(); add_case(m, 2, {}); },
        "model has no cable elements: use solve_static (the linear path) — the geometric-NL driver "
        "is not a silent linear fallback"},

@@ -225,12 +225,13 @@ TEST(CorotSolve, OptionsInValidationOrder) {
       {[](CorotOptions& o) { o.max_iterations = 0; o.tol_rel = 0.0; }, "max_iterations must be >= 1"},
       {[](CorotOptions& o) { o.substeps = 0; o.max_backtracks = 0; }, "substeps must be >= 1"},
       {[](CorotOptions& o) { o.max_backtracks = 0; }, "max_backtracks must be >= 1"},
-      {[](CorotOptions& o) { o.tol_rel = 0.0; }, "tol_rel must be finite and > 0"},
-      {[](CorotOptions& o) { o.tol_rel = -0.0; }, "tol_rel must be finite and > 0"},
-      {[&](CorotOptions& o) { o.tol_rel = inf; }, "tol_rel must be finite and > 0"},
+      {[](CorotOptions& o) { o.tol_rel = 0.0; }, "tol_rel must be finite, > 0 and < 1"},
+      {[](CorotOptions& o) { o.tol_rel = -0.0; }, "tol_rel must be finite, > 0 and < 1"},
+      {[&](CorotOptions& o) { o.tol_rel = inf; }, "tol_rel must be finite, > 0 and < 1"},
+      {[](CorotOptions& o) { o.tol_rel = 1.0; }, "tol_rel must be finite, > 0 and < 1"},
       {[](CorotOptions& o) { o.tol_abs = -1.0; }, "tol_abs must be finite and >= 0"},
       {[&](CorotOptions& o) { o.tol_abs = nan; }, "tol_abs must be finite and >= 0"},
-      {[&](CorotOptions& o) { o.tol_energy_rel = nan; }, "tol_energy_rel must be finite and > 0"},
+      {[&](CorotOptions& o) { o.tol_energy_rel = nan; }, "tol_energy_rel must be finite, > 0 and < 1"},
       {[&](CorotOptions& o) { o.tol_energy_abs = nan; }, "tol_energy_abs must be finite and >= 0"},
   };
   for (const Row& row : rows) {

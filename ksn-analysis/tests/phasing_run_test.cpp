@@ -127,6 +127,25 @@ TEST(PhasageRunCreate, ClockStartMustBeFinite) {
   }
 }
 
+// A concrete law outside its formulas' domain would creep backwards (rh above 100 %) or fail
+// much later naming a load; the run refuses it where it starts.
+TEST(PhasageRunCreate, ConcreteLawMustLieInItsDomain) {
+  const model::Model m = cantilever(6.0, 1);
+  auto humid = c40();
+  humid.rh = 1000.0;
+  auto run = PhasageRun::create(m, humid, 7.0, CreepKernel{});
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().message(), "phasage concrete law: rh = 1000 is outside [0, 100] % (a relative humidity)");
+  auto weak = c40();
+  weak.fck = -1.0;
+  auto st = PhasingState::create(m, weak, 7.0);
+  ASSERT_FALSE(st.has_value());
+  EXPECT_EQ(st.error().message(), "phasage concrete law: fck = -1 is not > 0");
+  auto saturated = c40();
+  saturated.rh = 100.0;
+  EXPECT_TRUE(PhasageRun::create(m, saturated, 7.0, CreepKernel{}).has_value());
+}
+
 TEST(CaseStateAlgebra, AccumulateAndScaleTouchOnlyTheStateValues) {
   const model::Model m = cantilever(6.0, 2);
   const auto concrete = c40();

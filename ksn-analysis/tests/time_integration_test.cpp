@@ -44,6 +44,22 @@ TEST(NewmarkScheme, Keywords) {
   EXPECT_EQ(NewmarkScheme::from_keyword(" average", 0.0).error().message(), "unknown scheme ' average'");
 }
 
+// HHT alpha holds its stability and accuracy in [-1/3, 0] only: both ends taken, just past them
+// refused, by the keyword and by the integration of a scheme built by hand.
+TEST(NewmarkScheme, HhtAlphaRange) {
+  EXPECT_EQ(scheme("hht", -1.0 / 3.0).alpha, -1.0 / 3.0);
+  EXPECT_EQ(scheme("hht", 0.0).alpha, 0.0);
+  const std::string range = "hht alpha must lie in [-1/3, 0] (unconditionally stable, second-order accurate), got ";
+  EXPECT_EQ(NewmarkScheme::from_keyword("hht", 1e-9).error().message(), range + "0.000000001");
+  EXPECT_EQ(NewmarkScheme::from_keyword("hht", std::nextafter(-1.0 / 3.0, -1.0)).error().message(),
+            range + "-0.33333333333333337");
+  EXPECT_EQ(NewmarkScheme::from_keyword("hht", std::nan("")).error().message(), range + "NaN");
+  const NewmarkScheme amplifying{0.0, 0.5625, 0.5};
+  EXPECT_EQ(time_integrate(oscillator(), 1e-3, constant_force(3, 0.0), {}, {}, 0, 0, amplifying).error().message(),
+            "assembly error: unsupported: time_integrate: the scheme needs finite gamma and beta and alpha in "
+            "[-1/3, 0], got gamma = 0, beta = 0.5625, alpha = 0.5");
+}
+
 TEST(TimeIntegrate, FreeVibrationKeepsPeriodAndEnergy) {
   const model::Model m = oscillator();
   const std::vector<double> u0 = {0.01};

@@ -205,7 +205,8 @@ Residual residual_and_tolerance(const std::vector<double>& load, const Frame::In
   }
   for (int kind = 0; kind < 2; ++kind) {
     out.part_scale[kind] = std::max(out.part_scale[kind], std::numeric_limits<double>::min());
-    out.part_tol[kind] = std::max({options.tol_rel * out.part_scale[kind], options.tol_abs, internal.rounding[kind]});
+    out.part_relative_tol[kind] = std::max(options.tol_rel * out.part_scale[kind], internal.rounding[kind]);
+    out.part_tol[kind] = std::max(out.part_relative_tol[kind], options.tol_abs);
   }
   out.norm = std::isnan(out.part_norm[0]) || std::isnan(out.part_norm[1])
                  ? std::numeric_limits<double>::quiet_NaN()

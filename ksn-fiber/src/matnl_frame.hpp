@@ -82,8 +82,15 @@ struct Residual {
   double norm = 0.0;
   /// Per kind (forces, moments): |r|∞, its scale, and max(tol_rel · scale, tol_abs, rounding).
   std::array<double, 2> part_norm{}, part_scale{}, part_tol{};
+  /// Per kind: max(tol_rel · scale, rounding), the tolerance without the absolute floor.
+  std::array<double, 2> part_relative_tol{};
 
   bool converged() const { return part_norm[0] <= part_tol[0] && part_norm[1] <= part_tol[1]; }
+  /// The test of a load step's entry, before any iteration: the relative one alone, since an
+  /// absolute floor as large as the load would take the unloaded start for equilibrium.
+  bool converged_at_entry() const {
+    return part_norm[0] <= part_relative_tol[0] && part_norm[1] <= part_relative_tol[1];
+  }
   /// The larger of the kinds' residuals relative to their scales.
   double relative() const { return std::max(part_norm[0] / part_scale[0], part_norm[1] / part_scale[1]); }
   /// The kind furthest from its tolerance: its residual and its tolerance.

@@ -32,7 +32,11 @@ std::optional<E> bad_option(const MaterialNlOptions& o) {
   if (o.max_iterations < 1) return bad("max_iterations must be >= 1");
   if (o.substeps < 1) return bad("substeps must be >= 1");
   if (o.max_backtracks < 1) return bad("max_backtracks must be >= 1");
-  if (!std::isfinite(o.tol_rel) || !(o.tol_rel > 0.0)) return bad("tol_rel must be finite and > 0");
+  // A relative tolerance of 1 or more takes the unloaded start, whose residual is the whole
+  // load, for equilibrium.
+  if (!std::isfinite(o.tol_rel) || !(o.tol_rel > 0.0 && o.tol_rel < 1.0)) {
+    return bad("tol_rel must be finite, > 0 and < 1");
+  }
   if (!std::isfinite(o.tol_abs) || !(o.tol_abs >= 0.0)) return bad("tol_abs must be finite and >= 0");
   return std::nullopt;
 }

@@ -244,7 +244,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       const auto [residual, tolerance] = res.worst();
       return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
     };
-    while (!res.converged()) {
+    while (!(it == 0 ? res.converged_at_entry() : res.converged())) {
       if (it >= options.max_iterations) return not_converged();
       if (soft && it >= kStallIterations && !(relative[it] <= 0.5 * relative[it - kStallIterations])) {
         return not_converged();

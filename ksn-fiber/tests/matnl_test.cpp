@@ -139,10 +139,17 @@ TEST(MaterialNl, SubstepsAndTolerances) {
   // Each substep enters with the residual of its load increment, 1e3 / 3.
   EXPECT_NEAR(loaded.residual_trace.front(), 1e3 / 3, 1e-9);
   EXPECT_GE(loaded.residual_trace.size(), 6u);
+  // An absolute floor above the load does not take the entry of a loaded substep for
+  // equilibrium: each substep iterates once, and the elastic cantilever lands where the tight
+  // tolerances put it.
   options.tol_abs = 1e6;
   const MaterialNlResults loose = *material_nl_solve(cantilever(1e3), specs, options);
-  EXPECT_EQ(loose.iterations, 0u);
-  EXPECT_EQ(loose.residual_trace.size(), 3u);
+  EXPECT_EQ(loose.iterations, 3u);
+  EXPECT_EQ(loose.residual_trace.size(), 6u);
+  ASSERT_EQ(loose.displacements.size(), loaded.displacements.size());
+  for (std::size_t i = 0; i < loose.displacements.size(); ++i) {
+    EXPECT_NEAR(loose.displacements[i], loaded.displacements[i], 1e-9 * std::abs(loaded.displacements[i]) + 1e-300);
+  }
 }
 
 TEST(MaterialNl, NotConvergedText) {

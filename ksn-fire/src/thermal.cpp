@@ -66,6 +66,9 @@ std::expected<ThermalSolver, ThermalError> ThermalSolver::make(const fiber::Fibe
   if (edge_bcs.size() != mesh.polygon.size()) {
     return std::unexpected(ThermalError{ThermalError::EdgeCount{mesh.polygon.size(), edge_bcs.size()}});
   }
+  if (auto ok = fiber::check_fire_material(material); !ok) {
+    return std::unexpected(ThermalError{ThermalError::BadMaterial{std::move(ok.error())}});
+  }
   for (std::size_t e = 0; e < edge_bcs.size(); ++e) {
     if (auto reason = invalid_reason(edge_bcs[e])) {
       return std::unexpected(ThermalError{ThermalError::InvalidEdge{e, std::move(*reason)}});

@@ -23,6 +23,8 @@ std::string ThermalError::message() const {
           return "time step must be finite and > 0";
         } else if constexpr (std::is_same_v<E, SubstepCap>) {
           return text::format("CFL sub-stepping exceeded max_substeps = {}", e.max_substeps);
+        } else if constexpr (std::is_same_v<E, BadMaterial>) {
+          return "concrete " + e.error.message();
         } else if (!std::isfinite(e.minutes)) {
           return text::format("duration_min must be a finite number of minutes, got {}", e.minutes);
         } else {

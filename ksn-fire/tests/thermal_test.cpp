@@ -212,6 +212,23 @@ TEST(ThermalSolver, RefusalsInOrder) {
   const auto capped = ThermalSolver::make(one, weightless, all(EdgeBc{EdgeBc::Wall{500, 0}}));
   std::vector<double> t{20.0};
   EXPECT_EQ(error_text(capped->step(t, 1)), "CFL sub-stepping exceeded max_substeps = 1000000");
+
+  // A hot concrete outside its domain is refused where it enters the solver, not by the sub-step
+  // cap its negative heat capacity would otherwise run into.
+  const auto walls = all(EdgeBc{EdgeBc::Wall{500, 0}});
+  FireMaterial hollow = kConcrete;
+  hollow.rho_20 = -2400;
+  EXPECT_EQ(ThermalSolver::make(one, hollow, walls).error().message(),
+            "concrete rho_20 = -2400 is not a finite number > 0 (kg/m³)");
+  hollow.rho_20 = 0.0;
+  EXPECT_EQ(ThermalSolver::make(one, hollow, walls).error().message(),
+            "concrete rho_20 = 0 is not a finite number > 0 (kg/m³)");
+  FireMaterial soft = kConcrete;
+  soft.e_20 = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(ThermalSolver::make(one, soft, walls).error().message(), "concrete e_20 = inf is not a finite number > 0 (Pa)");
+  FireMaterial wet = kConcrete;
+  wet.moisture_pct = 3.5;
+  EXPECT_EQ(ThermalSolver::make(one, wet, walls).error().message(), "concrete moisture_pct = 3.5 is outside [0, 3] %");
 }
 
 }  // namespace

@@ -564,4 +564,34 @@ TEST(ConcreteNonlinearCreep, FactorIsOneUpToAThresholdThenExponential) {
   EXPECT_NEAR(ksn::model::nonlinear_creep_factor(24.0, 40.0), std::exp(1.5 * 0.15), 1e-15);
 }
 
+// The domain check takes the limits of each field and refuses just past them, naming the field.
+TEST(Concrete, DomainCheckNamesTheFieldOutsideItsDomain) {
+  const auto text = [](TimeDependentConcrete c) {
+    const auto ok = ksn::model::check_concrete(c);
+    return ok ? std::string("accepted") : ok.error().message();
+  };
+  for (const ConcreteCode code : kAllCodes) {
+    TimeDependentConcrete c = concrete(code, 40.0);
+    EXPECT_EQ(text(c), "accepted");
+    c.rh = 100.0;
+    EXPECT_EQ(text(c), "accepted");
+    c.rh = 0.0;
+    EXPECT_EQ(text(c), "accepted");
+    c.rh = std::nextafter(100.0, 200.0);
+    EXPECT_EQ(text(c), "concrete law: rh = 100.00000000000001 is outside [0, 100] % (a relative humidity)");
+    c.rh = 80.0;
+    c.fck = 0.0;
+    EXPECT_EQ(text(c), "concrete law: fck = 0 is not > 0");
+    c.fck = 40.0;
+    c.h0 = -1.0;
+    EXPECT_EQ(text(c), "concrete law: h0 = -1 is not > 0");
+    c.h0 = 200.0;
+    c.theta_max = NAN;
+    EXPECT_EQ(text(c), "concrete law: theta_max = NaN is not finite");
+    c.theta_max = 20.0;
+    c.rm = -5.0;  // a non-positive radius selects h0 / 20
+    EXPECT_EQ(text(c), "accepted");
+  }
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ def test_arc_length_option_refusals(args, kwargs, text):
     [
         ({"substeps": 0, "lambda_init": -1.0}, "bad ruin-load options: substeps must be >= 1"),
         ({"max_iterations": 0}, "bad ruin-load options: max_iterations must be >= 1"),
-        ({"tol_rel": 0.0}, "bad ruin-load options: tol_rel must be finite and > 0"),
+        ({"tol_rel": 0.0}, "bad ruin-load options: tol_rel must be finite, > 0 and < 1"),
         ({"lambda_init": math.inf}, "bad ruin-load options: lambda_init must be finite and > 0"),
         ({"growth": 1.0}, "bad ruin-load options: growth must be finite and > 1"),
         ({"lambda_init": 10.0, "lambda_max": 5.0}, "bad ruin-load options: lambda_max must be finite and >= lambda_init"),

@@ -102,7 +102,7 @@ def test_cable_static_refusals_in_order():
         (lambda: m.solve_cable_static(max_iterations=0, tol_rel=0.0),
          CS + "bad cable-static options: max_iterations must be >= 1"),
         (lambda: m.solve_cable_static(substeps=0), CS + "bad cable-static options: substeps must be >= 1"),
-        (lambda: m.solve_cable_static(tol_rel=math.nan), CS + "bad cable-static options: tol_rel must be finite and > 0"),
+        (lambda: m.solve_cable_static(tol_rel=math.nan), CS + "bad cable-static options: tol_rel must be finite, > 0 and < 1"),
         (lambda: frame_only().solve_cable_static(),
          CS + "model has no cable elements: use solve_static (the linear path) — the geometric-NL driver is not a "
               "silent linear fallback"),

@@ -90,7 +90,10 @@ def test_substeps_zero_load_and_tolerances():
     assert r.residual_trace == [0.0] * 4 and r.iterations == 0
     m = cantilever(1e3)
     assert m.solve_material_nl(tol_abs=-0.0).iterations == 1
-    assert m.solve_material_nl(tol_abs=1e6).iterations == 0
+    # An absolute floor above the load still moves the loaded frame: a step's entry is tested on
+    # the relative rule alone.
+    loose = m.solve_material_nl(tol_abs=1e6)
+    assert loose.iterations == 1 and loose.node_disp(2, "dz") == m.solve_material_nl().node_disp(2, "dz")
 
 
 @pytest.mark.parametrize(

@@ -21,25 +21,25 @@ def spectrum():
     return kestrane.Spectrum.ec8_elastic(3.0, 1.2, 0.15, 0.5, 2.0, 1.0)
 
 
-TH = "time history failed: assembly error: unsupported: time_integrate: dt must be a finite time step > 0 (s), got "
+TH = "time_history: dt must be a finite number > 0, got "
 RAYLEIGH = "rayleigh_from_damping: "
 REFUSALS = [
     (lambda: oscillator().time_history(NAN, [[0.0]] * 3), TH + "NaN"),
     (lambda: oscillator().time_history(INF, [[0.0]] * 3), TH + "inf"),
     (lambda: oscillator().time_history(0.0, [[0.0]] * 3), TH + "0"),
     (lambda: oscillator().time_history(-1e-3, [[0.0]] * 3), TH + "-0.001"),
-    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a finite damping ratio >= 0, got NaN"),
-    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], -0.05), "cqc: xi must be a finite damping ratio >= 0, got -0.05"),
+    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a finite number in [0, 1], got NaN"),
+    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], -0.05), "cqc: xi must be a finite number in [0, 1], got -0.05"),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, 10),
      RAYLEIGH + "w1 and w2 are both 10; two equal frequencies cannot define Rayleigh damping"),
     (lambda: kestrane.rayleigh_from_damping(NAN, 10, 0.05, 20), RAYLEIGH + "z1 must be finite, got NaN"),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, -20),
      RAYLEIGH + "w2 must be a finite angular frequency > 0 (rad/s), got -20"),
     (lambda: line().moving_load_extreme([(0.0, 100.0), (NAN, 100.0)]),
-     "moving_load_extreme: axles[1] offset must be finite, got NaN"),
-    (lambda: line().pattern_extreme([(0.0, INF)], []), "pattern_extreme: axles[0] load must be finite, got inf"),
-    (lambda: spectrum().sa(NAN), "Spectrum.sa: t must be a finite period (s), got NaN"),
-    (lambda: spectrum().sa(INF), "Spectrum.sa: t must be a finite period (s), got inf"),
+     "moving_load_extreme: axles[1] offset must be a finite number, got NaN"),
+    (lambda: line().pattern_extreme([(0.0, INF)], []), "pattern_extreme: axles[0] load must be a finite number, got inf"),
+    (lambda: spectrum().sa(NAN), "sa: t must be a finite number >= 0, got NaN"),
+    (lambda: spectrum().sa(INF), "sa: t must be a finite number >= 0, got inf"),
 ]
 
 
@@ -67,12 +67,12 @@ BLOCK_ENTRIES = [
      lambda b: beam().hslm_resonance_sweep(BLOCK_PATH, [], b, 2, 0, [10.0], nsteps_per_crossing=10)),
 ]
 BAD_BLOCKS = [
-    ((0.0, 0.0, 100.0), "length must be finite and > 0, got 0"),
-    ((0.0, -5.0, 100.0), "length must be finite and > 0, got -5"),
-    ((0.0, NAN, 100.0), "length must be finite and > 0, got NaN"),
-    ((0.0, INF, 100.0), "length must be finite and > 0, got inf"),
-    ((NAN, 1.0, 100.0), "start must be finite, got NaN"),
-    ((0.0, 1.0, -INF), "total must be finite, got -inf"),
+    ((0.0, 0.0, 100.0), "length must be a finite number > 0, got 0"),
+    ((0.0, -5.0, 100.0), "length must be a finite number > 0, got -5"),
+    ((0.0, NAN, 100.0), "length must be a finite number > 0, got NaN"),
+    ((0.0, INF, 100.0), "length must be a finite number > 0, got inf"),
+    ((NAN, 1.0, 100.0), "start must be a finite number, got NaN"),
+    ((0.0, 1.0, -INF), "total must be a finite number, got -inf"),
 ]
 
 

@@ -66,14 +66,16 @@ def test_selections_and_damping():
     r = beam().modal_analysis()
     n = r.n_modes()
     assert r.select_modes_by_ratio(0.0) == 1
-    assert r.select_modes_by_ratio(1.5) == n
+    assert r.select_modes_by_ratio(1.0) == n
+    with pytest.raises(ValueError, match=r"^select_modes_by_ratio: target must be a finite number in \[0, 1\], got 1.5$"):
+        r.select_modes_by_ratio(1.5)
     assert r.select_modes_by_ratio(0.5, [9]) == n
     assert r.select_modes_each_direction(0.9, [2]) == 0
     k = r.select_modes_each_direction(0.9)
     assert 1 <= k <= n
     assert all(r.cumulative_ratio(d)[k - 1] >= 0.9 for d in (0, 1))
     assert r.select_modes_by_frequency(0.0) == 0
-    assert r.select_modes_by_frequency(math.inf) == n
+    assert r.select_modes_by_frequency(1e300) == n
     assert r.average_modal_damping([0.05] * n) == pytest.approx(0.05)
     assert r.average_modal_damping([0.05], 7) == 0.0
 

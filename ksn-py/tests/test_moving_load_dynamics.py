@@ -114,8 +114,8 @@ SWEEP = "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonanc
     [
         (dict(path=[]), SWEEP + "empty deck path"),
         (dict(path=[], speeds=[]), SWEEP + "empty deck path"),
-        (dict(speeds=[20.0, 0.0, 30.0]), SWEEP + "speed 0 must be > 0"),
-        (dict(speeds=[-5.0]), SWEEP + "speed -5 must be > 0"),
+        (dict(speeds=[20.0, 0.0, 30.0]), "hslm_resonance_sweep: speeds[1] must be a finite number > 0, got 0"),
+        (dict(speeds=[-5.0]), "hslm_resonance_sweep: speeds[0] must be a finite number > 0, got -5"),
         (dict(scheme=" average"), "unknown scheme ' average'"),
         (dict(scheme="NewMark", path=[]), "unknown scheme 'newmark'"),
         (dict(nsteps_per_crossing=2_000_000_000, path=[]),
@@ -126,8 +126,8 @@ SWEEP = "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonanc
          SWEEP + "time step 0 for speed 20 must be finite and > 0 (axle extent 0 m, path length 0 m)"),
         (dict(path=[(99, 5.0)], axles=[(0.0, -1e4)]),
          "HSLM resonance sweep failed: assembly error: unsupported: moving_convoy_force_history: missing node 99"),
-        (dict(r0=math.nan), SWEEP + "r0 must be finite, got NaN"),
-        (dict(r0=math.inf, path=[]), SWEEP + "empty deck path"),
+        (dict(r0=math.nan), "hslm_resonance_sweep: r0 must be a finite number, got NaN"),
+        (dict(r0=math.inf, path=[]), "hslm_resonance_sweep: r0 must be a finite number, got inf"),
     ],
 )
 def test_sweep_refusals(kw, text):

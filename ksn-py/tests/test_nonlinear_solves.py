@@ -162,9 +162,9 @@ PREFIX = "nonlinear analysis failed: "
         ({"max_iterations": 0, "tol_rel": -1.0}, "bad nonlinear options: max_iterations must be >= 1"),
         ({"substeps": 0}, "bad nonlinear options: substeps must be >= 1"),
         ({"max_backtracks": 0}, "bad nonlinear options: max_backtracks must be >= 1"),
-        ({"tol_rel": math.inf}, "bad nonlinear options: tol_rel must be finite and > 0"),
+        ({"tol_rel": math.inf}, "bad nonlinear options: tol_rel must be finite, > 0 and < 1"),
         ({"tol_abs": -1e-9}, "bad nonlinear options: tol_abs must be finite and >= 0"),
-        ({"tol_energy_rel": 0.0}, "bad nonlinear options: tol_energy_rel must be finite and > 0"),
+        ({"tol_energy_rel": 0.0}, "bad nonlinear options: tol_energy_rel must be finite, > 0 and < 1"),
         ({"tol_energy_abs": math.nan}, "bad nonlinear options: tol_energy_abs must be finite and >= 0"),
     ],
 )
@@ -285,8 +285,8 @@ SO_PREFIX = "second-order analysis failed: "
     "kwargs, text",
     [
         ({"max_iterations": 0}, "bad second-order options: max_iterations must be >= 1"),
-        ({"tol_rel_du": 0.0}, "bad second-order options: tol_rel_du must be finite and > 0"),
-        ({"tol_rel_res": math.inf}, "bad second-order options: tol_rel_res must be finite and > 0"),
+        ({"tol_rel_du": 0.0}, "bad second-order options: tol_rel_du must be finite, > 0 and < 1"),
+        ({"tol_rel_res": math.inf}, "bad second-order options: tol_rel_res must be finite, > 0 and < 1"),
         ({"case": 5}, "second-order: solved load case 5 out of range (model has 2)"),
     ],
 )

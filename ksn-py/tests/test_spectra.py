@@ -16,7 +16,9 @@ Spectrum = kestrane.Spectrum
 def test_code_spectra():
     ec8 = Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1)
     assert [ec8.sa(t) for t in (0.1, 0.3, 1.0, 3.0)] == pytest.approx([7.2, 9.0, 4.5, 1.0], rel=1e-15)
-    assert ec8.sa(-2.0) == pytest.approx(3.6)
+    assert ec8.sa(0.0) == pytest.approx(3.6)
+    with pytest.raises(ValueError, match=r"^sa: t must be a finite number >= 0, got -2$"):
+        ec8.sa(-2.0)
     assert Spectrum.ec8_design(1, 1, 0.15, 0.5, 2, 1.5).sa(100.0) == 0.2
     assert Spectrum.ec8_design(1, 1, 0.15, 0.5, 2, 1.5, beta=0.0).sa(100.0) < 1e-3
     s2 = Spectrum.ps92(1.0, "S2", design=False)
@@ -24,7 +26,7 @@ def test_code_spectra():
     assert Spectrum.ps92(1.0, "S2", q=2.0).sa(0.0) == 1.125
     assert Spectrum.ps92(1.0, " s1 ", 1.5, False).sa(0.3) == Spectrum.ps92(1.0, "S1", 9.0, False).sa(0.3)
     table = Spectrum.table([(0.0, 1.0), (1.0, 3.0)])
-    assert (table.sa(0.5), table.sa(-1.0), table.sa(5.0)) == (2.0, 1.0, 3.0)
+    assert (table.sa(0.5), table.sa(0.0), table.sa(5.0)) == (2.0, 1.0, 3.0)
     with pytest.raises(TypeError):
         Spectrum.table([[0.0, 1.0]])
     with pytest.raises(ValueError):

@@ -157,14 +157,11 @@ std::expected<RcForces, RcSectionError> on_the_ray(RaySearch& search, double ste
 
 }  // namespace
 
-std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& section, std::span<const RcRebar> rebars,
-                                                    RcForces direction) {
-  RcEvaluationCount count;
-  return rc_capacity(section, rebars, direction, count);
-}
+namespace {
 
-std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& section, std::span<const RcRebar> rebars,
-                                                    RcForces direction, RcEvaluationCount& count) {
+std::expected<RcForces, RcSectionError> capacity_on_ray(const RcConcreteSection& section,
+                                                        std::span<const RcRebar> rebars, RcForces direction,
+                                                        RcEvaluationCount& count) {
   if (auto bad = detail::check_inputs(section, rebars, direction, true)) return std::unexpected(*bad);
   WorkingSection s = working_section(section, rebars);
   if (s.fibres.empty()) return std::unexpected(RcSectionError{RcSectionError::SingularSupTangent{}});
@@ -199,6 +196,23 @@ std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& sec
     return std::unexpected(no_bracket());
   }
   return search_cut();
+}
+
+}  // namespace
+
+std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& section, std::span<const RcRebar> rebars,
+                                                    RcForces direction) {
+  RcEvaluationCount count;
+  return rc_capacity(section, rebars, direction, count);
+}
+
+std::expected<RcForces, RcSectionError> rc_capacity(const RcConcreteSection& section, std::span<const RcRebar> rebars,
+                                                    RcForces direction, RcEvaluationCount& count) {
+  auto found = capacity_on_ray(section, rebars, direction, count);
+  // A capacity is a positive multiple of the action; a point behind it (a degenerate section
+  // whose resultants never reach the ray's side) is no answer.
+  if (found && !(dot(*found, direction) > 0.0)) return std::unexpected(no_bracket());
+  return found;
 }
 
 }  // namespace ksn::rc

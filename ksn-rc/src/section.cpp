@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "ksn/text/format.hpp"
 #include "ksn/util/memory_room.hpp"
@@ -39,6 +40,13 @@ std::optional<RcSectionError> check_law(const RcConcreteLaw& law) {
         return std::nullopt;
       },
       law);
+}
+
+std::optional<RcSectionError> check_rectangle(double b, double h) {
+  for (const auto& [name, value] : {std::pair<const char*, double>{"b", b}, {"h", h}}) {
+    if (!(std::isfinite(value) && value > 0.0)) return RcSectionError{RcSectionError::Dimension{name, value}};
+  }
+  return std::nullopt;
 }
 
 std::vector<RcFibre> rectangle_fibres(double b, double h, std::size_t ny, std::size_t nz) {

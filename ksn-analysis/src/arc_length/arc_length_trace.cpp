@@ -29,7 +29,7 @@ std::optional<std::string> invalid_option(const ArcLengthOptions& o) {
   if (!(std::isfinite(o.arc_length) && o.arc_length > 0.0)) return "arc_length must be finite and > 0";
   if (o.max_steps == 0) return "max_steps must be >= 1";
   if (o.max_iterations == 0) return "max_iterations must be >= 1";
-  if (!(std::isfinite(o.tol_rel) && o.tol_rel > 0.0)) return "tol_rel must be finite and > 0";
+  if (!(std::isfinite(o.tol_rel) && o.tol_rel > 0.0 && o.tol_rel < 1.0)) return "tol_rel must be finite, > 0 and < 1";
   if (!(std::isfinite(o.tol_abs) && !(o.tol_abs < 0.0))) return "tol_abs must be finite and >= 0";
   if (!(o.stop_lambda > 0.0)) return "stop_lambda must be > 0 (or +inf)";
   if (!(o.stop_disp_inf > 0.0)) return "stop_disp_inf must be > 0 (or +inf)";

@@ -28,7 +28,9 @@ std::optional<CableStaticError> check_options(const CableStaticOptions& o) {
   if (o.max_iterations == 0) return bad("max_iterations must be >= 1");
   if (o.substeps == 0) return bad("substeps must be >= 1");
   if (o.max_backtracks == 0) return bad("max_backtracks must be >= 1");
-  if (!std::isfinite(o.tol_rel) || !(o.tol_rel > 0.0)) return bad("tol_rel must be finite and > 0");
+  if (!std::isfinite(o.tol_rel) || !(o.tol_rel > 0.0 && o.tol_rel < 1.0)) {
+    return bad("tol_rel must be finite, > 0 and < 1");
+  }
   return std::nullopt;
 }
 

@@ -173,12 +173,14 @@ std::expected<void, CorotError> validate_corot_options(const CorotOptions& o) {
     reason = "substeps must be >= 1";
   } else if (o.max_backtracks == 0) {
     reason = "max_backtracks must be >= 1";
-  } else if (!finite_positive(o.tol_rel)) {
-    reason = "tol_rel must be finite and > 0";
+  } else if (!(finite_positive(o.tol_rel) && o.tol_rel < 1.0)) {
+    // A relative tolerance of 1 or more takes the unloaded start, whose residual is the whole
+    // load, for equilibrium.
+    reason = "tol_rel must be finite, > 0 and < 1";
   } else if (!finite_non_negative(o.tol_abs)) {
     reason = "tol_abs must be finite and >= 0";
-  } else if (!finite_positive(o.tol_energy_rel)) {
-    reason = "tol_energy_rel must be finite and > 0";
+  } else if (!(finite_positive(o.tol_energy_rel) && o.tol_energy_rel < 1.0)) {
+    reason = "tol_energy_rel must be finite, > 0 and < 1";
   } else if (!finite_non_negative(o.tol_energy_abs)) {
     reason = "tol_energy_abs must be finite and >= 0";
   }

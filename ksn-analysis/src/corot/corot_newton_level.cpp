@@ -106,7 +106,10 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   // judged against the largest of the last kMemory.
   std::vector<double> recent{s.residual};
   NewtonLevelEnd end;
-  end.converged = s.residual <= s.tol;
+  // The entry is taken as converged on the relative test alone: an absolute floor as large as
+  // the load would otherwise return the unloaded start as the loaded equilibrium. Once an
+  // iteration has moved the state, the floor counts.
+  end.converged = s.residual <= corot_residual_tolerance(entry, options_.tol_rel, 0.0);
   double e0 = 0.0;
   // A level that ends short of equilibrium names the rotation chart when its full steps left
   // the chart from a state already near the chart's limit.

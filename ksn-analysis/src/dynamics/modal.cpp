@@ -4,8 +4,11 @@
 #include "ksn/analysis/modal.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include <Eigen/Eigenvalues>
 
 #include "dense_system.hpp"
 #include "massless_dofs.hpp"
@@ -22,6 +25,44 @@ constexpr const char* kNoMassModes = "modal: mass matrix not positive-definite (
 constexpr const char* kNoMassFrequencies = "modal: mass matrix not positive-definite (define ρ on materials)";
 
 using detail::unsupported;
+
+constexpr const char* kMassEntryNames[6] = {"mx", "my", "mz", "Ix", "Iy", "Iz"};
+
+/// Why a full nodal block is no inertia: an entry that is not finite, a negative diagonal entry,
+/// or a block that is not positive semi-definite (some motion of the node would carry negative
+/// kinetic energy). The test reads the symmetric part, which is all the kinetic energy sees.
+std::optional<AnalysisError> bad_block(const NodalMassBlock& block) {
+  Eigen::Matrix<double, 6, 6> b;
+  for (std::size_t r = 0; r < 6; ++r) {
+    for (std::size_t c = 0; c < 6; ++c) {
+      const double v = block.block[r][c];
+      if (!std::isfinite(v)) {
+        return unsupported(
+            text::format("nodal mass block on node {}: entry ({}, {}) is non-finite, got {}", block.node, r, c, v));
+      }
+      b(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = v;
+    }
+  }
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (block.block[k][k] < 0.0) {
+      return unsupported(text::format("nodal mass block on node {}: diagonal entry ({}, {}) is negative, got {} "
+                                      "(a mass or rotary inertia is >= 0)",
+                                      block.node, k, k, block.block[k][k]));
+    }
+  }
+  const Eigen::Matrix<double, 6, 6> sym = 0.5 * (b + b.transpose());
+  const double largest = sym.diagonal().maxCoeff();
+  if (largest == 0.0) return std::nullopt;
+  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 6, 6>> eig(sym, Eigen::EigenvaluesOnly);
+  // A block built from a point mass off the node (rank 3) has zero eigenvalues that rounding
+  // leaves a few ulps of its diagonal on either side.
+  if (eig.eigenvalues().minCoeff() < -1e-10 * largest) {
+    return unsupported(text::format("nodal mass block on node {}: the block is not positive semi-definite (some motion "
+                                    "of the node would carry negative kinetic energy)",
+                                    block.node));
+  }
+  return std::nullopt;
+}
 
 std::expected<detail::DenseSystem, AnalysisError> modal_system(const model::Model& model, const char* what) {
   // Refused before validation: a catenary has no place in a linear eigenproblem.
@@ -98,6 +139,13 @@ std::expected<void, AnalysisError> add_nodal_masses(const model::ModelIndex& ind
         return std::unexpected(unsupported(text::format("nodal mass on node {}: entry {} is non-finite, got {}",
                                                         mass.node, k, mass.masses[k])));
       }
+      // A negative mass lowers the inertia of the bars it sits on, which no matter does: it
+      // raises frequencies and turns seismic forces, and any larger one breaks the factor of M.
+      if (mass.masses[k] < 0.0) {
+        return std::unexpected(unsupported(text::format("nodal mass on node {}: entry {} ({}) is negative, got {} "
+                                                        "(a mass or rotary inertia is >= 0)",
+                                                        mass.node, k, kMassEntryNames[k], mass.masses[k])));
+      }
     }
     if (*p < frames.size() && frames[*p]) {
       std::array<std::array<double, 6>, 6> block{};
@@ -157,6 +205,7 @@ std::expected<ModalResult, AnalysisError> modal_analysis_full(const model::Model
   for (const NodalMassBlock& block : nodal_blocks) {
     auto p = node_position(sys->base.index, block.node);
     if (!p) return std::unexpected(std::move(p.error()));
+    if (auto bad = bad_block(block)) return std::unexpected(std::move(*bad));
     detail::add_nodal_block(sys->base.dofs, sys->base.frames, *p, block.block, sys->m);
   }
   return detail::modal_modes(model.nodes, sys->base.dofs, sys->base.frames, sys->k, sys->m);

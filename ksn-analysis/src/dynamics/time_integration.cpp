@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,11 +16,28 @@
 
 namespace ksn::analysis {
 
+namespace {
+
+bool hht_alpha_in_range(double alpha) { return alpha >= kHhtAlphaMin && alpha <= kHhtAlphaMax; }
+
+}  // namespace
+
+std::string SchemeError::message() const {
+  if (alpha_out_of_range) {
+    return text::format("hht alpha must lie in [-1/3, 0] (unconditionally stable, second-order accurate), got {}",
+                        alpha);
+  }
+  return "unknown scheme '" + word + "'";
+}
+
 std::expected<NewmarkScheme, SchemeError> NewmarkScheme::from_keyword(std::string_view scheme, double alpha) {
   std::string word = text::ascii_lower(scheme);
   if (word == "average" || word == "average_acceleration") return NewmarkScheme{0.5, 0.25, 0.0};
   if (word == "linear" || word == "linear_acceleration") return NewmarkScheme{0.5, 1.0 / 6.0, 0.0};
-  if (word == "hht") return NewmarkScheme{0.5 * (1.0 - 2.0 * alpha), 0.25 * ((1.0 - alpha) * (1.0 - alpha)), alpha};
+  if (word == "hht") {
+    if (!hht_alpha_in_range(alpha)) return std::unexpected(SchemeError{std::move(word), true, alpha});
+    return NewmarkScheme{0.5 * (1.0 - 2.0 * alpha), 0.25 * ((1.0 - alpha) * (1.0 - alpha)), alpha};
+  }
   return std::unexpected(SchemeError{std::move(word)});
 }
 
@@ -68,6 +86,12 @@ std::expected<void, AnalysisError> time_integrate_streamed(const model::Model& m
   if (!std::isfinite(dt) || dt <= 0.0) {
     return std::unexpected(
         detail::unsupported(text::format("time_integrate: dt must be a finite time step > 0 (s), got {}", dt)));
+  }
+  if (!std::isfinite(scheme.gamma) || !std::isfinite(scheme.beta) || !hht_alpha_in_range(scheme.alpha)) {
+    return std::unexpected(detail::unsupported(
+        text::format("time_integrate: the scheme needs finite gamma and beta and alpha in [-1/3, 0], got gamma = {}, "
+                     "beta = {}, alpha = {}",
+                     scheme.gamma, scheme.beta, scheme.alpha)));
   }
   auto sys = detail::dense_system(model);
   if (!sys) return std::unexpected(std::move(sys.error()));
@@ -122,6 +146,14 @@ std::expected<void, AnalysisError> time_integrate_streamed(const model::Model& m
   const double c1 = scheme.gamma * a1 * dt;
   const double c2 = scheme.beta * a1 * dt * dt;
   const Eigen::MatrixXd keff = m + c1 * c + c2 * k;
+  // A finite dt and finite damping can still overflow here (dt = 1e300, b = 1e300); the factor
+  // of such a matrix is NaN and every step after it too.
+  if (!keff.allFinite()) {
+    return std::unexpected(detail::unsupported(text::format(
+        "time_integrate: the effective matrix M + gamma (1 + alpha) dt C + beta (1 + alpha) dt^2 K overflows: dt = {} s "
+        "and Rayleigh a = {}, b = {} are too large for this model",
+        dt, rayleigh_alpha, rayleigh_beta)));
+  }
   const std::optional<Eigen::MatrixXd> leff = dense_cholesky(keff);
   if (!leff) return std::unexpected(detail::unsupported("time_integrate: effective matrix not positive-definite"));
 
@@ -140,6 +172,20 @@ std::expected<void, AnalysisError> time_integrate_streamed(const model::Model& m
     for (std::size_t i = 0; i < n; ++i) r[i] = (f_now[i] - cv[i]) - ku[i];
   }
   std::vector<double> a = cholesky_solve(*lm, r);
+  // The state is tested at every step: a history that overflows (a negative damping grows
+  // without bound) would otherwise come back as NaN samples that look like results.
+  const auto non_finite_at = [&](std::size_t sample) -> std::optional<AnalysisError> {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(u[i]) || !std::isfinite(v[i]) || !std::isfinite(a[i])) {
+        return detail::unsupported(text::format(
+            "time_integrate: the state overflows at step {} (t = {} s): the response grows past the largest "
+            "number; check the damping, the scheme and dt",
+            sample, static_cast<double>(sample) * dt));
+      }
+    }
+    return std::nullopt;
+  };
+  if (auto bad = non_finite_at(0)) return std::unexpected(std::move(*bad));
 
   const std::size_t samples = rows == 0 ? 1 : rows;
   const IntegrationMatrices matrices{k, m};
@@ -169,6 +215,7 @@ std::expected<void, AnalysisError> time_integrate_streamed(const model::Model& m
       u[i] = u_pred[i] + beta_dt2 * a[i];
       v[i] = v_pred[i] + gamma_dt * a[i];
     }
+    if (auto bad = non_finite_at(step + 1)) return std::unexpected(std::move(*bad));
     sink(step + 1, matrices, u, v, a);
   }
   return {};

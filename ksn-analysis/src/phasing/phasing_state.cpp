@@ -101,6 +101,9 @@ std::expected<PhasingState, AnalysisError> PhasingState::create(
     const model::Model& model, const model::TimeDependentConcrete& concrete, double t0) {
   // A NaN clock would pass every later backward-date test and poison the states silently.
   if (!std::isfinite(t0)) return std::unexpected(AnalysisError(AnalysisError::ClockStartNotFinite{t0}));
+  if (auto ok = model::check_concrete(concrete); !ok) {
+    return std::unexpected(AnalysisError(AnalysisError::ConcreteLawRejected{std::move(ok.error())}));
+  }
   auto index = model.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
 

@@ -11,8 +11,8 @@ std::optional<SecondOrderError> check_second_order_options(const SecondOrderOpti
   };
   const auto positive = [](double x) { return std::isfinite(x) && x > 0.0; };
   if (o.max_iterations == 0) return bad("max_iterations must be >= 1");
-  if (!positive(o.tol_rel_du)) return bad("tol_rel_du must be finite and > 0");
-  if (!positive(o.tol_rel_res)) return bad("tol_rel_res must be finite and > 0");
+  if (!positive(o.tol_rel_du) || !(o.tol_rel_du < 1.0)) return bad("tol_rel_du must be finite, > 0 and < 1");
+  if (!positive(o.tol_rel_res) || !(o.tol_rel_res < 1.0)) return bad("tol_rel_res must be finite, > 0 and < 1");
   if (!positive(o.lambda_tol_rel) || !(o.lambda_tol_rel < 1.0)) {
     return bad("lambda_tol_rel must be finite, > 0 and < 1");
   }

@@ -75,7 +75,7 @@ PyLm3Placement lm3_custom(const PyCarriageway& self, const PyInfluenceLine& il, 
                           std::optional<std::vector<double>> weights, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   const analysis::TrafficClass c = traffic_class_arg(number.value_or(1));
-  analysis::ConvoyPattern pattern = checked_pattern("lm3_custom", axles, blocks, "axles", "blocks");
+  analysis::ConvoyPattern pattern = pattern_of(axles, blocks);
   for (analysis::PatternAxle& a : pattern.axles) a.load = a.load * analysis::kTonneToKn;
   for (analysis::PatternSegment& g : pattern.segments) g.total = g.total * analysis::kTonneToKn;
   const std::vector<std::size_t> vs = lane_indices(lanes);

@@ -54,41 +54,39 @@ PyConcrete new_concrete(std::string code, double fck, Omittable<std::string> cem
   law.material = material;
   law.linear_creep = linear_creep.value_or(true);
   law.tensile_creep = tensile_creep.value_or(true);
-  // A NaN would pass into every law's formula and surface much later as a non-finite strain.
-  const std::pair<const char*, double> numbers[] = {
-      {"fck", law.fck}, {"rh", law.rh}, {"h0", law.h0},   {"rm", law.rm},   {"ts", law.ts},
-      {"km", law.km},   {"rho_s", law.rho_s}, {"n", law.n}, {"jb", law.jb}, {"jp", law.jp},
-      {"theta_max", law.theta_max}, {"tpa", law.tpa}, {"w", law.w}, {"c", law.c}, {"ag", law.ag}};
-  for (const auto& [name, value] : numbers) {
-    if (!std::isfinite(value)) raise_value_error(text::format("Concrete: {} = {} is not finite", name, value));
+  // A value outside its formula's domain (a NaN, a humidity above 100 %, fck <= 0) would pass
+  // into every law and surface much later as a negative creep or a non-finite strain.
+  if (auto ok = model::check_concrete(law); !ok) {
+    const model::ConcreteError& e = ok.error();
+    raise_value_error(text::format("Concrete: {} = {} is {}", e.field, e.value, e.domain));
   }
   return PyConcrete{law};
 }
 
 double fcm(const PyConcrete& self) { return self.law.fck + 8.0; }
-double modulus(const PyConcrete& self, double t) { return self.law.modulus(t); }
-double strength(const PyConcrete& self, double t) { return self.law.strength(t); }
-double shrinkage(const PyConcrete& self, double t) { return self.law.shrinkage(t); }
-double creep_coefficient(const PyConcrete& self, double t, double t0) { return self.law.creep_coefficient(t, t0); }
+double modulus(const PyConcrete& self, NonNegative t) { return self.law.modulus(t); }
+double strength(const PyConcrete& self, NonNegative t) { return self.law.strength(t); }
+double shrinkage(const PyConcrete& self, NonNegative t) { return self.law.shrinkage(t); }
+double creep_coefficient(const PyConcrete& self, NonNegative t, NonNegative t0) { return self.law.creep_coefficient(t, t0); }
 
-double compliance(const PyConcrete& self, double t, double t0) {
+double compliance(const PyConcrete& self, NonNegative t, NonNegative t0) {
   const double ec = self.law.creep_strain_ratio().second;
   return self.law.creep_coefficient(t, t0) / ec + 1.0 / self.law.modulus(t0);
 }
 
 double creep_strain_ratio(const PyConcrete& self) { return self.law.creep_strain_ratio().first; }
 
-double creep_coefficient_nl(const PyConcrete& self, double t, double t0, double sigma_c) {
+double creep_coefficient_nl(const PyConcrete& self, NonNegative t, NonNegative t0, Finite sigma_c) {
   const double factor =
       self.law.linear_creep ? 1.0 : model::nonlinear_creep_factor(sigma_c, self.law.strength(t0));
   return self.law.creep_coefficient(t, t0) * factor;
 }
 
-double creep_strain_increment(const PyConcrete& self, double t1, double t2, double t0, double sigma_c) {
+double creep_strain_increment(const PyConcrete& self, NonNegative t1, NonNegative t2, NonNegative t0, Finite sigma_c) {
   return self.law.creep_strain_increment(t1, t2, t0, sigma_c);
 }
 
-double nonlinear_creep_factor(double sigma_c, double fcm_t0) { return model::nonlinear_creep_factor(sigma_c, fcm_t0); }
+double nonlinear_creep_factor(Finite sigma_c, Finite fcm_t0) { return model::nonlinear_creep_factor(sigma_c, fcm_t0); }
 
 constexpr Member concrete_members[] = {
     method<"Concrete.fcm()", fcm>("Mean compressive strength fcm = fck + 8 MPa."),
@@ -121,8 +119,11 @@ KSN_PY_CLASS(Concrete) = ksn::py::class_def<ksn::py::PyConcrete>({
            "and strength growth, shrinkage, creep coefficient and compliance by code family. `code` is one of\n"
            "ec2 (en1992), bpel91 (bpel), ceb90 (ceb, mc90), bpel_bl (bpelbl), fib2010 (fib), aci_b3 (b3, aci, acib3),\n"
            "bhp1, bhp2, ec2_bhp1 (ec2bhp1), ec2_bhp2 (ec2bhp2); `cement` slow (s), normal (n) or rapid (r); both\n"
-           "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent. A number that is not\n"
-           "finite raises `ValueError` naming it.",
+           "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent. Each number is held to\n"
+           "the domain its formulas hold on: all finite, `fck`, `h0` and `km` > 0, `rh` in [0, 100] %, `ts`, `jb`,\n"
+           "`tpa`, `w`, `c` and `ag` >= 0, `rho_s` in [0, 1] (above 100 % humidity the creep coefficient turns\n"
+           "negative); one outside raises `ValueError` naming it and its value. The ages the evaluations take\n"
+           "are finite and >= 0.",
     .members = ksn::py::concrete_members,
     .constructor = ksn::py::constructor<
         "Concrete(code, fck, cement=\"normal\", rh=80.0, h0=200.0, rm=0.0, ts=7.0, km=1.0, rho_s=0.0, n=0.0, "

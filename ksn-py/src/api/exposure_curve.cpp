@@ -10,6 +10,7 @@
 
 #include "core/declare.hpp"
 #include "ksn/text/format.hpp"
+#include "api/temperature_domain.hpp"
 
 namespace ksn::py {
 
@@ -58,17 +59,17 @@ std::expected<double, ProtectionError> protection_layer_resistance(double thickn
   return thickness / conductivity;
 }
 
-double gas_temperature_c(const PyExposureCurve& self, double t_min) { return self.curve.gas_temperature(t_min); }
+double gas_temperature_c(const PyExposureCurve& self, Finite t_min) { return self.curve.gas_temperature(t_min); }
 double alpha_conv(const PyExposureCurve& self) { return self.curve.alpha_conv(); }
-std::tuple<double, double, double, double> edge_bc(const PyExposureCurve& self, double t_min, double emissivity,
-                                                   double resistance) {
+std::tuple<double, double, double, double> edge_bc(const PyExposureCurve& self, Finite t_min, Ratio emissivity,
+                                                   NonNegative resistance) {
   return {self.curve.gas_temperature(t_min), self.curve.alpha_conv(), emissivity, resistance};
 }
 
-PyEdgeBc edge_bc_gas(double t_gas_c, double alpha_conv, double emissivity, Omittable<double> resistance) {
+PyEdgeBc edge_bc_gas(Celsius t_gas_c, NonNegative alpha_conv, Ratio emissivity, Omittable<NonNegative> resistance) {
   return {fire::EdgeBc{fire::EdgeBc::Gas{t_gas_c, alpha_conv, emissivity, resistance.value_or(0.0)}}};
 }
-PyEdgeBc edge_bc_wall(double t_surface_c, Omittable<double> resistance) {
+PyEdgeBc edge_bc_wall(Celsius t_surface_c, Omittable<NonNegative> resistance) {
   return {fire::EdgeBc{fire::EdgeBc::Wall{t_surface_c, resistance.value_or(0.0)}}};
 }
 PyEdgeBc edge_bc_adiabatic() { return {fire::EdgeBc{fire::EdgeBc::Adiabatic{}}}; }

@@ -32,36 +32,6 @@ analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std:
   return p;
 }
 
-// An axle or stretch that is not finite has no extreme, and a stretch of no length carries its
-// total nowhere: every kernel would drop it silently, so it is refused where it enters.
-analysis::ConvoyPattern checked_pattern(const char* method, const std::vector<AxleArg>& axles,
-                                        const std::vector<SegmentArg>& segments, const char* axles_name,
-                                        const char* segments_name) {
-  for (std::size_t i = 0; i < axles.size(); ++i) {
-    const auto& [offset, load] = axles[i];
-    if (!std::isfinite(offset)) {
-      raise_value_error(text::format("{}: {}[{}] offset must be finite, got {}", method, axles_name, i, offset));
-    }
-    if (!std::isfinite(load)) {
-      raise_value_error(text::format("{}: {}[{}] load must be finite, got {}", method, axles_name, i, load));
-    }
-  }
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const auto& [start, length, total] = segments[i];
-    if (!std::isfinite(start)) {
-      raise_value_error(text::format("{}: {}[{}] start must be finite, got {}", method, segments_name, i, start));
-    }
-    if (!(std::isfinite(length) && length > 0.0)) {
-      raise_value_error(
-          text::format("{}: {}[{}] length must be finite and > 0, got {}", method, segments_name, i, length));
-    }
-    if (!std::isfinite(total)) {
-      raise_value_error(text::format("{}: {}[{}] total must be finite, got {}", method, segments_name, i, total));
-    }
-  }
-  return pattern_of(axles, segments);
-}
-
 PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern) {
   PatternTuple out;
   for (const analysis::PatternAxle& a : pattern.axles) std::get<0>(out).emplace_back(a.offset, a.load);
@@ -91,7 +61,7 @@ Extreme point_load_extreme(const PyInfluenceLine& self, double p) {
 }
 
 Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, Omittable<std::uint64_t> steps) {
-  const analysis::ConvoyPattern pattern = checked_pattern("moving_load_extreme", axles, {});
+  const analysis::ConvoyPattern pattern = pattern_of(axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_axles_extreme(self.record, pattern.axles, s);
 }
@@ -121,14 +91,14 @@ Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi)
 
 Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                         Omittable<std::uint64_t> steps) {
-  const analysis::ConvoyPattern pattern = checked_pattern("pattern_extreme", axles, segments);
+  const analysis::ConvoyPattern pattern = pattern_of(axles, segments);
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_pattern_extreme(self.record, pattern, s);
 }
 
 double pattern_effect_at(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                          double r) {
-  return analysis::pattern_effect_at(self.record, checked_pattern("pattern_effect_at", axles, segments), r);
+  return analysis::pattern_effect_at(self.record, pattern_of(axles, segments), r);
 }
 
 Extreme unloaded_train(const PyInfluenceLine& self) {

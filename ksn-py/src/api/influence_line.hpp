@@ -6,6 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/domain.hpp"
+#include "core/fields.hpp"
 #include "core/instance.hpp"
 #include "ksn/analysis/influence_line.hpp"
 #include "ksn/analysis/moving_load.hpp"
@@ -22,30 +24,27 @@ struct PyInfluenceLine {
 /// (equal abscissae, a step, stay accepted).
 PyInfluenceLine influence_line_object(analysis::InfluenceLine line);
 
+// An axle or stretch that is not finite has no extreme, and a stretch of no length carries its
+// total nowhere: every kernel would drop it silently, so their kinds refuse them where they enter.
 /// An axle as scripts give it: (offset, load).
-using AxleArg = std::tuple<double, double>;
+using AxleArg = Fields<"offset, load", Finite, Finite>;
 /// A uniform stretch as scripts give it: (start, length, total).
-using SegmentArg = std::tuple<double, double, double>;
+using SegmentArg = Fields<"start, length, total", Finite, Positive, Finite>;
+/// An axle and a stretch as results give them.
+using AxleTuple = std::tuple<double, double>;
+using SegmentTuple = std::tuple<double, double, double>;
 
 /// The step count of a scan; above the limit raises ValueError with the engine's text.
 analysis::ScanSteps scan_steps(std::uint64_t steps);
 
 /// A pattern as scripts see it: (axles, segments).
-using PatternTuple = std::tuple<std::vector<AxleArg>, std::vector<SegmentArg>>;
+using PatternTuple = std::tuple<std::vector<AxleTuple>, std::vector<SegmentTuple>>;
 
 /// The two lists of a pattern, in its order.
 PatternTuple pattern_tuple(const analysis::ConvoyPattern& pattern);
 
 /// The pattern of the given axles and stretches, in their order.
 analysis::ConvoyPattern pattern_of(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments);
-
-/// The pattern of the given axles and stretches as a load to move, in their order. Raises
-/// ValueError, as `method`, naming the first axle whose offset or load is not finite, then the
-/// first stretch whose start or total is not finite or whose length is not finite and > 0; the
-/// lists are named `axles_name` and `segments_name`, the argument names the caller knows.
-analysis::ConvoyPattern checked_pattern(const char* method, const std::vector<AxleArg>& axles,
-                                        const std::vector<SegmentArg>& segments, const char* axles_name = "axles",
-                                        const char* segments_name = "segments");
 
 }  // namespace ksn::py
 

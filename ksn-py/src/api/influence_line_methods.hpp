@@ -30,7 +30,7 @@ PyGoverningPlacement lm1_worst_placement(const PyInfluenceLine& self, const PyCa
 PyGoverningPlacement lm4_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
                                          std::optional<std::vector<double>> weights);
 PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const PyCarriageway& carriageway,
-                                              std::vector<LaneLoadTuple> lane_loads,
+                                              std::vector<LaneLoadArg> lane_loads,
                                               std::optional<std::vector<double>> weights,
                                               Omittable<std::uint64_t> steps);
 

@@ -7,12 +7,9 @@ namespace ksn::py::influence_api {
 
 namespace {
 
-/// The vehicle as a pattern, checked as `checked_pattern` does; a vehicle without load raises the
-/// engine's refusal.
-analysis::ConvoyPattern loaded_vehicle(const char* method, const std::vector<AxleArg>& axles,
-                                       const std::vector<SegmentArg>& segments, const char* axles_name,
-                                       const char* segments_name = "segments") {
-  analysis::ConvoyPattern vehicle = checked_pattern(method, axles, segments, axles_name, segments_name);
+/// The vehicle as a pattern; a vehicle without load raises the engine's refusal.
+analysis::ConvoyPattern loaded_vehicle(const std::vector<AxleArg>& axles, const std::vector<SegmentArg>& segments) {
+  analysis::ConvoyPattern vehicle = pattern_of(axles, segments);
   value_or_raise(analysis::check_special_vehicle(vehicle));
   return vehicle;
 }
@@ -21,14 +18,14 @@ analysis::ConvoyPattern loaded_vehicle(const char* method, const std::vector<Axl
 
 std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                               Omittable<std::uint64_t> steps) {
-  const analysis::ConvoyPattern vehicle = loaded_vehicle("lm3", vehicle_axles, {}, "vehicle_axles");
+  const analysis::ConvoyPattern vehicle = loaded_vehicle(vehicle_axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_axles_extreme(self.record, vehicle.axles, s);
 }
 
 std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                                        double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps) {
-  const analysis::ConvoyPattern vehicle = loaded_vehicle("lm3_with_lm1", vehicle_axles, {}, "vehicle_axles");
+  const analysis::ConvoyPattern vehicle = loaded_vehicle(vehicle_axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_lm3_with_lm1_extreme(self.record, vehicle.axles, clearance, lm1_q_freq, s);
 }
@@ -37,7 +34,7 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, 
                                                    std::vector<SegmentArg> segments_kn, double clearance,
                                                    double acc_udl, Omittable<std::uint64_t> steps) {
   const analysis::ConvoyPattern vehicle =
-      loaded_vehicle("lm3_vehicle_lane_extreme", axles_kn, segments_kn, "axles_kn", "segments_kn");
+      loaded_vehicle(axles_kn, segments_kn);
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   return analysis::vehicle_lane_extreme(self.record, vehicle, clearance, acc_udl, s);
 }

@@ -47,8 +47,8 @@ PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarria
                                      std::optional<std::vector<double>> weights, Omittable<std::uint64_t> steps,
                                      std::optional<std::string> lane_mode, std::optional<std::string> degressivity) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  analysis::ConvoyPattern pattern = checked_pattern("worst_placement", axles.value_or(std::vector<AxleArg>{}),
-                                                    segments.value_or(std::vector<SegmentArg>{}));
+  analysis::ConvoyPattern pattern =
+      pattern_of(axles.value_or(std::vector<AxleArg>{}), segments.value_or(std::vector<SegmentArg>{}));
   const analysis::LaneLoad load{std::move(pattern.axles), std::move(pattern.segments), udl.value_or(0.0)};
   const std::size_t n = carriageway.record.lanes.size();
   value_or_raise(carriageway.record.check_has_lanes());
@@ -83,7 +83,7 @@ PyGoverningPlacement lm4_worst_placement(const PyInfluenceLine& self, const PyCa
 }
 
 PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const PyCarriageway& carriageway,
-                                              std::vector<LaneLoadTuple> lane_loads,
+                                              std::vector<LaneLoadArg> lane_loads,
                                               std::optional<std::vector<double>> weights,
                                               Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));

@@ -30,7 +30,7 @@ std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, s
                                                   Omittable<std::uint64_t> steps,
                                                   Omittable<std::string> maintenance) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  const analysis::ConvoyPattern pattern = checked_pattern("pattern_extreme_dynamic", axles, segments);
+  const analysis::ConvoyPattern pattern = pattern_of(axles, segments);
   return scaled(analysis::il_pattern_extreme(self.record, pattern, s), l_phi, maintenance);
 }
 

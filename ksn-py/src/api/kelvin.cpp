@@ -75,7 +75,7 @@ void advance(PyKelvinState& self, double dt) {
   }
 }
 
-void add_stress(PyKelvinState& self, std::vector<double> coeffs, double dsigma) {
+void add_stress(PyKelvinState& self, Finites coeffs, Finite dsigma) {
   model::KelvinState& s = self.state;
   const std::size_t m = std::min(coeffs.size(), s.target.size());
   for (std::size_t k = 0; k < m; ++k) s.target[k] += coeffs[k] * dsigma;

@@ -13,21 +13,21 @@ namespace ksn::py {
 
 namespace {
 
-double combine_double_sum(std::vector<double> vals, std::vector<double> omegas, std::vector<double> xis, double t_d) {
+double combine_double_sum(Finites vals, NonNegatives omegas, Ratios xis, NonNegative t_d) {
   if (omegas.size() != vals.size() || xis.size() != vals.size()) {
     raise_value_error("combine_double_sum: omegas and xis must match vals length");
   }
   return analysis::double_sum_combination(vals, omegas, xis, t_d);
 }
 
-double combine_ten_percent(std::vector<double> vals, std::vector<double> omegas) {
+double combine_ten_percent(Finites vals, NonNegatives omegas) {
   if (omegas.size() != vals.size()) raise_value_error("combine_ten_percent: omegas must match vals length");
   return analysis::combine_ten_percent(vals, omegas);
 }
 
-double combine_directional_srss(std::vector<double> per_direction) { return analysis::srss(per_direction); }
+double combine_directional_srss(Finites per_direction) { return analysis::srss(per_direction); }
 
-double combine_directional_30pct(std::vector<double> per_direction) {
+double combine_directional_30pct(Finites per_direction) {
   return analysis::combine_directional_30pct(per_direction);
 }
 
@@ -48,22 +48,24 @@ std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(std::vector<st
 
 KSN_PY_FUNCTION(combine_double_sum) =
     ksn::py::function<"combine_double_sum(vals, omegas, xis, t_d)", ksn::py::combine_double_sum>(
-        "**Double-sum (DSC / Rosenblueth)** combination with per-mode damping `xis` and strong-motion duration\n"
-        "`t_d` (s): `√(Σᵢ Σⱼ εᵢⱼ rᵢ rⱼ)`, εᵢⱼ the correlation of the damped frequencies with the\n"
-        "duration-augmented damping `ξ + 2/(t_d ω)`; `t_d <= 0` correlates only equal frequencies.");
+        "**Double-sum (DSC / Rosenblueth)** combination with per-mode damping `xis` (each in [0, 1]) and\n"
+        "strong-motion duration `t_d` (s, finite and >= 0): `√(Σᵢ Σⱼ εᵢⱼ rᵢ rⱼ)`, εᵢⱼ the correlation of the\n"
+        "damped frequencies with the duration-augmented damping `ξ + 2/(t_d ω)`; `t_d = 0` correlates only\n"
+        "equal frequencies. Values finite, angular frequencies `omegas` finite and >= 0 (0 a rigid mode).");
 
 KSN_PY_FUNCTION(combine_ten_percent) =
     ksn::py::function<"combine_ten_percent(vals, omegas)", ksn::py::combine_ten_percent>(
         "**Ten-percent rule (DPC)** combination (US NRC RG 1.92): SRSS plus `2|rᵢrⱼ|` for every pair within\n"
-        "10 % in angular frequency (`(ω_hi − ω_lo)/ω_lo <= 0.1`, `ω_lo > 0`).");
+        "10 % in angular frequency (`(ω_hi − ω_lo)/ω_lo <= 0.1`, `ω_lo > 0`); values finite, `omegas` finite and\n"
+        ">= 0.");
 
 KSN_PY_FUNCTION(combine_directional_srss) =
     ksn::py::function<"combine_directional_srss(per_direction)", ksn::py::combine_directional_srss>(
-        "SRSS combination of directional spectral results.");
+        "SRSS combination of directional spectral results (finite).");
 
 KSN_PY_FUNCTION(combine_directional_30pct) =
     ksn::py::function<"combine_directional_30pct(per_direction)", ksn::py::combine_directional_30pct>(
-        "Newmark 30% rule combination of directional spectral results.");
+        "Newmark 30% rule combination of directional spectral results (finite).");
 
 KSN_PY_FUNCTION(envelope_time_history) =
     ksn::py::function<"envelope_time_history(steps, privileged)", ksn::py::envelope_time_history>(

@@ -84,17 +84,17 @@ std::vector<double> mode_shape(const PyModalResult& self, std::uint64_t i) {
 /// The directions a selection looks at when the script names none: X, Y and Z.
 std::vector<std::uint64_t> default_directions() { return {0, 1, 2}; }
 
-std::uint64_t select_modes_by_ratio(const PyModalResult& self, double target,
+std::uint64_t select_modes_by_ratio(const PyModalResult& self, Ratio target,
                                     Omittable<std::vector<std::uint64_t>> directions) {
   return analysis::select_modes_by_ratio(self.record, directions.value_or(default_directions()), target);
 }
 
-std::uint64_t select_modes_each_direction(const PyModalResult& self, double target,
+std::uint64_t select_modes_each_direction(const PyModalResult& self, Ratio target,
                                           Omittable<std::vector<std::uint64_t>> directions) {
   return analysis::select_modes_each_direction(self.record, directions.value_or(default_directions()), target);
 }
 
-std::uint64_t select_modes_by_frequency(const PyModalResult& self, double f_max) {
+std::uint64_t select_modes_by_frequency(const PyModalResult& self, NonNegative f_max) {
   return analysis::select_modes_by_frequency(self.record, f_max);
 }
 
@@ -105,16 +105,16 @@ PyModalResult leading(const PyModalResult& self, std::uint64_t count) {
   return PyModalResult{analysis::leading_modes(self.record, count)};
 }
 
-PyModalResult up_to_frequency(const PyModalResult& self, double f_max) {
+PyModalResult up_to_frequency(const PyModalResult& self, NonNegative f_max) {
   const std::size_t n = analysis::select_modes_by_frequency(self.record, f_max);
   if (n == 0) {
     const double lowest = self.record.modes.empty() ? 0.0 : self.record.modes[0].frequency;
-    raise_value_error(text::format("f_max = {} Hz keeps no mode (the lowest is {} Hz)", f_max, lowest));
+    raise_value_error(text::format("f_max = {} Hz keeps no mode (the lowest is {} Hz)", f_max.value(), lowest));
   }
   return PyModalResult{analysis::leading_modes(self.record, n)};
 }
 
-double average_modal_damping(const PyModalResult& self, std::vector<double> ratios, Omittable<std::uint64_t> direction) {
+double average_modal_damping(const PyModalResult& self, Ratios ratios, Omittable<std::uint64_t> direction) {
   return analysis::average_modal_damping(self.record, ratios, direction.value_or(0));
 }
 
@@ -140,7 +140,7 @@ SpectrumOutcome peaks_of(std::expected<analysis::ResponseSpectrumResult, analysi
 }
 
 SpectrumOutcome response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
-                                  Omittable<double> xi, std::optional<std::string> rule) {
+                                  Omittable<Ratio> xi, std::optional<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   const analysis::CombinationRule parsed =
       rule ? combination_rule(*rule) : analysis::default_combination_rule(self.record, d);
@@ -148,7 +148,7 @@ SpectrumOutcome response_spectrum(const PyModalResult& self, std::uint64_t dir, 
 }
 
 SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::uint64_t dir,
-                                                const PySpectrum& spectrum, std::vector<double> xis,
+                                                const PySpectrum& spectrum, Ratios xis,
                                                 Omittable<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   if (xis.size() != self.record.modes.size()) {
@@ -159,9 +159,8 @@ SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::
   return peaks_of(analysis::response_spectrum_modal_damping(self.record, d, spectrum.record, xis, parsed));
 }
 
-std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, double dt, Rows force,
-                                                std::vector<double> xis, Omittable<std::string> scheme,
-                                                Omittable<double> alpha) {
+std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, Positive dt, FiniteTable force,
+                                                Finites xis, Omittable<std::string> scheme, Omittable<HhtAlpha> alpha) {
   const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
   auto r = analysis::time_history_modal(self.record, dt, force, xis, parsed);
   if (!r) raise_value_error("modal time history failed: " + r.error().message());
@@ -196,28 +195,29 @@ constexpr Member modal_result_members[] = {
         "frame's (x' = (cos α, sin α, 0), y' = (−sin α, cos α, 0)), where its blocked DOFs read 0; static\n"
         "results (`Results.node_disp`) read global axes there."),
     method<"ModalResult.select_modes_by_ratio(target, directions=...)", select_modes_by_ratio>(
-        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` in any listed\n"
+        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` (in [0, 1]) in any listed\n"
         "direction (default [0, 1, 2]); all modes when none does."),
     method<"ModalResult.select_modes_each_direction(target, directions=...)", select_modes_each_direction>(
-        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` in every listed\n"
+        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` (in [0, 1]) in every listed\n"
         "direction with mass (default [0, 1, 2]); 0 when no listed direction has mass."),
     method<"ModalResult.select_modes_by_frequency(f_max)", select_modes_by_frequency>(
-        "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz)."),
+        "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz, finite and >= 0)."),
     method<"ModalResult.leading(count)", leading>(
         "A `ModalResult` of the first `count` modes (1..n_modes), for the analyses that take a modal basis\n"
         "(`spectral_buffeting`, `flutter_speed`, ...) to run on the modes that matter; the total masses are\n"
         "kept, so `missing_mass` counts the modes left out."),
     method<"ModalResult.up_to_frequency(f_max)", up_to_frequency>(
         "`leading(select_modes_by_frequency(f_max))`: the leading modes with `f_i <= f_max` (Hz); a cut-off\n"
-        "below the first mode (or NaN) is refused."),
+        "below the first mode is refused, as is one not finite and >= 0."),
     method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
-        "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the\n"
+        "Effective-mass-weighted mean of per-mode damping `ratios` (each in [0, 1]) in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
     method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=None)", response_spectrum>(
         "Response-spectrum analysis in direction `dir` (0..5): per mode `V_i = M_eff,i·Sa(T_i)` (the\n"
         "effective masses of the free DOFs, `effective_mass`: a beam of 4 bars on end bearings gets its first\n"
         "mode's base shear 17 % below the continuous beam's, 1.2 % with 16 bars) and\n"
-        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`). Without a\n"
+        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`, a ratio in [0, 1]\n"
+        "whatever the rule: a spectrum's ordinates exist for no other). Without a\n"
         "rule, CQC as soon as two modes carrying more than 1e-9 of the direction's mass lie closer than\n"
         "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
         "SRSS otherwise. A zero-frequency mode (ω up to `ω_max·√(n·ε)`, the eigen solution's rounding)\n"
@@ -226,14 +226,15 @@ constexpr Member modal_result_members[] = {
         "DOF axes as `mode_shape` (a turned support frame's), `rule` the one applied (\"srss\" or \"cqc\")."),
     method<"ModalResult.response_spectrum_modal_damping(dir, spectrum, xis, rule=\"cqc\")",
            response_spectrum_modal_damping>(
-        "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
+        "As `response_spectrum` with one damping ratio in [0, 1] per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
         "damping), used by the unequal-damping CQC correlation; \"srss\" ignores the values."),
     method<"ModalResult.missing_mass(dir)", missing_mass>(
         "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..5)."),
     method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(
         "Modal-superposition transient: every mode integrated from rest as `q̈ + 2ξωq̇ + ω²q = φᵀf` with the\n"
-        "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha`), `force` one full-DOF\n"
-        "load vector per step (six per node), `xis` one damping ratio per mode. Returns `(displacements,\n"
+        "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha` in [-1/3, 0]), a time step\n"
+        "`dt` > 0, `force` one full-DOF load vector per step (six per node, finite), `xis` one finite damping\n"
+        "ratio per mode (a negative one is taken: its growth is that input's answer). Returns `(displacements,\n"
         "velocities, accelerations)` in the full layout, row 0 the initial state. Loads and states run along\n"
         "each node's DOF axes as `mode_shape` (a turned support frame's)."),
 };

@@ -141,6 +141,9 @@ constexpr Member model_members[] = {
         "state with a fibre past its law's admissible strain (eps_u, eps_ud, eps_cu) is refused, naming the\n"
         "bar, station, fibre, strain and limit: the laws hold their stress there, the fibre has ruptured or\n"
         "crushed.\n"
+        "A step converges when each kind's residual (forces, moments) is within `tol_rel` (in (0, 1)) of its\n"
+        "scale or within `tol_abs`; a step's entry, before any iteration, is tested on `tol_rel` alone, so\n"
+        "a loaded step always iterates and no floor returns the unloaded state.\n"
         "The solve is first order: equilibrium on the undeformed geometry, without P-Delta (sway) or P-delta\n"
         "(member bow) effects, so the collapse load of a slender or swaying frame comes out above its own, the\n"
         "more so as its axial forces near its elastic buckling load (Merchant-Rankine estimates the drop:\n"
@@ -254,7 +257,7 @@ constexpr Member model_members[] = {
     method<"Model.modal_analysis(nodal_masses=...)", modal_analysis>(
         "Full **modal analysis** with seismic participation (`MASSE PROPRE`).\n"
         "`nodal_masses` lists `(node, [mx,my,mz,Ix,Iy,Iz])` lumped masses in global axes added on the node's\n"
-        "free DOFs (entries on one node add up). At a node whose support frame is turned (`rot_alpha`) the\n"
+        "free DOFs (entries on one node add up; each finite and >= 0, else refused naming node and entry). At a node whose support frame is turned (`rot_alpha`) the\n"
         "DOFs, masses and ground-motion directions are taken in that frame: a bearing guided at α carries\n"
         "`m cos²α` of the X mass and `m sin²α` of the Y mass. Returns a `ModalResult` with every mode of the\n"
         "free DOFs. Free DOFs without mass (floor masses `[m, m, 0, 0, 0, 0]` on bars without `rho`) follow\n"
@@ -268,7 +271,9 @@ constexpr Member model_members[] = {
         "`nodal_blocks` lists `(node, block6x6)` full nodal mass blocks (see `eccentric_point_mass`,\n"
         "`nodal_mass_from_lower`) in global axes, added entry by entry on the node's free DOFs (turned into\n"
         "its support frame first when it has one). An empty list gives results\n"
-        "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass."),
+        "bit-identical to `modal_analysis()`; a purely diagonal block acts as the matching nodal mass. A block\n"
+        "with a non-finite entry, a negative diagonal or a symmetric part that is not positive semi-definite\n"
+        "(a motion of negative kinetic energy) is refused naming its node."),
     method<"Model.time_history(dt, force, u0=..., v0=..., rayleigh=..., scheme=\"average\", alpha=0.0, "
            "nodal_masses=...)",
            time_history>(
@@ -413,8 +418,9 @@ constexpr Member model_members[] = {
         "linearised step stretches bent chords, which the next step undoes); otherwise the iteration returns\n"
         "to the checkpoint and backtracks, at most `max_backtracks` trials. An increment that fails short of\n"
         "the rotation chart is split in halves from its start, at most 4 times deep. Converged when the\n"
-        "residual and the energy norms meet their relative tolerances (or their absolute floors, 0 disables\n"
-        "them); the residual's scale is the largest of the load, the assembled internal forces and the\n"
+        "residual and the energy norms meet their relative tolerances, each in (0, 1) (or their absolute\n"
+        "floors, 0 disables them; an increment's entry is tested on `tol_rel` alone, so a loaded increment\n"
+        "always iterates and no floor returns the unloaded state); the residual's scale is the largest of the load, the assembled internal forces and the\n"
         "element end forces, so it stays above rounding where forces cancel.\n"
         "After each increment the equilibrium path is followed from the increment's start in load steps of a\n"
         "local Newton, each kept near the tangent's prediction from both its ends (its iterations are not\n"

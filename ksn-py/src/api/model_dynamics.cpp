@@ -12,12 +12,16 @@
 
 namespace ksn::py::model_api {
 
-TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
-                           Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
-                           Omittable<std::string> scheme, Omittable<double> alpha,
-                           Omittable<std::vector<NodalMassArg>> nodal_masses) {
+std::tuple<double, double> rayleigh_pair(const Omittable<RayleighArg>& rayleigh) {
+  if (!rayleigh) return {0.0, 0.0};
+  return std::tuple<double, double>(*rayleigh);
+}
+
+TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, Omittable<Finites> u0,
+                           Omittable<Finites> v0, Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme,
+                           Omittable<HhtAlpha> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses) {
   const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
-  const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
+  const auto [ra, rb] = rayleigh_pair(rayleigh);
   analysis::TimeHistoryResult r =
       take_or_raise(analysis::time_integrate(self.record, dt, force, u0.value_or(std::vector<double>{}),
                                         v0.value_or(std::vector<double>{}), ra, rb, parsed,
@@ -27,14 +31,14 @@ TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable
                        std::move(r.energy)};
 }
 
-Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel,
+Rows seismic_force(const PyModel& self, std::uint64_t dir, Finites accel,
                    Omittable<std::vector<NodalMassArg>> nodal_masses) {
   return take_or_raise(analysis::seismic_force_history(self.record, dir, accel, nodal_mass_records(nodal_masses)),
                        "seismic force failed: ");
 }
 
-Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
-                    double dt, std::uint64_t nsteps) {
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Finite amplitude, NonNegative omega,
+                    Positive dt, std::uint64_t nsteps) {
   return take_or_raise(analysis::harmonic_force_history(self.record, node, comp, amplitude, omega, dt, nsteps),
                   "harmonic force failed: ");
 }

@@ -24,6 +24,7 @@
 #include "api/influence_surface.hpp"
 #include "api/keywords.hpp"
 #include "api/road_traffic.hpp"
+#include "api/scheme.hpp"
 #include "api/modal_result.hpp"
 #include "ksn/analysis/modal.hpp"
 #include "api/material_nl_results.hpp"
@@ -184,14 +185,17 @@ PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<Nod
 using Rows = std::vector<std::vector<double>>;
 /// (displacements, velocities, accelerations, energy).
 using TimeHistories = std::tuple<Rows, Rows, Rows, std::vector<double>>;
-TimeHistories time_history(const PyModel& self, double dt, Rows force, Omittable<std::vector<double>> u0,
-                           Omittable<std::vector<double>> v0, Omittable<std::tuple<double, double>> rayleigh,
-                           Omittable<std::string> scheme, Omittable<double> alpha,
-                           Omittable<std::vector<NodalMassArg>> nodal_masses);
-Rows seismic_force(const PyModel& self, std::uint64_t dir, std::vector<double> accel,
+/// Rayleigh coefficients (a, b) of C = a·M + b·K: any finite pair, a negative one a growth.
+using RayleighArg = std::tuple<Finite, Finite>;
+/// (a, b), or no damping when omitted.
+std::tuple<double, double> rayleigh_pair(const Omittable<RayleighArg>& rayleigh);
+TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, Omittable<Finites> u0,
+                           Omittable<Finites> v0, Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme,
+                           Omittable<HhtAlpha> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses);
+Rows seismic_force(const PyModel& self, std::uint64_t dir, Finites accel,
                    Omittable<std::vector<NodalMassArg>> nodal_masses);
-Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, double amplitude, double omega,
-                    double dt, std::uint64_t nsteps);
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Finite amplitude, NonNegative omega,
+                    Positive dt, std::uint64_t nsteps);
 std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
 
 // Influence surfaces (model_influence_surface.cpp).
@@ -209,15 +213,15 @@ PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std
 
 // Moving loads through the dynamics (model_moving_load.cpp).
 /// A deck-path station as the script gives it: (node, s).
-using PathStationArg = std::tuple<std::int64_t, double>;
+using PathStationArg = std::tuple<std::int64_t, Finite>;
 Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-                         std::vector<SegmentArg> segments, double speed, std::uint64_t comp, double r0, double dt,
+                         std::vector<SegmentArg> segments, Positive speed, std::uint64_t comp, Finite r0, Positive dt,
                          std::uint64_t nsteps);
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
-    Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
-    std::optional<double> r0, std::optional<std::uint64_t> nsteps_per_crossing);
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Positives speeds,
+    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<HhtAlpha> alpha,
+    std::optional<Finite> r0, std::optional<std::uint64_t> nsteps_per_crossing);
 
 // Influence line about a saved tangent (model_influence.cpp).
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,

@@ -21,10 +21,10 @@ std::vector<std::pair<model::Id, double>> path_of(const std::vector<PathStationA
 }  // namespace
 
 Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-                         std::vector<SegmentArg> segments, double speed, std::uint64_t comp, double r0, double dt,
+                         std::vector<SegmentArg> segments, Positive speed, std::uint64_t comp, Finite r0, Positive dt,
                          std::uint64_t nsteps) {
   const analysis::ConvoyLoads convoy =
-      analysis::convoy_loads(checked_pattern("moving_convoy_force", axles, segments));
+      analysis::convoy_loads(pattern_of(axles, segments));
   return take_or_raise(analysis::moving_convoy_force_history(self.record, path_of(path), convoy.axles, convoy.blocks,
                                                              speed, comp, r0, dt, nsteps),
                        "moving convoy force failed: ");
@@ -32,9 +32,9 @@ Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, 
 
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, std::vector<double> speeds,
-    Omittable<std::tuple<double, double>> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
-    std::optional<double> r0, std::optional<std::uint64_t> nsteps_per_crossing) {
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Positives speeds,
+    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<HhtAlpha> alpha,
+    std::optional<Finite> r0, std::optional<std::uint64_t> nsteps_per_crossing) {
   const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
   std::optional<analysis::ScanSteps> steps;
   if (nsteps_per_crossing) {
@@ -47,11 +47,12 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     }
     steps = *given;
   }
-  const analysis::ConvoyPattern convoy = checked_pattern("hslm_resonance_sweep", axles, segments);
-  const auto [ra, rb] = rayleigh.value_or(std::tuple<double, double>{0.0, 0.0});
+  const analysis::ConvoyPattern convoy = pattern_of(axles, segments);
+  const auto [ra, rb] = rayleigh_pair(rayleigh);
+  const std::optional<double> start = r0 ? std::optional<double>(*r0) : std::nullopt;
   return take_or_raise(analysis::hslm_resonance_sweep_dynamic(self.record, path_of(path), convoy, comp,
                                                               privileged_free_dof, speeds, ra, rb, parsed,
-                                                              r0, steps),
+                                                              start, steps),
                        "HSLM resonance sweep failed: ");
 }
 

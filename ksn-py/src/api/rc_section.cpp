@@ -44,7 +44,9 @@ std::expected<void, RcSectionError> set_concrete_linear_elastic(PyRcSection& sel
   return set_law(self, rc::LinearElastic{e}, steel_e);
 }
 
-void set_concrete_rectangle(PyRcSection& self, double b, double h, std::uint64_t ny, std::uint64_t nz) {
+std::expected<void, RcSectionError> set_concrete_rectangle(PyRcSection& self, double b, double h, std::uint64_t ny,
+                                                           std::uint64_t nz) {
+  if (auto bad = rc::check_rectangle(b, h)) return std::unexpected(*bad);
   // A grid no process could hold is an allocation failure; one it could hold but that only
   // costs time past the cap is refused as a value.
   memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(rc::RcFibre)),
@@ -54,11 +56,12 @@ void set_concrete_rectangle(PyRcSection& self, double b, double h, std::uint64_t
                                    rc::kMaxRectangleFibres));
   }
   self.fibres = rc::rectangle_fibres(b, h, ny, nz);
+  return {};
 }
 
-void add_fiber(PyRcSection& self, double y, double z, double area) { self.fibres.push_back(rc::RcFibre{y, z, area}); }
+void add_fiber(PyRcSection& self, Finite y, Finite z, NonNegative area) { self.fibres.push_back(rc::RcFibre{y, z, area}); }
 
-void add_rebar(PyRcSection& self, double y, double z, double area, double fyk) {
+void add_rebar(PyRcSection& self, Finite y, Finite z, Positive area, Positive fyk) {
   self.rebars.push_back(rc::RcRebar{y, z, area, fyk});
 }
 

@@ -14,7 +14,7 @@ analysis::TrafficClass traffic_class_arg(std::uint8_t number) {
 }
 
 LaneLoadTuple lane_load_tuple(const analysis::LaneLoad& load) {
-  std::vector<AxleArg> axles;
+  std::vector<AxleTuple> axles;
   axles.reserve(load.axles.size());
   for (const analysis::PatternAxle& a : load.axles) axles.emplace_back(a.offset, a.load);
   return {load.udl, std::move(axles)};

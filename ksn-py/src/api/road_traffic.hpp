@@ -36,8 +36,10 @@ struct PyEnLm1Placement {
   analysis::EnLm1Placement record;
 };
 
-/// A lane load as scripts see it: (udl, [(offset, load), ...]).
-using LaneLoadTuple = std::tuple<double, std::vector<AxleArg>>;
+/// A lane load as results give it: (udl, [(offset, load), ...]).
+using LaneLoadTuple = std::tuple<double, std::vector<AxleTuple>>;
+/// A lane load as scripts give it.
+using LaneLoadArg = Fields<"udl, axles", Finite, std::vector<AxleArg>>;
 
 /// The traffic class of a number 1..6; another number raises ValueError with the parser's text.
 analysis::TrafficClass traffic_class_arg(std::uint8_t number);

@@ -3,10 +3,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "core/domain.hpp"
 #include "ksn/analysis/time_integration.hpp"
 
 namespace ksn::py {
+
+/// HHT's alpha: the scheme stays unconditionally stable and second-order accurate only in
+/// [-1/3, 0]; outside it a history grows without bound whatever the input.
+struct HhtAlphaRange {
+  static constexpr std::string_view text = "a finite number in [-1/3, 0]";
+  static constexpr bool admits(double a) { return a >= -1.0 / 3.0 && a <= 0.0; }
+};
+using HhtAlpha = Number<HhtAlphaRange>;
 
 /// The scheme of a keyword; ValueError "unknown scheme '{}'" (the lowercased word, no note).
 analysis::NewmarkScheme newmark_scheme(const std::string& scheme, double alpha);

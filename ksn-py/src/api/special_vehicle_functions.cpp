@@ -31,14 +31,14 @@ std::string without(std::string_view text, std::string_view dropped) {
   return out;
 }
 
-std::tuple<std::vector<AxleArg>, std::vector<SegmentArg>, double> special_vehicle_pattern(std::string name) {
+std::tuple<std::vector<AxleTuple>, std::vector<SegmentTuple>, double> special_vehicle_pattern(std::string name) {
   const analysis::SpecialVehicle v = parse_special_vehicle(name);
   auto [axles, segments] = pattern_tuple(analysis::special_vehicle_geometry(v));
   return {std::move(axles), std::move(segments), analysis::special_vehicle_total_weight(v)};
 }
 
 PatternTuple custom_convoi(std::vector<AxleArg> axles, std::vector<SegmentArg> blocks) {
-  return {std::move(axles), std::move(blocks)};
+  return pattern_tuple(pattern_of(axles, blocks));
 }
 
 PatternTuple convoi_type(std::string name) {

@@ -46,20 +46,16 @@ PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool
                                          q.value_or(1.0)}});
 }
 
-double sa(const PySpectrum& self, double t) {
-  if (!std::isfinite(t)) raise_value_error(text::format("Spectrum.sa: t must be a finite period (s), got {}", t));
+double sa(const PySpectrum& self, NonNegative t) {
   return analysis::spectral_acceleration(self.record, t);
 }
 
-double srss(std::vector<double> vals) { return analysis::srss(vals); }
+double srss(Finites vals) { return analysis::srss(vals); }
 
-double cqc(std::vector<double> vals, std::vector<double> omegas, double xi) {
+double cqc(Finites vals, NonNegatives omegas, Ratio xi) {
   if (omegas.size() != vals.size()) {
     raise_value_error(text::format("cqc: omegas (len {}) must have the same length as vals (len {})", omegas.size(),
                                    vals.size()));
-  }
-  if (!std::isfinite(xi) || xi < 0.0) {
-    raise_value_error(text::format("cqc: xi must be a finite damping ratio >= 0, got {}", xi));
   }
   return analysis::cqc_combination(vals, omegas, xi);
 }
@@ -79,7 +75,7 @@ constexpr Member spectrum_members[] = {
     static_method<"Spectrum.ps92(ag, site, q=1.0, design=True)", ps92>(
         "PS-92 normalised spectrum of site class `site` (\"S0\" .. \"S3\") scaled by `ag` >= 0: the design spectrum\n"
         "`RD(T)` (q >= 1 floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
-    method<"Spectrum.sa(t)", sa>("Spectral acceleration at period `t` (s)."),
+    method<"Spectrum.sa(t)", sa>("Spectral acceleration at period `t` (s, finite and >= 0)."),
 };
 
 }  // namespace
@@ -94,8 +90,9 @@ KSN_PY_CLASS(Spectrum) = ksn::py::class_def<ksn::py::PySpectrum>({
 });
 
 KSN_PY_FUNCTION(srss) = ksn::py::function<"srss(vals)", ksn::py::srss>(
-    "SRSS combination `√(Σ rᵢ²)` of modal responses `vals`; 0 for an empty list.");
+    "SRSS combination `√(Σ rᵢ²)` of modal responses `vals` (finite); 0 for an empty list.");
 
 KSN_PY_FUNCTION(cqc) = ksn::py::function<"cqc(vals, omegas, xi)", ksn::py::cqc>(
     "CQC combination `√(Σᵢ Σⱼ rᵢ ρᵢⱼ rⱼ)` of modal responses `vals` with Der Kiureghian's equal-damping\n"
-    "correlation of the angular frequencies `omegas` (rad/s) and damping ratio `xi`.");
+    "correlation of the angular frequencies `omegas` (rad/s, finite and >= 0) and damping ratio `xi` in [0, 1];\n"
+    "values finite.");

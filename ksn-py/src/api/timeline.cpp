@@ -162,7 +162,7 @@ void tension_cables(PyTimeline& self, std::vector<Order> orders) {
   add(self, PhaseEvent::TensionCables{std::move(parsed)});
 }
 
-void cable_thermal(PyTimeline& self, Ids cables, double dt, double alpha) {
+void cable_thermal(PyTimeline& self, Ids cables, Finite dt, Finite alpha) {
   add(self, PhaseEvent::CableThermal{std::move(cables), dt, alpha});
 }
 

@@ -11,8 +11,8 @@ namespace ksn::py {
 
 namespace {
 
-using WheelArg = std::tuple<double, double>;
-using VehicleAxleArg = std::tuple<double, std::vector<WheelArg>>;
+using WheelArg = Fields<"y, load", Finite, Finite>;
+using VehicleAxleArg = Fields<"x_offset, wheels", Finite, std::vector<WheelArg>>;
 
 PyVehicle new_vehicle(std::string name, std::vector<VehicleAxleArg> axles) {
   PyVehicle v;
@@ -28,8 +28,8 @@ PyVehicle new_vehicle(std::string name, std::vector<VehicleAxleArg> axles) {
 
 std::string vehicle_name(const PyVehicle& self) { return self.record.name; }
 
-std::vector<AxleArg> axle_loads(const PyVehicle& self) {
-  std::vector<AxleArg> out;
+std::vector<AxleTuple> axle_loads(const PyVehicle& self) {
+  std::vector<AxleTuple> out;
   for (const analysis::VehicleAxle& a : self.record.axles) out.emplace_back(a.x_offset, a.load());
   return out;
 }

@@ -66,7 +66,9 @@ analysis::NewmarkScheme parse_integrator(const std::string& text) {
     const std::string rest = word.substr(4);
     const std::optional<double> a = parse_alpha(rest);
     if (!a) raise_value_error("bad hht alpha '" + rest + "'");
-    return *analysis::NewmarkScheme::from_keyword("hht", *a);
+    auto scheme = analysis::NewmarkScheme::from_keyword("hht", *a);
+    if (!scheme) raise_value_error(scheme.error().message());
+    return *scheme;
   }
   // The bare word "hht" names no scheme here: its alpha comes after the colon.
   if (word != "hht") {

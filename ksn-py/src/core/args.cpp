@@ -2,10 +2,14 @@
 // required parameters still missing; each refusal with the interpreter's usual wording.
 #include "core/args.hpp"
 
+#include <cmath>
 #include <vector>
 
+#include "core/domain.hpp"
 #include "core/error.hpp"
 #include "core/object.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/text/number.hpp"
 
 namespace ksn::py {
 
@@ -18,6 +22,15 @@ std::string ArgumentDescription::display_name() const {
   text += name;
   text += "()";
   return text;
+}
+
+std::string outside_domain_text(const ArgumentDescription& desc, std::string_view param, const OutsideDomain& e) {
+  // Messages print numbers positionally; a value such as 1e300 or 1e-300 would fill a line
+  // with zeros, so far from unity it is shown in exponent form.
+  const double a = std::fabs(e.value);
+  const bool far = std::isfinite(a) && a != 0.0 && (a < 1e-4 || a >= 1e16);
+  const std::string value = far ? text::canonical_real(e.value) : text::real(e.value);
+  return text::format("{}: {}{} must be {}, got {}", desc.callable(), param, e.where, e.domain, value);
 }
 
 namespace {

@@ -15,6 +15,8 @@
 // shared, `Handle<T>` none. Each further parameter's C++ type is its kind (see
 // core/extract.hpp); a parameter written with a default in the signature takes
 // `Omittable<K>` (the body fills the default) or, for a default of None, `std::optional<K>`.
+// A number's domain is its parameter's type too (core/domain.hpp: `Positive dt`, `Ratios xis`):
+// a value outside it is refused as ValueError naming the parameter and the value.
 // A `const T&` parameter of a class's payload type is an instance held shared for the
 // call; `T` by value is a copy of its payload. Results convert by core/convert.hpp;
 // `std::expected` errors become ValueError with their message().
@@ -35,20 +37,11 @@
 #include "core/classdef.hpp"
 #include "core/convert.hpp"
 #include "core/extract.hpp"
+#include "core/fixed_string.hpp"
 #include "core/guard.hpp"
 #include "core/instance.hpp"
 
 namespace ksn::py {
-
-/// A string literal usable as a template argument.
-template <std::size_t N>
-struct FixedString {
-  char data[N]{};
-  consteval FixedString(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) data[i] = s[i];
-  }
-  constexpr std::string_view view() const { return {data, N - 1}; }
-};
 
 namespace detail {
 
@@ -208,25 +201,27 @@ consteval bool param_fits() {
 }
 
 template <class K>
-K extract_noted(PyObject* o, std::string_view name) {
+K extract_noted(PyObject* o, const ArgumentDescription& desc, std::string_view name) {
   try {
     return Kind<K>::get(o);
   } catch (PyErr& e) {
     e.add_note("while processing '" + std::string(name) + "'");
     throw;
+  } catch (const OutsideDomain& e) {
+    raise_value_error(outside_domain_text(desc, name, e));
   }
 }
 
 template <class H>
-H extract_slot(PyObject* slot, std::string_view name) {
+H extract_slot(PyObject* slot, const ArgumentDescription& desc, std::string_view name) {
   if constexpr (is_omittable<H>::value) {
     if (slot == nullptr) return H{};
-    return H{extract_noted<typename H::value_type>(slot, name)};
+    return H{extract_noted<typename H::value_type>(slot, desc, name)};
   } else if constexpr (is_opt<H>::value) {
     if (slot == nullptr) return H{};  // an omitted parameter whose default is None
-    return extract_noted<H>(slot, name);
+    return extract_noted<H>(slot, desc, name);
   } else {
-    return extract_noted<H>(slot, name);
+    return extract_noted<H>(slot, desc, name);
   }
 }
 
@@ -256,7 +251,7 @@ PyObject* run(PyObject* args, PyObject* kwargs, Bound&& bound, Call&& call) {
     PyObject* slots[Sig::count > 0 ? Sig::count : 1] = {};
     bind_arguments(Sig::desc, args, kwargs, slots);
     bound();
-    std::tuple<holder_t<Ps>...> held{extract_slot<holder_t<Ps>>(slots[I], Sig::names[I])...};
+    std::tuple<holder_t<Ps>...> held{extract_slot<holder_t<Ps>>(slots[I], Sig::desc, Sig::names[I])...};
     return result_of([&]() -> decltype(auto) { return call(ParamTraits<Ps>::pass(std::get<I>(held))...); });
   }(std::type_identity<Params>{}, std::make_index_sequence<std::tuple_size_v<Params>>{});
 }

@@ -1,6 +1,7 @@
 // Conversion of argument objects into the values bodies work with, one `Kind` per kind
-// of parameter. A refusal throws the conversion's Python exception; the caller adds the
-// note naming the parameter.
+// of parameter. A refusal throws the conversion's Python exception, to which the caller adds
+// the note naming the parameter, or OutsideDomain (core/domain.hpp), which the caller words
+// with the parameter's name.
 #pragma once
 
 #include <array>
@@ -11,11 +12,14 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/classdef.hpp"
+#include "core/domain.hpp"
 #include "core/error.hpp"
+#include "core/fields.hpp"
 #include "core/instance.hpp"
 #include "core/object.hpp"
 #include "core/python.hpp"
@@ -28,6 +32,22 @@ template <class K>
 class Omittable : public std::optional<K> {
  public:
   using std::optional<K>::optional;
+};
+
+/// A number or list of a domain with a default: `value_or` gives the plain value. The default
+/// is the body's own constant, not an argument, so it is not checked.
+template <class K>
+  requires is_domain_kind<K>
+class Omittable<K> : public std::optional<K> {
+ public:
+  using plain = std::conditional_t<std::is_convertible_v<K, double>, double,
+                                   std::conditional_t<std::is_convertible_v<K, std::vector<double>>, std::vector<double>,
+                                                      std::vector<std::vector<double>>>>;
+  using std::optional<K>::optional;
+  plain value_or(plain fallback) const& { return this->has_value() ? plain(**this) : std::move(fallback); }
+  plain value_or(plain fallback) && {
+    return this->has_value() ? plain(std::move(**this)) : std::move(fallback);
+  }
 };
 
 double extract_float(PyObject* o);
@@ -78,6 +98,23 @@ class SequenceReader {
 
 template <class K>
 struct Kind;
+
+/// Converts element `index` of a container argument, putting the index in front of the place
+/// a domain refusal names.
+template <class K>
+K element(PyObject* o, std::size_t index) {
+  try {
+    return Kind<K>::get(o);
+  } catch (OutsideDomain& e) {
+    e.where.insert(0, "[" + std::to_string(index) + "]");
+    throw;
+  }
+}
+
+template <Domain D>
+struct Kind<Number<D>> {
+  static Number<D> get(PyObject* o) { return Number<D>::checked(extract_float(o)); }
+};
 
 template <>
 struct Kind<double> {
@@ -131,11 +168,39 @@ struct Kind<std::vector<K>> {
     SequenceReader reader(o);
     std::vector<K> values;
     values.reserve(reader.reserve_hint());
-    while (Ref item = reader.next()) {
-      values.push_back(Kind<K>::get(item.get()));
+    for (std::size_t i = 0; Ref item = reader.next(); ++i) {
+      values.push_back(element<K>(item.get(), i));
       reader.check_unchanged();
     }
     return values;
+  }
+};
+
+template <Domain D>
+struct Kind<Numbers<D>> {
+  static Numbers<D> get(PyObject* o) {
+    SequenceReader reader(o);
+    Numbers<D> values;
+    values.reserve(reader.reserve_hint());
+    for (std::size_t i = 0; Ref item = reader.next(); ++i) {
+      values.push_back(element<Number<D>>(item.get(), i));
+      reader.check_unchanged();
+    }
+    return values;
+  }
+};
+
+template <Domain D>
+struct Kind<NumberTable<D>> {
+  static NumberTable<D> get(PyObject* o) {
+    SequenceReader reader(o);
+    NumberTable<D> rows;
+    rows.reserve(reader.reserve_hint());
+    for (std::size_t i = 0; Ref item = reader.next(); ++i) {
+      rows.push_back(element<Numbers<D>>(item.get(), i));
+      reader.check_unchanged();
+    }
+    return rows;
   }
 };
 
@@ -144,7 +209,28 @@ struct Kind<std::tuple<Ks...>> {
   static std::tuple<Ks...> get(PyObject* o) {
     check_tuple(o, sizeof...(Ks));
     return [o]<std::size_t... I>(std::index_sequence<I...>) {
-      return std::tuple<Ks...>{Kind<Ks>::get(PyTuple_GetItem(o, static_cast<Py_ssize_t>(I)))...};
+      return std::tuple<Ks...>{element<Ks>(PyTuple_GetItem(o, static_cast<Py_ssize_t>(I)), I)...};
+    }(std::index_sequence_for<Ks...>{});
+  }
+};
+
+template <FixedString Names, class... Ks>
+struct Kind<Fields<Names, Ks...>> {
+  using F = Fields<Names, Ks...>;
+  template <std::size_t I>
+  static auto field(PyObject* o) {
+    using K = std::tuple_element_t<I, std::tuple<Ks...>>;
+    try {
+      return Kind<K>::get(PyTuple_GetItem(o, static_cast<Py_ssize_t>(I)));
+    } catch (OutsideDomain& e) {
+      e.where.insert(0, " " + std::string(F::names[I]));
+      throw;
+    }
+  }
+  static F get(PyObject* o) {
+    check_tuple(o, sizeof...(Ks));
+    return [o]<std::size_t... I>(std::index_sequence<I...>) {
+      return F{field<I>(o)...};
     }(std::index_sequence_for<Ks...>{});
   }
 };
@@ -157,7 +243,7 @@ struct Kind<std::array<K, N>> {
     for (std::size_t i = 0; i < N; ++i) {
       Ref item = Ref::steal(PySequence_GetItem(o, static_cast<Py_ssize_t>(i)));
       if (!item) throw_current();
-      values[i] = Kind<K>::get(item.get());
+      values[i] = element<K>(item.get(), i);
     }
     return values;
   }
@@ -172,7 +258,12 @@ struct Kind<std::map<std::string, V>> {
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyObject* pair = PyList_GetItem(items.get(), i);
       std::string key = Kind<std::string>::get(PyTuple_GetItem(pair, 0));
-      values.insert_or_assign(std::move(key), Kind<V>::get(PyTuple_GetItem(pair, 1)));
+      try {
+        values.insert_or_assign(key, Kind<V>::get(PyTuple_GetItem(pair, 1)));
+      } catch (OutsideDomain& e) {
+        e.where.insert(0, "['" + key + "']");
+        throw;
+      }
     }
     return values;
   }

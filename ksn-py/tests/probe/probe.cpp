@@ -122,6 +122,38 @@ std::expected<double, ProbeError> f_factorise(double d) {
   if (!factor) return std::unexpected(ProbeError{factor.error().message()});
   return d;
 }
+// Numbers of declared domains; `f_alpha` has a domain of its own.
+std::tuple<double, double, double, double, double> f_domains(Finite finite, Positive positive, NonNegative non_negative,
+                                                             Ratio ratio, Percent percent) {
+  return {finite, positive, non_negative, ratio, percent};
+}
+double f_domain_default(Ratio ratio, Omittable<Positive> scale) { return ratio * scale.value_or(2.0); }
+std::vector<double> f_positives(Positives xs, Omittable<Ratios> weights) {
+  std::vector<double> out = std::move(xs);
+  for (double w : weights.value_or(std::vector<double>{})) out.push_back(w);
+  return out;
+}
+std::vector<std::tuple<double, double>> f_pairs(std::vector<std::tuple<Real, NonNegative>> pairs) {
+  return {pairs.begin(), pairs.end()};
+}
+std::optional<double> f_maybe_positive(std::optional<Positive> x) {
+  if (!x) return std::nullopt;
+  return *x;
+}
+std::vector<std::tuple<double, double>> f_axles(std::vector<Fields<"offset, load", Real, Finite>> axles) {
+  std::vector<std::tuple<double, double>> out;
+  for (const auto& [offset, load] : axles) out.emplace_back(offset, load);
+  return out;
+}
+struct HhtRange {
+  static constexpr std::string_view text = "a finite number in [-1/3, 0]";
+  static constexpr bool admits(double a) { return a >= -1.0 / 3.0 && a <= 0.0; }
+};
+double f_alpha(Number<HhtRange> alpha) { return alpha; }
+std::vector<std::vector<double>> f_table(FiniteTable rows, std::map<std::string, Real> named) {
+  for (const auto& [name, value] : named) rows.push_back({value});
+  return rows;
+}
 Token f_token(std::int64_t id) { return Token{id}; }
 std::vector<Token> f_tokens(std::uint64_t n) {
   std::vector<Token> tokens;
@@ -224,6 +256,14 @@ constexpr FunctionDef functions[] = {
     function<"f_triples(xs)", f_triples>("sequence of 3-tuples of float."),
     function<"f_nested(xs)", f_nested>("sequence of sequences of int."),
     function<"f_defaults(a, b=1.5, c=None)", f_defaults>("a required float, a float with a default, an optional str."),
+    function<"f_domains(finite, positive, non_negative, ratio, percent)", f_domains>("numbers of each common domain."),
+    function<"f_domain_default(ratio, scale=2.0)", f_domain_default>("a ratio times a positive scale."),
+    function<"f_positives(xs, weights=[])", f_positives>("positive numbers, then ratios."),
+    function<"f_pairs(pairs)", f_pairs>("(number, non-negative number) pairs."),
+    function<"f_maybe_positive(x)", f_maybe_positive>("an optional positive number."),
+    function<"f_alpha(alpha)", f_alpha>("a number in [-1/3, 0]."),
+    function<"f_axles(axles)", f_axles>("(offset, load) pairs with named fields."),
+    function<"f_table(rows, named)", f_table>("rows of finite numbers, then one row per named number."),
     function<"f_seven()", f_seven>("No arguments."),
     function<"f_engine(fail)", f_engine>("An engine result or its error."),
     function<"f_bad_alloc()", f_bad_alloc>("Runs out of memory."),

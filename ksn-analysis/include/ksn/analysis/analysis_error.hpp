@@ -15,6 +15,7 @@
 #include "ksn/analysis/staged_event_errors.hpp"
 #include "ksn/assembly/assembly_error.hpp"
 #include "ksn/elements/cable_error.hpp"
+#include "ksn/model/concrete.hpp"
 #include "ksn/model/validate.hpp"
 #include "ksn/solver/solver_error.hpp"
 
@@ -97,6 +98,8 @@ struct AnalysisError {
   /// Nonlinear supports or soil of a load case that cannot hold the structure in one
   /// position; `what` says which of them lift off or yield and what is left.
   struct SupportsGiveWay { std::int64_t load_case = 0; std::string what; };
+  /// A staged run's concrete law with a number outside its domain.
+  struct ConcreteLawRejected { model::ConcreteError error; };
 
   using Variant =
       std::variant<Model, Assembly, Solve, NotConverged, DateBackward, TendonOnDeactivatedBar,
@@ -109,7 +112,7 @@ struct AnalysisError {
                    BondProfile, ReleaseBenchRejected, DetensionRejected,
                    PrestressLossRatioRejected, ClockStartNotFinite, DateNotFinite,
                    InfluenceTargetMissing, InfluenceLineFoldsBack, TendonLossesRejected, UnknownStageId,
-                   SupportsGiveWay>;
+                   SupportsGiveWay, ConcreteLawRejected>;
   Variant value;
 
   /// Any variant, e.g. `AnalysisError(AnalysisError::NotConverged{"soil", 50})`.

@@ -15,14 +15,16 @@
 namespace ksn::analysis {
 
 /// @brief A lumped mass on a node: mx, my, mz (kg) and Ix, Iy, Iz (kg m^2), added on the
-/// node's free DOFs ux .. rz. Values are not checked.
+/// node's free DOFs ux .. rz. Each entry is finite and >= 0 (refused naming the node, the entry
+/// and its value).
 struct NodalMass {
   model::Id node = 0;
   std::array<double, 6> masses{};
 };
 
 /// @brief A full nodal mass block: entry (r, c) couples DOF r with DOF c of the node
-/// (ux .. rz); added entry by entry without symmetrisation.
+/// (ux .. rz); added entry by entry without symmetrisation. Refused, naming the node, unless
+/// every entry is finite, the diagonal >= 0 and the symmetric part positive semi-definite.
 struct NodalMassBlock {
   model::Id node = 0;
   std::array<std::array<double, 6>, 6> block{};

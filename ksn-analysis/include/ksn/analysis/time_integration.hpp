@@ -17,11 +17,20 @@
 
 namespace ksn::analysis {
 
-/// @brief An unknown scheme keyword; `message()` is "unknown scheme '{lowered}'".
+/// @brief An unknown scheme keyword ("unknown scheme '{lowered}'"), or an HHT alpha outside
+/// [-1/3, 0] (`alpha_out_of_range`).
 struct SchemeError {
   std::string word;
-  std::string message() const { return "unknown scheme '" + word + "'"; }
+  /// The refused HHT alpha, when that is the fault.
+  bool alpha_out_of_range = false;
+  double alpha = 0.0;
+  std::string message() const;
 };
+
+/// HHT alpha's range: within it the scheme is unconditionally stable and second-order accurate;
+/// above 0 it amplifies every mode and below -1/3 it loses both properties.
+inline constexpr double kHhtAlphaMin = -1.0 / 3.0;
+inline constexpr double kHhtAlphaMax = 0.0;
 
 /// @brief Parameters of one integration scheme.
 struct NewmarkScheme {
@@ -34,7 +43,8 @@ struct NewmarkScheme {
 
   /// @brief "average" / "average_acceleration" (1/2, 1/4, 0), "linear" / "linear_acceleration"
   /// (1/2, 1/6, 0) or "hht" (0.5 (1 - 2 alpha), 0.25 (1 - alpha)^2, alpha), matched after ASCII
-  /// lowercasing without trimming; `alpha` is used by "hht" only and not range-checked.
+  /// lowercasing without trimming; `alpha` is used by "hht" only, which refuses it outside
+  /// [-1/3, 0] (NaN included).
   static std::expected<NewmarkScheme, SchemeError> from_keyword(std::string_view scheme, double alpha);
 };
 
@@ -61,13 +71,17 @@ inline constexpr const char* kDynamicCablesLiftedBy =
 /// M is the consistent bar mass plus the lumped `nodal_masses` (as `modal_analysis` adds them),
 /// so the history and the modes of one model share one mass.
 ///
-/// Checks in order: cable elements, dt (finite and > 0), validation and assembly, the nodal
-/// masses (a node the model lacks, a non-finite entry), the lengths of
+/// Checks in order: cable elements, dt (finite and > 0), the scheme (finite gamma and beta, alpha
+/// in [-1/3, 0]), validation and assembly, the nodal masses (a node the model lacks, a non-finite
+/// or negative entry), the lengths of
 /// u0, v0 and every force row ("time_integrate: {name} has {length} entries, expected {n} free
 /// DOFs"), the Rayleigh coefficients, then the values of u0, v0 and the force rows (each finite,
-/// a non-finite one named by its step and free DOF), the factor of M, then of the effective matrix.
-/// The four histories are sized before anything is computed: memory::NoRoom, naming the sample
-/// count, when the process cannot hold them.
+/// a non-finite one named by its step and free DOF), the factor of M, the effective matrix (finite:
+/// a dt or a damping so large that it overflows is refused naming them), then its factor. A state
+/// that turns non-finite while stepping (a negative damping grown past the largest double) is
+/// refused naming the step and its time, never returned as a history. The four histories are
+/// sized before anything is computed: memory::NoRoom, naming the sample count, when the process
+/// cannot hold them.
 /// @return max(rows, 1) samples
 std::expected<TimeHistoryResult, AnalysisError> time_integrate(const model::Model& model, double dt,
                                                                std::span<const std::vector<double>> force,

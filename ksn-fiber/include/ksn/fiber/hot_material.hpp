@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <string>
 
 namespace ksn::fiber {
 
@@ -83,6 +85,21 @@ struct FireMaterial {
   ConductivityLimit conductivity_limit = ConductivityLimit::Lower;
   bool operator==(const FireMaterial&) const = default;
 };
+
+/// A field of a hot concrete outside its domain: its name, value and the domain.
+struct FireMaterialError {
+  std::string field;
+  double value = 0.0;
+  std::string domain;
+  /// The text the user sees, e.g. "rho_20 = -2400 is not a finite number > 0 (kg/m³)".
+  std::string message() const;
+  bool operator==(const FireMaterialError&) const = default;
+};
+
+/// Checks a hot concrete's numbers: moisture_pct in [0, 3] %, rho_20, e_20 and fck_20 finite and
+/// > 0. A negative density makes the heat capacity negative, which the explicit heat solver can
+/// only answer by halving its step forever.
+std::expected<void, FireMaterialError> check_fire_material(const FireMaterial& m);
 
 double concrete_strength_factor(Aggregate a, double theta);
 double concrete_peak_strain(double theta);

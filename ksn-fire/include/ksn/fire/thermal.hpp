@@ -74,13 +74,19 @@ struct ThermalError {
     std::uint64_t max_substeps = 0;
     bool operator==(const SubstepCap&) const = default;
   };
+  /// A hot concrete with a number outside its domain.
+  struct BadMaterial {
+    fiber::FireMaterialError error;
+    bool operator==(const BadMaterial&) const = default;
+  };
   /// A fire lasting a negative or non-finite number of minutes.
   struct Duration {
     double minutes = 0.0;
     bool operator==(const Duration&) const = default;
   };
 
-  using Variant = std::variant<EdgeCount, InvalidEdge, FieldLength, BadTemperature, TimeStep, SubstepCap, Duration>;
+  using Variant =
+      std::variant<EdgeCount, InvalidEdge, FieldLength, BadTemperature, TimeStep, SubstepCap, Duration, BadMaterial>;
   Variant value;
 
   /// The text the user sees.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +49,26 @@ std::optional<CementClass> cement_class_from_keyword(std::string_view word);
 /// `sigma` (MPa) with mean strength `fcm_t0` at loading: 1 when fcm_t0 is not positive or
 /// sigma is at most 0.45 fcm_t0, else exp(1.5 (sigma / fcm_t0 - 0.45)).
 double nonlinear_creep_factor(double sigma, double fcm_t0);
+
+/// A field of a concrete law outside the domain its formulas hold on: the field's name, its
+/// value and the domain, e.g. "rh = 1000 is outside [0, 100] % (relative humidity)".
+struct ConcreteError {
+  std::string field;
+  double value = 0.0;
+  std::string domain;
+
+  /// The text the user sees.
+  std::string message() const;
+};
+
+struct TimeDependentConcrete;
+
+/// Checks every number of a concrete law against its domain, in field order: all finite; fck,
+/// h0 and km > 0; rh in [0, 100] %; ts, tpa, w, c, ag >= 0; rho_s in [0, 1]; jb >= 0; rm, n
+/// and jp any (a value <= 0 selects their default). The creep and shrinkage formulas hold on
+/// these domains only: above 100 % humidity they turn creep negative, and fck or h0 <= 0 have
+/// no meaning (the laws take roots and powers of them).
+std::expected<void, ConcreteError> check_concrete(const TimeDependentConcrete& concrete);
 
 /// Ageing law of a concrete. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent;
 /// strains are dimensionless, shrinkage is shortening-positive and the stresses that
