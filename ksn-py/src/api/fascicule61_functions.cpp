@@ -33,7 +33,7 @@ Wheels bc_truck_wheels() {
 }
 Wheels bt_tandem_wheels() { return {{0.0, -1.0, 8.0}, {0.0, 1.0, 8.0}, {1.35, -1.0, 8.0}, {1.35, 1.0, 8.0}}; }
 
-PatternTuple bc_convoy(Omittable<double> front_axle_distance) {
+PatternTuple bc_convoy(Omittable<NonNegative> front_axle_distance) {
   return pattern_tuple(analysis::bc_two_truck_file(front_axle_distance.value_or(10.5)));
 }
 
@@ -43,14 +43,14 @@ std::optional<double> coef_bc(std::uint8_t number, std::uint64_t files) {
 
 std::optional<double> coef_bt(std::uint8_t number) { return analysis::coef_bt(check_bridge_class(number)); }
 
-double al_magnitude(double loaded_length) { return analysis::al_magnitude(loaded_length); }
+double al_magnitude(NonNegative loaded_length) { return analysis::al_magnitude(loaded_length); }
 
-double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, double loaded_length, double lane_width) {
+double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, NonNegative loaded_length, NonNegative lane_width) {
   const analysis::BridgeClass c = check_bridge_class(number);
   return value_or_raise(analysis::system_a_intensity(c, loaded_lanes, loaded_length, lane_width));
 }
 
-double coef_majoration_dynamique(double span_l, double dead_g, double live_s) {
+double coef_majoration_dynamique(NonNegative span_l, NonNegative dead_g, NonNegative live_s) {
   return analysis::coef_majoration_dynamique(span_l, dead_g, live_s);
 }
 

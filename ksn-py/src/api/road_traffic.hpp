@@ -38,6 +38,11 @@ struct PyEnLm1Placement {
 
 /// A lane load as results give it: (udl, [(offset, load), ...]).
 using LaneLoadTuple = std::tuple<double, std::vector<AxleTuple>>;
+/// Transverse weights of the lanes as scripts give them (None: the model's own).
+using WeightsArg = std::optional<NonNegatives>;
+/// The weights as the engine reads them.
+std::optional<std::vector<double>> weight_list(WeightsArg weights);
+
 /// A lane load as scripts give it.
 using LaneLoadArg = Fields<"udl, axles", Finite, std::vector<AxleArg>>;
 

@@ -31,8 +31,8 @@ std::expected<double, WindError> auto_spectrum(std::string spectrum, std::string
   return analysis::turbulence_auto_spectrum(model, parse_velocity_component(component), n, u, sigma, l_x);
 }
 
-std::expected<double, WindError> davenport_coherence(double n, double dy, double dz, double u_j, double u_k,
-                                                     double c_y, double c_z) {
+std::expected<double, WindError> davenport_coherence(NonNegative n, Finite dy, Finite dz, Positive u_j, Positive u_k,
+                                                     NonNegative c_y, NonNegative c_z) {
   return analysis::davenport_coherence_value(n, dy, dz, u_j, u_k, c_y, c_z);
 }
 
@@ -55,34 +55,36 @@ std::vector<analysis::BuffetingStation> station_records(const std::vector<PyBuff
   return out;
 }
 
-using Vec3Tuple = std::tuple<double, double, double>;
+using Vec3Tuple = std::tuple<Finite, Finite, Finite>;
 
 model::Vec3 wind_direction(const Omittable<Vec3Tuple>& direction) {
-  const auto [x, y, z] = direction.value_or(Vec3Tuple{1.0, 0.0, 0.0});
+  if (!direction) return {1.0, 0.0, 0.0};
+  const auto& [x, y, z] = *direction;
   return {x, y, z};
 }
 
 std::expected<MatrixRows, WindError> cross_spectral_velocity(std::vector<PyWindPoint> points, std::string spectrum,
-                                                             double c_y, double c_z, double n,
+                                                             NonNegative c_y, NonNegative c_z, NonNegative n,
                                                              Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return rows_of(
       analysis::cross_spectral_velocity_matrix(point_records(points), model, c_y, c_z, n, wind_direction(direction)));
 }
 
-std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, double n) {
+std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, NonNegative n) {
   return rows_of(analysis::buffeting_force_matrix(station_records(stations), n));
 }
 
 std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffetingStation> stations,
-                                                         std::string spectrum, double c_y, double c_z, double n,
+                                                         std::string spectrum, NonNegative c_y, NonNegative c_z,
+                                                         NonNegative n,
                                                          Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return rows_of(
       analysis::buffeting_force_psd_at(station_records(stations), model, c_y, c_z, n, wind_direction(direction)));
 }
 
-std::expected<MatrixRows, WindError> force_cross_psd(MatrixRows b_a, MatrixRows s_vv) {
+std::expected<MatrixRows, WindError> force_cross_psd(FiniteTable b_a, FiniteTable s_vv) {
   const Eigen::MatrixXd b = rows_to_matrix(b_a);
   const Eigen::MatrixXd s = rows_to_matrix(s_vv);
   return rows_of(analysis::buffeting_force_cross_psd(b, s));
