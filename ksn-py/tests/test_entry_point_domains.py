@@ -166,10 +166,10 @@ ENTRIES = [
      {"l_phi": "positive"}),
     ("lm1_en_worst_placement", lambda **a: midspan_moment().lm1_en_worst_placement(**a),
      dict(roulable_width=7.0, **{"class": 1}, weights=[1.0, 1.0], steps=50),
-     {"roulable_width": "positive", "weights[1]": "non_negative"}),
+     {"roulable_width": "positive", "weights[1]": "finite"}),
     ("worst_placement", lambda **a: midspan_moment().worst_placement(beam().add_carriageway([1], 7.0), **a),
      dict(udl=5.0, axles=[(0.0, 100.0)], weights=[1.0, 1.0], steps=50),
-     {"udl": "finite", "weights[0]": "non_negative"}),
+     {"udl": "finite", "weights[0]": "finite"}),
     ("add_carriageway", lambda **a: beam().add_carriageway(**a), dict(bars=[1], chargeable_width=7.0),
      {"chargeable_width": "positive"}),
     ("lm1_lane_loads", kestrane.lm1_lane_loads, dict(**{"class": 1}, lane_widths=[3.0, 3.0], chargeable_width=7.0),
@@ -178,7 +178,7 @@ ENTRIES = [
     ("courbon_coefficient", kestrane.courbon_coefficient, dict(beam_x=[-2.0, 0.0, 2.0], load_e=1.0, beam_index=0),
      {"beam_x[1]": "finite", "load_e": "finite"}),
     ("combine_lanes", kestrane.combine_lanes, dict(lane_effects=[10.0, 20.0], weights=[1.0, 0.5]),
-     {"lane_effects[0]": "finite", "weights[1]": "non_negative"}),
+     {"lane_effects[0]": "finite", "weights[1]": "finite"}),
     ("coef_majoration_dynamique", kestrane.coef_majoration_dynamique, dict(span_l=20.0, dead_g=1000.0, live_s=300.0),
      {"span_l": "non_negative", "dead_g": "non_negative", "live_s": "non_negative"}),
     ("al_magnitude", kestrane.al_magnitude, dict(loaded_length=24.0), {"loaded_length": "non_negative"}),
@@ -262,6 +262,12 @@ def test_zero_damping_and_zero_loads_are_taken_and_right():
     assert all(v == 0.0 for row in oscillator().seismic_force(0, [0.0, 0.0]) for v in row)
     assert midspan_moment().udl_extreme(0.0) == (0.0, 0.0)
     assert kestrane.rayleigh_modal_ratio(0.0, 0.0, 10.0) == 0.0
+    # No dead weight: the whole 0.6 of the live-load term; no live load: none of it.
+    assert kestrane.coef_majoration_dynamique(0.0, 0.0, 1.0) == pytest.approx(2.0)
+    assert kestrane.coef_majoration_dynamique(0.0, 1.0, 0.0) == pytest.approx(1.4)
+    with pytest.raises(ValueError) as e:
+        kestrane.coef_majoration_dynamique(20.0, 0.0, 0.0)
+    assert str(e.value) == "coef_majoration_dynamique: dead_g and live_s are both 0; the amplification needs a weight"
 
 
 def test_a_negative_damping_in_a_time_integration_grows_the_motion_as_it_should():

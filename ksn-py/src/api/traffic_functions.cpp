@@ -61,7 +61,7 @@ double courbon_coefficient(Finites beam_x, Finite load_e, std::uint64_t beam_ind
   return share + load_e * (beam_x[beam_index] - mean) / s;
 }
 
-double combine_lanes(Finites lane_effects, NonNegatives weights) {
+double combine_lanes(Finites lane_effects, Finites weights) {
   const std::size_t k = std::min(lane_effects.size(), weights.size());
   double sum = -0.0;
   for (std::size_t i = 0; i < k; ++i) sum += lane_effects[i] * weights[i];
@@ -84,8 +84,8 @@ KSN_PY_FUNCTION(lm1_lane_loads) =
     ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
         "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
         "`(len(lane_widths) / chargeable_width) · 3`).\n\n"
-        "Widths in m. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m² times the\n"
-        "lane width); axles are `(offset, load)` in m and kN per axle.");
+        "Widths in m, each finite and > 0. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in\n"
+        "kN/m² times the lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
     "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
     "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"

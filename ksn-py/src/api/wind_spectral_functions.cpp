@@ -108,7 +108,8 @@ KSN_PY_FUNCTION(davenport_coherence) = ksn::py::function<"davenport_coherence(n,
     "Davenport coherence `exp(-2 n sqrt((c_y dy)^2 + (c_z dz)^2) / (u_j + u_k))` of two points, `dy` and `dz`\n"
     "their horizontal and vertical separations across the mean wind (the along-wind one plays no part):\n"
     "for a wind along d, `dy = r·(Z×d)/|Z×d|` and `dz = r·(d×(Z×d))/|Z×d|`, `dz` the height difference for\n"
-    "a level wind. The spectral and temporal analyses take them so, whatever axis a deck is drawn along.");
+    "a level wind. The spectral and temporal analyses take them so, whatever axis a deck is drawn along.\n"
+    "`n`, `c_y`, `c_z` finite and >= 0, `u_j`, `u_k` finite and > 0, the separations finite.");
 KSN_PY_FUNCTION(cross_spectral_velocity) = ksn::py::function<
     "cross_spectral_velocity(points, spectrum, c_y, c_z, n, direction=(1.0, 0.0, 0.0))",
     ksn::py::cross_spectral_velocity>(
@@ -123,4 +124,4 @@ KSN_PY_FUNCTION(buffeting_force_psd) = ksn::py::function<
     "Buffeting force cross-spectrum `S_FF = B_A S_vv B_A^T` of `BuffetingStation`s at `n`, as rows, the\n"
     "coherence on the separations across the mean wind `direction` (default along X).");
 KSN_PY_FUNCTION(force_cross_psd) = ksn::py::function<"force_cross_psd(b_a, s_vv)", ksn::py::force_cross_psd>(
-    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows.");
+    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows of finite numbers.");

@@ -227,4 +227,5 @@ KSN_PY_FUNCTION(check_synthesized_psd) = ksn::py::function<"check_synthesized_ps
                                                            ksn::py::check_synthesized_psd>(
     "Compare the spectra of synthesised histories `hist` with the targets of `field`: a `PsdCheck`.");
 KSN_PY_FUNCTION(periodogram) = ksn::py::function<"periodogram(x, dt)", ksn::py::periodogram>(
-    "One-sided periodogram of samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt).");
+    "One-sided periodogram of finite samples `x` at step `dt` (finite and > 0): `(f, S)` pairs for\n"
+    "f = 0 .. 1/(2 dt).");
