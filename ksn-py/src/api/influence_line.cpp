@@ -5,13 +5,11 @@
 
 #include "api/influence_line_methods.hpp"
 
-#include <cmath>
 #include <utility>
 
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/il_kernels.hpp"
-#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 

@@ -1,7 +1,6 @@
 // Module functions that prepare the mass and damping data of a dynamic study without a
 // model: lumped and consistent line masses, nodal mass blocks, Rayleigh and composite damping.
 #include <array>
-#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
