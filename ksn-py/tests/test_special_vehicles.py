@@ -64,12 +64,13 @@ def test_library():
         (lambda: kestrane.system_a_intensity(1, 0, 0.0, 3.0),
          "Fascicule 61 Titre II Art. 4.21 a1 has no cell for class Premiere with 0 loaded lane(s) (empty cell - "
          "excluded by the class definition)"),
-        (lambda: kestrane.system_a_intensity(3, 4, math.inf, 3.0),
+        (lambda: kestrane.system_a_intensity(3, 4, 1e300, 3.0),
          "Fascicule 61 Titre II Art. 4.21 a1 has no cell for class Troisieme with 4 loaded lane(s) (empty cell - "
          "excluded by the class definition)"),
+        (lambda: kestrane.system_a_intensity(3, 4, math.inf, 3.0),
+         "system_a_intensity: loaded_length must be a finite number >= 0, got inf"),
         (lambda: kestrane.system_a_intensity(1, 1, -1.0, 3.0),
-         "length law evaluated at loaded length L = -1 m: L must be finite and >= 0 (it is a sum of influence-line "
-         "zone lengths, Fascicule 61 Titre II Art. 4.3)"),
+         "system_a_intensity: loaded_length must be a finite number >= 0, got -1"),
     ],
 )
 def test_refusals(call, text):

@@ -33,7 +33,7 @@ Wheels bc_truck_wheels() {
 }
 Wheels bt_tandem_wheels() { return {{0.0, -1.0, 8.0}, {0.0, 1.0, 8.0}, {1.35, -1.0, 8.0}, {1.35, 1.0, 8.0}}; }
 
-PatternTuple bc_convoy(Omittable<double> front_axle_distance) {
+PatternTuple bc_convoy(Omittable<NonNegative> front_axle_distance) {
   return pattern_tuple(analysis::bc_two_truck_file(front_axle_distance.value_or(10.5)));
 }
 
@@ -43,14 +43,18 @@ std::optional<double> coef_bc(std::uint8_t number, std::uint64_t files) {
 
 std::optional<double> coef_bt(std::uint8_t number) { return analysis::coef_bt(check_bridge_class(number)); }
 
-double al_magnitude(double loaded_length) { return analysis::al_magnitude(loaded_length); }
+double al_magnitude(NonNegative loaded_length) { return analysis::al_magnitude(loaded_length); }
 
-double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, double loaded_length, double lane_width) {
+double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, NonNegative loaded_length, NonNegative lane_width) {
   const analysis::BridgeClass c = check_bridge_class(number);
   return value_or_raise(analysis::system_a_intensity(c, loaded_lanes, loaded_length, lane_width));
 }
 
-double coef_majoration_dynamique(double span_l, double dead_g, double live_s) {
+double coef_majoration_dynamique(NonNegative span_l, NonNegative dead_g, NonNegative live_s) {
+  // G / S is the ratio the amplification falls with; with neither weight it has no value.
+  if (dead_g.value() == 0.0 && live_s.value() == 0.0) {
+    raise_value_error("coef_majoration_dynamique: dead_g and live_s are both 0; the amplification needs a weight");
+  }
   return analysis::coef_majoration_dynamique(span_l, dead_g, live_s);
 }
 
@@ -67,7 +71,7 @@ KSN_PY_FUNCTION(system_a_intensity) = ksn::py::function<
 KSN_PY_FUNCTION(coef_majoration_dynamique) =
     ksn::py::function<"coef_majoration_dynamique(span_l, dead_g, live_s)", ksn::py::coef_majoration_dynamique>(
         "Dynamic amplification δ = 1 + 0.4 / (1 + 0.2 L) + 0.6 / (1 + 4 G / S) (Fasc. 61 art. 5.5; military\n"
-        "loads per art. 9.6, with S the military weight).");
+        "loads per art. 9.6, with S the military weight); L, G and S finite and >= 0, G and S not both 0.");
 KSN_PY_FUNCTION(coef_bc) = ksn::py::function<"coef_bc(class, files)", ksn::py::coef_bc>(
     "Fascicule 61 art. 5.22 coefficient bc for the bridge class and the loaded files (None for an empty cell).");
 KSN_PY_FUNCTION(coef_bt) = ksn::py::function<"coef_bt(class)", ksn::py::coef_bt>(

@@ -15,7 +15,7 @@ namespace {
 
 using RowTuple = std::tuple<double, double, double, double, double, double, double, double, double>;
 
-std::expected<PyFlutterSweep, analysis::WindError> new_flutter_sweep(double u_min, double u_max,
+std::expected<PyFlutterSweep, analysis::WindError> new_flutter_sweep(Positive u_min, Positive u_max,
                                                                      std::uint64_t n_intervals) {
   // The count alone is checked here, so a sweep no run could finish is refused at once.
   if (n_intervals > analysis::kMaxFlutterIntervals) {

@@ -5,13 +5,11 @@
 
 #include "api/influence_line_methods.hpp"
 
-#include <cmath>
 #include <utility>
 
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/il_kernels.hpp"
-#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -50,13 +48,13 @@ Extreme sign_matched(const analysis::SignedAreas& areas, double w) { return {w *
 std::vector<double> il_x(const PyInfluenceLine& self) { return self.record.x; }
 std::vector<double> il_values(const PyInfluenceLine& self) { return self.record.values; }
 
-double il_at(const PyInfluenceLine& self, double xq) { return analysis::il_ordinate_at(self.record, xq); }
+double il_at(const PyInfluenceLine& self, Finite xq) { return analysis::il_ordinate_at(self.record, xq); }
 
-Extreme udl_extreme(const PyInfluenceLine& self, double q) {
+Extreme udl_extreme(const PyInfluenceLine& self, Finite q) {
   return sign_matched(analysis::il_signed_areas(self.record), q);
 }
 
-Extreme point_load_extreme(const PyInfluenceLine& self, double p) {
+Extreme point_load_extreme(const PyInfluenceLine& self, Finite p) {
   return analysis::point_load_extreme(self.record, p);
 }
 
@@ -66,8 +64,8 @@ Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> ax
   return analysis::il_axles_extreme(self.record, pattern.axles, s);
 }
 
-Extreme lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
-            double axle_spacing, Omittable<std::uint64_t> steps) {
+Extreme lm1(const PyInfluenceLine& self, NonNegative qk, NonNegative alpha_q, NonNegative qk_axle,
+            NonNegative alpha_q_axle, NonNegative axle_spacing, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   const analysis::SignedAreas areas = analysis::il_signed_areas(self.record);
   const double t = qk_axle * alpha_q_axle;
@@ -77,15 +75,15 @@ Extreme lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_ax
   return {u * areas.first + axles.first, areas.second * u + axles.second};
 }
 
-Extreme lm2(const PyInfluenceLine& self, double qak, double beta_q) {
+Extreme lm2(const PyInfluenceLine& self, NonNegative qak, NonNegative beta_q) {
   return analysis::point_load_extreme(self.record, qak * beta_q);
 }
 
-Extreme lm4(const PyInfluenceLine& self, double qfk) {
+Extreme lm4(const PyInfluenceLine& self, NonNegative qfk) {
   return sign_matched(analysis::il_signed_areas(self.record), qfk);
 }
 
-Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi) {
+Extreme udl_outside(const PyInfluenceLine& self, Finite q, Finite lo, Finite hi) {
   return sign_matched(analysis::il_signed_areas_outside(self.record, lo, hi), q);
 }
 
@@ -97,7 +95,7 @@ Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles,
 }
 
 double pattern_effect_at(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
-                         double r) {
+                         Finite r) {
   return analysis::pattern_effect_at(self.record, pattern_of(axles, segments), r);
 }
 
@@ -134,7 +132,7 @@ constexpr Member influence_line_members[] = {
         "`qk` is the lane's line load per metre along the line (kN/m: the EN 9 kN/m² times the lane width, e.g.\n"
         "27 kN/m for a 3 m lane 1), `qk_axle` the load of one tandem axle (kN: 300 for lane 1, two wheels) and\n"
         "`axle_spacing` in m (1.2). The extremes are in kN times the unit of the line's ordinates (kN·m for a\n"
-        "moment line): multiply by 1000 for the model's N and N·m."),
+        "moment line): multiply by 1000 for the model's N and N·m. Every number finite and >= 0."),
     method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
         "EN1991-2 LM2 extreme `(max, min)`: single moving axle `βQ·Qak`.\n\n"
         "`qak` is the axle load (kN, 400 in EN 1991-2); the extremes are in kN times the unit of the line's\n"

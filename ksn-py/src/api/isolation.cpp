@@ -44,14 +44,15 @@ std::tuple<double, double, double> params(const PyBilinearLrb& self) {
 
 std::expected<std::tuple<std::vector<double>, std::vector<double>, double>, IsolationError> history(
     const PyBilinearLrb& self, std::vector<double> disp, std::optional<double> q0) {
+  // The engine checks the path and q0 itself, naming each sample.
   auto h = self.record.history(disp, q0);
   if (!h) return std::unexpected(std::move(h.error()));
   return std::tuple{std::move(h->forces), std::move(h->q), h->area};
 }
 
-double shear_strain(const PyHdr& self, double d) { return self.record.shear_strain(d); }
-Outcome g_at(const PyHdr& self, double gamma) { return self.record.g_at(gamma); }
-Outcome xi_at(const PyHdr& self, double gamma) { return self.record.xi_at(gamma); }
+double shear_strain(const PyHdr& self, Finite d) { return self.record.shear_strain(d); }
+Outcome g_at(const PyHdr& self, Finite gamma) { return self.record.g_at(gamma); }
+Outcome xi_at(const PyHdr& self, Finite gamma) { return self.record.xi_at(gamma); }
 Outcome hdr_k_eff(const PyHdr& self, double d) { return analysis::hdr_k_eff_at(self.record, d); }
 Outcome hdr_xi_eff(const PyHdr& self, double d) { return analysis::hdr_xi_eff_at(self.record, d); }
 Outcome hdr_edc(const PyHdr& self, double d) { return analysis::hdr_edc_at(self.record, d); }

@@ -1,7 +1,6 @@
 // Module functions that prepare the mass and damping data of a dynamic study without a
 // model: lumped and consistent line masses, nodal mass blocks, Rayleigh and composite damping.
 #include <array>
-#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -34,14 +33,14 @@ Rows rows_of(const elements::SquareMatrix<N>& m) {
   return out;
 }
 
-std::pair<double, double> line_mass_lumped(std::string kind, std::vector<double> params, double l) {
+std::pair<double, double> line_mass_lumped(std::string kind, Finites params, Positive l) {
   return analysis::line_mass_lumped(law_or_raise(kind, params), l);
 }
 
-Rows consistent_line_mass_block(std::string mu_kind, std::vector<double> mu_params, double l,
-                                Omittable<std::string> iota_kind, Omittable<std::vector<double>> iota_params,
-                                Omittable<std::string> riy_kind, Omittable<std::vector<double>> riy_params,
-                                Omittable<std::string> riz_kind, Omittable<std::vector<double>> riz_params) {
+Rows consistent_line_mass_block(std::string mu_kind, Finites mu_params, Positive l, Omittable<std::string> iota_kind,
+                                Omittable<Finites> iota_params, Omittable<std::string> riy_kind,
+                                Omittable<Finites> riy_params, Omittable<std::string> riz_kind,
+                                Omittable<Finites> riz_params) {
   const std::vector<double> none = {0.0};
   const analysis::LineMassLaw mu = law_or_raise(mu_kind, mu_params);
   const analysis::LineMassLaw iota = law_or_raise(iota_kind.value_or("uni"), iota_params.value_or(none));
@@ -50,47 +49,41 @@ Rows consistent_line_mass_block(std::string mu_kind, std::vector<double> mu_para
   return rows_of(analysis::consistent_line_mass_matrix(mu, iota, riy, riz, l));
 }
 
-Rows eccentric_point_mass(double m, std::array<double, 3> d, Omittable<std::array<double, 3>> j) {
-  return rows_of(analysis::eccentric_point_mass_block(m, d, j.value_or(std::array<double, 3>{})));
+Rows eccentric_point_mass(NonNegative m, std::array<Finite, 3> d, Omittable<std::array<NonNegative, 3>> j) {
+  const std::array<double, 3> offset = {d[0], d[1], d[2]};
+  std::array<double, 3> inertia = {};
+  if (j) inertia = {(*j)[0], (*j)[1], (*j)[2]};
+  return rows_of(analysis::eccentric_point_mass_block(m, offset, inertia));
 }
 
-Rows nodal_mass_from_lower(std::vector<double> terms) {
+Rows nodal_mass_from_lower(Finites terms) {
   auto block = analysis::nodal_mass_block_from_lower(terms);
   if (!block) raise_value_error(block.error().message());
   return rows_of(*block);
 }
 
-std::pair<double, double> rayleigh_from_damping(double z1, double w1, double z2, double w2) {
-  const std::pair<const char*, double> ratios[] = {{"z1", z1}, {"z2", z2}};
-  for (const auto& [name, z] : ratios) {
-    if (!std::isfinite(z)) raise_value_error(text::format("rayleigh_from_damping: {} must be finite, got {}", name, z));
-  }
-  const std::pair<const char*, double> omegas[] = {{"w1", w1}, {"w2", w2}};
-  for (const auto& [name, w] : omegas) {
-    if (!std::isfinite(w) || w <= 0.0) {
-      raise_value_error(
-          text::format("rayleigh_from_damping: {} must be a finite angular frequency > 0 (rad/s), got {}", name, w));
-    }
-  }
-  if (w1 == w2) {
+// A negative ratio is taken: the coefficients then grow a motion, the right answer to that input.
+std::pair<double, double> rayleigh_from_damping(Finite z1, Positive w1, Finite z2, Positive w2) {
+  if (w1.value() == w2.value()) {
     raise_value_error(text::format(
-        "rayleigh_from_damping: w1 and w2 are both {}; two equal frequencies cannot define Rayleigh damping", w1));
+        "rayleigh_from_damping: w1 and w2 are both {}; two equal frequencies cannot define Rayleigh damping",
+        w1.value()));
   }
   return analysis::rayleigh_from_damping(z1, w1, z2, w2);
 }
 
-double rayleigh_modal_ratio(double alpha, double beta, double omega, Omittable<double> pond) {
+double rayleigh_modal_ratio(Finite alpha, Finite beta, NonNegative omega, Omittable<NonNegative> pond) {
   return analysis::rayleigh_modal_ratio(alpha, beta, omega, pond.value_or(1.0));
 }
 
-double strain_energy_damping(std::vector<std::tuple<double, double>> contributions) {
+double strain_energy_damping(std::vector<Fields<"xi, energy", Ratio, NonNegative>> contributions) {
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(contributions.size());
   for (const auto& [xi, e] : contributions) pairs.emplace_back(xi, e);
   return analysis::strain_energy_damping(pairs);
 }
 
-double modal_strain_energy(std::vector<double> phi, Rows k_sub) { return analysis::modal_strain_energy(phi, k_sub); }
+double modal_strain_energy(Finites phi, FiniteTable k_sub) { return analysis::modal_strain_energy(phi, k_sub); }
 
 }  // namespace
 
@@ -128,17 +121,18 @@ KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lowe
 KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_damping(z1, w1, z2, w2)",
                                                            ksn::py::rayleigh_from_damping>(
     "Rayleigh damping `(α, β)` (`C=αM+βK`) calibrated to damping ratios `z1`/`z2` at angular frequencies\n"
-    "`w1`/`w2` (rad/s), two distinct positive frequencies; equal frequencies are refused.");
+    "`w1`/`w2` (rad/s), two distinct finite positive frequencies; equal frequencies are refused. The ratios\n"
+    "are any finite numbers (a negative one gives coefficients that grow a motion).");
 
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(
-    "**Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`); 0 for\n"
-    "`ω <= 0`.");
+    "**Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`) for finite\n"
+    "`alpha`, `beta`, `omega` >= 0 and `pond` >= 0; 0 for `ω = 0`.");
 
 KSN_PY_FUNCTION(strain_energy_damping) = ksn::py::function<"strain_energy_damping(contributions)",
                                                            ksn::py::strain_energy_damping>(
     "**EN 1998-2 §4.1.3 strain-energy (composite) modal damping**: `Σ ξ_k·E_k / Σ E_k` over\n"
-    "`(ξ_k, E_k)` pairs; 0 when the energies sum to 0.");
+    "`(ξ_k, E_k)` pairs, each `ξ_k` in [0, 1] and `E_k` finite and >= 0; 0 when the energies sum to 0.");
 
 KSN_PY_FUNCTION(modal_strain_energy) = ksn::py::function<"modal_strain_energy(phi, k_sub)",
                                                          ksn::py::modal_strain_energy>(

@@ -283,19 +283,21 @@ constexpr Member model_members[] = {
         "`rayleigh = (a, b)` gives `C = a·M + b·K`; `scheme` is \"average\", \"linear\" or \"hht\" (HHT-α with\n"
         "`alpha` in [-1/3, 0]). `M` is the consistent bar mass plus `nodal_masses`, the lumped\n"
         "`(node, [mx,my,mz,Ix,Iy,Iz])` masses of `modal_analysis` (a deck carried as nodal masses acts only when\n"
-        "given here, and in `seismic_force`). A non-finite load, initial value or Rayleigh coefficient is refused\n"
-        "naming it; so are DOFs with neither mass nor stiffness (a node turned by released bar ends alone: a\n"
+        "given here, and in `seismic_force`). `dt` is finite and > 0; a non-finite load, initial value or Rayleigh\n"
+        "coefficient, or an `alpha` outside [-1/3, 0], is refused naming it (a negative Rayleigh coefficient is\n"
+        "taken: the motion it grows is that input's answer); so are DOFs with neither mass nor stiffness (a node turned by released bar ends alone: a\n"
         "released end turns with its bar and carries no mass onto its node). K_eff is factored once. Returns `(displacements, velocities, accelerations, energy)`, row 0\n"
         "the initial state."),
     method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
-        "`accel` in global direction `dir` (0..5: X, Y, Z, rotations about the global axes), one free-DOF\n"
+        "`accel` (finite samples) in global direction `dir` (0..5: X, Y, Z, rotations about the global axes), one free-DOF\n"
         "vector per sample, for `time_history`; `r_dir` is written in each node's support frame (a guide at\n"
         "α takes `cos α` of an X motion); `M` is the consistent bar mass plus `nodal_masses` (as in\n"
         "`modal_analysis` and `time_history`: give the same list to both)."),
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
-        "samples at `t = n·dt`, one free-DOF vector per sample; `comp` runs along the node's support frame\n"
+        "samples at `t = n·dt` (`amplitude` finite, `omega` finite and >= 0, `dt` finite and > 0), one free-DOF\n"
+        "vector per sample; `comp` runs along the node's support frame\n"
         "where `rot_alpha` turns it (a component the frame blocks is refused)."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
@@ -371,11 +373,11 @@ constexpr Member model_members[] = {
         "off the path, `r0` must be at most `s_first − max(offsets, block ends)` whatever their sign (e.g.\n"
         "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
         "vectors for `time_history`. Axles and segments are checked as `InfluenceLine.pattern_extreme` checks\n"
-        "them."),
+        "them; `speed` and `dt` are finite and > 0, `r0` and the path's stations finite."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=None)",
            hslm_resonance_sweep>(
-        "**HSLM dynamic resonance sweep.** For each speed in `speeds` (m/s), run\n"
+        "**HSLM dynamic resonance sweep.** For each speed in `speeds` (m/s, each finite and > 0), run\n"
         "the moving-convoy time history of the train (`axles`, `segments`) over `path` with `rayleigh = (a, b)`\n"
         "damping (omitted: none) and `scheme` as in `time_history`. The reference starts at `r0`, or, when `r0`\n"
         "is None, at `s_first − max(offsets, block ends)`, so every load starts off the path and the whole\n"

@@ -110,20 +110,20 @@ std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> sel
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(const PyModel& self,
                                                                             const PyModalResult& modes,
                                                                             const PyTurbulenceField& field,
-                                                                            const PyWindField& aero, double zeta,
-                                                                            Omittable<double> gust_period);
+                                                                            const PyWindField& aero, Positive zeta,
+                                                                            Omittable<Positive> gust_period);
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
     const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
-    double zeta, Omittable<double> gust_period, Omittable<bool> aeroelastic);
+    Positive zeta, Omittable<Positive> gust_period, Omittable<bool> aeroelastic);
 std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
                                                                   const PyWindField& aero,
-                                                                  const PyAeroDerivatives& derivs, double zeta,
+                                                                  const PyAeroDerivatives& derivs, Positive zeta,
                                                                   const PyFlutterSweep& sweep);
 /// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
 using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
-                                                                   double dt, std::uint64_t n_steps,
+                                                                   Positive dt, std::uint64_t n_steps,
                                                                    const PyTemporalWindOptions& opts,
                                                                    Omittable<std::vector<NodalMassArg>> nodal_masses);
 
@@ -169,7 +169,7 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
                                Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
                                Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
                                Omittable<std::string> force_comp);
-PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, double chargeable_width,
+PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, Positive chargeable_width,
                               Omittable<std::uint8_t> bridge_class);
 // Modal analyses (model_modal.cpp).
 /// A full nodal mass block: (node, six rows of six).

@@ -13,10 +13,10 @@ namespace {
 
 PatternTuple sw0(double alpha) { return pattern_tuple(value_or_raise(analysis::sw0_pattern(alpha))); }
 PatternTuple sw2() { return pattern_tuple(analysis::sw2_pattern()); }
-PatternTuple lm71_pattern(double alpha, double tail_length) {
+PatternTuple lm71_pattern(double alpha, Positive tail_length) {
   return pattern_tuple(value_or_raise(analysis::lm71_convoy_pattern(alpha, tail_length)));
 }
-PatternTuple unloaded_train(double length) {
+PatternTuple unloaded_train(Positive length) {
   return pattern_tuple(value_or_raise(analysis::unloaded_train_pattern(length)));
 }
 PatternTuple hslm_a(std::uint8_t k) { return pattern_tuple(analysis::hslm_a_axles(hslm_a_index(k))); }
@@ -26,19 +26,19 @@ std::tuple<std::uint64_t, double, double, double> hslm_a_params(std::uint8_t k) 
   return {t.n_coaches, t.coach_length_d, t.axle_spacing_d, t.point_force_kn};
 }
 
-PatternTuple hslm_b(double span_l) { return pattern_tuple(value_or_raise(analysis::hslm_b_pattern(span_l))); }
+PatternTuple hslm_b(Positive span_l) { return pattern_tuple(value_or_raise(analysis::hslm_b_pattern(span_l))); }
 
-std::tuple<std::uint64_t, double> hslm_b_nd(double span_l) {
+std::tuple<std::uint64_t, double> hslm_b_nd(Positive span_l) {
   const auto [n, d] = value_or_raise(analysis::hslm_b_chart_row(span_l));
   return {n, d};
 }
 
-double phi2(double l_phi) { return value_or_raise(analysis::rail_dynamic_factor(l_phi, analysis::Maintenance::Careful)); }
-double phi3(double l_phi) {
+double phi2(Positive l_phi) { return value_or_raise(analysis::rail_dynamic_factor(l_phi, analysis::Maintenance::Careful)); }
+double phi3(Positive l_phi) {
   return value_or_raise(analysis::rail_dynamic_factor(l_phi, analysis::Maintenance::Standard));
 }
 
-double dynamic_factor(double l_phi, Omittable<std::string> maintenance) {
+double dynamic_factor(Positive l_phi, Omittable<std::string> maintenance) {
   const analysis::Maintenance m = parse_maintenance(maintenance.value_or("standard"));
   return value_or_raise(analysis::rail_dynamic_factor(l_phi, m));
 }

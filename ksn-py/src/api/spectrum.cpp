@@ -2,7 +2,6 @@
 // functions `srss` and `cqc` over given modal responses.
 #include "api/spectrum.hpp"
 
-#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>

@@ -12,27 +12,27 @@ namespace ksn::py {
 
 namespace {
 
-using Alphas = std::tuple<double, double, double, double, double, double>;
+using Alphas = std::tuple<NonNegative, NonNegative, NonNegative, NonNegative, NonNegative, NonNegative>;
 
-std::tuple<std::uint64_t, double, double> en_notional_lanes(double roulable_width) {
+std::tuple<std::uint64_t, double, double> en_notional_lanes(Positive roulable_width) {
   const auto n = value_or_raise(analysis::NotionalLanes::create(roulable_width));
   return {n.n_lanes, n.lane_width, n.residual_width};
 }
 
-PyEnLm1Loads en_lm1_loads(double roulable_width, std::uint8_t number) {
+PyEnLm1Loads en_lm1_loads(Positive roulable_width, std::uint8_t number) {
   const analysis::TrafficClass c = traffic_class_arg(number);
   const auto lanes = value_or_raise(analysis::NotionalLanes::create(roulable_width));
   return PyEnLm1Loads{value_or_raise(analysis::en_notional_lane_loads(lanes, c))};
 }
 
-std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, std::vector<double> lane_widths,
-                                          double chargeable_width) {
+std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, Positives lane_widths,
+                                          Positive chargeable_width) {
   const analysis::TrafficClass c = traffic_class_arg(number);
   return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width)));
 }
 
-std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, std::vector<double> lane_widths,
-                                                      double udl_density_correction) {
+std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, Positives lane_widths,
+                                                      NonNegative udl_density_correction) {
   const auto [q1, qi, u1, ui, ur, beta] = alphas;
   const analysis::EurocodeAlpha a{q1, qi, u1, ui, ur, beta};
   return lane_load_tuples(analysis::lane_loads_from_alphas(a, lane_widths, udl_density_correction));
@@ -48,7 +48,7 @@ std::vector<double> degressivity_weights(std::string scheme, std::uint64_t lanes
   return value_or_raise(analysis::degressivity_weight_vector(parsed, lanes));
 }
 
-double courbon_coefficient(std::vector<double> beam_x, double load_e, std::uint64_t beam_index) {
+double courbon_coefficient(Finites beam_x, Finite load_e, std::uint64_t beam_index) {
   const std::size_t n = beam_x.size();
   if (beam_index >= n) return 0.0;
   double sum = 0.0;
@@ -61,7 +61,7 @@ double courbon_coefficient(std::vector<double> beam_x, double load_e, std::uint6
   return share + load_e * (beam_x[beam_index] - mean) / s;
 }
 
-double combine_lanes(std::vector<double> lane_effects, std::vector<double> weights) {
+double combine_lanes(Finites lane_effects, Finites weights) {
   const std::size_t k = std::min(lane_effects.size(), weights.size());
   double sum = -0.0;
   for (std::size_t i = 0; i < k; ++i) sum += lane_effects[i] * weights[i];
@@ -84,8 +84,8 @@ KSN_PY_FUNCTION(lm1_lane_loads) =
     ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
         "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
         "`(len(lane_widths) / chargeable_width) · 3`).\n\n"
-        "Widths in m. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m² times the\n"
-        "lane width); axles are `(offset, load)` in m and kN per axle.");
+        "Widths in m, each finite and > 0. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in\n"
+        "kN/m² times the lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
     "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
     "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"

@@ -18,14 +18,14 @@ using CoeffTuple = std::tuple<double, double, double, double, double, double>;
 
 model::Vec3 to_vec3(const Vec3Tuple& v) { return {std::get<0>(v), std::get<1>(v), std::get<2>(v)}; }
 
-std::optional<double> profile_mean_velocity(const PyWindProfile& self, double z) {
+std::optional<double> profile_mean_velocity(const PyWindProfile& self, Finite z) {
   return self.record.mean_velocity(z);
 }
 double profile_min_height(const PyWindProfile& self) { return self.record.min_height(); }
 
-std::optional<double> turbulence_intensity(const PyTurbulence& self, double z) { return self.record.intensity(z); }
+std::optional<double> turbulence_intensity(const PyTurbulence& self, Finite z) { return self.record.intensity(z); }
 
-CoeffTuple aero_coeffs(const PyAeroSection& self, double alpha) {
+CoeffTuple aero_coeffs(const PyAeroSection& self, Finite alpha) {
   const analysis::AeroCoeffs c = analysis::aero_coeffs_at(self.record, alpha);
   return {c.cd, c.cl, c.cm, c.cd_slope, c.cl_slope, c.cm_slope};
 }
@@ -53,18 +53,20 @@ std::expected<PyWindField, analysis::WindError> new_wind_field(const PyWindProfi
 void field_set_bar_aero(PyWindField& self, std::int64_t bar_id, const PyAeroSection& aero) {
   self.record.bar_aero.insert_or_assign(bar_id, aero.record);
 }
-std::optional<double> field_mean_velocity(const PyWindField& self, double z) {
+std::optional<double> field_mean_velocity(const PyWindField& self, Finite z) {
   return self.record.profile.mean_velocity(z);
 }
-std::optional<double> field_velocity_pressure(const PyWindField& self, double z) {
+std::optional<double> field_velocity_pressure(const PyWindField& self, Finite z) {
   return analysis::velocity_pressure_at(self.record, z);
 }
 
-PyWindPoint new_wind_point(Vec3Tuple pos, double u, double sigma_u, double sigma_w, double l_u_x, double l_w_x) {
-  return PyWindPoint{analysis::WindPoint{to_vec3(pos), u, sigma_u, sigma_w, l_u_x, l_w_x}};
+PyWindPoint new_wind_point(std::tuple<Finite, Finite, Finite> pos, Positive u, NonNegative sigma_u, NonNegative sigma_w,
+                           Positive l_u_x, Positive l_w_x) {
+  const auto& [x, y, z] = pos;
+  return PyWindPoint{analysis::WindPoint{{x, y, z}, u, sigma_u, sigma_w, l_u_x, l_w_x}};
 }
 
-PyFrequencyGrid new_frequency_grid(double n_min, double n_max, std::uint64_t n_points) {
+PyFrequencyGrid new_frequency_grid(Positive n_min, Positive n_max, std::uint64_t n_points) {
   return PyFrequencyGrid{analysis::FrequencyGrid{n_min, n_max, n_points}};
 }
 std::vector<double> grid_frequencies(const PyFrequencyGrid& self) { return analysis::frequency_grid_values(self.record); }

@@ -23,7 +23,8 @@ using CoeffTuple = std::tuple<double, double, double, double, double, double>;
 using LengthScales = std::array<std::array<double, 3>, 3>;
 
 PyTurbulenceField new_turbulence_field(const PyTurbulence& i_u, const PyTurbulence& i_w, LengthScales length_scales,
-                                       std::string spectrum, double c_y, double c_z, const PyFrequencyGrid& grid) {
+                                       std::string spectrum, NonNegative c_y, NonNegative c_z,
+                                       const PyFrequencyGrid& grid) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return PyTurbulenceField{{i_u.record, i_w.record, length_scales, model, c_y, c_z, grid.record}};
 }
@@ -40,8 +41,8 @@ std::tuple<double, double> field_length_scales_x(const PyTurbulenceField& self) 
   return {self.record.length_scales[0][0], self.record.length_scales[2][0]};
 }
 
-PyBuffetingStation new_buffeting_station(const PyWindPoint& point, CoeffTuple coeffs, double b_ref,
-                                         Omittable<double> rho) {
+PyBuffetingStation new_buffeting_station(const PyWindPoint& point, std::tuple<Finite, Finite, Finite, Finite, Finite, Finite> coeffs,
+                                         Positive b_ref, Omittable<Positive> rho) {
   const auto& [cd, cl, cm, cd_slope, cl_slope, cm_slope] = coeffs;
   return PyBuffetingStation{{point.record, {cd, cl, cm, cd_slope, cl_slope, cm_slope}, b_ref, rho.value_or(1.225)}};
 }

@@ -31,8 +31,8 @@ std::expected<double, WindError> auto_spectrum(std::string spectrum, std::string
   return analysis::turbulence_auto_spectrum(model, parse_velocity_component(component), n, u, sigma, l_x);
 }
 
-std::expected<double, WindError> davenport_coherence(double n, double dy, double dz, double u_j, double u_k,
-                                                     double c_y, double c_z) {
+std::expected<double, WindError> davenport_coherence(NonNegative n, Finite dy, Finite dz, Positive u_j, Positive u_k,
+                                                     NonNegative c_y, NonNegative c_z) {
   return analysis::davenport_coherence_value(n, dy, dz, u_j, u_k, c_y, c_z);
 }
 
@@ -55,34 +55,36 @@ std::vector<analysis::BuffetingStation> station_records(const std::vector<PyBuff
   return out;
 }
 
-using Vec3Tuple = std::tuple<double, double, double>;
+using Vec3Tuple = std::tuple<Finite, Finite, Finite>;
 
 model::Vec3 wind_direction(const Omittable<Vec3Tuple>& direction) {
-  const auto [x, y, z] = direction.value_or(Vec3Tuple{1.0, 0.0, 0.0});
+  if (!direction) return {1.0, 0.0, 0.0};
+  const auto& [x, y, z] = *direction;
   return {x, y, z};
 }
 
 std::expected<MatrixRows, WindError> cross_spectral_velocity(std::vector<PyWindPoint> points, std::string spectrum,
-                                                             double c_y, double c_z, double n,
+                                                             NonNegative c_y, NonNegative c_z, NonNegative n,
                                                              Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return rows_of(
       analysis::cross_spectral_velocity_matrix(point_records(points), model, c_y, c_z, n, wind_direction(direction)));
 }
 
-std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, double n) {
+std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, NonNegative n) {
   return rows_of(analysis::buffeting_force_matrix(station_records(stations), n));
 }
 
 std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffetingStation> stations,
-                                                         std::string spectrum, double c_y, double c_z, double n,
+                                                         std::string spectrum, NonNegative c_y, NonNegative c_z,
+                                                         NonNegative n,
                                                          Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return rows_of(
       analysis::buffeting_force_psd_at(station_records(stations), model, c_y, c_z, n, wind_direction(direction)));
 }
 
-std::expected<MatrixRows, WindError> force_cross_psd(MatrixRows b_a, MatrixRows s_vv) {
+std::expected<MatrixRows, WindError> force_cross_psd(FiniteTable b_a, FiniteTable s_vv) {
   const Eigen::MatrixXd b = rows_to_matrix(b_a);
   const Eigen::MatrixXd s = rows_to_matrix(s_vv);
   return rows_of(analysis::buffeting_force_cross_psd(b, s));
@@ -106,7 +108,8 @@ KSN_PY_FUNCTION(davenport_coherence) = ksn::py::function<"davenport_coherence(n,
     "Davenport coherence `exp(-2 n sqrt((c_y dy)^2 + (c_z dz)^2) / (u_j + u_k))` of two points, `dy` and `dz`\n"
     "their horizontal and vertical separations across the mean wind (the along-wind one plays no part):\n"
     "for a wind along d, `dy = r·(Z×d)/|Z×d|` and `dz = r·(d×(Z×d))/|Z×d|`, `dz` the height difference for\n"
-    "a level wind. The spectral and temporal analyses take them so, whatever axis a deck is drawn along.");
+    "a level wind. The spectral and temporal analyses take them so, whatever axis a deck is drawn along.\n"
+    "`n`, `c_y`, `c_z` finite and >= 0, `u_j`, `u_k` finite and > 0, the separations finite.");
 KSN_PY_FUNCTION(cross_spectral_velocity) = ksn::py::function<
     "cross_spectral_velocity(points, spectrum, c_y, c_z, n, direction=(1.0, 0.0, 0.0))",
     ksn::py::cross_spectral_velocity>(
@@ -121,4 +124,4 @@ KSN_PY_FUNCTION(buffeting_force_psd) = ksn::py::function<
     "Buffeting force cross-spectrum `S_FF = B_A S_vv B_A^T` of `BuffetingStation`s at `n`, as rows, the\n"
     "coherence on the separations across the mean wind `direction` (default along X).");
 KSN_PY_FUNCTION(force_cross_psd) = ksn::py::function<"force_cross_psd(b_a, s_vv)", ksn::py::force_cross_psd>(
-    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows.");
+    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows of finite numbers.");

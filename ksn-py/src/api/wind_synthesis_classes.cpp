@@ -23,13 +23,14 @@ namespace {
 
 using analysis::WindError;
 
-using Vec3Tuple = std::tuple<double, double, double>;
+using Vec3Tuple = std::tuple<Finite, Finite, Finite>;
 
-PyStochasticWindField new_stochastic_field(std::vector<PyWindPoint> points, std::string spectrum, double c_y,
-                                           double c_z, double n_up, std::uint64_t n_freq,
+PyStochasticWindField new_stochastic_field(std::vector<PyWindPoint> points, std::string spectrum, NonNegative c_y,
+                                           NonNegative c_z, Positive n_up, std::uint64_t n_freq,
                                            Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
-  const auto [dx, dy, dz] = direction.value_or(Vec3Tuple{1.0, 0.0, 0.0});
+  const auto [dx, dy, dz] = direction ? std::tuple<double, double, double>(*direction)
+                                      : std::tuple<double, double, double>{1.0, 0.0, 0.0};
   analysis::StochasticWindField field{{}, model, c_y, c_z, n_up, n_freq, {dx, dy, dz}};
   field.points.reserve(points.size());
   for (const PyWindPoint& p : points) field.points.push_back(p.record);
@@ -77,8 +78,8 @@ analysis::NewmarkScheme parse_integrator(const std::string& text) {
   raise_value_error("unknown integrator '" + word + "' (use 'average', 'linear' or 'hht:<alpha>')");
 }
 
-PyTemporalWindOptions new_temporal_options(double n_up, std::uint64_t n_freq, double rayleigh_alpha,
-                                           double rayleigh_beta, Omittable<std::string> integrator) {
+PyTemporalWindOptions new_temporal_options(Positive n_up, std::uint64_t n_freq, Finite rayleigh_alpha,
+                                           Finite rayleigh_beta, Omittable<std::string> integrator) {
   const analysis::NewmarkScheme scheme = parse_integrator(integrator.value_or("average"));
   return PyTemporalWindOptions{{n_up, n_freq, rayleigh_alpha, rayleigh_beta, scheme}};
 }
@@ -97,11 +98,11 @@ std::size_t checked_station(const analysis::PsdCheck& check, std::uint64_t j) {
   return static_cast<std::size_t>(j);
 }
 
-double check_max_rel_error_u(const PyPsdCheck& self, std::uint64_t j, double floor) {
+double check_max_rel_error_u(const PyPsdCheck& self, std::uint64_t j, NonNegative floor) {
   const std::size_t s = checked_station(self.record, j);
   return analysis::max_rel_error(self.record.target_u[s], self.record.estimate_u[s], floor);
 }
-double check_max_rel_error_w(const PyPsdCheck& self, std::uint64_t j, double floor) {
+double check_max_rel_error_w(const PyPsdCheck& self, std::uint64_t j, NonNegative floor) {
   const std::size_t s = checked_station(self.record, j);
   return analysis::max_rel_error(self.record.target_w[s], self.record.estimate_w[s], floor);
 }
@@ -118,7 +119,7 @@ double time_dt(const PyWindTimeResult& self) { return self.record.dt; }
 std::uint64_t time_n_steps(const PyWindTimeResult& self) { return self.record.n_steps; }
 
 std::expected<PyWindHistories, WindError> synthesize_wind(const PyStochasticWindField& field, std::uint64_t seed,
-                                                          double dt, std::uint64_t n_steps) {
+                                                          Positive dt, std::uint64_t n_steps) {
   auto h = analysis::synthesize_wind_histories(field.record, seed, dt, n_steps);
   if (!h) return std::unexpected(h.error());
   return PyWindHistories{std::move(*h)};
@@ -131,7 +132,7 @@ std::expected<PyPsdCheck, WindError> check_synthesized_psd(const PyWindHistories
   return PyPsdCheck{std::move(*c)};
 }
 
-std::vector<std::tuple<double, double>> periodogram(std::vector<double> x, double dt) {
+std::vector<std::tuple<double, double>> periodogram(Finites x, Positive dt) {
   std::vector<std::tuple<double, double>> out;
   for (const auto& [f, s] : analysis::one_sided_periodogram(x, dt)) out.emplace_back(f, s);
   return out;
@@ -229,4 +230,5 @@ KSN_PY_FUNCTION(check_synthesized_psd) = ksn::py::function<"check_synthesized_ps
                                                            ksn::py::check_synthesized_psd>(
     "Compare the spectra of synthesised histories `hist` with the targets of `field`: a `PsdCheck`.");
 KSN_PY_FUNCTION(periodogram) = ksn::py::function<"periodogram(x, dt)", ksn::py::periodogram>(
-    "One-sided periodogram of samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt).");
+    "One-sided periodogram of finite samples `x` at step `dt` (finite and > 0): `(f, S)` pairs for\n"
+    "f = 0 .. 1/(2 dt).");

@@ -1,0 +1,287 @@
+"""Every numeric argument of the dynamics, seismic, wind and traffic entry points against NaN, ±inf,
+a negative value, zero and 1e300: refused as ValueError naming the callable, the argument and the
+value where its domain excludes the value, taken where the physics admits it (a zero damping, a
+zero load, a negative damping in a time integration), with those answers checked."""
+
+import math
+
+import pytest
+
+import kestrane
+from test_moving_load_dynamics import beam as massive_beam
+from test_time_history import oscillator
+from traffic_beam import beam, midspan_moment
+
+NAN, INF = math.nan, math.inf
+BAD = [NAN, INF, -INF, -1.0, 0.0, 1e300]
+# The values each domain refuses among BAD.
+REFUSES = {
+    "finite": lambda v: not math.isfinite(v),
+    "positive": lambda v: not (math.isfinite(v) and v > 0.0),
+    "non_negative": lambda v: not (math.isfinite(v) and v >= 0.0),
+    "ratio": lambda v: not (0.0 <= v <= 1.0),
+    "alpha": lambda v: not (-1.0 / 3.0 <= v <= 0.0),
+}
+
+
+def spectrum():
+    return kestrane.Spectrum.ec8_elastic(3.0, 1.2, 0.15, 0.5, 2.0, 1.0)
+
+
+def modes():
+    return oscillator().modal_analysis()
+
+
+def point():
+    return kestrane.WindPoint((0.0, 0.0, 10.0), 30.0, 3.0, 1.5, 150.0, 60.0)
+
+
+def profile():
+    return kestrane.wind_profile_log(1.0, 0.05)
+
+
+PATH = [(i + 1, float(i)) for i in range(11)]
+VEHICLE = kestrane.Vehicle("v", [(0.0, [(0.0, 50.0)]), (3.0, [(0.0, 50.0)])])
+
+# (callable as refusals name it, call taking keyword arguments, good arguments, {argument: domain}).
+# An argument written "name[i]" (or "name[i][j]") is element i of a list argument.
+ENTRIES = [
+    # Modal combinations and spectra.
+    ("cqc", kestrane.cqc, dict(vals=[3.0, 4.0], omegas=[10.0, 20.0], xi=0.05),
+     {"xi": "ratio", "vals[1]": "finite", "omegas[0]": "non_negative"}),
+    ("srss", kestrane.srss, dict(vals=[3.0, 4.0]), {"vals[0]": "finite"}),
+    ("combine_double_sum", kestrane.combine_double_sum,
+     dict(vals=[3.0, 4.0], omegas=[10.0, 20.0], xis=[0.05, 0.05], t_d=10.0),
+     {"vals[0]": "finite", "omegas[1]": "non_negative", "xis[0]": "ratio", "t_d": "non_negative"}),
+    ("combine_ten_percent", kestrane.combine_ten_percent, dict(vals=[3.0, 4.0], omegas=[10.0, 20.0]),
+     {"vals[1]": "finite", "omegas[0]": "non_negative"}),
+    ("combine_directional_srss", kestrane.combine_directional_srss, dict(per_direction=[1.0, 2.0, 3.0]),
+     {"per_direction[2]": "finite"}),
+    ("combine_directional_30pct", kestrane.combine_directional_30pct, dict(per_direction=[1.0, 2.0, 3.0]),
+     {"per_direction[0]": "finite"}),
+    ("sa", lambda **a: spectrum().sa(**a), dict(t=0.5), {"t": "non_negative"}),
+    ("response_spectrum", lambda **a: modes().response_spectrum(0, spectrum(), **a), dict(xi=0.05),
+     {"xi": "ratio"}),
+    ("response_spectrum_modal_damping", lambda **a: modes().response_spectrum_modal_damping(0, spectrum(), **a),
+     dict(xis=[0.05]), {"xis[0]": "ratio"}),
+    ("select_modes_by_ratio", lambda **a: modes().select_modes_by_ratio(**a), dict(target=0.9),
+     {"target": "ratio"}),
+    ("select_modes_each_direction", lambda **a: modes().select_modes_each_direction(**a), dict(target=0.9),
+     {"target": "ratio"}),
+    ("select_modes_by_frequency", lambda **a: modes().select_modes_by_frequency(**a), dict(f_max=10.0),
+     {"f_max": "non_negative"}),
+    ("average_modal_damping", lambda **a: modes().average_modal_damping(**a), dict(ratios=[0.05]),
+     {"ratios[0]": "ratio"}),
+    ("time_history_modal", lambda **a: modes().time_history_modal(**a),
+     dict(dt=0.01, force=[[0.0] * 12] * 2, xis=[0.02], scheme="hht", alpha=-0.1),
+     {"dt": "positive", "force[1][6]": "finite", "xis[0]": "finite", "alpha": "alpha"}),
+    # Direct time integration and the force histories it integrates.
+    ("time_history", lambda **a: oscillator().time_history(**a),
+     dict(dt=1e-3, force=[[1000.0]] * 3, u0=[0.0], v0=[0.0], rayleigh=(0.1, 1e-4), scheme="hht", alpha=-0.1),
+     {"dt": "positive", "force[2][0]": "finite", "u0[0]": "finite", "v0[0]": "finite", "rayleigh[0]": "finite",
+      "rayleigh[1]": "finite", "alpha": "alpha"}),
+    ("harmonic_force", lambda **a: oscillator().harmonic_force(**a),
+     dict(node=2, comp=0, amplitude=10.0, omega=5.0, dt=0.01, nsteps=3),
+     {"amplitude": "finite", "omega": "non_negative", "dt": "positive"}),
+    ("seismic_force", lambda **a: oscillator().seismic_force(**a), dict(dir=0, accel=[0.0, 1.0, 0.5]),
+     {"accel[1]": "finite"}),
+    ("moving_convoy_force", lambda **a: beam().moving_convoy_force(**a),
+     dict(path=PATH, axles=[(0.0, -1e4)], segments=[(0.0, 1.0, -1e3)], speed=10.0, comp=2, r0=-2.0, dt=0.01,
+          nsteps=5),
+     {"speed": "positive", "r0": "finite", "dt": "positive", "path[3][1]": "finite", "axles[0][0]": "finite",
+      "axles[0][1]": "finite", "segments[0][0]": "finite", "segments[0][1]": "positive",
+      "segments[0][2]": "finite"}),
+    ("hslm_resonance_sweep", lambda **a: massive_beam().hslm_resonance_sweep(**a),
+     dict(path=PATH, axles=[(0.0, -1e4)], segments=[], comp=2, privileged_free_dof=0, speeds=[10.0],
+          rayleigh=(0.0, 0.0), scheme="hht", alpha=-0.1, r0=-2.0, nsteps_per_crossing=10),
+     {"speeds[0]": "positive", "rayleigh[1]": "finite", "alpha": "alpha", "r0": "finite"}),
+    # Mass and damping helpers.
+    ("line_mass_lumped", kestrane.line_mass_lumped, dict(kind="lin", params=[2.0, 4.0], l=3.0),
+     {"params[1]": "finite", "l": "positive"}),
+    ("consistent_line_mass_block", kestrane.consistent_line_mass_block,
+     dict(mu_kind="uni", mu_params=[2.0], l=3.0, iota_kind="uni", iota_params=[1.0]),
+     {"mu_params[0]": "finite", "l": "positive", "iota_params[0]": "finite"}),
+    ("eccentric_point_mass", kestrane.eccentric_point_mass, dict(m=2.0, d=(0.1, 0.2, 0.3), j=(1.0, 1.0, 1.0)),
+     {"m": "non_negative", "d[1]": "finite", "j[2]": "non_negative"}),
+    ("nodal_mass_from_lower", kestrane.nodal_mass_from_lower, dict(terms=[1.0, 0.0, 1.0, 0.0, 0.0, 1.0]),
+     {"terms[1]": "finite"}),
+    ("rayleigh_from_damping", kestrane.rayleigh_from_damping, dict(z1=0.05, w1=10.0, z2=0.05, w2=20.0),
+     {"z1": "finite", "w1": "positive", "z2": "finite", "w2": "positive"}),
+    ("rayleigh_modal_ratio", kestrane.rayleigh_modal_ratio, dict(alpha=0.1, beta=1e-3, omega=10.0, pond=1.0),
+     {"alpha": "finite", "beta": "finite", "omega": "non_negative", "pond": "non_negative"}),
+    ("strain_energy_damping", kestrane.strain_energy_damping, dict(contributions=[(0.05, 1.0), (0.02, 3.0)]),
+     {"contributions[1][0]": "ratio", "contributions[0][1]": "non_negative"}),
+    ("modal_strain_energy", kestrane.modal_strain_energy, dict(phi=[1.0, 0.5], k_sub=[[2.0, 0.0], [0.0, 2.0]]),
+     {"phi[0]": "finite", "k_sub[1][1]": "finite"}),
+    ("shear_strain", lambda **a: kestrane.hdr_bearing(0.5, 0.2, [(0.5, 1e6, 0.1), (2.0, 8e5, 0.15)]).shear_strain(**a),
+     dict(d=0.1), {"d": "finite"}),
+    # Wind.
+    ("davenport_coherence", kestrane.davenport_coherence,
+     dict(n=0.5, dy=10.0, dz=0.0, u_j=30.0, u_k=30.0, c_y=10.0, c_z=10.0),
+     {"n": "non_negative", "dy": "finite", "dz": "finite", "u_j": "positive", "u_k": "positive",
+      "c_y": "non_negative", "c_z": "non_negative"}),
+    ("force_cross_psd", kestrane.force_cross_psd, dict(b_a=[[2.0]], s_vv=[[3.0]]),
+     {"b_a[0][0]": "finite", "s_vv[0][0]": "finite"}),
+    ("periodogram", kestrane.periodogram, dict(x=[1.0, -1.0, 1.0, -1.0], dt=0.5), {"x[2]": "finite", "dt": "positive"}),
+    ("WindPoint", kestrane.WindPoint,
+     dict(pos=(0.0, 0.0, 10.0), u=30.0, sigma_u=3.0, sigma_w=1.5, l_u_x=150.0, l_w_x=60.0),
+     {"pos[2]": "finite", "u": "positive", "sigma_u": "non_negative", "sigma_w": "non_negative",
+      "l_u_x": "positive", "l_w_x": "positive"}),
+    ("FrequencyGrid", kestrane.FrequencyGrid, dict(n_min=0.1, n_max=2.0, n_points=3),
+     {"n_min": "positive", "n_max": "positive"}),
+    ("FlutterSweep", kestrane.FlutterSweep, dict(u_min=5.0, u_max=80.0, n_intervals=3),
+     {"u_min": "positive", "u_max": "positive"}),
+    ("BuffetingStation", lambda **a: kestrane.BuffetingStation(point(), **a),
+     dict(coeffs=(1.0, 0.1, 0.0, 0.0, 2.0, 0.0), b_ref=2.0, rho=1.225),
+     {"coeffs[4]": "finite", "b_ref": "positive", "rho": "positive"}),
+    ("mean_velocity", lambda **a: profile().mean_velocity(**a), dict(z=10.0), {"z": "finite"}),
+    ("intensity", lambda **a: kestrane.turbulence_constant(0.1).intensity(**a), dict(z=10.0), {"z": "finite"}),
+    ("coeffs_at", lambda **a: kestrane.aero_section_constant(2.0, 1.0, 0.1, 0.0).coeffs_at(**a), dict(alpha=0.1),
+     {"alpha": "finite"}),
+    # Road and rail traffic.
+    ("il_at", lambda **a: midspan_moment().il_at(**a), dict(xq=5.0), {"xq": "finite"}),
+    ("udl_extreme", lambda **a: midspan_moment().udl_extreme(**a), dict(q=10.0), {"q": "finite"}),
+    ("point_load_extreme", lambda **a: midspan_moment().point_load_extreme(**a), dict(p=10.0), {"p": "finite"}),
+    ("lm1", lambda **a: midspan_moment().lm1(**a),
+     dict(qk=9.0, alpha_q=1.0, qk_axle=300.0, alpha_q_axle=1.0, axle_spacing=1.2, steps=50),
+     {"qk": "non_negative", "alpha_q": "non_negative", "qk_axle": "non_negative", "alpha_q_axle": "non_negative",
+      "axle_spacing": "non_negative"}),
+    ("lm2", lambda **a: midspan_moment().lm2(**a), dict(qak=400.0, beta_q=1.0),
+     {"qak": "non_negative", "beta_q": "non_negative"}),
+    ("lm4", lambda **a: midspan_moment().lm4(**a), dict(qfk=5.0), {"qfk": "non_negative"}),
+    ("udl_outside", lambda **a: midspan_moment().udl_outside(**a), dict(q=5.0, lo=2.0, hi=4.0),
+     {"q": "finite", "lo": "finite", "hi": "finite"}),
+    ("pattern_extreme", lambda **a: midspan_moment().pattern_extreme(**a),
+     dict(axles=[(0.0, 100.0)], segments=[(0.0, 2.0, 50.0)], steps=50),
+     {"axles[0][0]": "finite", "axles[0][1]": "finite", "segments[0][1]": "positive"}),
+    ("pattern_effect_at", lambda **a: midspan_moment().pattern_effect_at(**a),
+     dict(axles=[(0.0, 100.0)], segments=[], r=5.0), {"r": "finite", "axles[0][1]": "finite"}),
+    ("lm3_with_lm1", lambda **a: midspan_moment().lm3_with_lm1(**a),
+     dict(vehicle_axles=[(0.0, 100.0), (1.5, 100.0)], clearance=25.0, lm1_q_freq=2.0, steps=50),
+     {"clearance": "non_negative", "lm1_q_freq": "non_negative", "vehicle_axles[1][0]": "finite"}),
+    ("lm3_vehicle_lane_extreme", lambda **a: midspan_moment().lm3_vehicle_lane_extreme(**a),
+     dict(axles_kn=[(0.0, 100.0)], segments_kn=[], clearance=25.0, acc_udl=2.0, steps=50),
+     {"clearance": "non_negative", "acc_udl": "non_negative"}),
+    ("lm71_dynamic", lambda **a: midspan_moment().lm71_dynamic(**a), dict(alpha=1.0, l_phi=10.0, steps=50),
+     {"l_phi": "positive"}),
+    ("lm1_en_worst_placement", lambda **a: midspan_moment().lm1_en_worst_placement(**a),
+     dict(roulable_width=7.0, **{"class": 1}, weights=[1.0, 1.0], steps=50),
+     {"roulable_width": "positive", "weights[1]": "finite"}),
+    ("worst_placement", lambda **a: midspan_moment().worst_placement(beam().add_carriageway([1], 7.0), **a),
+     dict(udl=5.0, axles=[(0.0, 100.0)], weights=[1.0, 1.0], steps=50),
+     {"udl": "finite", "weights[0]": "finite"}),
+    ("add_carriageway", lambda **a: beam().add_carriageway(**a), dict(bars=[1], chargeable_width=7.0),
+     {"chargeable_width": "positive"}),
+    ("lm1_lane_loads", kestrane.lm1_lane_loads, dict(**{"class": 1}, lane_widths=[3.0, 3.0], chargeable_width=7.0),
+     {"lane_widths[1]": "positive", "chargeable_width": "positive"}),
+    ("en_notional_lanes", kestrane.en_notional_lanes, dict(roulable_width=7.0), {"roulable_width": "positive"}),
+    ("courbon_coefficient", kestrane.courbon_coefficient, dict(beam_x=[-2.0, 0.0, 2.0], load_e=1.0, beam_index=0),
+     {"beam_x[1]": "finite", "load_e": "finite"}),
+    ("combine_lanes", kestrane.combine_lanes, dict(lane_effects=[10.0, 20.0], weights=[1.0, 0.5]),
+     {"lane_effects[0]": "finite", "weights[1]": "finite"}),
+    ("coef_majoration_dynamique", kestrane.coef_majoration_dynamique, dict(span_l=20.0, dead_g=1000.0, live_s=300.0),
+     {"span_l": "non_negative", "dead_g": "non_negative", "live_s": "non_negative"}),
+    ("al_magnitude", kestrane.al_magnitude, dict(loaded_length=24.0), {"loaded_length": "non_negative"}),
+    ("repeated", lambda **a: kestrane.Convoy.repeated(VEHICLE, **a), dict(spacing=20.0, count=2),
+     {"spacing": "positive"}),
+    ("add", lambda **a: kestrane.Convoy().add(vehicle=VEHICLE, **a), dict(offset=5.0), {"offset": "finite"}),
+    ("Vehicle", kestrane.Vehicle, dict(name="v", axles=[(0.0, [(0.5, 50.0)])]),
+     {"axles[0][0]": "finite"}),
+    ("phi2", kestrane.phi2, dict(l_phi=10.0), {"l_phi": "positive"}),
+    ("unloaded_train", kestrane.unloaded_train, dict(length=10.0), {"length": "positive"}),
+]
+
+CASES = [(name, call, good, arg, domain, bad)
+         for name, call, good, domains in ENTRIES for arg, domain in domains.items() for bad in BAD]
+
+
+def with_value(good, arg, value):
+    """The good arguments with `arg` (a name, or an element path "name[i][j]") set to `value`."""
+    name, *path = arg.replace("]", "").split("[")
+    args = dict(good)
+    if not path:
+        args[name] = value
+        return args
+
+    def put(container, indices):
+        items = list(container)
+        i = int(indices[0])
+        items[i] = value if len(indices) == 1 else put(items[i], indices[1:])
+        return tuple(items) if isinstance(container, tuple) else items
+
+    args[name] = put(args[name], path)
+    return args
+
+
+def shown(value):
+    return {NAN: "NaN", INF: "inf", -INF: "-inf", -1.0: "-1", 0.0: "0", 1e300: "1e300"}.get(value) or (
+        "NaN" if math.isnan(value) else repr(value))
+
+
+@pytest.mark.parametrize("name, call, good, arg, domain, bad", CASES,
+                         ids=[f"{c[0]}-{c[3]}-{c[5]}" for c in CASES])
+def test_each_number_is_refused_naming_it_or_taken(name, call, good, arg, domain, bad):
+    args = with_value(good, arg, bad)
+    if REFUSES[domain](bad):
+        with pytest.raises(ValueError) as e:
+            call(**args)
+        text = str(e.value)
+        assert text.startswith(f"{name}: {arg.split('[')[0]}"), text
+        assert " must be " in text and text.endswith(f", got {shown(bad)}"), text
+    else:
+        # Taken: whatever else the call says, it does not refuse this argument.
+        try:
+            call(**args)
+        except ValueError as e:
+            assert not str(e).startswith(f"{name}: {arg.split('[')[0]}"), str(e)
+
+
+@pytest.mark.parametrize("name, call, good, domains", ENTRIES, ids=[e[0] for e in ENTRIES])
+def test_the_good_arguments_are_taken(name, call, good, domains):
+    call(**good)
+
+
+def test_hht_alpha_is_taken_on_its_closed_range_only():
+    m = modes()
+    for alpha in (-1.0 / 3.0, -0.1, 0.0):
+        m.time_history_modal(0.01, [[0.0] * 12] * 2, [0.02], "hht", alpha)
+    for alpha, text in ((-0.34, "-0.34"), (0.5, "0.5"), (1e-9, "1e-9")):
+        with pytest.raises(ValueError) as e:
+            oscillator().time_history(1e-3, [[0.0]] * 2, scheme="hht", alpha=alpha)
+        assert str(e.value) == f"time_history: alpha must be a finite number in [-1/3, 0], got {text}"
+
+
+def test_zero_damping_and_zero_loads_are_taken_and_right():
+    # Without damping CQC correlates only equal frequencies: two well separated modes combine as SRSS,
+    # as does the double sum with no strong-motion duration.
+    assert kestrane.cqc([3.0, 4.0], [10.0, 20.0], 0.0) == pytest.approx(5.0, rel=1e-15)
+    assert kestrane.combine_double_sum([3.0, 4.0], [10.0, 20.0], [0.0, 0.0], 0.0) == pytest.approx(5.0, rel=1e-15)
+    assert modes().response_spectrum(0, spectrum(), 0.0)[0] == pytest.approx(
+        modes().response_spectrum(0, spectrum(), 0.05)[0], rel=1e-15)
+    assert all(v == 0.0 for row in oscillator().harmonic_force(2, 0, 0.0, 5.0, 0.01, 3) for v in row)
+    assert all(v == 0.0 for row in oscillator().seismic_force(0, [0.0, 0.0]) for v in row)
+    assert midspan_moment().udl_extreme(0.0) == (0.0, 0.0)
+    assert kestrane.rayleigh_modal_ratio(0.0, 0.0, 10.0) == 0.0
+    # No dead weight: the whole 0.6 of the live-load term; no live load: none of it.
+    assert kestrane.coef_majoration_dynamique(0.0, 0.0, 1.0) == pytest.approx(2.0)
+    assert kestrane.coef_majoration_dynamique(0.0, 1.0, 0.0) == pytest.approx(1.4)
+    with pytest.raises(ValueError) as e:
+        kestrane.coef_majoration_dynamique(20.0, 0.0, 0.0)
+    assert str(e.value) == "coef_majoration_dynamique: dead_g and live_s are both 0; the amplification needs a weight"
+
+
+def test_a_negative_damping_in_a_time_integration_grows_the_motion_as_it_should():
+    # Free vibration of one mass from u0 under C = a·M with a < 0: the amplitude grows by
+    # exp(-a·t/2) (a damping ratio -a/(2ω) below zero), the answer to that input.
+    omega = modes().omegas()[0]
+    period = 2.0 * math.pi / omega
+    dt = period / 400.0
+    a = -2.0 * 0.02 * omega
+    steps = 4 * 400
+    d, _, _, _ = oscillator().time_history(dt, [[0.0]] * (steps + 1), u0=[0.01], rayleigh=(a, 0.0))
+    first = max(abs(row[0]) for row in d[:400])
+    last = max(abs(row[0]) for row in d[3 * 400:])
+    assert last / first == pytest.approx(math.exp(-a * 3 * period / 2.0), rel=2e-3)
+    # The modal integration takes a negative ratio likewise.
+    dm, _, _ = modes().time_history_modal(dt, [[0.0] * 6 + [1e3] + [0.0] * 5] + [[0.0] * 12] * steps, [-0.02])
+    assert max(abs(r[6]) for r in dm[3 * 400:]) > max(abs(r[6]) for r in dm[:400])
