@@ -6,20 +6,7 @@ import math
 import pytest
 
 import kestrane
-
-K, M_OSC = 246740.11002723392, 1000.0
-
-
-def oscillator():
-    m = kestrane.Model("plane")
-    m.add_node(0.0, 0.0, 0.0)
-    m.add_node(1.0, 0.0, 0.0)
-    m.add_section(sx=1.0, ix=1e-3, iy=1e-3, iz=1e-3)
-    m.add_material(K, rho=3000.0)
-    m.add_bar(1, 2, 1, 1)
-    m.support(1, "dx dy dz rx ry rz")
-    m.support(2, "dy dz rx ry rz")
-    return m
+from oscillator import K, oscillator
 
 
 def frame():

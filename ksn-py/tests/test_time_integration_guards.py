@@ -8,23 +8,10 @@ import math
 import pytest
 
 import kestrane
+from oscillator import K, oscillator
 
-K, M_OSC = 246740.11002723392, 1000.0
 DIRECT = "time history failed: assembly error: unsupported: time_integrate: "
 ALPHA_TEXT = "hht alpha must lie in [-1/3, 0] (unconditionally stable, second-order accurate), got "
-
-
-def oscillator(reverse=False):
-    """One DOF along X of mass M_OSC (lumped) and stiffness K: T = 0.4 s."""
-    m = kestrane.Model("plane")
-    m.add_node(1.0 if reverse else 0.0, 0.0, 0.0)
-    m.add_node(0.0 if reverse else 1.0, 0.0, 0.0)
-    m.add_section(sx=1.0, ix=1e-3, iy=1e-3, iz=1e-3)
-    m.add_material(K, rho=3000.0)
-    m.add_bar(1, 2, 1, 1)
-    m.support(1, "dx dy dz rx ry rz")
-    m.support(2, "dy dz rx ry rz")
-    return m
 
 
 @pytest.mark.parametrize("alpha", [0.5, 1e-12, -0.34, -1.0, math.nan, math.inf, -math.inf, 1e300])

@@ -6,6 +6,36 @@
 #include "ksn/analysis/qp_working_set.hpp"
 
 namespace ksn::analysis {
+namespace {
+
+/// The problem's rows over z = (x, bound variables): zero coefficients on the bounds, room
+/// kept for `extra` rows more.
+std::vector<ConstraintRow> widen(std::span<const ConstraintRow> rows, std::size_t n_z, std::size_t extra) {
+  std::vector<ConstraintRow> out;
+  out.reserve(rows.size() + extra);
+  for (const ConstraintRow& r : rows) {
+    ConstraintRow z{r.origin, r.coefficients, r.rhs};
+    z.coefficients.resize(n_z, 0.0);
+    out.push_back(std::move(z));
+  }
+  return out;
+}
+
+/// Back on the factors: the problem's own rows' multipliers and the curvature's gradient C (x − c).
+WorkingSetOptimum on_factors(WorkingSetOptimum optimum, std::size_t n, std::size_t n_ineq, const QpCurvature& curvature) {
+  WorkingSetOptimum out;
+  out.x.assign(optimum.x.begin(), optimum.x.begin() + static_cast<std::ptrdiff_t>(n));
+  out.equality_multipliers = std::move(optimum.equality_multipliers);
+  out.inequality_multipliers.assign(optimum.inequality_multipliers.begin(),
+                                    optimum.inequality_multipliers.begin() + static_cast<std::ptrdiff_t>(n_ineq));
+  out.gradient.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) out.gradient[i] += curvature.matrix[i * n + j] * (out.x[j] - curvature.centre[j]);
+  }
+  return out;
+}
+
+}  // namespace
 
 std::expected<WorkingSetOptimum, OptimError> solve_curved_l1(std::size_t n, std::span<const double> w,
                                                              std::span<const ConstraintRow> eq,
@@ -14,18 +44,8 @@ std::expected<WorkingSetOptimum, OptimError> solve_curved_l1(std::size_t n, std:
                                                              std::span<const double> start) {
   // z = (x, t) with t_j >= w_j |x_j|: the norm is Σ t, linear, and the curvature acts on x.
   const std::size_t n_z = 2 * n;
-  const auto widen = [&](std::span<const ConstraintRow> rows) {
-    std::vector<ConstraintRow> out;
-    out.reserve(rows.size() + 2 * n);
-    for (const ConstraintRow& r : rows) {
-      ConstraintRow z{r.origin, r.coefficients, r.rhs};
-      z.coefficients.resize(n_z, 0.0);
-      out.push_back(std::move(z));
-    }
-    return out;
-  };
-  const std::vector<ConstraintRow> eq_z = widen(eq);
-  std::vector<ConstraintRow> ineq_z = widen(ineq);
+  const std::vector<ConstraintRow> eq_z = widen(eq, n_z, 0);
+  std::vector<ConstraintRow> ineq_z = widen(ineq, n_z, 2 * n);
   std::vector<double> z(start.begin(), start.end());
   z.resize(n_z, 0.0);
   // The start holds one bound row of each t_j at equality: the model is flat along t_j, and
@@ -54,17 +74,7 @@ std::expected<WorkingSetOptimum, OptimError> solve_curved_l1(std::size_t n, std:
   auto optimum = solve_working_set(n_z, h, q, eq_z, ineq_z, std::move(z), std::move(working));
   if (!optimum) return std::unexpected(std::move(optimum.error()));
 
-  // Back on the factors: the problem's rows and the curvature's gradient C (x − c).
-  WorkingSetOptimum out;
-  out.x.assign(optimum->x.begin(), optimum->x.begin() + static_cast<std::ptrdiff_t>(n));
-  out.equality_multipliers = std::move(optimum->equality_multipliers);
-  out.inequality_multipliers.assign(optimum->inequality_multipliers.begin(),
-                                    optimum->inequality_multipliers.begin() + static_cast<std::ptrdiff_t>(ineq.size()));
-  out.gradient.assign(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) out.gradient[i] += curvature.matrix[i * n + j] * (out.x[j] - curvature.centre[j]);
-  }
-  return out;
+  return on_factors(std::move(*optimum), n, ineq.size(), curvature);
 }
 
 std::expected<WorkingSetOptimum, OptimError> solve_curved_linf(std::size_t n, std::span<const double> w,
@@ -74,18 +84,8 @@ std::expected<WorkingSetOptimum, OptimError> solve_curved_linf(std::size_t n, st
                                                                std::span<const double> start) {
   // z = (x, t) with t >= w_j |x_j| for every j: the norm is t, linear, and the curvature acts on x.
   const std::size_t n_z = n + 1;
-  const auto widen = [&](std::span<const ConstraintRow> rows) {
-    std::vector<ConstraintRow> out;
-    out.reserve(rows.size() + 2 * n);
-    for (const ConstraintRow& r : rows) {
-      ConstraintRow z{r.origin, r.coefficients, r.rhs};
-      z.coefficients.resize(n_z, 0.0);
-      out.push_back(std::move(z));
-    }
-    return out;
-  };
-  const std::vector<ConstraintRow> eq_z = widen(eq);
-  std::vector<ConstraintRow> ineq_z = widen(ineq);
+  const std::vector<ConstraintRow> eq_z = widen(eq, n_z, 0);
+  std::vector<ConstraintRow> ineq_z = widen(ineq, n_z, 2 * n);
   std::vector<double> z(start.begin(), start.end());
   double t = 0.0;
   std::size_t largest = 0;
@@ -121,16 +121,7 @@ std::expected<WorkingSetOptimum, OptimError> solve_curved_linf(std::size_t n, st
   auto optimum = solve_working_set(n_z, h, q, eq_z, ineq_z, std::move(z), std::move(working));
   if (!optimum) return std::unexpected(std::move(optimum.error()));
 
-  WorkingSetOptimum out;
-  out.x.assign(optimum->x.begin(), optimum->x.begin() + static_cast<std::ptrdiff_t>(n));
-  out.equality_multipliers = std::move(optimum->equality_multipliers);
-  out.inequality_multipliers.assign(optimum->inequality_multipliers.begin(),
-                                    optimum->inequality_multipliers.begin() + static_cast<std::ptrdiff_t>(ineq.size()));
-  out.gradient.assign(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) out.gradient[i] += curvature.matrix[i * n + j] * (out.x[j] - curvature.centre[j]);
-  }
-  return out;
+  return on_factors(std::move(*optimum), n, ineq.size(), curvature);
 }
 
 }  // namespace ksn::analysis
