@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
@@ -17,8 +18,6 @@ namespace ksn::analysis::dft {
 namespace {
 
 using Complex = std::complex<double>;
-
-constexpr double pi = 3.141592653589793;
 
 /// True when every prime factor of n is 2, 3 or 5: the radices KISS FFT has butterflies for.
 bool five_smooth(std::size_t n) {
@@ -47,7 +46,7 @@ std::vector<Complex> chirp(std::size_t n) {
   std::uint64_t q = 0;  // j² mod 2n
   const std::uint64_t period = 2 * static_cast<std::uint64_t>(n);
   for (std::size_t j = 0; j < n; ++j) {
-    const double angle = (pi * static_cast<double>(q)) / static_cast<double>(n);
+    const double angle = (std::numbers::pi * static_cast<double>(q)) / static_cast<double>(n);
     w[j] = Complex(std::cos(angle), -std::sin(angle));
     q = (q + 2 * static_cast<std::uint64_t>(j) + 1) % period;
   }

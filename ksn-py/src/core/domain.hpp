@@ -1,6 +1,7 @@
 // Domains of numeric arguments: a body declares a number's domain as its parameter type
 // (`Positive dt`, `Ratios xis`), so extraction refuses a value outside it, naming the parameter
-// and the value, before the body runs; no entry point can forget the check.
+// and the value, before the body runs; the check stands in the entry point's declaration, not
+// in its body. A plain `double` takes any value, NaN included.
 #pragma once
 
 #include <cmath>
