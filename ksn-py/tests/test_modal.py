@@ -66,7 +66,13 @@ def test_selections_and_damping():
     r = beam().modal_analysis()
     n = r.n_modes()
     assert r.select_modes_by_ratio(0.0) == 1
-    assert r.select_modes_by_ratio(1.0) == n
+    # All the mass: Y holds all of its own from mode 27 on, X only with the last mode. The complete
+    # sums reach 1 only to rounding, which differs between BLAS kernels; the counts do not.
+    assert r.cumulative_ratio(1)[26] == pytest.approx(1.0, abs=1e-12)
+    assert r.cumulative_ratio(1)[25] < 1.0 - 1e-3
+    assert r.select_modes_by_ratio(1.0) == 27
+    assert r.select_modes_by_ratio(1.0, [0]) == n
+    assert r.select_modes_each_direction(1.0) == n
     with pytest.raises(ValueError, match=r"^select_modes_by_ratio: target must be a finite number in \[0, 1\], got 1.5$"):
         r.select_modes_by_ratio(1.5)
     assert r.select_modes_by_ratio(0.5, [9]) == n

@@ -106,7 +106,7 @@ ModalResult assemble_modal_result(std::span<const model::Node> nodes, const asse
 std::size_t select_modes_by_ratio(const ModalResult& r, std::span<const std::uint64_t> directions, double target) {
   for (std::size_t i = 0; i < r.cumulative_ratio.size(); ++i) {
     for (std::uint64_t d : directions) {
-      if (d <= 5 && r.cumulative_ratio[i][d] >= target) return i + 1;
+      if (d <= 5 && r.cumulative_ratio[i][d] >= target - kRatioReachedSlack) return i + 1;
     }
   }
   return r.modes.size();
@@ -121,7 +121,7 @@ std::size_t select_modes_each_direction(const ModalResult& r, std::span<const st
   if (relevant.empty()) return 0;
   for (std::size_t i = 0; i < r.cumulative_ratio.size(); ++i) {
     bool all = true;
-    for (std::size_t d : relevant) all = all && r.cumulative_ratio[i][d] >= target;
+    for (std::size_t d : relevant) all = all && r.cumulative_ratio[i][d] >= target - kRatioReachedSlack;
     if (all) return i + 1;
   }
   return r.modes.size();

@@ -195,10 +195,12 @@ constexpr Member modal_result_members[] = {
         "frame's (x' = (cos α, sin α, 0), y' = (−sin α, cos α, 0)), where its blocked DOFs read 0; static\n"
         "results (`Results.node_disp`) read global axes there."),
     method<"ModalResult.select_modes_by_ratio(target, directions=...)", select_modes_by_ratio>(
-        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` (in [0, 1]) in any listed\n"
-        "direction (default [0, 1, 2]); all modes when none does."),
+        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` (in [0, 1]; within 1e-9,\n"
+        "since a complete set of modes sums to 1 only to rounding) in any listed direction (default [0, 1, 2]);\n"
+        "all modes when none does."),
     method<"ModalResult.select_modes_each_direction(target, directions=...)", select_modes_each_direction>(
-        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` (in [0, 1]) in every listed\n"
+        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` (in [0, 1]; within 1e-9)\n"
+        "in every listed\n"
         "direction with mass (default [0, 1, 2]); 0 when no listed direction has mass."),
     method<"ModalResult.select_modes_by_frequency(f_max)", select_modes_by_frequency>(
         "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz, finite and >= 0)."),

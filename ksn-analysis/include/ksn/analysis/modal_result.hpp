@@ -78,12 +78,17 @@ std::vector<double> direction_influence_vector(std::span<const model::Node> node
 ModalResult assemble_modal_result(std::span<const model::Node> nodes, const assembly::DofMap& dofs,
                                   const assembly::SupportFrames& frames, DenseView m, const EigenPairs& pairs);
 
+/// A cumulative ratio within this of its target reaches it: a complete set of modes sums to 1
+/// only to rounding, which differs between BLAS kernels, and a count that turned on it would too.
+inline constexpr double kRatioReachedSlack = 1e-9;
+
 /// @brief Least n such that, for any listed direction 0..5 (in list order), the cumulative
-/// ratio after mode n reaches `target`; the mode count when none does; 0 without modes.
+/// ratio after mode n reaches `target` (less `kRatioReachedSlack`); the mode count when none
+/// does; 0 without modes.
 std::size_t select_modes_by_ratio(const ModalResult& r, std::span<const std::uint64_t> directions, double target);
 
 /// @brief Least n at which every listed direction 0..5 with total mass > 0 reaches `target`
-/// (NaN fails); 0 when no direction counts, the mode count when never.
+/// (less `kRatioReachedSlack`; NaN fails); 0 when no direction counts, the mode count when never.
 std::size_t select_modes_each_direction(const ModalResult& r, std::span<const std::uint64_t> directions,
                                         double target);
 
