@@ -32,6 +32,12 @@ concept Domain = requires(double v) {
 /// The common domains. An entry point with a narrower one (HHT alpha in [-1/3, 0]) declares
 /// its own struct of the same shape beside its row.
 namespace domain {
+/// Every value, NaN included: for a number the engine itself checks, whose refusal text and
+/// order of checks are the engine's own, or that carries NaN on purpose.
+struct Any {
+  static constexpr std::string_view text = "any number";
+  static constexpr bool admits(double) { return true; }
+};
 /// Any number but NaN, since NaN never means a value (an infinite one may, as an unbounded cap).
 struct NotNaN {
   static constexpr std::string_view text = "a number";
@@ -90,12 +96,14 @@ struct Numbers : std::vector<double> {};
 template <Domain D>
 struct NumberTable : std::vector<std::vector<double>> {};
 
+using Unchecked = Number<domain::Any>;
 using Real = Number<domain::NotNaN>;
 using Finite = Number<domain::Finite>;
 using Positive = Number<domain::Positive>;
 using NonNegative = Number<domain::NonNegative>;
 using Ratio = Number<domain::Ratio>;
 using Percent = Number<domain::Percent>;
+using Uncheckeds = Numbers<domain::Any>;
 using Reals = Numbers<domain::NotNaN>;
 using Finites = Numbers<domain::Finite>;
 using Positives = Numbers<domain::Positive>;
