@@ -29,9 +29,9 @@ struct ThinWallBranch {
   bool operator==(const ThinWallBranch&) const = default;
 };
 
-/// One edge of a cell loop: branch `branch`, traversed from `b` to `a` when `sign` is
-/// negative and from `a` to `b` otherwise. The shear-flow compatibility rows multiply by
-/// `sign` itself, so callers pass +1 or -1.
+/// One edge of a cell loop: branch `branch`, traversed from `a` to `b` for `sign` +1 and from
+/// `b` to `a` for -1. The shear-flow compatibility rows multiply by `sign` itself, so
+/// `thin_wall_properties` refuses any other value (`EdgeSign`).
 struct ThinWallEdge {
   std::size_t branch = 0;
   std::int8_t sign = 1;
