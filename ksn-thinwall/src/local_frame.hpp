@@ -12,9 +12,9 @@
 
 namespace ksn::thinwall {
 
-/// The centre of the bounding box of `points` (the origin for none). A section drawn about the
-/// origin has it there; one drawn far from the origin, beside its own size, has points that
-/// differ from it without rounding.
+/// The centre of the bounding box of `points` (the origin for none). A section whose box is
+/// centred on the origin is summed as before about the origin itself; one drawn far from the
+/// origin, beside its own size, has points that differ from it without rounding.
 inline Point box_centre(std::span<const Point> points) {
   if (points.empty()) return Point{};
   Point lo = points.front();
