@@ -16,10 +16,16 @@ inline MeshPoint minus(MeshPoint a, MeshPoint b) { return {a.y - b.y, a.z - b.z}
 /// cross(b − a, p − a): positive when p lies to the left of the line a → b.
 inline double turn(MeshPoint a, MeshPoint b, MeshPoint p) { return cross(minus(b, a), minus(p, a)); }
 
-/// Twice the signed area of a polygon (positive counter-clockwise).
+/// Twice the signed area of a polygon (positive counter-clockwise), summed about its first
+/// vertex: about the origin, a section drawn far from it would lose its area's digits to the
+/// cancellation of the large cross products.
 inline double twice_signed_area(std::span<const MeshPoint> polygon) {
+  if (polygon.empty()) return 0.0;
+  const MeshPoint origin = polygon.front();
   double s = 0.0;
-  for (std::size_t k = 0; k < polygon.size(); ++k) s += cross(polygon[k], polygon[(k + 1) % polygon.size()]);
+  for (std::size_t k = 0; k < polygon.size(); ++k) {
+    s += cross(minus(polygon[k], origin), minus(polygon[(k + 1) % polygon.size()], origin));
+  }
   return s;
 }
 

@@ -166,11 +166,13 @@ struct MeasuredCell {
 MeasuredCell measure(const std::vector<CellVertex>& cell) {
   MeasuredCell out;
   if (cell.empty()) return out;
+  // About the cell's first vertex, as `twice_signed_area` sums a polygon.
+  const MeshPoint origin = cell.front().p;
   double shoelace = 0.0;
   for (std::size_t t = 0; t < cell.size(); ++t) {
     const CellVertex& v = cell[t];
     const MeshPoint next = cell[(t + 1) % cell.size()].p;
-    shoelace += cross(v.p, next);
+    shoelace += cross(minus(v.p, origin), minus(next, origin));
     const MeshPoint e = minus(next, v.p);
     const double l2 = e.y * e.y + e.z * e.z;
     if (l2 > 0.0) add_total(v.label.boundary ? out.edge_totals : out.neighbour_totals, v.label.index, std::sqrt(l2));

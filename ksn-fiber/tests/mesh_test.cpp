@@ -284,6 +284,36 @@ TEST(SimplePolygonMesh, LShapeIsMeshedByEars) {
   EXPECT_EQ(fine->facet_cutoff, 1e-12 * std::sqrt(8.0));
 }
 
+// A section drawn in site coordinates meshes into the cells it has drawn near the origin. Summed
+// about the origin, a cell 100 km out lost its area to the cancellation of cross products of
+// 1e10 m², and 1,000 km out the cells no longer tiled the section.
+TEST(SimplePolygonMesh, SiteCoordinatesMeshAsNearTheOrigin) {
+  const Points rectangle{{-0.3, -0.2}, {0.3, -0.2}, {0.3, 0.2}, {-0.3, 0.2}};
+  const Points l_shape{{-0.3, -0.2}, {0.3, -0.2}, {0.3, 0.0}, {-0.1, 0.0}, {-0.1, 0.2}, {-0.3, 0.2}};
+  for (const Points& section : {rectangle, l_shape}) {
+    for (const MeshPoint offset : {MeshPoint{1000, -1000}, MeshPoint{1e5, 1e5}, MeshPoint{-1e6, 1e6}}) {
+      SCOPED_TRACE(offset.y);
+      Points site;
+      for (const MeshPoint& p : section) site.push_back({p.y + offset.y, p.z + offset.z});
+      // Moved back exactly (its points lie close to the offset): the section the site drawing is.
+      Points here;
+      for (const MeshPoint& p : site) here.push_back({p.y - offset.y, p.z - offset.z});
+      const auto far = mesh_simple_polygon(site, 0.05, 0.0);
+      const auto near = mesh_simple_polygon(here, 0.05, 0.0);
+      ASSERT_TRUE(far) << far.error().message();
+      ASSERT_TRUE(near) << near.error().message();
+      ASSERT_EQ(far->areas.size(), near->areas.size());
+      // The cells' corners round to the offset's last digit (1.2e-10 m at 1,000 km) along their
+      // 0.2 m perimeters.
+      const double digit = 2.3e-16 * std::max(std::abs(offset.y), std::abs(offset.z));
+      for (std::size_t k = 0; k < far->areas.size(); ++k) {
+        EXPECT_NEAR(far->areas[k], near->areas[k], 1e-15 + 4 * digit * 0.2) << k;
+      }
+      EXPECT_NEAR(sum(far->areas), sum(near->areas), 1e-14 + 4 * digit * 10.0);
+    }
+  }
+}
+
 TEST(SimplePolygonMesh, InputRefusals) {
   const auto text = [](const Points& polygon, double spacing) {
     auto m = mesh_simple_polygon(polygon, spacing, 0.0);

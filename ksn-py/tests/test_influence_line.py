@@ -25,6 +25,18 @@ def test_reaction_displacement_and_moment_lines_match_closed_forms():
     assert abs(moment.values[5]) == pytest.approx(2.5)
 
 
+def test_a_gravity_load_reads_the_ordinates_with_their_sign_turned():
+    # The unit load points up: 1 kN of traffic at x = 3 m presses the bearing at node 1 down, the
+    # line's max is the gravity load's min.
+    m = beam()
+    line = m.influence_line("reaction", nodes(), node=1, comp=2)
+    m.load_case("traffic").nodal_force(4, fz=-1000.0)
+    assert m.solve().reaction(1, "dz", 0) == pytest.approx(-1000.0 * line.values[3], rel=1e-9)
+    up, down = line.point_load_extreme(1000.0)
+    assert (up, down) == pytest.approx((0.0, -1000.0), abs=1e-9)
+    assert -down == pytest.approx(max(-1000.0 * v for v in line.values), rel=1e-12)
+
+
 def test_extremes_on_the_midspan_moment_line():
     il = midspan_moment()
     sign = math.copysign(1.0, il.values[5])

@@ -55,8 +55,9 @@ def closed_forms():
     return min(loads), omega / (2 * math.pi)
 
 
-# bars: the buckling load's and the first frequency's errors against the closed forms.
-BED_ERRORS = {1: (-0.295, -0.405), 2: (0.043, -0.046), 4: (0.0006, -0.005)}
+# bars: the buckling load's and the first frequency's errors against the closed forms, as the
+# README writes them, and half a unit of their last digit.
+BED_ERRORS = {1: (-0.295, -0.405, 5e-3), 2: (0.043, -0.046, 5e-3), 4: (0.0006, -0.0046, 5e-5)}
 
 
 @pytest.mark.parametrize("bars", sorted(BED_ERRORS))
@@ -68,6 +69,6 @@ def test_a_bedded_bar_drawn_coarse_buckles_and_vibrates_as_quoted(bars, units):
     m = bedded_bar(bars, units)
     load = m.buckling_loads()[0]
     frequency = m.modal_frequencies()[0] / (2 * math.pi)
-    buckling, vibration = BED_ERRORS[bars]
-    assert load / p_cr - 1.0 == pytest.approx(buckling, abs=5e-4 if bars == 4 else 5e-3)
-    assert frequency / f1 - 1.0 == pytest.approx(vibration, abs=5e-4 if bars == 4 else 5e-3)
+    buckling, vibration, digit = BED_ERRORS[bars]
+    assert load / p_cr - 1.0 == pytest.approx(buckling, abs=digit)
+    assert frequency / f1 - 1.0 == pytest.approx(vibration, abs=digit)

@@ -32,12 +32,14 @@ def first_vertical_mode(bars):
     return modal, max(range(len(masses)), key=lambda i: masses[i])
 
 
-@pytest.mark.parametrize("bars, effective, short", [(4, 526.0, 0.17), (16, 628.0, 0.012)])
-def test_the_first_mode_counts_only_the_mass_on_free_dofs(bars, effective, short):
+# bars: the first mode's effective mass (kg) as the docstring writes it, half a unit of its last
+# digit, and its shortfall against the continuum's.
+@pytest.mark.parametrize("bars, effective, digit, short", [(4, 526.0, 0.5, 0.17), (16, 628.35, 0.005, 0.012)])
+def test_the_first_mode_counts_only_the_mass_on_free_dofs(bars, effective, digit, short):
     modal, k = first_vertical_mode(bars)
     m_eff = modal.effective_mass(2)[k]
     assert modal.participation(2)[k] ** 2 == pytest.approx(m_eff, rel=1e-12)
-    assert round(m_eff) == effective
+    assert m_eff == pytest.approx(effective, abs=digit)
     assert round(CONTINUUM) == 636
     spectrum = kestrane.Spectrum.table([(0.0, SA), (10.0, SA)])
     _, shears, _, _ = modal.response_spectrum(2, spectrum)

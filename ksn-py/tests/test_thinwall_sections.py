@@ -139,8 +139,25 @@ def test_compute_refusals(section, text):
         section.compute()
 
 
-def test_cell_signs_other_than_minus_one_run_forwards():
-    assert boxed([(0, 2), (1, 0), (2, 5), (3, 1)]).compute().j == pytest.approx(0.001152, rel=1e-12)
+def heavy_web_box(web_sign):
+    """The 1 m square box of 10 mm walls with a 20 mm right web, its cell running the web with
+    `web_sign` (the web drawn downwards for a negative sign)."""
+    nodes = [(-0.5, -0.5), (0.5, -0.5), (0.5, 0.5), (-0.5, 0.5)]
+    web = (2, 1, 0.02) if web_sign < 0 else (1, 2, 0.02)
+    return graph(nodes, [(0, 1, 0.01), web, (2, 3, 0.01), (3, 0, 0.01)], [[(0, 1), (1, web_sign), (2, 1), (3, 1)]])
+
+
+@pytest.mark.parametrize("sign", [1, -1, 0, 2, -2])
+def test_a_cell_edge_runs_its_branch_with_sign_plus_or_minus_one_only(sign):
+    s = heavy_web_box(sign)
+    if sign in (1, -1):
+        p = s.compute()
+        assert p.j == pytest.approx(4 / 350, rel=1e-12)  # Bredt: 4·A²/Σ L/t
+        assert p.a_sz == pytest.approx(0.0235075, abs=5e-8)
+        return
+    # A sign of 0 or 2 kept J and the shear centre but took 7.7 % or 4.5 % off the shear area.
+    with pytest.raises(ValueError, match=f"^cell 0 edge 1 has sign {sign}, not \\+1 or -1$"):
+        s.compute()
 
 
 def test_argument_conversions():

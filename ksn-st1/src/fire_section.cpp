@@ -77,7 +77,9 @@ std::expected<void, ParseErrorKind> section_row(const BuilderState& state, FireS
   return {};
 }
 
-/// Area and inertias of the block's geometry (shoelace sums over the closed polygon).
+/// Area and inertias of the block's geometry (shoelace sums over the closed polygon, about its
+/// first point: about the origin, a section drawn in site coordinates would lose its inertias'
+/// digits to the parallel-axis cancellation).
 model::Props section_props(const FireSectionBlock& b) {
   model::Props p;
   if (!b.perimetre) {
@@ -91,8 +93,10 @@ model::Props section_props(const FireSectionBlock& b) {
     const std::size_t n = pts.size();
     double s2 = 0.0, sy = 0.0, sz = 0.0, syy = 0.0, szz = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-      const auto [y0, z0] = pts[i];
-      const auto [y1, z1] = pts[(i + 1) % n];
+      const double y0 = pts[i].first - pts[0].first;
+      const double z0 = pts[i].second - pts[0].second;
+      const double y1 = pts[(i + 1) % n].first - pts[0].first;
+      const double z1 = pts[(i + 1) % n].second - pts[0].second;
       const double c = y0 * z1 - y1 * z0;
       s2 += c;
       sy += (y0 + y1) * c;

@@ -91,6 +91,18 @@ TEST(FireSection, SlabAndPerimeter) {
             "parse error: line 2: malformed section: PERIMETRE point row needs 'z <expr>' after 'y <expr>'");
 }
 
+// The same 0.3 × 0.5 rectangle drawn in site coordinates 100 km out: summed about the origin, its
+// inertias were lost to the cancellation of sums of 1e10 m² against A·y_c².
+TEST(FireSection, PerimeterDrawnFarFromTheOrigin) {
+  const Deck d = lenient_deck(
+      "SECTION 4\nY 100000 Z -100000\nY 100000.3 Z -100000\nY 100000.3 Z -99999.5\nY 100000 Z -99999.5\nFIN\n",
+      "spatiale");
+  const auto& p = props_of(d, 4);
+  EXPECT_NEAR(p.sx, 0.15, 1e-9 * 0.15);
+  EXPECT_NEAR(p.iz, 0.5 * 0.027 / 12, 1e-9 * 0.5 * 0.027 / 12);
+  EXPECT_NEAR(p.iy, 0.3 * 0.125 / 12, 1e-9 * 0.3 * 0.125 / 12);
+}
+
 TEST(FireSection, ReplacesTheModelSectionAndCompletesForTheOption) {
   const Deck d = lenient_deck("CARA 1 SX 2 IZ 3\nSECTION 1\nFIN\nSECTION 2\nPERIMETRE\nFIN\nCARA 2 SX 2 IZ 3\n");
   EXPECT_EQ(d.model.sections.size(), 3u);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "local_frame.hpp"
+
 namespace ksn::thinwall {
 
 double branch_length(const ThinWallGraph& graph, const ThinWallBranch& branch) {
@@ -38,10 +40,13 @@ std::expected<double, ThinWallError> cell_loop_area(const ThinWallGraph& graph, 
     loop.push_back(end);
   }
   if (loop.back() != loop.front()) return std::unexpected(ThinWallError{ThinWallError::CellNotClosed{cell}});
+  // About the loop's first vertex, so that the cell's size, not its distance from the origin,
+  // sets the rounding.
+  const Point origin = graph.nodes[loop.front()];
   double twice = 0.0;
   for (std::size_t k = 0; k + 1 < loop.size(); ++k) {
-    const Point& p = graph.nodes[loop[k]];
-    const Point& q = graph.nodes[loop[k + 1]];
+    const Point p = from(origin, graph.nodes[loop[k]]);
+    const Point q = from(origin, graph.nodes[loop[k + 1]]);
     twice += p.y * q.z - p.z * q.y;
   }
   const double area = 0.5 * twice;
@@ -84,6 +89,7 @@ std::array<double, 4> extreme_fibres(const ThinWallGraph& graph, Point centroid)
 }
 
 std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& graph) {
+  const Point origin = box_centre(graph.nodes);
   double area = 0.0;
   double sy = 0.0;
   double sz = 0.0;
@@ -91,8 +97,8 @@ std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& g
   double zz = 0.0;
   double yz = 0.0;
   for (const ThinWallBranch& br : graph.branches) {
-    const Point& a = graph.nodes[br.a];
-    const Point& b = graph.nodes[br.b];
+    const Point a = from(origin, graph.nodes[br.a]);
+    const Point b = from(origin, graph.nodes[br.b]);
     const double tl = br.t * branch_length(graph, br);
     area += tl;
     sy += tl * (a.y + b.y) / 2.0;
@@ -106,10 +112,11 @@ std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& g
   }
   SectionMoments m;
   m.area = area;
-  m.centroid = Point{sy / area, sz / area};
-  m.iz = yy - area * m.centroid.y * m.centroid.y;
-  m.iy = zz - area * m.centroid.z * m.centroid.z;
-  m.iyz = yz - area * m.centroid.y * m.centroid.z;
+  const Point c{sy / area, sz / area};
+  m.centroid = Point{origin.y + c.y, origin.z + c.z};
+  m.iz = yy - area * c.y * c.y;
+  m.iy = zz - area * c.z * c.z;
+  m.iyz = yz - area * c.y * c.z;
   return m;
 }
 

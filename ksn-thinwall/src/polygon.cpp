@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "local_frame.hpp"
 #include "polygon_boundaries.hpp"
 
 namespace ksn::thinwall {
@@ -13,7 +14,7 @@ namespace ksn::thinwall {
 namespace {
 
 // Twice the signed area, six times the first moments, twelve times ∫y² and ∫z², and 24
-// times ∫yz of one boundary.
+// times ∫yz of one boundary, about the section's reference point.
 struct LoopSums {
   double s0 = 0.0;
   double sy = 0.0;
@@ -23,14 +24,14 @@ struct LoopSums {
   double syz = 0.0;
 };
 
-// The sums of a boundary, taken with positive area whatever its winding; false for a
-// vertex with a non-finite coordinate.
-bool loop_sums(const std::vector<Point>& v, LoopSums& out) {
+// The sums of a boundary about `origin`, taken with positive area whatever its winding; false
+// for a vertex with a non-finite coordinate.
+bool loop_sums(const std::vector<Point>& v, Point origin, LoopSums& out) {
   LoopSums s;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    const Point& p = v[i];
-    const Point& q = v[(i + 1) % v.size()];
-    if (!std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    if (!std::isfinite(v[i].y) || !std::isfinite(v[i].z)) return false;
+    const Point p = from(origin, v[i]);
+    const Point q = from(origin, v[(i + 1) % v.size()]);
     const double c = p.y * q.z - q.y * p.z;
     s.s0 += c;
     s.sy += (p.y + q.y) * c;
@@ -74,13 +75,14 @@ bool strictly_inside(const Point& p, const std::vector<Point>& exterior) {
 std::expected<PolygonProperties, ThinWallError> polygon_section_properties(const PolygonSection& section) {
   using E = ThinWallError;
   if (section.exterior.size() < 3) return std::unexpected(E{E::PolygonTooFew{}});
+  const Point origin = box_centre(section.exterior);
   LoopSums net;
-  if (!loop_sums(section.exterior, net)) return std::unexpected(E{E::NonFiniteInput{"polygon vertex"}});
+  if (!loop_sums(section.exterior, origin, net)) return std::unexpected(E{E::NonFiniteInput{"polygon vertex"}});
   for (std::size_t k = 0; k < section.voids.size(); ++k) {
     const std::vector<Point>& hole = section.voids[k];
     if (hole.size() < 3) return std::unexpected(E{E::VoidOutside{k}});
     LoopSums s;
-    if (!loop_sums(hole, s)) return std::unexpected(E{E::NonFiniteInput{"polygon vertex"}});
+    if (!loop_sums(hole, origin, s)) return std::unexpected(E{E::NonFiniteInput{"polygon vertex"}});
     if (s.s0 <= 0.0) return std::unexpected(E{E::VoidOutside{k}});
     for (const Point& p : hole) {
       if (!strictly_inside(p, section.exterior)) return std::unexpected(E{E::VoidOutside{k}});
@@ -100,10 +102,11 @@ std::expected<PolygonProperties, ThinWallError> polygon_section_properties(const
   PolygonProperties out;
   SectionMoments& m = out.moments;
   m.area = area;
-  m.centroid = Point{net.sy / (6.0 * area), net.sz / (6.0 * area)};
-  m.iz = net.syy / 12.0 - area * m.centroid.y * m.centroid.y;
-  m.iy = net.szz / 12.0 - area * m.centroid.z * m.centroid.z;
-  m.iyz = net.syz / 24.0 - area * m.centroid.y * m.centroid.z;
+  const Point c{net.sy / (6.0 * area), net.sz / (6.0 * area)};
+  m.centroid = Point{origin.y + c.y, origin.z + c.z};
+  m.iz = net.syy / 12.0 - area * c.y * c.y;
+  m.iy = net.szz / 12.0 - area * c.z * c.z;
+  m.iyz = net.syz / 24.0 - area * c.y * c.z;
   out.principal = principal_axes(m.iy, m.iz, m.iyz);
   return out;
 }

@@ -8,6 +8,7 @@
 #include "ksn/thinwall/sectorial.hpp"
 #include "ksn/thinwall/shear.hpp"
 #include "ksn/thinwall/torsion.hpp"
+#include "local_frame.hpp"
 #include "wall_loops.hpp"
 
 namespace ksn::thinwall {
@@ -38,6 +39,10 @@ std::expected<std::vector<double>, ThinWallError> validate(const ThinWallGraph& 
     for (const ThinWallEdge& edge : graph.cells[c].edges) {
       if (edge.branch >= graph.branches.size()) return std::unexpected(E{E::MissingBranch{c, edge.branch}});
     }
+    for (std::size_t k = 0; k < graph.cells[c].edges.size(); ++k) {
+      const int sign = graph.cells[c].edges[k].sign;
+      if (sign != 1 && sign != -1) return std::unexpected(E{E::EdgeSign{c, k, sign}});
+    }
     // A wall run twice would count twice in the cell's Σ L/t while its flows cancel.
     for (const ThinWallEdge& edge : graph.cells[c].edges) {
       if (used[edge.branch]) return std::unexpected(E{E::CellRepeatsBranch{c, edge.branch}});
@@ -51,11 +56,22 @@ std::expected<std::vector<double>, ThinWallError> validate(const ThinWallGraph& 
   return areas;
 }
 
+// The graph seen from the centre of its nodes' box: every property but the centroid is the same
+// in any frame, and there the sectorial coordinates and shear flows, which measure nodes from the
+// centroid and the shear centre, round as finely as the section is small, wherever it is drawn.
+ThinWallGraph local_graph(const ThinWallGraph& graph, Point origin) {
+  ThinWallGraph local = graph;
+  for (Point& p : local.nodes) p = from(origin, p);
+  return local;
+}
+
 }  // namespace
 
-std::expected<ThinWallProperties, ThinWallError> thin_wall_properties(const ThinWallGraph& graph) {
-  auto cell_areas = validate(graph);
+std::expected<ThinWallProperties, ThinWallError> thin_wall_properties(const ThinWallGraph& user_graph) {
+  auto cell_areas = validate(user_graph);
   if (!cell_areas) return std::unexpected(cell_areas.error());
+  const Point origin = box_centre(user_graph.nodes);
+  const ThinWallGraph graph = local_graph(user_graph, origin);
   auto moments = wall_moments(graph);
   if (!moments) return std::unexpected(moments.error());
   auto torsion = torsion_constant(graph, *cell_areas);
@@ -71,6 +87,7 @@ std::expected<ThinWallProperties, ThinWallError> thin_wall_properties(const Thin
   out.a_sy = *a_sy;
   out.a_sz = *a_sz;
   out.moments = *moments;
+  out.moments.centroid = Point{origin.y + moments->centroid.y, origin.z + moments->centroid.z};
   out.principal = principal_axes(moments->iy, moments->iz, moments->iyz);
   out.j = torsion->j;
   out.shear_centre = centre->offset;

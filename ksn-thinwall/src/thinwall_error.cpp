@@ -53,8 +53,10 @@ std::string ThinWallError::message() const {
           const std::string boundary = e.void_index ? text::format("void {}", *e.void_index) : "exterior";
           return text::format("polygon {} is not a simple loop: its edges {} and {} cross or touch", boundary,
                               e.edge_a, e.edge_b);
-        } else {
+        } else if constexpr (std::is_same_v<E, VoidsOverlap>) {
           return text::format("polygon voids {} and {} overlap", e.first, e.second);
+        } else {
+          return text::format("cell {} edge {} has sign {}, not +1 or -1", e.cell, e.edge, e.sign);
         }
       },
       value);

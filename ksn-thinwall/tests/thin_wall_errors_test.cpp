@@ -1,9 +1,11 @@
 // The refusals of the thin-wall property computation, their texts and their order.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "ksn/thinwall/thin_wall_properties.hpp"
 #include "wall_sections.hpp"
@@ -199,18 +201,44 @@ TEST(ThinWallErrors, TextsAndOrder) {
   }
 }
 
-TEST(ThinWallErrors, SignsOtherThanMinusOneTraverseForwards) {
-  ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
-  g.cells.push_back(ThinWallCell{{{3, -1}, {2, -1}, {1, -1}, {0, -1}}});
-  g.cells[0] = ThinWallCell{{{0, 0}, {1, 5}, {2, 1}, {3, 127}}};
-  EXPECT_TRUE(thin_wall_properties(g).has_value());
-  // The counter-clockwise loop of reversed edges is accepted too.
+// The compatibility of a cell's shear flow multiplies each wall's L/t by the edge's sign, so a
+// sign of 0 or 2 would leave J and the shear centre alone and quietly change the shear areas.
+TEST(ThinWallErrors, EdgeSignsOtherThanPlusOrMinusOneAreRefused) {
+  struct Case {
+    std::int8_t sign;
+    const char* text;  // empty: accepted
+  };
+  const Case cases[] = {
+      {1, ""},
+      {0, "cell 0 edge 2 has sign 0, not +1 or -1"},
+      {2, "cell 0 edge 2 has sign 2, not +1 or -1"},
+      {-2, "cell 0 edge 2 has sign -2, not +1 or -1"},
+      {127, "cell 0 edge 2 has sign 127, not +1 or -1"},
+      {-128, "cell 0 edge 2 has sign -128, not +1 or -1"},
+  };
+  for (const Case& c : cases) {
+    ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
+    g.cells.push_back(ThinWallCell{{{0, 1}, {1, 1}, {2, c.sign}, {3, 1}}});
+    auto p = thin_wall_properties(g);
+    if (*c.text == '\0') {
+      ASSERT_TRUE(p.has_value()) << p.error().message();
+      EXPECT_NEAR(p->j, 0.001152, 1e-15);
+    } else {
+      ASSERT_FALSE(p.has_value()) << int{c.sign};
+      EXPECT_EQ(p.error().message(), c.text);
+    }
+  }
+  // Every wall run backwards, by branches drawn from b to a: the same counter-clockwise loop.
   ThinWallGraph r = box(0.4, 0.6, 0.01, 0.01, false);
   for (ThinWallBranch& br : r.branches) std::swap(br.a, br.b);
   r.cells.push_back(ThinWallCell{{{0, -1}, {1, -1}, {2, -1}, {3, -1}}});
   auto p = thin_wall_properties(r);
   ASSERT_TRUE(p.has_value()) << p.error().message();
   EXPECT_NEAR(p->j, 0.001152, 1e-15);
+  // A bad sign is named before the loop is chained, whatever else is wrong with the cell.
+  ThinWallGraph g = box(0.4, 0.6, 0.01, 0.01, false);
+  g.cells.push_back(ThinWallCell{{{0, 1}, {0, 0}}});
+  EXPECT_EQ(thin_wall_properties(g).error().message(), "cell 0 edge 1 has sign 0, not +1 or -1");
 }
 
 }  // namespace

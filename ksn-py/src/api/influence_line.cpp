@@ -132,7 +132,9 @@ constexpr Member influence_line_members[] = {
         "`qk` is the lane's line load per metre along the line (kN/m: the EN 9 kN/m² times the lane width, e.g.\n"
         "27 kN/m for a 3 m lane 1), `qk_axle` the load of one tandem axle (kN: 300 for lane 1, two wheels) and\n"
         "`axle_spacing` in m (1.2). The extremes are in kN times the unit of the line's ordinates (kN·m for a\n"
-        "moment line): multiply by 1000 for the model's N and N·m. Every number finite and >= 0."),
+        "moment line): multiply by 1000 for the model's N and N·m. Every number finite and >= 0.\n\n"
+        "The loads act along the line's unit load, upward for the default `load_comp=2`: for gravity traffic\n"
+        "the effect's max is minus the returned min and its min minus the returned max."),
     method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
         "EN1991-2 LM2 extreme `(max, min)`: single moving axle `βQ·Qak`.\n\n"
         "`qak` is the axle load (kN, 400 in EN 1991-2); the extremes are in kN times the unit of the line's\n"

@@ -185,7 +185,7 @@ constexpr Member modal_result_members[] = {
         "of a bar's mass that its consistent mass puts on a supported DOF moves with the ground, so members\n"
         "cut into few bars read low. A 10 m beam of 785 kg on end bearings gives its first vertical mode\n"
         "526 kg cut into 4 bars against 636 kg (8/π² of its mass) for the continuous beam, 17 % low, and\n"
-        "628 kg, 1.2 % low, cut into 16: cut members finely where their effective masses matter."),
+        "628.35 kg, 1.2 % low, cut into 16: cut members finely where their effective masses matter."),
     method<"ModalResult.mass_ratio(d)", mass_ratio>("Effective-mass ratios per mode in direction `d` (0..5)."),
     method<"ModalResult.cumulative_ratio(d)", cumulative_ratio>(
         "Cumulative effective-mass ratio after each mode in direction `d` (0..5)."),

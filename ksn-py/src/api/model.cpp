@@ -332,8 +332,9 @@ constexpr Member model_members[] = {
         "have, a reaction `node` without a support, a `comp` past 5 or an `xi` outside [0, 1] raises\n"
         "`ValueError` naming it. Returns an `InfluenceLine` with its traffic methods.\n\n"
         "The unit load is +1 N along global `load_comp`: upward for the default +dz, and for `load_comp=1`\n"
-        "(+dy) in a plane model. Gravity traffic acts the other way, so its effect is the negative of the line:\n"
-        "a bearing's downward reaction under traffic is minus the `min` of an extreme (or pass negated loads).\n"
+        "(+dy) in a plane model. Gravity traffic acts the other way, so its effect is the ordinate with its sign\n"
+        "turned, and the `(max, min)` of a traffic extreme (`lm1`, …) on the line is the gravity load's\n"
+        "`(-min, -max)`: a bearing's downward reaction under traffic is minus the `min` (or pass negated loads).\n"
         "The ordinates are per N: a reaction or force per N, a moment in N·m/N = m, a displacement in m/N."),
     method<"Model.add_carriageway(bars, chargeable_width, class=1)", add_carriageway>(
         "Declare a carriageway over the carried deck-line `bars` with its chargeable width (m) and Fascicule 61\n"
@@ -346,7 +347,9 @@ constexpr Member model_members[] = {
         "y·tanθ): its columns straight and parallel, each cell a parallelogram read bilinearly along its sides.\n"
         "The columns are sorted by the X of the first row's nodes and the rows by the Y of the first column's\n"
         "nodes, whatever order the grid lists them in. `kind` and the effect arguments are those of\n"
-        "`influence_line`. Returns an `InfluenceSurface` with convoy helpers.\n\n"
+        "`influence_line`. Returns an `InfluenceSurface` with convoy helpers. The unit load points up for the\n"
+        "default `load_comp=2` (+dz), as in `influence_line`: a gravity load's effect is the ordinate with its\n"
+        "sign turned.\n\n"
         "A grid whose columns all lie at one X (a deck drawn along Y with its rows along Y: list its rows along\n"
         "X and give the wheels' `dx` along X) or whose rows all lie at one Y is refused naming the coordinate,\n"
         "and a node off the grid that its rows and skew set out (farther than 1e-6 of the grid's plan extent: a\n"
@@ -359,7 +362,9 @@ constexpr Member model_members[] = {
            scattered_influence_surface>(
         "Scattered influence surface over a flat list of deck nodes `node_ids` (any layout), for the\n"
         "effect `kind` (\"reaction\", \"displacement\" or \"bar_force\", with the effect arguments of\n"
-        "`influence_line`); `load_comp` is the unit-load DOF. Returns a `ScatteredInfluenceSurface`.\n\n"
+        "`influence_line`); `load_comp` is the unit-load DOF. Returns a `ScatteredInfluenceSurface`. The unit\n"
+        "load points up for the default `load_comp=2` (+dz), as in `influence_line`: a gravity load's effect is\n"
+        "the ordinate with its sign turned.\n\n"
         "Analysis failures raise `ValueError` with the sweep's text alone (no prefix, unlike\n"
         "`influence_surface`)."),
     method<"Model.moving_convoy_force(path, axles, segments, speed, comp, r0, dt, nsteps)", moving_convoy_force>(
@@ -407,7 +412,9 @@ constexpr Member model_members[] = {
         "Influence line by the unit-load sweep on the structure that `tangent` (a `TangentState`) was linearised\n"
         "on: the stage's working model with its section rebindings, or the model itself for a static case. The\n"
         "effect arguments are those of `influence_line`. The tangent must belong to this model (same structural\n"
-        "fingerprint), be converged and unregularised, and not be a cable-aware state."),
+        "fingerprint), be converged and unregularised, and not be a cable-aware state. The unit load points up\n"
+        "for the default `load_comp=2` (+dz), as in `influence_line`: a gravity load's effect is the ordinate\n"
+        "with its sign turned."),
     method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
            "tol_energy_abs=0.0, substeps=1, max_backtracks=40, allow_unstable=False, allow_snap_through=False)",
            solve_nonlinear>(
@@ -663,7 +670,9 @@ constexpr Member model_members[] = {
         "its adjusted load amplitudes). Returns a `TangentState`."),
     method<"Model.cable_influence_about(tangent, node, comp, load_nodes, load_comp=2)", cable_influence_about>(
         "Displacement influence line of translation `comp` (0..2) of `node` for unit global forces of component\n"
-        "`load_comp` at each of `load_nodes`, about the cable state of `tangent` (one solve, by reciprocity)."),
+        "`load_comp` at each of `load_nodes`, about the cable state of `tangent` (one solve, by reciprocity).\n"
+        "The unit load points up for the default `load_comp=2` (+dz), as in `influence_line`: a gravity load's\n"
+        "effect is the ordinate with its sign turned."),
     method<"Model.linearized_increment_about(tangent, case)", linearized_increment_about>(
         "First-order full-layout displacement increment of load case index `case` about the cable state of\n"
         "`tangent`: one solve of its saved operator."),

@@ -51,7 +51,8 @@ constexpr Member section_members[] = {
         "Append a void boundary given as a list of (y, z) tuples; returns the void's index."),
     method<"PolygonSection.compute()", compute>(
         "Area, centroid and centroidal second moments of the exterior minus the voids (a new\n"
-        "`PolygonProperties`)."),
+        "`PolygonProperties`). The moments are summed about the centre of the exterior's box, so a section\n"
+        "drawn in site coordinates far from the origin gives those it has drawn near it."),
 };
 
 constexpr Member properties_members[] = {

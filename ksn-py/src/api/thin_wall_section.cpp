@@ -81,13 +81,15 @@ constexpr Member section_members[] = {
         "Append a straight wall from node `a` to node `b` of thickness `t` (m); returns its index."),
     method<"ThinWallSection.add_cell(edges)", add_cell>(
         "Append a closed cell: a counter-clockwise list of (branch, sign) edges, sign +1 running a branch\n"
-        "from `a` to `b` and -1 from `b` to `a`; returns its index. Every closed loop of walls must be\n"
-        "declared as a cell (independent of the others, each wall run once): `compute` refuses a loop left\n"
-        "undeclared, naming its branches."),
+        "from `a` to `b` and -1 from `b` to `a`; returns its index. `compute` refuses any other sign, naming\n"
+        "the cell, the edge and the sign. Every closed loop of walls must be declared as a cell (independent\n"
+        "of the others, each wall run once): `compute` refuses a loop left undeclared, naming its branches."),
     method<"ThinWallSection.compute()", compute>(
         "Validate the wall graph and compute its properties (a new `ThinWallProperties`). Refused: walls\n"
-        "that overlap (a wall given twice), a closed loop of walls not declared as a cell, a cell given\n"
-        "twice."),
+        "that overlap (a wall given twice), an edge sign other than +1 or -1, a closed loop of walls not\n"
+        "declared as a cell, a cell given twice. The section may be drawn anywhere: its properties are\n"
+        "integrated about a point of its own, so site coordinates far from the origin give those it has\n"
+        "drawn near it."),
 };
 
 constexpr Member properties_members[] = {

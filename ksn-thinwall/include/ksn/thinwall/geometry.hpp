@@ -29,9 +29,9 @@ struct ThinWallBranch {
   bool operator==(const ThinWallBranch&) const = default;
 };
 
-/// One edge of a cell loop: branch `branch`, traversed from `b` to `a` when `sign` is
-/// negative and from `a` to `b` otherwise. The shear-flow compatibility rows multiply by
-/// `sign` itself, so callers pass +1 or -1.
+/// One edge of a cell loop: branch `branch`, traversed from `a` to `b` for `sign` +1 and from
+/// `b` to `a` for -1. The shear-flow compatibility rows multiply by `sign` itself, so
+/// `thin_wall_properties` refuses any other value (`EdgeSign`).
 struct ThinWallEdge {
   std::size_t branch = 0;
   std::int8_t sign = 1;
@@ -94,9 +94,9 @@ inline bool reversed(const ThinWallEdge& edge) { return edge.sign < 0; }
 /// Principal axes of centroidal second moments: angle ½·atan2(2·iyz, izz - iyy).
 Principal principal_axes(double iyy, double izz, double iyz);
 
-/// Signed area enclosed by a cell whose branches exist: `CellNotClosed` for fewer than two
-/// edges or edges that do not chain into a loop, `NonPositiveCellArea` for a clockwise or
-/// degenerate loop.
+/// Signed area enclosed by a cell whose branches exist, summed about the loop's first vertex:
+/// `CellNotClosed` for fewer than two edges or edges that do not chain into a loop,
+/// `NonPositiveCellArea` for a clockwise or degenerate loop.
 std::expected<double, ThinWallError> cell_loop_area(const ThinWallGraph& graph, std::size_t cell);
 
 /// Σ L/t over a cell's edges.
@@ -108,8 +108,8 @@ double cell_ds_over_t(const ThinWallGraph& graph, std::size_t cell);
 /// wall's normal.
 std::array<double, 4> extreme_fibres(const ThinWallGraph& graph, Point centroid);
 
-/// Area, centroid and centroidal second moments of a validated graph; `NonFiniteInput`
-/// ("area") when the area is not finite and positive.
+/// Area, centroid and centroidal second moments of a validated graph, summed about the centre
+/// of its nodes' box; `NonFiniteInput` ("area") when the area is not finite and positive.
 std::expected<SectionMoments, ThinWallError> wall_moments(const ThinWallGraph& graph);
 
 }  // namespace ksn::thinwall

@@ -104,10 +104,20 @@ struct ThinWallError {
     bool operator==(const VoidsOverlap&) const = default;
   };
 
+  /// A cell edge whose sign is neither +1 nor -1: the shear-flow compatibility of the cell
+  /// multiplies by it, so 0 or 2 would weigh the wall's flexibility wrongly.
+  struct EdgeSign {
+    std::size_t cell = 0;
+    std::size_t edge = 0;
+    int sign = 0;
+    bool operator==(const EdgeSign&) const = default;
+  };
+
   using Variant = std::variant<NonFiniteInput, MissingNode, MissingBranch, NonPositiveThickness, ZeroLength,
                                NoBranches, CellNotClosed, NonPositiveCellArea, SingularTorsion, NonFiniteResal,
                                PolygonTooFew, NonPositiveNetArea, VoidOutside, OverlappingBranches,
-                               CellRepeatsBranch, DependentCell, UndeclaredLoop, PolygonNotSimple, VoidsOverlap>;
+                               CellRepeatsBranch, DependentCell, UndeclaredLoop, PolygonNotSimple, VoidsOverlap,
+                               EdgeSign>;
   Variant value;
 
   /// The text the user sees, e.g. "branch 0 references missing node 5".
