@@ -1,7 +1,8 @@
 """Every numeric argument of the dynamics, seismic, wind and traffic entry points against NaN, ±inf,
 a negative value, zero and 1e300: refused as ValueError naming the callable, the argument and the
-value where its domain excludes the value, taken where the physics admits it (a zero damping, a
-zero load, a negative damping in a time integration), with those answers checked."""
+value where its domain excludes the value, or with the engine's own text where the engine words
+that refusal; taken where the physics admits it (a zero damping, a zero load, a negative damping
+in a time integration), with those answers checked."""
 
 import math
 
@@ -16,11 +17,32 @@ NAN, INF = math.nan, math.inf
 BAD = [NAN, INF, -INF, -1.0, 0.0, 1e300]
 # The values each domain refuses among BAD.
 REFUSES = {
+    "real": math.isnan,
+    "target": lambda v: not (v >= 0.0),
     "finite": lambda v: not math.isfinite(v),
     "positive": lambda v: not (math.isfinite(v) and v > 0.0),
     "non_negative": lambda v: not (math.isfinite(v) and v >= 0.0),
     "ratio": lambda v: not (0.0 <= v <= 1.0),
     "alpha": lambda v: not (-1.0 / 3.0 <= v <= 0.0),
+    "rail_length": lambda v: not (math.isfinite(v) and v > 0.0),
+    "chargeable_width": lambda v: not (math.isfinite(v) and v > 0.0),
+    "roulable_width": lambda v: not (math.isfinite(v) and v >= 3.0),
+    "loaded_length": lambda v: not (math.isfinite(v) and v >= 0.0),
+    "lrb_amplitude": lambda v: not (math.isfinite(v) and v > 0.0),
+    "sweep_speed": lambda v: not (math.isfinite(v) and v > 0.0),
+}
+# The domains whose refusal is the engine's own text, whole, after the callable's name if any.
+ENGINE_TEXTS = {
+    "rail_length": "length must be > 0 (got {})",
+    "chargeable_width": "carriageway chargeable width = {} m must be finite and > 0 (Fascicule 61 Titre II Art. 2.1)",
+    "roulable_width": "EN 1991-2 carriageway roulable width = {} m is below the smallest notional lane (3 m): outside "
+                      "the EC1-2 Table 4.1 / Setra Tableau 1-1 domain (a road carriageway is >= 3 m)",
+    "loaded_length": "length law evaluated at loaded length L = {} m: L must be finite and >= 0 (it is a sum of "
+                     "influence-line zone lengths, Fascicule 61 Titre II Art. 4.3)",
+    "lrb_amplitude": "seismic-isolation device: required parameter D (cyclic amplitude) for k_eff must be finite and "
+                     "> 0",
+    "sweep_speed": "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonance_sweep_dynamic: speed {} "
+                   "must be > 0",
 }
 
 
@@ -52,24 +74,24 @@ ENTRIES = [
     ("srss", kestrane.srss, dict(vals=[3.0, 4.0]), {"vals[0]": "finite"}),
     ("combine_double_sum", kestrane.combine_double_sum,
      dict(vals=[3.0, 4.0], omegas=[10.0, 20.0], xis=[0.05, 0.05], t_d=10.0),
-     {"vals[0]": "finite", "omegas[1]": "non_negative", "xis[0]": "ratio", "t_d": "non_negative"}),
+     {"vals[0]": "finite", "omegas[1]": "finite", "xis[0]": "ratio", "t_d": "real"}),
     ("combine_ten_percent", kestrane.combine_ten_percent, dict(vals=[3.0, 4.0], omegas=[10.0, 20.0]),
      {"vals[1]": "finite", "omegas[0]": "non_negative"}),
     ("combine_directional_srss", kestrane.combine_directional_srss, dict(per_direction=[1.0, 2.0, 3.0]),
      {"per_direction[2]": "finite"}),
     ("combine_directional_30pct", kestrane.combine_directional_30pct, dict(per_direction=[1.0, 2.0, 3.0]),
      {"per_direction[0]": "finite"}),
-    ("sa", lambda **a: spectrum().sa(**a), dict(t=0.5), {"t": "non_negative"}),
+    ("sa", lambda **a: spectrum().sa(**a), dict(t=0.5), {"t": "real"}),
     ("response_spectrum", lambda **a: modes().response_spectrum(0, spectrum(), **a), dict(xi=0.05),
      {"xi": "ratio"}),
     ("response_spectrum_modal_damping", lambda **a: modes().response_spectrum_modal_damping(0, spectrum(), **a),
      dict(xis=[0.05]), {"xis[0]": "ratio"}),
     ("select_modes_by_ratio", lambda **a: modes().select_modes_by_ratio(**a), dict(target=0.9),
-     {"target": "ratio"}),
+     {"target": "target"}),
     ("select_modes_each_direction", lambda **a: modes().select_modes_each_direction(**a), dict(target=0.9),
-     {"target": "ratio"}),
+     {"target": "target"}),
     ("select_modes_by_frequency", lambda **a: modes().select_modes_by_frequency(**a), dict(f_max=10.0),
-     {"f_max": "non_negative"}),
+     {"f_max": "real"}),
     ("average_modal_damping", lambda **a: modes().average_modal_damping(**a), dict(ratios=[0.05]),
      {"ratios[0]": "ratio"}),
     ("time_history_modal", lambda **a: modes().time_history_modal(**a),
@@ -94,7 +116,7 @@ ENTRIES = [
     ("hslm_resonance_sweep", lambda **a: massive_beam().hslm_resonance_sweep(**a),
      dict(path=PATH, axles=[(0.0, -1e4)], segments=[], comp=2, privileged_free_dof=0, speeds=[10.0],
           rayleigh=(0.0, 0.0), scheme="hht", alpha=-0.1, r0=-2.0, nsteps_per_crossing=10),
-     {"speeds[0]": "positive", "rayleigh[1]": "finite", "alpha": "alpha", "r0": "finite"}),
+     {"speeds[0]": "sweep_speed", "rayleigh[1]": "finite", "alpha": "alpha", "r0": "finite"}),
     # Mass and damping helpers.
     ("line_mass_lumped", kestrane.line_mass_lumped, dict(kind="lin", params=[2.0, 4.0], l=3.0),
      {"params[1]": "finite", "l": "positive"}),
@@ -108,13 +130,14 @@ ENTRIES = [
     ("rayleigh_from_damping", kestrane.rayleigh_from_damping, dict(z1=0.05, w1=10.0, z2=0.05, w2=20.0),
      {"z1": "finite", "w1": "positive", "z2": "finite", "w2": "positive"}),
     ("rayleigh_modal_ratio", kestrane.rayleigh_modal_ratio, dict(alpha=0.1, beta=1e-3, omega=10.0, pond=1.0),
-     {"alpha": "finite", "beta": "finite", "omega": "non_negative", "pond": "non_negative"}),
+     {"alpha": "finite", "beta": "finite", "omega": "finite", "pond": "non_negative"}),
     ("strain_energy_damping", kestrane.strain_energy_damping, dict(contributions=[(0.05, 1.0), (0.02, 3.0)]),
      {"contributions[1][0]": "ratio", "contributions[0][1]": "non_negative"}),
     ("modal_strain_energy", kestrane.modal_strain_energy, dict(phi=[1.0, 0.5], k_sub=[[2.0, 0.0], [0.0, 2.0]]),
      {"phi[0]": "finite", "k_sub[1][1]": "finite"}),
     ("shear_strain", lambda **a: kestrane.hdr_bearing(0.5, 0.2, [(0.5, 1e6, 0.1), (2.0, 8e5, 0.15)]).shear_strain(**a),
      dict(d=0.1), {"d": "finite"}),
+    ("k_eff", lambda **a: kestrane.bilinear_lrb(1e7, 1e6, 1e5).k_eff(**a), dict(d=0.1), {"d": "lrb_amplitude"}),
     # Wind.
     ("davenport_coherence", kestrane.davenport_coherence,
      dict(n=0.5, dy=10.0, dz=0.0, u_j=30.0, u_k=30.0, c_y=10.0, c_z=10.0),
@@ -163,18 +186,19 @@ ENTRIES = [
      dict(axles_kn=[(0.0, 100.0)], segments_kn=[], clearance=25.0, acc_udl=2.0, steps=50),
      {"clearance": "non_negative", "acc_udl": "non_negative"}),
     ("lm71_dynamic", lambda **a: midspan_moment().lm71_dynamic(**a), dict(alpha=1.0, l_phi=10.0, steps=50),
-     {"l_phi": "positive"}),
+     {"l_phi": "rail_length"}),
     ("lm1_en_worst_placement", lambda **a: midspan_moment().lm1_en_worst_placement(**a),
      dict(roulable_width=7.0, **{"class": 1}, weights=[1.0, 1.0], steps=50),
-     {"roulable_width": "positive", "weights[1]": "finite"}),
+     {"roulable_width": "roulable_width", "weights[1]": "finite"}),
     ("worst_placement", lambda **a: midspan_moment().worst_placement(beam().add_carriageway([1], 7.0), **a),
      dict(udl=5.0, axles=[(0.0, 100.0)], weights=[1.0, 1.0], steps=50),
      {"udl": "finite", "weights[0]": "finite"}),
     ("add_carriageway", lambda **a: beam().add_carriageway(**a), dict(bars=[1], chargeable_width=7.0),
-     {"chargeable_width": "positive"}),
+     {"chargeable_width": "chargeable_width"}),
     ("lm1_lane_loads", kestrane.lm1_lane_loads, dict(**{"class": 1}, lane_widths=[3.0, 3.0], chargeable_width=7.0),
-     {"lane_widths[1]": "positive", "chargeable_width": "positive"}),
-    ("en_notional_lanes", kestrane.en_notional_lanes, dict(roulable_width=7.0), {"roulable_width": "positive"}),
+     {"lane_widths[1]": "positive", "chargeable_width": "finite"}),
+    ("en_notional_lanes", kestrane.en_notional_lanes, dict(roulable_width=7.0),
+     {"roulable_width": "roulable_width"}),
     ("courbon_coefficient", kestrane.courbon_coefficient, dict(beam_x=[-2.0, 0.0, 2.0], load_e=1.0, beam_index=0),
      {"beam_x[1]": "finite", "load_e": "finite"}),
     ("combine_lanes", kestrane.combine_lanes, dict(lane_effects=[10.0, 20.0], weights=[1.0, 0.5]),
@@ -182,13 +206,18 @@ ENTRIES = [
     ("coef_majoration_dynamique", kestrane.coef_majoration_dynamique, dict(span_l=20.0, dead_g=1000.0, live_s=300.0),
      {"span_l": "non_negative", "dead_g": "non_negative", "live_s": "non_negative"}),
     ("al_magnitude", kestrane.al_magnitude, dict(loaded_length=24.0), {"loaded_length": "non_negative"}),
+    ("system_a_intensity", kestrane.system_a_intensity,
+     dict(**{"class": 1}, loaded_lanes=2, loaded_length=10.0, lane_width=3.5),
+     {"loaded_length": "loaded_length", "lane_width": "non_negative"}),
+    ("bc_convoy", kestrane.bc_convoy, dict(front_axle_distance=12.0), {"front_axle_distance": "finite"}),
     ("repeated", lambda **a: kestrane.Convoy.repeated(VEHICLE, **a), dict(spacing=20.0, count=2),
      {"spacing": "positive"}),
     ("add", lambda **a: kestrane.Convoy().add(vehicle=VEHICLE, **a), dict(offset=5.0), {"offset": "finite"}),
     ("Vehicle", kestrane.Vehicle, dict(name="v", axles=[(0.0, [(0.5, 50.0)])]),
      {"axles[0][0]": "finite"}),
-    ("phi2", kestrane.phi2, dict(l_phi=10.0), {"l_phi": "positive"}),
-    ("unloaded_train", kestrane.unloaded_train, dict(length=10.0), {"length": "positive"}),
+    ("phi2", kestrane.phi2, dict(l_phi=10.0), {"l_phi": "rail_length"}),
+    ("unloaded_train", kestrane.unloaded_train, dict(length=10.0), {"length": "rail_length"}),
+    ("lm71_pattern", kestrane.lm71_pattern, dict(alpha=1.0, tail_length=10.0), {"tail_length": "rail_length"}),
 ]
 
 CASES = [(name, call, good, arg, domain, bad)
@@ -226,6 +255,10 @@ def test_each_number_is_refused_naming_it_or_taken(name, call, good, arg, domain
         with pytest.raises(ValueError) as e:
             call(**args)
         text = str(e.value)
+        if domain in ENGINE_TEXTS:
+            engine = ENGINE_TEXTS[domain].format(shown(bad))
+            assert text in (engine, f"{name}: {engine}"), text
+            return
         assert text.startswith(f"{name}: {arg.split('[')[0]}"), text
         assert " must be " in text and text.endswith(f", got {shown(bad)}"), text
     else:

@@ -73,8 +73,8 @@ def test_selections_and_damping():
     assert r.select_modes_by_ratio(1.0) == 27
     assert r.select_modes_by_ratio(1.0, [0]) == n
     assert r.select_modes_each_direction(1.0) == n
-    with pytest.raises(ValueError, match=r"^select_modes_by_ratio: target must be a finite number in \[0, 1\], got 1.5$"):
-        r.select_modes_by_ratio(1.5)
+    # A target above 1 is never reached: every mode is kept.
+    assert r.select_modes_by_ratio(1.5) == r.select_modes_each_direction(1.5) == n
     assert r.select_modes_by_ratio(0.5, [9]) == n
     assert r.select_modes_each_direction(0.9, [2]) == 0
     k = r.select_modes_each_direction(0.9)

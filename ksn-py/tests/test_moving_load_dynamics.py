@@ -114,8 +114,10 @@ SWEEP = "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonanc
     [
         (dict(path=[]), SWEEP + "empty deck path"),
         (dict(path=[], speeds=[]), SWEEP + "empty deck path"),
-        (dict(speeds=[20.0, 0.0, 30.0]), "hslm_resonance_sweep: speeds[1] must be a finite number > 0, got 0"),
-        (dict(speeds=[-5.0]), "hslm_resonance_sweep: speeds[0] must be a finite number > 0, got -5"),
+        (dict(speeds=[20.0, 0.0, 30.0]), SWEEP + "speed 0 must be > 0"),
+        (dict(speeds=[-5.0]), SWEEP + "speed -5 must be > 0"),
+        (dict(speeds=[math.nan], path=[]), SWEEP + "empty deck path"),
+        (dict(speeds=[20.0, math.inf]), SWEEP + "speed inf must be > 0"),
         (dict(scheme=" average"), "unknown scheme ' average'"),
         (dict(scheme="NewMark", path=[]), "unknown scheme 'newmark'"),
         (dict(nsteps_per_crossing=2_000_000_000, path=[]),

@@ -58,9 +58,9 @@ def test_carriageway_lanes_and_lm1_loads(cw9):
 @pytest.mark.parametrize(
     "call, text",
     [
-        (lambda cw: beam().add_carriageway([1], 9.0, 4), "bridge class must be 1, 2 or 3 (got 4)"),
+        (lambda cw: beam().add_carriageway([1], -1.0, 4), "bridge class must be 1, 2 or 3 (got 4)"),
         (lambda cw: beam().add_carriageway([1], 0.0),
-         "add_carriageway: chargeable_width must be a finite number > 0, got 0"),
+         "carriageway chargeable width = 0 m must be finite and > 0 (Fascicule 61 Titre II Art. 2.1)"),
         (lambda cw: cw.lm_alphas(7), CLASS_7),
         (lambda cw: cw.lm_alphas(3), CLASS_3),
         (lambda cw: cw.lm1_lane_loads(3), CLASS_3),

@@ -68,9 +68,11 @@ def test_library():
          "Fascicule 61 Titre II Art. 4.21 a1 has no cell for class Troisieme with 4 loaded lane(s) (empty cell - "
          "excluded by the class definition)"),
         (lambda: kestrane.system_a_intensity(3, 4, math.inf, 3.0),
-         "system_a_intensity: loaded_length must be a finite number >= 0, got inf"),
+         "Fascicule 61 Titre II Art. 4.21 a1 has no cell for class Troisieme with 4 loaded lane(s) (empty cell - "
+         "excluded by the class definition)"),
         (lambda: kestrane.system_a_intensity(1, 1, -1.0, 3.0),
-         "system_a_intensity: loaded_length must be a finite number >= 0, got -1"),
+         "length law evaluated at loaded length L = -1 m: L must be finite and >= 0 (it is a sum of influence-line "
+         "zone lengths, Fascicule 61 Titre II Art. 4.3)"),
     ],
 )
 def test_refusals(call, text):

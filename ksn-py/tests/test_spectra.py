@@ -17,8 +17,8 @@ def test_code_spectra():
     ec8 = Spectrum.ec8_elastic(3, 1.2, 0.15, 0.5, 2, 1)
     assert [ec8.sa(t) for t in (0.1, 0.3, 1.0, 3.0)] == pytest.approx([7.2, 9.0, 4.5, 1.0], rel=1e-15)
     assert ec8.sa(0.0) == pytest.approx(3.6)
-    with pytest.raises(ValueError, match=r"^sa: t must be a finite number >= 0, got -2$"):
-        ec8.sa(-2.0)
+    # A negative period reads the analytical spectra at 0, a table at its first period.
+    assert ec8.sa(-2.0) == ec8.sa(-math.inf) == ec8.sa(0.0)
     assert Spectrum.ec8_design(1, 1, 0.15, 0.5, 2, 1.5).sa(100.0) == 0.2
     assert Spectrum.ec8_design(1, 1, 0.15, 0.5, 2, 1.5, beta=0.0).sa(100.0) < 1e-3
     s2 = Spectrum.ps92(1.0, "S2", design=False)

@@ -33,7 +33,8 @@ Wheels bc_truck_wheels() {
 }
 Wheels bt_tandem_wheels() { return {{0.0, -1.0, 8.0}, {0.0, 1.0, 8.0}, {1.35, -1.0, 8.0}, {1.35, 1.0, 8.0}}; }
 
-PatternTuple bc_convoy(Omittable<NonNegative> front_axle_distance) {
+// Any finite distance is taken: one below 10.5 m puts the trucks at their own length.
+PatternTuple bc_convoy(Omittable<Finite> front_axle_distance) {
   return pattern_tuple(analysis::bc_two_truck_file(front_axle_distance.value_or(10.5)));
 }
 
@@ -45,7 +46,8 @@ std::optional<double> coef_bt(std::uint8_t number) { return analysis::coef_bt(ch
 
 double al_magnitude(NonNegative loaded_length) { return analysis::al_magnitude(loaded_length); }
 
-double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, NonNegative loaded_length, NonNegative lane_width) {
+double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, Unchecked loaded_length,
+                          NonNegative lane_width) {
   const analysis::BridgeClass c = check_bridge_class(number);
   return value_or_raise(analysis::system_a_intensity(c, loaded_lanes, loaded_length, lane_width));
 }
@@ -67,7 +69,8 @@ KSN_PY_FUNCTION(al_magnitude) = ksn::py::function<"al_magnitude(loaded_length)",
 KSN_PY_FUNCTION(system_a_intensity) = ksn::py::function<
     "system_a_intensity(class, loaded_lanes, loaded_length, lane_width)", ksn::py::system_a_intensity>(
     "Fascicule 61 system A lane intensity A2 = max(a1·A(l), 0.4 − 0.0002·l) · v0 / v, t/m² (Art. 4.21/4.22);\n"
-    "v0 = 3.5, 3.0, 2.75 m for the classes 1, 2, 3.");
+    "v0 = 3.5, 3.0, 2.75 m for the classes 1, 2, 3. The a1 cell of the class and lane count is looked up\n"
+    "before `loaded_length` is held finite and >= 0; `lane_width` is finite and >= 0 (0 gives 0).");
 KSN_PY_FUNCTION(coef_majoration_dynamique) =
     ksn::py::function<"coef_majoration_dynamique(span_l, dead_g, live_s)", ksn::py::coef_majoration_dynamique>(
         "Dynamic amplification δ = 1 + 0.4 / (1 + 0.2 L) + 0.6 / (1 + 4 G / S) (Fasc. 61 art. 5.5; military\n"
@@ -79,7 +82,7 @@ KSN_PY_FUNCTION(coef_bt) = ksn::py::function<"coef_bt(class)", ksn::py::coef_bt>
 KSN_PY_FUNCTION(bc_truck) = ksn::py::function<"bc_truck()", ksn::py::bc_truck>(
     "One Bc truck (art. 5.21): 6 t + 4.5 m + 12 t + 1.5 m + 12 t.");
 KSN_PY_FUNCTION(bc_convoy) = ksn::py::function<"bc_convoy(front_axle_distance=10.5)", ksn::py::bc_convoy>(
-    "Two Bc trucks in one file, the second front axle at `max(front_axle_distance, 10.5)` m.");
+    "Two Bc trucks in one file, the second front axle at `max(front_axle_distance, 10.5)` m (a finite distance).");
 KSN_PY_FUNCTION(bc_truck_wheels) = ksn::py::function<"bc_truck_wheels()", ksn::py::bc_truck_wheels>(
     "One Bc truck as `(dx, dy, load)` wheels for `InfluenceSurface` placement. The pattern is asymmetric: use\n"
     "`InfluenceSurface.convoy` so that both travel senses (`SENS`) are tried.");

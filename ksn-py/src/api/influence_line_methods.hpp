@@ -16,7 +16,7 @@ namespace ksn::py::influence_api {
 
 // Road placements (influence_placement.cpp).
 std::pair<double, double> lm2_class(const PyInfluenceLine& self, std::uint8_t number, Omittable<bool> one_wheel);
-PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Positive roulable_width, std::uint8_t number,
+PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Unchecked roulable_width, std::uint8_t number,
                                         WeightsArg weights, Omittable<std::uint64_t> steps);
 PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
                                      Omittable<Finite> udl, Omittable<std::vector<AxleArg>> axles,
@@ -44,11 +44,11 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, 
                                                    NonNegative acc_udl, Omittable<std::uint64_t> steps);
 
 // Rail (influence_rail.cpp).
-std::pair<double, double> lm71(const PyInfluenceLine& self, double alpha, Omittable<std::uint64_t> steps);
-std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, double alpha, Positive l_phi,
+std::pair<double, double> lm71(const PyInfluenceLine& self, Unchecked alpha, Omittable<std::uint64_t> steps);
+std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, Unchecked alpha, Unchecked l_phi,
                                        Omittable<std::uint64_t> steps, Omittable<std::string> maintenance);
 std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, std::vector<AxleArg> axles,
-                                                  std::vector<SegmentArg> segments, Positive l_phi,
+                                                  std::vector<SegmentArg> segments, Unchecked l_phi,
                                                   Omittable<std::uint64_t> steps, Omittable<std::string> maintenance);
 
 }  // namespace ksn::py::influence_api

@@ -33,7 +33,7 @@ std::pair<double, double> lm2_class(const PyInfluenceLine& self, std::uint8_t nu
   return analysis::point_load_extreme(self.record, p);
 }
 
-PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Positive roulable_width, std::uint8_t number,
+PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Unchecked roulable_width, std::uint8_t number,
                                         WeightsArg given_weights, Omittable<std::uint64_t> steps) {
   const std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));

@@ -15,18 +15,18 @@ std::pair<double, double> scaled(std::pair<double, double> e, double l_phi, cons
 
 }  // namespace
 
-std::pair<double, double> lm71(const PyInfluenceLine& self, double alpha, Omittable<std::uint64_t> steps) {
+std::pair<double, double> lm71(const PyInfluenceLine& self, Unchecked alpha, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   return value_or_raise(analysis::lm71_extreme(self.record, alpha, s));
 }
 
-std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, double alpha, Positive l_phi,
+std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, Unchecked alpha, Unchecked l_phi,
                                        Omittable<std::uint64_t> steps, Omittable<std::string> maintenance) {
   return scaled(lm71(self, alpha, steps), l_phi, maintenance);
 }
 
 std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, std::vector<AxleArg> axles,
-                                                  std::vector<SegmentArg> segments, Positive l_phi,
+                                                  std::vector<SegmentArg> segments, Unchecked l_phi,
                                                   Omittable<std::uint64_t> steps,
                                                   Omittable<std::string> maintenance) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));

@@ -1,5 +1,8 @@
 // The Python isolation devices: `BilinearLrb` and `Hdr`, their constructing functions and
 // the named refusal of full nonlinear device coupling.
+// The engine checks every number of a device with its own texts, NaN included, so the numbers
+// reach it unchecked (only a shear strain's amplitude, which the engine takes as given, is held
+// finite here).
 #include <optional>
 #include <string>
 #include <tuple>
@@ -34,43 +37,44 @@ using Outcome = std::expected<double, IsolationError>;
 
 double dy(const PyBilinearLrb& self) { return self.record.dy(); }
 double fy(const PyBilinearLrb& self) { return self.record.fy(); }
-Outcome lrb_edc(const PyBilinearLrb& self, double d) { return self.record.edc(d); }
-Outcome lrb_k_eff(const PyBilinearLrb& self, double d) { return self.record.k_eff(d); }
-Outcome lrb_xi_eff(const PyBilinearLrb& self, double d) { return self.record.xi_eff(d); }
+Outcome lrb_edc(const PyBilinearLrb& self, Unchecked d) { return self.record.edc(d); }
+Outcome lrb_k_eff(const PyBilinearLrb& self, Unchecked d) { return self.record.k_eff(d); }
+Outcome lrb_xi_eff(const PyBilinearLrb& self, Unchecked d) { return self.record.xi_eff(d); }
 
 std::tuple<double, double, double> params(const PyBilinearLrb& self) {
   return {self.record.k1, self.record.k2, self.record.qd};
 }
 
 std::expected<std::tuple<std::vector<double>, std::vector<double>, double>, IsolationError> history(
-    const PyBilinearLrb& self, std::vector<double> disp, std::optional<double> q0) {
+    const PyBilinearLrb& self, Uncheckeds disp, std::optional<Unchecked> q0) {
   // The engine checks the path and q0 itself, naming each sample.
-  auto h = self.record.history(disp, q0);
+  auto h = self.record.history(disp, q0 ? std::optional<double>(*q0) : std::nullopt);
   if (!h) return std::unexpected(std::move(h.error()));
   return std::tuple{std::move(h->forces), std::move(h->q), h->area};
 }
 
 double shear_strain(const PyHdr& self, Finite d) { return self.record.shear_strain(d); }
-Outcome g_at(const PyHdr& self, Finite gamma) { return self.record.g_at(gamma); }
-Outcome xi_at(const PyHdr& self, Finite gamma) { return self.record.xi_at(gamma); }
-Outcome hdr_k_eff(const PyHdr& self, double d) { return analysis::hdr_k_eff_at(self.record, d); }
-Outcome hdr_xi_eff(const PyHdr& self, double d) { return analysis::hdr_xi_eff_at(self.record, d); }
-Outcome hdr_edc(const PyHdr& self, double d) { return analysis::hdr_edc_at(self.record, d); }
+Outcome g_at(const PyHdr& self, Unchecked gamma) { return self.record.g_at(gamma); }
+Outcome xi_at(const PyHdr& self, Unchecked gamma) { return self.record.xi_at(gamma); }
+Outcome hdr_k_eff(const PyHdr& self, Unchecked d) { return analysis::hdr_k_eff_at(self.record, d); }
+Outcome hdr_xi_eff(const PyHdr& self, Unchecked d) { return analysis::hdr_xi_eff_at(self.record, d); }
+Outcome hdr_edc(const PyHdr& self, Unchecked d) { return analysis::hdr_edc_at(self.record, d); }
 
-std::expected<PyBilinearLrb, IsolationError> bilinear_lrb(double k1, double k2, double qd) {
+std::expected<PyBilinearLrb, IsolationError> bilinear_lrb(Unchecked k1, Unchecked k2, Unchecked qd) {
   auto b = analysis::new_bilinear_lrb(k1, k2, qd);
   if (!b) return std::unexpected(std::move(b.error()));
   return PyBilinearLrb{*b};
 }
 
-std::expected<PyBilinearLrb, IsolationError> bilinear_lrb_from_yield(double k2, double fy, double dy) {
+std::expected<PyBilinearLrb, IsolationError> bilinear_lrb_from_yield(Unchecked k2, Unchecked fy, Unchecked dy) {
   auto b = analysis::new_bilinear_lrb_from_yield(k2, fy, dy);
   if (!b) return std::unexpected(std::move(b.error()));
   return PyBilinearLrb{*b};
 }
 
-std::expected<PyHdr, IsolationError> hdr_bearing(double area, double tr,
-                                                 std::vector<std::tuple<double, double, double>> table) {
+std::expected<PyHdr, IsolationError> hdr_bearing(Unchecked area, Unchecked tr,
+                                                 std::vector<std::tuple<Unchecked, Unchecked, Unchecked>> rows) {
+  std::vector<std::tuple<double, double, double>> table(rows.begin(), rows.end());
   auto h = analysis::new_hdr_bearing(area, tr, std::move(table));
   if (!h) return std::unexpected(std::move(h.error()));
   return PyHdr{std::move(*h)};

@@ -72,7 +72,8 @@ std::pair<double, double> rayleigh_from_damping(Finite z1, Positive w1, Finite z
   return analysis::rayleigh_from_damping(z1, w1, z2, w2);
 }
 
-double rayleigh_modal_ratio(Finite alpha, Finite beta, NonNegative omega, Omittable<NonNegative> pond) {
+// An omega <= 0 has no ratio and gives 0.
+double rayleigh_modal_ratio(Finite alpha, Finite beta, Finite omega, Omittable<NonNegative> pond) {
   return analysis::rayleigh_modal_ratio(alpha, beta, omega, pond.value_or(1.0));
 }
 
@@ -127,7 +128,7 @@ KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_dampin
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(
     "**Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`) for finite\n"
-    "`alpha`, `beta`, `omega` >= 0 and `pond` >= 0; 0 for `ω = 0`.");
+    "`alpha`, `beta`, `omega` and `pond` >= 0; 0 for `ω <= 0`.");
 
 KSN_PY_FUNCTION(strain_energy_damping) = ksn::py::function<"strain_energy_damping(contributions)",
                                                            ksn::py::strain_energy_damping>(

@@ -13,7 +13,9 @@ namespace ksn::py {
 
 namespace {
 
-double combine_double_sum(Finites vals, NonNegatives omegas, Ratios xis, NonNegative t_d) {
+// A duration <= 0 correlates only equal frequencies, and a frequency <= 0 only its equals: both
+// are taken with that meaning.
+double combine_double_sum(Finites vals, Finites omegas, Ratios xis, Real t_d) {
   if (omegas.size() != vals.size() || xis.size() != vals.size()) {
     raise_value_error("combine_double_sum: omegas and xis must match vals length");
   }
@@ -33,7 +35,8 @@ double combine_directional_30pct(Finites per_direction) {
 
 using Extreme = std::tuple<double, std::uint64_t, std::vector<double>>;
 
-std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(std::vector<std::vector<double>> steps,
+// A NaN sample is passed over by the envelope, so the samples are taken unchecked.
+std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(NumberTable<domain::Any> steps,
                                                                    std::uint64_t privileged) {
   auto env = analysis::time_history_envelope(steps, static_cast<std::size_t>(privileged));
   if (!env) return std::nullopt;
@@ -49,9 +52,9 @@ std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(std::vector<st
 KSN_PY_FUNCTION(combine_double_sum) =
     ksn::py::function<"combine_double_sum(vals, omegas, xis, t_d)", ksn::py::combine_double_sum>(
         "**Double-sum (DSC / Rosenblueth)** combination with per-mode damping `xis` (each in [0, 1]) and\n"
-        "strong-motion duration `t_d` (s, finite and >= 0): `√(Σᵢ Σⱼ εᵢⱼ rᵢ rⱼ)`, εᵢⱼ the correlation of the\n"
-        "damped frequencies with the duration-augmented damping `ξ + 2/(t_d ω)`; `t_d = 0` correlates only\n"
-        "equal frequencies. Values finite, angular frequencies `omegas` finite and >= 0 (0 a rigid mode).");
+        "strong-motion duration `t_d` (s): `√(Σᵢ Σⱼ εᵢⱼ rᵢ rⱼ)`, εᵢⱼ the correlation of the damped frequencies\n"
+        "with the duration-augmented damping `ξ + 2/(t_d ω)`; `t_d <= 0` correlates only equal frequencies, as\n"
+        "does a frequency <= 0 (a rigid mode). Values and angular frequencies `omegas` finite.");
 
 KSN_PY_FUNCTION(combine_ten_percent) =
     ksn::py::function<"combine_ten_percent(vals, omegas)", ksn::py::combine_ten_percent>(

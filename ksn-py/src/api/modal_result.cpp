@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -28,6 +29,13 @@ namespace {
 
 using analysis::ModalMode;
 using analysis::ModalResult;
+
+/// A cumulative-ratio target: one above 1 (infinite included) is never reached and keeps every mode.
+struct RatioTargetRange {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return v >= 0.0; }
+};
+using RatioTarget = Number<RatioTargetRange>;
 
 template <class F>
 std::vector<double> per_mode(const ModalResult& r, F value) {
@@ -84,17 +92,18 @@ std::vector<double> mode_shape(const PyModalResult& self, std::uint64_t i) {
 /// The directions a selection looks at when the script names none: X, Y and Z.
 std::vector<std::uint64_t> default_directions() { return {0, 1, 2}; }
 
-std::uint64_t select_modes_by_ratio(const PyModalResult& self, Ratio target,
+std::uint64_t select_modes_by_ratio(const PyModalResult& self, RatioTarget target,
                                     Omittable<std::vector<std::uint64_t>> directions) {
   return analysis::select_modes_by_ratio(self.record, directions.value_or(default_directions()), target);
 }
 
-std::uint64_t select_modes_each_direction(const PyModalResult& self, Ratio target,
+std::uint64_t select_modes_each_direction(const PyModalResult& self, RatioTarget target,
                                           Omittable<std::vector<std::uint64_t>> directions) {
   return analysis::select_modes_each_direction(self.record, directions.value_or(default_directions()), target);
 }
 
-std::uint64_t select_modes_by_frequency(const PyModalResult& self, NonNegative f_max) {
+// A cut-off below the first mode keeps none and an infinite one keeps them all.
+std::uint64_t select_modes_by_frequency(const PyModalResult& self, Real f_max) {
   return analysis::select_modes_by_frequency(self.record, f_max);
 }
 
@@ -105,7 +114,7 @@ PyModalResult leading(const PyModalResult& self, std::uint64_t count) {
   return PyModalResult{analysis::leading_modes(self.record, count)};
 }
 
-PyModalResult up_to_frequency(const PyModalResult& self, NonNegative f_max) {
+PyModalResult up_to_frequency(const PyModalResult& self, Real f_max) {
   const std::size_t n = analysis::select_modes_by_frequency(self.record, f_max);
   if (n == 0) {
     const double lowest = self.record.modes.empty() ? 0.0 : self.record.modes[0].frequency;
@@ -160,8 +169,9 @@ SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::
 }
 
 std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, Positive dt, FiniteTable force,
-                                                Finites xis, Omittable<std::string> scheme, Omittable<HhtAlpha> alpha) {
-  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+                                                Finites xis, Omittable<std::string> scheme, Omittable<Real> alpha) {
+  const analysis::NewmarkScheme parsed =
+      newmark_scheme("time_history_modal", scheme.value_or("average"), alpha.value_or(0.0));
   auto r = analysis::time_history_modal(self.record, dt, force, xis, parsed);
   if (!r) raise_value_error("modal time history failed: " + r.error().message());
   return {std::move(r->displacements), std::move(r->velocities), std::move(r->accelerations)};
@@ -195,22 +205,22 @@ constexpr Member modal_result_members[] = {
         "frame's (x' = (cos α, sin α, 0), y' = (−sin α, cos α, 0)), where its blocked DOFs read 0; static\n"
         "results (`Results.node_disp`) read global axes there."),
     method<"ModalResult.select_modes_by_ratio(target, directions=...)", select_modes_by_ratio>(
-        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` (in [0, 1]; within 1e-9,\n"
+        "`RATIO` selection: the least mode count whose cumulative ratio reaches `target` (>= 0; within 1e-9,\n"
         "since a complete set of modes sums to 1 only to rounding) in any listed direction (default [0, 1, 2]);\n"
-        "all modes when none does."),
+        "all modes when none does, as for a target above 1."),
     method<"ModalResult.select_modes_each_direction(target, directions=...)", select_modes_each_direction>(
-        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` (in [0, 1]; within 1e-9)\n"
-        "in every listed\n"
-        "direction with mass (default [0, 1, 2]); 0 when no listed direction has mass."),
+        "EN 1998-2 §4.3.3.3.1: the least mode count whose cumulative ratio reaches `target` (>= 0; within 1e-9)\n"
+        "in every listed direction with mass (default [0, 1, 2]), all modes when that never happens (a target\n"
+        "above 1); 0 when no listed direction has mass."),
     method<"ModalResult.select_modes_by_frequency(f_max)", select_modes_by_frequency>(
-        "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz, finite and >= 0)."),
+        "`FREQUENCE` selection: the number of leading modes with `f_i <= f_max` (Hz; `inf` keeps all)."),
     method<"ModalResult.leading(count)", leading>(
         "A `ModalResult` of the first `count` modes (1..n_modes), for the analyses that take a modal basis\n"
         "(`spectral_buffeting`, `flutter_speed`, ...) to run on the modes that matter; the total masses are\n"
         "kept, so `missing_mass` counts the modes left out."),
     method<"ModalResult.up_to_frequency(f_max)", up_to_frequency>(
         "`leading(select_modes_by_frequency(f_max))`: the leading modes with `f_i <= f_max` (Hz); a cut-off\n"
-        "below the first mode is refused, as is one not finite and >= 0."),
+        "below the first mode is refused; `inf` keeps all."),
     method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
         "Effective-mass-weighted mean of per-mode damping `ratios` (each in [0, 1]) in `direction` (plain mean when the\n"
         "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
@@ -234,7 +244,8 @@ constexpr Member modal_result_members[] = {
         "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..5)."),
     method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(
         "Modal-superposition transient: every mode integrated from rest as `q̈ + 2ξωq̇ + ω²q = φᵀf` with the\n"
-        "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha` in [-1/3, 0]), a time step\n"
+        "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha` in [-1/3, 0], which the\n"
+        "others ignore), a time step\n"
         "`dt` > 0, `force` one full-DOF load vector per step (six per node, finite), `xis` one finite damping\n"
         "ratio per mode (a negative one is taken: its growth is that input's answer). Returns `(displacements,\n"
         "velocities, accelerations)` in the full layout, row 0 the initial state. Loads and states run along\n"

@@ -284,7 +284,8 @@ constexpr Member model_members[] = {
         "`alpha` in [-1/3, 0]). `M` is the consistent bar mass plus `nodal_masses`, the lumped\n"
         "`(node, [mx,my,mz,Ix,Iy,Iz])` masses of `modal_analysis` (a deck carried as nodal masses acts only when\n"
         "given here, and in `seismic_force`). `dt` is finite and > 0; a non-finite load, initial value or Rayleigh\n"
-        "coefficient, or an `alpha` outside [-1/3, 0], is refused naming it (a negative Rayleigh coefficient is\n"
+        "coefficient, or under \"hht\" an `alpha` outside [-1/3, 0], is refused naming it (\"average\" and\n"
+        "\"linear\" ignore `alpha`; a negative Rayleigh coefficient is\n"
         "taken: the motion it grows is that input's answer); so are DOFs with neither mass nor stiffness (a node turned by released bar ends alone: a\n"
         "released end turns with its bar and carries no mass onto its node). K_eff is factored once. Returns `(displacements, velocities, accelerations, energy)`, row 0\n"
         "the initial state."),

@@ -19,8 +19,9 @@ std::tuple<double, double> rayleigh_pair(const Omittable<RayleighArg>& rayleigh)
 
 TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, Omittable<Finites> u0,
                            Omittable<Finites> v0, Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme,
-                           Omittable<HhtAlpha> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses) {
-  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+                           Omittable<Real> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses) {
+  const analysis::NewmarkScheme parsed =
+      newmark_scheme("time_history", scheme.value_or("average"), alpha.value_or(0.0));
   const auto [ra, rb] = rayleigh_pair(rayleigh);
   analysis::TimeHistoryResult r =
       take_or_raise(analysis::time_integrate(self.record, dt, force, u0.value_or(std::vector<double>{}),

@@ -33,7 +33,7 @@ PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& 
       "staged influence line failed: "));
 }
 
-PyCarriageway add_carriageway(const PyModel&, std::vector<std::int64_t> bars, Positive chargeable_width,
+PyCarriageway add_carriageway(const PyModel&, std::vector<std::int64_t> bars, Unchecked chargeable_width,
                               Omittable<std::uint8_t> bridge_class) {
   const analysis::BridgeClass c = check_bridge_class(bridge_class.value_or(1));
   return PyCarriageway{value_or_raise(analysis::Carriageway::create(std::move(bars), chargeable_width, c))};

@@ -169,7 +169,7 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
                                Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
                                Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
                                Omittable<std::string> force_comp);
-PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, Positive chargeable_width,
+PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, Unchecked chargeable_width,
                               Omittable<std::uint8_t> bridge_class);
 // Modal analyses (model_modal.cpp).
 /// A full nodal mass block: (node, six rows of six).
@@ -191,7 +191,7 @@ using RayleighArg = std::tuple<Finite, Finite>;
 std::tuple<double, double> rayleigh_pair(const Omittable<RayleighArg>& rayleigh);
 TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, Omittable<Finites> u0,
                            Omittable<Finites> v0, Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme,
-                           Omittable<HhtAlpha> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses);
+                           Omittable<Real> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses);
 Rows seismic_force(const PyModel& self, std::uint64_t dir, Finites accel,
                    Omittable<std::vector<NodalMassArg>> nodal_masses);
 Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Finite amplitude, NonNegative omega,
@@ -219,8 +219,8 @@ Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, 
                          std::uint64_t nsteps);
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Positives speeds,
-    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<HhtAlpha> alpha,
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Uncheckeds speeds,
+    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<Real> alpha,
     std::optional<Finite> r0, std::optional<std::uint64_t> nsteps_per_crossing);
 
 // Influence line about a saved tangent (model_influence.cpp).

@@ -32,10 +32,11 @@ Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, 
 
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Positives speeds,
-    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<HhtAlpha> alpha,
+    std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Uncheckeds speeds,
+    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<Real> alpha,
     std::optional<Finite> r0, std::optional<std::uint64_t> nsteps_per_crossing) {
-  const analysis::NewmarkScheme parsed = newmark_scheme(scheme.value_or("average"), alpha.value_or(0.0));
+  const analysis::NewmarkScheme parsed =
+      newmark_scheme("hslm_resonance_sweep", scheme.value_or("average"), alpha.value_or(0.0));
   std::optional<analysis::ScanSteps> steps;
   if (nsteps_per_crossing) {
     const std::uint64_t n = *nsteps_per_crossing;

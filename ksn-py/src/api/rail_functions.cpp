@@ -11,12 +11,12 @@ namespace ksn::py {
 
 namespace {
 
-PatternTuple sw0(double alpha) { return pattern_tuple(value_or_raise(analysis::sw0_pattern(alpha))); }
+PatternTuple sw0(Unchecked alpha) { return pattern_tuple(value_or_raise(analysis::sw0_pattern(alpha))); }
 PatternTuple sw2() { return pattern_tuple(analysis::sw2_pattern()); }
-PatternTuple lm71_pattern(double alpha, Positive tail_length) {
+PatternTuple lm71_pattern(Unchecked alpha, Unchecked tail_length) {
   return pattern_tuple(value_or_raise(analysis::lm71_convoy_pattern(alpha, tail_length)));
 }
-PatternTuple unloaded_train(Positive length) {
+PatternTuple unloaded_train(Unchecked length) {
   return pattern_tuple(value_or_raise(analysis::unloaded_train_pattern(length)));
 }
 PatternTuple hslm_a(std::uint8_t k) { return pattern_tuple(analysis::hslm_a_axles(hslm_a_index(k))); }
@@ -26,24 +26,28 @@ std::tuple<std::uint64_t, double, double, double> hslm_a_params(std::uint8_t k) 
   return {t.n_coaches, t.coach_length_d, t.axle_spacing_d, t.point_force_kn};
 }
 
-PatternTuple hslm_b(Positive span_l) { return pattern_tuple(value_or_raise(analysis::hslm_b_pattern(span_l))); }
+PatternTuple hslm_b(Unchecked span_l) { return pattern_tuple(value_or_raise(analysis::hslm_b_pattern(span_l))); }
 
-std::tuple<std::uint64_t, double> hslm_b_nd(Positive span_l) {
+std::tuple<std::uint64_t, double> hslm_b_nd(Unchecked span_l) {
   const auto [n, d] = value_or_raise(analysis::hslm_b_chart_row(span_l));
   return {n, d};
 }
 
-double phi2(Positive l_phi) { return value_or_raise(analysis::rail_dynamic_factor(l_phi, analysis::Maintenance::Careful)); }
-double phi3(Positive l_phi) {
+double phi2(Unchecked l_phi) {
+  return value_or_raise(analysis::rail_dynamic_factor(l_phi, analysis::Maintenance::Careful));
+}
+double phi3(Unchecked l_phi) {
   return value_or_raise(analysis::rail_dynamic_factor(l_phi, analysis::Maintenance::Standard));
 }
 
-double dynamic_factor(Positive l_phi, Omittable<std::string> maintenance) {
+double dynamic_factor(Unchecked l_phi, Omittable<std::string> maintenance) {
   const analysis::Maintenance m = parse_maintenance(maintenance.value_or("standard"));
   return value_or_raise(analysis::rail_dynamic_factor(l_phi, m));
 }
 
-double hslm_resonance_sweep(std::vector<AxleArg>, std::vector<SegmentArg>, std::vector<double>) {
+// Whatever numbers the lists hold, the sweep is refused: it has no model to move them on.
+double hslm_resonance_sweep(std::vector<std::tuple<Unchecked, Unchecked>>,
+                            std::vector<std::tuple<Unchecked, Unchecked, Unchecked>>, Uncheckeds) {
   raise_value_error(analysis::RailLoadError{analysis::RailLoadError::ModelFreeDynamic{"hslm_resonance_sweep"}}.message());
 }
 

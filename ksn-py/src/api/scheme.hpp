@@ -16,9 +16,11 @@ struct HhtAlphaRange {
   static constexpr std::string_view text = "a finite number in [-1/3, 0]";
   static constexpr bool admits(double a) { return a >= -1.0 / 3.0 && a <= 0.0; }
 };
-using HhtAlpha = Number<HhtAlphaRange>;
 
 /// The scheme of a keyword; ValueError "unknown scheme '{}'" (the lowercased word, no note).
-analysis::NewmarkScheme newmark_scheme(const std::string& scheme, double alpha);
+/// Only "hht" reads `alpha`: outside [-1/3, 0] it raises the domain refusal of `callable`'s
+/// `alpha` ("{callable}: alpha must be a finite number in [-1/3, 0], got {}"); the Newmark
+/// members ignore it, as their keyword says.
+analysis::NewmarkScheme newmark_scheme(std::string_view callable, const std::string& scheme, double alpha);
 
 }  // namespace ksn::py

@@ -1,5 +1,8 @@
 // The JRA Part V seismic checks from Python: the ductility and residual functions, the
 // `DuctilityCheck` and `ResidualCheck` results with their report rows, and `jra_note`.
+// The engine checks every number with its own texts (a poisoned sample named by its step, a
+// yield datum or capacity not > 0), and a residual reads past leading NaN samples on purpose,
+// so the numbers reach it unchecked.
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -51,21 +54,21 @@ std::expected<Demand, SeismicCheckError> demand_of(const std::vector<double>& hi
   return Demand{d->mu, d->peak_abs, d->peak_step};
 }
 
-std::expected<Demand, SeismicCheckError> ductility_demand(std::vector<double> history, double yield_value,
+std::expected<Demand, SeismicCheckError> ductility_demand(Uncheckeds history, Unchecked yield_value,
                                                           Omittable<std::string> quantity) {
   return demand_of(history, yield_value, quantity_name(quantity.value_or("displacement")));
 }
 
-std::expected<Demand, SeismicCheckError> curvature_ductility_demand(std::vector<double> history, double phi_y) {
+std::expected<Demand, SeismicCheckError> curvature_ductility_demand(Uncheckeds history, Unchecked phi_y) {
   return demand_of(history, phi_y, "curvature");
 }
 
-std::expected<Demand, SeismicCheckError> displacement_ductility_demand(std::vector<double> history, double delta_y) {
+std::expected<Demand, SeismicCheckError> displacement_ductility_demand(Uncheckeds history, Unchecked delta_y) {
   return demand_of(history, delta_y, "displacement");
 }
 
-std::expected<PyDuctilityCheck, SeismicCheckError> ductility_check(std::vector<double> history, double yield_value,
-                                                                   double mu_capacity,
+std::expected<PyDuctilityCheck, SeismicCheckError> ductility_check(Uncheckeds history, Unchecked yield_value,
+                                                                   Unchecked mu_capacity,
                                                                    Omittable<std::string> quantity) {
   const std::string_view name = quantity_name(quantity.value_or("displacement"));
   auto c = analysis::ductility_check(history, yield_value, mu_capacity, name);
@@ -73,20 +76,19 @@ std::expected<PyDuctilityCheck, SeismicCheckError> ductility_check(std::vector<d
   return PyDuctilityCheck{*c};
 }
 
-std::expected<double, SeismicCheckError> residual_displacement(std::vector<double> history) {
+std::expected<double, SeismicCheckError> residual_displacement(Uncheckeds history) {
   return analysis::residual_displacement(history);
 }
 
-std::expected<PyResidualCheck, SeismicCheckError> residual_displacement_check(std::vector<double> history,
-                                                                              double delta_ra) {
+std::expected<PyResidualCheck, SeismicCheckError> residual_displacement_check(Uncheckeds history,
+                                                                              Unchecked delta_ra) {
   auto c = analysis::residual_displacement_check(history, delta_ra);
   if (!c) return std::unexpected(std::move(c.error()));
   return PyResidualCheck{*c};
 }
 
-std::expected<double, SeismicCheckError> residual_displacement_settled(std::vector<double> disp,
-                                                                       std::vector<double> vel,
-                                                                       Omittable<double> tol) {
+std::expected<double, SeismicCheckError> residual_displacement_settled(Uncheckeds disp, Uncheckeds vel,
+                                                                       Omittable<Unchecked> tol) {
   return analysis::residual_displacement_settled(disp, vel, tol.value_or(0.02));
 }
 

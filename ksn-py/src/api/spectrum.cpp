@@ -17,35 +17,38 @@ namespace {
 
 using analysis::Spectrum;
 
-/// The spectrum once its parameters pass the checks every constructor shares.
+/// The spectrum once its parameters pass the checks every constructor shares. The engine words
+/// those refusals (NaN included), so the constructors take their numbers unchecked.
 PySpectrum checked(Spectrum spectrum) {
   if (auto ok = analysis::check_spectrum(spectrum); !ok) raise_value_error(ok.error().message());
   return PySpectrum{std::move(spectrum)};
 }
 
-PySpectrum table(std::vector<std::tuple<double, double>> points) {
+PySpectrum table(std::vector<std::tuple<Unchecked, Unchecked>> points) {
   Spectrum::Table t;
   t.points.reserve(points.size());
   for (const auto& [period, acceleration] : points) t.points.emplace_back(period, acceleration);
   return checked(Spectrum{std::move(t)});
 }
 
-PySpectrum ec8_elastic(double ag, double s, double tb, double tc, double td, double eta) {
+PySpectrum ec8_elastic(Unchecked ag, Unchecked s, Unchecked tb, Unchecked tc, Unchecked td, Unchecked eta) {
   return checked(Spectrum{Spectrum::Ec8Elastic{ag, s, tb, tc, td, eta}});
 }
 
-PySpectrum ec8_design(double ag, double s, double tb, double tc, double td, double q, Omittable<double> beta) {
+PySpectrum ec8_design(Unchecked ag, Unchecked s, Unchecked tb, Unchecked tc, Unchecked td, Unchecked q,
+                      Omittable<Unchecked> beta) {
   return checked(Spectrum{Spectrum::Ec8Design{ag, s, tb, tc, td, q, beta.value_or(0.2)}});
 }
 
-PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool> design) {
+PySpectrum ps92(Unchecked ag, std::string site, Omittable<Unchecked> q, Omittable<bool> design) {
   const auto p = analysis::ps92_site_parameters(site);
   if (!p) raise_value_error(text::format("unknown PS-92 site '{}' (use S0..S3)", site));
   return checked(Spectrum{Spectrum::Ps92{design.value_or(true), ag, p->tb, p->tc, p->td, p->ra, p->rm,
                                          q.value_or(1.0)}});
 }
 
-double sa(const PySpectrum& self, NonNegative t) {
+// A negative period reads the spectrum at 0 and an infinite one (a rigid mode) at its tail.
+double sa(const PySpectrum& self, Real t) {
   return analysis::spectral_acceleration(self.record, t);
 }
 
@@ -74,7 +77,9 @@ constexpr Member spectrum_members[] = {
     static_method<"Spectrum.ps92(ag, site, q=1.0, design=True)", ps92>(
         "PS-92 normalised spectrum of site class `site` (\"S0\" .. \"S3\") scaled by `ag` >= 0: the design spectrum\n"
         "`RD(T)` (q >= 1 floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
-    method<"Spectrum.sa(t)", sa>("Spectral acceleration at period `t` (s, finite and >= 0)."),
+    method<"Spectrum.sa(t)", sa>(
+        "Spectral acceleration at period `t` (s): a negative period reads the spectrum at 0 (a table at its first\n"
+        "period), an infinite one (a rigid mode) at its tail."),
 };
 
 }  // namespace

@@ -14,19 +14,19 @@ namespace {
 
 using Alphas = std::tuple<NonNegative, NonNegative, NonNegative, NonNegative, NonNegative, NonNegative>;
 
-std::tuple<std::uint64_t, double, double> en_notional_lanes(Positive roulable_width) {
+std::tuple<std::uint64_t, double, double> en_notional_lanes(Unchecked roulable_width) {
   const auto n = value_or_raise(analysis::NotionalLanes::create(roulable_width));
   return {n.n_lanes, n.lane_width, n.residual_width};
 }
 
-PyEnLm1Loads en_lm1_loads(Positive roulable_width, std::uint8_t number) {
+PyEnLm1Loads en_lm1_loads(Unchecked roulable_width, std::uint8_t number) {
   const analysis::TrafficClass c = traffic_class_arg(number);
   const auto lanes = value_or_raise(analysis::NotionalLanes::create(roulable_width));
   return PyEnLm1Loads{value_or_raise(analysis::en_notional_lane_loads(lanes, c))};
 }
 
-std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, Positives lane_widths,
-                                          Positive chargeable_width) {
+// A chargeable width not > 0 leaves the tonnage classes' UDLs unscaled: it is admitted so.
+std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, Positives lane_widths, Finite chargeable_width) {
   const analysis::TrafficClass c = traffic_class_arg(number);
   return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width)));
 }
@@ -83,9 +83,10 @@ KSN_PY_FUNCTION(en_lm1_loads) = ksn::py::function<"en_lm1_loads(roulable_width, 
 KSN_PY_FUNCTION(lm1_lane_loads) =
     ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
         "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
-        "`(len(lane_widths) / chargeable_width) · 3`).\n\n"
-        "Widths in m, each finite and > 0. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in\n"
-        "kN/m² times the lane width); axles are `(offset, load)` in m and kN per axle.");
+        "`(len(lane_widths) / chargeable_width) · 3`, not at all for a chargeable width <= 0).\n\n"
+        "Widths in m: the lane widths finite and > 0, the chargeable width finite. `udl` is each lane's line load\n"
+        "per metre along the deck (kN/m: αq·qk in kN/m² times the lane width); axles are `(offset, load)` in m and\n"
+        "kN per axle.");
 KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
     "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
     "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"

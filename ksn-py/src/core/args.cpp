@@ -25,12 +25,16 @@ std::string ArgumentDescription::display_name() const {
 }
 
 std::string outside_domain_text(const ArgumentDescription& desc, std::string_view param, const OutsideDomain& e) {
+  return outside_domain_text(desc.callable(), param, e);
+}
+
+std::string outside_domain_text(std::string_view callable, std::string_view param, const OutsideDomain& e) {
   // Messages print numbers positionally; a value such as 1e300 or 1e-300 would fill a line
   // with zeros, so far from unity it is shown in exponent form.
   const double a = std::fabs(e.value);
   const bool far = std::isfinite(a) && a != 0.0 && (a < 1e-4 || a >= 1e16);
   const std::string value = far ? text::canonical_real(e.value) : text::real(e.value);
-  return text::format("{}: {}{} must be {}, got {}", desc.callable(), param, e.where, e.domain, value);
+  return text::format("{}: {}{} must be {}, got {}", callable, param, e.where, e.domain, value);
 }
 
 namespace {

@@ -34,5 +34,7 @@ struct OutsideDomain;
 /// "{callable}: {parameter}{where} must be {domain}, got {value}", the refusal of an argument
 /// (or an element of it) outside its parameter's domain.
 std::string outside_domain_text(const ArgumentDescription& desc, std::string_view param, const OutsideDomain& e);
+/// The same refusal, worded by a body whose check depends on another argument.
+std::string outside_domain_text(std::string_view callable, std::string_view param, const OutsideDomain& e);
 
 }  // namespace ksn::py
