@@ -8,6 +8,7 @@ import pytest
 
 import kestrane
 from test_wind_spectral import aero, deck, field, point
+from test_newton_tolerances import FIBRES as NL_FIBRES, STEEL as NL_STEEL, cantilever
 
 NAN, INF = math.nan, math.inf
 SQUARE = [(-0.15, -0.15), (0.15, -0.15), (0.15, 0.15), (-0.15, 0.15)]
@@ -86,6 +87,12 @@ TWO_FIBRES = [(0.0, 0.1, 0.01, 0), (0.0, -0.1, 0.01, 0)]
 STEEL_LAW = [kestrane.fiber_law_ec3_bilinear(2e11, 4e8)]
 
 
+def fibre_hinge(hinge_length, xi, fibres=NL_FIBRES):
+    m = cantilever()
+    m.add_fiber_hinge(1, fibres, [NL_STEEL], hinge_length, xi)
+    return m.solve_material_nl()
+
+
 def polygon(*vertices):
     p = kestrane.PolygonSection()
     for v in vertices:
@@ -125,8 +132,8 @@ REFUSALS = [
         [kestrane.BuffetingStation(kestrane.WindPoint((0.0, 0.0, 10.0), 30.0, 3.0, 1.0, 100.0, 0.0),
                                    (1, 0, 0, 0, 0, 0), 2.0)], 1.0),
      "wind: turbulence integral length scale invalid - l_w_x must be finite and > 0 (got 0)"),
-    ("station b_ref", lambda: kestrane.buffeting_force_map([kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 0.0)],
-                                                           1.0),
+    ("station b_ref",
+     lambda: kestrane.buffeting_force_map([kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 0.0)], 1.0),
      "wind: aerodynamic section invalid - b_ref must be finite and > 0 (got 0)"),
     ("station rho", lambda: kestrane.buffeting_force_map(
         [kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 2.0, -1.225)], 1.0),
@@ -136,8 +143,10 @@ REFUSALS = [
      "wind: aerodynamic section invalid - aerodynamic coefficients must be finite"),
     ("force map n before stations", lambda: kestrane.buffeting_force_map([], -1.0),
      SPOT + "frequency n must be finite and > 0 (got -1)"),
-    ("force map n NaN", lambda: kestrane.buffeting_force_map([], NAN), SPOT + "frequency n must be finite and > 0 (got NaN)"),
-    ("force map n 0", lambda: kestrane.buffeting_force_map([], 0.0), SPOT + "frequency n must be finite and > 0 (got 0)"),
+    ("force map n NaN", lambda: kestrane.buffeting_force_map([], NAN),
+     SPOT + "frequency n must be finite and > 0 (got NaN)"),
+    ("force map n 0", lambda: kestrane.buffeting_force_map([], 0.0),
+     SPOT + "frequency n must be finite and > 0 (got 0)"),
     ("coherence speeds", lambda: kestrane.davenport_coherence(1.0, 0, 0, 0, 30, 1, 1),
      SPOT + "mean velocities must be finite and > 0 (got U_j=0, U_k=30)"),
     ("coherence c_y first", lambda: kestrane.davenport_coherence(-1.0, 0, 0, 0, 30, -1, 1),
@@ -147,7 +156,8 @@ REFUSALS = [
     ("auto-spectrum n", lambda: kestrane.auto_spectrum("kaimal", "v", INF, 30, 3, 100),
      SPOT + "frequency n must be finite and > 0 (got inf)"),
     ("auto-spectrum l_x", lambda: kestrane.auto_spectrum("kaimal", "w", 0.1, 30, 3, 0),
-     "wind: turbulence integral length scale invalid - along-wind integral length scale must be finite and > 0 (got 0)"),
+     "wind: turbulence integral length scale invalid - along-wind integral length scale must be finite and > 0 "
+     "(got 0)"),
     ("cross-spectrum c_z", lambda: kestrane.cross_spectral_velocity([point()], "kaimal", 1, NAN, 1),
      "wind: Davenport coherence coefficient invalid - C_z must be finite and >= 0 (got NaN)"),
     ("turbulence field c_y", lambda: spectral(field(c_y=-1.0)),
@@ -224,7 +234,8 @@ REFUSALS = [
      "unknown aggregate 'basalt' (use 'siliceous' or 'calcareous')"),
     ("hot concrete density", lambda: kestrane.fire_material("siliceous", 1.5, -2400.0, 30e9, 30e6),
      "rho_20 = -2400 is not a finite number > 0 (kg/m³)"),
-    ("specific heat moisture", lambda: kestrane.fire_concrete_specific_heat(NAN, 20.0), "moisture_pct must be in 0..=3"),
+    ("specific heat moisture", lambda: kestrane.fire_concrete_specific_heat(NAN, 20.0),
+     "moisture_pct must be in 0..=3"),
     ("prestressing beta", lambda: kestrane.steel_fire_prestressing(195e9, 1.86e9, NAN, "cw_A"), "beta must be finite"),
     ("steel modulus", lambda: kestrane.steel_fire_structural(NAN, 355e6), "e_20 must be finite"),
     ("constant exposure", lambda: kestrane.exposure_curve_constant(NAN),
@@ -245,11 +256,22 @@ REFUSALS = [
      "fiber 0 has a non-finite coordinate or area"),
     ("strain plane", lambda: kestrane.fiber_tangent_resultants(TWO_FIBRES, STEEL_LAW, (NAN, 0.0, 0.0)),
      "strain plane must be finite"),
-    ("axial target", lambda: kestrane.fiber_solve_axial(TWO_FIBRES, STEEL_LAW, 0.0, 0.0, INF), "n_target must be finite"),
+    ("axial target", lambda: kestrane.fiber_solve_axial(TWO_FIBRES, STEEL_LAW, 0.0, 0.0, INF),
+     "n_target must be finite"),
     ("composite fibre", lambda: kestrane.composite_section([(0, NAN, 0.01, 30e9, 0), (0, 0.1, -1.0, 30e9, 0)]),
      "fiber 0 has a non-finite input or a temperature at or below absolute zero"),
-    ("composite temperature", lambda: kestrane.composite_section_from_mesh(mesh(), hot(), [20.0, 20.0, -273.0] + [20.0] * 6),
+    ("composite temperature",
+     lambda: kestrane.composite_section_from_mesh(mesh(), hot(), [20.0, 20.0, -273.0] + [20.0] * 6),
      "fiber 2 has a non-finite input or a temperature at or below absolute zero"),
+    # A fibre bar's numbers and the options are checked by the material-nonlinear solve.
+    ("material-NL tolerance", lambda: cantilever().solve_material_nl(tol_rel=NAN),
+     "bad material-NL options: tol_rel must be finite, > 0 and < 1"),
+    ("hinge length", lambda: fibre_hinge(NAN, 0.5),
+     "fiber bar 1: bad frame-element input: Concentrated hinge_length must be finite and > 0"),
+    ("hinge abscissa", lambda: fibre_hinge(0.2, NAN),
+     "fiber bar 1: bad frame-element input: Concentrated xi must be in [0, 1]"),
+    ("fibre bar fibre", lambda: fibre_hinge(0.2, 0.5, [(NAN, 0.0, 1e-3, 0)] + NL_FIBRES),
+     "fiber bar 1: fiber section: fiber 0 has a non-finite coordinate or area"),
     # Sections: fibres, bars and vertices are stored as given and refused by the queries, naming them.
     ("rebar area", lambda: rc_section(rebars=BARS + [(0.1, 0.2, 0.0, 500e6)]).capacity(-1e6, 0.0, 0.0),
      "rebar 3 has non-positive area"),
@@ -257,7 +279,8 @@ REFUSALS = [
      "concrete fibre 12 is malformed: negative area"),
     ("rebar coordinate", lambda: rc_section(rebars=[(NAN, 0.0, 3e-4, 500e6)]).utilization(-1e6, 0.0, 0.0),
      "non-finite rebar input: rebar"),
-    ("section action", lambda: rc_section(rebars=BARS).solve_state(NAN, 0.0, 0.0), "non-finite section action component: N"),
+    ("section action", lambda: rc_section(rebars=BARS).solve_state(NAN, 0.0, 0.0),
+     "non-finite section action component: N"),
     ("law setter", lambda: kestrane.RcSection().set_concrete(NAN, 0.002, 0.0035, 2.0, 200e9),
      "sigma-epsilon law parameter fcd must be finite and > 0"),
     ("polygon vertex", lambda: polygon((0, 0), (1, 0), (INF, 1)), "non-finite input: polygon vertex"),
