@@ -154,7 +154,9 @@ KSN_PY_FUNCTION(fire_bar) =
 KSN_PY_FUNCTION(newton_options) = ksn::py::function<
     "newton_options(periode=5, max_iterations=200, tol_modulus=1e-10, tol_force=1e-9, recovery_xi=0.5, "
     "eps_dead=1e-14)",
-    ksn::py::newton_options>("Options of the fire Newton loop.");
+    ksn::py::newton_options>(
+    "Options of the fire Newton loop, stored as given; `fire_solve` refuses one out of range (\"bad Newton\n"
+    "options: …\").");
 
 KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=None)", ksn::py::fire_solve>(
     "Solves the model's single load case with its heated bars (`FireBar`s) to mechanical equilibrium\n"

@@ -121,8 +121,11 @@ constexpr Member rc_section_members[] = {
     method<"RcSection.set_concrete_rectangle(b, h, ny, nz)", set_concrete_rectangle>(
         "Replace the concrete fibres by the ny × nz grid of a b × h rectangle centred on the origin (b along\n"
         "y), the y index outer; at most 1e7 fibres."),
-    method<"RcSection.add_fiber(y, z, area)", add_fiber>("Append one concrete fibre."),
-    method<"RcSection.add_rebar(y, z, area, fyk)", add_rebar>("Append one passive bar (fyk the design plateau)."),
+    method<"RcSection.add_fiber(y, z, area)", add_fiber>(
+        "Append one concrete fibre as given; the queries refuse a non-finite or negative one by its index."),
+    method<"RcSection.add_rebar(y, z, area, fyk)", add_rebar>(
+        "Append one passive bar (fyk the design plateau) as given; the queries refuse a non-finite one, or one\n"
+        "of area or fyk not > 0, by its index."),
     method<"RcSection.solve_state(n, my, mz)", solve_state>(
         "Strain plane (eps0, ky, kz, converged) in equilibrium with (N, My, Mz); eps = eps0 + ky·z - kz·y."),
     method<"RcSection.capacity(n, my, mz)", capacity>(

@@ -169,4 +169,5 @@ KSN_PY_FUNCTION(fire_carbon_reduction_factors) =
 
 KSN_PY_FUNCTION(rebar_fiber) =
     ksn::py::function<"rebar_fiber(y, z, area, material, temp_c)", ksn::py::rebar_fiber>(
-        "A steel point fibre at (y, z) of area `area` and temperature `temp_c`, with a copy of `material`.");
+        "A steel point fibre at (y, z) of area `area` and temperature `temp_c`, with a copy of `material`;\n"
+        "`fire_solve` refuses a temperature that is not finite and above -273 °C, naming the bar and fibre.");
