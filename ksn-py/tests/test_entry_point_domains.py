@@ -2,7 +2,8 @@
 a negative value, zero and 1e300: refused as ValueError naming the callable, the argument and the
 value where its domain excludes the value, or with the engine's own text where the engine words
 that refusal; taken where the physics admits it (a zero damping, a zero load, a negative damping
-in a time integration), with those answers checked."""
+in a time integration), with those answers checked, or taken as given where the engine checks it
+with its own text where it is used (test_engine_refusal_texts_*.py)."""
 
 import math
 
@@ -30,6 +31,8 @@ REFUSES = {
     "loaded_length": lambda v: not (math.isfinite(v) and v >= 0.0),
     "lrb_amplitude": lambda v: not (math.isfinite(v) and v > 0.0),
     "sweep_speed": lambda v: not (math.isfinite(v) and v > 0.0),
+    # Taken as given: the engine checks it where it is used, with its own text.
+    "engine": lambda v: False,
 }
 # The domains whose refusal is the engine's own text, whole, after the callable's name if any.
 ENGINE_TEXTS = {
@@ -60,6 +63,11 @@ def point():
 
 def profile():
     return kestrane.wind_profile_log(1.0, 0.05)
+
+
+def psd_check():
+    f = kestrane.StochasticWindField([point()], "kaimal", 10.0, 10.0, 1.0, 4)
+    return kestrane.check_synthesized_psd(kestrane.synthesize_wind(f, 1, 0.1, 64), f)
 
 
 PATH = [(i + 1, float(i)) for i in range(11)]
@@ -141,26 +149,27 @@ ENTRIES = [
     # Wind.
     ("davenport_coherence", kestrane.davenport_coherence,
      dict(n=0.5, dy=10.0, dz=0.0, u_j=30.0, u_k=30.0, c_y=10.0, c_z=10.0),
-     {"n": "non_negative", "dy": "finite", "dz": "finite", "u_j": "positive", "u_k": "positive",
-      "c_y": "non_negative", "c_z": "non_negative"}),
+     {"n": "engine", "dy": "finite", "dz": "finite", "u_j": "engine", "u_k": "engine", "c_y": "engine",
+      "c_z": "engine"}),
     ("force_cross_psd", kestrane.force_cross_psd, dict(b_a=[[2.0]], s_vv=[[3.0]]),
      {"b_a[0][0]": "finite", "s_vv[0][0]": "finite"}),
-    ("periodogram", kestrane.periodogram, dict(x=[1.0, -1.0, 1.0, -1.0], dt=0.5), {"x[2]": "finite", "dt": "positive"}),
+    ("periodogram", kestrane.periodogram, dict(x=[1.0, -1.0, 1.0, -1.0], dt=0.5), {"x[2]": "finite", "dt": "engine"}),
     ("WindPoint", kestrane.WindPoint,
      dict(pos=(0.0, 0.0, 10.0), u=30.0, sigma_u=3.0, sigma_w=1.5, l_u_x=150.0, l_w_x=60.0),
-     {"pos[2]": "finite", "u": "positive", "sigma_u": "non_negative", "sigma_w": "non_negative",
-      "l_u_x": "positive", "l_w_x": "positive"}),
+     {"pos[2]": "engine", "u": "engine", "sigma_u": "engine", "sigma_w": "engine", "l_u_x": "engine",
+      "l_w_x": "engine"}),
     ("FrequencyGrid", kestrane.FrequencyGrid, dict(n_min=0.1, n_max=2.0, n_points=3),
-     {"n_min": "positive", "n_max": "positive"}),
+     {"n_min": "engine", "n_max": "engine"}),
     ("FlutterSweep", kestrane.FlutterSweep, dict(u_min=5.0, u_max=80.0, n_intervals=3),
-     {"u_min": "positive", "u_max": "positive"}),
+     {"u_min": "engine", "u_max": "engine"}),
     ("BuffetingStation", lambda **a: kestrane.BuffetingStation(point(), **a),
      dict(coeffs=(1.0, 0.1, 0.0, 0.0, 2.0, 0.0), b_ref=2.0, rho=1.225),
-     {"coeffs[4]": "finite", "b_ref": "positive", "rho": "positive"}),
-    ("mean_velocity", lambda **a: profile().mean_velocity(**a), dict(z=10.0), {"z": "finite"}),
-    ("intensity", lambda **a: kestrane.turbulence_constant(0.1).intensity(**a), dict(z=10.0), {"z": "finite"}),
+     {"coeffs[4]": "engine", "b_ref": "engine", "rho": "engine"}),
+    ("mean_velocity", lambda **a: profile().mean_velocity(**a), dict(z=10.0), {"z": "real"}),
+    ("intensity", lambda **a: kestrane.turbulence_constant(0.1).intensity(**a), dict(z=10.0), {"z": "real"}),
     ("coeffs_at", lambda **a: kestrane.aero_section_constant(2.0, 1.0, 0.1, 0.0).coeffs_at(**a), dict(alpha=0.1),
-     {"alpha": "finite"}),
+     {"alpha": "real"}),
+    ("max_rel_error_u", lambda **a: psd_check().max_rel_error_u(0, **a), dict(floor=0.0), {"floor": "real"}),
     # Road and rail traffic.
     ("il_at", lambda **a: midspan_moment().il_at(**a), dict(xq=5.0), {"xq": "finite"}),
     ("udl_extreme", lambda **a: midspan_moment().udl_extreme(**a), dict(q=10.0), {"q": "finite"}),

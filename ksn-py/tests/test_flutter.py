@@ -59,7 +59,7 @@ def test_stable_sweep_and_flat_plate():
     (lambda: kestrane.AeroDerivatives.flat_plate(), (5, 10, 0), ZETA,
      "wind: flutter wind-speed sweep invalid - n_intervals must be >= 1"),
     (lambda: kestrane.AeroDerivatives.flat_plate(), (5, 10, 2), 0.0,
-     "flutter_speed: zeta must be a finite number > 0, got 0"),
+     "wind: spectral-buffeting parameter invalid - modal damping zeta must be finite and > 0 (got 0)"),
 ])
 def test_flutter_refusals(derivs, sweep, zeta, text):
     m = deck()

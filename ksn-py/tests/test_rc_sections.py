@@ -75,8 +75,9 @@ def test_min_steel_refusals():
     s = kestrane.RcSection()
     s.set_concrete_bilinear(30e9, 20e6, 2e11)
     s.add_fiber(0, 0, 1.0)
-    with pytest.raises(ValueError, match="^add_fiber: area must be a finite number >= 0, got -1$"):
-        s.add_fiber(0, 0, -1.0)
+    s.add_fiber(0, 0, -1.0)
+    with pytest.raises(ValueError, match="^concrete fibre 1 is malformed: negative area$"):
+        s.min_steel(2.9, 500)
     with pytest.raises(ValueError, match="^sigma-epsilon law parameter fctm must be finite and > 0$"):
         s.min_steel(0, 500)
 

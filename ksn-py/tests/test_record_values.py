@@ -154,6 +154,22 @@ def test_a_concrete_law_at_its_limits_creeps_forward():
 
 
 @pytest.mark.parametrize(
+    "args, text",
+    [
+        ((1.5, -2400.0, 30e9, 30e6), "rho_20 = -2400 is not a finite number > 0 (kg/m³)"),
+        ((1.5, 0.0, 30e9, 30e6), "rho_20 = 0 is not a finite number > 0 (kg/m³)"),
+        ((1.5, math.inf, 30e9, 30e6), "rho_20 = inf is not a finite number > 0 (kg/m³)"),
+        ((1.5, 2400.0, -30e9, 30e6), "e_20 = -30000000000 is not a finite number > 0 (Pa)"),
+        ((1.5, 2400.0, 30e9, 0.0), "fck_20 = 0 is not a finite number > 0 (Pa)"),
+    ],
+)
+def test_a_hot_concrete_outside_its_domain_is_refused(args, text):
+    with pytest.raises(ValueError) as e:
+        kestrane.fire_material("siliceous", *args)
+    assert str(e.value) == "fire_material: " + text
+
+
+@pytest.mark.parametrize(
     "b, h, text",
     [
         (0.3, 0.0, "section dimension h = 0 must be finite and > 0 (m)"),

@@ -229,11 +229,9 @@ def test_polygon_refusals():
         s.add_vertex(y, y)
     with pytest.raises(ValueError, match="^polygon encloses non-positive net area 0$"):
         s.compute()
-    for bad, shown in ((math.nan, "NaN"), (math.inf, "inf"), (-math.inf, "-inf")):
-        with pytest.raises(ValueError, match=f"^add_vertex: y must be a finite number, got {shown}$"):
-            s.add_vertex(bad, 0)
-        with pytest.raises(ValueError, match=rf"^add_void: vertices\[1\]\[1\] must be a finite number, got {shown}$"):
-            s.add_void([(0.1, 0.1), (0.2, bad), (0.2, 0.2)])
+    s.add_vertex(math.nan, 0)
+    with pytest.raises(ValueError, match="^non-finite input: polygon vertex$"):
+        s.compute()
 
 
 # A 0.4 x 0.6 m box of 12.5 mm walls, drawn in several numberings and directions.

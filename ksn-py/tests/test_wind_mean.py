@@ -205,9 +205,8 @@ def test_frequency_grid():
         kestrane.FrequencyGrid(1.0, 2.0, -1)
 
 
-def test_wind_point_numbers_are_checked_where_they_enter():
-    with pytest.raises(ValueError, match=r"^WindPoint: u must be a finite number > 0, got -1$"):
-        kestrane.WindPoint((0.0, 0.0, 10.0), -1.0, 1.0, 1.0, 100.0, 50.0)
+def test_wind_point_is_stored_unchecked():
+    kestrane.WindPoint((0.0, 0.0, 10.0), -1.0, 1.0, 1.0, 100.0, 50.0)
     with pytest.raises(TypeError):
         kestrane.WindPoint([0.0, 0.0, 10.0], 1.0, 1.0, 1.0, 100.0, 50.0)
 

@@ -79,12 +79,12 @@ def test_kaimal_u_spectrum_keeps_its_integral_length_scale(n, to_en, to_von_karm
     (lambda: kestrane.auto_spectrum("kaimal", "v", 0.0, 30, 3, 100),
      "wind: spectral wind point inconsistent - frequency n must be finite and > 0 (got 0)"),
     (lambda: kestrane.davenport_coherence(1.0, 0, 0, 0, 30, 1, 1),
-     "davenport_coherence: u_j must be a finite number > 0, got 0"),
+     "wind: spectral wind point inconsistent - mean velocities must be finite and > 0 (got U_j=0, U_k=30)"),
     (lambda: kestrane.cross_spectral_velocity([kestrane.WindPoint((0.0, NAN, 10.0), 30, 3, 1, 100, 50)],
                                               "kaimal", 1, 1, 1),
-     "WindPoint: pos[1] must be a finite number, got NaN"),
+     "wind: spectral wind point inconsistent - position must be finite (got [0.0, NaN, 10.0])"),
     (lambda: kestrane.buffeting_force_map([kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 0.0)], 1.0),
-     "BuffetingStation: b_ref must be a finite number > 0, got 0"),
+     "wind: aerodynamic section invalid - b_ref must be finite and > 0 (got 0)"),
     (lambda: kestrane.force_cross_psd([[1, 2, 3, 4]] * 3, [[1]]),
      "wind: spectral matrix dimensions mismatched - B_a must be square (got 3x4)"),
     (lambda: kestrane.force_cross_psd([[]], []),
@@ -137,8 +137,10 @@ def test_turbulence_field_and_station():
         f.wind_point(log, [1.0, 2.0, 10.0])
     with pytest.raises(TypeError):
         kestrane.BuffetingStation(point(), [1, 0, 0, 0, 0, 0], 2.0)
-    with pytest.raises(ValueError, match=r"^BuffetingStation: rho must be a finite number > 0, got NaN$"):
-        kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 2.0, math.nan)
+    # Built unchecked; refused where used.
+    bad = kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 0.0)
+    with pytest.raises(ValueError):
+        kestrane.buffeting_force_map([bad], 1.0)
 
 
 def test_spectral_buffeting_result():
@@ -177,10 +179,11 @@ def test_spectral_buffeting_refusals():
     modes = m.modal_analysis()
     with pytest.raises(ValueError) as e:
         m.spectral_buffeting(modes, field(c_y=-1.0), aero(), 0.01)
-    assert str(e.value) == "TurbulenceField: c_y must be a finite number >= 0, got -1"
+    assert str(e.value) == "wind: Davenport coherence coefficient invalid - C_y must be finite and >= 0 (got -1)"
     with pytest.raises(ValueError) as e:
         m.spectral_buffeting(modes, field(), aero(), 0.0)
-    assert str(e.value) == "spectral_buffeting: zeta must be a finite number > 0, got 0"
+    assert str(e.value) == ("wind: spectral-buffeting parameter invalid - modal damping zeta must be finite and > 0 "
+                            "(got 0)")
     with pytest.raises(TypeError):
         m.spectral_buffeting(modes, aero(), aero(), 0.01)
     with pytest.raises(TypeError):

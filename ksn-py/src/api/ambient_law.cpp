@@ -19,25 +19,26 @@ std::expected<PyAmbientLaw, FiberLawError> wrap_law(std::expected<fiber::Ambient
   return PyAmbientLaw{*law};
 }
 
-std::expected<PyAmbientLaw, FiberLawError> parabola_rectangle(double fck, double fcd) {
+std::expected<PyAmbientLaw, FiberLawError> parabola_rectangle(Unchecked fck, Unchecked fcd) {
   return wrap_law(fiber::ec2_parabola_rectangle_law(fck, fcd));
 }
 
-std::expected<PyAmbientLaw, FiberLawError> bilinear(double e, double fy, std::optional<double> eps_u) {
+std::expected<PyAmbientLaw, FiberLawError> bilinear(Unchecked e, Unchecked fy, std::optional<Unchecked> eps_u) {
   return wrap_law(fiber::ec3_bilinear_law(e, fy, eps_u));
 }
 
-std::expected<PyAmbientLaw, FiberLawError> tension_softening(double fcd, double eps_c2, double eps_cu2, double n,
-                                                              double e_ct, double ft, double gf, double lc) {
+std::expected<PyAmbientLaw, FiberLawError> tension_softening(Unchecked fcd, Unchecked eps_c2, Unchecked eps_cu2,
+                                                             Unchecked n, Unchecked e_ct, Unchecked ft, Unchecked gf,
+                                                             Unchecked lc) {
   return wrap_law(fiber::tension_softening_law(fcd, eps_c2, eps_cu2, n, e_ct, ft, gf, lc));
 }
 
-std::expected<PyAmbientLaw, FiberLawError> strain_hardening(double e, double fy, double k, double eps_uk,
-                                                             double eps_ud) {
+std::expected<PyAmbientLaw, FiberLawError> strain_hardening(Unchecked e, Unchecked fy, Unchecked k, Unchecked eps_uk,
+                                                            Unchecked eps_ud) {
   return wrap_law(fiber::ec2_strain_hardening_law(e, fy, k, eps_uk, eps_ud));
 }
 
-std::expected<PyAmbientLaw, FiberLawError> sargin(double fcm, double ecm, double eps_c1, double eps_cu1) {
+std::expected<PyAmbientLaw, FiberLawError> sargin(Unchecked fcm, Unchecked ecm, Unchecked eps_c1, Unchecked eps_cu1) {
   return wrap_law(fiber::ec2_sargin_law(fcm, ecm, eps_c1, eps_cu1));
 }
 

@@ -25,7 +25,8 @@ namespace ksn::py {
 namespace {
 
 using fiber::CompositeSectionError;
-using FiberTuple = std::tuple<double, double, double, double, double>;
+// The integration checks every fibre number and temperature with its own texts, naming the fibre.
+using FiberTuple = std::tuple<Unchecked, Unchecked, Unchecked, Unchecked, Unchecked>;
 using Fields = std::tuple<double, double, double, double, double, double, double, double, double, double>;
 
 std::expected<fiber::CompositeSection, CompositeSectionError> integrate(const std::vector<FiberTuple>& fibers) {
@@ -52,8 +53,8 @@ std::expected<Fields, CompositeSectionError> composite_section_integrate(std::ve
 }
 
 std::expected<PyCompositeSection, CompositeSectionError> composite_section_from_mesh(const PyFiberMesh& mesh,
-                                                                                   const PyFireMaterial& material,
-                                                                                   std::vector<double> temps_c) {
+                                                                                     const PyFireMaterial& material,
+                                                                                     Uncheckeds temps_c) {
   auto s = fiber::composite_from_mesh(mesh.mesh, material.record, temps_c);
   if (!s) return std::unexpected(s.error());
   return PyCompositeSection{*s};

@@ -10,7 +10,6 @@
 
 #include "core/declare.hpp"
 #include "ksn/text/format.hpp"
-#include "api/temperature_domain.hpp"
 
 namespace ksn::py {
 
@@ -25,14 +24,14 @@ PyExposureCurve exposure_curve_external() { return {ExposureCurve::of_kind(Kind:
 PyExposureCurve exposure_curve_hydrocarbon() { return {ExposureCurve::of_kind(Kind::Hydrocarbon)}; }
 PyExposureCurve exposure_curve_modified_hydrocarbon() { return {ExposureCurve::of_kind(Kind::ModifiedHydrocarbon)}; }
 
-std::expected<PyExposureCurve, ExposureCurveError> exposure_curve_constant(double t_const_c) {
+std::expected<PyExposureCurve, ExposureCurveError> exposure_curve_constant(Unchecked t_const_c) {
   auto curve = ExposureCurve::constant(t_const_c);
   if (!curve) return std::unexpected(curve.error());
   return PyExposureCurve{std::move(*curve)};
 }
 
-std::expected<PyExposureCurve, ExposureCurveError> exposure_curve_table(std::vector<std::tuple<double, double>> knots,
-                                                                        double alpha_c) {
+std::expected<PyExposureCurve, ExposureCurveError> exposure_curve_table(
+    std::vector<std::tuple<Unchecked, Unchecked>> knots, Unchecked alpha_c) {
   std::vector<fire::ExposureKnot> list;
   list.reserve(knots.size());
   for (const auto& [t, temperature] : knots) list.emplace_back(t, temperature);
@@ -47,29 +46,29 @@ struct ProtectionError {
   std::string message() const { return text; }
 };
 
-std::expected<double, ProtectionError> protection_layer_resistance(double thickness, double conductivity) {
+std::expected<double, ProtectionError> protection_layer_resistance(Unchecked thickness, Unchecked conductivity) {
   if (!(std::isfinite(thickness) && thickness >= 0.0)) {
     return std::unexpected(
-        ProtectionError{text::format("protection layer thickness must be finite and >= 0, got {}", thickness)});
+        ProtectionError{text::format("protection layer thickness must be finite and >= 0, got {}", thickness.value())});
   }
   if (!(std::isfinite(conductivity) && conductivity > 0.0)) {
-    return std::unexpected(
-        ProtectionError{text::format("protection layer conductivity must be finite and > 0, got {}", conductivity)});
+    return std::unexpected(ProtectionError{
+        text::format("protection layer conductivity must be finite and > 0, got {}", conductivity.value())});
   }
   return thickness / conductivity;
 }
 
-double gas_temperature_c(const PyExposureCurve& self, Finite t_min) { return self.curve.gas_temperature(t_min); }
+double gas_temperature_c(const PyExposureCurve& self, Unchecked t_min) { return self.curve.gas_temperature(t_min); }
 double alpha_conv(const PyExposureCurve& self) { return self.curve.alpha_conv(); }
-std::tuple<double, double, double, double> edge_bc(const PyExposureCurve& self, Finite t_min, Ratio emissivity,
-                                                   NonNegative resistance) {
+std::tuple<double, double, double, double> edge_bc(const PyExposureCurve& self, Unchecked t_min, Unchecked emissivity,
+                                                   Unchecked resistance) {
   return {self.curve.gas_temperature(t_min), self.curve.alpha_conv(), emissivity, resistance};
 }
 
-PyEdgeBc edge_bc_gas(Celsius t_gas_c, NonNegative alpha_conv, Ratio emissivity, Omittable<NonNegative> resistance) {
+PyEdgeBc edge_bc_gas(Unchecked t_gas_c, Unchecked alpha_conv, Unchecked emissivity, Omittable<Unchecked> resistance) {
   return {fire::EdgeBc{fire::EdgeBc::Gas{t_gas_c, alpha_conv, emissivity, resistance.value_or(0.0)}}};
 }
-PyEdgeBc edge_bc_wall(Celsius t_surface_c, Omittable<NonNegative> resistance) {
+PyEdgeBc edge_bc_wall(Unchecked t_surface_c, Omittable<Unchecked> resistance) {
   return {fire::EdgeBc{fire::EdgeBc::Wall{t_surface_c, resistance.value_or(0.0)}}};
 }
 PyEdgeBc edge_bc_adiabatic() { return {fire::EdgeBc{fire::EdgeBc::Adiabatic{}}}; }
@@ -79,7 +78,8 @@ constexpr Member curve_members[] = {
         "Gas temperature (°C) at `t_min` minutes; negative and NaN times read as 0."),
     method<"ExposureCurve.alpha_conv()", alpha_conv>("Convection coefficient (W/(m²·K))."),
     method<"ExposureCurve.edge_bc(t_min, emissivity, resistance)", edge_bc>(
-        "(t_gas_c, alpha_conv, emissivity, resistance) at `t_min`: the arguments of `edge_bc_gas`."),
+        "(t_gas_c, alpha_conv, emissivity, resistance) at `t_min`: the arguments of `edge_bc_gas`;\n"
+        "`emissivity` and `resistance` pass through unchecked, as `edge_bc_gas` takes them."),
 };
 
 }  // namespace
@@ -124,7 +124,9 @@ KSN_PY_FUNCTION(protection_layer_resistance) =
 KSN_PY_FUNCTION(edge_bc_adiabatic) =
     ksn::py::function<"edge_bc_adiabatic()", ksn::py::edge_bc_adiabatic>("An edge exchanging no heat.");
 KSN_PY_FUNCTION(edge_bc_wall) = ksn::py::function<"edge_bc_wall(t_surface_c, resistance=0.0)", ksn::py::edge_bc_wall>(
-    "A prescribed surface temperature behind a protection resistance.");
+    "A prescribed surface temperature behind a protection resistance. The values are checked where a\n"
+    "thermal solver takes the edge, which names the edge and the faulty value.");
 KSN_PY_FUNCTION(edge_bc_gas) =
     ksn::py::function<"edge_bc_gas(t_gas_c, alpha_conv, emissivity, resistance=0.0)", ksn::py::edge_bc_gas>(
-        "Convection and radiation from a gas behind a protection resistance.");
+        "Convection and radiation from a gas behind a protection resistance. The values are checked where\n"
+        "a thermal solver takes the edge, which names the edge and the faulty value.");

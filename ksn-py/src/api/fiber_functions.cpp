@@ -17,7 +17,9 @@ namespace ksn::py {
 namespace {
 
 using fiber::FiberEngineError;
-using FiberTuple = std::tuple<double, double, double, std::uint64_t>;
+// The engine checks every number of the fibres, plane, targets and directions with its own texts.
+using FiberTuple = std::tuple<Unchecked, Unchecked, Unchecked, std::uint64_t>;
+using Triple = std::tuple<Unchecked, Unchecked, Unchecked>;
 using Row6 = std::tuple<double, double, double, double, double, double>;
 
 // The solver options these functions fix.
@@ -37,8 +39,10 @@ Section section(const std::vector<FiberTuple>& fibers, std::vector<PyAmbientLaw>
   return s;
 }
 
-std::expected<std::tuple<double, double, double>, FiberEngineError> fiber_resultants(
-    std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, double eps0, double theta_y, double theta_z) {
+std::expected<std::tuple<double, double, double>, FiberEngineError> fiber_resultants(std::vector<FiberTuple> fibers,
+                                                                                     std::vector<PyAmbientLaw> laws,
+                                                                                     Unchecked eps0, Unchecked theta_y,
+                                                                                     Unchecked theta_z) {
   const Section s = section(fibers, std::move(laws));
   auto r = fiber::strain_plane_resultants(s.fibers, s.laws, {eps0, theta_y, theta_z});
   if (!r) return std::unexpected(r.error());
@@ -46,7 +50,8 @@ std::expected<std::tuple<double, double, double>, FiberEngineError> fiber_result
 }
 
 std::expected<std::tuple<double, double, double, double, std::size_t>, FiberEngineError> fiber_solve_axial(
-    std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, double theta_y, double theta_z, double n_target) {
+    std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, Unchecked theta_y, Unchecked theta_z,
+    Unchecked n_target) {
   const Section s = section(fibers, std::move(laws));
   auto a = fiber::solve_axial_strain(s.fibers, s.laws, theta_y, theta_z, n_target, kAxial);
   if (!a) return std::unexpected(a.error());
@@ -54,8 +59,8 @@ std::expected<std::tuple<double, double, double, double, std::size_t>, FiberEngi
 }
 
 std::expected<std::tuple<double, double, double, std::array<double, 3>, std::size_t>, FiberEngineError>
-fiber_solve_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws,
-                       std::tuple<double, double, double> targets, Omittable<std::uint64_t> max_iterations) {
+fiber_solve_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, Triple targets,
+                       Omittable<std::uint64_t> max_iterations) {
   const Section s = section(fibers, std::move(laws));
   const auto [n, mz, my] = targets;
   const fiber::SectionSolveOptions options{max_iterations.value_or(400), 1e-12, 30, 0.001};
@@ -66,8 +71,7 @@ fiber_solve_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw>
 }
 
 std::expected<std::tuple<std::array<double, 3>, std::array<std::array<double, 3>, 3>>, FiberEngineError>
-fiber_tangent_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws,
-                         std::tuple<double, double, double> plane) {
+fiber_tangent_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, Triple plane) {
   const Section s = section(fibers, std::move(laws));
   const auto [eps0, theta_y, theta_z] = plane;
   // The same checks, texts and order as the resultants of a plane.
@@ -79,8 +83,8 @@ fiber_tangent_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLa
 }
 
 std::expected<std::vector<Row6>, FiberEngineError> fiber_interaction(std::vector<FiberTuple> fibers,
-                                                                     std::vector<PyAmbientLaw> laws, double n_target,
-                                                                     std::vector<double> alphas) {
+                                                                     std::vector<PyAmbientLaw> laws, Unchecked n_target,
+                                                                     Uncheckeds alphas) {
   const Section s = section(fibers, std::move(laws));
   auto points = fiber::interaction_curve(s.fibers, s.laws, n_target, alphas, kAxial);
   if (!points) return std::unexpected(points.error());
@@ -90,9 +94,9 @@ std::expected<std::vector<Row6>, FiberEngineError> fiber_interaction(std::vector
   return rows;
 }
 
-std::expected<std::vector<Row6>, FiberEngineError> fiber_m_kappa(std::vector<FiberTuple> fibers,
-                                                                 std::vector<PyAmbientLaw> laws, double n_target,
-                                                                 std::vector<std::tuple<double, double>> curvatures) {
+std::expected<std::vector<Row6>, FiberEngineError> fiber_m_kappa(
+    std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, Unchecked n_target,
+    std::vector<std::tuple<Unchecked, Unchecked>> curvatures) {
   const Section s = section(fibers, std::move(laws));
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(curvatures.size());

@@ -11,16 +11,12 @@
 
 namespace ksn::py {
 
-std::vector<fiber::MeshPoint> mesh_points(const std::vector<std::tuple<double, double>>& points) {
-  std::vector<fiber::MeshPoint> out;
-  out.reserve(points.size());
-  for (const auto& [y, z] : points) out.push_back({y, z});
-  return out;
-}
-
 namespace {
 
 using Points = std::vector<std::tuple<double, double>>;
+// The mesher checks every coordinate and parameter with its own text ("non-finite coordinate or
+// parameter"), so it takes them as given.
+using PointArgs = std::vector<std::tuple<Unchecked, Unchecked>>;
 
 Points to_tuples(const std::vector<fiber::MeshPoint>& points) {
   Points out;
@@ -35,23 +31,25 @@ struct GridGermsError {
   std::string message() const { return text; }
 };
 
-std::expected<Points, GridGermsError> grid_germs(Points polygon, double spacing) {
+std::expected<Points, GridGermsError> grid_germs(Points polygon, Unchecked spacing) {
   if (!(std::isfinite(spacing) && spacing > 0.0)) {
-    return std::unexpected(GridGermsError{text::format("germ spacing must be finite and > 0, got {}", spacing)});
+    return std::unexpected(
+        GridGermsError{text::format("germ spacing must be finite and > 0, got {}", spacing.value())});
   }
   auto germs = fiber::germ_grid(mesh_points(polygon), spacing);
   if (!germs) return std::unexpected(GridGermsError{germs.error().message()});
   return to_tuples(*germs);
 }
 
-std::expected<PyFiberMesh, fiber::MeshError> fiber_mesh(Points polygon, Points germs, Omittable<double> min_facet) {
+std::expected<PyFiberMesh, fiber::MeshError> fiber_mesh(PointArgs polygon, PointArgs germs,
+                                                        Omittable<Unchecked> min_facet) {
   auto mesh = fiber::voronoi_fiber_mesh(mesh_points(polygon), mesh_points(germs), min_facet.value_or(0.0));
   if (!mesh) return std::unexpected(mesh.error());
   return PyFiberMesh{std::move(*mesh)};
 }
 
-std::expected<PyFiberMesh, fiber::MeshError> fire_section_mesh(Points polygon, double spacing,
-                                                               Omittable<double> min_facet) {
+std::expected<PyFiberMesh, fiber::MeshError> fire_section_mesh(PointArgs polygon, Unchecked spacing,
+                                                               Omittable<Unchecked> min_facet) {
   auto mesh = fiber::mesh_simple_polygon(mesh_points(polygon), spacing, min_facet.value_or(0.0));
   if (!mesh) return std::unexpected(mesh.error());
   return PyFiberMesh{std::move(*mesh)};

@@ -15,7 +15,13 @@ struct PyFiberMesh {
 };
 
 /// The (y, z) tuples of a Python point list as mesh points.
-std::vector<fiber::MeshPoint> mesh_points(const std::vector<std::tuple<double, double>>& points);
+template <class Coordinate>
+std::vector<fiber::MeshPoint> mesh_points(const std::vector<std::tuple<Coordinate, Coordinate>>& points) {
+  std::vector<fiber::MeshPoint> out;
+  out.reserve(points.size());
+  for (const auto& [y, z] : points) out.push_back({y, z});
+  return out;
+}
 
 }  // namespace ksn::py
 

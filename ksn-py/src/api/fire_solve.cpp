@@ -14,8 +14,8 @@ namespace ksn::py {
 
 namespace {
 
-PyFireBar fire_bar(std::int64_t bar, const PyFiberMesh& mesh, const PyFireMaterial& material,
-                   std::vector<double> temps_c, std::optional<std::vector<PyRebarFiber>> rebar) {
+PyFireBar fire_bar(std::int64_t bar, const PyFiberMesh& mesh, const PyFireMaterial& material, Uncheckeds temps_c,
+                   std::optional<std::vector<PyRebarFiber>> rebar) {
   PyFireBar out{bar, mesh.mesh, material.record, std::move(temps_c), {}};
   if (rebar) {
     for (const PyRebarFiber& r : *rebar) out.rebar.push_back({r.y, r.z, r.area, r.temp_c, r.material});
@@ -24,8 +24,8 @@ PyFireBar fire_bar(std::int64_t bar, const PyFiberMesh& mesh, const PyFireMateri
 }
 
 PyNewtonOptions newton_options(Omittable<std::uint64_t> periode, Omittable<std::uint64_t> max_iterations,
-                               Omittable<double> tol_modulus, Omittable<double> tol_force,
-                               Omittable<double> recovery_xi, Omittable<double> eps_dead) {
+                               Omittable<Unchecked> tol_modulus, Omittable<Unchecked> tol_force,
+                               Omittable<Unchecked> recovery_xi, Omittable<Unchecked> eps_dead) {
   const fire::NewtonOptions d;
   return {{periode.value_or(d.periode), max_iterations.value_or(d.max_iterations), tol_modulus.value_or(d.tol_modulus),
            tol_force.value_or(d.tol_force), recovery_xi.value_or(d.recovery_xi), eps_dead.value_or(d.eps_dead)}};
@@ -154,7 +154,9 @@ KSN_PY_FUNCTION(fire_bar) =
 KSN_PY_FUNCTION(newton_options) = ksn::py::function<
     "newton_options(periode=5, max_iterations=200, tol_modulus=1e-10, tol_force=1e-9, recovery_xi=0.5, "
     "eps_dead=1e-14)",
-    ksn::py::newton_options>("Options of the fire Newton loop.");
+    ksn::py::newton_options>(
+    "Options of the fire Newton loop, stored as given; `fire_solve` refuses one out of range (\"bad Newton\n"
+    "options: …\").");
 
 KSN_PY_FUNCTION(fire_solve) = ksn::py::function<"fire_solve(model, bars, opts=None)", ksn::py::fire_solve>(
     "Solves the model's single load case with its heated bars (`FireBar`s) to mechanical equilibrium\n"

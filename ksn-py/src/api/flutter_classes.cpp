@@ -13,9 +13,10 @@ namespace ksn::py {
 
 namespace {
 
-using RowTuple = std::tuple<double, double, double, double, double, double, double, double, double>;
+using RowTuple =
+    std::tuple<Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked>;
 
-std::expected<PyFlutterSweep, analysis::WindError> new_flutter_sweep(Positive u_min, Positive u_max,
+std::expected<PyFlutterSweep, analysis::WindError> new_flutter_sweep(Unchecked u_min, Unchecked u_max,
                                                                      std::uint64_t n_intervals) {
   // The count alone is checked here, so a sweep no run could finish is refused at once.
   if (n_intervals > analysis::kMaxFlutterIntervals) {

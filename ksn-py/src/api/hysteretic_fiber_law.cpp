@@ -36,21 +36,23 @@ std::expected<PyHystereticFiberLaw, HystereticLawError> wrap(std::expected<fiber
   return PyHystereticFiberLaw{*l};
 }
 
-std::expected<PyHystereticFiberLaw, HystereticLawError> steel_kinematic(double e, double fy, double b) {
+std::expected<PyHystereticFiberLaw, HystereticLawError> steel_kinematic(Unchecked e, Unchecked fy, Unchecked b) {
   return wrap(fiber::hysteretic_steel_kinematic(e, fy, b));
 }
 
-std::expected<PyHystereticFiberLaw, HystereticLawError> concrete_no_tension(double fcd, double eps_c2, double eps_cu2,
-                                                                            double n, double e_unl) {
+std::expected<PyHystereticFiberLaw, HystereticLawError> concrete_no_tension(Unchecked fcd, Unchecked eps_c2,
+                                                                            Unchecked eps_cu2, Unchecked n,
+                                                                            Unchecked e_unl) {
   return wrap(fiber::hysteretic_concrete_no_tension(fcd, eps_c2, eps_cu2, n, e_unl));
 }
 
-std::expected<PyHystereticFiberLaw, HystereticLawError> ec2_concrete_no_tension(double fck, double fcd, double e_unl) {
+std::expected<PyHystereticFiberLaw, HystereticLawError> ec2_concrete_no_tension(Unchecked fck, Unchecked fcd,
+                                                                                Unchecked e_unl) {
   return wrap(fiber::hysteretic_ec2_concrete_no_tension(fck, fcd, e_unl));
 }
 
 std::expected<std::tuple<double, double, PyHereditaryFiberState>, HystereticLawError> update(
-    const PyHystereticFiberLaw& self, const PyHereditaryFiberState& state, double eps) {
+    const PyHystereticFiberLaw& self, const PyHereditaryFiberState& state, Unchecked eps) {
   auto step = fiber::hysteretic_law_update(self.law, state.state, eps);
   if (!step) return std::unexpected(step.error());
   return std::tuple{step->sigma, step->tangent, PyHereditaryFiberState{step->state}};

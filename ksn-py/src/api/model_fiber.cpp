@@ -29,7 +29,7 @@ void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers
 }
 
 void add_fiber_hinge(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
-                     double hinge_length, Omittable<double> xi) {
+                     Unchecked hinge_length, Omittable<Unchecked> xi) {
   add_spec(self, bar, fiber::Concentrated{xi.value_or(0.5), hinge_length}, std::move(fibers), std::move(laws));
 }
 

@@ -12,8 +12,8 @@ std::string MaterialNlFailure::message() const {
 namespace model_api {
 
 std::expected<PyMaterialNlResults, MaterialNlFailure> solve_material_nl(
-    const PyModel& self, Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel, Omittable<double> tol_abs,
-    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks) {
+    const PyModel& self, Omittable<std::uint64_t> max_iterations, Omittable<Unchecked> tol_rel,
+    Omittable<Unchecked> tol_abs, Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks) {
   fiber::MaterialNlOptions options;
   options.max_iterations = max_iterations.value_or(60);
   options.tol_rel = tol_rel.value_or(1e-10);

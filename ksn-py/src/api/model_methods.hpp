@@ -92,17 +92,17 @@ std::int64_t add_bar(PyModel& self, std::int64_t n1, std::int64_t n2, std::int64
 std::uint64_t fingerprint(const PyModel& self);
 
 // Fibre bars (model_fiber.cpp).
-/// One fibre as the script gives it: (y, z, area, law_index).
-using FiberArg = std::tuple<double, double, double, std::uint64_t>;
+/// One fibre as the script gives it: (y, z, area, law_index); the solve checks its numbers.
+using FiberArg = std::tuple<Unchecked, Unchecked, Unchecked, std::uint64_t>;
 void add_fiber_bar(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
                    Omittable<std::uint64_t> points);
 void add_fiber_hinge(PyModel& self, std::int64_t bar, std::vector<FiberArg> fibers, std::vector<PyAmbientLaw> laws,
-                     double hinge_length, Omittable<double> xi);
+                     Unchecked hinge_length, Omittable<Unchecked> xi);
 
 // Material-nonlinear solve (model_material_nl.cpp).
 std::expected<PyMaterialNlResults, MaterialNlFailure> solve_material_nl(
-    const PyModel& self, Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel, Omittable<double> tol_abs,
-    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks);
+    const PyModel& self, Omittable<std::uint64_t> max_iterations, Omittable<Unchecked> tol_rel,
+    Omittable<Unchecked> tol_abs, Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks);
 
 // Mean wind (model_wind.cpp).
 std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> self, const PyWindField& field,
@@ -110,20 +110,20 @@ std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> sel
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(const PyModel& self,
                                                                             const PyModalResult& modes,
                                                                             const PyTurbulenceField& field,
-                                                                            const PyWindField& aero, Positive zeta,
-                                                                            Omittable<Positive> gust_period);
+                                                                            const PyWindField& aero, Unchecked zeta,
+                                                                            Omittable<Unchecked> gust_period);
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
     const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
-    Positive zeta, Omittable<Positive> gust_period, Omittable<bool> aeroelastic);
+    Unchecked zeta, Omittable<Unchecked> gust_period, Omittable<bool> aeroelastic);
 std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
                                                                   const PyWindField& aero,
-                                                                  const PyAeroDerivatives& derivs, Positive zeta,
+                                                                  const PyAeroDerivatives& derivs, Unchecked zeta,
                                                                   const PyFlutterSweep& sweep);
 /// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
 using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
-                                                                   Positive dt, std::uint64_t n_steps,
+                                                                   Unchecked dt, std::uint64_t n_steps,
                                                                    const PyTemporalWindOptions& opts,
                                                                    Omittable<std::vector<NodalMassArg>> nodal_masses);
 

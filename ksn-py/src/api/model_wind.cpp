@@ -23,7 +23,7 @@ std::expected<PyLoadCase, analysis::WindError> wind_loadcase(Handle<PyModel> sel
 
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aeroelastic(
     const PyModel& self, const PyModalResult& modes, const PyTurbulenceField& field, const PyWindField& aero,
-    Positive zeta, Omittable<Positive> gust_period, Omittable<bool> aeroelastic) {
+    Unchecked zeta, Omittable<Unchecked> gust_period, Omittable<bool> aeroelastic) {
   auto result = analysis::spectral_buffeting(self.record, modes.record.modes, field.record, aero.record, zeta,
                                              gust_period.value_or(600.0), aeroelastic.value_or(true));
   if (!result) return std::unexpected(result.error());
@@ -33,14 +33,14 @@ std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting_aero
 std::expected<PyWindSpectralResult, analysis::WindError> spectral_buffeting(const PyModel& self,
                                                                             const PyModalResult& modes,
                                                                             const PyTurbulenceField& field,
-                                                                            const PyWindField& aero, Positive zeta,
-                                                                            Omittable<Positive> gust_period) {
+                                                                            const PyWindField& aero, Unchecked zeta,
+                                                                            Omittable<Unchecked> gust_period) {
   return spectral_buffeting_aeroelastic(self, modes, field, aero, zeta, gust_period, false);
 }
 
 std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel& self, const PyModalResult& modes,
                                                                   const PyWindField& aero,
-                                                                  const PyAeroDerivatives& derivs, Positive zeta,
+                                                                  const PyAeroDerivatives& derivs, Unchecked zeta,
                                                                   const PyFlutterSweep& sweep) {
   auto result = analysis::flutter_speed(self.record, modes.record, aero.record, derivs.record, zeta, sweep.record);
   if (!result) return std::unexpected(result.error());
@@ -49,7 +49,7 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
 
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
-                                                                   Positive dt, std::uint64_t n_steps,
+                                                                   Unchecked dt, std::uint64_t n_steps,
                                                                    const PyTemporalWindOptions& opts,
                                                                    Omittable<std::vector<NodalMassArg>> nodal_masses) {
   auto result = analysis::temporal_wind(self.record, field.record, aero.record, seed, dt, n_steps, opts.record,

@@ -14,12 +14,12 @@ namespace {
 
 PyPolygonSection new_polygon_section() { return PyPolygonSection{}; }
 
-std::size_t add_vertex(PyPolygonSection& self, Finite y, Finite z) {
+std::size_t add_vertex(PyPolygonSection& self, Unchecked y, Unchecked z) {
   self.section.exterior.push_back(thinwall::Point{y, z});
   return self.section.exterior.size() - 1;
 }
 
-std::size_t add_void(PyPolygonSection& self, std::vector<std::tuple<Finite, Finite>> vertices) {
+std::size_t add_void(PyPolygonSection& self, std::vector<std::tuple<Unchecked, Unchecked>> vertices) {
   std::vector<thinwall::Point> loop;
   loop.reserve(vertices.size());
   for (const auto& [y, z] : vertices) loop.push_back(thinwall::Point{y, z});

@@ -31,21 +31,22 @@ std::expected<void, RcSectionError> set_law(PyRcSection& self, rc::RcConcreteLaw
   return {};
 }
 
-std::expected<void, RcSectionError> set_concrete(PyRcSection& self, double fcd, double eps_c2, double eps_cu2,
-                                                 double n, double steel_e) {
+std::expected<void, RcSectionError> set_concrete(PyRcSection& self, Unchecked fcd, Unchecked eps_c2, Unchecked eps_cu2,
+                                                 Unchecked n, Unchecked steel_e) {
   return set_law(self, rc::ParabolaRectangle{fcd, eps_c2, eps_cu2, n}, steel_e);
 }
 
-std::expected<void, RcSectionError> set_concrete_bilinear(PyRcSection& self, double e, double fy, double steel_e) {
+std::expected<void, RcSectionError> set_concrete_bilinear(PyRcSection& self, Unchecked e, Unchecked fy,
+                                                          Unchecked steel_e) {
   return set_law(self, rc::Bilinear{e, fy}, steel_e);
 }
 
-std::expected<void, RcSectionError> set_concrete_linear_elastic(PyRcSection& self, double e, double steel_e) {
+std::expected<void, RcSectionError> set_concrete_linear_elastic(PyRcSection& self, Unchecked e, Unchecked steel_e) {
   return set_law(self, rc::LinearElastic{e}, steel_e);
 }
 
-std::expected<void, RcSectionError> set_concrete_rectangle(PyRcSection& self, double b, double h, std::uint64_t ny,
-                                                           std::uint64_t nz) {
+std::expected<void, RcSectionError> set_concrete_rectangle(PyRcSection& self, Unchecked b, Unchecked h,
+                                                           std::uint64_t ny, std::uint64_t nz) {
   if (auto bad = rc::check_rectangle(b, h)) return std::unexpected(*bad);
   // A grid no process could hold is an allocation failure; one it could hold but that only
   // costs time past the cap is refused as a value.
@@ -59,9 +60,13 @@ std::expected<void, RcSectionError> set_concrete_rectangle(PyRcSection& self, do
   return {};
 }
 
-void add_fiber(PyRcSection& self, Finite y, Finite z, NonNegative area) { self.fibres.push_back(rc::RcFibre{y, z, area}); }
+// Fibres and bars are stored as given: every query checks them, naming the fibre or bar by its
+// index, which only the whole list knows.
+void add_fiber(PyRcSection& self, Unchecked y, Unchecked z, Unchecked area) {
+  self.fibres.push_back(rc::RcFibre{y, z, area});
+}
 
-void add_rebar(PyRcSection& self, Finite y, Finite z, Positive area, Positive fyk) {
+void add_rebar(PyRcSection& self, Unchecked y, Unchecked z, Unchecked area, Unchecked fyk) {
   self.rebars.push_back(rc::RcRebar{y, z, area, fyk});
 }
 
@@ -71,34 +76,35 @@ rc::RcConcreteSection concrete_section(const PyRcSection& self) {
   return rc::RcConcreteSection{*self.law, self.fibres, self.steel_e};
 }
 
-std::expected<std::tuple<double, double, double, bool>, RcSectionError> solve_state(const PyRcSection& self, double n,
-                                                                                     double my, double mz) {
+std::expected<std::tuple<double, double, double, bool>, RcSectionError> solve_state(const PyRcSection& self,
+                                                                                    Unchecked n, Unchecked my,
+                                                                                    Unchecked mz) {
   auto state = rc::rc_solve_state(concrete_section(self), self.rebars, {n, my, mz});
   if (!state) return std::unexpected(state.error());
   return std::tuple{state->eps0, state->ky, state->kz, state->converged};
 }
 
-std::expected<std::tuple<double, double, double>, RcSectionError> capacity(const PyRcSection& self, double n,
-                                                                           double my, double mz) {
+std::expected<std::tuple<double, double, double>, RcSectionError> capacity(const PyRcSection& self, Unchecked n,
+                                                                           Unchecked my, Unchecked mz) {
   auto cap = rc::rc_capacity(concrete_section(self), self.rebars, {n, my, mz});
   if (!cap) return std::unexpected(cap.error());
   return std::tuple{cap->n, cap->my, cap->mz};
 }
 
-std::expected<double, RcSectionError> utilization(const PyRcSection& self, double n, double my, double mz) {
+std::expected<double, RcSectionError> utilization(const PyRcSection& self, Unchecked n, Unchecked my, Unchecked mz) {
   return rc::rc_utilization(concrete_section(self), self.rebars, {n, my, mz});
 }
 
 using VerdictTuple = std::tuple<std::string, std::string, double, std::string, double, std::string>;
 
-std::expected<VerdictTuple, RcSectionError> verdict(const PyRcSection& self, double n, double my, double mz) {
+std::expected<VerdictTuple, RcSectionError> verdict(const PyRcSection& self, Unchecked n, Unchecked my, Unchecked mz) {
   auto row = rc::rc_uls_verdict(concrete_section(self), self.rebars, {n, my, mz});
   if (!row) return std::unexpected(row.error());
   return VerdictTuple{row->failed ? "NOT OK" : "OK", row->quantity, row->value, row->unit, row->margin,
                       row->citation};
 }
 
-std::expected<double, RcSectionError> min_steel(const PyRcSection& self, double fctm, double fyk) {
+std::expected<double, RcSectionError> min_steel(const PyRcSection& self, Unchecked fctm, Unchecked fyk) {
   concrete_section(self);
   return rc::rc_min_steel(self.fibres, fctm, fyk);
 }
@@ -115,8 +121,11 @@ constexpr Member rc_section_members[] = {
     method<"RcSection.set_concrete_rectangle(b, h, ny, nz)", set_concrete_rectangle>(
         "Replace the concrete fibres by the ny × nz grid of a b × h rectangle centred on the origin (b along\n"
         "y), the y index outer; at most 1e7 fibres."),
-    method<"RcSection.add_fiber(y, z, area)", add_fiber>("Append one concrete fibre."),
-    method<"RcSection.add_rebar(y, z, area, fyk)", add_rebar>("Append one passive bar (fyk the design plateau)."),
+    method<"RcSection.add_fiber(y, z, area)", add_fiber>(
+        "Append one concrete fibre as given; the queries refuse a non-finite or negative one by its index."),
+    method<"RcSection.add_rebar(y, z, area, fyk)", add_rebar>(
+        "Append one passive bar (fyk the design plateau) as given; the queries refuse a non-finite one, or one\n"
+        "of area or fyk not > 0, by its index."),
     method<"RcSection.solve_state(n, my, mz)", solve_state>(
         "Strain plane (eps0, ky, kz, converged) in equilibrium with (N, My, Mz); eps = eps0 + ky·z - kz·y."),
     method<"RcSection.capacity(n, my, mz)", capacity>(

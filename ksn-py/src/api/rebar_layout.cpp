@@ -16,11 +16,12 @@ namespace {
 
 PyRebarLayout new_rebar_layout() { return PyRebarLayout{}; }
 
-void add_bar(PyRebarLayout& self, double y, double z, double area, double fyk) {
+void add_bar(PyRebarLayout& self, Unchecked y, Unchecked z, Unchecked area, Unchecked fyk) {
   self.bars.push_back(rc::RcRebar{y, z, area, fyk});
 }
 
-void row(PyRebarLayout& self, std::uint64_t count, double y0, double y1, double z, double area, double fyk) {
+void row(PyRebarLayout& self, std::uint64_t count, Unchecked y0, Unchecked y1, Unchecked z, Unchecked area,
+         Unchecked fyk) {
   rc::append_rebar_row(self.bars, count, y0, y1, z, area, fyk);
 }
 

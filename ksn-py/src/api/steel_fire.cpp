@@ -9,7 +9,6 @@
 #include "api/fire_material.hpp"
 #include "core/declare.hpp"
 #include "ksn/text/format.hpp"
-#include "api/temperature_domain.hpp"
 
 namespace ksn::py {
 
@@ -50,13 +49,14 @@ std::optional<SteelFireError> check_positive(const char* name, double value) {
 
 Factors as_tuple(fiber::SteelReductionFactors k) { return {k.k_strength, k.k_proportional, k.k_e}; }
 
-std::expected<PySteelFireMaterial, SteelFireError> steel_fire_structural(double e_20, double f_y) {
+std::expected<PySteelFireMaterial, SteelFireError> steel_fire_structural(Unchecked e_20, Unchecked f_y) {
   if (auto e = check_positive("e_20", e_20)) return std::unexpected(*e);
   if (auto e = check_positive("f_y", f_y)) return std::unexpected(*e);
   return PySteelFireMaterial{{e_20, f_y, 0.15, 0.20, SteelFireKind::Structural, 0, false, false}};
 }
 
-std::expected<PySteelFireMaterial, SteelFireError> steel_fire_reinforcing(double e_20, double f_yk, std::string kind) {
+std::expected<PySteelFireMaterial, SteelFireError> steel_fire_reinforcing(Unchecked e_20, Unchecked f_yk,
+                                                                          std::string kind) {
   const auto c = parse_rebar_kind(kind);
   if (!c) return std::unexpected(c.error());
   if (auto e = check_positive("e_20", e_20)) return std::unexpected(*e);
@@ -65,56 +65,57 @@ std::expected<PySteelFireMaterial, SteelFireError> steel_fire_reinforcing(double
       {e_20, f_yk, 0.15, 0.20, SteelFireKind::Reinforcing, static_cast<std::uint8_t>(*c), false, false}};
 }
 
-std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(double e_20, double f_pk, double beta,
-                                                                           std::string kind) {
+std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(Unchecked e_20, Unchecked f_pk,
+                                                                           Unchecked beta, std::string kind) {
   const auto c = parse_prestress_kind(kind);
   if (!c) return std::unexpected(c.error());
   if (auto e = check_positive("e_20", e_20)) return std::unexpected(*e);
   if (auto e = check_positive("f_pk", f_pk)) return std::unexpected(*e);
   if (!std::isfinite(beta)) return std::unexpected(SteelFireError{"beta must be finite"});
   if (!(beta > 0.0 && beta <= 1.0)) {
-    return std::unexpected(SteelFireError{text::format("prestressing beta = {} must lie in (0, 1]", beta)});
+    return std::unexpected(SteelFireError{text::format("prestressing beta = {} must lie in (0, 1]", beta.value())});
   }
   return PySteelFireMaterial{
       {e_20, f_pk * beta, 0.05, 0.10, SteelFireKind::Prestressing, static_cast<std::uint8_t>(*c), true, true}};
 }
 
-Factors reduction_factors(const PySteelFireMaterial& self, Celsius theta_c) {
+Factors reduction_factors(const PySteelFireMaterial& self, Unchecked theta_c) {
   return as_tuple(fiber::steel_reduction_factors(self.record, theta_c));
 }
-double e_modulus(const PySteelFireMaterial& self, Celsius theta_c) {
+double e_modulus(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_e * self.record.e_20;
 }
-double f_y(const PySteelFireMaterial& self, Celsius theta_c) {
+double f_y(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_strength * self.record.f_ref;
 }
-double f_p(const PySteelFireMaterial& self, Celsius theta_c) {
+double f_p(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_proportional * self.record.f_ref;
 }
-double thermal_strain(const PySteelFireMaterial& self, Celsius theta_c) {
+double thermal_strain(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_thermal_strain(self.record, theta_c);
 }
-double stress(const PySteelFireMaterial& self, Celsius theta_c, Finite eps) {
+double stress(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).stress(eps);
 }
-double tangent(const PySteelFireMaterial& self, Celsius theta_c, Finite eps) {
+double tangent(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).tangent(eps);
 }
-double secant(const PySteelFireMaterial& self, Celsius theta_c, Finite eps) {
+double secant(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).secant(eps);
 }
 
-std::expected<Factors, SteelFireError> fire_rebar_reduction_factors(std::string kind, Celsius theta_c) {
+std::expected<Factors, SteelFireError> fire_rebar_reduction_factors(std::string kind, Unchecked theta_c) {
   const auto c = parse_rebar_kind(kind);
   if (!c) return std::unexpected(c.error());
   return as_tuple(fiber::rebar_reduction_factors(*c, theta_c));
 }
 
-Factors fire_carbon_reduction_factors(Celsius theta_c) {
+Factors fire_carbon_reduction_factors(Unchecked theta_c) {
   return as_tuple(fiber::carbon_steel_reduction_factors(theta_c));
 }
 
-PyRebarFiber rebar_fiber(Finite y, Finite z, Positive area, const PySteelFireMaterial& material, Celsius temp_c) {
+// The temperature is checked, naming the fire bar and the fibre, where a fire solve takes the fibre.
+PyRebarFiber rebar_fiber(Finite y, Finite z, Positive area, const PySteelFireMaterial& material, Unchecked temp_c) {
   return PyRebarFiber{y, z, area, temp_c, material.record};
 }
 
@@ -168,4 +169,5 @@ KSN_PY_FUNCTION(fire_carbon_reduction_factors) =
 
 KSN_PY_FUNCTION(rebar_fiber) =
     ksn::py::function<"rebar_fiber(y, z, area, material, temp_c)", ksn::py::rebar_fiber>(
-        "A steel point fibre at (y, z) of area `area` and temperature `temp_c`, with a copy of `material`.");
+        "A steel point fibre at (y, z) of area `area` and temperature `temp_c`, with a copy of `material`;\n"
+        "`fire_solve` refuses a temperature that is not finite and above -273 °C, naming the bar and fibre.");

@@ -37,8 +37,8 @@ struct ThermalCallError {
 };
 
 std::expected<std::tuple<std::vector<double>, std::uint64_t>, ThermalError> fire_thermal_step(
-    const PyFiberMesh& mesh, const PyFireMaterial& material, std::vector<PyEdgeBc> edge_bcs, std::vector<double> temps,
-    double dt) {
+    const PyFiberMesh& mesh, const PyFireMaterial& material, std::vector<PyEdgeBc> edge_bcs, Uncheckeds temps,
+    Unchecked dt) {
   std::vector<fire::EdgeBc> bcs;
   bcs.reserve(edge_bcs.size());
   for (const PyEdgeBc& bc : edge_bcs) bcs.push_back(bc.bc);
@@ -46,12 +46,12 @@ std::expected<std::tuple<std::vector<double>, std::uint64_t>, ThermalError> fire
   if (!solver) return std::unexpected(solver.error());
   auto report = solver->step(temps, dt);
   if (!report) return std::unexpected(report.error());
-  return std::tuple{std::move(temps), report->substeps};
+  return std::tuple{std::vector<double>(std::move(temps)), report->substeps};
 }
 
 std::expected<PyThermalHistory, ThermalCallError> fire_thermal_history(
     const PyFiberMesh& mesh, const PyFireMaterial& material, std::vector<std::optional<PyExposureCurve>> edge_curves,
-    std::vector<double> edge_resistances, double emissivity, double initial_temp_c, double duration_min,
+    Uncheckeds edge_resistances, Unchecked emissivity, Unchecked initial_temp_c, Unchecked duration_min,
     Omittable<std::uint64_t> max_samples) {
   if (edge_curves.size() != edge_resistances.size()) {
     return std::unexpected(ThermalCallError{"edge_curves and edge_resistances must have the same length"});

@@ -19,12 +19,12 @@ using thinwall::ThinWallError;
 
 PyThinWallSection new_thin_wall_section() { return PyThinWallSection{}; }
 
-std::size_t add_node(PyThinWallSection& self, double y, double z) {
+std::size_t add_node(PyThinWallSection& self, Unchecked y, Unchecked z) {
   self.graph.nodes.push_back(thinwall::Point{y, z});
   return self.graph.nodes.size() - 1;
 }
 
-std::size_t add_branch(PyThinWallSection& self, std::uint64_t a, std::uint64_t b, double t) {
+std::size_t add_branch(PyThinWallSection& self, std::uint64_t a, std::uint64_t b, Unchecked t) {
   self.graph.branches.push_back(thinwall::ThinWallBranch{a, b, t});
   return self.graph.branches.size() - 1;
 }

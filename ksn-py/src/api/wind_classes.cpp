@@ -13,26 +13,24 @@ namespace ksn::py {
 
 namespace {
 
-using Vec3Tuple = std::tuple<double, double, double>;
+using Vec3Tuple = std::tuple<Unchecked, Unchecked, Unchecked>;
 using CoeffTuple = std::tuple<double, double, double, double, double, double>;
 
 model::Vec3 to_vec3(const Vec3Tuple& v) { return {std::get<0>(v), std::get<1>(v), std::get<2>(v)}; }
 
-std::optional<double> profile_mean_velocity(const PyWindProfile& self, Finite z) {
-  return self.record.mean_velocity(z);
-}
+std::optional<double> profile_mean_velocity(const PyWindProfile& self, Real z) { return self.record.mean_velocity(z); }
 double profile_min_height(const PyWindProfile& self) { return self.record.min_height(); }
 
-std::optional<double> turbulence_intensity(const PyTurbulence& self, Finite z) { return self.record.intensity(z); }
+std::optional<double> turbulence_intensity(const PyTurbulence& self, Real z) { return self.record.intensity(z); }
 
-CoeffTuple aero_coeffs(const PyAeroSection& self, Finite alpha) {
+CoeffTuple aero_coeffs(const PyAeroSection& self, Real alpha) {
   const analysis::AeroCoeffs c = analysis::aero_coeffs_at(self.record, alpha);
   return {c.cd, c.cl, c.cm, c.cd_slope, c.cl_slope, c.cm_slope};
 }
 double aero_b_ref(const PyAeroSection& self) { return self.record.b_ref; }
 
 std::expected<PyWindField, analysis::WindError> new_wind_field(const PyWindProfile& profile, Vec3Tuple direction,
-                                                               Omittable<double> rho, Omittable<bool> peak,
+                                                               Omittable<Unchecked> rho, Omittable<bool> peak,
                                                                std::optional<PyTurbulence> turbulence,
                                                                std::optional<PyAeroSection> default_aero) {
   const bool peak_form = peak.value_or(false);
@@ -53,20 +51,21 @@ std::expected<PyWindField, analysis::WindError> new_wind_field(const PyWindProfi
 void field_set_bar_aero(PyWindField& self, std::int64_t bar_id, const PyAeroSection& aero) {
   self.record.bar_aero.insert_or_assign(bar_id, aero.record);
 }
-std::optional<double> field_mean_velocity(const PyWindField& self, Finite z) {
+std::optional<double> field_mean_velocity(const PyWindField& self, Real z) {
   return self.record.profile.mean_velocity(z);
 }
-std::optional<double> field_velocity_pressure(const PyWindField& self, Finite z) {
+std::optional<double> field_velocity_pressure(const PyWindField& self, Real z) {
   return analysis::velocity_pressure_at(self.record, z);
 }
 
-PyWindPoint new_wind_point(std::tuple<Finite, Finite, Finite> pos, Positive u, NonNegative sigma_u, NonNegative sigma_w,
-                           Positive l_u_x, Positive l_w_x) {
-  const auto& [x, y, z] = pos;
-  return PyWindPoint{analysis::WindPoint{{x, y, z}, u, sigma_u, sigma_w, l_u_x, l_w_x}};
+// A wind point is stored as given: every analysis that takes one checks it with the wind point's
+// own texts, naming the faulty quantity.
+PyWindPoint new_wind_point(Vec3Tuple pos, Unchecked u, Unchecked sigma_u, Unchecked sigma_w, Unchecked l_u_x,
+                           Unchecked l_w_x) {
+  return PyWindPoint{analysis::WindPoint{to_vec3(pos), u, sigma_u, sigma_w, l_u_x, l_w_x}};
 }
 
-PyFrequencyGrid new_frequency_grid(Positive n_min, Positive n_max, std::uint64_t n_points) {
+PyFrequencyGrid new_frequency_grid(Unchecked n_min, Unchecked n_max, std::uint64_t n_points) {
   return PyFrequencyGrid{analysis::FrequencyGrid{n_min, n_max, n_points}};
 }
 std::vector<double> grid_frequencies(const PyFrequencyGrid& self) { return analysis::frequency_grid_values(self.record); }

@@ -15,7 +15,7 @@ namespace {
 
 using analysis::WindError;
 using Vec3Tuple = std::tuple<double, double, double>;
-using RowTuple = std::tuple<double, double, double, double, double, double, double>;
+using RowTuple = std::tuple<Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked>;
 using VecList = std::vector<double>;
 
 std::expected<PyWindProfile, WindError> checked_profile(analysis::WindProfile profile) {
@@ -34,28 +34,28 @@ std::expected<PyAeroSection, WindError> checked_section(analysis::AeroSection se
   return PyAeroSection{std::move(*made)};
 }
 
-std::expected<PyWindProfile, WindError> wind_profile_log(double u_star, double z0, Omittable<double> kappa) {
+std::expected<PyWindProfile, WindError> wind_profile_log(Unchecked u_star, Unchecked z0, Omittable<Unchecked> kappa) {
   return checked_profile({analysis::LogProfile{u_star, z0, kappa.value_or(0.40)}});
 }
 
-std::expected<PyWindProfile, WindError> wind_profile_power(double u_ref, double z_ref, double alpha) {
+std::expected<PyWindProfile, WindError> wind_profile_power(Unchecked u_ref, Unchecked z_ref, Unchecked alpha) {
   return checked_profile({analysis::PowerProfile{u_ref, z_ref, alpha}});
 }
 
-std::expected<PyWindProfile, WindError> wind_profile_en1991(double v_b, double z0, double z_min, Omittable<double> c_o,
-                                                            Omittable<double> z0_ii) {
+std::expected<PyWindProfile, WindError> wind_profile_en1991(Unchecked v_b, Unchecked z0, Unchecked z_min,
+                                                            Omittable<Unchecked> c_o, Omittable<Unchecked> z0_ii) {
   return checked_profile({analysis::En1991Profile{v_b, z0, z0_ii.value_or(0.05), c_o.value_or(1.0), z_min}});
 }
 
-std::expected<PyTurbulence, WindError> turbulence_constant(double iv) {
+std::expected<PyTurbulence, WindError> turbulence_constant(Unchecked iv) {
   return checked_turbulence({analysis::ConstantTurbulence{iv}});
 }
 
-std::expected<PyTurbulence, WindError> turbulence_en1991(double k_i, double c_o, double z0, double z_min) {
+std::expected<PyTurbulence, WindError> turbulence_en1991(Unchecked k_i, Unchecked c_o, Unchecked z0, Unchecked z_min) {
   return checked_turbulence({analysis::En1991Turbulence{k_i, c_o, z0, z_min}});
 }
 
-std::expected<PyAeroSection, WindError> aero_section_table(double b_ref, std::vector<RowTuple> rows) {
+std::expected<PyAeroSection, WindError> aero_section_table(Unchecked b_ref, std::vector<RowTuple> rows) {
   analysis::AeroSection section{b_ref, {}};
   section.rows.reserve(rows.size());
   for (const auto& [alpha, cd, cl, cm, cd_s, cl_s, cm_s] : rows) {
@@ -64,7 +64,8 @@ std::expected<PyAeroSection, WindError> aero_section_table(double b_ref, std::ve
   return checked_section(std::move(section));
 }
 
-std::expected<PyAeroSection, WindError> aero_section_constant(double b_ref, double cd, double cl, double cm) {
+std::expected<PyAeroSection, WindError> aero_section_constant(Unchecked b_ref, Unchecked cd, Unchecked cl,
+                                                              Unchecked cm) {
   return checked_section({b_ref, {{0.0, cd, cl, cm, 0.0, 0.0, 0.0}}});
 }
 

@@ -18,15 +18,21 @@ namespace ksn::py {
 namespace {
 
 using analysis::WindError;
-using Vec3Tuple = std::tuple<double, double, double>;
-using CoeffTuple = std::tuple<double, double, double, double, double, double>;
-using LengthScales = std::array<std::array<double, 3>, 3>;
+using Vec3Tuple = std::tuple<Unchecked, Unchecked, Unchecked>;
+using CoeffTuple = std::tuple<Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked>;
+using LengthScales = std::array<std::array<Unchecked, 3>, 3>;
 
+// The field's numbers are stored as given and checked, with the field's own texts, by every
+// analysis that takes it.
 PyTurbulenceField new_turbulence_field(const PyTurbulence& i_u, const PyTurbulence& i_w, LengthScales length_scales,
-                                       std::string spectrum, NonNegative c_y, NonNegative c_z,
+                                       std::string spectrum, Unchecked c_y, Unchecked c_z,
                                        const PyFrequencyGrid& grid) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
-  return PyTurbulenceField{{i_u.record, i_w.record, length_scales, model, c_y, c_z, grid.record}};
+  std::array<std::array<double, 3>, 3> scales{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) scales[i][j] = length_scales[i][j];
+  }
+  return PyTurbulenceField{{i_u.record, i_w.record, scales, model, c_y, c_z, grid.record}};
 }
 
 std::expected<PyWindPoint, WindError> field_wind_point(const PyTurbulenceField& self, const PyWindProfile& profile,
@@ -41,8 +47,9 @@ std::tuple<double, double> field_length_scales_x(const PyTurbulenceField& self) 
   return {self.record.length_scales[0][0], self.record.length_scales[2][0]};
 }
 
-PyBuffetingStation new_buffeting_station(const PyWindPoint& point, std::tuple<Finite, Finite, Finite, Finite, Finite, Finite> coeffs,
-                                         Positive b_ref, Omittable<Positive> rho) {
+// Stored as given; the functions that take stations check each with the station's texts.
+PyBuffetingStation new_buffeting_station(const PyWindPoint& point, CoeffTuple coeffs, Unchecked b_ref,
+                                         Omittable<Unchecked> rho) {
   const auto& [cd, cl, cm, cd_slope, cl_slope, cm_slope] = coeffs;
   return PyBuffetingStation{{point.record, {cd, cl, cm, cd_slope, cl_slope, cm_slope}, b_ref, rho.value_or(1.225)}};
 }

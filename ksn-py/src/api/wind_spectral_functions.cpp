@@ -25,14 +25,14 @@ analysis::VelocityComponent parse_velocity_component(const std::string& text) {
   raise_value_error("unknown velocity component '" + word + "' (use 'u', 'v' or 'w')");
 }
 
-std::expected<double, WindError> auto_spectrum(std::string spectrum, std::string component, double n, double u,
-                                               double sigma, double l_x) {
+std::expected<double, WindError> auto_spectrum(std::string spectrum, std::string component, Unchecked n, Unchecked u,
+                                               Unchecked sigma, Unchecked l_x) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return analysis::turbulence_auto_spectrum(model, parse_velocity_component(component), n, u, sigma, l_x);
 }
 
-std::expected<double, WindError> davenport_coherence(NonNegative n, Finite dy, Finite dz, Positive u_j, Positive u_k,
-                                                     NonNegative c_y, NonNegative c_z) {
+std::expected<double, WindError> davenport_coherence(Unchecked n, Finite dy, Finite dz, Unchecked u_j, Unchecked u_k,
+                                                     Unchecked c_y, Unchecked c_z) {
   return analysis::davenport_coherence_value(n, dy, dz, u_j, u_k, c_y, c_z);
 }
 
@@ -64,20 +64,19 @@ model::Vec3 wind_direction(const Omittable<Vec3Tuple>& direction) {
 }
 
 std::expected<MatrixRows, WindError> cross_spectral_velocity(std::vector<PyWindPoint> points, std::string spectrum,
-                                                             NonNegative c_y, NonNegative c_z, NonNegative n,
+                                                             Unchecked c_y, Unchecked c_z, Unchecked n,
                                                              Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return rows_of(
       analysis::cross_spectral_velocity_matrix(point_records(points), model, c_y, c_z, n, wind_direction(direction)));
 }
 
-std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, NonNegative n) {
+std::expected<MatrixRows, WindError> buffeting_force_map(std::vector<PyBuffetingStation> stations, Unchecked n) {
   return rows_of(analysis::buffeting_force_matrix(station_records(stations), n));
 }
 
-std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffetingStation> stations,
-                                                         std::string spectrum, NonNegative c_y, NonNegative c_z,
-                                                         NonNegative n,
+std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffetingStation> stations, std::string spectrum,
+                                                         Unchecked c_y, Unchecked c_z, Unchecked n,
                                                          Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   return rows_of(

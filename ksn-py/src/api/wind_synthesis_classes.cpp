@@ -25,8 +25,8 @@ using analysis::WindError;
 
 using Vec3Tuple = std::tuple<Finite, Finite, Finite>;
 
-PyStochasticWindField new_stochastic_field(std::vector<PyWindPoint> points, std::string spectrum, NonNegative c_y,
-                                           NonNegative c_z, Positive n_up, std::uint64_t n_freq,
+PyStochasticWindField new_stochastic_field(std::vector<PyWindPoint> points, std::string spectrum, Unchecked c_y,
+                                           Unchecked c_z, Unchecked n_up, std::uint64_t n_freq,
                                            Omittable<Vec3Tuple> direction) {
   const analysis::SpectrumModel model = parse_turbulence_spectrum_model(spectrum);
   const auto [dx, dy, dz] = direction ? std::tuple<double, double, double>(*direction)
@@ -78,7 +78,7 @@ analysis::NewmarkScheme parse_integrator(const std::string& text) {
   raise_value_error("unknown integrator '" + word + "' (use 'average', 'linear' or 'hht:<alpha>')");
 }
 
-PyTemporalWindOptions new_temporal_options(Positive n_up, std::uint64_t n_freq, Finite rayleigh_alpha,
+PyTemporalWindOptions new_temporal_options(Unchecked n_up, std::uint64_t n_freq, Finite rayleigh_alpha,
                                            Finite rayleigh_beta, Omittable<std::string> integrator) {
   const analysis::NewmarkScheme scheme = parse_integrator(integrator.value_or("average"));
   return PyTemporalWindOptions{{n_up, n_freq, rayleigh_alpha, rayleigh_beta, scheme}};
@@ -98,11 +98,11 @@ std::size_t checked_station(const analysis::PsdCheck& check, std::uint64_t j) {
   return static_cast<std::size_t>(j);
 }
 
-double check_max_rel_error_u(const PyPsdCheck& self, std::uint64_t j, NonNegative floor) {
+double check_max_rel_error_u(const PyPsdCheck& self, std::uint64_t j, Real floor) {
   const std::size_t s = checked_station(self.record, j);
   return analysis::max_rel_error(self.record.target_u[s], self.record.estimate_u[s], floor);
 }
-double check_max_rel_error_w(const PyPsdCheck& self, std::uint64_t j, NonNegative floor) {
+double check_max_rel_error_w(const PyPsdCheck& self, std::uint64_t j, Real floor) {
   const std::size_t s = checked_station(self.record, j);
   return analysis::max_rel_error(self.record.target_w[s], self.record.estimate_w[s], floor);
 }
@@ -119,7 +119,7 @@ double time_dt(const PyWindTimeResult& self) { return self.record.dt; }
 std::uint64_t time_n_steps(const PyWindTimeResult& self) { return self.record.n_steps; }
 
 std::expected<PyWindHistories, WindError> synthesize_wind(const PyStochasticWindField& field, std::uint64_t seed,
-                                                          Positive dt, std::uint64_t n_steps) {
+                                                          Unchecked dt, std::uint64_t n_steps) {
   auto h = analysis::synthesize_wind_histories(field.record, seed, dt, n_steps);
   if (!h) return std::unexpected(h.error());
   return PyWindHistories{std::move(*h)};
@@ -132,7 +132,7 @@ std::expected<PyPsdCheck, WindError> check_synthesized_psd(const PyWindHistories
   return PyPsdCheck{std::move(*c)};
 }
 
-std::vector<std::tuple<double, double>> periodogram(Finites x, Positive dt) {
+std::vector<std::tuple<double, double>> periodogram(Finites x, Unchecked dt) {
   std::vector<std::tuple<double, double>> out;
   for (const auto& [f, s] : analysis::one_sided_periodogram(x, dt)) out.emplace_back(f, s);
   return out;
@@ -154,7 +154,9 @@ constexpr Member histories_members[] = {
 
 constexpr Member psd_check_members[] = {
     method<"PsdCheck.max_rel_error_u(j, floor)", check_max_rel_error_u>(
-        "Max relative PSD error of the along-wind component at station `j` (above `floor`)."),
+        "Max relative PSD error of the along-wind component at station `j` (above `floor`).\n\n"
+        "Only targets above `floor` count (0 when none does); a negative floor also takes zero targets, where a\n"
+        "non-zero estimate's error is inf."),
     method<"PsdCheck.max_rel_error_w(j, floor)", check_max_rel_error_w>(
         "Max relative PSD error of the vertical-wind component at station `j`."),
     method<"PsdCheck.variance_ratio_u(j)", check_variance_ratio_u>(
@@ -230,5 +232,5 @@ KSN_PY_FUNCTION(check_synthesized_psd) = ksn::py::function<"check_synthesized_ps
                                                            ksn::py::check_synthesized_psd>(
     "Compare the spectra of synthesised histories `hist` with the targets of `field`: a `PsdCheck`.");
 KSN_PY_FUNCTION(periodogram) = ksn::py::function<"periodogram(x, dt)", ksn::py::periodogram>(
-    "One-sided periodogram of finite samples `x` at step `dt` (finite and > 0): `(f, S)` pairs for\n"
-    "f = 0 .. 1/(2 dt).");
+    "One-sided periodogram of finite samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt); an\n"
+    "empty list for no sample, or for a `dt` that is not finite and > 0.");
