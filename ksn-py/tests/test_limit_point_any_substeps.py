@@ -65,8 +65,8 @@ HEAD = "nonlinear analysis failed: the load passes a limit point of the equilibr
 # substeps, reversed, kN and mm: at 16 substeps the last one starts a third of the way from the
 # fifteenth to the limit, where the branch check once let the descent through the fold.
 @pytest.mark.parametrize("substeps, reverse, mm", [
-    (1, False, False), (4, False, False), (16, False, False), (16, True, False), (20, False, True),
-    (64, False, False),
+    (1, False, False), (1, False, True), (4, False, False), (4, True, True), (16, False, False), (16, True, False),
+    (20, False, True), (64, False, False),
 ])
 def test_the_arch_is_refused_past_its_limit_and_converges_below_it(substeps, reverse, mm):
     p = 1.03 * arch_limit()

@@ -27,6 +27,9 @@ constexpr std::size_t kStepIterations = 12;
 /// close in on the limit geometrically, where halving down from failed steps past it costs a
 /// failed Newton iteration each.
 constexpr double kTowardLimit = 0.75;
+/// How close below the extrapolated limit, relative to the span, the branch comes before a step
+/// past it: the load factor the refusal names is the branch's last stable state.
+constexpr double kLimitResolution = 1e-7;
 /// Attempts, accepted or not, before the branch is given up without evidence: a path that
 /// needs more is one this check cannot follow at a reasonable cost.
 constexpr std::size_t kAttempts = 400;
@@ -111,6 +114,10 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   std::vector<std::pair<double, double>> stable{{lambda, direction.compliance}};
   const double span = lambda_to - lambda_from;
   const double resolution = kSmallestStep * span;
+  const double closest = kLimitResolution * span;
+  // The step past an extrapolated limit: doubled while such steps leave the state unmoved (within
+  // the residual tolerance of its start), which would otherwise creep up the load in place.
+  double past = 2.0 * closest;
   double step = span;
   // The last refused step: its corrections and the residual at its entry.
   std::size_t refused_iterations = 0;
@@ -129,8 +136,8 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     // within the resolution of it, one step past it shows it (it fails) or not.
     bool past_limit = false;
     if (const std::optional<double> ahead = extrapolated_limit(stable); ahead && *ahead < target) {
-      past_limit = *ahead - lambda <= resolution;
-      target = past_limit ? std::min(lambda + 2.0 * resolution, lambda_to) : lambda + kTowardLimit * (*ahead - lambda);
+      past_limit = *ahead - lambda <= closest;
+      target = past_limit ? std::min(lambda + past, lambda_to) : lambda + kTowardLimit * (*ahead - lambda);
     }
     // A step that a doubling carried past the target is halved from what it tried.
     step = target - lambda;
@@ -168,6 +175,7 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
       direction = std::move(*next);
       // An unmoved state's compliance is its start's, at a lower load.
       if (!unmoved) stable.emplace_back(lambda, direction.compliance);
+      past = unmoved && past_limit ? 2.0 * past : 2.0 * closest;
       step *= 2.0;
       continue;
     }
