@@ -80,7 +80,8 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// is halved, an accepted one doubles the next. Where the compliance of the stable states
 /// extrapolates a limit within the step (`extrapolated_limit`), the step ends three quarters of
 /// the way to it, and once the branch lies within 1e-7 of the span below it, one step of twice
-/// that goes past it: refused, it ends the branch at the limit at once (the cost of a few
+/// that (doubled while it leaves the state unmoved within the residual tolerance) goes past it:
+/// refused, it ends the branch at the limit at once (the cost of a few
 /// converged solves, where halving down from steps past the limit costs a failed Newton iteration
 /// each). When the step falls below 1e-6 of the span, a last refusal of a state near the
 /// predictions whose tangent is
