@@ -268,7 +268,7 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     target = std::min(lambda_lower + options.growth * (lambda_lower - stale_from), options.lambda_max);
   }
   if (std::holds_alternative<RuinOracle::Diverged>(oracle->value) &&
-      !limit_point_at(certified, lambda_lower, lambda_upper)) {
+      !limit_point_at(certified, lambda_upper, options.lambda_tol_rel * lambda_upper)) {
     // Next to a bifurcation the tangent is so nearly singular that the local iteration fails
     // short of it, the nearer the more the structure's modes couple in global axes: the
     // tangents along the prediction from the certified lower state tell whether the path loses

@@ -22,6 +22,14 @@ constexpr double kSmallestStep = 1e-6;
 /// Iterations of one step: a step near its prediction converges in a handful, a harder one is
 /// better halved.
 constexpr std::size_t kStepIterations = 12;
+/// A step next to a limit point aims at this fraction of the way to the limit the compliance
+/// extrapolates (`extrapolated_limit`), whose error shrinks faster than the distance: the steps
+/// close in on the limit geometrically, where halving down from failed steps past it costs a
+/// failed Newton iteration each.
+constexpr double kTowardLimit = 0.75;
+/// How close below the extrapolated limit, relative to the span, the branch comes before a step
+/// past it: the load factor the refusal names is the branch's last stable state.
+constexpr double kLimitResolution = 1e-7;
 /// Attempts, accepted or not, before the branch is given up without evidence: a path that
 /// needs more is one this check cannot follow at a reasonable cost.
 constexpr std::size_t kAttempts = 400;
@@ -105,6 +113,11 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   // The stable states of the branch as (load factor, compliance along the load).
   std::vector<std::pair<double, double>> stable{{lambda, direction.compliance}};
   const double span = lambda_to - lambda_from;
+  const double resolution = kSmallestStep * span;
+  const double closest = kLimitResolution * span;
+  // The step past an extrapolated limit: doubled while such steps leave the state unmoved (within
+  // the residual tolerance of its start), which would otherwise creep up the load in place.
+  double past = 2.0 * closest;
   double step = span;
   // The last refused step: its corrections and the residual at its entry.
   std::size_t refused_iterations = 0;
@@ -118,7 +131,16 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   for (std::size_t attempt = 0; lambda < lambda_to; ++attempt) {
     poll_interrupt();
     if (attempt == kAttempts) return BranchFollowed{};
-    const double target = std::min(lambda + step, lambda_to);
+    double target = std::min(lambda + step, lambda_to);
+    // A limit that the compliance places within the step is closed in on; once the branch is
+    // within the resolution of it, one step past it shows it (it fails) or not.
+    bool past_limit = false;
+    if (const std::optional<double> ahead = extrapolated_limit(stable); ahead && *ahead < target) {
+      past_limit = *ahead - lambda <= closest;
+      target = past_limit ? std::min(lambda + past, lambda_to) : lambda + kTowardLimit * (*ahead - lambda);
+    }
+    // A step that a doubling carried past the target is halved from what it tried.
+    step = target - lambda;
     NewtonState trial = at;
     const std::size_t mark = local.trace_size();
     auto end = local.converge(trial, target, false);
@@ -151,7 +173,9 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
       at = std::move(trial);
       lambda = target;
       direction = std::move(*next);
-      stable.emplace_back(lambda, direction.compliance);
+      // An unmoved state's compliance is its start's, at a lower load.
+      if (!unmoved) stable.emplace_back(lambda, direction.compliance);
+      past = unmoved && past_limit ? 2.0 * past : 2.0 * closest;
       step *= 2.0;
       continue;
     }
@@ -161,14 +185,14 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
       lost_definiteness = std::pair{target, next ? next->negative : 0};
     }
     step /= 2.0;
-    if (step < kSmallestStep * span) {
-      const double upper = std::min(lambda + 2.0 * step, lambda_to);
+    if (past_limit || step < resolution) {
+      const double upper = target;
       // A limit point, shown by the compliance along the load, comes first: next to one a state
       // on the fold's unstable side can lie within the start's prediction. Else a state near the predictions whose tangent
       // has lost its definiteness shows a bifurcation, and failing one, the tangent at the
       // prediction itself within the smallest steps of the branch: this close to a bifurcation
       // the local iteration on a nearly singular tangent may converge nowhere near it.
-      const bool limit = limit_point_at(stable, lambda, upper);
+      const bool limit = limit_point_at(stable, upper, resolution);
       if (limit) lost_definiteness.reset();
       if (!limit && !lost_definiteness) {
         auto ahead = indefinite_ahead(model, factor, at, upper - lambda, direction.v, upper, ws);

@@ -77,8 +77,14 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// iterations a step, the other options the solve's), each
 /// accepted when it converges to a stable state that keeps to the branch (`step_on_branch`,
 /// the predictions of both ends), so that a step never jumps to another branch; a refused step
-/// is halved, an accepted one doubles the next. When the step
-/// falls below 1e-6 of the span, a last refusal of a state near the predictions whose tangent is
+/// is halved, an accepted one doubles the next. Where the compliance of the stable states
+/// extrapolates a limit within the step (`extrapolated_limit`), the step ends three quarters of
+/// the way to it, and once the branch lies within 1e-7 of the span below it, one step of twice
+/// that (doubled while it leaves the state unmoved within the residual tolerance) goes past it:
+/// refused, it ends the branch at the limit at once (the cost of a few
+/// converged solves, where halving down from steps past the limit costs a failed Newton iteration
+/// each). When the step falls below 1e-6 of the span, a last refusal of a state near the
+/// predictions whose tangent is
 /// unstable (or near the start's and singular) shows a bifurcation (`limit` with `bifurcation`): the branch goes on
 /// in load past the point where it loses stability, which past a limit point it cannot. Else
 /// the compliance F . K^-1 F of the last stable states tells a limit point (`limit`) from a

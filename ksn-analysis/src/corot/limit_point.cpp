@@ -2,6 +2,7 @@
 // extrapolated from it.
 #include "ksn/analysis/limit_point.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace ksn::analysis {
@@ -20,12 +21,40 @@ std::optional<double> extrapolated_limit(const std::pair<double, double>& a, con
   return b.first + (b.first - a.first) * qb / (qa - qb);
 }
 
-bool limit_point_at(std::span<const std::pair<double, double>> stable, double lower, double upper) {
-  if (stable.size() < 2) return false;
-  const auto& a = stable[stable.size() - 2];
-  const auto& b = stable.back();
+namespace {
+
+/// The last state, at the lowest load at which it repeats its compliance (the state itself, met
+/// again within the residual tolerance at higher loads), and the latest before it at a lower load
+/// and a smaller compliance.
+std::optional<std::pair<std::pair<double, double>, std::pair<double, double>>> growth_pair(
+    std::span<const std::pair<double, double>> stable) {
+  if (stable.empty()) return std::nullopt;
+  std::pair<double, double> b = stable.back();
+  std::size_t i = stable.size() - 1;
+  for (; i > 0 && stable[i - 1].second == b.second; --i) b.first = std::min(b.first, stable[i - 1].first);
+  while (i-- > 0) {
+    if (stable[i].first < b.first && stable[i].second < b.second) return std::pair{stable[i], b};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> extrapolated_limit(std::span<const std::pair<double, double>> stable) {
+  const auto pair = growth_pair(stable);
+  if (!pair) return std::nullopt;
+  return extrapolated_limit(pair->first, pair->second);
+}
+
+bool limit_point_at(std::span<const std::pair<double, double>> stable, double upper, double resolution) {
+  const auto pair = growth_pair(stable);
+  if (!pair) return false;
+  const auto& [a, b] = *pair;
   const std::optional<double> limit = extrapolated_limit(a, b);
-  return limit && *limit <= upper + (b.first - a.first) + (upper - lower);
+  // The extrapolation from a state at a distance d below a limit errs by a fraction of d that
+  // vanishes with the distance, while next to a bifurcation the compliance heads for a limit of
+  // the branch beyond it, however close the state.
+  return limit && *limit - upper <= std::max(2.0 * (upper - b.first), resolution);
 }
 
 }  // namespace ksn::analysis
