@@ -17,7 +17,11 @@ def concrete():
 def test_curves():
     iso = kestrane.exposure_curve_standard()
     assert iso.gas_temperature_c(0) == 20.0 and iso.gas_temperature_c(-3) == 20.0
-    assert iso.gas_temperature_c(math.nan) == 20.0
+    # Before ignition the gas is at ambient; a time that is no number is refused, not read as 20 °C.
+    for bad, shown in ((math.nan, "NaN"), (math.inf, "inf")):
+        with pytest.raises(ValueError) as e:
+            iso.gas_temperature_c(bad)
+        assert str(e.value) == f"gas_temperature_c: t_min must be a finite number, got {shown}"
     assert iso.gas_temperature_c(30) == 841.7958796883296
     assert iso.gas_temperature_c(60) == 945.340051348972
     assert iso.gas_temperature_c(90) == 1005.987666328203

@@ -1,7 +1,7 @@
 """Every numeric argument of the material, fibre-law, fire, section and creep entry points is held
 to its domain: NaN, ±inf, a negative value, zero and 1e300 are refused naming the callable, the
 argument and the value, or, where the physics admits the value, accepted and right. A temperature
-or strain of a hot law is taken as given (clamped to the law's table), and a number stored in a
+or strain of a hot law is any number but NaN (clamped to the law's table), and a number stored in a
 record the engine checks where it is used is taken too (test_engine_refusal_texts_sections_wind.py)."""
 
 import math
@@ -13,10 +13,12 @@ import kestrane
 NAN, INF = math.nan, math.inf
 BAD = [NAN, INF, -INF, -1.0, 0.0, 1e300]
 TEXT = {
+    "real": "a number",
     "finite": "a finite number",
     "non_negative": "a finite number >= 0",
 }
 ADMITS = {
+    "real": lambda v: not math.isnan(v),
     "finite": math.isfinite,
     "non_negative": lambda v: math.isfinite(v) and v >= 0.0,
     # Taken as given: a NaN gives a NaN, any other value an answer.
@@ -36,16 +38,16 @@ ENTRIES = [
     ("stress", lambda eps: BILINEAR.stress(eps), dict(eps=1e-3), dict(eps="finite")),
     ("tangent", lambda eps: PARABOLA.tangent(eps), dict(eps=-1e-3), dict(eps="finite")),
     ("stress", lambda theta_c, eps: STEEL.stress(theta_c, eps), dict(theta_c=500.0, eps=1e-3),
-     dict(theta_c="any", eps="any")),
-    ("f_y", lambda theta_c: STEEL.f_y(theta_c), dict(theta_c=500.0), dict(theta_c="any")),
-    ("fck", lambda theta_c: HOT.fck(theta_c), dict(theta_c=500.0), dict(theta_c="any")),
-    ("density", lambda theta_c: HOT.density(theta_c), dict(theta_c=500.0), dict(theta_c="any")),
+     dict(theta_c="real", eps="real")),
+    ("f_y", lambda theta_c: STEEL.f_y(theta_c), dict(theta_c=500.0), dict(theta_c="real")),
+    ("fck", lambda theta_c: HOT.fck(theta_c), dict(theta_c=500.0), dict(theta_c="real")),
+    ("density", lambda theta_c: HOT.density(theta_c), dict(theta_c=500.0), dict(theta_c="real")),
     ("fiber_stress", lambda theta_c, eps_e: kestrane.fiber_stress(HOT, theta_c, eps_e),
-     dict(theta_c=500.0, eps_e=-1e-3), dict(theta_c="any", eps_e="any")),
-    ("gas_temperature_c", lambda t_min: ISO.gas_temperature_c(t_min), dict(t_min=30.0), dict(t_min="any")),
+     dict(theta_c=500.0, eps_e=-1e-3), dict(theta_c="real", eps_e="real")),
+    ("gas_temperature_c", lambda t_min: ISO.gas_temperature_c(t_min), dict(t_min=30.0), dict(t_min="finite")),
     ("edge_bc", lambda t_min, emissivity, resistance: ISO.edge_bc(t_min, emissivity, resistance),
      dict(t_min=30.0, emissivity=0.7, resistance=0.0),
-     dict(t_min="any", emissivity="any", resistance="any")),
+     dict(t_min="finite", emissivity="any", resistance="any")),
     ("edge_bc_gas", lambda t_gas_c, alpha_conv, emissivity: kestrane.edge_bc_gas(t_gas_c, alpha_conv, emissivity),
      dict(t_gas_c=800.0, alpha_conv=25.0, emissivity=0.7),
      dict(t_gas_c="any", alpha_conv="any", emissivity="any")),

@@ -79,38 +79,38 @@ std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(Unche
       {e_20, f_pk * beta, 0.05, 0.10, SteelFireKind::Prestressing, static_cast<std::uint8_t>(*c), true, true}};
 }
 
-Factors reduction_factors(const PySteelFireMaterial& self, Unchecked theta_c) {
+Factors reduction_factors(const PySteelFireMaterial& self, Real theta_c) {
   return as_tuple(fiber::steel_reduction_factors(self.record, theta_c));
 }
-double e_modulus(const PySteelFireMaterial& self, Unchecked theta_c) {
+double e_modulus(const PySteelFireMaterial& self, Real theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_e * self.record.e_20;
 }
-double f_y(const PySteelFireMaterial& self, Unchecked theta_c) {
+double f_y(const PySteelFireMaterial& self, Real theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_strength * self.record.f_ref;
 }
-double f_p(const PySteelFireMaterial& self, Unchecked theta_c) {
+double f_p(const PySteelFireMaterial& self, Real theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_proportional * self.record.f_ref;
 }
-double thermal_strain(const PySteelFireMaterial& self, Unchecked theta_c) {
+double thermal_strain(const PySteelFireMaterial& self, Real theta_c) {
   return fiber::steel_thermal_strain(self.record, theta_c);
 }
-double stress(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
+double stress(const PySteelFireMaterial& self, Real theta_c, Real eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).stress(eps);
 }
-double tangent(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
+double tangent(const PySteelFireMaterial& self, Real theta_c, Real eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).tangent(eps);
 }
-double secant(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
+double secant(const PySteelFireMaterial& self, Real theta_c, Real eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).secant(eps);
 }
 
-std::expected<Factors, SteelFireError> fire_rebar_reduction_factors(std::string kind, Unchecked theta_c) {
+std::expected<Factors, SteelFireError> fire_rebar_reduction_factors(std::string kind, Real theta_c) {
   const auto c = parse_rebar_kind(kind);
   if (!c) return std::unexpected(c.error());
   return as_tuple(fiber::rebar_reduction_factors(*c, theta_c));
 }
 
-Factors fire_carbon_reduction_factors(Unchecked theta_c) {
+Factors fire_carbon_reduction_factors(Real theta_c) {
   return as_tuple(fiber::carbon_steel_reduction_factors(theta_c));
 }
 
