@@ -8,6 +8,9 @@ step's own moment change ramped over the step and solved implicitly, on 4000 ste
 in log(t - 28) from 0.001 day (doubling them moves no figure by 1e-4)."""
 
 import math
+import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -159,3 +162,14 @@ def test_creep_below_the_effective_euler_load_matches_the_integration():
     got = module(0.3, DATES)
     assert got == pytest.approx(reference(0.3, DATES), rel=2e-4)
     assert got[-1] < 6.0
+
+
+def test_the_history_does_not_depend_on_the_thread_count():
+    code = ("import sys; sys.path[:0] = [%r]; import test_creep_buckling as t; print(repr(t.module(0.6, [100.0, 10000.0])))"
+            % os.path.dirname(__file__))
+    outs = []
+    for threads in ("1", "4"):
+        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
+        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                                   check=True).stdout)
+    assert outs[0] == outs[1] and outs[0]
