@@ -432,5 +432,52 @@ TEST(PhasageDate, KernelsAreThreadCountInvariant) {
   }
 }
 
+
+TEST(PhasageDate, RateBankRampEqualsItsFineStaircase) {
+  // A force change growing linearly over [60, 160] days, absorbed as one ramp, against the
+  // same change added in 40000 equal parts at the middles of 40000 sub-steps; and the creep
+  // a step would add, read without stepping, is the step's to the bit.
+  const auto c = law();
+  const CreepKernel kelvin{CreepKernel::Kind::KelvinChain, fitted(c)};
+  const model::KelvinChain& chain = *kelvin.chain;
+  const std::size_t units = chain.taus.size();
+  const std::array<double, 12> df = {-3e5, 1e4, 2e3, 0, -5e3, 8e3, 3e5, -1e4, -2e3, 0, 1e3, 3e4};
+  const std::vector<double> coeffs = chain.coeffs_at(110.0);
+  // Both banks carry a load applied at 28 days.
+  const std::vector<std::vector<HereditaryState::ForceStep>> held{{{{1e3, 2e3, 0, 0, 4e3, -5e3}, 28.0}}};
+  HereditaryState ramp = HereditaryState::create(1, units);
+  HereditaryState stairs = HereditaryState::create(1, units);
+  for (HereditaryState* h : {&ramp, &stairs}) h->rate_bank->advance(chain, held, 28.0, 60.0);
+  const auto preview = ramp.rate_bank->creep_over(chain, 100.0);
+  const auto stepped = ramp.rate_bank->advance(chain, held, 60.0, 160.0);
+  EXPECT_EQ(preview, stepped);
+  const auto fractions = HereditaryState::KelvinRateBank::ramp_fractions(chain, 100.0);
+  const std::array<double, 12> added = ramp.rate_bank->absorb_ramp(0, coeffs, fractions, df);
+  EXPECT_EQ(added, HereditaryState::KelvinRateBank::ramp_creep(coeffs, fractions, df));
+
+  const int n = 40000;
+  std::array<double, 12> total{};
+  for (int i = 0; i < n; ++i) {
+    const double a = 60.0 + 100.0 * i / n;
+    const double b = 60.0 + 100.0 * (i + 1) / n;
+    const auto first = stairs.rate_bank->advance(chain, held, a, 0.5 * (a + b));
+    for (std::size_t k = 0; k < units; ++k) {
+      for (std::size_t j = 0; j < 12; ++j) stairs.rate_bank->unit_targets[0][k][j] += coeffs[k] * df[j] / n;
+    }
+    const auto second = stairs.rate_bank->advance(chain, held, 0.5 * (a + b), b);
+    for (std::size_t j = 0; j < 12; ++j) total[j] += first[0][j] + second[0][j];
+  }
+  for (std::size_t j = 0; j < 12; ++j) {
+    const double want = total[j];
+    EXPECT_NEAR(stepped[0][j] + added[j], want, 1e-6 * (std::abs(want) + 1e3)) << j;
+    for (std::size_t k = 0; k < units; ++k) {
+      EXPECT_NEAR(ramp.rate_bank->unit_strains[0][k][j], stairs.rate_bank->unit_strains[0][k][j],
+                  1e-6 * (std::abs(stairs.rate_bank->unit_strains[0][k][j]) + 1e3));
+      EXPECT_NEAR(ramp.rate_bank->unit_targets[0][k][j], stairs.rate_bank->unit_targets[0][k][j],
+                  1e-9 * (std::abs(stairs.rate_bank->unit_targets[0][k][j]) + 1.0));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ksn::analysis

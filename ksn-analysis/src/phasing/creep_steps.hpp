@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "ksn/analysis/phasing_state.hpp"
+#include "concrete_ages.hpp"
+
 namespace ksn::analysis {
 
 /// Largest creep strain increment ratio·Δφ of one one_shot sub-step.
@@ -24,5 +27,11 @@ void split_interval(double a, double b, const Fine& fine, std::vector<double>& e
   split_interval(a, m, fine, ends);
   split_interval(m, b, fine, ends);
 }
+
+/// @brief The hereditary sub-steps of [clock, t] from the force histories as the Date finds
+/// them: on every creeping bar the force-weighted mean ratio·Δφ of its recorded steps stays
+/// within 0.02 (`date_event.cpp`).
+std::vector<double> hereditary_steps(const PhasageRun& run, const ConcreteAges& ages, const HereditaryState& h,
+                                     double t, double ratio);
 
 }  // namespace ksn::analysis

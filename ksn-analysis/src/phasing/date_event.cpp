@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
 #include "ksn/analysis/phasing_hereditary.hpp"
@@ -18,6 +17,7 @@
 #include "concrete_ages.hpp"
 #include "creep_steps.hpp"
 #include "event_handlers.hpp"
+#include "rate_type_creep.hpp"
 
 namespace ksn::analysis {
 
@@ -99,6 +99,8 @@ std::vector<PhiSteps> group_phi_steps(const PhasageRun& run, const ConcreteAges&
   });
 }
 
+}  // namespace
+
 /// @brief The hereditary sub-steps of [t_prev, t], from the force histories as the Date
 /// found them: on every creeping bar and for each of the 12 end-force components, the
 /// force-weighted mean of ratio·Δφ over the recorded steps stays within the bound,
@@ -170,6 +172,8 @@ std::vector<double> hereditary_steps(const PhasageRun& run, const ConcreteAges& 
   return ends;
 }
 
+namespace {
+
 /// @brief Runs `step(a, b, Δεcs, bank)` over the hereditary sub-steps [a, b] of [t_prev, t],
 /// Δεcs per age group of `ages`. Before each sub-step the force changes made since the last
 /// recording (the events before the Date, then the creep of the previous sub-step) are
@@ -220,24 +224,6 @@ std::expected<bool, AnalysisError> volterra_creep(PhasageRun& run, double t, dou
   });
 }
 
-/// The creep loads of one kelvin_chain sub-step: each bar's pseudo end forces from the rate
-/// bank (the chain's exact creep of its whole force history) as imposed strains, with the
-/// shrinkage `dshr` of its age group.
-std::vector<model::Load> rate_creep_loads(const PhasageRun& run, const ConcreteAges& ages, double ratio,
-                                          const std::vector<double>& dshr,
-                                          const std::vector<std::array<double, 12>>& pseudo) {
-  return pool::par_filter_map(run.acc.bar_forces.size(), 16, [&](std::size_t p) -> std::optional<model::Load> {
-    if (!creeps(run, p)) return std::nullopt;
-    BarState bar;
-    bar.bar = run.acc.bar_forces[p].bar;
-    bar.length = run.acc.bar_forces[p].length;
-    bar.f_local = pseudo[p];
-    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr[ages.group_of[p]]);
-    if (!load) return std::nullopt;
-    return model::Load{load->load};
-  });
-}
-
 /// The kelvin_chain creep of [t_prev, t] in the linear regime: the rate bank's creep over
 /// each sub-step, solved as a linear increment. The bank holds a fixed-size state per bar, so
 /// a Date costs the same however long the history.
@@ -248,29 +234,6 @@ std::expected<bool, AnalysisError> kelvin_creep(PhasageRun& run, double t, doubl
     // Pseudo end forces carry no load inside a bar, so their creep has no in-span terms.
     return add_creep(run, CreepLoads{rate_creep_loads(run, ages, ratio, dshr, pseudo), {}});
   });
-}
-
-/// @brief The kelvin_chain creep of [t_prev, t] under the second_order regime: over each
-/// sub-step the rate bank steps every bar's chain units and their pseudo end forces become
-/// imposed strains, solved as one geometric-nonlinear increment about the accumulated state.
-std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio) {
-  const ConcreteAges ages = ConcreteAges::of(run);
-  auto solved = hereditary_substeps(run, ages, t, ratio, [&](double, double, const std::vector<double>& dshr,
-                                                             const auto& pseudo) -> std::expected<bool, AnalysisError> {
-    const std::vector<model::Load> loads = rate_creep_loads(run, ages, ratio, dshr, pseudo);
-    if (loads.empty()) return false;
-    auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
-    if (!inc) return std::unexpected(std::move(inc.error()));
-    add_increment(run, "date-creep", *inc);
-    return true;
-  });
-  if (!solved || !*solved) return solved;
-  invalidate_ledgers(run, text::format("Date creep solved under the {} regime at date {} (ledger weighting is a "
-                                       "superposition construct — linear-regime timelines only; "
-                                       "the raw ledgers stay readable and their sum still reproduces the master "
-                                       "state)",
-                                       word(run.regime), t));
-  return true;
 }
 
 }  // namespace

@@ -101,6 +101,62 @@ std::vector<double> HereditaryState::KelvinRateBank::unit_weights(const model::K
   return w;
 }
 
+std::vector<std::array<double, 12>> HereditaryState::KelvinRateBank::creep_over(const model::KelvinChain& chain,
+                                                                                double h) const {
+  std::vector<std::array<double, 12>> out(unit_strains.size());
+  const std::size_t units = std::min(unit_strains.empty() ? 0 : unit_strains[0].size(), chain.taus.size());
+  std::vector<double> decay(units);
+  for (std::size_t k = 0; k < units; ++k) decay[k] = std::exp(-h / chain.taus[k]);
+  for (std::size_t b = 0; b < unit_strains.size(); ++b) {
+    if (absorbed[b] == 0) continue;
+    for (std::size_t k = 0; k < units; ++k) {
+      const auto& strains = unit_strains[b][k];
+      const auto& targets = unit_targets[b][k];
+      for (std::size_t j = 0; j < 12; ++j) out[b][j] += (targets[j] + (strains[j] - targets[j]) * decay[k]) - strains[j];
+    }
+  }
+  return out;
+}
+
+std::vector<double> HereditaryState::KelvinRateBank::ramp_fractions(const model::KelvinChain& chain, double h) {
+  std::vector<double> out(chain.taus.size());
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const double x = h / chain.taus[k];
+    out[k] = x > 0.0 ? 1.0 + std::expm1(-x) / x : 0.0;
+  }
+  return out;
+}
+
+std::array<double, 12> HereditaryState::KelvinRateBank::ramp_creep(std::span<const double> coeffs,
+                                                                   std::span<const double> fractions,
+                                                                   const std::array<double, 12>& df) {
+  std::array<double, 12> out{};
+  const std::size_t n = std::min(coeffs.size(), fractions.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t j = 0; j < 12; ++j) out[j] += coeffs[k] * fractions[k] * df[j];
+  }
+  return out;
+}
+
+std::array<double, 12> HereditaryState::KelvinRateBank::absorb_ramp(std::size_t pos, std::span<const double> coeffs,
+                                                                    std::span<const double> fractions,
+                                                                    const std::array<double, 12>& df) {
+  std::array<double, 12> out{};
+  const std::size_t n = std::min({coeffs.size(), fractions.size(), unit_strains[pos].size()});
+  for (std::size_t j = 0; j < 12; ++j) magnitudes[pos][j] += std::abs(df[j]);
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t j = 0; j < 12; ++j) {
+      const double reached = coeffs[k] * fractions[k] * df[j];
+      out[j] += reached;
+      unit_strains[pos][k][j] += reached;
+      unit_targets[pos][k][j] += coeffs[k] * df[j];
+      magnitude_strains[pos][k][j] += coeffs[k] * fractions[k] * std::abs(df[j]);
+      magnitude_targets[pos][k][j] += coeffs[k] * std::abs(df[j]);
+    }
+  }
+  return out;
+}
+
 std::array<double, 12> HereditaryState::KelvinRateBank::magnitude_creep(std::size_t pos,
                                                                         std::span<const double> unit_weights) const {
   std::array<double, 12> out{};

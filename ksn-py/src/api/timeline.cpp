@@ -232,7 +232,17 @@ constexpr Member timeline_members[] = {
         "earlier stages left in it, which turns with its chord; its bending starts from the moved chords. A\n"
         "staged co-rotational state reads its spans from its end values alone (moments linear between the\n"
         "ends, deflections the cubic through the end displacements and rotations; its loads are nodal), with no\n"
-        "P-delta within a bar: draw bars short against the buckling length, as for `Model.solve_nonlinear`."),
+        "P-delta within a bar: draw bars short against the buckling length, as for `Model.solve_nonlinear`.\n\n"
+        "Dates under \"second_order\" (kernel \"kelvin_chain\" only) creep with the compression: the creep\n"
+        "deflects the member, the axial force turns the deflection into moment, which creeps in turn. Each\n"
+        "sub-step's own force change creeps with it and the sub-steps are bounded on the creep that change\n"
+        "adds, so the history converges whatever dates are given (a pinned column at 0.6 of its Euler load:\n"
+        "within 0.6 % of a converged integration at 10000 days from a single date). Past the effective\n"
+        "Euler load N_E/(1 + φ) there is no creep equilibrium: the deflection grows without bound with time\n"
+        "and the member fails by creep buckling; each date reads how far it has got by then (that column,\n"
+        "past it after a few hundred days, deflects some 210 times its first-order deflection at 10000 days).\n"
+        "Such a state is still an equilibrium at its date and is not refused; a compression past the short-term\n"
+        "Euler load is (an indefinite tangent)."),
     method<"Timeline.jack(node, dof, value, mode=\"relatif\")", jack>(
         "Impose a displacement at a rigidly blocked DOF (\"dx\" .. \"rz\") of the active support at `node`:\n"
         "\"absolu\" sets the total, \"relatif\" adds `value`, \"fois\" scales the current displacement."),

@@ -87,6 +87,23 @@ struct HereditaryState {
     std::array<double, 12> magnitude_creep(std::size_t pos, std::span<const double> unit_weights) const;
     /// The weights exp(−(a − t_bank)/τ_k) − exp(−(b − t_bank)/τ_k) of `magnitude_creep`.
     static std::vector<double> unit_weights(const model::KelvinChain& chain, double t_bank, double a, double b);
+    /// @brief Per model bar, the change of the 12 creep pseudo end forces that `advance` over
+    /// a step of `h` days would return once every history entry is absorbed, to the bit, the
+    /// bank left as it stands.
+    std::vector<std::array<double, 12>> creep_over(const model::KelvinChain& chain, double h) const;
+    /// @brief The fraction 1 − (τ_k/h)(1 − exp(−h/τ_k)) of its coefficient that each unit
+    /// reaches at the end of a load ramped linearly from 0 over `h` days (exact for the unit).
+    static std::vector<double> ramp_fractions(const model::KelvinChain& chain, double h);
+    /// @brief Absorbs into bar `pos`, whose units stand at the end of a step, a force change
+    /// `df` that grew linearly over that step: each unit takes `coeffs`[k] (the chain's
+    /// coefficients at the ramp's mean loading age) times `df` as its target, and the strain
+    /// the ramp brought it to, `coeffs`[k]·`fractions`[k]·`df`.
+    /// @return the creep pseudo end forces the ramp added over the step, Σ_k of those strains
+    std::array<double, 12> absorb_ramp(std::size_t pos, std::span<const double> coeffs,
+                                       std::span<const double> fractions, const std::array<double, 12>& df);
+    /// The creep pseudo end forces `absorb_ramp` would return, the bank left as it stands.
+    static std::array<double, 12> ramp_creep(std::span<const double> coeffs, std::span<const double> fractions,
+                                             const std::array<double, 12>& df);
   };
 
   std::vector<std::vector<ForceStep>> bar_histories;

@@ -1,0 +1,226 @@
+// The kelvin_chain creep of a Date under the second-order regime: sub-steps solved about the
+// accumulated state, each one's own force change crept as a ramp and its length bounded on
+// the creep that ramp adds.
+#include "rate_type_creep.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "ksn/analysis/gnl_stage_increment.hpp"
+#include "ksn/analysis/phasage_driver.hpp"
+#include "ksn/analysis/phasing_bar_mechanics.hpp"
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
+#include "creep_steps.hpp"
+
+namespace ksn::analysis {
+
+namespace {
+
+/// Largest creep strain the ramp of a sub-step's own force change may add, as a share of the
+/// elastic strain of the forces the bar carries (or of the creep and shrinkage driving the
+/// sub-step, when larger): a bound on the creep the step's own response adds, which the
+/// compression amplifies, rather than on the creep law alone. 0.01 keeps a column creeping
+/// past its effective Euler load within 0.6 % of a converged integration from a single date.
+constexpr double kMaxOwnCreep = 0.01;
+/// A bar whose strains are below this share of the structure's largest is held to that share
+/// instead of its own: a bar that barely carries anything does not shorten the steps.
+constexpr double kOwnCreepFloor = 0.01;
+/// The ramp is taken from the force change of the previous solve until it moves by at most
+/// this share of itself; the chain's fast units creep a fresh force change almost at once,
+/// so it takes a few solves. A sub-step whose ramp has not settled within kRampPasses solves
+/// is halved: its own creep runs away from it (the structure, its concrete softened by that
+/// creep, is past its Euler load over the sub-step), which a shorter sub-step softens less.
+constexpr double kRampSettled = 0.01;
+constexpr std::size_t kRampPasses = 8;
+
+using Forces = std::vector<std::array<double, 12>>;
+
+Rigidities rigidity(const PhasageRun& run, std::size_t pos) {
+  return bar_section_rigidity(*run.model, run.bar_moduli, run.bar_rigidities, run.section_overrides, pos);
+}
+
+/// The size of the strains pseudo end forces `f` impose on bar `pos` (εx less `shrink`),
+/// sqrt(Σ EA εx² + EIy κy² + EIz κz²) over its two ends: an energy, so that axial and bending
+/// creep are measured alike.
+double strain_size(const PhasageRun& run, std::size_t pos, const Rigidities& rig, double factor,
+                   const std::array<double, 12>& f, double shrink) {
+  BarState bar;
+  bar.length = run.acc.bar_forces[pos].length;
+  bar.f_local = f;
+  double sum = 0.0;
+  for (const double xi : {0.0, 1.0}) {
+    const model::Strain4 e = section_strain_at(bar, rig, factor, 1.0, shrink, xi);
+    sum += rig[0] * e[0] * e[0] + rig[1] * e[2] * e[2] + rig[2] * e[3] * e[3];
+  }
+  return std::sqrt(sum);
+}
+
+/// Whether the creep `ramp` of the sub-step's own force change stays within kMaxOwnCreep of
+/// the elastic strain of each creeping bar's forces, or of what drives the sub-step on it
+/// (the history's creep `pseudo` and the shrinkage `dshr`) when larger. A NaN size cannot be
+/// refined and counts as within.
+bool ramp_within(const PhasageRun& run, const ConcreteAges& ages, double ratio, const std::vector<double>& dshr,
+                 const Forces& pseudo, const Forces& ramp) {
+  const std::vector<std::pair<double, double>> sizes =
+      pool::par_map(pseudo.size(), 64, [&](std::size_t p) -> std::pair<double, double> {
+        if (!creeps(run, p)) return {0.0, 0.0};
+        const Rigidities rig = rigidity(run, p);
+        const double held = strain_size(run, p, rig, 1.0, run.acc.bar_forces[p].f_local, 0.0);
+        const double driving = strain_size(run, p, rig, ratio, pseudo[p], dshr[ages.group_of[p]]);
+        return {std::max(held, driving), strain_size(run, p, rig, ratio, ramp[p], 0.0)};
+      });
+  double largest = 0.0;
+  for (const auto& s : sizes) largest = std::max(largest, s.first);
+  return std::ranges::none_of(sizes, [&](const std::pair<double, double>& s) {
+    return s.second > kMaxOwnCreep * std::max(s.first, kOwnCreepFloor * largest);
+  });
+}
+
+/// The ramp of one sub-step: per age group the chain's coefficients at the ramp's mean
+/// loading age, and the fraction of them each unit reaches over the sub-step.
+struct Ramp {
+  std::vector<std::vector<double>> coeffs;
+  std::vector<double> fractions;
+
+  static Ramp of(const model::KelvinChain& chain, const ConcreteAges& ages, double a, double b) {
+    Ramp r;
+    for (const ConcreteAges::Group& g : ages.groups) r.coeffs.push_back(chain.coeffs_at(0.5 * (a + b) - g.shift));
+    r.fractions = HereditaryState::KelvinRateBank::ramp_fractions(chain, b - a);
+    return r;
+  }
+};
+
+/// Whether bar `pos` creeps its own force change as a ramp: a creeping bar the bank already
+/// steps (one with no recorded force yet takes its first change as a step at the next start).
+bool ramps(const PhasageRun& run, std::size_t pos) {
+  return creeps(run, pos) && run.hereditary->rate_bank->absorbed[pos] != 0;
+}
+
+/// @brief The sub-step [a, b]: the first solve from the forces at a, the check of its ramp
+/// (halving [a, b] when the ramp adds too much), then solves with the ramp of the previous
+/// solve's force change until it settles; the last is booked, the bank steps to b and takes
+/// the ramp that solve was given, so its units hold exactly the creep that was solved.
+std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAges& ages, double ratio, double a,
+                                               double b) {
+  poll_interrupt();
+  HereditaryState& h = *run.hereditary;
+  HereditaryState::KelvinRateBank& bank = *h.rate_bank;
+  const model::KelvinChain& chain = *run.kernel.chain;
+  h.record_forces(run.acc.bar_forces, a);
+  bank.absorb(chain, h.bar_histories, ages.shifts);
+  const std::vector<double> dshr = ages.shrinkage_steps(*run.concrete, a, b);
+  Forces pseudo = bank.creep_over(chain, b - a);
+  const std::vector<model::Load> loads = rate_creep_loads(run, ages, ratio, dshr, pseudo);
+  if (loads.empty()) {
+    bank.advance(chain, h.bar_histories, a, b, ages.shifts);
+    return false;
+  }
+  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+  if (!first) return std::unexpected(std::move(first.error()));
+  const Ramp ramp = Ramp::of(chain, ages, a, b);
+  const std::size_t n = pseudo.size();
+  const auto ramp_of = [&](const CaseState& inc) {
+    return pool::par_map(n, 64, [&](std::size_t p) -> std::array<double, 12> {
+      if (!ramps(run, p)) return {};
+      return HereditaryState::KelvinRateBank::ramp_creep(ramp.coeffs[ages.group_of[p]], ramp.fractions,
+                                                          inc.bar_forces[p].f_local);
+    });
+  };
+  const auto halves = [&]() -> std::expected<bool, AnalysisError> {
+    const double m = a + 0.5 * (b - a);
+    auto left = ramped_step(run, ages, ratio, a, m);
+    if (!left) return left;
+    auto right = ramped_step(run, ages, ratio, m, b);
+    if (!right) return right;
+    return *left || *right;
+  };
+  const bool divisible = b - a >= 2.0 * kMinStep;
+  CaseState used = std::move(*first);
+  Forces own = ramp_of(used);
+  if (divisible && !ramp_within(run, ages, ratio, dshr, pseudo, own)) return halves();
+  CaseState inc;
+  for (std::size_t pass = 0;; ++pass) {
+    Forces with_ramp = pseudo;
+    for (std::size_t p = 0; p < n; ++p) {
+      for (std::size_t j = 0; j < 12; ++j) with_ramp[p][j] += own[p][j];
+    }
+    auto solved = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime,
+                                      rate_creep_loads(run, ages, ratio, dshr, with_ramp));
+    if (!solved) return std::unexpected(std::move(solved.error()));
+    inc = std::move(*solved);
+    Forces next = ramp_of(inc);
+    double moved = 0.0;
+    double size = 0.0;
+    for (std::size_t p = 0; p < n; ++p) {
+      if (!ramps(run, p)) continue;
+      const Rigidities rig = rigidity(run, p);
+      std::array<double, 12> d{};
+      for (std::size_t j = 0; j < 12; ++j) d[j] = next[p][j] - own[p][j];
+      moved = std::max(moved, strain_size(run, p, rig, ratio, d, 0.0));
+      size = std::max(size, strain_size(run, p, rig, ratio, next[p], 0.0));
+    }
+    if (moved <= kRampSettled * size) break;
+    if (pass + 1 == kRampPasses) {
+      if (divisible) return halves();
+      break;
+    }
+    own = std::move(next);
+    used = inc;
+  }
+  add_increment(run, "date-creep", inc);
+  bank.advance(chain, h.bar_histories, a, b, ages.shifts);
+  for (std::size_t p = 0; p < n; ++p) {
+    if (!ramps(run, p)) continue;
+    const std::array<double, 12>& df = used.bar_forces[p].f_local;
+    bank.absorb_ramp(p, ramp.coeffs[ages.group_of[p]], ramp.fractions, df);
+    // The ramp is in the bank: the next recording takes only what the last solve added.
+    for (std::size_t j = 0; j < 12; ++j) h.last_forces[p][j] += df[j];
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<model::Load> rate_creep_loads(const PhasageRun& run, const ConcreteAges& ages, double ratio,
+                                          const std::vector<double>& dshr, const Forces& pseudo) {
+  return pool::par_filter_map(run.acc.bar_forces.size(), 16, [&](std::size_t p) -> std::optional<model::Load> {
+    if (!creeps(run, p)) return std::nullopt;
+    BarState bar;
+    bar.bar = run.acc.bar_forces[p].bar;
+    bar.length = run.acc.bar_forces[p].length;
+    bar.f_local = pseudo[p];
+    auto load = creep_strain_load(bar, rigidity(run, p), ratio, 1.0, dshr[ages.group_of[p]]);
+    if (!load) return std::nullopt;
+    return model::Load{load->load};
+  });
+}
+
+std::expected<bool, AnalysisError> rate_type_creep(PhasageRun& run, double t, double ratio) {
+  if (!run.hereditary) throw std::logic_error("hereditary kernel implies HereditaryState (PhasingState::new invariant)");
+  HereditaryState& h = *run.hereditary;
+  if (!h.rate_bank || !run.kernel.chain) throw std::logic_error("KelvinChain kernel implies the rate bank (PhasingState::new)");
+  const ConcreteAges ages = ConcreteAges::of(run);
+  h.record_forces(run.acc.bar_forces, run.date);
+  h.rate_bank->absorb(*run.kernel.chain, h.bar_histories, ages.shifts);
+  double a = run.date;
+  bool solved = false;
+  for (const double b : hereditary_steps(run, ages, h, t, ratio)) {
+    auto step = ramped_step(run, ages, ratio, a, b);
+    if (!step) return step;
+    solved = solved || *step;
+    a = b;
+  }
+  if (!solved) return false;
+  invalidate_ledgers(run, text::format("Date creep solved under the {} regime at date {} (ledger weighting is a "
+                                       "superposition construct — linear-regime timelines only; "
+                                       "the raw ledgers stay readable and their sum still reproduces the master "
+                                       "state)",
+                                       word(run.regime), t));
+  return true;
+}
+
+}  // namespace ksn::analysis

@@ -1,0 +1,175 @@
+"""Creep of a compressed column under the second-order regime with the kelvin_chain kernel: a
+pinned 8 m column, 0.4 x 0.4 m in 16 bars, C40 at 80 % humidity and 300 mm notional size, loaded
+at day 28 with a fraction of its short-term Euler load and 10 kN at mid-height. Checked against an
+integration of the same column written out here in numpy: the 16 cubic bars with their consistent
+geometric stiffness, each bar's creep curvature linear between its end moments (as the run's creep
+loads are), the same fitted Kelvin chain stepped per node by the exponential algorithm with each
+step's own moment change ramped over the step and solved implicitly, on 4000 steps evenly spaced
+in log(t - 28) from 0.001 day (doubling them moves no figure by 1e-4)."""
+
+import math
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import kestrane
+
+L, SIDE, BARS, H, T0 = 8.0, 0.4, 16, 1.0e4, 28.0
+DATES = [29.0, 35.0, 56.0, 100.0, 365.0, 1000.0, 3000.0, 10000.0]
+MID = BARS // 2 + 1
+
+
+def law():
+    return kestrane.Concrete("ec2", 40.0, rh=80.0, h0=300.0)
+
+
+E = law().modulus(T0) * 1e6
+I = SIDE**4 / 12
+EULER = math.pi**2 * E * I / L**2
+FIRST_ORDER = H * L**3 / (48 * E * I)
+
+
+def column():
+    m = kestrane.Model()
+    for i in range(BARS + 1):
+        m.add_node(L * i / BARS, 0.0, 0.0)
+    m.add_section(sx=SIDE**2, ix=0.141 * SIDE**4, iy=I, iz=I)
+    m.add_material(E, nu=0.2)
+    for i in range(1, BARS + 1):
+        m.add_bar(i, i + 1, 1, 1)
+    for n in range(1, BARS + 2):
+        m.support(n, "dy rx rz")
+    m.support(1, "dx dy dz rx")
+    m.support(BARS + 1, "dy dz rx")
+    return m
+
+
+def module(alpha, dates):
+    """Mid-height deflection over the first-order one, at day 28 and at each date."""
+    tl = kestrane.Timeline()
+    tl.activate(bars=list(range(1, BARS + 1)), supports=list(range(1, BARS + 2)))
+    tl.set_regime("second_order")
+    loads = kestrane.PhaseLoads()
+    loads.nodal_force(BARS + 1, fx=-alpha * EULER)
+    loads.nodal_force(MID, fz=-H)
+    tl.charg(loads)
+    tl.etat("28")
+    for d in dates:
+        tl.date(d)
+        tl.etat(str(d))
+    r = column().solve_phasage(law(), T0, tl, kernel="kelvin_chain").results()
+    return [abs(r.bar_disp_at(MID - 1, "dz", 1.0, k)) / FIRST_ORDER for k in range(len(dates) + 1)]
+
+
+def reference(alpha, dates, steps=4000):
+    """The numpy integration described above, at day 28 and at each date."""
+    c = law()
+    chain = kestrane.KelvinChain.fit_default(c)
+    taus = np.array(chain.taus())
+    units = len(taus)
+    ratio = c.creep_strain_ratio()
+    ei = E * I
+    p = alpha * EULER
+    le = L / BARS
+    n = BARS + 1
+    k = np.zeros((2 * n, 2 * n))
+    creep = np.zeros((2 * n, n))
+    ke = ei / le**3 * np.array([[12, 6 * le, -12, 6 * le], [6 * le, 4 * le**2, -6 * le, 2 * le**2],
+                                [-12, -6 * le, 12, -6 * le], [6 * le, 2 * le**2, -6 * le, 4 * le**2]])
+    kg = p / (30 * le) * np.array([[36, 3 * le, -36, 3 * le], [3 * le, 4 * le**2, -3 * le, -le**2],
+                                   [-36, -3 * le, 36, -3 * le], [3 * le, -le**2, -3 * le, 4 * le**2]])
+    # The work of a curvature linear between the bar's ends on the cubic shapes' curvatures.
+    be = np.zeros((4, 2))
+    for xi, w in ((0.5 - math.sqrt(0.15), 5 / 18), (0.5, 8 / 18), (0.5 + math.sqrt(0.15), 5 / 18)):
+        d2 = np.array([(12 * xi - 6) / le**2, (6 * xi - 4) / le, (6 - 12 * xi) / le**2, (6 * xi - 2) / le])
+        be += w * le * np.outer(d2, [1 - xi, xi])
+    for e in range(BARS):
+        idx = np.arange(2 * e, 2 * e + 4)
+        k[np.ix_(idx, idx)] += ke - kg
+        creep[np.ix_(idx, [e, e + 1])] += ei * be
+    free = np.array([d for d in range(2 * n) if d not in (0, 2 * (n - 1))])
+    free_ix = np.ix_(free, free)
+    x = np.linspace(0.0, L, n)
+    m_h = H * np.minimum(x, L - x) / 2
+    f = np.zeros(2 * n)
+    f[2 * (MID - 1)] = H
+
+    def solve(matrix, rhs):
+        out = np.zeros(2 * n)
+        out[free] = np.linalg.solve(matrix[free_ix], rhs[free])
+        return out
+
+    # Moments at the nodes M = H x / 2 + P w; the creep curvature ratio·Σ_k u_k / EI.
+    w = solve(k, f)
+    targets = np.outer(np.array(chain.coeffs_at(T0))[:units], m_h + p * w[0::2])
+    strains = np.zeros_like(targets)
+    grid = sorted(set(T0 + 10 ** np.linspace(-3, math.log10(dates[-1] - T0), steps)) | set(dates))
+    out = [abs(w[2 * (MID - 1)]) / FIRST_ORDER]
+    pick = np.zeros((n, 2 * n))
+    pick[np.arange(n), np.arange(0, 2 * n, 2)] = 1.0
+    t = T0
+    for tn in grid:
+        h = tn - t
+        decay = np.exp(-h / taus)[:, None]
+        ramp = (1 + np.expm1(-h / taus) / (h / taus))[:, None]
+        a = np.array(chain.coeffs_at(t + h / 2))[:units][:, None]
+        drift = strains * decay + targets * (1 - decay)
+        own = ratio * float((a * ramp).sum()) * p / ei
+        dw = solve(k + own * creep @ pick, f - creep @ (ratio * drift.sum(0) / ei) - k @ w)
+        w += dw
+        strains = drift + a * ramp * (p * dw[0::2])[None, :]
+        targets += a * (p * dw[0::2])[None, :]
+        t = tn
+        if tn in dates:
+            out.append(abs(w[2 * (MID - 1)]) / FIRST_ORDER)
+    return out
+
+
+@pytest.fixture(scope="module")
+def past_euler():
+    return reference(0.6, DATES)
+
+
+def test_the_reference_integration_converges(past_euler):
+    # At day 28 the beam-column's own amplification; the steps doubled change nothing.
+    assert past_euler[0] == pytest.approx(2.479, abs=1e-3)
+    assert reference(0.6, DATES, steps=8000) == pytest.approx(past_euler, rel=1e-4)
+    # The effective Euler load of the issue, E/(1 + ratio·φ), falls to 0.439 of the short-term one.
+    c = law()
+    assert 1 / (1 + c.creep_strain_ratio() * c.creep_coefficient(10000.0, T0)) == pytest.approx(0.439, abs=1e-3)
+
+
+# From day 28 to 10000 at 0.6 of the Euler load the column passes its effective Euler load
+# N_E / (1 + φ) after a few hundred days and its deflection grows some 85-fold, to some 210 times
+# the first-order one (as `Timeline.set_regime` says). The dates of
+# the report, a coarse set and a single distant date all come within 0.6 % of the converged
+# integration (a bound on the creep law alone left the report's dates 17 % low at 10000 days).
+@pytest.mark.parametrize("dates", [DATES, [100.0, 10000.0], [10000.0]], ids=["report", "coarse", "single"])
+def test_creep_past_the_effective_euler_load_converges_whatever_the_dates(dates, past_euler):
+    got = module(0.6, dates)
+    want = [past_euler[0]] + [past_euler[DATES.index(d) + 1] for d in dates]
+    assert got == pytest.approx(want, rel=6e-3)
+    assert got[-1] > 80 * got[0]
+    assert got[-1] == pytest.approx(210.0, rel=0.01)
+
+
+def test_creep_below_the_effective_euler_load_matches_the_integration():
+    # At 0.3 of the Euler load the column settles (0.3 / 0.439 of the effective Euler load at
+    # 10000 days): every date within 0.02 % of the integration.
+    got = module(0.3, DATES)
+    assert got == pytest.approx(reference(0.3, DATES), rel=2e-4)
+    assert got[-1] < 6.0
+
+
+def test_the_history_does_not_depend_on_the_thread_count():
+    code = ("import sys; sys.path[:0] = [%r]; import test_creep_buckling as t; print(repr(t.module(0.6, [100.0, 10000.0])))"
+            % os.path.dirname(__file__))
+    outs = []
+    for threads in ("1", "4"):
+        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
+        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                                   check=True).stdout)
+    assert outs[0] == outs[1] and outs[0]
