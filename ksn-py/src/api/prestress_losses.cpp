@@ -18,7 +18,7 @@ namespace ksn::py {
 
 namespace {
 
-/// `value`, or the refusal of a loss that its finite inputs take past the largest number.
+/// `value`, or the refusal of a loss that its finite inputs take out of the range of a double.
 double finite_loss(std::string_view callable, double value) {
   if (!std::isfinite(value)) {
     raise_value_error(
