@@ -275,6 +275,12 @@ TEST(PhasageDriver, EmptyTimelineAndFirstFailureEndsTheRun) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), AnalysisError(AnalysisError::ClockStartNotFinite{t0}).message());
   }
+  // A negative age has no creep law; an age of 0 is the youngest a law reads.
+  r = solve_phasage(m, c, -5.0, CreepKernel{}, events);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "phasage concrete law: the loading age t0 = -5 is not >= 0");
+  EXPECT_EQ(solve_phasage(m, c, 0.0, CreepKernel{}, events).error().message(),
+            AnalysisError(AnalysisError::LoadOnInactiveBar{2}).message());
 }
 
 TEST(PhasageDriver, SameResultsOnOneAndManyThreads) {

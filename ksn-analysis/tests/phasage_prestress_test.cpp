@@ -352,6 +352,10 @@ TEST(PhasagePrestress, Refusals) {
   nan_delta.delta = nan;
   TendonLosses infinite_mu = tracked();
   infinite_mu.mu = -std::numeric_limits<double>::infinity();
+  TendonLosses pushing_mu = tracked();
+  pushing_mu.mu = -0.19;
+  TendonLosses pushing_k = tracked();
+  pushing_k.k = -0.005;
   TendonLosses modulus_without_area = tracked();
   modulus_without_area.relaxation.reset();
   modulus_without_area.ap = 0.0;
@@ -373,6 +377,11 @@ TEST(PhasagePrestress, Refusals) {
       // Read as "no draw-in", "no friction" and "no elastic shortening" if let through.
       {nan_delta, tension_text("delta = NaN is not finite")},
       {infinite_mu, tension_text("mu = -inf is not finite")},
+      // Friction that would raise the force above the jacking force.
+      {pushing_mu, tension_text("mu = -0.19 is negative: friction only takes force from a tendon, "
+                                "P = P0·e^(−(mu·|alpha| + k·s)) with mu, k >= 0")},
+      {pushing_k, tension_text("k = -0.005 is negative: friction only takes force from a tendon, "
+                               "P = P0·e^(−(mu·|alpha| + k·s)) with mu, k >= 0")},
       {modulus_without_area, tension_text("the steel modulus ep = " + text::real(modulus_without_area.ep) +
                                           " asks for the set-back, creep and shrinkage losses, which need the "
                                           "steel area ap > 0 (got ap = 0)")},
@@ -390,6 +399,12 @@ TEST(PhasagePrestress, Refusals) {
   const auto r2 = apply_event(bad.run, E{E::Prestress{{straight(1, 0.0, nan)}}});
   ASSERT_FALSE(r2.has_value());
   for (double v : bad.run.acc.u_full) EXPECT_EQ(v, 0.0);
+  // A non-finite eccentricity is named at tensioning, whoever built the tendon.
+  SimpleBar off_profile;
+  const auto r3 = apply_event(off_profile.run, E{E::Prestress{{straight(1, nan)}}});
+  ASSERT_FALSE(r3.has_value());
+  EXPECT_EQ(r3.error().message(), tension_text("e_start = NaN is not finite"));
+  EXPECT_TRUE(off_profile.run.live_tendons.empty());
 }
 
 // A tendon pulls: a force or jacking force that is negative, not finite, or absent (0 with p0

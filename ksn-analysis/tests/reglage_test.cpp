@@ -322,12 +322,14 @@ TEST(Reglage, RefusalsInTheirOrder) {
        "weight NaN at unknown 0: must be finite and > 0"},
       {"crossed bounds", [](auto&, U& u, T&, auto&) { u[0].lower = 1.0; u[0].upper = 0.0; },
        "unknown 0: lower bound exceeds upper bound"},
-      {"NaN bound", [](auto&, U& u, T&, auto&) { u[0].lower = std::nan(""); u[0].upper = 1.0; },
-       "unknown 0: lower bound exceeds upper bound"},
+      {"NaN lower bound", [](auto&, U& u, T&, auto&) { u[0].lower = std::nan(""); u[0].upper = 1.0; },
+       "unknown 0: lower bound NaN is not a number (an open bound is -inf or inf)"},
+      {"NaN upper bound", [](auto&, U& u, T&, auto&) { u[0].lower = 0.0; u[0].upper = std::nan(""); },
+       "unknown 0: upper bound NaN is not a number (an open bound is -inf or inf)"},
       {"lower bound +inf", [](auto&, U& u, T&, auto&) { u[0].lower = kOpen; u[0].upper = kOpen; },
-       "unknown 0: lower bound exceeds upper bound"},
+       "unknown 0: lower bound inf admits no factor (an open lower bound is -inf)"},
       {"upper bound -inf", [](auto&, U& u, T&, auto&) { u[0].lower = -kOpen; u[0].upper = -kOpen; },
-       "unknown 0: lower bound exceeds upper bound"},
+       "unknown 0: upper bound -inf admits no factor (an open upper bound is inf)"},
       {"DECOL anywhere before validation",
        [](model::Model& m, U&, T&, auto&) {
          m.supports.push_back(model::Support{11, {false, false, true, false, false, false}, model::Unilateral{}, {}});

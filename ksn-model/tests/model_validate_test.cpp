@@ -741,6 +741,48 @@ TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
   }
 }
 
+// A number as the messages print it: "1" and its zeros, no exponent.
+std::string power_of_ten(int exponent) { return "1" + std::string(static_cast<std::size_t>(exponent), '0'); }
+
+TEST(ModelValidate, RefusesNumbersWhoseTermsLeaveTheRangeOfADouble) {
+  const std::string e300 = power_of_ten(300);
+  const Case cases[] = {
+      // Squares of lengths beyond 1e154 overflow, and beside such a node every bar is "zero length".
+      {"far node", [](Model& m) { m.nodes[1].pos.x = 1e160; },
+       "node 2 coordinate x must be at most 10^153 in magnitude, where the squares of the model's lengths stay "
+       "within the range of a double (got " + power_of_ten(160) + ")"},
+      {"far end offset", [](Model& m) { m.bars[0].ecc_ex = Vec3{1e160, 0.0, 0.0}; },
+       "bar 1 length between nodes 1 and 2 with its end offsets must be short enough to square within the range of "
+       "a double (got " + power_of_ten(160) + ")"},
+      // The bending flexibility L/(3 E I) of a huge modulus squares to 0: once a "mechanism".
+      {"huge modulus", [](Model& m) { m.materials[0].e = 1e300; },
+       "bar 1 stiffness term (L/(3·E·Iy))² (E = " + e300 +
+           " of material 1, Iy = 0.0001 of section 1, L = 10) must be within the range of a double (got 0)"},
+      {"huge area", [](Model& m) { constant_props(m).sx = 1e300; },
+       "bar 1 stiffness term E·A (E = 210000000000 of material 1, A = " + e300 +
+           " of section 1, L = 10) must be within the range of a double (got inf)"},
+      {"huge inertia", [](Model& m) { constant_props(m).iz = 1e300; },
+       "bar 1 stiffness term E·Iz (E = 210000000000 of material 1, Iz = " + e300 +
+           " of section 1, L = 10) must be within the range of a double (got inf)"},
+  };
+  for (const Case& c : cases) {
+    Model m = base_model();
+    c.mutate(m);
+    const auto result = m.validate();
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().message(), c.text) << c.what;
+  }
+  // Just inside: a modulus of 1e150, and a bar 1e100 m long, keep every term a number.
+  Model stiff = base_model();
+  stiff.materials[0].e = 1e150;
+  EXPECT_TRUE(stiff.validate().has_value());
+  Model far = base_model();
+  far.cables.clear();
+  far.nodes = {Node{1, {0.0, 0.0, 0.0}}, Node{2, {1e100, 0.0, 0.0}}, Node{3, {1e100, 0.0, 5.0}}};
+  far.load_cases.clear();
+  EXPECT_TRUE(far.validate().has_value()) << far.validate().error().message();
+}
+
 TEST(ModelValidate, SelfWeightNeedsABarWithADensity) {
   // Without any rho the weight would be a load of zero reported as solved.
   Model none = base_model();

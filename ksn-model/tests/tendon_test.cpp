@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "ksn/model/prestress.hpp"
+#include "ksn/model/prestress_checks.hpp"
 
 namespace {
 
@@ -65,6 +69,35 @@ TEST(PrestressTrace, LoadCaseExample) {
   const CableTrace two{3, {{0, 0, 0}, {10, 0, 0}}, 100.0};
   EXPECT_TRUE(two.equivalent_bar_loads(10.0).empty());
   EXPECT_TRUE(vee.equivalent_bar_loads(0.0).empty());
+}
+
+TEST(PrestressChecks, NameTheFirstFieldOutsideItsDomain) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* label;
+    std::optional<std::string> why;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"finite tendon", tendon_eccentricity_error(Tendon{1, 0.1, -0.2, 0.0, 1e6}), std::nullopt},
+      {"NaN start", tendon_eccentricity_error(Tendon{1, kNaN, -0.2, 0.0, 1e6}), "e_start = NaN is not finite"},
+      {"infinite mid-span", tendon_eccentricity_error(Tendon{1, 0.0, -kInf, kNaN, 1e6}), "e_mid = -inf is not finite"},
+      {"NaN end", tendon_eccentricity_error(Tendon{1, 0.0, 0.0, kNaN, 1e6}), "e_end = NaN is not finite"},
+      {"finite trace", trace_point_error(CableTrace{1, {{0, 0, 0}, {5, -1, 0}}, 1.0}), std::nullopt},
+      {"NaN vertex", trace_point_error(CableTrace{1, {{0, 0, 0}, {5, kNaN, 0}}, 1.0}), "points[1] y = NaN is not finite"},
+      {"infinite vertex", trace_point_error(CableTrace{1, {{0, 0, kInf}}, 1.0}), "points[0] z = inf is not finite"},
+      {"no friction", friction_coefficient_error("mu", 0.0), std::nullopt},
+      {"friction", friction_coefficient_error("k", 0.005), std::nullopt},
+      {"negative mu", friction_coefficient_error("mu", -0.19),
+       "mu = -0.19 is negative: friction only takes force from a tendon, P = P0·e^(−(mu·|alpha| + k·s)) with mu, k "
+       ">= 0"},
+      {"NaN k", friction_coefficient_error("k", kNaN), "k = NaN is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.why, c.text);
+  }
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ def test_values_the_engine_gives_a_meaning_keep_it():
     # No product of inertia, no principal angle; a NaN rigidity is refused, never read as an angle.
     assert kestrane.principal_axis_angle(1.0, 0.0, 3.0) == 0.0
     for args in ((1.0, NAN, 2.0), (1.0, 0.0, NAN), (NAN, 1.0, 2.0)):
-        with pytest.raises(ValueError, match=r"^principal_axis_angle: ei_\w+ must be a number, got NaN$"):
+        with pytest.raises(ValueError, match=r"^principal_axis_angle: ei_\w+ must be a finite number( >= 0)?, got NaN$"):
             kestrane.principal_axis_angle(*args)
 
 

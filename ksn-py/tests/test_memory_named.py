@@ -18,6 +18,16 @@ REFUSED = {
     "150,000 load cases on an 8 x 8 x 8 frame": (
         "N = 8\n" + FRAME + "for c in range(150_000):\n    m.load_case('c%d' % c).nodal_force(ids[8, 8, 8], fx=1e3)",
         "m.solve()", 3 * GIB, "the results of 150000 load cases over 729 nodes and 1944 bars needs ", 0),
+    # About 4.4 GB of trace rows and their Python objects, from 160 MB of curvature pairs (whose
+    # C++ copy grows as the list is read, up to twice that).
+    "a moment-curvature trace of 1e7 curvature pairs": (
+        "steel = kestrane.fiber_law_ec3_bilinear(2e11, 4e8)\npairs = [(1e-9, 0.0)] * 10**7",
+        "kestrane.fiber_m_kappa([(0.0, 0.1, 1e-3, 0), (0.0, -0.1, 1e-3, 0)], [steel], 0.0, pairs)", 2 * GIB,
+        "fiber_m_kappa: a moment-curvature trace of 10000000 curvature pairs needs ", 32 * 10**7),
+    "an interaction curve of 1e7 directions": (
+        "steel = kestrane.fiber_law_ec3_bilinear(2e11, 4e8)\nalphas = [0.0] * 10**7",
+        "kestrane.fiber_interaction([(0.0, 0.1, 1e-3, 0), (0.0, -0.1, 1e-3, 0)], [steel], 0.0, alphas)", 2 * GIB,
+        "fiber_interaction: an interaction curve of 10000000 directions needs ", 8 * 10**7),
     # The stiffness factor of 52,920 equations (410 MB) does not fit in half a gigabyte; the
     # stiffness and its analysis (some 120 MB) come before it.
     "the factor of a 20 x 20 x 20 frame under 0.5 GB": (
@@ -41,6 +51,9 @@ def test_the_same_calls_below_the_limit_run():
     assert run_child(setup, "rows = m.seismic_force(2, accel)", limit=2 * GIB).outcome == "returned"
     setup = "N = 8\n" + FRAME + "for c in range(100):\n    m.load_case('c%d' % c).nodal_force(ids[8, 8, 8], fx=1e3)"
     assert run_child(setup, "r = m.solve()", limit=3 * GIB).outcome == "returned"
+    setup = "steel = kestrane.fiber_law_ec3_bilinear(2e11, 4e8)\npairs = [(1e-9, 0.0)] * 10**5"
+    call = "rows = kestrane.fiber_m_kappa([(0.0, 0.1, 1e-3, 0), (0.0, -0.1, 1e-3, 0)], [steel], 0.0, pairs)"
+    assert run_child(setup, call, limit=2 * GIB).outcome == "returned"
 
 
 def test_an_hslm_sweep_keeps_its_peaks_not_its_records():

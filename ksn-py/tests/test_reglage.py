@@ -158,6 +158,12 @@ def refusal(unknowns=None, targets=None, **options):
         (None, None, {"max_outer": 0}, "reglage failed: bad reglage options: max_outer must be >= 1"),
         ([], None, {}, "reglage failed: reglage needs at least one unknown"),
         ([("case", 9, 1.0, -INF, INF)], None, {}, "reglage failed: unknown references missing load case 9"),
+        # A bound that is no bound is named, where it once read as crossed bounds.
+        ([("case", 2, 1.0, INF, INF)], None, {},
+         "reglage failed: unknown 0: lower bound inf admits no factor (an open lower bound is -inf)"),
+        ([("case", 2, 1.0, -INF, -INF)], None, {},
+         "reglage failed: unknown 0: upper bound -inf admits no factor (an open upper bound is inf)"),
+        ([("case", 2, 1.0, 1.0, 0.0)], None, {}, "reglage failed: unknown 0: lower bound exceeds upper bound"),
     ],
 )
 def test_refusals(unknowns, targets, options, text):

@@ -46,16 +46,19 @@ def test_refused_at_once_under_a_3_gib_limit(name):
     assert ended.outcome != "MemoryError" or " needs " in ended.message, ended
 
 
-@pytest.mark.parametrize("setup, call", [
-    ("NODES = 2\n" + BEAM_3D, "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)"),
+@pytest.mark.parametrize("setup, call, text", [
+    ("NODES = 2\n" + BEAM_3D, "m.harmonic_force(ns[1], 2, 1.0, 1.0, 0.01, 3_000_000)",
+     ("the Python objects of the result needs ", "out of memory: ")),
+    # The trace is sized with its Python rows before it is computed, naming its count.
     ("import test_fiber_sections as t\nfibers = t.rect(0.3, 0.5, 2, 2)",
-     "kestrane.fiber_m_kappa(fibers, [t.STEEL], 0.0, [(1e-6, 0.0)] * 10_000_000)"),
+     "kestrane.fiber_m_kappa(fibers, [t.STEEL], 0.0, [(1e-6, 0.0)] * 10_000_000)",
+     ("fiber_m_kappa: a moment-curvature trace of 10000000 curvature pairs needs ",)),
 ])
-def test_a_result_python_cannot_hold_is_memory_error(setup, call):
+def test_a_result_python_cannot_hold_is_memory_error(setup, call, text):
     # The engine's result fits in 1 GiB, its Python objects do not.
     ended = run_child(setup, call, limit=GIB)
     assert ended.outcome == "MemoryError"
-    assert ended.message.startswith(("the Python objects of the result needs ", "out of memory: ")), ended
+    assert ended.message.startswith(text), ended
 
 
 def test_ordinary_sizes_are_unchanged():

@@ -189,7 +189,7 @@ def test_thinwall_resal():
 @pytest.mark.parametrize(
     "args, angle",
     [((1, 0, 3), 0.0), ((1, 1, 3), -math.pi / 8), ((2, 1, 2), math.pi / 4), ((2, -1, 2), -math.pi / 4),
-     ((3, 1, 1), math.pi / 8), ((math.inf, 0, 1), 0.0)],
+     ((3, 1, 1), math.pi / 8)],
 )
 def test_principal_axis_angle(args, angle):
     assert kestrane.principal_axis_angle(*args) == pytest.approx(angle, abs=1e-15)

@@ -89,6 +89,13 @@ std::expected<ModalTimeHistory, AnalysisError> time_history_modal(const ModalRes
     add_scaled(out.velocities[0], phi, 0.0);
     add_scaled(out.accelerations[0], phi, qdd);
     const double denominator = 1.0 + c1 * two_xi_w + c2 * w2;
+    // A finite dt can still overflow here (dt = 1e300): every step after it would be NaN.
+    if (!std::isfinite(denominator)) {
+      return std::unexpected(detail::unsupported(text::format(
+          "time_history_modal: the effective modal stiffness 1 + gamma (1 + alpha) dt 2 xi w + beta (1 + alpha) dt^2 "
+          "w^2 of mode {} overflows: dt = {} s is too large for this model",
+          m, dt)));
+    }
     for (std::size_t k = 0; k + 1 < samples; ++k) {
       poll_interrupt();
       const double qd_pred = qd + rest_dt * qdd;
@@ -99,9 +106,30 @@ std::expected<ModalTimeHistory, AnalysisError> time_history_modal(const ModalRes
       qd = qd_pred + gamma_dt * next;
       q = q_pred + beta_dt2 * next;
       qdd = next;
+      // A history that overflows (a negative damping grows without bound) would otherwise come
+      // back as NaN samples that look like results.
+      if (!std::isfinite(q) || !std::isfinite(qd) || !std::isfinite(qdd)) {
+        return std::unexpected(detail::unsupported(text::format(
+            "time_history_modal: the state of mode {} overflows at step {} (t = {} s): the response grows past the "
+            "largest number; check the damping, the scheme and dt",
+            m, k + 1, static_cast<double>(k + 1) * dt)));
+      }
       add_scaled(out.displacements[k + 1], phi, q);
       add_scaled(out.velocities[k + 1], phi, qd);
       add_scaled(out.accelerations[k + 1], phi, qdd);
+    }
+  }
+  // Finite modal states can still sum, through the shapes, past the largest number.
+  for (std::size_t k = 0; k < samples; ++k) {
+    for (const auto* rows : {&out.displacements, &out.velocities, &out.accelerations}) {
+      for (const double v : (*rows)[k]) {
+        if (!std::isfinite(v)) {
+          return std::unexpected(detail::unsupported(text::format(
+              "time_history_modal: the response overflows at step {} (t = {} s): the modes sum past the largest "
+              "number; check the forces and dt",
+              k, static_cast<double>(k) * dt)));
+        }
+      }
     }
   }
   return out;

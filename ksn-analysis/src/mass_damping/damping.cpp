@@ -7,9 +7,16 @@
 namespace ksn::analysis {
 
 std::pair<double, double> rayleigh_from_damping(double z1, double w1, double z2, double w2) {
-  const double d = w2 * w2 - w1 * w1;
-  if (std::abs(d) < 1e-300) return {0.0, 0.0};
-  return {(2.0 * w1 * w2) * (w2 * z1 - w1 * z2) / d, 2.0 * (w2 * z2 - w1 * z1) / d};
+  // Scaled by the larger frequency, so that neither the squares nor the products of the
+  // frequencies leave the range of a double before the quotients are formed (w2 = 1e300 once
+  // gave NaN, and frequencies near 1e-150 lost alpha to an underflow).
+  const double s = std::max(std::abs(w1), std::abs(w2));
+  if (!(s > 0.0)) return {0.0, 0.0};
+  const double r1 = w1 / s;
+  const double r2 = w2 / s;
+  const double d = (r2 - r1) * (r2 + r1);
+  if (d == 0.0) return {0.0, 0.0};
+  return {s * ((2.0 * r1 * r2) * (r2 * z1 - r1 * z2) / d), (2.0 * (r2 * z2 - r1 * z1) / d) / s};
 }
 
 double rayleigh_modal_ratio(double alpha, double beta, double omega, double pond) {

@@ -13,6 +13,7 @@
 #include "ksn/model/validate.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
+#include "clock_start.hpp"
 #include "creep_steps.hpp"
 
 namespace ksn::analysis {
@@ -33,6 +34,7 @@ AnalysisError unsupported(std::string text) {
 std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
     const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
     std::span<const double> dates, std::size_t case_pos) {
+  if (auto bad = clock_start_error(t0)) return std::unexpected(std::move(*bad));
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "creep phasing (phasing v1)",
@@ -98,6 +100,7 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
 std::expected<CreepPhasing, AnalysisError> solve_creep_phasing_auto(
     const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
     double t_end, DateScheme scheme, double d0, std::size_t case_pos) {
+  if (auto bad = clock_start_error(t0)) return std::unexpected(std::move(*bad));
   auto dates = scheme == DateScheme::Aging ? model::aging_date_sequence(t0, t_end, d0)
                                            : model::construction_date_sequence(t0, t_end);
   if (!dates) {

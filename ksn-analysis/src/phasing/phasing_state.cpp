@@ -7,6 +7,7 @@
 #include "ksn/model/bar_axis.hpp"
 #include "ksn/model/section_props.hpp"
 #include "ksn/text/format.hpp"
+#include "clock_start.hpp"
 
 namespace ksn::analysis {
 
@@ -99,8 +100,7 @@ std::vector<model::Id> hash_set_ids(const std::set<model::Id>& ids) {
 
 std::expected<PhasingState, AnalysisError> PhasingState::create(
     const model::Model& model, const model::TimeDependentConcrete& concrete, double t0) {
-  // A NaN clock would pass every later backward-date test and poison the states silently.
-  if (!std::isfinite(t0)) return std::unexpected(AnalysisError(AnalysisError::ClockStartNotFinite{t0}));
+  if (auto bad = clock_start_error(t0)) return std::unexpected(std::move(*bad));
   if (auto ok = model::check_concrete(concrete); !ok) {
     return std::unexpected(AnalysisError(AnalysisError::ConcreteLawRejected{std::move(ok.error())}));
   }

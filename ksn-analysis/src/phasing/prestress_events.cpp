@@ -9,6 +9,7 @@
 
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_tendon_loads.hpp"
+#include "ksn/model/prestress_checks.hpp"
 #include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
 #include "event_handlers.hpp"
@@ -69,9 +70,10 @@ std::expected<void, AnalysisError> book_po(PhasageRun& run, std::string_view lab
                                     std::span(run.live_tendons).first(live), inc->bar_forces);
 }
 
-/// Why a tendon cannot be tensioned at the force it is given: a negative or non-finite force or
-/// jacking force p0, or no force at all (0, with p0 not set).
+/// Why a tendon cannot be tensioned as it is given: a non-finite eccentricity, a negative or
+/// non-finite force or jacking force p0, or no force at all (0, with p0 not set).
 std::optional<std::string> tensioning_force_error(const model::Tendon& t, const TendonLosses& l) {
+  if (auto why = model::tendon_eccentricity_error(t)) return why;
   if (auto why = model::tendon_force_error("the jacking force p0", l.p0)) return why;
   if (auto why = model::tendon_force_error("force", t.force)) return why;
   if (!(l.p0 > 0.0) && !(t.force > 0.0)) {
@@ -83,9 +85,9 @@ std::optional<std::string> tensioning_force_error(const model::Tendon& t, const 
 
 }  // namespace
 
-/// A loss input that every "> 0" test would read as absent (not finite), or steel whose loss
-/// terms cannot be formed (a modulus without the area they divide by), named; nothing when the
-/// inputs are usable.
+/// A loss input that every "> 0" test would read as absent (not finite), a friction coefficient
+/// that would add force (negative), or steel whose loss terms cannot be formed (a modulus
+/// without the area they divide by), named; nothing when the inputs are usable.
 std::optional<std::string> unusable_loss_input(const TendonLosses& l) {
   const std::pair<const char*, double> numbers[] = {{"p0", l.p0}, {"mu", l.mu}, {"alpha", l.alpha},
                                                     {"k", l.k},   {"s", l.s},   {"delta", l.delta},
@@ -93,6 +95,8 @@ std::optional<std::string> unusable_loss_input(const TendonLosses& l) {
   for (const auto& [name, value] : numbers) {
     if (!std::isfinite(value)) return text::format("{} = {} is not finite", name, value);
   }
+  if (auto why = model::friction_coefficient_error("mu", l.mu)) return why;
+  if (auto why = model::friction_coefficient_error("k", l.k)) return why;
   // Under a relaxation class the relaxation's own test names the missing area.
   if (l.ep > 0.0 && !(l.ap > 0.0) && !l.relaxation) {
     return text::format(

@@ -61,11 +61,12 @@ std::optional<E> check_unknowns(std::span<const ReglageUnknown> unknowns) {
       if (unknowns[k].kind == u.kind) return E{E::DuplicateUnknown{i}};
     }
     if (!(std::isfinite(u.weight) && u.weight > 0.0)) return E{E::BadWeight{u.weight, i}};
-    // An infinite bound on the wrong side would silently open the bound; refuse it as crossed.
-    const bool crossed = std::isnan(u.lower) || std::isnan(u.upper) || u.lower > u.upper ||
-                         u.lower == std::numeric_limits<double>::infinity() ||
-                         u.upper == -std::numeric_limits<double>::infinity();
-    if (crossed) return E{E::BoundsCrossed{i}};
+    // A bound that is no bound is named before the pair is compared: NaN fails every
+    // comparison, and an infinite bound on the wrong side would silently open the bound.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (std::isnan(u.lower) || u.lower == kInf) return E{E::BadBound{i, true, u.lower}};
+    if (std::isnan(u.upper) || u.upper == -kInf) return E{E::BadBound{i, false, u.upper}};
+    if (u.lower > u.upper) return E{E::BoundsCrossed{i}};
   }
   return std::nullopt;
 }

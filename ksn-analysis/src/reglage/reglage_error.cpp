@@ -1,6 +1,8 @@
 // Display texts of the reglage error and the debug texts of unknowns and selectors.
 #include "ksn/analysis/reglage_error.hpp"
 
+#include <cmath>
+
 #include "ksn/analysis/bar_end.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
@@ -68,6 +70,14 @@ std::string ReglageError::message() const {
           [](const DuplicateUnknown& e) { return format("duplicate unknown at index {}", e.index); },
           [](const BadWeight& e) { return format("weight {} at unknown {}: must be finite and > 0", e.weight, e.index); },
           [](const BoundsCrossed& e) { return format("unknown {}: lower bound exceeds upper bound", e.index); },
+          [](const BadBound& e) {
+            const char* side = e.lower ? "lower" : "upper";
+            if (std::isnan(e.value)) {
+              return format("unknown {}: {} bound NaN is not a number (an open bound is -inf or inf)", e.index, side);
+            }
+            return format("unknown {}: {} bound {} admits no factor (an open {} bound is {})", e.index, side, e.value,
+                          side, e.lower ? "-inf" : "inf");
+          },
           [](const UnknownMissingCase& e) { return format("unknown references missing load case {}", e.load_case); },
           [](const UnknownMissingCable& e) { return format("unknown references missing cable element {}", e.cable); },
           [](const TargetMissingNode& e) { return format("target references missing node {}", e.node); },

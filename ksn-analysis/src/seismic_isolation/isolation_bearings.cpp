@@ -74,7 +74,11 @@ double BilinearLrb::fy() const { return (qd / (k1 - k2)) * k1; }
 std::expected<double, IsolationError> BilinearLrb::edc(double d) const {
   if (!positive_finite(d)) return invalid("D (cyclic amplitude) for EDC must be finite and > 0");
   const double y = dy();
-  return d <= y ? 0.0 : (d - y) * (4.0 * qd);
+  const double e = d <= y ? 0.0 : (d - y) * (4.0 * qd);
+  if (!std::isfinite(e)) {
+    return invalid("D (cyclic amplitude) for EDC takes the dissipated energy past the largest number");
+  }
+  return e;
 }
 
 std::expected<double, IsolationError> BilinearLrb::k_eff(double d) const {
@@ -87,8 +91,13 @@ std::expected<double, IsolationError> BilinearLrb::k_eff(double d) const {
 std::expected<double, IsolationError> BilinearLrb::xi_eff(double d) const {
   if (!positive_finite(d)) return invalid("D (cyclic amplitude) for k_eff must be finite and > 0");
   if (d <= dy()) return 0.0;
-  const double e = *edc(d);
-  return e / (((qd / d + k2) * kTwoPi) * d * d);
+  const auto e = edc(d);
+  if (!e) return e;
+  const double xi = *e / (((qd / d + k2) * kTwoPi) * d * d);
+  if (!std::isfinite(xi)) {
+    return invalid("D (cyclic amplitude) for xi_eff takes the secant energy past the largest number");
+  }
+  return xi;
 }
 
 std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<const double> disp,
@@ -107,8 +116,17 @@ std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<
   if (disp.empty()) return h;
   const auto clamp = [this](double q) { return q > qd ? qd : q < -qd ? -qd : q; };
   const double kp = k1 - k2;
+  // A finite sample can still take the force, or the work along the path, past the largest
+  // number: NaN forces would follow it.
+  const auto overflow = [&](std::size_t i) {
+    return std::unexpected(IsolationError{IsolationError::InvalidParameter{text::format(
+        "disp[{}] = {} (displacement path sample) takes the force or the work along the path past the largest "
+        "number",
+        i, disp[i])}});
+  };
   double q = clamp(q0.value_or(0.0));
   double f = k2 * disp[0] + q;
+  if (!std::isfinite(f)) return overflow(0);
   h.forces.push_back(f);
   h.q.push_back(q);
   for (std::size_t i = 1; i < disp.size(); ++i) {
@@ -126,6 +144,7 @@ std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<
       const double f_y = k2 * (disp[i - 1] + dx_e) + next_q;
       h.area += dx_e * ((f + f_y) * 0.5) + (dx - dx_e) * ((f_y + next) * 0.5);
     }
+    if (!std::isfinite(next) || !std::isfinite(h.area)) return overflow(i);
     q = next_q;
     f = next;
     h.forces.push_back(f);

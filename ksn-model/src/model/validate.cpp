@@ -8,10 +8,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "finite_check.hpp"
 #include "meaning_check.hpp"
+#include "stiffness_range.hpp"
 #include "ksn/model/bar_axis.hpp"
 #include "ksn/model/text_escape.hpp"
 #include "ksn/model/model.hpp"
@@ -136,17 +139,38 @@ double length_tolerance(const std::vector<Node>& nodes) {
       }
     }
   }
-  double sum = 0.0;
+  double d[3] = {0.0, 0.0, 0.0};
   for (int k = 0; k < 3; ++k) {
-    if (!seen[k]) continue;
-    const double d = hi[k] - lo[k];
-    sum += d * d;
+    if (seen[k]) d[k] = hi[k] - lo[k];
   }
-  const double diagonal = std::sqrt(sum);
+  // hypot: squares of coordinates beyond 1e154 would overflow and make every bar zero-length.
+  const double diagonal = std::hypot(d[0], d[1], d[2]);
   return std::fmax(1e-9 * diagonal, kMinNormal);
 }
 
-double norm(const Vec3& d) { return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z); }
+double norm(const Vec3& d) { return std::hypot(d.x, d.y, d.z); }
+
+/// The first finite node coordinate beyond 1e153 in magnitude: the squared length of a bar
+/// reaching it would leave the range of a double (2^1024), and beside it every ordinary bar
+/// would be "zero length" (1e-9 of the model's extent). NaN and infinities are left to the
+/// finite check, which names them.
+std::expected<void, ModelError> check_coordinate_range(const std::vector<Node>& nodes) {
+  constexpr double kLargest = 1e153;
+  for (const Node& n : nodes) {
+    const std::pair<const char*, double> coordinates[] = {{"x", n.pos.x}, {"y", n.pos.y}, {"z", n.pos.z}};
+    for (const auto& [axis, value] : coordinates) {
+      if (std::isfinite(value) && std::abs(value) > kLargest) {
+        return fail(ModelError::Meaningless{
+            format("node {} coordinate {}", n.id, axis),
+            "at most 10^153 in magnitude, where the squares of the model's lengths stay within the range of a double",
+            value});
+      }
+    }
+  }
+  return {};
+}
+
+bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 std::expected<void, ModelError> check_bar(const Model& model, const ModelIndex& index,
                                           const Bar& bar, double len_tol) {
@@ -159,8 +183,21 @@ std::expected<void, ModelError> check_bar(const Model& model, const ModelIndex& 
   if (!index.material(bar.material)) {
     return fail(ModelError::BarMissingMaterial{bar.id, bar.material});
   }
-  const double length = norm(bar_axis(model.nodes[*p1].pos, model.nodes[*p2].pos, bar));
+  const Vec3& a = model.nodes[*p1].pos;
+  const Vec3& b = model.nodes[*p2].pos;
+  const double length = norm(bar_axis(a, b, bar));
   if (length <= len_tol) return fail(ModelError::ZeroLength{bar.id});
+  // A non-finite coordinate or offset is named by the finite check that follows the bars.
+  if (finite(a) && finite(b) && finite(bar.ecc_or.value_or(Vec3{})) && finite(bar.ecc_ex.value_or(Vec3{}))) {
+    // The element forms the squared length; the nodes are within range, the end offsets may not be.
+    if (std::isinf(length * length)) {
+      return fail(ModelError::Meaningless{
+          format("bar {} length between nodes {} and {} with its end offsets", bar.id, bar.n1, bar.n2),
+          "short enough to square within the range of a double", length});
+    }
+    const Material& material = model.materials[*index.material(bar.material)];
+    if (auto r = check_stiffness_range(bar, model.sections[*ps], material, length); !r) return r;
+  }
 
   double last_zone_end = 0.0;
   for (std::size_t k = 0; k < bar.soil_zones.size(); ++k) {
@@ -612,6 +649,7 @@ std::expected<ModelIndex, ModelError> Model::validate() const {
   for (const WarpingSection& w : warping_sections) {
     if (auto r = check_warping(w, *index); stop(r)) return std::unexpected(r.error());
   }
+  if (auto r = check_coordinate_range(nodes); stop(r)) return std::unexpected(r.error());
   const double len_tol = length_tolerance(nodes);
   for (const Bar& b : bars) {
     if (auto r = check_bar(*this, *index, b, len_tol); stop(r)) return std::unexpected(r.error());

@@ -4,13 +4,17 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "api/ambient_law.hpp"
+#include "core/convert.hpp"
 #include "core/declare.hpp"
 #include "ksn/fiber/engine.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -82,9 +86,19 @@ fiber_tangent_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLa
                     std::array<std::array<double, 3>, 3>{{{k[0], k[1], k[2]}, {k[3], k[4], k[5]}, {k[6], k[7], k[8]}}}};
 }
 
+/// Refuses, before anything is allocated, `rows` result rows that this process could not hold:
+/// the engine's record, the row and its Python objects per row, `what` naming the count.
+void require_rows_room(std::size_t rows, std::uint64_t engine_record, std::string_view what) {
+  const std::uint64_t python = memory::plus(sizeof(void*), detail::python_bytes(Row6{}));
+  const std::uint64_t each = memory::plus(memory::plus(engine_record, sizeof(Row6)), python);
+  memory::require_room(memory::bytes(rows, each), what);
+}
+
 std::expected<std::vector<Row6>, FiberEngineError> fiber_interaction(std::vector<FiberTuple> fibers,
                                                                      std::vector<PyAmbientLaw> laws, Unchecked n_target,
                                                                      Uncheckeds alphas) {
+  require_rows_room(alphas.size(), sizeof(fiber::InteractionPoint),
+                    text::format("fiber_interaction: an interaction curve of {} directions", alphas.size()));
   const Section s = section(fibers, std::move(laws));
   auto points = fiber::interaction_curve(s.fibers, s.laws, n_target, alphas, kAxial);
   if (!points) return std::unexpected(points.error());
@@ -97,6 +111,8 @@ std::expected<std::vector<Row6>, FiberEngineError> fiber_interaction(std::vector
 std::expected<std::vector<Row6>, FiberEngineError> fiber_m_kappa(
     std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws, Unchecked n_target,
     std::vector<std::tuple<Unchecked, Unchecked>> curvatures) {
+  require_rows_room(curvatures.size(), memory::plus(sizeof(std::pair<double, double>), sizeof(fiber::AxialSolution)),
+                    text::format("fiber_m_kappa: a moment-curvature trace of {} curvature pairs", curvatures.size()));
   const Section s = section(fibers, std::move(laws));
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(curvatures.size());

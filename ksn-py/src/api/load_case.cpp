@@ -1,9 +1,14 @@
 // The Python `LoadCase` class: a handle through which loads are appended to one case of
-// a model. Nothing is checked at append time; the loads are validated when an analysis
-// runs. Tendons and cable traces are turned into their equivalent loads first.
+// a model. The loads are validated when an analysis runs; only the length a tendon or cable
+// trace is spread over is checked at append time, against its host bar when the model has it.
+// Tendons and cable traces are turned into their equivalent loads first.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +17,9 @@
 #include "api/model.hpp"
 #include "api/tendon.hpp"
 #include "core/declare.hpp"
+#include "core/domain.hpp"
+#include "ksn/model/bar_axis.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -35,13 +43,41 @@ void imposed_strain_parabolic(const PyLoadCase& self, std::int64_t bar, Strain e
   add_load(self, model::ImposedStrainParabolic{bar, e0, emid, e1});
 }
 
-// The tendon is held shared for the call; the model is taken after it.
-void add_tendon_loads(const PyLoadCase& self, const PyTendon& tendon, double length) {
-  add_load(self, tendon.record.equivalent_bar_load(length));
+/// Refuses a `length` beyond the host bar's own length when the model already holds the bar
+/// and its nodes: the prestress would be spread over a span the bar does not have (a length
+/// of 1e300 leaves no load at all). A bar added later is left to the analysis, as its id is.
+void check_host_length(std::string_view callable, const model::Model& m, std::int64_t bar, double length) {
+  const auto b = std::ranges::find(m.bars, bar, &model::Bar::id);
+  if (b == m.bars.end()) return;
+  const auto n1 = std::ranges::find(m.nodes, b->n1, &model::Node::id);
+  const auto n2 = std::ranges::find(m.nodes, b->n2, &model::Node::id);
+  if (n1 == m.nodes.end() || n2 == m.nodes.end()) return;
+  const model::Vec3 axis = model::bar_axis(n1->pos, n2->pos, *b);
+  const double host = std::hypot(axis.x, axis.y, axis.z);
+  // A length worked out from the coordinates in another order may differ in its last digits.
+  if (length > host * (1.0 + 1e-9)) {
+    raise_value_error(text::format("{}: length = {} exceeds the length {} of the host bar {}: `length` is the host "
+                                   "bar's length",
+                                   callable, length, host, bar));
+  }
 }
 
-void add_cable_trace_loads(const PyLoadCase& self, const PyCableTrace& trace, double length) {
+// The tendon is held shared for the call; the model is taken after it.
+void add_tendon_loads(const PyLoadCase& self, const PyTendon& tendon, Finite length) {
   auto m = self.model.exclusive();
+  check_host_length("add_tendon_loads", m->record, tendon.record.bar, length);
+  model::BarUniform load = tendon.record.equivalent_bar_load(length);
+  if (!std::isfinite(load.wy)) {
+    raise_value_error(text::format(
+        "add_tendon_loads: length = {} takes the balancing load −8·P·sag/length² out of the range of a double",
+        length.value()));
+  }
+  m->record.load_cases.at(self.position).loads.push_back(load);
+}
+
+void add_cable_trace_loads(const PyLoadCase& self, const PyCableTrace& trace, Finite length) {
+  auto m = self.model.exclusive();
+  check_host_length("add_cable_trace_loads", m->record, trace.record.bar, length);
   std::vector<model::Load> loads = trace.record.equivalent_bar_loads(length);
   auto& case_loads = m->record.load_cases.at(self.position).loads;
   case_loads.insert(case_loads.end(), std::make_move_iterator(loads.begin()), std::make_move_iterator(loads.end()));
@@ -114,11 +150,14 @@ constexpr Member load_case_members[] = {
     method<"LoadCase.add_tendon_loads(tendon, length)", add_tendon_loads>(
         "Apply a parabolic **tendon**'s equivalent load-balancing loads to this case (`length` = the\n"
         "host bar's length): one local uniform load `(0, -8·force·sag/length², 0)` on the tendon's bar, with\n"
-        "sag = e_mid − (e_start + e_end)/2 (zero when `length` ≤ 0). No anchor forces or end moments."),
+        "sag = e_mid − (e_start + e_end)/2 (zero when `length` ≤ 0). No anchor forces or end moments. A\n"
+        "`length` beyond the host bar's own length (when the model holds the bar) is refused, as is one that\n"
+        "takes the load out of the range of a double."),
     method<"LoadCase.add_cable_trace_loads(trace, length)", add_cable_trace_loads>(
         "Apply a curvilinear **cable trace**'s equivalent concentrated deviation loads to this case.\n"
         "One local concentrated force per interior passage point, at its abscissa over `length` (the host\n"
-        "bar's length); none for fewer than three points or when `length` ≤ 0."),
+        "bar's length); none for fewer than three points or when `length` ≤ 0. A `length` beyond the host\n"
+        "bar's own length (when the model holds the bar) is refused."),
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Module functions that prepare the mass and damping data of a dynamic study without a
 // model: lumped and consistent line masses, nodal mass blocks, Rayleigh and composite damping.
 #include <array>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -69,7 +70,15 @@ std::pair<double, double> rayleigh_from_damping(Finite z1, Positive w1, Finite z
         "rayleigh_from_damping: w1 and w2 are both {}; two equal frequencies cannot define Rayleigh damping",
         w1.value()));
   }
-  return analysis::rayleigh_from_damping(z1, w1, z2, w2);
+  // Close frequencies of extreme magnitudes give coefficients beyond the range of a double.
+  const auto [alpha, beta] = analysis::rayleigh_from_damping(z1, w1, z2, w2);
+  if (!std::isfinite(alpha) || !std::isfinite(beta)) {
+    raise_value_error(text::format(
+        "rayleigh_from_damping: the frequencies w1 = {} and w2 = {} take the coefficients out of the range of a double "
+        "(alpha = {}, beta = {})",
+        w1.value(), w2.value(), alpha, beta));
+  }
+  return {alpha, beta};
 }
 
 // An omega <= 0 has no ratio and gives 0.
@@ -122,8 +131,9 @@ KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lowe
 KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_damping(z1, w1, z2, w2)",
                                                            ksn::py::rayleigh_from_damping>(
     "Rayleigh damping `(α, β)` (`C=αM+βK`) calibrated to damping ratios `z1`/`z2` at angular frequencies\n"
-    "`w1`/`w2` (rad/s), two distinct finite positive frequencies; equal frequencies are refused. The ratios\n"
-    "are any finite numbers (a negative one gives coefficients that grow a motion).");
+    "`w1`/`w2` (rad/s), two distinct finite positive frequencies; equal frequencies are refused, as are\n"
+    "frequencies whose coefficients leave the range of a double. The ratios are any finite numbers (a\n"
+    "negative one gives coefficients that grow a motion).");
 
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(

@@ -5,16 +5,27 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "api/keywords.hpp"
 #include "core/declare.hpp"
+#include "core/domain.hpp"
 #include "ksn/model/prestress.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
 namespace {
+
+/// `value`, or the refusal of a loss that its finite inputs take out of the range of a double.
+double finite_loss(std::string_view callable, double value) {
+  if (!std::isfinite(value)) {
+    raise_value_error(
+        text::format("{}: the inputs take the result out of the range of a double (got {})", callable, value));
+  }
+  return value;
+}
 
 /// A draw-in on a tendon without length has nothing to absorb the slip; a NaN length is
 /// refused with it rather than left without a defined result.
@@ -27,46 +38,52 @@ void check_drawin_length(double ep, double delta, double l) {
   }
 }
 
-double friction_force(double p0, double mu, double alpha, double k, double s) {
-  return p0 * std::exp(-(k * std::max(s, 0.0) + mu * std::abs(alpha)));
+// With mu, k >= 0 the exponent is never positive: the force never exceeds the jacking force.
+double friction_force(NonNegative p0, NonNegative mu, Finite alpha, NonNegative k, Finite s) {
+  return p0 * std::exp(-(k * std::max(s.value(), 0.0) + mu * std::abs(alpha.value())));
 }
 
-std::tuple<double, double> anchorage_setback(double ep, double delta, double p_slope) {
+std::tuple<double, double> anchorage_setback(NonNegative ep, NonNegative delta, Finite p_slope) {
   if (ep <= 0.0 || delta <= 0.0 || p_slope <= 0.0) return {0.0, 0.0};
   const double omega = std::sqrt(ep * delta / p_slope);
-  return {omega, 2.0 * p_slope * omega};
+  return {finite_loss("anchorage_setback", omega), finite_loss("anchorage_setback", 2.0 * p_slope * omega)};
 }
 
-std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, double l) {
+// The length is checked here: a NaN one is refused with the draw-in text, and an infinite one is
+// the unbounded tendon of the wedge regime.
+std::tuple<std::string, double, double> anchorage_setback_bounded(NonNegative ep, NonNegative delta, Finite p_slope,
+                                                                  Unchecked l) {
   check_drawin_length(ep, delta, l);
   if (ep <= 0.0 || delta <= 0.0) return {"wedge", 0.0, 0.0};
-  const double p = std::max(p_slope, 0.0);
+  const double p = std::max(p_slope.value(), 0.0);
   if (p > 0.0) {
     const double omega = std::sqrt(ep * delta / p);
-    if (l > omega) return {"wedge", omega, 2.0 * p * omega};
+    if (l > omega) return {"wedge", omega, finite_loss("anchorage_setback_bounded", 2.0 * p * omega)};
   }
   // No friction, or a slipped zone that reaches the dead end: the loss spreads over the
   // whole tendon.
-  return {"full_length", l, p * l + ep * delta / l};
+  return {"full_length", l, finite_loss("anchorage_setback_bounded", p * l + ep * delta / l)};
 }
 
-std::tuple<double, double, double, double, bool> anchorage_setback_double_end(double ep, double delta,
-                                                                             double p_slope, double l,
+std::tuple<double, double, double, double, bool> anchorage_setback_double_end(NonNegative ep, NonNegative delta,
+                                                                             Finite p_slope, Unchecked l,
                                                                              std::string ends) {
   const model::AnchorageEnds code = parse_anchorage_ends(ends);
   check_drawin_length(ep, delta, l);
   const auto r = model::anchorage_setback_bounded(ep, delta, p_slope, l, code);
   if (!r) raise_value_error(r.error().message());
-  return {r->dsigma_origin, r->omega_origin, r->dsigma_extremity, r->omega_extremity, r->overlap};
+  const char* name = "anchorage_setback_double_end";
+  return {finite_loss(name, r->dsigma_origin), r->omega_origin, finite_loss(name, r->dsigma_extremity),
+          r->omega_extremity, r->overlap};
 }
 
-double elastic_shortening_loss(double ep, double ec, double sigma_c) {
+double elastic_shortening_loss(NonNegative ep, NonNegative ec, Finite sigma_c) {
   if (ec <= 0.0) return 0.0;
-  return (ep / ec) * sigma_c;
+  return finite_loss("elastic_shortening_loss", (ep / ec) * sigma_c);
 }
 
-double thermal_prestress_loss(double ep, double alpha_b, double dtheta, double lambda) {
-  return (1.0 - lambda) * (ep * alpha_b * dtheta);
+double thermal_prestress_loss(NonNegative ep, Finite alpha_b, Finite dtheta, Ratio lambda) {
+  return finite_loss("thermal_prestress_loss", (1.0 - lambda) * (ep * alpha_b * dtheta));
 }
 
 /// The relaxation law, nothing without a positive stress and strength.
@@ -75,29 +92,30 @@ double relaxation(model::RelaxationClass cls, double t_hours, double sigma_pi, d
   return model::relaxation_loss(cls, sigma_pi, fpk, t_hours);
 }
 
-double ec2_relaxation(std::string relax_class, double t_hours, double sigma_pi, double fpk) {
-  return relaxation(parse_relaxation_class(relax_class), t_hours, sigma_pi, fpk);
+double ec2_relaxation(std::string relax_class, Finite t_hours, Finite sigma_pi, Finite fpk) {
+  return finite_loss("ec2_relaxation", relaxation(parse_relaxation_class(relax_class), t_hours, sigma_pi, fpk));
 }
 
-double relaxation_increment(std::string relax_class, double sigma_pi, double fpk, double cum_loss, double dt,
-                            std::optional<double> seuil_relax) {
+double relaxation_increment(std::string relax_class, Finite sigma_pi, Finite fpk, Finite cum_loss, Finite dt,
+                            std::optional<Real> seuil_relax) {
   const model::RelaxationClass cls = parse_relaxation_class(relax_class);
   double t_max = 1e9;
   if (seuil_relax) t_max = *seuil_relax > 0.0 ? *seuil_relax : 500000.0;
   // The loss already incurred becomes an elapsed time on the class's curve.
-  const double t_eq = model::relaxation_equivalent_time(cls, sigma_pi, fpk, cum_loss, seuil_relax);
+  const std::optional<double> cap = seuil_relax ? std::optional<double>(*seuil_relax) : std::nullopt;
+  const double t_eq = model::relaxation_equivalent_time(cls, sigma_pi, fpk, cum_loss, cap);
   double f = 0.0;
   if (sigma_pi > 0.0 && fpk > 0.0) {
-    const double t = std::min(std::max(dt, 0.0) + t_eq, t_max);
+    const double t = std::min(std::max(dt.value(), 0.0) + t_eq, t_max);
     f = relaxation(cls, t, sigma_pi, fpk);
   }
-  return std::max(f - cum_loss, 0.0);
+  return finite_loss("relaxation_increment", std::max(f - cum_loss, 0.0));
 }
 
-double deferred_loss(double ep, double ec, double eps_shrinkage, double phi_creep, double sigma_c,
-                     double relaxation_mpa, double cf) {
+double deferred_loss(NonNegative ep, NonNegative ec, Finite eps_shrinkage, NonNegative phi_creep, Finite sigma_c,
+                     NonNegative relaxation_mpa, NonNegative cf) {
   const double creep = ec > 0.0 ? (ep / ec) * phi_creep * sigma_c : 0.0;
-  return relaxation_mpa * cf + (eps_shrinkage * ep + creep);
+  return finite_loss("deferred_loss", relaxation_mpa * cf + (eps_shrinkage * ep + creep));
 }
 
 }  // namespace
@@ -105,7 +123,8 @@ double deferred_loss(double ep, double ec, double eps_shrinkage, double phi_cree
 }  // namespace ksn::py
 
 KSN_PY_FUNCTION(friction_force) = ksn::py::function<"friction_force(p0, mu, alpha, k, s)", ksn::py::friction_force>(
-    "Tendon force at curvilinear distance `s` after friction: p0·exp(−(k·max(s, 0) + mu·|alpha|)).");
+    "Tendon force at curvilinear distance `s` after friction: p0·exp(−(k·max(s, 0) + mu·|alpha|)). The\n"
+    "coefficients `mu` and `k` are >= 0 (friction only takes force), so the result never exceeds `p0`.");
 
 KSN_PY_FUNCTION(anchorage_setback) =
     ksn::py::function<"anchorage_setback(ep, delta, p_slope)", ksn::py::anchorage_setback>(

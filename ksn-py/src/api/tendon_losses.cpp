@@ -10,6 +10,7 @@
 #include "api/tendon_losses.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
+#include "ksn/model/prestress_checks.hpp"
 #include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
 
@@ -44,6 +45,11 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
                                                     {"ep", r.ep}, {"ap", r.ap}, {"sigma_pi", r.sigma_pi}};
   for (const auto& [name, value] : numbers) {
     if (!std::isfinite(value)) raise_value_error(text::format("TendonLosses: {} = {} is not finite", name, value));
+  }
+  for (const auto& [name, value] : {std::pair{"mu", r.mu}, std::pair{"k", r.k}}) {
+    if (auto why = model::friction_coefficient_error(name, value)) {
+      raise_value_error(text::format("TendonLosses: {}", *why));
+    }
   }
   // p0 = 0 leaves the tendon's own force; a negative one is a sign slip, never "not set".
   if (auto why = model::tendon_force_error("the jacking force p0", r.p0)) {

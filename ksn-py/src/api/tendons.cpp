@@ -3,7 +3,10 @@
 // `CableTrace` (a polyline tendon and its deviation forces).
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -12,7 +15,9 @@
 #include "api/cable_trace.hpp"
 #include "api/tendon.hpp"
 #include "core/declare.hpp"
+#include "core/domain.hpp"
 #include "ksn/model/prestress.hpp"
+#include "ksn/model/prestress_checks.hpp"
 #include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
 
@@ -36,34 +41,55 @@ using Point3 = std::tuple<double, double, double>;
 
 // --- Tendon -----------------------------------------------------------------------------
 
-/// Refuses a force that no tendon can carry, naming the tendon (its class and bar).
-void check_force(std::string_view what, std::int64_t bar, double force) {
-  if (auto why = model::tendon_force_error("force", force)) raise_value_error(text::format("{} on bar {}: {}", what, bar, *why));
+/// Refuses a tendon's own slip (`why`, when there is one), naming the tendon (its class and bar).
+void refuse_if(std::string_view what, std::int64_t bar, const std::optional<std::string>& why) {
+  if (why) raise_value_error(text::format("{} on bar {}: {}", what, bar, *why));
 }
 
-PyTendon new_tendon(std::int64_t bar, double e_start, double e_mid, double e_end, double force) {
-  check_force("Tendon", bar, force);
-  return PyTendon{model::Tendon{bar, e_start, e_mid, e_end, force}};
+/// A tendon whose force and eccentricities can be tensioned, else the refusal naming the field.
+model::Tendon checked_tendon(model::Tendon t) {
+  refuse_if("Tendon", t.bar, model::tendon_eccentricity_error(t));
+  refuse_if("Tendon", t.bar, model::tendon_force_error("force", t.force));
+  return t;
+}
+
+// The engine names a non-finite or negative number itself, with the tendon's bar.
+PyTendon new_tendon(std::int64_t bar, Unchecked e_start, Unchecked e_mid, Unchecked e_end, Unchecked force) {
+  return PyTendon{checked_tendon({bar, e_start, e_mid, e_end, force})};
+}
+
+/// `value`, or the refusal of a result beyond the range of a double, naming the argument that
+/// took it there.
+double finite_result(std::string_view callable, std::string_view name, double argument, double value) {
+  if (!std::isfinite(value)) {
+    raise_value_error(text::format("{}: {} = {} takes the result out of the range of a double (got {})", callable, name,
+                                   argument, value));
+  }
+  return value;
 }
 
 double sag(const PyTendon& self) { return self.record.sag(); }
 
-double e_at(const PyTendon& self, double xi) {
+double e_at(const PyTendon& self, Finite xi) {
   const model::Tendon& t = self.record;
-  return t.e_start + (4.0 * t.e_mid - 3.0 * t.e_start - t.e_end) * xi +
-         2.0 * (t.e_start - 2.0 * t.e_mid + t.e_end) * xi * xi;
+  return finite_result("e_at", "xi", xi,
+                       t.e_start + (4.0 * t.e_mid - 3.0 * t.e_start - t.e_end) * xi +
+                           2.0 * (t.e_start - 2.0 * t.e_mid + t.e_end) * xi * xi);
 }
 
 std::tuple<double, double> end_moments(const PyTendon& self) {
   return {self.record.force * self.record.e_start, self.record.force * self.record.e_end};
 }
 
-double balancing_udl(const PyTendon& self, double length) { return self.record.balancing_udl(length); }
+double balancing_udl(const PyTendon& self, Finite length) {
+  return finite_result("balancing_udl", "length", length, self.record.balancing_udl(length));
+}
 
-std::tuple<double, double> anchor_tangents(const PyTendon& self, double length) {
+std::tuple<double, double> anchor_tangents(const PyTendon& self, Finite length) {
   if (length <= 0.0) return {0.0, 0.0};
   const model::Tendon& t = self.record;
-  return {(4.0 * t.e_mid - 3.0 * t.e_start - t.e_end) / length, (t.e_start - 4.0 * t.e_mid + 3.0 * t.e_end) / length};
+  const auto slope = [&](double rise) { return finite_result("anchor_tangents", "length", length, rise / length); };
+  return {slope(4.0 * t.e_mid - 3.0 * t.e_start - t.e_end), slope(t.e_start - 4.0 * t.e_mid + 3.0 * t.e_end)};
 }
 
 double axial_force(const PyTendon& self) { return self.record.force; }
@@ -75,6 +101,16 @@ model::PassageProfile build_profile(const std::vector<Point2>& points) {
   pairs.reserve(points.size());
   for (const auto& [x, e] : points) pairs.emplace_back(x, e);
   auto profile = model::PassageProfile::from_points(pairs);
+  using Kind = model::PassageProfileError::Kind;
+  if (!profile && profile.error().kind != Kind::TooSteep) raise_value_error(profile.error().message());
+  // After the count and the order, which refuse a NaN abscissa by their own text: an infinite
+  // abscissa or a non-finite eccentricity leaves NaN coefficients that pass every slope test.
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto [x, e] = pairs[i];
+    if (!std::isfinite(x) || !std::isfinite(e)) {
+      raise_value_error(text::format("passage point {} (x = {}, e = {}) is not finite", i, x, e));
+    }
+  }
   if (!profile) raise_value_error(profile.error().message());
   return std::move(*profile);
 }
@@ -92,31 +128,33 @@ double profile_e(const model::PassageProfile& p, double x) {
   return s.a * x * x + s.b * x + s.c;
 }
 
-PyTendon sample(const model::PassageProfile& p, std::int64_t bar, double force) {
-  check_force("Tendon", bar, force);
+PyTendon sample(const model::PassageProfile& p, std::int64_t bar, Unchecked force) {
+  refuse_if("Tendon", bar, model::tendon_force_error("force", force));
   const double first = p.segments.front().x_start;
   const double last = p.segments.back().x_end;
   return PyTendon{model::Tendon{bar, profile_e(p, first), profile_e(p, (first + last) / 2.0), profile_e(p, last), force}};
 }
 
-PyTendon from_passage_points(std::int64_t bar, std::vector<Point2> points, double force) {
+PyTendon from_passage_points(std::int64_t bar, std::vector<Point2> points, Unchecked force) {
   return sample(build_profile(points), bar, force);
 }
 
 PyPassageProfile new_profile(std::vector<Point2> points) { return PyPassageProfile{build_profile(points)}; }
 
-double profile_e_at(const PyPassageProfile& self, double x) { return profile_e(self.profile, x); }
-
-double profile_slope(const PyPassageProfile& self, double x) {
-  const model::ParabolaSegment& s = segment_at(self.profile, x);
-  return 2.0 * s.a * x + s.b;
+double profile_e_at(const PyPassageProfile& self, Finite x) {
+  return finite_result("e", "x", x, profile_e(self.profile, x));
 }
 
-double profile_alpha(const PyPassageProfile& self, double x) {
+double profile_slope(const PyPassageProfile& self, Finite x) {
+  const model::ParabolaSegment& s = segment_at(self.profile, x);
+  return finite_result("slope", "x", x, 2.0 * s.a * x + s.b);
+}
+
+double profile_alpha(const PyPassageProfile& self, Finite x) {
   double total = 0.0;
   for (const model::ParabolaSegment& s : self.profile.segments) {
     const auto slope = [&](double at) { return 2.0 * s.a * at + s.b; };
-    if (x < s.x_end) return total + std::abs(slope(x) - slope(s.x_start));
+    if (x < s.x_end) return finite_result("alpha", "x", x, total + std::abs(slope(x) - slope(s.x_start)));
     total += std::abs(slope(s.x_end) - slope(s.x_start));
   }
   return total;
@@ -126,19 +164,20 @@ std::tuple<double, double> x_range(const PyPassageProfile& self) {
   return {self.profile.segments.front().x_start, self.profile.segments.back().x_end};
 }
 
-PyTendon to_tendon(const PyPassageProfile& self, std::int64_t bar, double force) {
+PyTendon to_tendon(const PyPassageProfile& self, std::int64_t bar, Unchecked force) {
   return sample(self.profile, bar, force);
 }
 
 // --- CableTrace -------------------------------------------------------------------------
 
-PyCableTrace new_trace(std::int64_t bar, std::vector<Point3> points, double force) {
-  check_force("CableTrace", bar, force);
+PyCableTrace new_trace(std::int64_t bar, std::vector<Point3> points, Unchecked force) {
   model::CableTrace t;
   t.bar = bar;
   t.force = force;
   t.points.reserve(points.size());
   for (const auto& [x, y, z] : points) t.points.push_back({x, y, z});
+  refuse_if("CableTrace", bar, model::trace_point_error(t));
+  refuse_if("CableTrace", bar, model::tendon_force_error("force", force));
   return PyCableTrace{std::move(t)};
 }
 
@@ -169,7 +208,8 @@ std::vector<std::tuple<Point3, Point3>> deviation_forces(const PyCableTrace& sel
 
 constexpr Member tendon_members[] = {
     method<"Tendon.sag()", sag>("Parabolic sag e_mid − (e_start + e_end)/2."),
-    method<"Tendon.e_at(xi)", e_at>("Eccentricity e(ξ) at the relative abscissa `xi` (not clamped)."),
+    method<"Tendon.e_at(xi)", e_at>("Eccentricity e(ξ) at the relative abscissa `xi` (not clamped; an `xi` that takes e past the\n"
+        "largest number is refused)."),
     method<"Tendon.end_moments()", end_moments>("(P·e_start, P·e_end)."),
     method<"Tendon.balancing_udl(length)", balancing_udl>(
         "Load-balancing uniform load along local +y, −8·P·sag/L² (0 when `length` ≤ 0)."),
@@ -207,8 +247,9 @@ KSN_PY_CLASS(Tendon) = ksn::py::class_def<ksn::py::PyTendon>({
     .name = "Tendon",
     .doc = "A **parabolic prestressing tendon** over one bar (`kestrane.Tendon`): eccentricities along local +y at\n"
            "the origin, mid-span and extremity, and the effective force P, its tension (delivered as a compression).\n"
-           "A negative or non-finite force is refused, naming the bar; a tendon is tensioned only at a force\n"
-           "P > 0 (a force of 0 waits for one: `TendonLosses.p0` at tensioning, or a new `Tendon`).",
+           "A non-finite eccentricity, or a negative or non-finite force, is refused, naming the bar and the field; a\n"
+           "tendon is tensioned only at a force P > 0 (a force of 0 waits for one: `TendonLosses.p0` at\n"
+           "tensioning, or a new `Tendon`).",
     .members = ksn::py::tendon_members,
     .constructor = ksn::py::constructor<"Tendon(bar, e_start, e_mid, e_end, force)", ksn::py::new_tendon>(),
 });
@@ -216,7 +257,7 @@ KSN_PY_CLASS(Tendon) = ksn::py::class_def<ksn::py::PyTendon>({
 KSN_PY_CLASS(PassageProfile) = ksn::py::class_def<ksn::py::PyPassageProfile>({
     .name = "PassageProfile",
     .doc = "A **passage-point tendon profile** (`kestrane.PassageProfile`): parabolas with continuous slope through\n"
-           "the points [(x, e), ...] (at least 3, x strictly increasing, |e′| ≤ 0.4).",
+           "the points [(x, e), ...] (at least 3, x strictly increasing, all finite, |e′| ≤ 0.4).",
     .members = ksn::py::profile_members,
     .constructor = ksn::py::constructor<"PassageProfile(points)", ksn::py::new_profile>(),
 });
@@ -224,8 +265,9 @@ KSN_PY_CLASS(PassageProfile) = ksn::py::class_def<ksn::py::PyPassageProfile>({
 KSN_PY_CLASS(CableTrace) = ksn::py::class_def<ksn::py::PyCableTrace>({
     .name = "CableTrace",
     .doc = "A **polyline tendon** (`kestrane.CableTrace`) in the host bar's local frame: points [(x, y, z), ...]\n"
-           "and one constant force P, its tension (a negative or non-finite force is refused, naming the bar); its\n"
-           "deviation forces load the bar (`LoadCase.add_cable_trace_loads`).",
+           "and one constant force P, its tension (a non-finite coordinate, or a negative or non-finite force, is\n"
+           "refused, naming the bar and the point or field); its deviation forces load the bar\n"
+           "(`LoadCase.add_cable_trace_loads`).",
     .members = ksn::py::trace_members,
     .constructor = ksn::py::constructor<"CableTrace(bar, points, force)", ksn::py::new_trace>(),
 });

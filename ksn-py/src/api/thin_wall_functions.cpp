@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/declare.hpp"
+#include "core/domain.hpp"
 #include "ksn/thinwall/resal.hpp"
 
 namespace ksn::py {
@@ -25,7 +26,9 @@ std::expected<std::tuple<double, double, std::optional<double>>, thinwall::ThinW
 
 // The plain arctangent keeps the angle within ±π/4: the principal axis nearest y, turned
 // from y towards z like the section properties' principal angles.
-double principal_axis_angle(Real ei_zz, Real ei_yz, Real ei_yy) {
+// The rigidities about the axes are those of a section, >= 0; the product of inertia takes
+// either sign.
+double principal_axis_angle(NonNegative ei_zz, Finite ei_yz, NonNegative ei_yy) {
   if (ei_yz == 0.0) return 0.0;
   return 0.5 * std::atan(2.0 * ei_yz / (ei_zz - ei_yy));
 }

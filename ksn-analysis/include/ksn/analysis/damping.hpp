@@ -9,7 +9,8 @@
 namespace ksn::analysis {
 
 /// @brief (alpha, beta) of C = alpha M + beta K with ratio z1 at w1 and z2 at w2; (0, 0)
-/// when |w2^2 - w1^2| < 1e-300.
+/// when w2^2 = w1^2. The frequencies are scaled by the larger one first, so only a result
+/// that is itself beyond the range of a double comes out infinite.
 std::pair<double, double> rayleigh_from_damping(double z1, double w1, double z2, double w2);
 
 /// @brief (beta omega / 2 + alpha / (2 omega)) pond; 0 for omega <= 0.

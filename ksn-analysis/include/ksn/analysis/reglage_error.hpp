@@ -29,6 +29,9 @@ struct ReglageError {
   struct DuplicateUnknown { std::size_t index = 0; };
   struct BadWeight { double weight = 0.0; std::size_t index = 0; };
   struct BoundsCrossed { std::size_t index = 0; };
+  /// A bound that is no bound: NaN, a lower bound of +inf or an upper bound of -inf. `lower`
+  /// says which side.
+  struct BadBound { std::size_t index = 0; bool lower = true; double value = 0.0; };
   struct UnknownMissingCase { std::int64_t load_case = 0; };
   struct UnknownMissingCable { std::int64_t cable = 0; };
   struct TargetMissingNode { std::int64_t node = 0; };
@@ -63,7 +66,7 @@ struct ReglageError {
   };
 
   using Variant =
-      std::variant<BadOptions, NoUnknown, NoTarget, TooLarge, DuplicateUnknown, BadWeight, BoundsCrossed,
+      std::variant<BadOptions, NoUnknown, NoTarget, TooLarge, DuplicateUnknown, BadWeight, BoundsCrossed, BadBound,
                    UnknownMissingCase, UnknownMissingCable, TargetMissingNode, TargetMissingBar,
                    TargetMissingCable, BadTarget, ReactionNotBlocked, DisplacementBlocked, RotatedReaction,
                    UnilateralSupport, CablePathCases, CablePathLoadKind, OverDetermined, DependentTargets,

@@ -1,0 +1,235 @@
+"""Prestress inputs inside their physical domains: the loss functions refuse a number outside
+the domain the physics sets (friction coefficients >= 0, moduli and losses >= 0, finite
+values), naming it, and give the closed form just inside it; tendons and traces refuse a
+non-finite eccentricity or vertex by name; the length a tendon's or trace's loads are spread
+over is its host bar's, and a length beyond that bar (or infinite) is refused instead of
+dropping the prestress."""
+
+import decimal
+import math
+
+import pytest
+
+import kestrane as k
+
+NAN, INF = math.nan, math.inf
+
+
+def shown(v):
+    return {NAN: "NaN", INF: "inf", -INF: "-inf"}.get(v) or ("NaN" if math.isnan(v) else f"{v:g}")
+
+
+# (callable, good positional arguments, {position: domain}) for every loss function.
+FINITE, NON_NEGATIVE, RATIO = "a finite number", "a finite number >= 0", "a finite number in [0, 1]"
+NAMES = {
+    "friction_force": ("p0", "mu", "alpha", "k", "s"),
+    "anchorage_setback": ("ep", "delta", "p_slope"),
+    "anchorage_setback_bounded": ("ep", "delta", "p_slope"),
+    "elastic_shortening_loss": ("ep", "ec", "sigma_c"),
+    "thermal_prestress_loss": ("ep", "alpha_b", "dtheta", "lambda"),
+    "deferred_loss": ("ep", "ec", "eps_shrinkage", "phi_creep", "sigma_c", "relaxation", "cf"),
+    "principal_axis_angle": ("ei_zz", "ei_yz", "ei_yy"),
+}
+ENTRIES = [
+    ("friction_force", (1e6, 0.19, 0.2, 0.005, 20.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE, NON_NEGATIVE, FINITE]),
+    ("anchorage_setback", (195000.0, 0.006, 2.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE]),
+    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE]),
+    ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE]),
+    ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [NON_NEGATIVE, FINITE, FINITE, RATIO]),
+    ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8),
+     [NON_NEGATIVE, NON_NEGATIVE, FINITE, NON_NEGATIVE, FINITE, NON_NEGATIVE, NON_NEGATIVE]),
+    ("principal_axis_angle", (2.0, 1.0, 1.0), [NON_NEGATIVE, FINITE, NON_NEGATIVE]),
+]
+ADMITS = {
+    FINITE: math.isfinite,
+    NON_NEGATIVE: lambda v: math.isfinite(v) and v >= 0.0,
+    RATIO: lambda v: 0.0 <= v <= 1.0,
+}
+CASES = [(name, good, i, domain, bad) for name, good, domains in ENTRIES for i, domain in enumerate(domains)
+         for bad in (NAN, INF, -INF, -0.19, 1.5)]
+
+
+@pytest.mark.parametrize("name, good, i, domain, value", CASES,
+                         ids=[f"{c[0]}-{NAMES[c[0]][c[2]]}-{c[4]}" for c in CASES])
+def test_each_loss_argument_is_refused_outside_its_domain_by_name(name, good, i, domain, value):
+    args = list(good)
+    args[i] = value
+    call = getattr(k, name)
+    refusal = f"{name}: {NAMES[name][i]} must be"
+    if ADMITS[domain](value):
+        # Taken: whatever else the call says (a draw-in on a tendon of negative length), it does
+        # not refuse this argument's domain.
+        try:
+            call(*args)
+        except ValueError as e:
+            assert not str(e).startswith(refusal), str(e)
+    else:
+        with pytest.raises(ValueError) as e:
+            call(*args)
+        assert str(e.value) == f"{refusal} {domain}, got {shown(value)}"
+
+
+def test_an_unbounded_tendon_takes_the_wedge_set_back_and_no_friction_needs_a_length():
+    omega, loss = k.anchorage_setback(195000.0, 0.006, 2.0)
+    assert k.anchorage_setback_bounded(195000.0, 0.006, 2.0, INF) == ("wedge", omega, loss)
+    with pytest.raises(ValueError) as e:
+        k.anchorage_setback_bounded(195000.0, 0.006, 0.0, INF)
+    assert str(e.value) == "anchorage_setback_bounded: the inputs take the result out of the range of a double (got NaN)"
+
+
+@pytest.mark.parametrize("mu, kw, s", [(0.19, 0.005, 20.0), (0.0, 0.0, 20.0), (0.19, 0.005, -5.0), (3.0, 1.0, 1e3)])
+def test_the_friction_force_never_exceeds_the_jacking_force(mu, kw, s):
+    p = k.friction_force(1e6, mu, 0.2, kw, s)
+    assert p == pytest.approx(1e6 * math.exp(-(kw * max(s, 0.0) + mu * 0.2)), rel=1e-15)
+    assert 0.0 <= p <= 1e6
+
+
+@pytest.mark.parametrize(
+    "call, text",
+    [
+        (lambda: k.anchorage_setback(1e300, 1e300, 1e-300),
+         "anchorage_setback: the inputs take the result out of the range of a double (got inf)"),
+        (lambda: k.elastic_shortening_loss(1e300, 1e-300, 5.0),
+         "elastic_shortening_loss: the inputs take the result out of the range of a double (got inf)"),
+        (lambda: k.deferred_loss(1e300, 1e-10, 0.0, 1e10, 8.0, 0.0, 0.0),
+         "deferred_loss: the inputs take the result out of the range of a double (got inf)"),
+    ],
+)
+def test_a_loss_its_finite_inputs_overflow_is_refused(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text
+
+
+def test_tendon_losses_refuse_friction_that_adds_force():
+    with pytest.raises(ValueError) as e:
+        k.TendonLosses(mu=-0.19)
+    assert str(e.value) == ("TendonLosses: mu = -0.19 is negative: friction only takes force from a tendon, "
+                            "P = P0·e^(−(mu·|alpha| + k·s)) with mu, k >= 0")
+    with pytest.raises(ValueError) as e:
+        k.TendonLosses(k=-0.005)
+    assert str(e.value).startswith("TendonLosses: k = -0.005 is negative: friction only takes force")
+    assert k.TendonLosses(mu=0.0, k=0.0).mu == 0.0
+
+
+# --- tendon and trace geometry -----------------------------------------------------------
+
+# The tendon's numbers reach the engine's check whatever they are; a NaN inside a point list may
+# be refused by the argument's own kind first, so the lists are tried with infinities.
+GEOMETRY = [
+    (lambda v: k.Tendon(1, v, -0.2, 0.0, 1e6), "Tendon on bar 1: e_start = {} is not finite", [NAN, INF, -INF]),
+    (lambda v: k.Tendon(1, 0.0, v, 0.0, 1e6), "Tendon on bar 1: e_mid = {} is not finite", [NAN, INF, -INF]),
+    (lambda v: k.Tendon(1, 0.0, -0.2, v, 1e6), "Tendon on bar 1: e_end = {} is not finite", [NAN, INF, -INF]),
+    (lambda v: k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, v, 0.0), (10.0, 0.0, 0.0)], 1e6),
+     "CableTrace on bar 2: points[1] y = {} is not finite", [INF, -INF]),
+    (lambda v: k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, 0.0, 0.0), (v, 0.0, 0.0)], 1e6),
+     "CableTrace on bar 2: points[2] x = {} is not finite", [INF, -INF]),
+    (lambda v: k.PassageProfile([(0.0, 0.0), (5.0, v), (10.0, 0.0)]), "passage point 1 (x = 5, e = {}) is not finite",
+     [INF, -INF]),
+    (lambda v: k.Tendon.from_passage_points(3, [(0.0, 0.0), (5.0, -0.2), (10.0, v)], 1e6),
+     "passage point 2 (x = 10, e = {}) is not finite", [INF, -INF]),
+]
+GEOMETRY_CASES = [(make, text, v) for make, text, values in GEOMETRY for v in values]
+
+
+@pytest.mark.parametrize("make, text, value", GEOMETRY_CASES,
+                         ids=[f"{c[1].split(':')[0]}-{c[2]}" for c in GEOMETRY_CASES])
+def test_a_non_finite_eccentricity_or_vertex_is_refused_by_name(make, text, value):
+    with pytest.raises(ValueError) as e:
+        make(value)
+    assert str(e.value) == text.format(shown(value))
+    make(-0.2)
+
+
+def test_an_infinite_passage_abscissa_is_refused_by_name():
+    with pytest.raises(ValueError) as e:
+        k.PassageProfile([(0.0, 0.0), (5.0, -0.2), (INF, 0.0)])
+    assert str(e.value) == "passage point 2 (x = inf, e = 0) is not finite"
+
+
+def plain(v):
+    """A number as the engine's texts print it: the shortest digits that read back, no exponent."""
+    return format(decimal.Decimal(repr(v)).normalize(), "f")
+
+
+@pytest.mark.parametrize(
+    "call, name, value, got",
+    [
+        (lambda t, v: t.e_at(v), "e_at: xi", 1e200, "inf"),
+        (lambda t, v: t.balancing_udl(v), "balancing_udl: length", 1e-200, "inf"),
+        (lambda t, v: t.anchor_tangents(v), "anchor_tangents: length", 1e-320, "-inf"),
+    ],
+)
+def test_a_tendon_quantity_that_overflows_is_refused_naming_its_argument(call, name, value, got):
+    t = k.Tendon(1, 0.0, -0.2, 0.0, 1e6)
+    with pytest.raises(ValueError) as e:
+        call(t, value)
+    assert str(e.value) == f"{name} = {plain(value)} takes the result out of the range of a double (got {got})"
+    assert math.isfinite(t.e_at(1e100)) and t.balancing_udl(1e-100) > 0.0
+
+
+# --- the length a tendon's loads are spread over ----------------------------------------
+
+E, I, A, P, SAG = 30e9, 2e-3, 0.1, 1e6, 0.2
+
+
+def beam():
+    """A 10 m simply supported beam of two 5 m bars along X, bending in the XY plane."""
+    m = k.Model("plane")
+    for x in (0.0, 5.0, 10.0):
+        m.add_node(x, 0.0, 0.0)
+    m.add_section(sx=A, ix=2 * I, iy=I, iz=I)
+    m.add_material(E)
+    m.add_bar(1, 2, 1, 1)
+    m.add_bar(2, 3, 1, 1)
+    m.support(1, "dx dy")
+    m.support(3, "dy")
+    return m
+
+
+def midspan_deflection(add):
+    m = beam()
+    add(m.load_case())
+    return m.solve().node_disp(2, "dy")
+
+
+def test_a_tendon_on_its_host_bar_gives_the_closed_form_deflection():
+    # A parabola sagging 0.2 m over bar 1 pushes it up with w = 8 P sag / 5²; a uniform load on
+    # half of a simply supported span deflects its middle by half that of the whole span.
+    w = 8 * P * SAG / 25.0
+    expected = 5 * w * 10.0**4 / (768 * E * I)
+    assert midspan_deflection(lambda c: c.add_tendon_loads(k.Tendon(1, 0.0, -SAG, 0.0, P), 5.0)) == pytest.approx(
+        expected, rel=1e-9)
+    # The V-shaped trace kinks at 2.5 m: F = 2 P sin(atan(0.2 / 2.5)), deflecting mid-span by
+    # F a (L - x)(2 L x - x² - a²) / (6 L E I) with a = 2.5, x = 5.
+    f = 2 * P * SAG / math.hypot(2.5, SAG)
+    trace = k.CableTrace(1, [(0.0, 0.0, 0.0), (2.5, -SAG, 0.0), (5.0, 0.0, 0.0)], P)
+    assert midspan_deflection(lambda c: c.add_cable_trace_loads(trace, 5.0)) == pytest.approx(
+        f * 2.5 * 5.0 * (100.0 - 25.0 - 6.25) / (60.0 * E * I), rel=1e-9)
+
+
+@pytest.mark.parametrize("method", ["add_tendon_loads", "add_cable_trace_loads"])
+@pytest.mark.parametrize("length", [INF, 1e300, 5.001])
+def test_a_length_beyond_the_host_bar_is_refused_not_dropped(method, length):
+    m = beam()
+    case = m.load_case()
+    prestress = (k.Tendon(1, 0.0, -SAG, 0.0, P) if method == "add_tendon_loads"
+                 else k.CableTrace(1, [(0.0, 0.0, 0.0), (2.5, -SAG, 0.0), (5.0, 0.0, 0.0)], P))
+    with pytest.raises(ValueError) as e:
+        getattr(case, method)(prestress, length)
+    if length == INF:
+        assert str(e.value) == f"{method}: length must be a finite number, got inf"
+    else:
+        assert str(e.value) == (f"{method}: length = {plain(length)} exceeds the length 5 of the host bar 1: "
+                                "`length` is the host bar's length")
+    # Nothing was appended; the host bar's own length, to its last digits, is taken.
+    assert m.solve().node_disp(2, "dy") == 0.0
+    getattr(case, method)(prestress, 5.0 * (1 + 1e-12))
+    assert m.solve().node_disp(2, "dy") > 0.0
+
+
+def test_a_length_on_a_bar_the_model_does_not_hold_yet_is_left_to_the_analysis():
+    m = beam()
+    m.load_case().add_tendon_loads(k.Tendon(9, 0.0, -SAG, 0.0, P), 1e300)
+    with pytest.raises(ValueError, match="references missing bar 9"):
+        m.solve()
