@@ -14,7 +14,8 @@ namespace ksn::solver {
 /// against it; the part above the diagonal is not touched. A block whose work stays within
 /// `call_flops` is one LAPACK factorisation and one triangular solve; a larger one goes by
 /// panels of columns (each factored, the rows below solved, the columns to its right updated),
-/// each call within `call_flops`, so its bits depend on its shape alone. Polls for an interrupt
+/// in calls within `call_flops` (a panel's own triangle and square at the least), so its bits
+/// depend on its shape alone. Polls for an interrupt
 /// between calls. Returns the first column refused (where the factorisation stopped); a NaN
 /// pivot is not caught. Callers hold the BLAS lock.
 std::optional<std::size_t> block_cholesky(double* a, std::size_t m, std::size_t nc,
