@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -73,13 +73,19 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockCholeskyTest,
                          ::testing::Values(Shape{300, 100, 1000}, Shape{700, 530, 1000}, Shape{600, 600, 1000},
                                            Shape{700, 530, 300}, Shape{400, 300, 5}));
 
+bool stop_asked() { return true; }
+
 TEST(BlockCholesky, AStopEndsItBetweenCalls) {
   const std::size_t m = 700, nc = 530;
   std::vector<double> a = block(m, nc, nc);
-  const std::atomic<bool> stop{true};
-  const FollowStop follow(stop);
   const auto lock = blas_lock();
-  EXPECT_THROW(block_cholesky(a.data(), m, nc, 2e5), Interrupt);
+  set_interrupt_check(stop_asked);
+  {
+    // Asked at every poll; one LAPACK call on the whole block would never ask.
+    const InterruptScope armed(std::chrono::nanoseconds(0));
+    EXPECT_THROW(block_cholesky(a.data(), m, nc, 2e5), Interrupt);
+  }
+  set_interrupt_check(nullptr);
 }
 
 }  // namespace
