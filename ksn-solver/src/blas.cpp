@@ -11,6 +11,8 @@ void dgemm_(const char* transa, const char* transb, const int* m, const int* n, 
 void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
             const double* alpha, const double* a, const int* lda, double* b, const int* ldb, std::size_t side_len,
             std::size_t uplo_len, std::size_t transa_len, std::size_t diag_len);
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
+            const int* lda, const double* beta, double* c, const int* ldc, std::size_t uplo_len, std::size_t trans_len);
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uplo_len);
 }
 
@@ -46,6 +48,14 @@ void gemm_tn(std::size_t m, std::size_t n, std::size_t k, double alpha, const do
 void gemm_nn(std::size_t m, std::size_t n, std::size_t k, double alpha, const double* a, std::size_t lda,
              const double* b, std::size_t ldb, double beta, double* c, std::size_t ldc) {
   gemm('N', 'N', m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+void syrk_lower(std::size_t n, std::size_t k, double alpha, const double* a, std::size_t lda, double beta, double* c,
+                std::size_t ldc) {
+  if (n == 0) return;
+  const char uplo = 'L', trans = 'N';
+  const int in = as_int(n), ik = as_int(k), ilda = as_int(lda > 0 ? lda : 1), ildc = as_int(ldc);
+  dsyrk_(&uplo, &trans, &in, &ik, &alpha, a, &ilda, &beta, c, &ildc, 1, 1);
 }
 
 void unit_lower_solve(bool transposed, std::size_t m, std::size_t n, const double* l, std::size_t ldl, double* b,

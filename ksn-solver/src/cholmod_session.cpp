@@ -128,16 +128,6 @@ cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSes
   return cholmod_l_analyze_p(&view, given.data(), nullptr, 0, common);
 }
 
-std::unique_lock<std::mutex> blas_lock() {
-  static std::mutex blas;
-  return std::unique_lock<std::mutex>(blas);
-}
-
-std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor) {
-  if (!factor.is_super) return {};
-  return blas_lock();
-}
-
 void free_factor(cholmod_factor* factor) {
   if (factor == nullptr) return;
   CholmodSession session;

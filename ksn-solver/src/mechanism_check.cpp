@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "ksn/util/interrupt.hpp"
+
 namespace ksn::solver::detail {
 namespace {
 
@@ -77,6 +79,8 @@ std::optional<std::size_t> rounding_mechanism(cholmod_factor& l, const CscMatrix
   const std::vector<double> diagonal = permuted_diagonal(k, static_cast<const SuiteSparse_long*>(l.Perm));
   for (std::size_t j = 0; j < l.n; ++j) {
     if (pivots[j] * pivots[j] > kScreenedPivot * diagonal[j]) continue;
+    // Each examined column is a solve against the whole factor.
+    poll_interrupt();
     if (!(scaled_stiffness(l, j, diagonal, session) > kRoundingStiffness)) return j;
   }
   return std::nullopt;

@@ -1,4 +1,5 @@
-// A lower product by BLAS on the fewest calls that waste little above the diagonal, subtracted
+// A lower product by BLAS on the fewest calls that waste little above the diagonal (each within
+// the work of one call between polls), subtracted
 // from its scattered target run by run: rows that lie next to each other there are subtracted as
 // one contiguous stretch.
 #include "scattered_product.hpp"
@@ -6,6 +7,7 @@
 #include <algorithm>
 
 #include "blas.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "lanes.hpp"
 
 namespace ksn::solver {
@@ -41,7 +43,7 @@ void subtract_runs(double* col, const std::size_t* rel, const std::size_t* run_e
 
 }  // namespace
 
-ScatteredProduct::Work::Work(std::size_t height) {
+ScatteredProduct::Work::Work(std::size_t height, double flops) : call_flops(flops) {
   run_end.reserve(height);
   product.reserve(height * kPanel);
 }
@@ -71,18 +73,33 @@ void ScatteredProduct::lower(std::size_t c0, std::size_t w, std::size_t r_end) {
   lower(c0 + h, w - h, r_end);
 }
 
-/// Rows [r0, r1) of columns [c0, c1) in one product, subtracted on and below the diagonal.
+/// Rows [r0, r1) of columns [c0, c1), subtracted on and below the diagonal: one product, or one
+/// per range of rows when it would exceed the work of one call.
 void ScatteredProduct::block(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+  const double per_row = 2.0 * static_cast<double>(c1 - c0) * static_cast<double>(depth_);
+  if (per_row * static_cast<double>(r1 - r0) <= work_.call_flops) {
+    product(r0, r1, c0, c1);
+    return;
+  }
+  const auto rows = std::max<std::size_t>(1, static_cast<std::size_t>(work_.call_flops / per_row));
+  for (std::size_t r = r0; r < r1; r += rows) {
+    poll_interrupt();
+    product(r, std::min(r + rows, r1), c0, c1);
+  }
+}
+
+/// Rows [r0, r1) of columns [c0, c1) in one product, subtracted on and below the diagonal.
+void ScatteredProduct::product(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
   const std::size_t m = r1 - r0, n = c1 - c0;
   if (m == 0) return;
   // The work arrays only grow (within what was reserved), so that their entries are not cleared
   // on every product.
   if (work_.product.size() < m * n) work_.product.resize(m * n);
-  double* product = work_.product.data();
-  blas::gemm_nt(m, n, depth_, 1.0, a_ + r0, lda_, a_ + c0, lda_, 0.0, product, m);
+  double* formed = work_.product.data();
+  blas::gemm_nt(m, n, depth_, 1.0, a_ + r0, lda_, a_ + c0, lda_, 0.0, formed, m);
   for (std::size_t c = c0; c < c1; ++c) {
     const std::size_t first = std::max(r0, c);
-    subtract_runs(target_ + offset_[c], rel_, work_.run_end.data(), product + (c - c0) * m + (first - r0), first, r1);
+    subtract_runs(target_ + offset_[c], rel_, work_.run_end.data(), formed + (c - c0) * m + (first - r0), first, r1);
   }
 }
 

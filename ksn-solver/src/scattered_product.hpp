@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "blas.hpp"
+
 namespace ksn::solver {
 
 /// Subtracts the lower part of A A^T from a target block: A is `height` x `depth`, column-major
@@ -17,10 +19,13 @@ class ScatteredProduct {
   /// Work arrays for products of at most `height` rows, allocated once at their largest: a block
   /// that grew update by update would be moved from one fresh allocation to the next, which also
   /// shifts where the allocator places the large blocks that follow.
+  /// A product above `call_flops` operations is formed in row ranges within it, with a poll
+  /// for an interrupt before each.
   struct Work {
-    explicit Work(std::size_t height);
+    explicit Work(std::size_t height, double call_flops = blas::kCallFlops);
     std::vector<std::size_t> run_end;
     std::vector<double> product;
+    double call_flops;
   };
 
   ScatteredProduct(const double* a, std::size_t lda, std::size_t depth, std::size_t height, const std::size_t* rel,
@@ -32,6 +37,7 @@ class ScatteredProduct {
  private:
   void lower(std::size_t c0, std::size_t w, std::size_t r_end);
   void block(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1);
+  void product(std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1);
 
   const double* a_;
   std::size_t lda_, depth_, height_;

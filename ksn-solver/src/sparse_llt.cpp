@@ -19,10 +19,10 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/util/memory_room.hpp"
 #include "mechanism_check.hpp"
-#include "polled_task.hpp"
 #include "ksn/text/format.hpp"
 #include "llt_numeric.hpp"
 #include "simplicial.hpp"
+#include "simplicial_rows.hpp"
 #include "supernodal_llt.hpp"
 #include "supernodal_sweep.hpp"
 
@@ -54,11 +54,6 @@ SolverError failed_pivot(std::size_t column, std::span<const std::size_t> perm) 
   if (column < perm.size()) std::get<SolverError::NotPositiveDefinite>(e.value).equation = perm[column];
   return e;
 }
-
-/// Factorisations of more floating-point operations than this run on a thread of their own
-/// while the caller polls (about 10 ms of BLAS work, against the tens of microseconds a thread
-/// costs); smaller ones run on the caller's thread.
-constexpr double kPolledTaskFlops = 1e8;
 
 /// The library's failures: running out of memory is a memory error naming what was being
 /// sized (`what`), never a pivot.
@@ -129,7 +124,7 @@ void sweep_solve(const cholmod_factor& l, double* block, std::size_t ncols) {
 /// column it refused, if any.
 std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmod_sparse& view, cholmod_factor& l,
                                                                           CholmodSession& session) {
-  cholmod_l_factorize(&view, &l, session.get());
+  factorize_simplicial_by_rows(view, l, session.get());
   const int status = session.get()->status;
   if (auto e = library_failure(status, factor_name(l.n))) return std::unexpected(std::move(*e));
   if (status < CHOLMOD_OK) throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
@@ -193,19 +188,12 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   }
   auto storage = std::make_shared<detail::LltStorage>(raw);
   memory::require_room(factor_bytes(*raw, *session.get()), factor_name(k.n()));
+  // The BLAS work buffer is mapped, or refused, before the factor's values take their room.
+  if (raw->is_super) reserve_blas_buffer();
   detail::count_factorisation();
-  std::expected<std::optional<std::size_t>, SolverError> numeric;
-  if (session.get()->fl > kPolledTaskFlops) {
-    // The task owns a copy of K and shares the factor, so an interrupted caller may unwind
-    // (and free its K) while the task ends in the background.
-    numeric = run_polled<decltype(numeric)>([storage, a = std::make_shared<const CscMatrix>(k)] {
-      CholmodSession own;
-      cholmod_sparse own_view = symmetric_view(*a);
-      return checked_numeric(own_view, *storage->factor, *a, own);
-    });
-  } else {
-    numeric = checked_numeric(view, *raw, k, session);
-  }
+  // On the calling thread: its kernels poll between calls of bounded work, and an interrupt
+  // unwinds through `storage`, which frees the factor.
+  std::expected<std::optional<std::size_t>, SolverError> numeric = checked_numeric(view, *raw, k, session);
   if (!numeric) return std::unexpected(std::move(numeric.error()));
   std::optional<std::size_t> failed = *numeric;
   if (!failed) return SparseLlt(std::move(storage));

@@ -1,30 +1,19 @@
 // Left-looking supernodal Cholesky: each supernode gathers its columns of the permuted matrix,
 // subtracts the products L_d L_d^T of every earlier supernode d with rows among its columns (BLAS
 // products that form little above their diagonal, a single one where the update is narrow), then
-// factors its dense block by LAPACK.
+// factors its dense block by LAPACK, in calls of bounded work with polls between them.
 #include "supernodal_llt.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "blas.hpp"
+#include "block_cholesky.hpp"
 #include "cholmod_session.hpp"
 #include "left_looking.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "scattered_product.hpp"
 
 namespace ksn::solver::supernodal_llt {
-namespace {
-
-/// Factors supernode block `a` (m rows, nc columns) in place: the Cholesky factor of its leading
-/// square, the rows below solved against it. Returns the first column refused.
-std::optional<std::size_t> factor_block(double* a, std::size_t m, std::size_t nc) {
-  if (const int info = blas::cholesky_lower(nc, a, m); info > 0) return static_cast<std::size_t>(info - 1);
-  blas::lower_solve_right_transposed(m - nc, nc, a, m, a + nc, m);
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<std::size_t> factor(const sweep::Supernodes& s, const std::size_t* perm, const CscMatrix& a,
                                   double* values) {
@@ -52,7 +41,7 @@ std::optional<std::size_t> factor(const sweep::Supernodes& s, const std::size_t*
                        work)
           .subtract_lower(u.width);
     });
-    if (auto bad = factor_block(block, nsrow, nscol)) return k1 + *bad;
+    if (auto bad = block_cholesky(block, nsrow, nscol)) return k1 + *bad;
     walk.finish(k);
   }
   return std::nullopt;

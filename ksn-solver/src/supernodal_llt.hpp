@@ -15,7 +15,8 @@ namespace ksn::solver::supernodal_llt {
 /// both triangles stored and only its lower part under `perm` is read. Returns the permuted column
 /// of the first pivot found not positive (where the factorisation stopped), the exact first one
 /// up to rounding. NaN and infinite pivots pass: the caller checks the finished diagonal. An
-/// entry of A outside the layout throws std::logic_error. Runs under the process-wide BLAS lock.
+/// entry of A outside the layout throws std::logic_error. Runs under the process-wide BLAS lock,
+/// polling for an interrupt between BLAS calls of bounded work (`blas::kCallFlops`).
 std::optional<std::size_t> factor(const sweep::Supernodes& s, const std::size_t* perm, const CscMatrix& a,
                                   double* values);
 

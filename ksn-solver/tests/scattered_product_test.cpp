@@ -1,5 +1,6 @@
 // The lower product a supernode takes from an earlier one: every entry on and below the diagonal
-// of a scattered target updated, and nothing else written, across the splits of wide products.
+// of a scattered target updated, and nothing else written, across the splits of wide products and
+// of products above the work of one call.
 #include "scattered_product.hpp"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,13 @@ namespace {
 
 struct Shape {
   std::size_t width, height, depth;
+  double call_flops = blas::kCallFlops;
 };
 
 class ScatteredProductTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(ScatteredProductTest, SubtractsTheLowerProductAtItsScatteredRowsOnly) {
-  const auto [width, height, depth] = GetParam();
+  const auto [width, height, depth, call_flops] = GetParam();
   const std::size_t lda = height + 3;
   std::vector<double> a(lda * depth);
   for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::sin(0.7 * static_cast<double>(i)) + 0.3;
@@ -43,7 +45,7 @@ TEST_P(ScatteredProductTest, SubtractsTheLowerProductAtItsScatteredRowsOnly) {
     }
   }
 
-  ScatteredProduct::Work work(height);
+  ScatteredProduct::Work work(height, call_flops);
   ScatteredProduct(a.data(), lda, depth, height, rel.data(), offset.data(), target.data(), work)
       .subtract_lower(width);
 
@@ -61,10 +63,11 @@ TEST_P(ScatteredProductTest, SubtractsTheLowerProductAtItsScatteredRowsOnly) {
   }
 }
 
-// One column; a leaf square; just past it; past a panel; several panels and levels of halving.
+// One column; a leaf square; just past it; past a panel; several panels and levels of halving;
+// the same with each product split into ranges of a few rows (one row each at the least).
 INSTANTIATE_TEST_SUITE_P(Shapes, ScatteredProductTest,
                          ::testing::Values(Shape{1, 9, 3}, Shape{32, 32, 6}, Shape{33, 70, 12}, Shape{200, 260, 40},
-                                           Shape{300, 300, 17}));
+                                           Shape{300, 300, 17}, Shape{300, 300, 17, 2e4}, Shape{200, 260, 40, 1.0}));
 
 }  // namespace
 }  // namespace ksn::solver

@@ -1,5 +1,4 @@
-// The installed interrupt check, the armed thread's clock, the stop its workers share and the
-// stop a task thread follows.
+// The installed interrupt check, the armed thread's clock and the stop its workers share.
 #include "ksn/util/interrupt.hpp"
 
 #include <cstdint>
@@ -27,12 +26,10 @@ std::int64_t now_ns() {
 namespace interrupt_detail {
 
 thread_local int armed_depth = 0;
-thread_local const std::atomic<bool>* followed = nullptr;
 std::atomic<bool> stop_seen{false};
 
 bool pending_slow() {
   if (stop_seen.load(std::memory_order_relaxed)) return true;
-  if (followed != nullptr && followed->load(std::memory_order_relaxed)) return true;
   if (armed_depth == 0) return false;
   const std::int64_t now = now_ns();
   if (now < next_question_ns) return false;
@@ -53,10 +50,6 @@ InterruptScope::InterruptScope(std::chrono::nanoseconds every) noexcept {
     next_question_ns = now_ns() + interval_ns;
   }
 }
-
-FollowStop::FollowStop(const std::atomic<bool>& stop) noexcept { interrupt_detail::followed = &stop; }
-
-FollowStop::~FollowStop() { interrupt_detail::followed = nullptr; }
 
 InterruptScope::~InterruptScope() {
   if (--interrupt_detail::armed_depth == 0) interrupt_detail::stop_seen.store(false, std::memory_order_relaxed);

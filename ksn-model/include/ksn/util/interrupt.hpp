@@ -34,22 +34,9 @@ class InterruptScope {
   InterruptScope& operator=(const InterruptScope&) = delete;
 };
 
-/// Makes `poll_interrupt` on this thread throw once `stop` is set, while it lives: for a thread
-/// that runs one task for a caller who waits on it polling, and who sets `stop` when it leaves
-/// (`stop` outlives this object).
-class FollowStop {
- public:
-  explicit FollowStop(const std::atomic<bool>& stop) noexcept;
-  ~FollowStop();
-  FollowStop(const FollowStop&) = delete;
-  FollowStop& operator=(const FollowStop&) = delete;
-};
-
 namespace interrupt_detail {
 /// How many scopes are open on this thread.
 extern thread_local int armed_depth;
-/// The stop this thread follows (`FollowStop`), if any.
-extern thread_local const std::atomic<bool>* followed;
 /// Set once the armed thread has seen an interrupt: workers of its loops stop on it too.
 extern std::atomic<bool> stop_seen;
 bool pending_slow();
@@ -57,13 +44,9 @@ bool pending_slow();
 
 /// True when an interrupt is pending. On an armed thread the check is asked when the interval
 /// has passed since it was last asked (one clock read otherwise); on any other thread this only
-/// reads whether the armed thread has seen one, so the workers of a parallel loop stop with it,
-/// or whether the stop it follows is set.
+/// reads whether the armed thread has seen one, so the workers of a parallel loop stop with it.
 inline bool interrupt_pending() {
-  if (interrupt_detail::armed_depth == 0 && !interrupt_detail::stop_seen.load(std::memory_order_relaxed) &&
-      interrupt_detail::followed == nullptr) {
-    return false;
-  }
+  if (interrupt_detail::armed_depth == 0 && !interrupt_detail::stop_seen.load(std::memory_order_relaxed)) return false;
   return interrupt_detail::pending_slow();
 }
 

@@ -25,9 +25,9 @@ struct LltStorage;
 
 /// The Cholesky factor of a symmetric positive-definite sparse matrix under an approximate-
 /// minimum-degree permutation. Immutable once built; any number of threads may solve against
-/// one factor at the same time, each on its own block. Solves run on the calling thread; so
-/// does a small factorisation, while a large one runs on a thread of its own as the caller
-/// waits polling for an interrupt (`run_polled`), with the same result.
+/// one factor at the same time, each on its own block. Factorisations and solves run on the
+/// calling thread; a factorisation polls for an interrupt between BLAS calls of bounded work and
+/// between ranges of rows of a simplicial factor.
 class SparseLlt {
  public:
   /// Factors K (square, symmetric, both triangles stored; only read). Every failure is
@@ -35,7 +35,9 @@ class SparseLlt {
   /// pivot that is not strictly positive (zero, negative, NaN or infinite) at column i of the
   /// permuted matrix (its row of K in `equation`) or "Generic(IndexOverflow)". A factor the
   /// process cannot hold is refused before its values are allocated, and running out of memory
-  /// in the library is thrown, both as memory::NoRoom naming the factor. A positive pivot no larger than 1e-12 times K's diagonal at its
+  /// in the library is thrown, both as memory::NoRoom naming the factor; so is the BLAS work
+  /// buffer, mapped before the values of the process's first supernodal factor
+  /// (`reserve_blas_buffer`), naming that buffer. A positive pivot no larger than 1e-12 times K's diagonal at its
   /// column counts as zero: it is what rounding leaves of a mechanism, which a solve would
   /// answer with displacements made of rounding whatever the load.
   static std::expected<SparseLlt, SolverError> factorize(const CscMatrix& k);
