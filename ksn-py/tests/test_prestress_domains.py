@@ -230,6 +230,11 @@ def test_a_length_beyond_the_host_bar_is_refused_not_dropped(method, length):
 
 def test_a_length_on_a_bar_the_model_does_not_hold_yet_is_left_to_the_analysis():
     m = beam()
-    m.load_case().add_tendon_loads(k.Tendon(9, 0.0, -SAG, 0.0, P), 1e300)
+    m.load_case().add_tendon_loads(k.Tendon(9, 0.0, -SAG, 0.0, P), 7.0)
     with pytest.raises(ValueError, match="references missing bar 9"):
         m.solve()
+    # A length that rounds the balancing load to nothing is refused whatever bar it names.
+    with pytest.raises(ValueError) as e:
+        m.load_case().add_tendon_loads(k.Tendon(9, 0.0, -SAG, 0.0, P), 1e300)
+    assert str(e.value) == (f"add_tendon_loads: length = {plain(1e300)} takes the balancing load −8·P·sag/length² "
+                            "out of the range of a double")

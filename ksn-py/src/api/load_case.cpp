@@ -67,7 +67,10 @@ void add_tendon_loads(const PyLoadCase& self, const PyTendon& tendon, Finite len
   auto m = self.model.exclusive();
   check_host_length("add_tendon_loads", m->record, tendon.record.bar, length);
   model::BarUniform load = tendon.record.equivalent_bar_load(length);
-  if (!std::isfinite(load.wy)) {
+  // A load that overflows, or that a huge length rounds to nothing though the tendon has a force
+  // and a sag, would not be the tendon's prestress.
+  const bool lost = load.wy == 0.0 && length > 0.0 && tendon.record.force * tendon.record.sag() != 0.0;
+  if (!std::isfinite(load.wy) || lost) {
     raise_value_error(text::format(
         "add_tendon_loads: length = {} takes the balancing load −8·P·sag/length² out of the range of a double",
         length.value()));
