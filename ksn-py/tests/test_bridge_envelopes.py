@@ -122,11 +122,11 @@ def test_weighted_reads_take_their_own_extreme(env, combined):
 
 FACTOR_REFUSALS = [
     (lambda r: r.envelope([[(0, 1.0)], [(0, 1.35), (1, NAN)]]),
-     "Results.envelope: combos[1][1] coefficient must be a finite number, got NaN"),
-    (lambda r: r.envelope([[(0, INF)]]), "Results.envelope: combos[0][0] coefficient must be a finite number, got inf"),
+     "envelope: combos[1][1] coefficient must be a finite number, got NaN"),
+    (lambda r: r.envelope([[(0, INF)]]), "envelope: combos[0][0] coefficient must be a finite number, got inf"),
     (lambda r: r.combine([(0, 1.0), (1, -INF)]),
-     "Results.combine: terms[1] coefficient must be a finite number, got -inf"),
-    (lambda r: r.combine([(0, NAN)]), "Results.combine: terms[0] coefficient must be a finite number, got NaN"),
+     "combine: terms[1] coefficient must be a finite number, got -inf"),
+    (lambda r: r.combine([(0, NAN)]), "combine: terms[0] coefficient must be a finite number, got NaN"),
     # Finite factors whose combination overflows: the first value past the largest double is named.
     (lambda r: r.combine([(0, 1e308), (0, 1e308)]),
      "combine: the combined reaction dz of node 1 is inf; a combined value must be a finite number"),

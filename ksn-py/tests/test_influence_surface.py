@@ -304,15 +304,15 @@ NAN, INF = math.nan, math.inf
 # A point that is not finite is no place on the deck: read as one it would give 0 (the scattered
 # surface), NaN (the grid, the inverse-distance reading) or None, each looking like an answer.
 @pytest.mark.parametrize("read, text", [
-    (lambda g, s: g.at(NAN, 5.0), "InfluenceSurface.at: x must be a finite number, got NaN"),
-    (lambda g, s: g.at(5.0, -INF), "InfluenceSurface.at: y must be a finite number, got -inf"),
-    (lambda g, s: s.at(NAN, 0.0), "ScatteredInfluenceSurface.at: x must be a finite number, got NaN"),
-    (lambda g, s: s.at(0.0, INF), "ScatteredInfluenceSurface.at: y must be a finite number, got inf"),
+    (lambda g, s: g.at(NAN, 5.0), "at: x must be a finite number, got NaN"),
+    (lambda g, s: g.at(5.0, -INF), "at: y must be a finite number, got -inf"),
+    (lambda g, s: s.at(NAN, 0.0), "at: x must be a finite number, got NaN"),
+    (lambda g, s: s.at(0.0, INF), "at: y must be a finite number, got inf"),
     (lambda g, s: s.at_within_deck(NAN, 5.0, 15.0),
-     "ScatteredInfluenceSurface.at_within_deck: x must be a finite number, got NaN"),
-    (lambda g, s: s.at_within_deck(5.0, 5.0, NAN), "ScatteredInfluenceSurface.at_within_deck: max_edge must be a number, got NaN"),
-    (lambda g, s: s.at_idw(INF, 5.0, 2.0), "ScatteredInfluenceSurface.at_idw: x must be a finite number, got inf"),
-    (lambda g, s: s.at_idw(5.0, 5.0, NAN), "ScatteredInfluenceSurface.at_idw: power must be a finite number, got NaN"),
+     "at_within_deck: x must be a finite number, got NaN"),
+    (lambda g, s: s.at_within_deck(5.0, 5.0, NAN), "at_within_deck: max_edge must be a number, got NaN"),
+    (lambda g, s: s.at_idw(INF, 5.0, 2.0), "at_idw: x must be a finite number, got inf"),
+    (lambda g, s: s.at_idw(5.0, 5.0, NAN), "at_idw: power must be a finite number, got NaN"),
 ])
 def test_a_point_that_is_not_finite_is_refused(read, text):
     with pytest.raises(ValueError) as e:
@@ -421,8 +421,7 @@ def test_a_wheel_that_is_not_finite_is_refused_naming_it(build, method, wheel, t
     s = getattr(m, build)("reaction", nodes, node=1)
     with pytest.raises(ValueError) as e:
         getattr(s, method)([(0.0, 0.0, 30.0), wheel])
-    cls = "InfluenceSurface" if build == "influence_surface" else "ScatteredInfluenceSurface"
-    assert str(e.value) == f"{cls}.{method}: {text}"
+    assert str(e.value) == f"{method}: {text}"
     # The same pattern with a finite wheel there is scanned as before.
     hi, lo = getattr(s, method)([(0.0, 0.0, 30.0), (0.0, 0.0, 30.0)])
     assert math.isfinite(hi) and lo < 0.0

@@ -39,13 +39,13 @@ def test_generalized_stress_is_the_left_to_right_weighted_sum(r):
         (lambda r: r.generalized_stress_at(9, [0] * 6), ValueError, "no bar 9 in results", None),
         # A weight that is not finite leaves no stress a number.
         (lambda r: r.generalized_stress_at(1, [1, 0, float("nan"), 0, 0, 0]), ValueError,
-         "Results.generalized_stress_at: coeffs[2] must be a finite number, got NaN", None),
+         "generalized_stress_at: coeffs[2] must be a finite number, got NaN", None),
         (lambda r: r.generalized_stress_at(1, [0, 0, 0, 0, 0, -float("inf")]), ValueError,
-         "Results.generalized_stress_at: coeffs[5] must be a finite number, got -inf", None),
+         "generalized_stress_at: coeffs[5] must be a finite number, got -inf", None),
         (lambda r: r.generalized_stress_at(1, [0] * 6, float("nan")), ValueError,
-         "Results.generalized_stress_at: constant must be a finite number, got NaN", None),
+         "generalized_stress_at: constant must be a finite number, got NaN", None),
         (lambda r: r.generalized_stress_at(1, [0] * 6, constant=float("inf")), ValueError,
-         "Results.generalized_stress_at: constant must be a finite number, got inf", None),
+         "generalized_stress_at: constant must be a finite number, got inf", None),
     ],
 )
 def test_generalized_stress_refusals(r, call, exc, text, note):
@@ -76,7 +76,7 @@ def test_a_station_off_the_bar_is_refused_not_extrapolated(r, name, read, xi):
 def test_a_nan_station_is_refused_as_no_number(r, name, read):
     with pytest.raises(ValueError) as e:
         read(r, float("nan"))
-    assert str(e.value) == f"Results.{name}: xi must be a number, got NaN"
+    assert str(e.value) == f"{name}: xi must be a number, got NaN"
 
 
 @pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])

@@ -44,13 +44,13 @@ def test_resolve(abscissa, length, sections):
 @pytest.mark.parametrize(
     "call, text",
     [
-        (lambda: SA.rel([NAN]), "SectionAbscissa.rel: values[0] must be a finite number, got NaN"),
-        (lambda: SA.rel([0.5, INF]), "SectionAbscissa.rel: values[1] must be a finite number, got inf"),
-        (lambda: SA.abs([2.0, 3.0, -INF]), "SectionAbscissa.abs: values[2] must be a finite number, got -inf"),
-        (lambda: SA.abs([1.0, 2.0]).resolve(NAN), "SectionAbscissa.resolve: length must be a finite number >= 0, got NaN"),
-        (lambda: SA.rel([0.5]).resolve(INF), "SectionAbscissa.resolve: length must be a finite number >= 0, got inf"),
+        (lambda: SA.rel([NAN]), "rel: values[0] must be a finite number, got NaN"),
+        (lambda: SA.rel([0.5, INF]), "rel: values[1] must be a finite number, got inf"),
+        (lambda: SA.abs([2.0, 3.0, -INF]), "abs: values[2] must be a finite number, got -inf"),
+        (lambda: SA.abs([1.0, 2.0]).resolve(NAN), "resolve: length must be a finite number >= 0, got NaN"),
+        (lambda: SA.rel([0.5]).resolve(INF), "resolve: length must be a finite number >= 0, got inf"),
         (lambda: kestrane.StudySpec(1, SA.rel([0.5])).resolve(-10.0),
-         "StudySpec.resolve: length must be a finite number >= 0, got -10.0"),
+         "resolve: length must be a finite number >= 0, got -10"),
     ],
 )
 def test_abscissae_that_are_no_place_on_a_bar_are_refused(call, text):
@@ -155,7 +155,7 @@ def test_contrg_station_ends_and_refusals():
     assert CV.para(o, m, e).at(0.5) == pytest.approx(m, abs=1e-15)
     with pytest.raises(ValueError) as err:
         CV.lin(o, e).at(NAN)
-    assert str(err.value) == "ContrgVariation.at: xx must be a number, got NaN"
+    assert str(err.value) == "at: xx must be a number, got NaN"
     with pytest.raises(ValueError) as err:
         kestrane.contrg_coeffs(0.5, o, mi=m)
     assert str(err.value) == "contrg_coeffs: PARA needs both 'mi' and 'ex'"
@@ -276,11 +276,11 @@ def test_contrg_table_of_a_bar_in_pure_tension_is_byte_exact():
         ((FIBRES, PROPS), dict(case=-1), OverflowError, None, "case"),
         # A fibre point or a section property that is no number has no stress.
         (([("top", 0.1, 0.2), ("bot", INF, 0.0)], PROPS), {}, ValueError,
-         "Results.contrg_table: fibres[1] y must be a finite number, got inf", None),
-        (([("top", 0.1, NAN)], PROPS), {}, ValueError, "Results.contrg_table: fibres[0] z must be a finite number, got NaN",
+         "contrg_table: fibres[1] y must be a finite number, got inf", None),
+        (([("top", 0.1, NAN)], PROPS), {}, ValueError, "contrg_table: fibres[0] z must be a finite number, got NaN",
          None),
         ((FIBRES, PROPS | {3: (1.0, NAN, 1.0)}), {}, ValueError,
-         "Results.contrg_table: props_by_bar[3][1] must be a number, got NaN", None),
+         "contrg_table: props_by_bar[3][1] must be a number, got NaN", None),
     ],
 )
 def test_contrg_table_refusals(r, args, kwargs, exc, text, note):

@@ -31,13 +31,13 @@ T take(std::expected<T, elements::CableError> outcome) {
   return std::move(*outcome);
 }
 
-PyCableEndForces cable_catenary(double dx, double dz, double l0, double ea, double w) {
+PyCableEndForces cable_catenary(Unchecked dx, Unchecked dz, Unchecked l0, Unchecked ea, Unchecked w) {
   return PyCableEndForces{take(elements::solve_catenary(dx, dz, l0, ea, w, elements::CatenaryOptions{}))};
 }
 
-std::tuple<double, PyCableEndForces> cable_tension_control(double dx, double dz, double ea, double w,
-                                                           std::optional<double> h, std::optional<double> t1,
-                                                           std::optional<double> t2) {
+std::tuple<double, PyCableEndForces> cable_tension_control(Unchecked dx, Unchecked dz, Unchecked ea, Unchecked w,
+                                                           std::optional<Unchecked> h, std::optional<Unchecked> t1,
+                                                           std::optional<Unchecked> t2) {
   using Measure = elements::TensionTarget::Measure;
   if (h.has_value() + t1.has_value() + t2.has_value() != 1) {
     raise_value_error("give exactly one tension target: h=, t1= or t2=");
@@ -50,8 +50,8 @@ std::tuple<double, PyCableEndForces> cable_tension_control(double dx, double dz,
   return {r.l0, PyCableEndForces{r.forces}};
 }
 
-std::tuple<double, double, std::optional<std::string>> cable_k_comb(double ea, double lc, double w, double h,
-                                                                   std::optional<double> dz) {
+std::tuple<double, double, std::optional<std::string>> cable_k_comb(Unchecked ea, Unchecked lc, Unchecked w, Unchecked h,
+                                                                   std::optional<Unchecked> dz) {
   elements::ErnstStiffness k = take(elements::ernst_combined_stiffness(ea, lc, w, h, dz));
   return {k.k_comb, k.sag_parameter, std::move(k.note)};
 }

@@ -35,9 +35,9 @@ struct GridGermsError {
   std::string message() const { return text; }
 };
 
-std::expected<Points, GridGermsError> grid_germs(Points polygon, double spacing) {
+std::expected<Points, GridGermsError> grid_germs(Points polygon, Unchecked spacing) {
   if (!(std::isfinite(spacing) && spacing > 0.0)) {
-    return std::unexpected(GridGermsError{text::format("germ spacing must be finite and > 0, got {}", spacing)});
+    return std::unexpected(GridGermsError{text::format("germ spacing must be finite and > 0, got {}", spacing.value())});
   }
   auto germs = fiber::germ_grid(mesh_points(polygon), spacing);
   if (!germs) return std::unexpected(GridGermsError{germs.error().message()});

@@ -82,7 +82,7 @@ std::tuple<double, double> fire_concrete_strains(Celsius theta_c) {
   return {fiber::concrete_peak_strain(theta_c), fiber::concrete_ultimate_strain(theta_c)};
 }
 
-std::expected<double, FireMaterialError> fire_concrete_specific_heat(double moisture_pct, Celsius theta_c) {
+std::expected<double, FireMaterialError> fire_concrete_specific_heat(Unchecked moisture_pct, Celsius theta_c) {
   if (!(moisture_pct >= 0.0 && moisture_pct <= 3.0)) {
     return std::unexpected(FireMaterialError{"moisture_pct must be in 0..=3"});
   }

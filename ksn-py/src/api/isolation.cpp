@@ -36,7 +36,7 @@ double dy(const PyBilinearLrb& self) { return self.record.dy(); }
 double fy(const PyBilinearLrb& self) { return self.record.fy(); }
 Outcome lrb_edc(const PyBilinearLrb& self, double d) { return self.record.edc(d); }
 Outcome lrb_k_eff(const PyBilinearLrb& self, double d) { return self.record.k_eff(d); }
-Outcome lrb_xi_eff(const PyBilinearLrb& self, double d) { return self.record.xi_eff(d); }
+Outcome lrb_xi_eff(const PyBilinearLrb& self, Unchecked d) { return self.record.xi_eff(d); }
 
 std::tuple<double, double, double> params(const PyBilinearLrb& self) {
   return {self.record.k1, self.record.k2, self.record.qd};
@@ -54,7 +54,7 @@ double shear_strain(const PyHdr& self, Finite d) { return self.record.shear_stra
 Outcome g_at(const PyHdr& self, Finite gamma) { return self.record.g_at(gamma); }
 Outcome xi_at(const PyHdr& self, Finite gamma) { return self.record.xi_at(gamma); }
 Outcome hdr_k_eff(const PyHdr& self, double d) { return analysis::hdr_k_eff_at(self.record, d); }
-Outcome hdr_xi_eff(const PyHdr& self, double d) { return analysis::hdr_xi_eff_at(self.record, d); }
+Outcome hdr_xi_eff(const PyHdr& self, Unchecked d) { return analysis::hdr_xi_eff_at(self.record, d); }
 Outcome hdr_edc(const PyHdr& self, double d) { return analysis::hdr_edc_at(self.record, d); }
 
 std::expected<PyBilinearLrb, IsolationError> bilinear_lrb(double k1, double k2, double qd) {

@@ -50,9 +50,9 @@ std::expected<PyKelvinChain, model::HereditaryError> fit_default(const PyConcret
 
 std::vector<double> taus(const PyKelvinChain& self) { return self.chain.taus; }
 
-std::vector<double> coeffs_at(const PyKelvinChain& self, double t0) {
+std::vector<double> coeffs_at(const PyKelvinChain& self, Unchecked t0) {
   // No loading age brackets a NaN: the interpolation has no row to give.
-  if (std::isnan(t0)) raise_value_error(text::format("coeffs_at: loading age t0 = {} is not a number", t0));
+  if (std::isnan(t0)) raise_value_error(text::format("coeffs_at: loading age t0 = {} is not a number", t0.value()));
   return self.chain.coeffs_at(t0);
 }
 

@@ -33,7 +33,7 @@ double combine_directional_30pct(Finites per_direction) {
 
 using Extreme = std::tuple<double, std::uint64_t, std::vector<double>>;
 
-std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(std::vector<std::vector<double>> steps,
+std::optional<std::tuple<Extreme, Extreme>> envelope_time_history(NumberTable<domain::Any> steps,
                                                                    std::uint64_t privileged) {
   auto env = analysis::time_history_envelope(steps, static_cast<std::size_t>(privileged));
   if (!env) return std::nullopt;

@@ -135,8 +135,8 @@ void elastic_support(PyModel& self, std::int64_t node, std::optional<double> kx,
 void elastic_full_support(PyModel& self, std::int64_t node, std::array<double, 21> k,
                           std::optional<double> rot_alpha);
 void unilateral_support(PyModel& self, std::int64_t node, std::string dofs, Omittable<double> sign);
-void soil_spring(PyModel& self, std::int64_t node, Omittable<std::string> dof, Omittable<double> f_lo,
-                 Omittable<double> f_hi);
+void soil_spring(PyModel& self, std::int64_t node, Omittable<std::string> dof, Omittable<Unchecked> f_lo,
+                 Omittable<Unchecked> f_hi);
 void bar_soil(PyModel& self, std::int64_t bar, Omittable<double> kfx, Omittable<double> kfy,
               Omittable<double> kfz, Omittable<double> kmx);
 void bar_soil_zones(PyModel& self, std::int64_t bar, std::vector<std::array<double, 5>> zones);
@@ -167,7 +167,7 @@ void write_xdmf(const PyModel& self, const PyResults& results, std::string path)
 // Influence lines (model_influence.cpp).
 PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vector<std::int64_t> load_nodes,
                                Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
-                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
+                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                Omittable<std::string> force_comp);
 PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, Positive chargeable_width,
                               Omittable<std::uint8_t> bridge_class);
@@ -203,12 +203,12 @@ PyInfluenceSurface influence_surface(const PyModel& self, std::string kind,
                                      std::vector<std::vector<std::int64_t>> node_grid,
                                      Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
                                      Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar,
-                                     Omittable<double> xi, Omittable<std::string> force_comp);
+                                     Omittable<Unchecked> xi, Omittable<std::string> force_comp);
 PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std::string kind,
                                                         std::vector<std::int64_t> node_ids,
                                                         Omittable<std::uint64_t> load_comp,
                                                         std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
-                                                        std::optional<std::int64_t> bar, Omittable<double> xi,
+                                                        std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                                         Omittable<std::string> force_comp);
 
 // Moving loads through the dynamics (model_moving_load.cpp).
@@ -227,7 +227,7 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
                                      std::vector<std::int64_t> load_nodes, Omittable<std::uint64_t> load_comp,
                                      std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
-                                     std::optional<std::int64_t> bar, Omittable<double> xi,
+                                     std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                      Omittable<std::string> force_comp);
 // Co-rotational and second-order solves (nonlinear_results.cpp).
 PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
@@ -251,10 +251,10 @@ PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int
                                        Omittable<std::uint64_t> ref_case);
 
 // Arc-length trace and ruin-load bracket (arc_trace.cpp).
-PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<std::uint64_t> max_steps,
+PyArcTrace arc_length_trace(const PyModel& self, Unchecked arc_length, Omittable<std::uint64_t> max_steps,
                             Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                             Omittable<double> tol_abs, Omittable<std::uint64_t> max_cuts,
-                            Omittable<std::uint64_t> desired_iterations, Omittable<double> stop_lambda,
+                            Omittable<std::uint64_t> desired_iterations, Omittable<Unchecked> stop_lambda,
                             Omittable<double> stop_disp_inf);
 PyRuinLoad ruin_load(const PyModel& self, Omittable<double> lambda_init, Omittable<double> growth,
                      Omittable<double> lambda_max, Omittable<double> lambda_tol_rel, Omittable<std::uint64_t> substeps,

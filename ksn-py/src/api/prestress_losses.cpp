@@ -37,7 +37,7 @@ std::tuple<double, double> anchorage_setback(double ep, double delta, double p_s
   return {omega, 2.0 * p_slope * omega};
 }
 
-std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, double l) {
+std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, Unchecked l) {
   check_drawin_length(ep, delta, l);
   if (ep <= 0.0 || delta <= 0.0) return {"wedge", 0.0, 0.0};
   const double p = std::max(p_slope, 0.0);
@@ -51,7 +51,7 @@ std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, dou
 }
 
 std::tuple<double, double, double, double, bool> anchorage_setback_double_end(double ep, double delta,
-                                                                             double p_slope, double l,
+                                                                             double p_slope, Unchecked l,
                                                                              std::string ends) {
   const model::AnchorageEnds code = parse_anchorage_ends(ends);
   check_drawin_length(ep, delta, l);

@@ -32,7 +32,7 @@ std::expected<void, RcSectionError> set_law(PyRcSection& self, rc::RcConcreteLaw
 }
 
 std::expected<void, RcSectionError> set_concrete(PyRcSection& self, double fcd, double eps_c2, double eps_cu2,
-                                                 double n, double steel_e) {
+                                                 Unchecked n, double steel_e) {
   return set_law(self, rc::ParabolaRectangle{fcd, eps_c2, eps_cu2, n}, steel_e);
 }
 

@@ -51,7 +51,7 @@ std::expected<Demand, SeismicCheckError> demand_of(const std::vector<double>& hi
   return Demand{d->mu, d->peak_abs, d->peak_step};
 }
 
-std::expected<Demand, SeismicCheckError> ductility_demand(std::vector<double> history, double yield_value,
+std::expected<Demand, SeismicCheckError> ductility_demand(Uncheckeds history, double yield_value,
                                                           Omittable<std::string> quantity) {
   return demand_of(history, yield_value, quantity_name(quantity.value_or("displacement")));
 }
@@ -73,7 +73,7 @@ std::expected<PyDuctilityCheck, SeismicCheckError> ductility_check(std::vector<d
   return PyDuctilityCheck{*c};
 }
 
-std::expected<double, SeismicCheckError> residual_displacement(std::vector<double> history) {
+std::expected<double, SeismicCheckError> residual_displacement(Uncheckeds history) {
   return analysis::residual_displacement(history);
 }
 

@@ -65,7 +65,7 @@ std::expected<PySteelFireMaterial, SteelFireError> steel_fire_reinforcing(double
       {e_20, f_yk, 0.15, 0.20, SteelFireKind::Reinforcing, static_cast<std::uint8_t>(*c), false, false}};
 }
 
-std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(double e_20, double f_pk, double beta,
+std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(double e_20, double f_pk, Unchecked beta,
                                                                            std::string kind) {
   const auto c = parse_prestress_kind(kind);
   if (!c) return std::unexpected(c.error());
@@ -73,7 +73,7 @@ std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(doubl
   if (auto e = check_positive("f_pk", f_pk)) return std::unexpected(*e);
   if (!std::isfinite(beta)) return std::unexpected(SteelFireError{"beta must be finite"});
   if (!(beta > 0.0 && beta <= 1.0)) {
-    return std::unexpected(SteelFireError{text::format("prestressing beta = {} must lie in (0, 1]", beta)});
+    return std::unexpected(SteelFireError{text::format("prestressing beta = {} must lie in (0, 1]", beta.value())});
   }
   return PySteelFireMaterial{
       {e_20, f_pk * beta, 0.05, 0.10, SteelFireKind::Prestressing, static_cast<std::uint8_t>(*c), true, true}};

@@ -25,7 +25,7 @@ std::expected<std::tuple<double, double, std::optional<double>>, thinwall::ThinW
 
 // The plain arctangent keeps the angle within ±π/4: the principal axis nearest y, turned
 // from y towards z like the section properties' principal angles.
-double principal_axis_angle(double ei_zz, double ei_yz, double ei_yy) {
+double principal_axis_angle(Unchecked ei_zz, Unchecked ei_yz, Unchecked ei_yy) {
   if (ei_yz == 0.0) return 0.0;
   return 0.5 * std::atan(2.0 * ei_yz / (ei_zz - ei_yy));
 }

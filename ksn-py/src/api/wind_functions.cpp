@@ -38,7 +38,7 @@ std::expected<PyWindProfile, WindError> wind_profile_log(double u_star, double z
   return checked_profile({analysis::LogProfile{u_star, z0, kappa.value_or(0.40)}});
 }
 
-std::expected<PyWindProfile, WindError> wind_profile_power(double u_ref, double z_ref, double alpha) {
+std::expected<PyWindProfile, WindError> wind_profile_power(double u_ref, double z_ref, Unchecked alpha) {
   return checked_profile({analysis::PowerProfile{u_ref, z_ref, alpha}});
 }
 
