@@ -19,7 +19,7 @@ std::expected<PyAmbientLaw, FiberLawError> wrap_law(std::expected<fiber::Ambient
   return PyAmbientLaw{*law};
 }
 
-std::expected<PyAmbientLaw, FiberLawError> parabola_rectangle(double fck, double fcd) {
+std::expected<PyAmbientLaw, FiberLawError> parabola_rectangle(Unchecked fck, Unchecked fcd) {
   return wrap_law(fiber::ec2_parabola_rectangle_law(fck, fcd));
 }
 

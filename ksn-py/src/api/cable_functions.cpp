@@ -75,7 +75,7 @@ double hanger_l0(double lg, double t_bot, double w, double ea) {
   return 2.0 * lg / (m + std::sqrt(m * m + 4.0 * c * lg));
 }
 
-PyCableElementForces solve_cable_element(Point p1, Point p2, double l0, double ea, double w) {
+PyCableElementForces solve_cable_element(Point p1, Point p2, Unchecked l0, Unchecked ea, Unchecked w) {
   const auto vec = [](const Point& p) { return model::Vec3{std::get<0>(p), std::get<1>(p), std::get<2>(p)}; };
   return PyCableElementForces{
       take(elements::solve_cable_element_3d(vec(p1), vec(p2), l0, ea, w, elements::CatenaryOptions{}))};

@@ -25,7 +25,7 @@ namespace ksn::py {
 namespace {
 
 using fiber::CompositeSectionError;
-using FiberTuple = std::tuple<double, double, double, double, double>;
+using FiberTuple = std::tuple<Unchecked, Unchecked, Unchecked, Unchecked, Unchecked>;
 using Fields = std::tuple<double, double, double, double, double, double, double, double, double, double>;
 
 std::expected<fiber::CompositeSection, CompositeSectionError> integrate(const std::vector<FiberTuple>& fibers) {

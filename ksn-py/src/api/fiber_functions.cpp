@@ -67,7 +67,7 @@ fiber_solve_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw>
 
 std::expected<std::tuple<std::array<double, 3>, std::array<std::array<double, 3>, 3>>, FiberEngineError>
 fiber_tangent_resultants(std::vector<FiberTuple> fibers, std::vector<PyAmbientLaw> laws,
-                         std::tuple<double, double, double> plane) {
+                         std::tuple<Unchecked, Unchecked, Unchecked> plane) {
   const Section s = section(fibers, std::move(laws));
   const auto [eps0, theta_y, theta_z] = plane;
   // The same checks, texts and order as the resultants of a plane.

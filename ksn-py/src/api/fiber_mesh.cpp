@@ -44,7 +44,7 @@ std::expected<Points, GridGermsError> grid_germs(Points polygon, Unchecked spaci
   return to_tuples(*germs);
 }
 
-std::expected<PyFiberMesh, fiber::MeshError> fiber_mesh(Points polygon, Points germs, Omittable<double> min_facet) {
+std::expected<PyFiberMesh, fiber::MeshError> fiber_mesh(Points polygon, Points germs, Omittable<Unchecked> min_facet) {
   auto mesh = fiber::voronoi_fiber_mesh(mesh_points(polygon), mesh_points(germs), min_facet.value_or(0.0));
   if (!mesh) return std::unexpected(mesh.error());
   return PyFiberMesh{std::move(*mesh)};

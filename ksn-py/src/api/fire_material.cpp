@@ -32,11 +32,11 @@ std::expected<Aggregate, FireMaterialError> parse_aggregate(const std::string& w
       FireMaterialError{text::format("unknown aggregate '{}' (use 'siliceous' or 'calcareous')", lower)});
 }
 
-std::expected<PyFireMaterial, FireMaterialError> fire_material(std::string aggregate, double moisture_pct,
+std::expected<PyFireMaterial, FireMaterialError> fire_material(std::string aggregate, Unchecked moisture_pct,
                                                                Positive rho_20, Positive e_20, Positive fck_20) {
   if (!(std::isfinite(moisture_pct) && moisture_pct >= 0.0 && moisture_pct <= 3.0)) {
     return std::unexpected(FireMaterialError{text::format(
-        "moisture_pct must be finite and in [0, 3] % (EN 1992-1-2 section 3.3.2(2)); got {}", moisture_pct)});
+        "moisture_pct must be finite and in [0, 3] % (EN 1992-1-2 section 3.3.2(2)); got {}", moisture_pct.value())});
   }
   const auto kind = parse_aggregate(aggregate, true);
   if (!kind) return std::unexpected(kind.error());

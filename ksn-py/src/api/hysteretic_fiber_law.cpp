@@ -50,7 +50,7 @@ std::expected<PyHystereticFiberLaw, HystereticLawError> ec2_concrete_no_tension(
 }
 
 std::expected<std::tuple<double, double, PyHereditaryFiberState>, HystereticLawError> update(
-    const PyHystereticFiberLaw& self, const PyHereditaryFiberState& state, double eps) {
+    const PyHystereticFiberLaw& self, const PyHereditaryFiberState& state, Unchecked eps) {
   auto step = fiber::hysteretic_law_update(self.law, state.state, eps);
   if (!step) return std::unexpected(step.error());
   return std::tuple{step->sigma, step->tangent, PyHereditaryFiberState{step->state}};

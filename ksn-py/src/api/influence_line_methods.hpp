@@ -44,8 +44,8 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, 
                                                    NonNegative acc_udl, Omittable<std::uint64_t> steps);
 
 // Rail (influence_rail.cpp).
-std::pair<double, double> lm71(const PyInfluenceLine& self, double alpha, Omittable<std::uint64_t> steps);
-std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, double alpha, Positive l_phi,
+std::pair<double, double> lm71(const PyInfluenceLine& self, Unchecked alpha, Omittable<std::uint64_t> steps);
+std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, Unchecked alpha, Positive l_phi,
                                        Omittable<std::uint64_t> steps, Omittable<std::string> maintenance);
 std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, std::vector<AxleArg> axles,
                                                   std::vector<SegmentArg> segments, Positive l_phi,

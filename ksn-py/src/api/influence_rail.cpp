@@ -15,12 +15,12 @@ std::pair<double, double> scaled(std::pair<double, double> e, double l_phi, cons
 
 }  // namespace
 
-std::pair<double, double> lm71(const PyInfluenceLine& self, double alpha, Omittable<std::uint64_t> steps) {
+std::pair<double, double> lm71(const PyInfluenceLine& self, Unchecked alpha, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   return value_or_raise(analysis::lm71_extreme(self.record, alpha, s));
 }
 
-std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, double alpha, Positive l_phi,
+std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, Unchecked alpha, Positive l_phi,
                                        Omittable<std::uint64_t> steps, Omittable<std::string> maintenance) {
   return scaled(lm71(self, alpha, steps), l_phi, maintenance);
 }

@@ -231,8 +231,8 @@ PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& 
                                      Omittable<std::string> force_comp);
 // Co-rotational and second-order solves (nonlinear_results.cpp).
 PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
-                                   Omittable<double> tol_rel, Omittable<double> tol_abs,
-                                   Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
+                                   Omittable<Unchecked> tol_rel, Omittable<Unchecked> tol_abs,
+                                   Omittable<Unchecked> tol_energy_rel, Omittable<Unchecked> tol_energy_abs,
                                    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
                                    Omittable<bool> allow_unstable, Omittable<bool> allow_snap_through);
 PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
@@ -267,7 +267,7 @@ using CamberTargetArg = std::tuple<std::int64_t, double>;
 std::int64_t add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, double l0, double ea,
                                Omittable<double> w);
 PyCableStaticResults solve_cable_static(const PyModel& self, Omittable<std::uint64_t> max_iterations,
-                                        Omittable<double> tol_rel, Omittable<std::uint64_t> substeps);
+                                        Omittable<Unchecked> tol_rel, Omittable<std::uint64_t> substeps);
 PyCableStaticResults solve_cable_static_about(const PyModel& self, std::vector<double> u0,
                                               Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                                               Omittable<std::uint64_t> substeps);
@@ -297,7 +297,7 @@ void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, double t
 // UELM form finding (uelm.cpp).
 PyUelmResults solve_uelm(const PyModel& self, double x_left, double z_left, double x_right, double z_right,
                          std::vector<double> hanger_x, std::vector<double> hanger_load, std::uint64_t sag_node,
-                         double sag, double ea, double w, std::vector<std::int64_t> segment_cables,
+                         double sag, Unchecked ea, Unchecked w, std::vector<std::int64_t> segment_cables,
                          std::vector<std::int64_t> cable_nodes, Omittable<std::uint64_t> max_passes,
                          Omittable<double> tol_dev_rel, Omittable<double> inner_tol_rel,
                          Omittable<double> inner_newton_tol_rel);

@@ -23,7 +23,7 @@ PySpectrum checked(Spectrum spectrum) {
   return PySpectrum{std::move(spectrum)};
 }
 
-PySpectrum table(std::vector<std::tuple<double, double>> points) {
+PySpectrum table(std::vector<std::tuple<Unchecked, Unchecked>> points) {
   Spectrum::Table t;
   t.points.reserve(points.size());
   for (const auto& [period, acceleration] : points) t.points.emplace_back(period, acceleration);
@@ -38,7 +38,7 @@ PySpectrum ec8_design(double ag, double s, double tb, double tc, double td, doub
   return checked(Spectrum{Spectrum::Ec8Design{ag, s, tb, tc, td, q, beta.value_or(0.2)}});
 }
 
-PySpectrum ps92(double ag, std::string site, Omittable<double> q, Omittable<bool> design) {
+PySpectrum ps92(Unchecked ag, std::string site, Omittable<double> q, Omittable<bool> design) {
   const auto p = analysis::ps92_site_parameters(site);
   if (!p) raise_value_error(text::format("unknown PS-92 site '{}' (use S0..S3)", site));
   return checked(Spectrum{Spectrum::Ps92{design.value_or(true), ag, p->tb, p->tc, p->td, p->ra, p->rm,

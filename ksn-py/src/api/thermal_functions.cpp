@@ -51,7 +51,7 @@ std::expected<std::tuple<std::vector<double>, std::uint64_t>, ThermalError> fire
 
 std::expected<PyThermalHistory, ThermalCallError> fire_thermal_history(
     const PyFiberMesh& mesh, const PyFireMaterial& material, std::vector<std::optional<PyExposureCurve>> edge_curves,
-    std::vector<double> edge_resistances, double emissivity, double initial_temp_c, double duration_min,
+    std::vector<double> edge_resistances, Unchecked emissivity, Unchecked initial_temp_c, Unchecked duration_min,
     Omittable<std::uint64_t> max_samples) {
   if (edge_curves.size() != edge_resistances.size()) {
     return std::unexpected(ThermalCallError{"edge_curves and edge_resistances must have the same length"});

@@ -14,7 +14,7 @@ namespace ksn::py {
 namespace {
 
 std::expected<std::tuple<double, double, std::optional<double>>, thinwall::ThinWallError> thinwall_resal(
-    double v_applied, std::vector<std::tuple<double, double, double>> flanges) {
+    double v_applied, std::vector<std::tuple<Unchecked, Unchecked, Unchecked>> flanges) {
   std::vector<thinwall::ResalFlange> list;
   list.reserve(flanges.size());
   for (const auto& [area, tan_alpha, sigma] : flanges) list.push_back({area, tan_alpha, sigma});
