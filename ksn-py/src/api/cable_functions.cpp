@@ -61,7 +61,7 @@ std::tuple<double, double, std::optional<std::string>> cable_k_comb(Unchecked ea
       analysis::FormFindingError{analysis::FormFindingError::BadUelmLayout{std::move(reason)}}.message());
 }
 
-double hanger_l0(double lg, double t_bot, double w, double ea) {
+double hanger_l0(Unchecked lg, Unchecked t_bot, Unchecked w, Unchecked ea) {
   if (!(std::isfinite(lg) && lg > 0.0)) hanger_refused("hanger geometric length must be finite and > 0");
   if (!(std::isfinite(ea) && ea > 0.0)) hanger_refused("hanger EA must be > 0");
   const double m = 1.0 + t_bot / ea;

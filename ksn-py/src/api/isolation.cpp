@@ -43,9 +43,9 @@ std::tuple<double, double, double> params(const PyBilinearLrb& self) {
 }
 
 std::expected<std::tuple<std::vector<double>, std::vector<double>, double>, IsolationError> history(
-    const PyBilinearLrb& self, std::vector<double> disp, std::optional<double> q0) {
+    const PyBilinearLrb& self, Uncheckeds disp, std::optional<Unchecked> q0) {
   // The engine checks the path and q0 itself, naming each sample.
-  auto h = self.record.history(disp, q0);
+  auto h = self.record.history(disp, q0 ? std::optional<double>(*q0) : std::nullopt);
   if (!h) return std::unexpected(std::move(h.error()));
   return std::tuple{std::move(h->forces), std::move(h->q), h->area};
 }

@@ -11,7 +11,7 @@ namespace ksn::py {
 
 namespace {
 
-PatternTuple sw0(double alpha) { return pattern_tuple(value_or_raise(analysis::sw0_pattern(alpha))); }
+PatternTuple sw0(Unchecked alpha) { return pattern_tuple(value_or_raise(analysis::sw0_pattern(alpha))); }
 PatternTuple sw2() { return pattern_tuple(analysis::sw2_pattern()); }
 PatternTuple lm71_pattern(Unchecked alpha, Positive tail_length) {
   return pattern_tuple(value_or_raise(analysis::lm71_convoy_pattern(alpha, tail_length)));

@@ -30,7 +30,7 @@ PySpectrum table(std::vector<std::tuple<Unchecked, Unchecked>> points) {
   return checked(Spectrum{std::move(t)});
 }
 
-PySpectrum ec8_elastic(double ag, double s, double tb, double tc, double td, double eta) {
+PySpectrum ec8_elastic(double ag, double s, double tb, double tc, double td, Unchecked eta) {
   return checked(Spectrum{Spectrum::Ec8Elastic{ag, s, tb, tc, td, eta}});
 }
 
