@@ -73,7 +73,7 @@ def test_a_udl_outside_an_interval_whose_ends_are_swapped_is_refused():
     il = beam().influence_line("reaction", nodes(), node=1, comp=2)
     with pytest.raises(ValueError) as e:
         il.udl_outside(1000.0, 4.0, 2.0)
-    assert str(e.value) == "udl_outside: lo = 4 is greater than hi = 2; the interval [lo, hi] needs lo <= hi"
+    assert str(e.value) == "udl_outside: the interval [lo, hi] = [4, 2] is reversed; it needs lo <= hi"
 
 
 def test_empty_line():

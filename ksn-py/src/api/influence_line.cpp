@@ -89,7 +89,7 @@ Extreme lm4(const PyInfluenceLine& self, NonNegative qfk) {
 Extreme udl_outside(const PyInfluenceLine& self, Finite q, Finite lo, Finite hi) {
   if (lo > hi) {
     raise_value_error(text::format(
-        "udl_outside: lo = {} is greater than hi = {}; the interval [lo, hi] needs lo <= hi",
+        "udl_outside: the interval [lo, hi] = [{}, {}] is reversed; it needs lo <= hi",
         lo.value(), hi.value()));
   }
   return sign_matched(analysis::il_signed_areas_outside(self.record, lo, hi), q);

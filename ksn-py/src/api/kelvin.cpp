@@ -64,9 +64,9 @@ double creep(const PyKelvinState& self) {
   return sum;
 }
 
-void advance(PyKelvinState& self, double dt) {
+void advance(PyKelvinState& self, Unchecked dt) {
   // A NaN step would pass the test below and turn every unit into NaN for good.
-  if (std::isnan(dt)) raise_value_error(text::format("advance: time step dt = {} is not a number", dt));
+  if (std::isnan(dt)) raise_value_error(text::format("advance: time step dt = {} is not a number", dt.value()));
   if (dt <= 0.0) return;
   model::KelvinState& s = self.state;
   const std::size_t n = std::min({s.taus.size(), s.partial.size(), s.target.size()});
