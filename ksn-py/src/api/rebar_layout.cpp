@@ -16,7 +16,7 @@ namespace {
 
 PyRebarLayout new_rebar_layout() { return PyRebarLayout{}; }
 
-void add_bar(PyRebarLayout& self, double y, double z, double area, double fyk) {
+void add_bar(PyRebarLayout& self, Unchecked y, Unchecked z, Unchecked area, Unchecked fyk) {
   self.bars.push_back(rc::RcRebar{y, z, area, fyk});
 }
 
