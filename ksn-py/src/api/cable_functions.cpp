@@ -75,8 +75,11 @@ double hanger_l0(Unchecked lg, Unchecked t_bot, Unchecked w, Unchecked ea) {
   return 2.0 * lg / (m + std::sqrt(m * m + 4.0 * c * lg));
 }
 
-PyCableElementForces solve_cable_element(Point p1, Point p2, Unchecked l0, Unchecked ea, Unchecked w) {
-  const auto vec = [](const Point& p) { return model::Vec3{std::get<0>(p), std::get<1>(p), std::get<2>(p)}; };
+// The engine names a non-finite end coordinate itself.
+using PointArg = std::tuple<Unchecked, Unchecked, Unchecked>;
+
+PyCableElementForces solve_cable_element(PointArg p1, PointArg p2, Unchecked l0, Unchecked ea, Unchecked w) {
+  const auto vec = [](const PointArg& p) { return model::Vec3{std::get<0>(p), std::get<1>(p), std::get<2>(p)}; };
   return PyCableElementForces{
       take(elements::solve_cable_element_3d(vec(p1), vec(p2), l0, ea, w, elements::CatenaryOptions{}))};
 }

@@ -42,7 +42,7 @@ PyCableStaticResults solve_cable_static(const PyModel& self, Omittable<std::uint
       take_or_raise(analysis::solve_cable_static(self.record, options), "cable-static analysis failed: ")};
 }
 
-PyCableStaticResults solve_cable_static_about(const PyModel& self, std::vector<double> u0,
+PyCableStaticResults solve_cable_static_about(const PyModel& self, Uncheckeds u0,
                                               Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                                               Omittable<std::uint64_t> substeps) {
   const analysis::CableStaticOptions options =

@@ -268,7 +268,7 @@ std::int64_t add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, 
                                Omittable<double> w);
 PyCableStaticResults solve_cable_static(const PyModel& self, Omittable<std::uint64_t> max_iterations,
                                         Omittable<Unchecked> tol_rel, Omittable<std::uint64_t> substeps);
-PyCableStaticResults solve_cable_static_about(const PyModel& self, std::vector<double> u0,
+PyCableStaticResults solve_cable_static_about(const PyModel& self, Uncheckeds u0,
                                               Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                                               Omittable<std::uint64_t> substeps);
 PyCamberResults solve_deck_camber(const PyModel& self, std::vector<CamberTargetArg> targets,
