@@ -120,7 +120,8 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
                                                                   const PyAeroDerivatives& derivs, Positive zeta,
                                                                   const PyFlutterSweep& sweep);
 /// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
-using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
+// Nodal masses and mass blocks are checked by the engine, which names the node and the entry.
+using NodalMassArg = std::tuple<std::int64_t, std::array<Unchecked, 6>>;
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
                                                                    Positive dt, std::uint64_t n_steps,
@@ -173,7 +174,7 @@ PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bar
                               Omittable<std::uint8_t> bridge_class);
 // Modal analyses (model_modal.cpp).
 /// A full nodal mass block: (node, six rows of six).
-using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<double, 6>, 6>>;
+using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<Unchecked, 6>, 6>>;
 /// The engine's lumped nodal masses of the script's list (none when omitted), in list order.
 std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<NodalMassArg>>& nodal_masses);
 std::vector<double> modal_frequencies(const PyModel& self);
