@@ -131,9 +131,7 @@ TEST(Combine, RefusalsGiveNoResult) {
 
 TEST(Envelope, TakesEachComponentsExtremeAndIsNotCombinable) {
   Results r = three_cases();
-  r.cases[1].u_full[3] = -1e9;                 // minimum from case 1 at this entry only
-  r.cases[2].u_full[3] = kNan;                 // a NaN never wins
-  r.cases[0].bar_forces[1].d_local[7] = kNan;  // a number replaces a NaN of the first state
+  r.cases[1].u_full[3] = -1e9;  // minimum from case 1 at this entry only
   const std::vector<std::vector<CaseTerm>> combos{{{0, 1.0}}, {{1, 1.0}}, {{2, 1.0}}};
   const auto env = envelope(r, combos);
   ASSERT_TRUE(env.has_value());
@@ -141,13 +139,13 @@ TEST(Envelope, TakesEachComponentsExtremeAndIsNotCombinable) {
   const CaseResults& lo = env->cases[0];
   const CaseResults& hi = env->cases[1];
   EXPECT_EQ(lo.u_full[3], -1e9);
-  EXPECT_EQ(hi.u_full[3], r.cases[0].u_full[3]);
+  EXPECT_EQ(hi.u_full[3], r.cases[2].u_full[3]);
   EXPECT_EQ(lo.u_full[0], r.cases[0].u_full[0]);
   EXPECT_EQ(hi.u_full[0], r.cases[2].u_full[0]);
   EXPECT_EQ(lo.reactions[5], r.cases[2].reactions[5]);
   EXPECT_EQ(hi.reactions[5], r.cases[0].reactions[5]);
   EXPECT_EQ(lo.bar_forces[1].d_local[7], r.cases[2].bar_forces[1].d_local[7]);
-  EXPECT_EQ(hi.bar_forces[1].d_local[7], r.cases[1].bar_forces[1].d_local[7]);
+  EXPECT_EQ(hi.bar_forces[1].d_local[7], r.cases[0].bar_forces[1].d_local[7]);
   EXPECT_EQ(hi.bar_forces[0].f_local[11], r.cases[2].bar_forces[0].f_local[11]);
   // Span loads and rigidities are those of the first combination.
   EXPECT_EQ(hi.bar_forces[0].span_load, r.cases[0].bar_forces[0].span_load);
@@ -159,6 +157,14 @@ TEST(Envelope, TakesEachComponentsExtremeAndIsNotCombinable) {
   EXPECT_EQ(*env->reaction(1, 5, 0), r.cases[0].reactions[0]);
   const std::vector<CaseTerm> over_env{{0, 1.0}};
   EXPECT_FALSE(combine(*env, over_env).has_value());
+
+  // A state holding a NaN gives no combination: the value is named, not enveloped away.
+  r.cases[2].u_full[3] = kNan;
+  const auto refused = envelope(r, combos);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(),
+            "envelope: combination 2 (counted from 0) gives the displacement rx of node 5 NaN; a "
+            "combined value must be a finite number");
 }
 
 TEST(Envelope, OneCombinationGivesTwoCopiesAndBadListsAreRefused) {
@@ -231,6 +237,18 @@ TEST(Envelope, RefusalsSayWhyAndNameTheTerm) {
       {&nonlinear, {{0, 1.0}, {1, 1.0}}, "combine: " + nonlinear_state},
       // An index past the end is tested before any state's kind.
       {&env, {{0, 1.0}, {2, 1.0}}, "combine: a case index is out of range"},
+      {&r, {{0, 1.0}, {1, kNan}},
+       "combine: term 1 (counted from 0) has the factor NaN; a factor must be a finite number"},
+      {&r, {{0, -std::numeric_limits<double>::infinity()}},
+       "combine: term 0 (counted from 0) has the factor -inf; a factor must be a finite number"},
+      // Finite factors whose sum overflows: the first value past the largest double is named
+      // (node 5 is the first node, its dx the first displacement).
+      {&r, {{0, 1e308}, {0, 1e308}},
+       "combine: the combined displacement dx of node 5 is inf; a combined value must be a "
+       "finite number"},
+      {&r, {{0, -1e308}, {0, -1e308}},
+       "combine: the combined displacement dx of node 5 is -inf; a combined value must be a "
+       "finite number"},
   };
   for (const CombineCase& c : combined) {
     const auto out = combine(*c.record, c.terms);
@@ -254,15 +272,50 @@ TEST(Envelope, RefusalsSayWhyAndNameTheTerm) {
       {&env, {{{1, 1.0}}}, "envelope: case 1 is the maximum" + envelope_state},
       {&r, {{{0, 1.0}}, {{3, 1.0}}},
        "envelope: a case index is out of range, a source is non-superposable, or no combos given"},
+      {&r, {{{0, 1.0}}, {{1, 1e308}, {2, 1e308}}},
+       "envelope: combination 1 (counted from 0) gives the displacement dx of node 5 inf; a "
+       "combined value must be a finite number"},
   };
   for (const EnvelopeCase& c : enveloped) {
     const auto out = envelope(*c.record, c.combos);
     ASSERT_FALSE(out.has_value()) << c.text;
     EXPECT_EQ(out.error().message(), c.text);
   }
-  // A combination keeps a NaN in sight instead.
-  const std::vector<CaseTerm> with_nan{{0, 1.0}, {1, kNan}};
-  EXPECT_TRUE(std::isnan(combine(r, with_nan)->cases[0].u_full[0]));
+}
+
+TEST(Combine, AnOverflowAnywhereIsNamed) {
+  // Only one value of case 0 is large enough to overflow at a factor of 1e300 × 2.
+  struct Case {
+    void (*enlarge)(CaseResults&);
+    std::string quantity;
+  };
+  const std::vector<Case> cases{
+      {[](CaseResults& s) { s.u_full[9] = 1e10; }, "displacement rx of node 9"},
+      {[](CaseResults& s) { s.reactions[2] = -1e10; }, "reaction dz of node 5"},
+      {[](CaseResults& s) { s.bar_forces[1].f_local[11] = 1e10; }, "end force Mz at the extremity of bar 41"},
+      {[](CaseResults& s) { s.bar_forces[0].d_local[4] = 1e10; }, "end displacement ry at the origin of bar 40"},
+      {[](CaseResults& s) { s.bar_forces[1].span_load[3] = 1e10; }, "span load of bar 41"},
+  };
+  for (const Case& c : cases) {
+    Results r = three_cases();
+    for (CaseResults& s : r.cases) {
+      for (double& v : s.u_full) v *= 1e-12;
+      for (double& v : s.reactions) v *= 1e-12;
+      for (BarForces& b : s.bar_forces) {
+        for (double& v : b.f_local) v *= 1e-12;
+        for (double& v : b.d_local) v *= 1e-12;
+        for (double& v : b.span_load) v *= 1e-12;
+      }
+    }
+    c.enlarge(r.cases[0]);
+    const std::vector<CaseTerm> terms{{0, 1e300}, {0, 1e300}};
+    const auto out = combine(r, terms);
+    ASSERT_FALSE(out.has_value()) << c.quantity;
+    const double sign = c.quantity.starts_with("reaction") ? -1.0 : 1.0;
+    EXPECT_EQ(out.error().message(),
+              "combine: the combined " + c.quantity + " is " + (sign > 0 ? "inf" : "-inf") +
+                  "; a combined value must be a finite number");
+  }
 }
 
 TEST(Envelope, ReadsBetweenBarEndsTakeEachCombinationsOwnValue) {

@@ -86,6 +86,13 @@ TEST(DeckLoad, StudyFaults) {
        "model error: study section references unknown bar 99"},
       {"option: plane\nstudy: [{bar: 1, divisions: 1}]\n",
        "model error: study section references unknown bar 1"},
+      // A NaN or infinite abscissa would come back as a row at xi = NaN.
+      {kTwoBars + "study: [{bar: 4, rel: [0.5, .nan]}]\n",
+       "model error: study section on bar 4 has `rel` entry 1 (counted from 0) = NaN: an abscissa "
+       "must be a finite number"},
+      {kTwoBars + "study: [{bar: 1, divisions: 2}, {bar: 2, abs: [-.inf]}]\n",
+       "model error: study section on bar 2 has `abs` entry 0 (counted from 0) = -inf: an abscissa "
+       "must be a finite number"},
       {kTwoBars + "study: [{bar: 4, divisions: 1, at: 2}]\n",
        "YAML parse error: study[0]: unknown field `at`, expected one of `bar`, `name`, "
        "`divisions`, `rel`, `abs` at line 6 column 32"},

@@ -428,7 +428,7 @@ TEST_F(MeshFiles, WritesTheRenderedDocuments) {
   EXPECT_EQ(listing(), (std::vector<fs::path>{"m.vtu", "m.xdmf", "p.vtp"}));
 }
 
-TEST_F(MeshFiles, RefusedOrFailedWritesLeaveNoFile) {
+TEST_F(MeshFiles, RefusedDocumentsAndWritesLeaveNoFile) {
   const auto n = nodes();
   const auto b = bars();
   Results r = solved();
@@ -438,6 +438,8 @@ TEST_F(MeshFiles, RefusedOrFailedWritesLeaveNoFile) {
             "model error: vector field 'disp_case1' has a non-finite value");
   EXPECT_EQ(ksn::io::write_xdmf_file(n, b, r, (dir_ / "m.xdmf").string()).error().message(),
             "model error: vector field 'disp_case1' has a non-finite value");
+  EXPECT_EQ(ksn::io::vtu_document(n, b, r).error().message(),
+            "model error: vector field 'disp_case1' has a non-finite value");
   // The unchecked renderer still writes the value.
   const auto mesh = ksn::io::bar_mesh(n, b, r).value();
   EXPECT_NE(ksn::io::render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars).find("NaN"),
@@ -446,14 +448,21 @@ TEST_F(MeshFiles, RefusedOrFailedWritesLeaveNoFile) {
   const std::vector<Point3> two = {{0, 0, 0}, {1, 0, 0}};
   const std::string vtp = (dir_ / "p.vtp").string();
   const std::vector<ScalarField> long_field = {{"sig", {1, 2, 3}}};
-  EXPECT_EQ(ksn::io::write_vtp_file(vtp, two, long_field).error().message(),
-            "model error: scalar field 'sig' has 3 values but there are 2 points");
   const std::vector<ScalarField> nan_field = {{"ok", {1, 2}}, {"sig", {1, kNaN}}};
-  EXPECT_EQ(ksn::io::write_vtp_file(vtp, two, nan_field).error().message(),
-            "model error: scalar field 'sig' has a non-finite value");
   const std::vector<Point3> bad_point = {{0, 0, 0}, {kInf, 0, 0}};
-  EXPECT_EQ(ksn::io::write_vtp_file(vtp, bad_point, {}).error().message(),
-            "model error: point 1 has a non-finite coordinate [inf, 0.0, 0.0]");
+  const struct {
+    std::vector<Point3> points;
+    std::vector<ScalarField> fields;
+    std::string message;
+  } clouds[] = {
+      {two, long_field, "model error: scalar field 'sig' has 3 values but there are 2 points"},
+      {two, nan_field, "model error: scalar field 'sig' has a non-finite value"},
+      {bad_point, {}, "model error: point 1 has a non-finite coordinate [inf, 0.0, 0.0]"},
+  };
+  for (const auto& c : clouds) {
+    EXPECT_EQ(ksn::io::write_vtp_file(vtp, c.points, c.fields).error().message(), c.message);
+    EXPECT_EQ(ksn::io::vtp_document(c.points, c.fields).error().message(), c.message);
+  }
   EXPECT_TRUE(listing().empty());
 
   const auto failed =

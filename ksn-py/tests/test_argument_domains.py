@@ -1,6 +1,6 @@
 """A number's domain is declared as its parameter's kind: extraction refuses a value outside it
 as ValueError naming the callable, the parameter (and the element inside it) and the value,
-before the body runs; a plain number is taken as it is."""
+before the body runs; a plain number refuses NaN alone, and an unchecked one takes every value."""
 
 import math
 
@@ -69,10 +69,34 @@ def test_refusals_name_the_element_inside_the_argument(call, text):
     assert str(e.value) == text
 
 
-def test_plain_numbers_are_taken_as_they_are_and_kinds_read_as_numbers():
+@pytest.mark.parametrize(
+    "call, text",
+    [
+        (lambda: probe.f_float(NAN), "f_float: x must be a number, got NaN"),
+        (lambda: probe.f_optional(NAN), "f_optional: x must be a number, got NaN"),
+        (lambda: probe.f_seq([1.0, NAN]), "f_seq: xs[1] must be a number, got NaN"),
+        (lambda: probe.f_tuple((NAN, 1, "a")), "f_tuple: t[0] must be a number, got NaN"),
+        (lambda: probe.f_array([0.0, 0.0, NAN]), "f_array: a[2] must be a number, got NaN"),
+        (lambda: probe.f_dict({"a": NAN}), "f_dict: d['a'] must be a number, got NaN"),
+        (lambda: probe.f_triples([(0.0, 0.0, 0.0), (0.0, NAN, 0.0)]), "f_triples: xs[1][1] must be a number, got NaN"),
+        (lambda: probe.f_defaults(1.0, b=NAN), "f_defaults: b must be a number, got NaN"),
+    ],
+)
+def test_a_plain_number_refuses_nan_naming_it(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text
+    assert getattr(e.value, "__notes__", None) is None
+
+
+def test_plain_numbers_take_infinities_and_unchecked_ones_take_nan():
     assert probe.f_float(-INF) == -INF
-    assert math.isnan(probe.f_float(NAN))
-    assert math.isnan(probe.f_seq([NAN])[0])
+    assert probe.f_seq([INF, -1e300]) == [INF, -1e300]
+    x, xs = probe.f_unchecked(NAN, [1.0, NAN, -INF])
+    assert math.isnan(x) and xs[0] == 1.0 and math.isnan(xs[1]) and xs[2] == -INF
+
+
+def test_kinds_read_as_numbers():
     assert probe.f_table([[0.0, -1e300]], {"c": INF}) == [[0.0, -1e300], [INF]]
     assert probe.f_pairs([(INF, 0.0), (-1.0, 1e300)]) == [(INF, 0.0), (-1.0, 1e300)]
     assert probe.f_domain_default(0.25) == 0.5

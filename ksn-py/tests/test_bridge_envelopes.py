@@ -5,7 +5,6 @@ combinations read one by one; factors that are not numbers, and states that do n
 superpose."""
 
 import json
-import math
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -121,43 +120,34 @@ def test_weighted_reads_take_their_own_extreme(env, combined):
             assert table[f"bar {bar}"] == [pick(s[f] for s in stresses) for f in range(2)]
 
 
-@pytest.mark.parametrize(
-    "combos, text",
-    [
-        ([[(0, 1.0)], [(0, 1.35), (1, NAN)]], "term 1 of combination 1 (counted from 0) has the factor NaN"),
-        ([[(0, INF)]], "term 0 of combination 0 (counted from 0) has the factor inf"),
-        ([[(0, 1.0)], [(2, -INF), (3, 1.0)]], "term 0 of combination 1 (counted from 0) has the factor -inf"),
-    ],
-)
-def test_a_factor_that_is_not_a_number_is_refused(bridge, combos, text):
+FACTOR_REFUSALS = [
+    (lambda r: r.envelope([[(0, 1.0)], [(0, 1.35), (1, NAN)]]),
+     "envelope: combos[1][1] coefficient must be a finite number, got NaN"),
+    (lambda r: r.envelope([[(0, INF)]]), "envelope: combos[0][0] coefficient must be a finite number, got inf"),
+    (lambda r: r.combine([(0, 1.0), (1, -INF)]),
+     "combine: terms[1] coefficient must be a finite number, got -inf"),
+    (lambda r: r.combine([(0, NAN)]), "combine: terms[0] coefficient must be a finite number, got NaN"),
+    # Finite factors whose combination overflows: the first value past the largest double is named.
+    (lambda r: r.combine([(0, 1e308), (0, 1e308)]),
+     "combine: the combined reaction dz of node 1 is inf; a combined value must be a finite number"),
+    (lambda r: r.envelope([[(1, 1.0)], [(0, -1e308), (0, -1e308)]]),
+     "envelope: combination 1 (counted from 0) gives the reaction dz of node 1 -inf; a combined value must be a "
+     "finite number"),
+    (lambda r: kestrane.Envelope(7, "env", [("case", 1, 1.0, 1.0), ("case", 2, NAN, 1.0)], "depla:dz"),
+     "Envelope: terms[1] cfmin must be a finite number, got NaN"),
+    (lambda r: kestrane.Envelope(7, "comb", [("case", 1, 1.0, INF)], "effort:My"),
+     "Envelope: terms[0] cfmax must be a finite number, got inf"),
+    (lambda r: kestrane.Combination(3, [("case", 1, 1.0), ("comb", 2, NAN)]),
+     "Combination: terms[1] coef must be a finite number, got NaN"),
+]
+
+
+@pytest.mark.parametrize("call, text", FACTOR_REFUSALS)
+def test_a_factor_or_combined_value_that_is_not_a_finite_number_is_refused(bridge, call, text):
     _, r = bridge
     with pytest.raises(ValueError) as e:
-        r.envelope(combos)
-    assert str(e.value) == f"envelope: {text}; a factor must be a finite number"
-
-
-def test_combine_keeps_its_nan_in_sight(bridge):
-    _, r = bridge
-    c = r.combine([(0, 1.0), (1, NAN)])
-    assert math.isnan(c.node_disp(3, "dz")) and math.isnan(c.bar_force_at(6, "My", 0.5))
-
-
-@pytest.mark.parametrize(
-    "terms, text",
-    [
-        ([("case", 1, 1.0, 1.0), ("case", 2, NAN, 1.0)], "term 1 of envelope 7 (counted from 0) has cfmin = NaN"),
-        ([("case", 1, NAN, 1.0), ("case", 2, 1.0, 1.0)], "term 0 of envelope 7 (counted from 0) has cfmin = NaN"),
-        ([("case", 1, 1.0, 1.0), ("case", 2, 1.0, INF)], "term 1 of envelope 7 (counted from 0) has cfmax = inf"),
-    ],
-)
-@pytest.mark.parametrize("kind", ["env", "comb"])
-def test_a_typed_envelope_refuses_a_factor_that_is_not_a_number(bridge, terms, text, kind):
-    _, r = bridge
-    for evaluate, family, privileged in ((r.eval_node_envelope, "node", "depla:dz"),
-                                         (r.eval_effort_envelope, "effort", "effort:My")):
-        with pytest.raises(ValueError) as e:
-            evaluate(kestrane.Envelope(7, kind, terms, privileged))
-        assert str(e.value) == f"{family} envelope evaluation failed: {text}; a factor must be a finite number"
+        call(r)
+    assert str(e.value) == text
 
 
 def uplifting_beam():

@@ -68,11 +68,24 @@ def test_single_load_extremes_fold_only_sampled_ordinates():
     vals = il.values
     assert il.point_load_extreme(2.0) == (2.0 * max(vals), 2.0 * min(vals))
     assert il.point_load_extreme(-1.0) == (-min(vals), -max(vals))
-    # Areas and an interval: lo > hi counts the stretch between them twice.
     q_pos, q_neg = il.udl_outside(1.0, 4.0, 6.0)
     assert abs(q_pos + q_neg) == pytest.approx(12.5 - 4.5)
-    twice = il.udl_outside(1.0, 6.0, 4.0)
-    assert abs(twice[0] + twice[1]) == pytest.approx(12.5 + 4.5)
+
+
+@pytest.mark.parametrize("lo, hi, outside", [(2.0, 4.0, -5000.0 + 1400.0), (3.0, 3.0, -5000.0), (-1.0, 11.0, 0.0),
+                                             (12.0, 13.0, -5000.0)])
+def test_a_udl_outside_an_interval_never_exceeds_the_whole_line(lo, hi, outside):
+    # The support reaction line of the 10 m beam: -(1 - x/L), whose whole area is -5 m.
+    il = beam().influence_line("reaction", nodes(), node=1, comp=2)
+    assert il.udl_outside(1000.0, lo, hi) == pytest.approx((0.0, outside), abs=1e-6)
+
+
+def test_a_udl_outside_an_interval_whose_ends_are_swapped_is_refused():
+    # Counting the stretch between them on both sides gave -6,400 N, more than the line's -5,000 N.
+    il = beam().influence_line("reaction", nodes(), node=1, comp=2)
+    with pytest.raises(ValueError) as e:
+        il.udl_outside(1000.0, 4.0, 2.0)
+    assert str(e.value) == "udl_outside: the interval [lo, hi] = [4, 2] is reversed; it needs lo <= hi"
 
 
 def test_empty_line():

@@ -293,6 +293,41 @@ def test_scattered_readings_on_a_square():
     assert hi == 2.0 * max(s.values) and lo == 2.0 * min(s.values)
 
 
+def square_grid():
+    m = four_node_frame([(0, 0), (10, 0), (0, 10), (10, 10)])
+    return m.influence_surface("displacement", [[1, 2], [3, 4]], load_comp=3, node=4, comp=2)
+
+
+NAN, INF = math.nan, math.inf
+
+
+# A point that is not finite is no place on the deck: read as one it would give 0 (the scattered
+# surface), NaN (the grid, the inverse-distance reading) or None, each looking like an answer.
+@pytest.mark.parametrize("read, text", [
+    (lambda g, s: g.at(NAN, 5.0), "at: x must be a finite number, got NaN"),
+    (lambda g, s: g.at(5.0, -INF), "at: y must be a finite number, got -inf"),
+    (lambda g, s: s.at(NAN, 0.0), "at: x must be a finite number, got NaN"),
+    (lambda g, s: s.at(0.0, INF), "at: y must be a finite number, got inf"),
+    (lambda g, s: s.at_within_deck(NAN, 5.0, 15.0),
+     "at_within_deck: x must be a finite number, got NaN"),
+    (lambda g, s: s.at_within_deck(5.0, 5.0, NAN), "at_within_deck: max_edge must be a number, got NaN"),
+    (lambda g, s: s.at_idw(INF, 5.0, 2.0), "at_idw: x must be a finite number, got inf"),
+    (lambda g, s: s.at_idw(5.0, 5.0, NAN), "at_idw: power must be a finite number, got NaN"),
+])
+def test_a_point_that_is_not_finite_is_refused(read, text):
+    with pytest.raises(ValueError) as e:
+        read(square_grid(), square())
+    assert str(e.value) == text
+
+
+def test_finite_points_off_the_deck_keep_their_meaning():
+    g, s = square_grid(), square()
+    assert g.at(1e300, 5.0) == 0.0 and s.at(-1e300, 5.0) == 0.0
+    assert s.at_within_deck(1e300, 5.0, INF) is None
+    # An unbounded max_edge admits every triangle.
+    assert s.at_within_deck(5.0, 5.0, INF) == s.at(5.0, 5.0) != 0.0
+
+
 def test_scattered_surface_without_triangles():
     s = square(with_nodes=(3, 2))
     assert s.triangles == [] and s.median_edge() == 0.0
@@ -375,10 +410,10 @@ def test_scattered_refusals_carry_the_sweep_text_alone():
 @pytest.mark.parametrize("build", ["influence_surface", "scattered_influence_surface"])
 @pytest.mark.parametrize("method", ["place_pattern", "convoy"])
 @pytest.mark.parametrize("wheel, text", [
-    ((0.0, 0.0, math.nan), "wheels[1] load must be finite, got NaN"),
-    ((0.0, 0.0, -math.inf), "wheels[1] load must be finite, got -inf"),
-    ((math.nan, 0.0, 30.0), "wheels[1] dx must be finite, got NaN"),
-    ((0.0, math.inf, 30.0), "wheels[1] dy must be finite, got inf"),
+    ((0.0, 0.0, math.nan), "wheels[1] load must be a finite number, got NaN"),
+    ((0.0, 0.0, -math.inf), "wheels[1] load must be a finite number, got -inf"),
+    ((math.nan, 0.0, 30.0), "wheels[1] dx must be a finite number, got NaN"),
+    ((0.0, math.inf, 30.0), "wheels[1] dy must be a finite number, got inf"),
 ])
 def test_a_wheel_that_is_not_finite_is_refused_naming_it(build, method, wheel, text):
     m = grillage()

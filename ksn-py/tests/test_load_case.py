@@ -171,7 +171,7 @@ def test_loads_are_not_checked_when_appended():
     case = m.load_case()
     for add in (
         lambda: case.bar_uniform(99, wz=1.0),
-        lambda: case.nodal_force(42, fx=math.nan),
+        lambda: case.nodal_force(42, fx=math.inf),
         lambda: case.dislocation(1, 7.0, [0, 0, 0, 0]),
         lambda: case.bar_linear(1, x1=0.9, x2=0.1),
     ):

@@ -1,7 +1,6 @@
 """Mesh exports from Python: VTU and XDMF of a solved bar model (read back with meshio) and
 VTP fibre-point clouds with `PointScalar` fields (read back as XML)."""
 
-import math
 import os
 import sys
 import types
@@ -95,7 +94,7 @@ def test_vtu_string_is_the_written_document(solved, tmp_path):
     assert path.read_bytes() == model.vtu_string(results).encode("utf-8")
 
 
-@pytest.mark.parametrize("place", [(1.0, 2.0, 3.0), (float("nan"), 0.0, 1.0)])
+@pytest.mark.parametrize("place", [(1.0, 2.0, 3.0), (float("inf"), 0.0, 1.0)])
 @pytest.mark.parametrize("writer", ["write_vtu", "write_xdmf"])
 def test_a_node_or_bar_added_after_the_solve_makes_another_model(tmp_path, writer, place):
     results = BUILD().solve()
@@ -216,22 +215,35 @@ REFUSED_CLOUDS = [
      "model error: scalar field 'hot' has a non-finite value"),
     ([(0.0, 0.0, 0.0), (1.0, INF, 0.5)], [("t", [1.0])],
      "model error: point 1 has a non-finite coordinate [1.0, inf, 0.5]"),
-    ([(NAN, 0.0, 0.0)], [], "model error: point 0 has a non-finite coordinate [NaN, 0.0, 0.0]"),
+    ([(-INF, 0.0, 0.0)], [], "model error: point 0 has a non-finite coordinate [-inf, 0.0, 0.0]"),
 ]
 
 
 @pytest.mark.parametrize("points, fields, message", REFUSED_CLOUDS)
-def test_write_vtp_refuses_what_vtp_string_renders(tmp_path, points, fields, message):
+def test_vtp_string_refuses_what_write_vtp_refuses(tmp_path, points, fields, message):
     scalars = [kestrane.PointScalar(name, values) for name, values in fields]
     target = tmp_path / "cloud.vtp"
     with pytest.raises(ValueError) as raised:
         kestrane.write_vtp(str(target), points, scalars)
     assert str(raised.value) == message
     assert os.listdir(tmp_path) == []
-    _, _, coords, _, rendered = parse_vtp(kestrane.vtp_string(points, scalars))
-    assert len(coords) == 3 * len(points)
-    for name, values in fields:
-        assert len(rendered[name]) == len(values)
+    with pytest.raises(ValueError) as raised:
+        kestrane.vtp_string(points, scalars)
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("call, text", [
+    (lambda: kestrane.vtp_string([(0.0, NAN, 0.0)], []), "vtp_string: points[0][1] must be a number, got NaN"),
+    (lambda: kestrane.write_vtp("never.vtp", [(0.0, 0.0, 0.0), (NAN, 0.0, 0.0)], []),
+     "write_vtp: points[1][0] must be a number, got NaN"),
+    (lambda: kestrane.PointScalar("t", [1.0, NAN]), "PointScalar: values[1] must be a number, got NaN"),
+])
+def test_a_nan_in_a_cloud_is_refused_by_name(tmp_path, monkeypatch, call, text):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == text
+    assert os.listdir(tmp_path) == []
 
 
 # Names a document cannot carry: a reader refuses the whole file ("invalid token"), so they are
@@ -275,7 +287,7 @@ def test_names_xml_allows_read_back_as_given(tmp_path, name):
 @pytest.mark.parametrize("name, values, text", [
     ("temp", [1.0, 2.0], 'PointScalar(name="temp", n=2)'),
     ("", [], 'PointScalar(name="", n=0)'),
-    ('a"b\\c', [NAN], 'PointScalar(name="a\\"b\\\\c", n=1)'),
+    ('a"b\\c', [INF], 'PointScalar(name="a\\"b\\\\c", n=1)'),
     ("l1\nl2\tx\r\0", [1.0] * 3, 'PointScalar(name="l1\\nl2\\tx\\r\\0", n=3)'),
     ("\x1b\x7f\u0085\u200b", [], 'PointScalar(name="\\u{1b}\\u{7f}\\u{85}\\u{200b}", n=0)'),
     ("σ_x °C ✓", [0.0], 'PointScalar(name="σ_x °C ✓", n=1)'),
@@ -302,4 +314,3 @@ def test_vtp_arguments_are_checked_by_kind():
         kestrane.vtp_string([(1.0, 2.0)], [])
     with pytest.raises(TypeError):
         kestrane.vtp_string([(1.0, 2.0, 3.0)], [1.0])
-    assert math.isnan(parse_vtp(kestrane.vtp_string([(NAN, 0.0, 0.0)], []))[2][0])

@@ -98,7 +98,7 @@ BAD = 99  # an id no record has
         (lambda m: m.elastic_support(1, kz=1e6, rot_alpha=1.0), ValueError,
          "node 1: conflicting support rot_alpha (0.3 vs 1); a node has a single support frame", None),
         (lambda m: m.elastic_full_support(1, [0.0] * 21, rot_alpha=math.nan), ValueError,
-         "node 1: conflicting support rot_alpha (0.3 vs NaN); a node has a single support frame", None),
+         "elastic_full_support: rot_alpha must be a number, got NaN", None),
         (lambda m: m.elastic_full_support(1, [0.0] * 20), ValueError, "expected a sequence of length 21 (got 20)", "k"),
         (lambda m: m.elastic_support(1, kx="stiff"), TypeError, None, "kx"),
         (lambda m: m.unilateral_support(1, "dz", sign=None), TypeError, None, "sign"),
@@ -154,7 +154,7 @@ def test_nothing_is_cross_checked_when_adding():
     assert m.add_bar(7, 7, 42, 43) == 1
     assert m.add_section_var_lin({}, {}, "x") == 1
     assert m.add_warping_section(5, -1.0) is None
-    assert m.add_material(-1.0, nu=math.nan) == 1
+    assert m.add_material(-1.0, nu=math.inf) == 1
     assert m.add_node(math.inf, 0, 0) == 1
 
 

@@ -94,12 +94,30 @@ def test_row_renders(row, plain, markdown):
 
 @pytest.mark.parametrize(
     "value, text",
-    [(float("nan"), "NaN"), (float("inf"), "+inf"), (float("-inf"), "-inf"), (2, "2.0"), (1.5, "1.5"), (0.1, "0.1")],
+    [(float("inf"), "+inf"), (float("-inf"), "-inf"), (2, "2.0"), (1.5, "1.5"), (0.1, "0.1")],
 )
 def test_value_texts(value, text):
     report = one_row_report(kestrane.ReportRow("q", value))
     assert report.render().endswith(f"  q = {text}  []\n")
     assert report.render_markdown().endswith(f"| q | {text} |  | - | - |\n")
+
+
+# A NaN states no result: "M = NaN N" or "-> OK (margin NaN)" would pass for a held value.
+@pytest.mark.parametrize("make, text", [
+    (lambda: kestrane.ReportRow("M", float("nan"), unit="N"), "ReportRow: value must be a number, got NaN"),
+    (lambda: kestrane.ReportRow("M", 1.0, "N", "bar 1", None, "pass", float("nan")),
+     "ReportRow: margin must be a number, got NaN"),
+    (lambda: kestrane.ReportRow("M", 1.0, margin=float("nan")), "ReportRow: margin must be a number, got NaN"),
+])
+def test_a_nan_value_or_margin_is_refused(make, text):
+    with pytest.raises(ValueError) as e:
+        make()
+    assert str(e.value) == text
+
+
+def test_an_infinite_margin_is_printed_with_its_sign():
+    report = one_row_report(kestrane.ReportRow("mu", 4.0, "", "pier", None, "fail", float("-inf")))
+    assert report.render().endswith("  mu = 4.0  [pier]  -> NOT OK (margin -inf)\n")
 
 
 def test_report_with_several_sections_byte_exact():

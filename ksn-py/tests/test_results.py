@@ -37,6 +37,15 @@ def test_generalized_stress_is_the_left_to_right_weighted_sum(r):
         (lambda r: r.generalized_stress_at(1, "123456"), TypeError, None, "coeffs"),
         (lambda r: r.generalized_stress_at(1, [0] * 6, case=5), ValueError, "case 5 out of range", None),
         (lambda r: r.generalized_stress_at(9, [0] * 6), ValueError, "no bar 9 in results", None),
+        # A weight that is not finite leaves no stress a number.
+        (lambda r: r.generalized_stress_at(1, [1, 0, float("nan"), 0, 0, 0]), ValueError,
+         "generalized_stress_at: coeffs[2] must be a finite number, got NaN", None),
+        (lambda r: r.generalized_stress_at(1, [0, 0, 0, 0, 0, -float("inf")]), ValueError,
+         "generalized_stress_at: coeffs[5] must be a finite number, got -inf", None),
+        (lambda r: r.generalized_stress_at(1, [0] * 6, float("nan")), ValueError,
+         "generalized_stress_at: constant must be a finite number, got NaN", None),
+        (lambda r: r.generalized_stress_at(1, [0] * 6, constant=float("inf")), ValueError,
+         "generalized_stress_at: constant must be a finite number, got inf", None),
     ],
 )
 def test_generalized_stress_refusals(r, call, exc, text, note):
@@ -54,14 +63,20 @@ STATION_READERS = [
 ]
 
 
-@pytest.mark.parametrize("xi", [1.5, -0.25, 1.0000000000000002, float("nan"), float("inf"), float("-inf")])
+@pytest.mark.parametrize("xi", [1.5, -0.25, 1.0000000000000002, float("inf"), float("-inf")])
 @pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])
 def test_a_station_off_the_bar_is_refused_not_extrapolated(r, name, read, xi):
     with pytest.raises(ValueError) as e:
         read(r, xi)
-    # The shortest round-trip text, as Python's repr, but NaN spelt as the engine spells it.
-    shown = repr(xi).replace("nan", "NaN")
-    assert str(e.value) == f"xi = {shown} is not a station on the bar: xi is the relative abscissa in [0, 1]"
+    # The shortest round-trip text, as Python's repr.
+    assert str(e.value) == f"xi = {xi!r} is not a station on the bar: xi is the relative abscissa in [0, 1]"
+
+
+@pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])
+def test_a_nan_station_is_refused_as_no_number(r, name, read):
+    with pytest.raises(ValueError) as e:
+        read(r, float("nan"))
+    assert str(e.value) == f"{name}: xi must be a number, got NaN"
 
 
 @pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])

@@ -18,7 +18,7 @@ def test_builders_accept_what_only_a_solve_can_judge():
     s.bar_concentrated(4, 1.5, fz=-1e4)
     s.bar_linear(5, wz1=-1e3, wz2=-2e3)
     s.bar_parabolic(5, wzm=-1.0)
-    s.thermal(5, dt=float("nan"))
+    s.thermal(5, dt=float("inf"))
     s.imposed_strain(5, eps_x=1e-4)
     s.imposed_strain_linear(5, 0.8, 0.2, [0, 0, 0, 1e-3], (0, 0, 0, 0))
     s.dislocation(5, 0.5, [0.0, 0.0, 1.0, 0.0])

@@ -40,15 +40,23 @@ def test_resolve(abscissa, length, sections):
     assert kestrane.StudySpec(1, abscissa).resolve(length=length) == sections
 
 
-def test_nan_abscissae_resolve_in_a_defined_order():
-    got = SA.rel([NAN, 0.6, NAN, 0.2]).resolve(10.0)
-    assert got[:2] == [(2.0, 0.2), (6.0, 0.6)]
-    assert all(math.isnan(s) and math.isnan(x) for s, x in got[2:]) and len(got) == 4
-    assert SA.rel([0.6, NAN, 0.2]).resolve(10.0)[:2] == got[:2]
-    got = SA.abs([5.0, NAN]).resolve(10.0)
-    assert got[0] == (5.0, 0.5) and math.isnan(got[1][1])
-    # A NaN length sends absolute abscissae to the origin.
-    assert [x for _, x in SA.abs([1.0, 2.0]).resolve(NAN)] == [0.0, 0.0]
+# A NaN or infinite abscissa is no section of the bar: it would resolve to a row at xi = NaN.
+@pytest.mark.parametrize(
+    "call, text",
+    [
+        (lambda: SA.rel([NAN]), "rel: values[0] must be a finite number, got NaN"),
+        (lambda: SA.rel([0.5, INF]), "rel: values[1] must be a finite number, got inf"),
+        (lambda: SA.abs([2.0, 3.0, -INF]), "abs: values[2] must be a finite number, got -inf"),
+        (lambda: SA.abs([1.0, 2.0]).resolve(NAN), "resolve: length must be a finite number >= 0, got NaN"),
+        (lambda: SA.rel([0.5]).resolve(INF), "resolve: length must be a finite number >= 0, got inf"),
+        (lambda: kestrane.StudySpec(1, SA.rel([0.5])).resolve(-10.0),
+         "resolve: length must be a finite number >= 0, got -10"),
+    ],
+)
+def test_abscissae_that_are_no_place_on_a_bar_are_refused(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text
 
 
 @pytest.mark.parametrize("n", [10_000_001, 2**40, 2**63, 2**64 - 1])
@@ -82,8 +90,8 @@ def test_abscissa_arguments():
     [
         (SA.rel([0.5]), "SectionAbscissa.rel([0.5])"),
         (SA.abs([1.0, 1e-5]), "SectionAbscissa.abs([1.0, 1e-5])"),
-        (SA.rel([-0.0, 1e16, 0.0001, 123456.789, NAN, INF, -INF]),
-         "SectionAbscissa.rel([-0.0, 1e16, 0.0001, 123456.789, NaN, inf, -inf])"),
+        (SA.rel([-0.0, 1e16, 0.0001, 123456.789, -1e-300]),
+         "SectionAbscissa.rel([-0.0, 1e16, 0.0001, 123456.789, -1e-300])"),
         (SA.abs([]), "SectionAbscissa.abs([])"),
         (SA.divisions(0), "SectionAbscissa.divisions(0)"),
         (kestrane.StudySpec(7, SA.divisions(4)), "StudySpec(bar=7, name=None, abscissa=SectionAbscissa.divisions(4))"),
@@ -145,7 +153,9 @@ def test_contrg_station_ends_and_refusals():
     o, m, e = STATIONS
     assert CV.lin(o, e).at(2.0) == e and CV.lin(o, e).at(-1.0) == o
     assert CV.para(o, m, e).at(0.5) == pytest.approx(m, abs=1e-15)
-    assert all(math.isnan(v) for v in CV.lin(o, e).at(NAN))
+    with pytest.raises(ValueError) as err:
+        CV.lin(o, e).at(NAN)
+    assert str(err.value) == "at: xx must be a number, got NaN"
     with pytest.raises(ValueError) as err:
         kestrane.contrg_coeffs(0.5, o, mi=m)
     assert str(err.value) == "contrg_coeffs: PARA needs both 'mi' and 'ex'"
@@ -264,6 +274,13 @@ def test_contrg_table_of_a_bar_in_pure_tension_is_byte_exact():
         ((FIBRES, {"1": (1.0, 1.0, 1.0)}), {}, TypeError, None, "props_by_bar"),
         ((FIBRES, [(1, (1.0, 1.0, 1.0))]), {}, TypeError, None, "props_by_bar"),
         ((FIBRES, PROPS), dict(case=-1), OverflowError, None, "case"),
+        # A fibre point or a section property that is no number has no stress.
+        (([("top", 0.1, 0.2), ("bot", INF, 0.0)], PROPS), {}, ValueError,
+         "contrg_table: fibres[1] y must be a finite number, got inf", None),
+        (([("top", 0.1, NAN)], PROPS), {}, ValueError, "contrg_table: fibres[0] z must be a finite number, got NaN",
+         None),
+        ((FIBRES, PROPS | {3: (1.0, NAN, 1.0)}), {}, ValueError,
+         "contrg_table: props_by_bar[3][1] must be a number, got NaN", None),
     ],
 )
 def test_contrg_table_refusals(r, args, kwargs, exc, text, note):

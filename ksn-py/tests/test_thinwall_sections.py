@@ -121,7 +121,7 @@ def boxed(cell):
 
 
 @pytest.mark.parametrize("section, text", [
-    (graph([(math.nan, 0.0)], []), "wall graph has no branches"),
+    (graph([(0.0, 0.0)], []), "wall graph has no branches"),
     (graph([(0, 0), (1, 0)], [(0, 1, 0.0)]), "branch 0 has non-positive thickness 0"),
     (boxed([(3, -1), (2, -1), (1, -1), (0, -1)]), r"cell 0 has non-positive enclosed area -0\.24"),
     (boxed([(0, 1)]), "cell 0 does not close"),

@@ -97,6 +97,12 @@ REFUSED_DECKS = [
      "load failed: model error: study section on bar 2 must set exactly one of `divisions`, `rel`, `abs` (found 2)"),
     ("solve_yaml_study", BASE + "study:\n  - {bar: 1, name: nothing}\n",
      "load failed: model error: study section on bar 1 must set exactly one of `divisions`, `rel`, `abs` (found 0)"),
+    ("solve_yaml_study", BASE + "study:\n  - {bar: 1, name: mid, rel: [.nan]}\n",
+     "load failed: model error: study section on bar 1 has `rel` entry 0 (counted from 0) = NaN: an abscissa must be "
+     "a finite number"),
+    ("solve_yaml_study", BASE + "study:\n  - {bar: 1, rel: [0.5]}\n  - {bar: 2, abs: [1.0, .inf]}\n",
+     "load failed: model error: study section on bar 2 has `abs` entry 1 (counted from 0) = inf: an abscissa must be "
+     "a finite number"),
     ("solve_yaml_study", BASE + "study:\n  - {bar: 7, rel: [0.5]}\n",
      "load failed: model error: study section references unknown bar 7"),
     ("solve_yaml_study", BASE + "study:\n  - {bar: 1, divisions: 10000001}\n",

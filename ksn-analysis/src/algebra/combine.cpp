@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
+
+#include "combined_value.hpp"
 
 namespace ksn::analysis {
 
@@ -39,6 +42,12 @@ std::expected<CaseResults, ResultsAlgebraError> combine_cases(const Results& res
       return refused(not_superposable(results, t.case_pos));
     }
   }
+  // A NaN factor would make every value NaN, an infinite one every value infinite or NaN.
+  for (std::size_t t = 0; t < terms.size(); ++t) {
+    if (!std::isfinite(terms[t].coef)) {
+      return refused(ResultsAlgebraError::NonFiniteFactor{0, t, terms[t].coef});
+    }
+  }
   const std::vector<BarForces>& layout = results.cases.front().bar_forces;
   for (const CaseTerm& t : terms) {
     if (results.cases[t.case_pos].bar_forces.size() < layout.size()) {
@@ -62,6 +71,7 @@ std::expected<CaseResults, ResultsAlgebraError> combine_cases(const Results& res
       out.bar_forces[b].add_scaled(t.coef, s.bar_forces[b]);
     }
   }
+  if (auto bad = first_non_finite_value(results, out)) return refused(std::move(*bad));
   out.case_id = kSynthesizedCaseId;
   out.non_superposable = false;
   return out;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "ksn/analysis/etat_envelope.hpp"
 
@@ -73,9 +74,16 @@ std::expected<Results, ResultsAlgebraError> envelope(const Results& results,
   if (auto bad = first_non_finite_factor(combos)) return refused(*bad);
   std::vector<CaseResults> combined;
   combined.reserve(combos.size());
-  for (const std::vector<CaseTerm>& terms : combos) {
-    std::expected<CaseResults, ResultsAlgebraError> state = combine_cases(results, terms);
-    if (!state) return refused(std::move(state.error().why));
+  for (std::size_t c = 0; c < combos.size(); ++c) {
+    std::expected<CaseResults, ResultsAlgebraError> state = combine_cases(results, combos[c]);
+    if (!state) {
+      ResultsAlgebraError::Variant why = std::move(state.error().why);
+      // `combine_cases` knows one combination: the overflow is named in the envelope's.
+      if (auto* overflow = std::get_if<ResultsAlgebraError::NonFiniteValue>(&why)) {
+        overflow->combination = c;
+      }
+      return refused(std::move(why));
+    }
     combined.push_back(std::move(*state));
   }
   auto extremes = etat_envelope(combined);

@@ -33,10 +33,26 @@ std::string ResultsAlgebraError::message() const {
         if constexpr (std::is_same_v<W, NotSuperposable>) {
           return (combine ? "combine: " : "envelope: ") + not_superposable(w);
         } else if constexpr (std::is_same_v<W, NonFiniteFactor>) {
+          if (combine) {
+            return text::format(
+                "combine: term {} (counted from 0) has the factor {}; a factor must be a finite "
+                "number",
+                w.term, w.factor);
+          }
           return text::format(
-              "{}: term {} of combination {} (counted from 0) has the factor {}; a factor must be "
-              "a finite number",
-              combine ? "combine" : "envelope", w.term, w.combination, w.factor);
+              "envelope: term {} of combination {} (counted from 0) has the factor {}; a factor "
+              "must be a finite number",
+              w.term, w.combination, w.factor);
+        } else if constexpr (std::is_same_v<W, NonFiniteValue>) {
+          if (combine) {
+            return text::format(
+                "combine: the combined {} is {}; a combined value must be a finite number",
+                w.quantity, w.value);
+          }
+          return text::format(
+              "envelope: combination {} (counted from 0) gives the {} {}; a combined value must "
+              "be a finite number",
+              w.combination, w.quantity, w.value);
         } else if (combine) {
           return "combine: a case index is out of range";
         } else {

@@ -1,7 +1,12 @@
 // Deck loaders: read, check the study sections, lower.
 #include "ksn/io/deck_load.hpp"
 
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "ksn/io/deck_lowering.hpp"
 #include "ksn/io/deck_reader.hpp"
@@ -10,6 +15,23 @@
 namespace ksn::io {
 namespace {
 
+// A NaN or infinite abscissa is no section of the bar: it would come back as a row at xi =
+// NaN with NaN forces.
+std::optional<std::string> non_finite_abscissa(const StudySectionDto& s) {
+  for (const auto& [field, values] : {std::pair{"rel", &s.rel}, std::pair{"abs", &s.abs}}) {
+    if (!*values) continue;
+    for (std::size_t i = 0; i < (*values)->size(); ++i) {
+      const double v = (**values)[i];
+      if (std::isfinite(v)) continue;
+      return text::format(
+          "study section on bar {} has `{}` entry {} (counted from 0) = {}: an abscissa must be a "
+          "finite number",
+          s.bar, field, i, v);
+    }
+  }
+  return std::nullopt;
+}
+
 std::expected<model::StudySpec, IoError> study_spec(StudySectionDto s) {
   const int given = int{s.divisions.has_value()} + int{s.rel.has_value()} + int{s.abs.has_value()};
   if (given != 1) {
@@ -17,6 +39,7 @@ std::expected<model::StudySpec, IoError> study_spec(StudySectionDto s) {
         "study section on bar {} must set exactly one of `divisions`, `rel`, `abs` (found {})",
         s.bar, given)));
   }
+  if (auto message = non_finite_abscissa(s)) return std::unexpected(IoError::model(std::move(*message)));
   model::StudySpec out{.bar = s.bar, .name = std::move(s.name)};
   if (s.divisions) {
     out.abscissa.value = model::SectionAbscissa::divisions{*s.divisions};

@@ -18,10 +18,10 @@ namespace ksn::py {
 
 namespace model_api {
 
-PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<std::uint64_t> max_steps,
+PyArcTrace arc_length_trace(const PyModel& self, Unchecked arc_length, Omittable<std::uint64_t> max_steps,
                             Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                             Omittable<double> tol_abs, Omittable<std::uint64_t> max_cuts,
-                            Omittable<std::uint64_t> desired_iterations, Omittable<double> stop_lambda,
+                            Omittable<std::uint64_t> desired_iterations, Omittable<Unchecked> stop_lambda,
                             Omittable<double> stop_disp_inf) {
   refuse_fiber_declarations(self, "arc-length trace failed: ");
   constexpr double no_stop = std::numeric_limits<double>::infinity();

@@ -29,7 +29,7 @@ std::string ltb_repr(const PyLtbResult& self) {
                       self.record.warping_admitted ? "true" : "false");
 }
 
-PyLtbResult ltb_critical_uniform_moment(double ei_weak, double gj, double ei_w, double beta_x, double l,
+PyLtbResult ltb_critical_uniform_moment(Unchecked ei_weak, Unchecked gj, Unchecked ei_w, double beta_x, Unchecked l,
                                         Omittable<std::uint64_t> n_elem) {
   auto r = analysis::ltb_uniform_moment_member(ei_weak, gj, ei_w, beta_x, l, n_elem.value_or(20));
   if (!r) raise_value_error("LTB analysis failed: " + r.error().message());

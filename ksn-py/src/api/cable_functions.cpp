@@ -31,13 +31,13 @@ T take(std::expected<T, elements::CableError> outcome) {
   return std::move(*outcome);
 }
 
-PyCableEndForces cable_catenary(double dx, double dz, double l0, double ea, double w) {
+PyCableEndForces cable_catenary(Unchecked dx, Unchecked dz, Unchecked l0, Unchecked ea, Unchecked w) {
   return PyCableEndForces{take(elements::solve_catenary(dx, dz, l0, ea, w, elements::CatenaryOptions{}))};
 }
 
-std::tuple<double, PyCableEndForces> cable_tension_control(double dx, double dz, double ea, double w,
-                                                           std::optional<double> h, std::optional<double> t1,
-                                                           std::optional<double> t2) {
+std::tuple<double, PyCableEndForces> cable_tension_control(Unchecked dx, Unchecked dz, Unchecked ea, Unchecked w,
+                                                           std::optional<Unchecked> h, std::optional<Unchecked> t1,
+                                                           std::optional<Unchecked> t2) {
   using Measure = elements::TensionTarget::Measure;
   if (h.has_value() + t1.has_value() + t2.has_value() != 1) {
     raise_value_error("give exactly one tension target: h=, t1= or t2=");
@@ -50,8 +50,8 @@ std::tuple<double, PyCableEndForces> cable_tension_control(double dx, double dz,
   return {r.l0, PyCableEndForces{r.forces}};
 }
 
-std::tuple<double, double, std::optional<std::string>> cable_k_comb(double ea, double lc, double w, double h,
-                                                                   std::optional<double> dz) {
+std::tuple<double, double, std::optional<std::string>> cable_k_comb(Unchecked ea, Unchecked lc, Unchecked w, Unchecked h,
+                                                                   std::optional<Unchecked> dz) {
   elements::ErnstStiffness k = take(elements::ernst_combined_stiffness(ea, lc, w, h, dz));
   return {k.k_comb, k.sag_parameter, std::move(k.note)};
 }
@@ -61,7 +61,7 @@ std::tuple<double, double, std::optional<std::string>> cable_k_comb(double ea, d
       analysis::FormFindingError{analysis::FormFindingError::BadUelmLayout{std::move(reason)}}.message());
 }
 
-double hanger_l0(double lg, double t_bot, double w, double ea) {
+double hanger_l0(Unchecked lg, Unchecked t_bot, Unchecked w, Unchecked ea) {
   if (!(std::isfinite(lg) && lg > 0.0)) hanger_refused("hanger geometric length must be finite and > 0");
   if (!(std::isfinite(ea) && ea > 0.0)) hanger_refused("hanger EA must be > 0");
   const double m = 1.0 + t_bot / ea;
@@ -75,8 +75,11 @@ double hanger_l0(double lg, double t_bot, double w, double ea) {
   return 2.0 * lg / (m + std::sqrt(m * m + 4.0 * c * lg));
 }
 
-PyCableElementForces solve_cable_element(Point p1, Point p2, double l0, double ea, double w) {
-  const auto vec = [](const Point& p) { return model::Vec3{std::get<0>(p), std::get<1>(p), std::get<2>(p)}; };
+// The engine names a non-finite end coordinate itself.
+using PointArg = std::tuple<Unchecked, Unchecked, Unchecked>;
+
+PyCableElementForces solve_cable_element(PointArg p1, PointArg p2, Unchecked l0, Unchecked ea, Unchecked w) {
+  const auto vec = [](const PointArg& p) { return model::Vec3{std::get<0>(p), std::get<1>(p), std::get<2>(p)}; };
   return PyCableElementForces{
       take(elements::solve_cable_element_3d(vec(p1), vec(p2), l0, ea, w, elements::CatenaryOptions{}))};
 }

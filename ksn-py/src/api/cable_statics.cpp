@@ -35,14 +35,14 @@ analysis::CableStaticOptions cable_static_options(std::uint64_t max_iterations, 
 }  // namespace
 
 PyCableStaticResults solve_cable_static(const PyModel& self, Omittable<std::uint64_t> max_iterations,
-                                        Omittable<double> tol_rel, Omittable<std::uint64_t> substeps) {
+                                        Omittable<Unchecked> tol_rel, Omittable<std::uint64_t> substeps) {
   const analysis::CableStaticOptions options =
       cable_static_options(max_iterations.value_or(60), tol_rel.value_or(1e-10), substeps.value_or(1));
   return PyCableStaticResults{
       take_or_raise(analysis::solve_cable_static(self.record, options), "cable-static analysis failed: ")};
 }
 
-PyCableStaticResults solve_cable_static_about(const PyModel& self, std::vector<double> u0,
+PyCableStaticResults solve_cable_static_about(const PyModel& self, Uncheckeds u0,
                                               Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                                               Omittable<std::uint64_t> substeps) {
   const analysis::CableStaticOptions options =

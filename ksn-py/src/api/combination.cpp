@@ -25,7 +25,7 @@ namespace ksn::py {
 
 namespace {
 
-using CombinationTermArg = std::tuple<std::string, std::int64_t, double>;
+using CombinationTermArg = Fields<"kind, id, coef", std::string, std::int64_t, Finite>;
 
 PyCombination new_combination(std::int64_t id, std::vector<CombinationTermArg> terms,
                               std::optional<std::string> name) {

@@ -16,7 +16,7 @@ namespace ksn::py {
 
 namespace {
 
-PyConcrete new_concrete(std::string code, double fck, Omittable<std::string> cement, Omittable<double> rh,
+PyConcrete new_concrete(std::string code, Unchecked fck, Omittable<std::string> cement, Omittable<Unchecked> rh,
                         Omittable<double> h0, Omittable<double> rm, Omittable<double> ts, Omittable<double> km,
                         Omittable<double> rho_s, Omittable<double> n, Omittable<double> jb, Omittable<double> jp,
                         Omittable<double> theta_max, Omittable<double> tpa, Omittable<double> w,

@@ -14,8 +14,9 @@
 
 namespace ksn::py {
 
-/// A fibre point: column label, then y and z in the bar's local section frame, m.
-using FibreArg = std::tuple<std::string, double, double>;
+/// A fibre point: column label, then y and z in the bar's local section frame, m; a point
+/// that is not finite has no stress.
+using FibreArg = Fields<"label, y, z", std::string, Finite, Finite>;
 
 /// Section properties of one bar for the normal-stress recovery: area and the bending
 /// inertias about the local y and z axes.
@@ -39,8 +40,13 @@ struct Kind<BarPropsMap> {
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyObject* pair = PyList_GetItem(items.get(), i);
       const std::int64_t bar = Kind<std::int64_t>::get(PyTuple_GetItem(pair, 0));
-      const auto [sx, iy, iz] = Kind<std::tuple<double, double, double>>::get(PyTuple_GetItem(pair, 1));
-      map.by_bar.insert_or_assign(bar, BarStressProps{sx, iy, iz});
+      try {
+        const auto [sx, iy, iz] = Kind<std::tuple<double, double, double>>::get(PyTuple_GetItem(pair, 1));
+        map.by_bar.insert_or_assign(bar, BarStressProps{sx, iy, iz});
+      } catch (OutsideDomain& e) {
+        e.where.insert(0, "[" + std::to_string(bar) + "]");
+        throw;
+      }
     }
     return map;
   }

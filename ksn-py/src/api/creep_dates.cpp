@@ -16,11 +16,11 @@ namespace {
 /// (date, stress jump) or (temperature, duration).
 using Pair = std::tuple<double, double>;
 
-std::expected<std::vector<double>, model::HereditaryError> aging_dates(double t_start, double t_end, double d0) {
+std::expected<std::vector<double>, model::HereditaryError> aging_dates(Unchecked t_start, Unchecked t_end, Unchecked d0) {
   return model::aging_date_sequence(t_start, t_end, d0);
 }
 
-std::expected<std::vector<double>, model::HereditaryError> construction_dates(double t_start, double t_end) {
+std::expected<std::vector<double>, model::HereditaryError> construction_dates(Unchecked t_start, Unchecked t_end) {
   return model::construction_date_sequence(t_start, t_end);
 }
 

@@ -19,7 +19,8 @@ namespace {
 using analysis::EnvelopeKind;
 using analysis::PrivilegedComponent;
 using Family = analysis::PrivilegedComponent::Family;
-using EnvelopeTermArg = std::tuple<std::string, std::int64_t, double, double>;
+// The factors are finite: a NaN one never wins an extreme and an infinite one makes each infinite.
+using EnvelopeTermArg = Fields<"kind, id, cfmin, cfmax", std::string, std::int64_t, Finite, Finite>;
 
 constexpr std::array<std::string_view, 7> source_words{"case", "comb", "env", "etat",
                                                        "phasage", "spectre", "historique"};

@@ -10,6 +10,7 @@
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/il_kernels.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -83,7 +84,14 @@ Extreme lm4(const PyInfluenceLine& self, NonNegative qfk) {
   return sign_matched(analysis::il_signed_areas(self.record), qfk);
 }
 
+// With lo > hi the kernel counts the stretch between them on both sides, so a load outside the
+// "interval" would exceed the load on the whole line.
 Extreme udl_outside(const PyInfluenceLine& self, Finite q, Finite lo, Finite hi) {
+  if (lo > hi) {
+    raise_value_error(text::format(
+        "udl_outside: the interval [lo, hi] = [{}, {}] is reversed; it needs lo <= hi",
+        lo.value(), hi.value()));
+  }
   return sign_matched(analysis::il_signed_areas_outside(self.record, lo, hi), q);
 }
 
@@ -147,7 +155,7 @@ constexpr Member influence_line_members[] = {
         "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.udl_outside(q, lo, hi)", udl_outside>(
         "Extreme `(max, min)` of a UDL `q` on the sign-matched IL zones **outside** the interval `[lo, hi]`.\n\n"
-        "With `lo > hi` the stretch between them is counted twice; pass `lo <= hi`. `q` is a line load per metre\n"
+        "`lo > hi` raises `ValueError` naming both (no stretch is counted twice). `q` is a line load per metre\n"
         "(the caller's force unit per m), `lo` and `hi` in m; the extremes are in that force unit times the\n"
         "unit of the line's ordinates."),
     method<"InfluenceLine.pattern_extreme(axles, segments, steps=1000)", pattern_extreme>(

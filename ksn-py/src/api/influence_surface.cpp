@@ -2,30 +2,15 @@
 // grid and its wheel-pattern scans, one or both travel senses. Read-only.
 #include "api/influence_surface.hpp"
 
-#include <cmath>
-#include <utility>
-
 #include "core/declare.hpp"
 #include "core/error.hpp"
-#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
-// A wheel that is not finite reads no ordinate: on the surface its sum turns into infinities or
-// drops to zero, so it is refused before any scan.
-std::vector<analysis::WheelLoad> wheels_of(const char* method, const std::vector<WheelArg>& wheels) {
+std::vector<analysis::WheelLoad> wheels_of(const std::vector<WheelArg>& wheels) {
   std::vector<analysis::WheelLoad> out;
   out.reserve(wheels.size());
-  for (std::size_t i = 0; i < wheels.size(); ++i) {
-    const auto& [dx, dy, load] = wheels[i];
-    const std::pair<const char*, double> parts[] = {{"dx", dx}, {"dy", dy}, {"load", load}};
-    for (const auto& [name, value] : parts) {
-      if (!std::isfinite(value)) {
-        raise_value_error(text::format("{}: wheels[{}] {} must be finite, got {}", method, i, name, value));
-      }
-    }
-    out.push_back({dx, dy, load});
-  }
+  for (const auto& [dx, dy, load] : wheels) out.push_back({dx, dy, load});
   return out;
 }
 
@@ -39,24 +24,27 @@ namespace {
 
 using analysis::Extreme;
 
-double at(const PyInfluenceSurface& self, double x, double y) { return analysis::surface_ordinate_at(self.record, x, y); }
+// A point is read at finite coordinates only: a NaN one would read as a point off the grid.
+double at(const PyInfluenceSurface& self, Finite x, Finite y) {
+  return analysis::surface_ordinate_at(self.record, x, y);
+}
 
 Extreme place_pattern(const PyInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
                       Omittable<std::uint64_t> steps_y) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::surface_pattern_extreme(self.record, wheels_of("place_pattern", wheels), steps);
+  return analysis::surface_pattern_extreme(self.record, wheels_of(wheels), steps);
 }
 
 Extreme convoy(const PyInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
                Omittable<std::uint64_t> steps_y, Omittable<bool> both_sens) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::surface_convoy_extreme(self.record, wheels_of("convoy", wheels), steps, both_sens.value_or(true));
+  return analysis::surface_convoy_extreme(self.record, wheels_of(wheels), steps, both_sens.value_or(true));
 }
 
 constexpr Member influence_surface_members[] = {
     method<"InfluenceSurface.at(x, y)", at>(
         "Bilinear surface ordinate at the plan point `(x, y)` (0 outside the grid); on a skewed grid, bilinear\n"
-        "along the sides of its parallelogram cells."),
+        "along the sides of its parallelogram cells. A NaN or infinite coordinate raises `ValueError` naming it."),
     method<"InfluenceSurface.place_pattern(wheels, steps_x=100, steps_y=20)", place_pattern>(
         "Worst truck position (`MAX_CAM`): the wheel pattern `[(dx, dy, load), …]` anywhere from its first\n"
         "wheel entering the deck's first corner to its last leaving the opposite one; returns `(max, min)`.\n\n"

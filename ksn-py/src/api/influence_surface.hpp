@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
+#include "core/domain.hpp"
+#include "core/fields.hpp"
 #include "core/instance.hpp"
 #include "ksn/analysis/influence_surface.hpp"
 #include "ksn/analysis/scattered_influence_surface.hpp"
@@ -23,12 +24,12 @@ struct PyScatteredInfluenceSurface {
   analysis::ScatteredInfluenceSurface record;
 };
 
-/// A wheel as scripts give it: (dx, dy, load).
-using WheelArg = std::tuple<double, double, double>;
+/// A wheel as scripts give it: (dx, dy, load). A wheel that is not finite reads no ordinate: on
+/// the surface its sum turns into infinities or drops to zero, so it is refused by name.
+using WheelArg = Fields<"dx, dy, load", Finite, Finite, Finite>;
 
-/// The wheel pattern of the given triples, in their order; raises ValueError naming the first
-/// wheel whose offset or load is not finite, as `method` (the scan that was asked for).
-std::vector<analysis::WheelLoad> wheels_of(const char* method, const std::vector<WheelArg>& wheels);
+/// The wheel pattern of the given triples, in their order.
+std::vector<analysis::WheelLoad> wheels_of(const std::vector<WheelArg>& wheels);
 
 /// The raster of a surface scan; refused counts raise ValueError with the engine's text.
 analysis::ScanRaster scan_raster(std::uint64_t steps_x, std::uint64_t steps_y);

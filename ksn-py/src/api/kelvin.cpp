@@ -50,9 +50,9 @@ std::expected<PyKelvinChain, model::HereditaryError> fit_default(const PyConcret
 
 std::vector<double> taus(const PyKelvinChain& self) { return self.chain.taus; }
 
-std::vector<double> coeffs_at(const PyKelvinChain& self, double t0) {
+std::vector<double> coeffs_at(const PyKelvinChain& self, Unchecked t0) {
   // No loading age brackets a NaN: the interpolation has no row to give.
-  if (std::isnan(t0)) raise_value_error(text::format("coeffs_at: loading age t0 = {} is not a number", t0));
+  if (std::isnan(t0)) raise_value_error(text::format("coeffs_at: loading age t0 = {} is not a number", t0.value()));
   return self.chain.coeffs_at(t0);
 }
 
@@ -64,9 +64,9 @@ double creep(const PyKelvinState& self) {
   return sum;
 }
 
-void advance(PyKelvinState& self, double dt) {
+void advance(PyKelvinState& self, Unchecked dt) {
   // A NaN step would pass the test below and turn every unit into NaN for good.
-  if (std::isnan(dt)) raise_value_error(text::format("advance: time step dt = {} is not a number", dt));
+  if (std::isnan(dt)) raise_value_error(text::format("advance: time step dt = {} is not a number", dt.value()));
   if (dt <= 0.0) return;
   model::KelvinState& s = self.state;
   const std::size_t n = std::min({s.taus.size(), s.partial.size(), s.target.size()});

@@ -82,7 +82,7 @@ void imposed_strain(R self, std::int64_t bar, Omittable<double> eps_x, Omittable
 }
 
 template <class R>
-void imposed_strain_linear(R self, std::int64_t bar, double x1, double x2, Strain e1, Strain e2) {
+void imposed_strain_linear(R self, std::int64_t bar, Unchecked x1, Unchecked x2, Strain e1, Strain e2) {
   add_load(self, model::ImposedStrainLinear{bar, x1, x2, e1, e2});
 }
 

@@ -2,6 +2,7 @@
 // methods), and fibre-point clouds with per-point scalars as VTP (module functions).
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/file_args.hpp"
@@ -17,6 +18,11 @@ void raise_if_failed(const std::expected<void, io::IoError>& outcome) {
   if (!outcome) raise_io_error(outcome.error());
 }
 
+std::string document_or_raise(std::expected<std::string, io::IoError> document) {
+  if (!document) raise_io_error(document.error());
+  return std::move(*document);
+}
+
 std::vector<io::ScalarField> scalar_fields(const std::vector<Shared<PyPointScalar>>& scalars) {
   std::vector<io::ScalarField> fields;
   fields.reserve(scalars.size());
@@ -29,11 +35,10 @@ void write_vtp_body(std::string path, std::vector<io::Point3> points, std::vecto
   raise_if_failed(io::write_vtp_file(path, points, scalar_fields(scalars)));
 }
 
+// The text passes the checks of `write_vtp`: a document a reader would refuse, or one holding
+// "NaN" where a value belongs, would be returned as if it could be saved and opened.
 std::string vtp_string_body(std::vector<io::Point3> points, std::vector<Shared<PyPointScalar>> scalars) {
-  const std::vector<io::ScalarField> fields = scalar_fields(scalars);
-  // A document a reader refuses whole would be returned as if it could be saved and opened.
-  if (auto message = io::check_field_names({}, fields, "scalar")) raise_io_error(io::IoError::model(std::move(*message)));
-  return io::render_vtp(points, fields);
+  return document_or_raise(io::vtp_document(points, scalar_fields(scalars)));
 }
 
 }  // namespace
@@ -46,9 +51,7 @@ void write_vtu(const PyModel& self, const PyResults& results, std::string path) 
 }
 
 std::string vtu_string(const PyModel& self, const PyResults& results) {
-  const auto mesh = io::bar_mesh(self.record.nodes, self.record.bars, results.record);
-  if (!mesh) raise_io_error(mesh.error());
-  return io::render_vtu(mesh->points, mesh->cells, mesh->vectors, mesh->scalars);
+  return document_or_raise(io::vtu_document(self.record.nodes, self.record.bars, results.record));
 }
 
 void write_xdmf(const PyModel& self, const PyResults& results, std::string path) {
@@ -68,6 +71,7 @@ KSN_PY_FUNCTION(write_vtp) = ksn::py::function<"write_vtp(path, points, scalars)
 KSN_PY_FUNCTION(vtp_string) = ksn::py::function<"vtp_string(points, scalars)", ksn::py::vtp_string_body>(
     "Render a fibre-section `.vtp` PolyData document (string). `points` are the fibre germ coordinates\n"
     "`(x, y, z)` (z = 0 for a planar section); each becomes a `VTK_VERTEX` so ParaView renders it\n"
-    "directly. `scalars` are the per-fibre `PointScalar` fields. Mirrors `Model.vtu_string`. A field\n"
-    "name holding a character an XML document cannot carry (a control character other than tab, line\n"
-    "feed and carriage return, U+FFFE, U+FFFF) is refused (`ValueError` naming the field).");
+    "directly. `scalars` are the per-fibre `PointScalar` fields. Mirrors `Model.vtu_string`. Refused as\n"
+    "`write_vtp` refuses, with the same texts (`ValueError`): a non-finite coordinate or scalar, a field\n"
+    "whose length differs from the point count, a field name holding a character an XML document cannot\n"
+    "carry (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF).");

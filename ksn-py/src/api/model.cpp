@@ -316,7 +316,9 @@ constexpr Member model_members[] = {
         "solved case, and the case-0 bar end forces `(N, Ty, Tz, Mx, My, Mz)` as cell data. Results computed on\n"
         "another model (other nodes, node positions, bars or bar end nodes) raise `ValueError` naming what\n"
         "differs, and no file is written."),
-    method<"Model.vtu_string(results)", vtu_string>("The VTU document as a string (same content as `write_vtu`)."),
+    method<"Model.vtu_string(results)", vtu_string>(
+        "The VTU document as a string (same content as `write_vtu`), refused as `write_vtu` refuses, with\n"
+        "the same texts: a non-finite coordinate or field value raises `ValueError`."),
     method<"Model.write_xdmf(results, path)", write_xdmf>(
         "**XDMF export (ParaView/HDF-style).** Same mesh + fields as `write_vtu`, in XDMF."),
     method<"Model.influence_line(kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "

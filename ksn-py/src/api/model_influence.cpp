@@ -12,7 +12,7 @@ namespace ksn::py::model_api {
 
 PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vector<std::int64_t> load_nodes,
                                Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
-                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
+                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                Omittable<std::string> force_comp) {
   const analysis::InfluenceEffect effect = parse_influence_effect(
       "influence_line", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));
@@ -24,7 +24,7 @@ PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vecto
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
                                      std::vector<std::int64_t> load_nodes, Omittable<std::uint64_t> load_comp,
                                      std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
-                                     std::optional<std::int64_t> bar, Omittable<double> xi,
+                                     std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                      Omittable<std::string> force_comp) {
   const analysis::InfluenceEffect effect = parse_influence_effect(
       "influence_line_about", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));

@@ -14,7 +14,7 @@ PyInfluenceSurface influence_surface(const PyModel& self, std::string kind,
                                      std::vector<std::vector<std::int64_t>> node_grid,
                                      Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
                                      Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar,
-                                     Omittable<double> xi, Omittable<std::string> force_comp) {
+                                     Omittable<Unchecked> xi, Omittable<std::string> force_comp) {
   const analysis::InfluenceEffect effect = parse_influence_effect(
       "influence_surface", kind, node, comp.value_or(2), bar, xi.value_or(1.0), force_comp.value_or("my"));
   return PyInfluenceSurface{take_or_raise(
@@ -25,7 +25,7 @@ PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std
                                                         std::vector<std::int64_t> node_ids,
                                                         Omittable<std::uint64_t> load_comp,
                                                         std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
-                                                        std::optional<std::int64_t> bar, Omittable<double> xi,
+                                                        std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                                         Omittable<std::string> force_comp) {
   const analysis::InfluenceEffect effect = parse_influence_effect("scattered_influence_surface", kind, node,
                                                                   comp.value_or(2), bar, xi.value_or(1.0),

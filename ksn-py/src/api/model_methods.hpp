@@ -120,7 +120,8 @@ std::expected<PyFlutterResult, analysis::WindError> flutter_speed(const PyModel&
                                                                   const PyAeroDerivatives& derivs, Unchecked zeta,
                                                                   const PyFlutterSweep& sweep);
 /// A lumped nodal mass as the script gives it: (node, [mx, my, mz, Ix, Iy, Iz]).
-using NodalMassArg = std::tuple<std::int64_t, std::array<double, 6>>;
+// Nodal masses and mass blocks are checked by the engine, which names the node and the entry.
+using NodalMassArg = std::tuple<std::int64_t, std::array<Unchecked, 6>>;
 std::expected<PyWindTimeResult, analysis::WindError> temporal_wind(const PyModel& self, const PyTurbulenceField& field,
                                                                    const PyWindField& aero, std::uint64_t seed,
                                                                    Unchecked dt, std::uint64_t n_steps,
@@ -135,8 +136,8 @@ void elastic_support(PyModel& self, std::int64_t node, std::optional<double> kx,
 void elastic_full_support(PyModel& self, std::int64_t node, std::array<double, 21> k,
                           std::optional<double> rot_alpha);
 void unilateral_support(PyModel& self, std::int64_t node, std::string dofs, Omittable<double> sign);
-void soil_spring(PyModel& self, std::int64_t node, Omittable<std::string> dof, Omittable<double> f_lo,
-                 Omittable<double> f_hi);
+void soil_spring(PyModel& self, std::int64_t node, Omittable<std::string> dof, Omittable<Unchecked> f_lo,
+                 Omittable<Unchecked> f_hi);
 void bar_soil(PyModel& self, std::int64_t bar, Omittable<double> kfx, Omittable<double> kfy,
               Omittable<double> kfz, Omittable<double> kmx);
 void bar_soil_zones(PyModel& self, std::int64_t bar, std::vector<std::array<double, 5>> zones);
@@ -167,13 +168,13 @@ void write_xdmf(const PyModel& self, const PyResults& results, std::string path)
 // Influence lines (model_influence.cpp).
 PyInfluenceLine influence_line(const PyModel& self, std::string kind, std::vector<std::int64_t> load_nodes,
                                Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
-                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<double> xi,
+                               Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                Omittable<std::string> force_comp);
 PyCarriageway add_carriageway(const PyModel& self, std::vector<std::int64_t> bars, Unchecked chargeable_width,
                               Omittable<std::uint8_t> bridge_class);
 // Modal analyses (model_modal.cpp).
 /// A full nodal mass block: (node, six rows of six).
-using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<double, 6>, 6>>;
+using NodalBlockArg = std::tuple<std::int64_t, std::array<std::array<Unchecked, 6>, 6>>;
 /// The engine's lumped nodal masses of the script's list (none when omitted), in list order.
 std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<NodalMassArg>>& nodal_masses);
 std::vector<double> modal_frequencies(const PyModel& self);
@@ -203,12 +204,12 @@ PyInfluenceSurface influence_surface(const PyModel& self, std::string kind,
                                      std::vector<std::vector<std::int64_t>> node_grid,
                                      Omittable<std::uint64_t> load_comp, std::optional<std::int64_t> node,
                                      Omittable<std::uint64_t> comp, std::optional<std::int64_t> bar,
-                                     Omittable<double> xi, Omittable<std::string> force_comp);
+                                     Omittable<Unchecked> xi, Omittable<std::string> force_comp);
 PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std::string kind,
                                                         std::vector<std::int64_t> node_ids,
                                                         Omittable<std::uint64_t> load_comp,
                                                         std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
-                                                        std::optional<std::int64_t> bar, Omittable<double> xi,
+                                                        std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                                         Omittable<std::string> force_comp);
 
 // Moving loads through the dynamics (model_moving_load.cpp).
@@ -227,12 +228,12 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
 PyInfluenceLine influence_line_about(const PyModel& self, const PyTangentState& tangent, std::string kind,
                                      std::vector<std::int64_t> load_nodes, Omittable<std::uint64_t> load_comp,
                                      std::optional<std::int64_t> node, Omittable<std::uint64_t> comp,
-                                     std::optional<std::int64_t> bar, Omittable<double> xi,
+                                     std::optional<std::int64_t> bar, Omittable<Unchecked> xi,
                                      Omittable<std::string> force_comp);
 // Co-rotational and second-order solves (nonlinear_results.cpp).
 PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
-                                   Omittable<double> tol_rel, Omittable<double> tol_abs,
-                                   Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
+                                   Omittable<Unchecked> tol_rel, Omittable<Unchecked> tol_abs,
+                                   Omittable<Unchecked> tol_energy_rel, Omittable<Unchecked> tol_energy_abs,
                                    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
                                    Omittable<bool> allow_unstable, Omittable<bool> allow_snap_through);
 PySecondOrderResults solve_second_order(const PyModel& self, Omittable<std::uint64_t> case_pos,
@@ -251,10 +252,10 @@ PyLtbResult lateral_torsional_buckling(const PyModel& self, std::vector<std::int
                                        Omittable<std::uint64_t> ref_case);
 
 // Arc-length trace and ruin-load bracket (arc_trace.cpp).
-PyArcTrace arc_length_trace(const PyModel& self, double arc_length, Omittable<std::uint64_t> max_steps,
+PyArcTrace arc_length_trace(const PyModel& self, Unchecked arc_length, Omittable<std::uint64_t> max_steps,
                             Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                             Omittable<double> tol_abs, Omittable<std::uint64_t> max_cuts,
-                            Omittable<std::uint64_t> desired_iterations, Omittable<double> stop_lambda,
+                            Omittable<std::uint64_t> desired_iterations, Omittable<Unchecked> stop_lambda,
                             Omittable<double> stop_disp_inf);
 PyRuinLoad ruin_load(const PyModel& self, Omittable<double> lambda_init, Omittable<double> growth,
                      Omittable<double> lambda_max, Omittable<double> lambda_tol_rel, Omittable<std::uint64_t> substeps,
@@ -267,8 +268,8 @@ using CamberTargetArg = std::tuple<std::int64_t, double>;
 std::int64_t add_cable_element(PyModel& self, std::int64_t n1, std::int64_t n2, double l0, double ea,
                                Omittable<double> w);
 PyCableStaticResults solve_cable_static(const PyModel& self, Omittable<std::uint64_t> max_iterations,
-                                        Omittable<double> tol_rel, Omittable<std::uint64_t> substeps);
-PyCableStaticResults solve_cable_static_about(const PyModel& self, std::vector<double> u0,
+                                        Omittable<Unchecked> tol_rel, Omittable<std::uint64_t> substeps);
+PyCableStaticResults solve_cable_static_about(const PyModel& self, Uncheckeds u0,
                                               Omittable<std::uint64_t> max_iterations, Omittable<double> tol_rel,
                                               Omittable<std::uint64_t> substeps);
 PyCamberResults solve_deck_camber(const PyModel& self, std::vector<CamberTargetArg> targets,
@@ -297,7 +298,7 @@ void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, NonNegat
 // UELM form finding (uelm.cpp).
 PyUelmResults solve_uelm(const PyModel& self, double x_left, double z_left, double x_right, double z_right,
                          std::vector<double> hanger_x, std::vector<double> hanger_load, std::uint64_t sag_node,
-                         double sag, double ea, double w, std::vector<std::int64_t> segment_cables,
+                         double sag, Unchecked ea, Unchecked w, std::vector<std::int64_t> segment_cables,
                          std::vector<std::int64_t> cable_nodes, Omittable<std::uint64_t> max_passes,
                          Omittable<double> tol_dev_rel, Omittable<double> inner_tol_rel,
                          Omittable<double> inner_newton_tol_rel);

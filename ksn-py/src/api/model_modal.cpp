@@ -21,7 +21,9 @@ constexpr const char* kOnStatePrefix = "on-state modal analysis failed: ";
 std::vector<analysis::NodalMass> nodal_mass_records(const Omittable<std::vector<NodalMassArg>>& nodal_masses) {
   std::vector<analysis::NodalMass> masses;
   for (const auto& [node, values] : nodal_masses.value_or(std::vector<NodalMassArg>{})) {
-    masses.push_back(analysis::NodalMass{node, values});
+    std::array<double, 6> m{};
+    for (std::size_t k = 0; k < 6; ++k) m[k] = values[k];
+    masses.push_back(analysis::NodalMass{node, m});
   }
   return masses;
 }
@@ -38,7 +40,10 @@ PyModalResult modal_analysis(const PyModel& self, Omittable<std::vector<NodalMas
 PyModalResult modal_analysis_full(const PyModel& self, Omittable<std::vector<NodalBlockArg>> nodal_blocks) {
   std::vector<analysis::NodalMassBlock> blocks;
   for (const auto& [node, rows] : nodal_blocks.value_or(std::vector<NodalBlockArg>{})) {
-    blocks.push_back(analysis::NodalMassBlock{node, rows});
+    std::array<std::array<double, 6>, 6> m{};
+    for (std::size_t r = 0; r < 6; ++r)
+      for (std::size_t c = 0; c < 6; ++c) m[r][c] = rows[r][c];
+    blocks.push_back(analysis::NodalMassBlock{node, m});
   }
   return PyModalResult{take_or_raise(analysis::modal_analysis_full(self.record, blocks), kModalPrefix)};
 }

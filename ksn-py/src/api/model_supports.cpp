@@ -69,8 +69,8 @@ void unilateral_support(PyModel& self, std::int64_t node, std::string dofs, Omit
   self.record.supports.push_back(model::Support{node, blocked, kind, std::nullopt});
 }
 
-void soil_spring(PyModel& self, std::int64_t node, Omittable<std::string> dof, Omittable<double> f_lo,
-                 Omittable<double> f_hi) {
+void soil_spring(PyModel& self, std::int64_t node, Omittable<std::string> dof, Omittable<Unchecked> f_lo,
+                 Omittable<Unchecked> f_hi) {
   const std::size_t index = parse_dof(dof.value_or("dz"));
   self.soil_springs.push_back(analysis::SoilSpring{node, index, f_lo.value_or(0.0),
                                                    f_hi.value_or(std::numeric_limits<double>::infinity())});

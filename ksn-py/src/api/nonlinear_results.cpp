@@ -21,8 +21,8 @@ namespace ksn::py {
 namespace model_api {
 
 PyNonlinearResults solve_nonlinear(const PyModel& self, Omittable<std::uint64_t> max_iterations,
-                                   Omittable<double> tol_rel, Omittable<double> tol_abs,
-                                   Omittable<double> tol_energy_rel, Omittable<double> tol_energy_abs,
+                                   Omittable<Unchecked> tol_rel, Omittable<Unchecked> tol_abs,
+                                   Omittable<Unchecked> tol_energy_rel, Omittable<Unchecked> tol_energy_abs,
                                    Omittable<std::uint64_t> substeps, Omittable<std::uint64_t> max_backtracks,
                                    Omittable<bool> allow_unstable, Omittable<bool> allow_snap_through) {
   refuse_fiber_declarations(self, "nonlinear analysis failed: ");

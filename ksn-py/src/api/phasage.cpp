@@ -109,7 +109,7 @@ std::vector<std::string> ledger_labels(const PyPhasage&) { return {"S(G)", "S(Po
 
 std::optional<std::string> ledger_note(const PyPhasage& self) { return self.run.ledger_invalidated_by; }
 
-PyResults weighted(const PyPhasage& self, double w_g, double w_po, double w_dp) {
+PyResults weighted(const PyPhasage& self, Unchecked w_g, Unchecked w_po, Unchecked w_dp) {
   const analysis::Phasage& r = self.run;
   auto state = model_api::take_or_raise(
       analysis::weighted_state(r.ledger_g, r.ledger_po, r.ledger_dp, r.ledger_invalidated_by, r.final_state, w_g,

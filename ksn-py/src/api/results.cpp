@@ -87,9 +87,10 @@ double bar_disp_at(const PyResults& self, std::int64_t bar, std::string dof, dou
 }
 
 // constant + Σ coeffs[k]·F_k, the products summed left to right in component order so that
-// the value equals the same sum formed from `bar_force_at` values.
-double generalized_stress_at(const PyResults& self, std::int64_t bar, std::array<double, 6> coeffs,
-                             Omittable<double> constant, Omittable<double> xi, Omittable<std::uint64_t> case_) {
+// the value equals the same sum formed from `bar_force_at` values. The weights are finite: a
+// NaN or infinite one leaves no stress a number.
+double generalized_stress_at(const PyResults& self, std::int64_t bar, std::array<Finite, 6> coeffs,
+                             Omittable<Finite> constant, Omittable<double> xi, Omittable<std::uint64_t> case_) {
   const double at = station_on_bar(xi.value_or(0.0));
   const double c = constant.value_or(0.0);
   return read_bar(self, bar, case_.value_or(0), [&](const BarForces& b) {
@@ -137,7 +138,8 @@ constexpr Member results_members[] = {
     method<"Results.generalized_stress_at(bar, coeffs, constant=0.0, xi=0.0, case=0)", generalized_stress_at>(
         "**CONTRG** generalized stress `Σ coeff·force_at(xi) + constant` at a study section `xi ∈ [0,1]` on a\n"
         "bar (default case 0). `coeffs` is the 6-list `[cfn, cfty, cftz, cfmx, cfmy, cfmz]` already resolved\n"
-        "for this section — use `contrg_coeffs(...)` to evaluate a CTE/LIN/PARA variation first. On an `envelope`\n"
+        "for this section — use `contrg_coeffs(...)` to evaluate a CTE/LIN/PARA variation first; a NaN or infinite\n"
+        "coefficient or constant raises `ValueError` naming it. On an `envelope`\n"
         "result, the least (case 0) or greatest (case 1) sum over its combinations, not the sum of each force's\n"
         "own extreme."),
     method<"Results.table(family, case=0, end=\"origin\", nodes=None, bars=None)", results_table>(
@@ -156,8 +158,8 @@ constexpr Member results_members[] = {
         "Only superposable cases combine: the two cases of an `envelope` result (its min and max) and the states of\n"
         "a nonlinear analysis or of staged construction are not, and naming one raises `ValueError` saying so;\n"
         "an index past the last case (or no term) raises \"combine: a case index is out of range\". Combine the\n"
-        "load cases first, then take the envelope of the combinations. A NaN or infinite coefficient is kept: it\n"
-        "shows in every value it reaches."),
+        "load cases first, then take the envelope of the combinations. A NaN or infinite coefficient raises\n"
+        "`ValueError` naming its term, and so does a combined value that overflows (naming the value)."),
     method<"Results.envelope(combos)", results_envelope>(
         "Pointwise per-component min/max **envelope** (`ENV`) over a list of linear combinations: `combos` is\n"
         "a list of combinations, each a list of `(case_index, coefficient)` terms. Returns a new `Results`\n"
@@ -170,7 +172,8 @@ constexpr Member results_members[] = {
         "that). Reads between the bar ends (`bar_force_at`, `bar_disp_at`, `generalized_stress_at` and\n"
         "`contrg_table`) take the extreme over the combinations, each recovered on its own. Raises `ValueError`\n"
         "on an out-of-range index / empty combo list, on a NaN or infinite factor (naming its combination and\n"
-        "term) and on a case that is not superposable."),
+        "term), on a combined value that overflows (naming the combination and the value) and on a case that\n"
+        "is not superposable."),
     method<"Results.contrg_table(fibres, props_by_bar, case=0, end=\"origin\")", results_contrg_table>(
         "**RESU CONTRG** — normal-fibre stress table at the section fibre points of each bar, at\n"
         "`end` (`\"origin\"`/`\"extremity\"`), for `case`. `fibres` is a list of `(label, y, z)` fibre\n"

@@ -14,8 +14,9 @@
 
 namespace ksn::py {
 
-/// A combination term as Python gives it: a case position and its coefficient.
-using CaseTermArg = std::tuple<std::uint64_t, double>;
+/// A combination term as Python gives it: a case position and its coefficient, finite since
+/// a NaN or infinite factor leaves no value of the combination a number.
+using CaseTermArg = Fields<"case_index, coefficient", std::uint64_t, Finite>;
 
 /// `Results.table(family, case=0, end="origin", nodes=None, bars=None)`.
 PyResuTable results_table(const PyResults& self, std::string family, Omittable<std::uint64_t> case_,

@@ -33,15 +33,17 @@ std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> triangles(
   return out;
 }
 
-double at(const PyScatteredInfluenceSurface& self, double x, double y) {
+// A point is read at finite coordinates only: a NaN one would read as a point outside the hull.
+double at(const PyScatteredInfluenceSurface& self, Finite x, Finite y) {
   return analysis::scatter_ordinate_at(self.record, x, y);
 }
 
-std::optional<double> at_within_deck(const PyScatteredInfluenceSurface& self, double x, double y, double max_edge) {
+// An infinite `max_edge` admits every triangle; a NaN one would answer `None` everywhere.
+std::optional<double> at_within_deck(const PyScatteredInfluenceSurface& self, Finite x, Finite y, double max_edge) {
   return analysis::scatter_ordinate_within(self.record, x, y, max_edge);
 }
 
-double at_idw(const PyScatteredInfluenceSurface& self, double x, double y, double power) {
+double at_idw(const PyScatteredInfluenceSurface& self, Finite x, Finite y, Finite power) {
   return analysis::scatter_idw(self.record, x, y, power);
 }
 
@@ -55,13 +57,13 @@ std::tuple<double, double, double, double> bbox(const PyScatteredInfluenceSurfac
 Extreme place_pattern(const PyScatteredInfluenceSurface& self, std::vector<WheelArg> wheels,
                       Omittable<std::uint64_t> steps_x, Omittable<std::uint64_t> steps_y) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::scatter_pattern_extreme(self.record, wheels_of("place_pattern", wheels), steps);
+  return analysis::scatter_pattern_extreme(self.record, wheels_of(wheels), steps);
 }
 
 Extreme convoy(const PyScatteredInfluenceSurface& self, std::vector<WheelArg> wheels, Omittable<std::uint64_t> steps_x,
                Omittable<std::uint64_t> steps_y, Omittable<bool> both_sens) {
   const analysis::ScanRaster steps = scan_raster(steps_x.value_or(100), steps_y.value_or(20));
-  return analysis::scatter_convoy_extreme(self.record, wheels_of("convoy", wheels), steps, both_sens.value_or(true));
+  return analysis::scatter_convoy_extreme(self.record, wheels_of(wheels), steps, both_sens.value_or(true));
 }
 
 constexpr Member scattered_influence_surface_members[] = {
@@ -70,12 +72,15 @@ constexpr Member scattered_influence_surface_members[] = {
     property<"ScatteredInfluenceSurface.triangles", triangles>(
         "Delaunay triangles (CCW vertex-index triples into `points`)."),
     method<"ScatteredInfluenceSurface.at(x, y)", at>(
-        "Influence ordinate at `(x, y)` (barycentric; 0 outside the convex hull)."),
+        "Influence ordinate at `(x, y)` (barycentric; 0 outside the convex hull). A NaN or infinite\n"
+        "coordinate raises `ValueError` naming it."),
     method<"ScatteredInfluenceSurface.at_within_deck(x, y, max_edge)", at_within_deck>(
         "Ordinate at `(x, y)`, but `None` if `(x, y)` is outside the real deck (an interpolation\n"
-        "triangle whose longest edge exceeds `max_edge` is treated as a hull-spanning gap)."),
+        "triangle whose longest edge exceeds `max_edge` is treated as a hull-spanning gap). A NaN or\n"
+        "infinite coordinate, or a NaN `max_edge`, raises `ValueError` naming it."),
     method<"ScatteredInfluenceSurface.at_idw(x, y, power)", at_idw>(
-        "Inverse-distance-weighted alternative interpolant (power `p`)."),
+        "Inverse-distance-weighted alternative interpolant (power `p`). A NaN or infinite coordinate or\n"
+        "power raises `ValueError` naming it."),
     method<"ScatteredInfluenceSurface.median_edge()", median_edge>(
         "Characteristic mesh spacing (median triangle edge) — a good `max_edge` scale."),
     method<"ScatteredInfluenceSurface.bbox()", bbox>("Bounding box `(x0, x1, y0, y1)`."),

@@ -54,7 +54,7 @@ void activate_placed(PyTimeline& self, Omittable<Ids> bars, Omittable<Ids> suppo
 
 void charg(PyTimeline& self, const PyPhaseLoads& loads) { add(self, PhaseEvent::Charg{loads.loads}); }
 
-void date(PyTimeline& self, double t) { add(self, PhaseEvent::Date{t}); }
+void date(PyTimeline& self, Unchecked t) { add(self, PhaseEvent::Date{t}); }
 void etat(PyTimeline& self, std::string label) { add(self, PhaseEvent::Etat{std::move(label)}); }
 void sauver(PyTimeline& self, std::string label) { add(self, PhaseEvent::Sauver{std::move(label)}); }
 void set_regime(PyTimeline& self, std::string regime) {

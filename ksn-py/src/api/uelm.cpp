@@ -34,7 +34,7 @@ analysis::UelmStage1Input uelm_span(double x_left, double z_left, double x_right
 using Stage1Tuple = std::tuple<double, std::vector<double>, std::vector<double>>;
 
 Stage1Tuple uelm_stage1(double x_left, double z_left, double x_right, double z_right, std::vector<double> hanger_x,
-                        std::vector<double> hanger_load, std::uint64_t sag_node, double sag, double ea, double w) {
+                        std::vector<double> hanger_load, std::uint64_t sag_node, double sag, Unchecked ea, Unchecked w) {
   const analysis::CableSolverOptions catenary{
       .max_iterations = 100, .tol_rel = 1e-12, .brent_max_iterations = 200, .brent_tol_rel = 1e-13};
   analysis::UelmStage1Result stage = model_api::take_or_raise(
@@ -51,7 +51,7 @@ namespace model_api {
 
 PyUelmResults solve_uelm(const PyModel& self, double x_left, double z_left, double x_right, double z_right,
                          std::vector<double> hanger_x, std::vector<double> hanger_load, std::uint64_t sag_node,
-                         double sag, double ea, double w, std::vector<std::int64_t> segment_cables,
+                         double sag, Unchecked ea, Unchecked w, std::vector<std::int64_t> segment_cables,
                          std::vector<std::int64_t> cable_nodes, Omittable<std::uint64_t> max_passes,
                          Omittable<double> tol_dev_rel, Omittable<double> inner_tol_rel,
                          Omittable<double> inner_newton_tol_rel) {

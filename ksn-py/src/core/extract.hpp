@@ -116,9 +116,10 @@ struct Kind<Number<D>> {
   static Number<D> get(PyObject* o) { return Number<D>::checked(extract_float(o)); }
 };
 
+/// A plain number refuses NaN as `Real` does: a parameter that takes NaN declares `Unchecked`.
 template <>
 struct Kind<double> {
-  static double get(PyObject* o) { return extract_float(o); }
+  static double get(PyObject* o) { return Real::checked(extract_float(o)); }
 };
 template <>
 struct Kind<std::int64_t> {

@@ -150,6 +150,8 @@ struct HhtRange {
   static constexpr bool admits(double a) { return a >= -1.0 / 3.0 && a <= 0.0; }
 };
 double f_alpha(Number<HhtRange> alpha) { return alpha; }
+// Every value, NaN included, for a number the body checks itself.
+std::pair<double, std::vector<double>> f_unchecked(Unchecked x, Uncheckeds xs) { return {x, std::move(xs)}; }
 std::vector<std::vector<double>> f_table(FiniteTable rows, std::map<std::string, Real> named) {
   for (const auto& [name, value] : named) rows.push_back({value});
   return rows;
@@ -262,6 +264,7 @@ constexpr FunctionDef functions[] = {
     function<"f_pairs(pairs)", f_pairs>("(number, non-negative number) pairs."),
     function<"f_maybe_positive(x)", f_maybe_positive>("an optional positive number."),
     function<"f_alpha(alpha)", f_alpha>("a number in [-1/3, 0]."),
+    function<"f_unchecked(x, xs)", f_unchecked>("any number and a list of any numbers, NaN included."),
     function<"f_axles(axles)", f_axles>("(offset, load) pairs with named fields."),
     function<"f_table(rows, named)", f_table>("rows of finite numbers, then one row per named number."),
     function<"f_seven()", f_seven>("No arguments."),

@@ -17,13 +17,14 @@ struct CaseTerm {
   double coef = 0.0;
 };
 
-/// The sum of coef × state over `terms`, in term order (a repeated term counts each time); a
-/// NaN or infinite coefficient shows in every value it reaches. Bar ids, lengths and
-/// rigidities come from the record's first state; end forces, end displacements and span
-/// loads are summed bar by bar. The result is synthesised and superposable. Refused
-/// (`Combine`) when `terms` is empty, a position is out of range or a named state has fewer
-/// bars than the first state (`CaseOutOfRange`), or a named state is not superposable
-/// (`NotSuperposable`, saying whether it is a state of an envelope).
+/// The sum of coef × state over `terms`, in term order (a repeated term counts each time).
+/// Bar ids, lengths and rigidities come from the record's first state; end forces, end
+/// displacements and span loads are summed bar by bar. The result is synthesised and
+/// superposable. Refused (`Combine`) when `terms` is empty, a position is out of range or a
+/// named state has fewer bars than the first state (`CaseOutOfRange`), a named state is not
+/// superposable (`NotSuperposable`, saying whether it is a state of an envelope), a factor is
+/// NaN or infinite (`NonFiniteFactor`), or a combined value is not finite (`NonFiniteValue`,
+/// naming the first: large factors overflow).
 std::expected<CaseResults, ResultsAlgebraError> combine_cases(const Results& results,
                                                               std::span<const CaseTerm> terms);
 

@@ -28,15 +28,24 @@ struct ResultsAlgebraError {
     /// nonlinear analysis or of staged construction.
     enum class Kind : std::uint8_t { EnvelopeMin, EnvelopeMax, Nonlinear } kind = Kind::Nonlinear;
   };
-  /// A factor of an envelope's combination is NaN or infinite.
+  /// A factor of a combination is NaN or infinite.
   struct NonFiniteFactor {
     std::size_t combination = 0;
     std::size_t term = 0;
     double factor = 0.0;
   };
 
-  using Variant =
-      std::variant<CaseOutOfRange, NoCombination, ShapeMismatch, NotSuperposable, NonFiniteFactor>;
+  /// A combined value is not finite: finite factors carried it past the largest double (or a
+  /// named state holds a non-finite value).
+  struct NonFiniteValue {
+    std::size_t combination = 0;
+    /// What the value is ("displacement dz of node 3", "end force Mz at the origin of bar 2").
+    std::string quantity;
+    double value = 0.0;
+  };
+
+  using Variant = std::variant<CaseOutOfRange, NoCombination, ShapeMismatch, NotSuperposable,
+                               NonFiniteFactor, NonFiniteValue>;
 
   Operation operation = Operation::Combine;
   Variant why;

@@ -71,7 +71,8 @@ std::optional<std::string> check_field_names(std::span<const VectorField> vector
                                              std::span<const ScalarField> scalars,
                                              std::string_view scalar_kind);
 
-/// VTU document text. Non-finite values are written "NaN", "inf", "-inf"; field names are
+/// VTU document text, unchecked (`vtu_document` checks first). Non-finite values are written
+/// "NaN", "inf", "-inf"; field names are
 /// escaped as XML attribute values ("&amp;", "&lt;", "&gt;", "&quot;", and "&#9;", "&#10;",
 /// "&#13;" for the blanks a reader would otherwise normalise), so ordinary names appear
 /// unchanged and no name can break the document; a character XML does not allow is written
@@ -83,6 +84,15 @@ std::string render_xdmf(std::span<const Point3> points, std::span<const LineCell
                         std::span<const VectorField> vectors, std::span<const ScalarField> scalars);
 /// VTP document text: one vertex per point, scalar fields as point data.
 std::string render_vtp(std::span<const Point3> points, std::span<const ScalarField> scalars);
+
+/// The VTU document of `results` over the model, checked as `write_vtu_file` checks it: a
+/// non-finite value or a name `check_field_names` refuses is a Model error, never written.
+std::expected<std::string, IoError> vtu_document(std::span<const model::Node> nodes,
+                                                 std::span<const model::Bar> bars,
+                                                 const analysis::Results& results);
+/// The VTP document of a point cloud, checked as `write_vtp_file` checks it.
+std::expected<std::string, IoError> vtp_document(std::span<const Point3> points,
+                                                 std::span<const ScalarField> scalars);
 
 /// Checks the mesh of `results` and writes it as a VTU file at `path`. A non-finite value is
 /// a Model error and writes nothing; a failed write is a Read error and leaves any existing
