@@ -32,36 +32,37 @@ EULER = math.pi**2 * E * I / L**2
 FIRST_ORDER = H * L**3 / (48 * E * I)
 
 
-def column():
+def column(bars=BARS):
     m = kestrane.Model()
-    for i in range(BARS + 1):
-        m.add_node(L * i / BARS, 0.0, 0.0)
+    for i in range(bars + 1):
+        m.add_node(L * i / bars, 0.0, 0.0)
     m.add_section(sx=SIDE**2, ix=0.141 * SIDE**4, iy=I, iz=I)
     m.add_material(E, nu=0.2)
-    for i in range(1, BARS + 1):
+    for i in range(1, bars + 1):
         m.add_bar(i, i + 1, 1, 1)
-    for n in range(1, BARS + 2):
+    for n in range(1, bars + 2):
         m.support(n, "dy rx rz")
     m.support(1, "dx dy dz rx")
-    m.support(BARS + 1, "dy dz rx")
+    m.support(bars + 1, "dy dz rx")
     return m
 
 
-def module(alpha, dates):
+def module(alpha, dates, bars=BARS):
     """Mid-height deflection over the first-order one, at day 28 and at each date."""
+    mid = bars // 2 + 1
     tl = kestrane.Timeline()
-    tl.activate(bars=list(range(1, BARS + 1)), supports=list(range(1, BARS + 2)))
+    tl.activate(bars=list(range(1, bars + 1)), supports=list(range(1, bars + 2)))
     tl.set_regime("second_order")
     loads = kestrane.PhaseLoads()
-    loads.nodal_force(BARS + 1, fx=-alpha * EULER)
-    loads.nodal_force(MID, fz=-H)
+    loads.nodal_force(bars + 1, fx=-alpha * EULER)
+    loads.nodal_force(mid, fz=-H)
     tl.charg(loads)
     tl.etat("28")
     for d in dates:
         tl.date(d)
         tl.etat(str(d))
-    r = column().solve_phasage(law(), T0, tl, kernel="kelvin_chain").results()
-    return [abs(r.bar_disp_at(MID - 1, "dz", 1.0, k)) / FIRST_ORDER for k in range(len(dates) + 1)]
+    r = column(bars).solve_phasage(law(), T0, tl, kernel="kelvin_chain").results()
+    return [abs(r.bar_disp_at(mid - 1, "dz", 1.0, k)) / FIRST_ORDER for k in range(len(dates) + 1)]
 
 
 def reference(alpha, dates, steps=4000):
@@ -154,6 +155,22 @@ def test_creep_past_the_effective_euler_load_converges_whatever_the_dates(dates,
     assert got == pytest.approx(want, rel=6e-3)
     assert got[-1] > 80 * got[0]
     assert got[-1] == pytest.approx(210.0, rel=0.01)
+
+
+# Each bar's creep curvature is linear between its end moments, so the P-delta moment within a bar
+# does not creep: the short-term reading is the same on every mesh, while the creep deflection at
+# 0.6 of the Euler load reads low on a coarse one and rises towards the converged value as the bars
+# are shortened. The figures README.md quotes: 211.5, 215.7 and 216.8 times the first-order
+# deflection at 10000 days from 16, 32 and 64 bars, 16 bars 2.5 % and 32 bars 0.5 % below 64.
+def test_creep_past_the_effective_euler_load_reads_low_on_a_coarse_mesh():
+    runs = {bars: module(0.6, DATES, bars) for bars in (16, 32, 64)}
+    coarse, middle, fine = runs[16], runs[32], runs[64]
+    assert coarse[0] == pytest.approx(fine[0], rel=1e-5) and middle[0] == pytest.approx(fine[0], rel=1e-5)
+    for k in range(1, len(DATES) + 1):
+        assert coarse[k] < middle[k] < fine[k]
+    assert [round(r[-1], 1) for r in (coarse, middle, fine)] == [211.5, 215.7, 216.8]
+    assert 1 - coarse[-1] / fine[-1] == pytest.approx(0.025, abs=5e-4)
+    assert 1 - middle[-1] / fine[-1] == pytest.approx(0.005, abs=5e-4)
 
 
 def test_creep_below_the_effective_euler_load_matches_the_integration():
