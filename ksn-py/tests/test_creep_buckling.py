@@ -144,7 +144,7 @@ def test_the_reference_integration_converges(past_euler):
 
 
 # From day 28 to 10000 at 0.6 of the Euler load the column passes its effective Euler load
-# N_E / (1 + φ) after a few hundred days and its deflection grows some 85-fold, to some 210 times
+# N_E / (1 + φ) within months of its loading and its deflection grows some 85-fold, to some 210 times
 # the first-order one (as `Timeline.set_regime` says). The dates of
 # the report, a coarse set and a single distant date all come within 0.6 % of the converged
 # integration (a bound on the creep law alone left the report's dates 17 % low at 10000 days).

@@ -55,10 +55,10 @@ def test_refusals(tmp_path):
 
 
 def nan_strength_save_point():
-    """A loss-tracked tendon whose steel strength is NaN, then a save point."""
+    """A loss-tracked tendon whose steel strength is infinite, then a save point."""
     tl = kestrane.Timeline()
     tl.activate(bars=[1, 2], supports=[1, 2, 3])
-    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 1e5), fpk=float("nan"))
+    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 1e5), fpk=float("inf"))
     tl.sauver("n")
     return tl
 
@@ -79,7 +79,7 @@ def test_a_save_point_that_cannot_be_written_fails_the_solve(solve):
 def test_the_same_run_without_the_save_point_solves():
     tl = kestrane.Timeline()
     tl.activate(bars=[1, 2], supports=[1, 2, 3])
-    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 1e5), fpk=float("nan"))
+    tl.prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 1e5), fpk=float("inf"))
     ph = two_span().solve_phasage(concrete(), T0, tl)
     assert ph.regime_stamps()[0] == ("prestress", "linear")
     assert ph.results().reaction(1, "dx", 0) == pytest.approx(0.0, abs=1e-6)

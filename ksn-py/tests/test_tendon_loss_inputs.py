@@ -6,6 +6,8 @@ import pytest
 
 import kestrane
 
+# The refusal of a NaN where it is given, by the class or the timeline method.
+NAN_TEXT = r"^(TendonLosses|prestress_losses): {} must be a number, got NaN$"
 FULL = dict(p0=2.1e5, ep=195000.0, ap=150.0, relaxation="2", sigma_pi=1400.0, fpk=1860.0)
 
 
@@ -23,16 +25,16 @@ def without(*names, **changes):
     # Steel modulus and area in SI with the strength in MPa: σpi/fpk would clamp to 1.
     (without(ep=1.95e11, ap=1.5e-4, sigma_pi=1.4e9), r"sigma_pi / fpk = 1400000000 / 1860 exceeds 1"),
     (without(length=0.0), r"length = 0 is not a positive finite tendon length"),
-    (without(length=float("nan")), r"length = NaN is not a positive"),
+    (without(length=float("nan")), NAN_TEXT.format("length")),
     # A NaN fails every "> 0" test and would read as the no-loss default: no set-back, no
-    # elastic shortening, the tendon's own force for p0.
-    (without(p0=float("nan")), r"TendonLosses: p0 = NaN is not finite"),
-    (without(delta=float("nan")), r"TendonLosses: delta = NaN is not finite"),
+    # elastic shortening, the tendon's own force for p0. It is no number, refused as given.
+    (without(p0=float("nan")), NAN_TEXT.format("p0")),
+    (without(delta=float("nan")), NAN_TEXT.format("delta")),
     (without(ep=float("inf")), r"TendonLosses: ep = inf is not finite"),
-    (without(sigma_pi=float("nan")), r"TendonLosses: sigma_pi = NaN is not finite"),
+    (without(sigma_pi=float("nan")), NAN_TEXT.format("sigma_pi")),
     (without(mu=float("-inf")), r"TendonLosses: mu = -inf is not finite"),
-    (without(ap=float("nan")), r"TendonLosses: ap = NaN is not finite"),
-    (without(fpk=float("nan")), r"relaxation class needs fpk > 0.*got fpk = NaN"),
+    (without(ap=float("nan")), NAN_TEXT.format("ap")),
+    (without(fpk=float("nan")), NAN_TEXT.format("fpk")),
 ])
 def test_dropped_or_misread_inputs_are_refused(kwargs, text):
     with pytest.raises(ValueError, match=text):

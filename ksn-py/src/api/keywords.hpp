@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/domain.hpp"
 #include "ksn/analysis/bar_end.hpp"
 #include "ksn/analysis/bridge_class.hpp"
 #include "ksn/analysis/form_finding_unknown.hpp"
@@ -103,10 +104,12 @@ analysis::LaneMode parse_lane_mode(std::string_view text);
 
 /// An entry of the form-finding unknowns: (kind, id).
 using FormFindingUnknownEntry = std::tuple<std::string, std::int64_t>;
-/// An entry of the reglage unknowns: (kind, id, weight, lower, upper).
-using ReglageUnknownEntry = std::tuple<std::string, std::int64_t, double, double, double>;
-/// An entry of the reglage targets: (kind, a, b, c, lower, upper).
-using ReglageTargetEntry = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, double, double>;
+/// An entry of the reglage unknowns: (kind, id, weight, lower, upper). The optimiser checks the
+/// numbers itself, naming the unknown.
+using ReglageUnknownEntry = std::tuple<std::string, std::int64_t, Unchecked, Unchecked, Unchecked>;
+/// An entry of the reglage targets: (kind, a, b, c, lower, upper). A NaN side makes a range,
+/// which the optimiser refuses naming the target.
+using ReglageTargetEntry = std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, Unchecked, Unchecked>;
 
 /// "cable" and "bar" entries, in order. The first other kind raises ValueError
 /// 'unknown kind {}: use "cable" or "bar"' with the kind quoted; later entries are not read.

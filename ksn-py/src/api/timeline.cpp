@@ -240,7 +240,8 @@ constexpr Member timeline_members[] = {
         "within 0.6 % of a converged integration at 10000 days from a single date). Past the effective\n"
         "Euler load N_E/(1 + φ) there is no creep equilibrium: the deflection grows without bound with time\n"
         "and the member fails by creep buckling; each date reads how far it has got by then (that column,\n"
-        "past it after a few hundred days, deflects some 210 times its first-order deflection at 10000 days).\n"
+        "which passes it within months of its loading, deflects some 210 times its first-order deflection at\n"
+        "10000 days).\n"
         "Such a state is still an equilibrium at its date and is not refused; a compression past the short-term\n"
         "Euler load is (an indefinite tangent)."),
     method<"Timeline.jack(node, dof, value, mode=\"relatif\")", jack>(

@@ -198,7 +198,7 @@ std::string unknown_kind_text(const ksn::analysis::UnknownKind& kind) {
   return "CableL0 { cable: " + std::to_string(std::get<ksn::analysis::CableL0>(kind).cable) + " }";
 }
 std::vector<std::tuple<std::string, double, double, double>> k_reglage_unknowns(
-    std::vector<std::tuple<std::string, std::int64_t, double, double, double>> unknowns) {
+    std::vector<ReglageUnknownEntry> unknowns) {
   std::vector<std::tuple<std::string, double, double, double>> out;
   for (const auto& u : parse_reglage_unknowns(unknowns)) {
     out.emplace_back(unknown_kind_text(u.kind), u.weight, u.lower, u.upper);
@@ -220,7 +220,7 @@ std::string selector_text(const ksn::analysis::ResponseSelector& selector) {
   return "CableTension { cable: " + std::to_string(std::get<CableTension>(selector).cable) + " }";
 }
 std::vector<std::tuple<std::string, std::string, std::vector<double>>> k_reglage_targets(
-    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, double, double>> targets) {
+    std::vector<ReglageTargetEntry> targets) {
   std::vector<std::tuple<std::string, std::string, std::vector<double>>> out;
   for (const auto& t : parse_reglage_targets(targets)) {
     if (const auto* e = std::get_if<ksn::analysis::Equality>(&t.goal)) {
@@ -233,8 +233,7 @@ std::vector<std::tuple<std::string, std::string, std::vector<double>>> k_reglage
   return out;
 }
 std::tuple<std::size_t, std::size_t, std::string> k_reglage_request(
-    std::vector<std::tuple<std::string, std::int64_t, double, double, double>> unknowns,
-    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::int64_t, double, double>> targets,
+    std::vector<ReglageUnknownEntry> unknowns, std::vector<ReglageTargetEntry> targets,
     Omittable<std::string> objective) {
   const ReglageRequest request = parse_reglage_request(unknowns, targets, objective.value_or("l2"));
   constexpr const char* names[] = {"L1", "L2", "Linf"};
