@@ -1,9 +1,12 @@
-// The co-rotational solve's refusal of loads past a limit point beside the converged solve of the
-// same model at 0.95 of its limit (the reference, timed in the same run): a shallow lattice dome
-// of 56 pin-ended bars (span 20 m, rise 1 m) under a crown load and under a load on its first
-// ring, and a clamped 64-bar circular arch under a crown load, each at 1.05 of its limit with 1 and
-// 16 substeps. Each limit is bracketed first with ruin_load and printed. Target: a refusal within
-// 5 times the reference.
+// The co-rotational solve's refusal of loads past a limit point or a bifurcation beside the
+// converged solve of the same model at 0.95 of its critical load (the reference, timed in the same
+// run). Limit points: a shallow lattice dome of 56 pin-ended bars (span 20 m, rise 1 m) under a
+// crown load and under a load on its first ring, and a clamped 64-bar circular arch under a crown
+// load. Bifurcations: two shallow pinned circular arches (24 bars, span 20 m, rises 0.6 and 1.5 m)
+// under a crown load, which buckle antisymmetrically below their symmetric peak, and a clamped
+// portal frame under equal loads on its column heads, which sways. Each at 1.05 of its critical load with 1 and 16 substeps; each
+// critical load is bracketed first with ruin_load and printed. Target: a refusal within 5 times the
+// reference.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -103,6 +106,64 @@ model::Model arch() {
   return m;
 }
 
+/// A pinned circular arch in the X-Z plane bending about y (its out-of-plane stiffness a thousand
+/// times larger) under a unit load down at its crown: `bars` bars over the span `span` at the
+/// rise `rise`, A = 4e-3 m2, I = 2e-5 m4, E = 210 GPa.
+model::Model pinned_arch(int bars, double span, double rise) {
+  model::Props p;
+  p.sx = 4e-3;
+  p.ix = 4e-5;
+  p.iy = 2e-5;
+  p.iz = 2e-2;
+  model::Model m = frame_of(p, 2.1e11);
+  const double r = (span * span / 4.0 + rise * rise) / (2.0 * rise);
+  const double half = std::asin(span / 2.0 / r);
+  for (int i = 0; i <= bars; ++i) {
+    const double a = -half + 2.0 * half * i / bars;
+    m.nodes.push_back({i + 1, {r * std::sin(a), 0.0, r * std::cos(a) - (r - rise)}});
+    const bool end = i == 0 || i == bars;
+    m.supports.push_back({i + 1, {end, true, end, true, false, true}, model::Rigid{}, std::nullopt});
+  }
+  for (int i = 1; i <= bars; ++i) add_bar(m, i, i + 1, false);
+  model::Nodal load{bars / 2 + 1};
+  load.fz = -1.0;
+  m.load_cases.push_back({1, std::nullopt, {load}});
+  return m;
+}
+
+/// The portal frame in the X-Z plane, columns 4 m high clamped at their feet and a beam of 6 m,
+/// 8 bars to a member (A = 5e-3 m2, I = 4e-5 m4 about y, E = 210 GPa), under a unit load down on
+/// each column head: the perfect frame compresses its columns until it sways. Its nodes run from
+/// the left foot up, across and down to the right foot.
+model::Model sway_portal() {
+  model::Props p;
+  p.sx = 5e-3;
+  p.ix = 8e-5;
+  p.iy = 4e-5;
+  p.iz = 4e-2;
+  model::Model m = frame_of(p, 2.1e11);
+  constexpr int kPer = 8;
+  constexpr model::Id kLeftHead = kPer + 1;
+  constexpr model::Id kRightHead = 2 * kPer + 1;
+  constexpr model::Id kRightFoot = 3 * kPer + 1;
+  for (int i = 0; i <= 3 * kPer; ++i) {
+    const double t = static_cast<double>(i % kPer) / kPer;
+    const double x = i < kPer ? 0.0 : i < 2 * kPer ? 6.0 * t : 6.0;
+    const double z = i < kPer ? 4.0 * t : i < 2 * kPer ? 4.0 : i == 3 * kPer ? 0.0 : 4.0 * (1.0 - t);
+    const model::Id id = i + 1;
+    m.nodes.push_back({id, {x, 0.0, z}});
+    const bool foot = id == 1 || id == kRightFoot;
+    m.supports.push_back({id, {foot, true, foot, true, foot, true}, model::Rigid{}, std::nullopt});
+    if (i > 0) add_bar(m, id - 1, id, false);
+  }
+  model::Nodal left{kLeftHead};
+  left.fz = -1.0;
+  model::Nodal right{kRightHead};
+  right.fz = -1.0;
+  m.load_cases.push_back({1, std::nullopt, {left, right}});
+  return m;
+}
+
 model::Model scaled(model::Model m, double factor) {
   for (model::Load& l : m.load_cases[0].loads) std::get<model::Nodal>(l).fz *= factor;
   return m;
@@ -113,25 +174,32 @@ struct Run {
   const char* outcome = "";
 };
 
+const char* refusal(const analysis::CorotError& e) {
+  if (const auto* l = std::get_if<analysis::CorotError::LimitPointPassed>(&e.value)) {
+    return l->bifurcation ? "refused at the bifurcation" : "refused at the limit point";
+  }
+  if (const auto* u = std::get_if<analysis::CorotError::UnstableState>(&e.value); u && u->bifurcation) {
+    return "refused as unstable past the bifurcation";
+  }
+  bench::fail(e.message());
+}
+
 Run solve(const model::Model& m, std::size_t substeps) {
   analysis::CorotOptions o;
   o.substeps = substeps;
-  std::optional<bool> converged;
+  const char* outcome = "";
   const double t = bench::best_seconds(3, [&] {
     const auto r = analysis::solve_nonlinear(m, o);
-    converged = r.has_value();
-    if (!r && !std::holds_alternative<analysis::CorotError::LimitPointPassed>(r.error().value)) {
-      bench::fail(r.error().message());
-    }
+    outcome = r ? "converged" : refusal(r.error());
   });
-  return {t, *converged ? "converged" : "refused at the limit point"};
+  return {t, outcome};
 }
 
 void compare(const char* name, const model::Model& unit) {
   const auto bracket = analysis::ruin_load(unit, {});
   if (!bracket) bench::fail(bracket.error().message());
   const double limit = bracket->lambda_upper;
-  std::printf("%s, limit load %.2f N (ruin_load)\n", name, limit);
+  std::printf("%s, critical load %.2f N (ruin_load)\n", name, limit);
   for (const std::size_t substeps : {std::size_t{1}, std::size_t{16}}) {
     const Run ref = solve(scaled(unit, 0.95 * limit), substeps);
     const Run past = solve(scaled(unit, 1.05 * limit), substeps);
@@ -146,5 +214,8 @@ int main() {
   compare("dome of 56 bars, crown load", dome(false));
   compare("dome of 56 bars, load on ring 1", dome(true));
   compare("clamped arch of 64 bars, crown load", arch());
+  compare("pinned arch of 24 bars, span 20 m, rise 0.6 m, crown load", pinned_arch(24, 20.0, 0.6));
+  compare("pinned arch of 24 bars, span 20 m, rise 1.5 m, crown load", pinned_arch(24, 20.0, 1.5));
+  compare("clamped portal, 4 m by 6 m, loads on the column heads", sway_portal());
   return 0;
 }

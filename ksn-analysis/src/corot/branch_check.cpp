@@ -141,6 +141,14 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     }
     // A step that a doubling carried past the target is halved from what it tried.
     step = target - lambda;
+    // A step that reaches the load at which a refused step already converged near its
+    // prediction to a state of lost definiteness ends on that side of the critical point again:
+    // it is refused as it stands, unless it is the last before the smallest step, whose
+    // corrections and entry residual the branch reports.
+    if (!past_limit && lost_definiteness && target >= lost_definiteness->first && step / 2.0 >= resolution) {
+      step /= 2.0;
+      continue;
+    }
     NewtonState trial = at;
     const std::size_t mark = local.trace_size();
     auto end = local.converge(trial, target, false);

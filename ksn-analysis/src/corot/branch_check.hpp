@@ -77,8 +77,9 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// iterations a step, the other options the solve's), each
 /// accepted when it converges to a stable state that keeps to the branch (`step_on_branch`,
 /// the predictions of both ends), so that a step never jumps to another branch; a refused step
-/// is halved, an accepted one doubles the next. Where the compliance of the stable states
-/// extrapolates a limit within the step (`extrapolated_limit`), the step ends three quarters of
+/// is halved, an accepted one doubles the next, except that a step reaching the load of a state
+/// already refused for its lost definiteness (below) is refused without a solve. Where the
+/// compliance of the stable states extrapolates a limit within the step (`extrapolated_limit`), the step ends three quarters of
 /// the way to it, and once the branch lies within 1e-7 of the span below it, one step of twice
 /// that (doubled while it leaves the state unmoved within the residual tolerance) goes past it:
 /// refused, it ends the branch at the limit at once (the cost of a few
