@@ -83,52 +83,45 @@ model::Model dome(bool off_centre) {
   return m;
 }
 
-/// The clamped circular arch, R = 10 m, half-angle 0.3 rad, 64 bars, A = 1e-3 m2, I = 4e-7 m4,
-/// E = 210 GPa, in the X-Z plane, under a unit load down at its crown.
-model::Model arch() {
-  model::Props p;
-  p.sx = 1e-3;
-  p.ix = 8e-7;
-  p.iy = 4e-7;
-  p.iz = 4e-4;
+/// A circular arch of radius `r` in the X-Z plane, over the half-angle `half` either side of its
+/// crown, cut into `bars` bars, its springings at z = 0, clamped or pinned about y, under a unit
+/// load down at its crown.
+model::Model circular_arch(const model::Props& p, int bars, double r, double half, bool clamped) {
   model::Model m = frame_of(p, 2.1e11);
-  constexpr int kBars = 64;
-  for (int i = 0; i <= kBars; ++i) {
-    const double a = -0.3 + 0.6 * i / kBars;
-    m.nodes.push_back({i + 1, {10.0 * std::sin(a), 0.0, 10.0 * (std::cos(a) - std::cos(0.3))}});
-    const bool end = i == 0 || i == kBars;
-    m.supports.push_back({i + 1, {end, true, end, true, end, true}, model::Rigid{}, std::nullopt});
-  }
-  for (int i = 1; i <= kBars; ++i) add_bar(m, i, i + 1, false);
-  model::Nodal load{kBars / 2 + 1};
-  load.fz = -1.0;
-  m.load_cases.push_back({1, std::nullopt, {load}});
-  return m;
-}
-
-/// A pinned circular arch in the X-Z plane bending about y (its out-of-plane stiffness a thousand
-/// times larger) under a unit load down at its crown: `bars` bars over the span `span` at the
-/// rise `rise`, A = 4e-3 m2, I = 2e-5 m4, E = 210 GPa.
-model::Model pinned_arch(int bars, double span, double rise) {
-  model::Props p;
-  p.sx = 4e-3;
-  p.ix = 4e-5;
-  p.iy = 2e-5;
-  p.iz = 2e-2;
-  model::Model m = frame_of(p, 2.1e11);
-  const double r = (span * span / 4.0 + rise * rise) / (2.0 * rise);
-  const double half = std::asin(span / 2.0 / r);
   for (int i = 0; i <= bars; ++i) {
     const double a = -half + 2.0 * half * i / bars;
-    m.nodes.push_back({i + 1, {r * std::sin(a), 0.0, r * std::cos(a) - (r - rise)}});
+    m.nodes.push_back({i + 1, {r * std::sin(a), 0.0, r * (std::cos(a) - std::cos(half))}});
     const bool end = i == 0 || i == bars;
-    m.supports.push_back({i + 1, {end, true, end, true, false, true}, model::Rigid{}, std::nullopt});
+    m.supports.push_back({i + 1, {end, true, end, true, end && clamped, true}, model::Rigid{}, std::nullopt});
   }
   for (int i = 1; i <= bars; ++i) add_bar(m, i, i + 1, false);
   model::Nodal load{bars / 2 + 1};
   load.fz = -1.0;
   m.load_cases.push_back({1, std::nullopt, {load}});
   return m;
+}
+
+/// The clamped circular arch, R = 10 m, half-angle 0.3 rad, 64 bars, A = 1e-3 m2, I = 4e-7 m4,
+/// E = 210 GPa.
+model::Model arch() {
+  model::Props p;
+  p.sx = 1e-3;
+  p.ix = 8e-7;
+  p.iy = 4e-7;
+  p.iz = 4e-4;
+  return circular_arch(p, 64, 10.0, 0.3, true);
+}
+
+/// A pinned circular arch bending about y (its out-of-plane stiffness a thousand times larger):
+/// `bars` bars over the span `span` at the rise `rise`, A = 4e-3 m2, I = 2e-5 m4, E = 210 GPa.
+model::Model pinned_arch(int bars, double span, double rise) {
+  model::Props p;
+  p.sx = 4e-3;
+  p.ix = 4e-5;
+  p.iy = 2e-5;
+  p.iz = 2e-2;
+  const double r = (span * span / 4.0 + rise * rise) / (2.0 * rise);
+  return circular_arch(p, bars, r, std::asin(span / 2.0 / r), false);
 }
 
 /// The portal frame in the X-Z plane, columns 4 m high clamped at their feet and a beam of 6 m,
