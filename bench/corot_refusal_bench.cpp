@@ -83,6 +83,17 @@ model::Model dome(bool off_centre) {
   return m;
 }
 
+/// A section bending in the X-Z plane: area, inertia about y, twice that in torsion, and a
+/// thousand times it out of the plane.
+model::Props in_plane(double area, double inertia) {
+  model::Props p;
+  p.sx = area;
+  p.ix = 2.0 * inertia;
+  p.iy = inertia;
+  p.iz = 1000.0 * inertia;
+  return p;
+}
+
 /// A circular arch of radius `r` in the X-Z plane, over the half-angle `half` either side of its
 /// crown, cut into `bars` bars, its springings at z = 0, clamped or pinned about y, under a unit
 /// load down at its crown.
@@ -103,25 +114,13 @@ model::Model circular_arch(const model::Props& p, int bars, double r, double hal
 
 /// The clamped circular arch, R = 10 m, half-angle 0.3 rad, 64 bars, A = 1e-3 m2, I = 4e-7 m4,
 /// E = 210 GPa.
-model::Model arch() {
-  model::Props p;
-  p.sx = 1e-3;
-  p.ix = 8e-7;
-  p.iy = 4e-7;
-  p.iz = 4e-4;
-  return circular_arch(p, 64, 10.0, 0.3, true);
-}
+model::Model arch() { return circular_arch(in_plane(1e-3, 4e-7), 64, 10.0, 0.3, true); }
 
 /// A pinned circular arch bending about y (its out-of-plane stiffness a thousand times larger):
 /// `bars` bars over the span `span` at the rise `rise`, A = 4e-3 m2, I = 2e-5 m4, E = 210 GPa.
 model::Model pinned_arch(int bars, double span, double rise) {
-  model::Props p;
-  p.sx = 4e-3;
-  p.ix = 4e-5;
-  p.iy = 2e-5;
-  p.iz = 2e-2;
   const double r = (span * span / 4.0 + rise * rise) / (2.0 * rise);
-  return circular_arch(p, bars, r, std::asin(span / 2.0 / r), false);
+  return circular_arch(in_plane(4e-3, 2e-5), bars, r, std::asin(span / 2.0 / r), false);
 }
 
 /// The portal frame in the X-Z plane, columns 4 m high clamped at their feet and a beam of 6 m,
@@ -129,12 +128,7 @@ model::Model pinned_arch(int bars, double span, double rise) {
 /// each column head: the perfect frame compresses its columns until it sways. Its nodes run from
 /// the left foot up, across and down to the right foot.
 model::Model sway_portal() {
-  model::Props p;
-  p.sx = 5e-3;
-  p.ix = 8e-5;
-  p.iy = 4e-5;
-  p.iz = 4e-2;
-  model::Model m = frame_of(p, 2.1e11);
+  model::Model m = frame_of(in_plane(5e-3, 4e-5), 2.1e11);
   constexpr int kPer = 8;
   constexpr model::Id kLeftHead = kPer + 1;
   constexpr model::Id kRightHead = 2 * kPer + 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "ksn/model/model.hpp"
@@ -76,6 +77,17 @@ struct Case {
   std::function<void(Model&)> mutate;
   std::string text;
 };
+
+/// Each case's change to the base model makes validation fail with the case's text.
+void expect_each_refused(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    Model m = base_model();
+    c.mutate(m);
+    const auto result = m.validate();
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error().message(), c.text) << c.what;
+  }
+}
 
 TEST(ModelValidate, BaseModelIsValidAndIndexed) {
   const Model m = base_model();
@@ -474,13 +486,7 @@ TEST(ModelValidate, ReportsTheFirstFailingRuleWithItsText) {
        [](Model& m) { m.load_cases.push_back(LoadCase{4, std::nullopt, {BarUniform{.bar = 3}}}); },
        "load case 4 references missing bar 3"},
   };
-  for (const Case& c : cases) {
-    Model m = base_model();
-    c.mutate(m);
-    const auto result = m.validate();
-    ASSERT_FALSE(result.has_value()) << c.what;
-    EXPECT_EQ(result.error().message(), c.text) << c.what;
-  }
+  expect_each_refused(cases);
 }
 
 TEST(ModelValidate, ReportsTheEarlierOfTwoFailingRules) {
@@ -581,13 +587,7 @@ TEST(ModelValidate, ReportsTheEarlierOfTwoFailingRules) {
        },
        "cable element 1: w must be >= 0 (got -1)"},
   };
-  for (const Case& c : cases) {
-    Model m = base_model();
-    c.mutate(m);
-    const auto result = m.validate();
-    ASSERT_FALSE(result.has_value()) << c.what;
-    EXPECT_EQ(result.error().message(), c.text) << c.what;
-  }
+  expect_each_refused(cases);
 }
 
 TEST(ModelValidate, AcceptsTheBoundaryValues) {
@@ -732,13 +732,7 @@ TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
       {"point load", [](Model& m) { load<BarConcentrated>(m, 12).fx = kNaN; },
        "load case 1 load 13 (concentrated load on bar 1) fx is not finite (got NaN)"},
   };
-  for (const Case& c : cases) {
-    Model m = base_model();
-    c.mutate(m);
-    const auto result = m.validate();
-    ASSERT_FALSE(result.has_value()) << c.what;
-    EXPECT_EQ(result.error().message(), c.text) << c.what;
-  }
+  expect_each_refused(cases);
 }
 
 // A number as the messages print it: "1" and its zeros, no exponent.
@@ -765,13 +759,7 @@ TEST(ModelValidate, RefusesNumbersWhoseTermsLeaveTheRangeOfADouble) {
        "bar 1 stiffness term E·Iz (E = 210000000000 of material 1, Iz = " + e300 +
            " of section 1, L = 10) must be within the range of a double (got inf)"},
   };
-  for (const Case& c : cases) {
-    Model m = base_model();
-    c.mutate(m);
-    const auto result = m.validate();
-    ASSERT_FALSE(result.has_value()) << c.what;
-    EXPECT_EQ(result.error().message(), c.text) << c.what;
-  }
+  expect_each_refused(cases);
   // Just inside: a modulus of 1e150, and a bar 1e100 m long, keep every term a number.
   Model stiff = base_model();
   stiff.materials[0].e = 1e150;
