@@ -1,11 +1,11 @@
 """Creep of a compressed column under the second-order regime with the kelvin_chain kernel: a
 pinned 8 m column, 0.4 x 0.4 m in 16 bars, C40 at 80 % humidity and 300 mm notional size, loaded
-at day 28 with a fraction of its short-term Euler load and 10 kN at mid-height. Checked against an
-integration of the same column written out here in numpy: the 16 cubic bars with their consistent
-geometric stiffness, each bar's creep curvature linear between its end moments (as the run's creep
-loads are), the same fitted Kelvin chain stepped per node by the exponential algorithm with each
-step's own moment change ramped over the step and solved implicitly, on 4000 steps evenly spaced
-in log(t - 28) from 0.001 day (doubling them moves no figure by 1e-4)."""
+at day 28 with a fraction of its short-term Euler load and 10 kN at mid-height. Checked against a
+converged integration of the same column written out here in numpy: 128 cubic bars with their
+consistent geometric stiffness, each bar's creep curvature linear between its end moments, the same
+fitted Kelvin chain stepped per node by the exponential algorithm with each step's own moment change
+ramped over the step and solved implicitly, on 1000 steps evenly spaced in log(t - 28) from 0.001
+day (doubling the steps or halving the bars moves no figure by 2e-3)."""
 
 import math
 import os
@@ -19,7 +19,6 @@ import kestrane
 
 L, SIDE, BARS, H, T0 = 8.0, 0.4, 16, 1.0e4, 28.0
 DATES = [29.0, 35.0, 56.0, 100.0, 365.0, 1000.0, 3000.0, 10000.0]
-MID = BARS // 2 + 1
 
 
 def law():
@@ -65,7 +64,7 @@ def module(alpha, dates, bars=BARS):
     return [abs(r.bar_disp_at(mid - 1, "dz", 1.0, k)) / FIRST_ORDER for k in range(len(dates) + 1)]
 
 
-def reference(alpha, dates, steps=4000):
+def reference(alpha, dates, steps=1000, bars=128):
     """The numpy integration described above, at day 28 and at each date."""
     c = law()
     chain = kestrane.KelvinChain.fit_default(c)
@@ -74,8 +73,8 @@ def reference(alpha, dates, steps=4000):
     ratio = c.creep_strain_ratio()
     ei = E * I
     p = alpha * EULER
-    le = L / BARS
-    n = BARS + 1
+    le = L / bars
+    n = bars + 1
     k = np.zeros((2 * n, 2 * n))
     creep = np.zeros((2 * n, n))
     ke = ei / le**3 * np.array([[12, 6 * le, -12, 6 * le], [6 * le, 4 * le**2, -6 * le, 2 * le**2],
@@ -87,7 +86,7 @@ def reference(alpha, dates, steps=4000):
     for xi, w in ((0.5 - math.sqrt(0.15), 5 / 18), (0.5, 8 / 18), (0.5 + math.sqrt(0.15), 5 / 18)):
         d2 = np.array([(12 * xi - 6) / le**2, (6 * xi - 4) / le, (6 - 12 * xi) / le**2, (6 * xi - 2) / le])
         be += w * le * np.outer(d2, [1 - xi, xi])
-    for e in range(BARS):
+    for e in range(bars):
         idx = np.arange(2 * e, 2 * e + 4)
         k[np.ix_(idx, idx)] += ke - kg
         creep[np.ix_(idx, [e, e + 1])] += ei * be
@@ -96,7 +95,8 @@ def reference(alpha, dates, steps=4000):
     x = np.linspace(0.0, L, n)
     m_h = H * np.minimum(x, L - x) / 2
     f = np.zeros(2 * n)
-    f[2 * (MID - 1)] = H
+    mid = bars // 2 + 1
+    f[2 * (mid - 1)] = H
 
     def solve(matrix, rhs):
         out = np.zeros(2 * n)
@@ -108,7 +108,7 @@ def reference(alpha, dates, steps=4000):
     targets = np.outer(np.array(chain.coeffs_at(T0))[:units], m_h + p * w[0::2])
     strains = np.zeros_like(targets)
     grid = sorted(set(T0 + 10 ** np.linspace(-3, math.log10(dates[-1] - T0), steps)) | set(dates))
-    out = [abs(w[2 * (MID - 1)]) / FIRST_ORDER]
+    out = [abs(w[2 * (mid - 1)]) / FIRST_ORDER]
     pick = np.zeros((n, 2 * n))
     pick[np.arange(n), np.arange(0, 2 * n, 2)] = 1.0
     t = T0
@@ -125,7 +125,7 @@ def reference(alpha, dates, steps=4000):
         targets += a * (p * dw[0::2])[None, :]
         t = tn
         if tn in dates:
-            out.append(abs(w[2 * (MID - 1)]) / FIRST_ORDER)
+            out.append(abs(w[2 * (mid - 1)]) / FIRST_ORDER)
     return out
 
 
@@ -135,49 +135,57 @@ def past_euler():
 
 
 def test_the_reference_integration_converges(past_euler):
-    # At day 28 the beam-column's own amplification; the steps doubled change nothing.
+    # At day 28 the beam-column's own amplification; doubling the steps or halving the bars
+    # changes nothing that matters.
     assert past_euler[0] == pytest.approx(2.479, abs=1e-3)
-    assert reference(0.6, DATES, steps=8000) == pytest.approx(past_euler, rel=1e-4)
+    assert reference(0.6, DATES, steps=2000) == pytest.approx(past_euler, rel=1e-4)
+    assert reference(0.6, DATES, bars=64) == pytest.approx(past_euler, rel=2e-3)
     # The effective Euler load of the issue, E/(1 + ratio·φ), falls to 0.439 of the short-term one.
     c = law()
     assert 1 / (1 + c.creep_strain_ratio() * c.creep_coefficient(10000.0, T0)) == pytest.approx(0.439, abs=1e-3)
 
 
 # From day 28 to 10000 at 0.6 of the Euler load the column passes its effective Euler load
-# N_E / (1 + φ) within months of its loading and its deflection grows some 85-fold, to some 210 times
-# the first-order one (as `Timeline.set_regime` says). The dates of
-# the report, a coarse set and a single distant date all come within 0.6 % of the converged
-# integration (a bound on the creep law alone left the report's dates 17 % low at 10000 days).
+# N_E / (1 + φ) within months of its loading and its deflection grows some 85-fold, to some 217 times
+# the first-order one (as `Timeline.set_regime` says). The dates of the report, a coarse set and a
+# single distant date all come within 0.6 % of the converged integration (a bound on the creep law
+# alone left the report's dates 17 % low at 10000 days; a creep curvature linear between each bar's
+# end moments, 2.9 % low).
 @pytest.mark.parametrize("dates", [DATES, [100.0, 10000.0], [10000.0]], ids=["report", "coarse", "single"])
 def test_creep_past_the_effective_euler_load_converges_whatever_the_dates(dates, past_euler):
     got = module(0.6, dates)
     want = [past_euler[0]] + [past_euler[DATES.index(d) + 1] for d in dates]
     assert got == pytest.approx(want, rel=6e-3)
     assert got[-1] > 80 * got[0]
-    assert got[-1] == pytest.approx(210.0, rel=0.01)
+    assert got[-1] == pytest.approx(217.0, rel=0.005)
 
 
-# Each bar's creep curvature is linear between its end moments, so the P-delta moment within a bar
-# does not creep: the short-term reading is the same on every mesh, while the creep deflection at
-# 0.6 of the Euler load reads low on a coarse one and rises towards the converged value as the bars
-# are shortened. The figures README.md quotes: 211.5, 215.7 and 216.8 times the first-order
-# deflection at 10000 days from 16, 32 and 64 bars, 16 bars 2.5 % and 32 bars 0.5 % below 64.
-def test_creep_past_the_effective_euler_load_reads_low_on_a_coarse_mesh():
-    runs = {bars: module(0.6, DATES, bars) for bars in (16, 32, 64)}
-    coarse, middle, fine = runs[16], runs[32], runs[64]
-    assert coarse[0] == pytest.approx(fine[0], rel=1e-5) and middle[0] == pytest.approx(fine[0], rel=1e-5)
+# Each bar creeps under the moment of its deflected span, P-delta included, at its ends and
+# mid-span, so the history barely depends on the mesh. Past the effective Euler load the growth
+# magnifies the error of the bars' short-term Euler load instead: 2 cubic bars overestimate it by
+# 0.75 %, which leaves that column 13 % low at 10000 days. The figures README.md quotes: 189.3,
+# 215.0 and 217.1 times the first-order deflection at 10000 days from 2, 4 and 8 bars, 12.9 %,
+# 1.0 % and 0.1 % below 64 bars.
+def test_creep_past_the_effective_euler_load_barely_depends_on_the_mesh(past_euler):
+    two = column(2)
+    two.load_case().nodal_force(3, fx=-1.0)
+    assert two.buckling_loads()[0] / EULER - 1 == pytest.approx(0.0075, abs=5e-4)
+    runs = {bars: module(0.6, DATES, bars) for bars in (2, 4, 8, 16, 64)}
+    fine = runs[64]
+    assert fine == pytest.approx(past_euler, rel=6e-3)
+    assert runs[16] == pytest.approx(fine, rel=2e-4)
+    assert [round(runs[b][-1], 1) for b in (2, 4, 8)] == [189.3, 215.0, 217.1]
+    assert [round(1 - runs[b][-1] / fine[-1], 3) for b in (2, 4, 8)] == [0.129, 0.010, 0.001]
+    # The coarse meshes err low at every date, as their short-term Euler loads err high.
     for k in range(1, len(DATES) + 1):
-        assert coarse[k] < middle[k] < fine[k]
-    assert [round(r[-1], 1) for r in (coarse, middle, fine)] == [211.5, 215.7, 216.8]
-    assert 1 - coarse[-1] / fine[-1] == pytest.approx(0.025, abs=5e-4)
-    assert 1 - middle[-1] / fine[-1] == pytest.approx(0.005, abs=5e-4)
+        assert runs[2][k] < runs[4][k] < runs[8][k] <= fine[k] * (1 + 1e-4)
 
 
 def test_creep_below_the_effective_euler_load_matches_the_integration():
     # At 0.3 of the Euler load the column settles (0.3 / 0.439 of the effective Euler load at
-    # 10000 days): every date within 0.02 % of the integration.
+    # 10000 days): every date within 0.05 % of the integration.
     got = module(0.3, DATES)
-    assert got == pytest.approx(reference(0.3, DATES), rel=2e-4)
+    assert got == pytest.approx(reference(0.3, DATES), rel=5e-4)
     assert got[-1] < 6.0
 
 

@@ -5,6 +5,7 @@
 
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
 #include "ksn/analysis/phasing_state.hpp"
+#include "ksn/analysis/second_order_span.hpp"
 #include "ksn/model/section_props.hpp"
 
 namespace ksn::analysis {
@@ -105,6 +106,18 @@ SectionForces section_forces_at(const BarState& bar, double xi) {
   // The same section forces as the results record reads, span-load corrections included.
   return {bar.force_at(ForceComponent::N, xi), bar.force_at(ForceComponent::My, xi),
           bar.force_at(ForceComponent::Mz, xi)};
+}
+
+std::array<double, 12> creep_end_forces(const BarState& bar) {
+  std::array<double, 12> f = bar.f_local;
+  if (!bar.second_order) return f;
+  // At mid-span a shear sum S adds −S·L/8 to My and +S·L/8 to Mz (`BarForces::force_at`).
+  const auto [dmy, dmz] = second_order_moment_changes(bar, 0.5);
+  f[2] -= 4.0 * dmy / bar.length;
+  f[8] -= 4.0 * dmy / bar.length;
+  f[1] += 4.0 * dmz / bar.length;
+  f[7] += 4.0 * dmz / bar.length;
+  return f;
 }
 
 model::Strain4 section_strain_at(const BarState& bar, const Rigidities& rig, double factor,

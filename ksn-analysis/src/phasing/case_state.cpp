@@ -47,28 +47,34 @@ void accumulate(CaseState& target, const CaseState& increment) {
   add(target.u_full, increment.u_full);
   add(target.reactions, increment.reactions);
   const std::size_t nb = std::min(target.bar_forces.size(), increment.bar_forces.size());
-  for (std::size_t i = 0; i < nb; ++i) {
-    BarState& t = target.bar_forces[i];
-    const BarState& v = increment.bar_forces[i];
-    for (std::size_t k = 0; k < 12; ++k) {
-      t.f_local[k] += v.f_local[k];
-      t.d_local[k] += v.d_local[k];
-    }
-    add_span(t, v, 1.0);
+  for (std::size_t i = 0; i < nb; ++i) accumulate_bar(target.bar_forces[i], increment.bar_forces[i]);
+}
+
+void accumulate_bar(BarState& t, const BarState& v) {
+  for (std::size_t k = 0; k < 12; ++k) {
+    t.f_local[k] += v.f_local[k];
+    t.d_local[k] += v.d_local[k];
   }
+  add_span(t, v, 1.0);
 }
 
 void carry_second_order(CaseState& target, const CaseState& increment) {
   const std::size_t nb = std::min(target.bar_forces.size(), increment.bar_forces.size());
-  for (std::size_t i = 0; i < nb; ++i) {
-    const BarState& v = increment.bar_forces[i];
-    if (!v.second_order) continue;
-    BarState& t = target.bar_forces[i];
-    if (!t.second_order) t.second_order = SecondOrderSpan{};
-    t.second_order->axial = v.second_order->axial;
-    for (std::size_t k = 0; k < 12; ++k) t.second_order->geometric[k] += v.second_order->geometric[k];
-    take_rigidities(t, v);
-  }
+  for (std::size_t i = 0; i < nb; ++i) carry_bar_second_order(target.bar_forces[i], increment.bar_forces[i]);
+}
+
+void carry_bar_second_order(BarState& t, const BarState& v) {
+  if (!v.second_order) return;
+  if (!t.second_order) t.second_order = SecondOrderSpan{};
+  t.second_order->axial = v.second_order->axial;
+  for (std::size_t k = 0; k < 12; ++k) t.second_order->geometric[k] += v.second_order->geometric[k];
+  take_rigidities(t, v);
+}
+
+BarState booked(BarState bar, const BarState& increment) {
+  accumulate_bar(bar, increment);
+  carry_bar_second_order(bar, increment);
+  return bar;
 }
 
 void add_span(BarState& target, const BarState& from, double coef) {

@@ -4,13 +4,18 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "ksn/analysis/phasing_bar_mechanics.hpp"
 #include "ksn/analysis/phasing_hereditary.hpp"
+#include "ksn/scheduler/pool.hpp"
 
 namespace ksn::analysis {
 
 void HereditaryState::record_forces(std::span<const BarForces> bars, double d) {
-  for (std::size_t p = 0; p < bars.size() && p < last_forces.size(); ++p) {
-    const auto& f = bars[p].f_local;
+  const std::size_t n = std::min(bars.size(), last_forces.size());
+  const std::vector<std::array<double, 12>> forces =
+      pool::par_map(n, 64, [&](std::size_t p) { return creep_end_forces(bars[p]); });
+  for (std::size_t p = 0; p < n; ++p) {
+    const auto& f = forces[p];
     auto& last = last_forces[p];
     bool changed = false;
     for (std::size_t k = 0; k < 12; ++k) changed = changed || !(f[k] == last[k]);

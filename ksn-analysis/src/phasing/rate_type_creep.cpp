@@ -44,17 +44,18 @@ Rigidities rigidity(const PhasageRun& run, std::size_t pos) {
 }
 
 /// The size of the strains pseudo end forces `f` impose on bar `pos` (εx less `shrink`),
-/// sqrt(Σ EA εx² + EIy κy² + EIz κz²) over its two ends: an energy, so that axial and bending
-/// creep are measured alike.
+/// sqrt(Σ EA εx² + EIy κy² + EIz κz²) by Simpson's rule over its ends and mid-span: an
+/// energy, so that axial and bending creep are measured alike, which reads the moment of a
+/// bar's span (`creep_end_forces`) and not only its ends, where a pin's moment is rounding.
 double strain_size(const PhasageRun& run, std::size_t pos, const Rigidities& rig, double factor,
                    const std::array<double, 12>& f, double shrink) {
   BarState bar;
   bar.length = run.acc.bar_forces[pos].length;
   bar.f_local = f;
   double sum = 0.0;
-  for (const double xi : {0.0, 1.0}) {
+  for (const auto [xi, weight] : {std::pair{0.0, 1.0}, std::pair{0.5, 4.0}, std::pair{1.0, 1.0}}) {
     const model::Strain4 e = section_strain_at(bar, rig, factor, 1.0, shrink, xi);
-    sum += rig[0] * e[0] * e[0] + rig[1] * e[2] * e[2] + rig[2] * e[3] * e[3];
+    sum += weight / 6.0 * (rig[0] * e[0] * e[0] + rig[1] * e[2] * e[2] + rig[2] * e[3] * e[3]);
   }
   return std::sqrt(sum);
 }
@@ -69,7 +70,7 @@ bool ramp_within(const PhasageRun& run, const ConcreteAges& ages, double ratio, 
       pool::par_map(pseudo.size(), 64, [&](std::size_t p) -> std::pair<double, double> {
         if (!creeps(run, p)) return {0.0, 0.0};
         const Rigidities rig = rigidity(run, p);
-        const double held = strain_size(run, p, rig, 1.0, run.acc.bar_forces[p].f_local, 0.0);
+        const double held = strain_size(run, p, rig, 1.0, run.hereditary->last_forces[p], 0.0);
         const double driving = strain_size(run, p, rig, ratio, pseudo[p], dshr[ages.group_of[p]]);
         return {std::max(held, driving), strain_size(run, p, rig, ratio, ramp[p], 0.0)};
       });
@@ -100,6 +101,17 @@ bool ramps(const PhasageRun& run, std::size_t pos) {
   return creeps(run, pos) && run.hereditary->rate_bank->absorbed[pos] != 0;
 }
 
+/// @brief The change an increment `inc` makes to bar `pos`'s creep end forces
+/// (`creep_end_forces`), from those the history last recorded of the accumulated state: the
+/// increment's own end forces where neither carries a second-order record.
+std::array<double, 12> creep_change(const PhasageRun& run, std::size_t pos, const BarState& inc) {
+  const BarState& acc = run.acc.bar_forces[pos];
+  if (!acc.second_order && !inc.second_order) return inc.f_local;
+  std::array<double, 12> d = creep_end_forces(booked(acc, inc));
+  for (std::size_t j = 0; j < 12; ++j) d[j] -= run.hereditary->last_forces[pos][j];
+  return d;
+}
+
 /// @brief The sub-step [a, b]: the first solve from the forces at a, the check of its ramp
 /// (halving [a, b] when the ramp adds too much), then solves with the ramp of the previous
 /// solve's force change until it settles; the last is booked, the bank steps to b and takes
@@ -123,12 +135,23 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
   if (!first) return std::unexpected(std::move(first.error()));
   const Ramp ramp = Ramp::of(chain, ages, a, b);
   const std::size_t n = pseudo.size();
+  // Per bar, the change of its creep end forces over an increment and the creep of that
+  // change ramped over the sub-step.
+  struct Own {
+    Forces change;
+    Forces creep;
+  };
   const auto ramp_of = [&](const CaseState& inc) {
-    return pool::par_map(n, 64, [&](std::size_t p) -> std::array<double, 12> {
+    Own out;
+    out.change = pool::par_map(n, 64, [&](std::size_t p) -> std::array<double, 12> {
+      return ramps(run, p) ? creep_change(run, p, inc.bar_forces[p]) : std::array<double, 12>{};
+    });
+    out.creep = pool::par_map(n, 64, [&](std::size_t p) -> std::array<double, 12> {
       if (!ramps(run, p)) return {};
       return HereditaryState::KelvinRateBank::ramp_creep(ramp.coeffs[ages.group_of[p]], ramp.fractions,
-                                                          inc.bar_forces[p].f_local);
+                                                          out.change[p]);
     });
+    return out;
   };
   const auto halves = [&]() -> std::expected<bool, AnalysisError> {
     const double m = a + 0.5 * (b - a);
@@ -139,29 +162,28 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     return *left || *right;
   };
   const bool divisible = b - a >= 2.0 * kMinStep;
-  CaseState used = std::move(*first);
-  Forces own = ramp_of(used);
-  if (divisible && !ramp_within(run, ages, ratio, dshr, pseudo, own)) return halves();
+  Own own = ramp_of(*first);
+  if (divisible && !ramp_within(run, ages, ratio, dshr, pseudo, own.creep)) return halves();
   CaseState inc;
   for (std::size_t pass = 0;; ++pass) {
     Forces with_ramp = pseudo;
     for (std::size_t p = 0; p < n; ++p) {
-      for (std::size_t j = 0; j < 12; ++j) with_ramp[p][j] += own[p][j];
+      for (std::size_t j = 0; j < 12; ++j) with_ramp[p][j] += own.creep[p][j];
     }
     auto solved = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime,
                                       rate_creep_loads(run, ages, ratio, dshr, with_ramp));
     if (!solved) return std::unexpected(std::move(solved.error()));
     inc = std::move(*solved);
-    Forces next = ramp_of(inc);
+    Own next = ramp_of(inc);
     double moved = 0.0;
     double size = 0.0;
     for (std::size_t p = 0; p < n; ++p) {
       if (!ramps(run, p)) continue;
       const Rigidities rig = rigidity(run, p);
       std::array<double, 12> d{};
-      for (std::size_t j = 0; j < 12; ++j) d[j] = next[p][j] - own[p][j];
+      for (std::size_t j = 0; j < 12; ++j) d[j] = next.creep[p][j] - own.creep[p][j];
       moved = std::max(moved, strain_size(run, p, rig, ratio, d, 0.0));
-      size = std::max(size, strain_size(run, p, rig, ratio, next[p], 0.0));
+      size = std::max(size, strain_size(run, p, rig, ratio, next.creep[p], 0.0));
     }
     if (moved <= kRampSettled * size) break;
     if (pass + 1 == kRampPasses) {
@@ -169,13 +191,12 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
       break;
     }
     own = std::move(next);
-    used = inc;
   }
   add_increment(run, "date-creep", inc);
   bank.advance(chain, h.bar_histories, a, b, ages.shifts);
   for (std::size_t p = 0; p < n; ++p) {
     if (!ramps(run, p)) continue;
-    const std::array<double, 12>& df = used.bar_forces[p].f_local;
+    const std::array<double, 12>& df = own.change[p];
     bank.absorb_ramp(p, ramp.coeffs[ages.group_of[p]], ramp.fractions, df);
     // The ramp is in the bank: the next recording takes only what the last solve added.
     for (std::size_t j = 0; j < 12; ++j) h.last_forces[p][j] += df[j];

@@ -146,7 +146,10 @@ BarForces linear_part(const BarForces& bar) {
   return linear;
 }
 
-BeamColumn beam_column(const BarForces& bar, const BarForces& linear, const SecondOrderSpan& so, double xi) {
+/// @param[in] panel_share the first panel's width at most, as a share of the bar's length; it
+/// is also at most a quarter of the axial force's wavelength 1/k, the kernel's scale
+BeamColumn beam_column(const BarForces& bar, const BarForces& linear, const SecondOrderSpan& so, double xi,
+                       double panel_share = 1.0 / 16.0) {
   const std::array<Plane, 2> planes = planes_of(bar, so);
   const double length = bar.length;
   const double x = xi * length;
@@ -164,7 +167,7 @@ BeamColumn beam_column(const BarForces& bar, const BarForces& linear, const Seco
   for (const Plane& p : planes) {
     if (p.ei != 0.0) k_max = std::max(k_max, std::sqrt(std::abs(so.axial / p.ei)));
   }
-  const double h0 = std::min(length / 16.0, k_max > 0.0 ? 0.25 / k_max : length);
+  const double h0 = std::min(length * panel_share, k_max > 0.0 ? 0.25 / k_max : length);
   std::vector<Station> stations;
   for (std::size_t i = 0; i + 1 < breaks.size(); ++i) add_panels(linear, planes, breaks[i], breaks[i + 1], x, h0, stations);
 
@@ -207,6 +210,19 @@ double second_order_moment_change(const BarForces& bar, ForceComponent comp, dou
   const BeamColumn bc = beam_column(bar, linear_part(bar), *bar.second_order, xi);
   // The axial force acting over the deflection: +N v for Mz, −N w for My.
   return planes_of(bar, *bar.second_order)[plane].sign * bar.second_order->axial * bc.deflection[plane];
+}
+
+std::array<double, 2> second_order_moment_changes(const BarForces& bar, double xi) {
+  if (!bar.second_order) return {0.0, 0.0};
+  if (std::isnan(xi)) return {xi, xi};
+  if (!inside(xi)) return {0.0, 0.0};
+  // Between span-term ends the first-order deflection is a polynomial of degree 7 at most: on
+  // panels no wider than a few times 1/k, 8 Gauss points integrate it with the kernel to
+  // rounding, so a panel need not also be a sixteenth of the bar.
+  const BeamColumn bc = beam_column(bar, linear_part(bar), *bar.second_order, xi, 0.5);
+  const std::array<Plane, 2> planes = planes_of(bar, *bar.second_order);
+  const double n = bar.second_order->axial;
+  return {planes[1].sign * n * bc.deflection[1], planes[0].sign * n * bc.deflection[0]};
 }
 
 std::array<double, 6> second_order_local_disp(const BarForces& bar, double xi) {

@@ -237,11 +237,13 @@ constexpr Member timeline_members[] = {
         "deflects the member, the axial force turns the deflection into moment, which creeps in turn. Each\n"
         "sub-step's own force change creeps with it and the sub-steps are bounded on the creep that change\n"
         "adds, so the history converges whatever dates are given (a pinned column at 0.6 of its Euler load:\n"
-        "within 0.6 % of a converged integration at 10000 days from a single date). Past the effective\n"
+        "within 0.6 % of a converged integration at 10000 days from a single date). Each bar creeps under\n"
+        "the moment of its deflected span, P-delta included, read at its ends and mid-span. Past the effective\n"
         "Euler load N_E/(1 + φ) there is no creep equilibrium: the deflection grows without bound with time\n"
         "and the member fails by creep buckling; each date reads how far it has got by then (that column,\n"
-        "which passes it within months of its loading, deflects some 210 times its first-order deflection at\n"
-        "10000 days).\n"
+        "which passes it within months of its loading, deflects some 217 times its first-order deflection at\n"
+        "10000 days). The growth magnifies the mesh's error in the short-term Euler load: that column drawn\n"
+        "in 4 bars reads 1.0 % low at 10000 days, in 2 bars 12.9 % low; draw such members in 4 bars at least.\n"
         "Such a state is still an equilibrium at its date and is not refused; a compression past the short-term\n"
         "Euler load is (an indefinite tangent)."),
     method<"Timeline.jack(node, dof, value, mode=\"relatif\")", jack>(

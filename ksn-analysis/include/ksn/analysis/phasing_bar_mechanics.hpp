@@ -42,6 +42,14 @@ SectionForces section_forces_at(const BarState& bar, double xi);
 model::Strain4 section_strain_at(const BarState& bar, const Rigidities& rig, double factor,
                                  double scale, double shrink, double xi);
 
+/// @brief The end forces a bar's hereditary creep records: its own, with the P-delta moments
+/// a second-order state adds at mid-span (`second_order_moment_change`) put into the sums of
+/// its end shears, which the creep strains read as a moment parabola between the ends
+/// (`section_strain_at`). The bar then creeps under the moment of its deflected span at its
+/// ends and mid-span, not under the chord of its end moments alone. A bar without a
+/// second-order record: its own end forces, bit for bit.
+std::array<double, 12> creep_end_forces(const BarState& bar);
+
 /// A bar's creep strain as the load that solves it and the in-span parts that complete it.
 struct CreepStrainLoad {
   model::ImposedStrainParabolic load;

@@ -120,8 +120,8 @@ struct HereditaryState {
   static HereditaryState create(std::size_t bar_count, std::optional<std::size_t> units);
   /// Clears bar `pos`'s history, its last forces and its rate-bank records.
   void reset_bar(std::size_t pos);
-  /// Appends a step at day `d` for every bar whose end forces differ from the last
-  /// recording (NaN counts as different).
+  /// Appends a step at day `d` for every bar whose creep end forces (`creep_end_forces`)
+  /// differ from the last recording (NaN counts as different).
   void record_forces(std::span<const BarForces> bars, double d);
   /// @brief Records the concrete stress `sigma` at live tendon `pos`: the full stress at the
   /// tendon's `t0` on its first recording, then each change at `t_prev`.
@@ -344,6 +344,8 @@ CaseState state_from_vectors(const PhasingState& state, std::vector<double> u_fu
 /// target += increment over the common lengths: displacements, reactions, bar end forces
 /// and displacements, and the in-span part of each bar (`add_span`).
 void accumulate(CaseState& target, const CaseState& increment);
+/// `accumulate` of one bar: t += v.
+void accumulate_bar(BarState& t, const BarState& v);
 /// @brief Carries the second-order records of `increment`'s bars into `target`'s, after
 /// `accumulate`: the axial force becomes the increment's (a geometric increment solves for the
 /// whole axial force), the geometric end forces add up, and the bar takes the increment's
@@ -351,6 +353,11 @@ void accumulate(CaseState& target, const CaseState& increment);
 /// force, end forces and span loads (`second_order_span.hpp`). A bar the increment holds no
 /// record for keeps its own: an increment of another regime changes no geometric end force.
 void carry_second_order(CaseState& target, const CaseState& increment);
+/// `carry_second_order` of one bar: v's record carried into t's.
+void carry_bar_second_order(BarState& t, const BarState& v);
+/// Bar state `bar` with `increment` booked as `add_increment` books it: accumulated, then its
+/// second-order record carried.
+BarState booked(BarState bar, const BarState& increment);
 /// state *= factor, the in-span part of each bar included.
 void scale(CaseState& state, double factor);
 /// @brief target's in-span part += coef × from's: the span-load polynomial and the in-span

@@ -31,6 +31,11 @@ namespace ksn::analysis {
 /// @param[in] xi relative abscissa (0 origin, 1 extremity)
 double second_order_moment_change(const BarForces& bar, ForceComponent comp, double xi);
 
+/// @brief The P-delta parts of My and Mz at `xi`, as `second_order_moment_change` gives each,
+/// from one beam-column for both planes on fewer quadrature panels: equal to it within
+/// rounding (about 1e-13 of the moment), at an eighth of the cost.
+std::array<double, 2> second_order_moment_changes(const BarForces& bar, double xi);
+
 /// @brief Local displacements u, v, w, θx, θy, θz at `xi` of a bar that carries a
 /// second-order record: the linear in-span displacements with the geometric part of the end
 /// forces left out, plus the deflections v and w (and their slopes θz = v', θy = −w') that
