@@ -34,6 +34,36 @@ constexpr double kLimitResolution = 1e-7;
 /// needs more is one this check cannot follow at a reasonable cost.
 constexpr std::size_t kAttempts = 400;
 
+/// Inverse iterations per estimate of the tangent's eigenvalue nearest zero, each from the
+/// last estimate of its mode: next to a critical point that eigenvalue is far smaller than the
+/// others, so a couple of iterations place it.
+constexpr std::size_t kInverseIterations = 2;
+
+/// The eigenvalue nearest zero of the tangent held in `factor`, by inverse iteration from
+/// `mode`, which becomes the new estimate of its mode: x . x / x . K^-1 x, negative when that
+/// eigenvalue is. A first `mode` (empty) is a fixed vector with no symmetry, so that it holds
+/// some of a symmetric structure's antisymmetric mode.
+double nearest_eigenvalue(const TangentFactor& factor, std::vector<double>& mode, std::size_t n, CorotWorkspace& ws) {
+  if (mode.size() != n) {
+    mode.resize(n);
+    for (std::size_t i = 0; i < n; ++i) mode[i] = std::sin(1.0 + 0.7 * static_cast<double>(i));
+  }
+  double mu = 0.0;
+  for (std::size_t k = 0; k < kInverseIterations; ++k) {
+    const std::vector<double> y = solve_with_tangent(factor, mode, ws);
+    double xx = 0.0, xy = 0.0, yy = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      xx += mode[i] * mode[i];
+      xy += mode[i] * y[i];
+      yy += y[i] * y[i];
+    }
+    mu = xx / xy;
+    const double scale = 1.0 / std::sqrt(yy);
+    for (std::size_t i = 0; i < n; ++i) mode[i] = y[i] * scale;
+  }
+  return mu;
+}
+
 /// Whether the step from `from` to `to` over the load span dl ends within kNearPrediction of
 /// the length of the prediction dl v from that prediction.
 bool near_prediction(std::span<const double> from, std::span<const double> to, double dl, std::span<const double> v) {
@@ -128,16 +158,79 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
   // on that point, where the tangent is so nearly singular that the local iteration may leave the
   // branch instead.
   std::optional<std::pair<double, std::uint64_t>> lost_definiteness;
+  // Once a critical point is bracketed, the tangent's eigenvalue nearest zero at both ends of
+  // the bracket, (load factor, eigenvalue): positive at the last stable state, negative at the
+  // state of lost definiteness. Its secant places the point, where halving the bracket down to
+  // the resolution would cost some twenty solves.
+  std::vector<double> mode;
+  std::optional<std::pair<double, double>> mu_stable;
+  std::optional<double> mu_lost;
+  // The side (true: below) the last secant step fell on, how many in a row, and whether the last
+  // one was refused off the branch, which leaves the next step to the halving.
+  bool below = false;
+  std::size_t same_side = 0;
+  bool secant_refused = false;
+  // The load factor of the last refused step.
+  std::optional<double> last_refused;
+  // The branch ends short of the target, between the last stable state and `upper`. A limit
+  // point, shown by the compliance along the load, comes first: next to one a state on the
+  // fold's unstable side can lie within the start's prediction. Else a state near the
+  // predictions whose tangent has lost its definiteness shows a bifurcation, and failing one, the
+  // tangent at the prediction itself within the smallest steps of the branch: this close to a
+  // bifurcation the local iteration on a nearly singular tangent may converge nowhere near it.
+  const auto conclude = [&](double upper) -> std::expected<BranchFollowed, CorotError> {
+    const bool limit = limit_point_at(stable, upper, resolution);
+    if (limit) lost_definiteness.reset();
+    if (!limit && !lost_definiteness) {
+      auto ahead = indefinite_ahead(model, factor, at, upper - lambda, direction.v, upper, ws);
+      if (!ahead) return std::unexpected(std::move(ahead.error()));
+      if (*ahead) lost_definiteness = std::pair{upper, **ahead};
+    }
+    BranchFollowed out{std::nullopt, std::pair{lambda, upper}, lost_definiteness.has_value()};
+    if (!limit && !out.bifurcation) return BranchFollowed{};
+    out.last = std::move(at);
+    out.stable = std::move(stable);
+    out.iterations = refused_iterations;
+    out.residual = refused_residual;
+    out.negative = lost_definiteness ? lost_definiteness->second : 0;
+    return out;
+  };
   for (std::size_t attempt = 0; lambda < lambda_to; ++attempt) {
     poll_interrupt();
-    if (attempt == kAttempts) return BranchFollowed{};
+    if (attempt == kAttempts) {
+      // Given up: what the branch showed so far is the verdict, the bracket up to the lowest
+      // state of lost definiteness or to the last refused step.
+      if (!last_refused) return BranchFollowed{};
+      return conclude(lost_definiteness ? lost_definiteness->first : *last_refused);
+    }
     double target = std::min(lambda + step, lambda_to);
     // A limit that the compliance places within the step is closed in on; once the branch is
     // within the resolution of it, one step past it shows it (it fails) or not.
     bool past_limit = false;
+    bool toward_limit = false;
     if (const std::optional<double> ahead = extrapolated_limit(stable); ahead && *ahead < target) {
       past_limit = *ahead - lambda <= closest;
+      toward_limit = true;
       target = past_limit ? std::min(lambda + past, lambda_to) : lambda + kTowardLimit * (*ahead - lambda);
+    }
+    // Inside a bracket of a critical point, a step half the resolution below the eigenvalue's
+    // secant root, or, once the branch is within the resolution of it, half the resolution
+    // above: a stable state then a refusal close the bracket. A secant that creeps from one side
+    // (twice in a row) gives way to halving the bracket; a bracket already within twice the
+    // resolution is closed by a step to its upper end.
+    bool secant = false;
+    if (!toward_limit && !secant_refused && lost_definiteness && mu_lost && mu_stable && mu_stable->first == lambda) {
+      const double hi = lost_definiteness->first;
+      const double width = hi - lambda;
+      const double half = 0.5 * resolution;
+      if (width < 2.0 * resolution) {
+        target = hi;
+      } else {
+        const double root = lambda + width * (mu_stable->second / (mu_stable->second - *mu_lost));
+        target = root - half - lambda > half ? root - half : root + half;
+        if (same_side >= 2 || !(target > lambda && target < hi)) target = lambda + 0.5 * width;
+      }
+      secant = true;
     }
     // A step that a doubling carried past the target is halved from what it tried.
     step = target - lambda;
@@ -185,37 +278,28 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
       if (!unmoved) stable.emplace_back(lambda, direction.compliance);
       past = unmoved && past_limit ? 2.0 * past : 2.0 * closest;
       step *= 2.0;
+      if (lost_definiteness) mu_stable = std::pair{lambda, nearest_eigenvalue(factor, mode, model.n_free, ws)};
+      same_side = secant && below ? same_side + 1 : 1;
+      below = true;
+      secant_refused = false;
       continue;
     }
     refused_iterations = end->iterations;
     refused_residual = entry_residual;
+    last_refused = target;
     if (near && (!lost_definiteness || target < lost_definiteness->first)) {
       lost_definiteness = std::pair{target, next ? next->negative : 0};
+      // A singular tangent (no direction) has its eigenvalue at zero.
+      mu_lost = next ? nearest_eigenvalue(factor, mode, model.n_free, ws) : 0.0;
     }
+    same_side = secant && !below ? same_side + 1 : 1;
+    below = false;
+    // A secant step refused off the branch leaves the bracket to the halving until a step is
+    // accepted or the bracket narrows: the same step would be refused again.
+    if (secant && !near) secant_refused = true;
+    if (lost_definiteness && lost_definiteness->first == target) secant_refused = false;
     step /= 2.0;
-    if (past_limit || step < resolution) {
-      const double upper = target;
-      // A limit point, shown by the compliance along the load, comes first: next to one a state
-      // on the fold's unstable side can lie within the start's prediction. Else a state near the predictions whose tangent
-      // has lost its definiteness shows a bifurcation, and failing one, the tangent at the
-      // prediction itself within the smallest steps of the branch: this close to a bifurcation
-      // the local iteration on a nearly singular tangent may converge nowhere near it.
-      const bool limit = limit_point_at(stable, upper, resolution);
-      if (limit) lost_definiteness.reset();
-      if (!limit && !lost_definiteness) {
-        auto ahead = indefinite_ahead(model, factor, at, upper - lambda, direction.v, upper, ws);
-        if (!ahead) return std::unexpected(std::move(ahead.error()));
-        if (*ahead) lost_definiteness = std::pair{upper, **ahead};
-      }
-      BranchFollowed out{std::nullopt, std::pair{lambda, upper}, lost_definiteness.has_value()};
-      if (!limit && !out.bifurcation) return BranchFollowed{};
-      out.last = std::move(at);
-      out.stable = std::move(stable);
-      out.iterations = refused_iterations;
-      out.residual = refused_residual;
-      out.negative = lost_definiteness ? lost_definiteness->second : 0;
-      return out;
-    }
+    if (past_limit || step < resolution) return conclude(target);
   }
   return BranchFollowed{std::move(at), std::nullopt};
 }

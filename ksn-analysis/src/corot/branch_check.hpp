@@ -78,7 +78,10 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// accepted when it converges to a stable state that keeps to the branch (`step_on_branch`,
 /// the predictions of both ends), so that a step never jumps to another branch; a refused step
 /// is halved, an accepted one doubles the next, except that a step reaching the load of a state
-/// already refused for its lost definiteness (below) is refused without a solve. Where the
+/// already refused for its lost definiteness (below) is refused without a solve, and that between
+/// the last stable state and such a state the step ends half the resolution below, then above,
+/// the secant root of the tangent's eigenvalue nearest zero (two inverse iterations on the held
+/// factor at each end), halving where the secant lands on one side twice. Where the
 /// compliance of the stable states extrapolates a limit within the step (`extrapolated_limit`), the step ends three quarters of
 /// the way to it, and once the branch lies within 1e-7 of the span below it, one step of twice
 /// that (doubled while it leaves the state unmoved within the residual tolerance) goes past it:
@@ -89,9 +92,10 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// unstable (or near the start's and singular) shows a bifurcation (`limit` with `bifurcation`): the branch goes on
 /// in load past the point where it loses stability, which past a limit point it cannot. Else
 /// the compliance F . K^-1 F of the last stable states tells a limit point (`limit`) from a
-/// Newton that fails for other reasons (neither field set: no evidence either way), and so does
-/// a branch not followed within 400 steps. Neither the iterations nor the residuals enter the
-/// solve's counts.
+/// Newton that fails for other reasons (neither field set: no evidence either way). A branch not
+/// followed within 400 attempts concludes the same way from what it found, its bracket reaching
+/// up to the lowest state of lost definiteness, or else to the last refused step. Neither the
+/// iterations nor the residuals enter the solve's counts.
 std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const CorotOptions& options,
                                                        TangentFactor& factor, const NewtonState& from,
                                                        double lambda_from, double lambda_to);
