@@ -93,7 +93,8 @@ struct TangentFactor;
 /// a point at which its tangent loses definiteness (a bifurcation), every later substep whose
 /// state is stable has left the branch, and is refused (`LimitPointPassed` with `bifurcation`,
 /// naming the first such point) or flagged in the same way; a later substep that finds no
-/// equilibrium is refused with it too. Nodal moments are fixed
+/// equilibrium is refused with it too. A branch the local Newton cannot follow, with no evidence of
+/// either, leaves the descent's state as it is. Nodal moments are fixed
 /// in global axes (`corot_load`). The tangent at the converged state is factorised once more for
 /// its inertia; a state with negative pivots is refused (`UnstableState`) unless `allow_unstable`
 /// is set. Under nodal moments, whose load stiffness is not symmetric, only a negative determinant
