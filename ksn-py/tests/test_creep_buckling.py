@@ -31,14 +31,16 @@ EULER = math.pi**2 * E * I / L**2
 FIRST_ORDER = H * L**3 / (48 * E * I)
 
 
-def column(bars=BARS):
+def column(bars=BARS, reverse=False, mm=False):
+    """The column in N and m, or in kN and mm; `reverse` draws every bar from the top down."""
+    m_, n_ = (1e3, 1e-3) if mm else (1.0, 1.0)
     m = kestrane.Model()
     for i in range(bars + 1):
-        m.add_node(L * i / bars, 0.0, 0.0)
-    m.add_section(sx=SIDE**2, ix=0.141 * SIDE**4, iy=I, iz=I)
-    m.add_material(E, nu=0.2)
+        m.add_node(L * m_ * i / bars, 0.0, 0.0)
+    m.add_section(sx=SIDE**2 * m_**2, ix=0.141 * SIDE**4 * m_**4, iy=I * m_**4, iz=I * m_**4)
+    m.add_material(E * n_ / m_**2, nu=0.2)
     for i in range(1, bars + 1):
-        m.add_bar(i, i + 1, 1, 1)
+        m.add_bar(*((i + 1, i) if reverse else (i, i + 1)), 1, 1)
     for n in range(1, bars + 2):
         m.support(n, "dy rx rz")
     m.support(1, "dx dy dz rx")
@@ -46,22 +48,23 @@ def column(bars=BARS):
     return m
 
 
-def module(alpha, dates, bars=BARS):
+def module(alpha, dates, bars=BARS, reverse=False, mm=False):
     """Mid-height deflection over the first-order one, at day 28 and at each date."""
     mid = bars // 2 + 1
+    m_, n_ = (1e3, 1e-3) if mm else (1.0, 1.0)
     tl = kestrane.Timeline()
     tl.activate(bars=list(range(1, bars + 1)), supports=list(range(1, bars + 2)))
     tl.set_regime("second_order")
     loads = kestrane.PhaseLoads()
-    loads.nodal_force(bars + 1, fx=-alpha * EULER)
-    loads.nodal_force(mid, fz=-H)
+    loads.nodal_force(bars + 1, fx=-alpha * EULER * n_)
+    loads.nodal_force(mid, fz=-H * n_)
     tl.charg(loads)
     tl.etat("28")
     for d in dates:
         tl.date(d)
         tl.etat(str(d))
-    r = column(bars).solve_phasage(law(), T0, tl, kernel="kelvin_chain").results()
-    return [abs(r.bar_disp_at(mid - 1, "dz", 1.0, k)) / FIRST_ORDER for k in range(len(dates) + 1)]
+    r = column(bars, reverse, mm).solve_phasage(law(), T0, tl, kernel="kelvin_chain").results()
+    return [abs(r.node_disp(mid, "dz", k)) / m_ / FIRST_ORDER for k in range(len(dates) + 1)]
 
 
 def reference(alpha, dates, steps=1000, bars=128):
@@ -179,6 +182,13 @@ def test_creep_past_the_effective_euler_load_barely_depends_on_the_mesh(past_eul
     # The coarse meshes err low at every date, as their short-term Euler loads err high.
     for k in range(1, len(DATES) + 1):
         assert runs[2][k] < runs[4][k] < runs[8][k] <= fine[k] * (1 + 1e-4)
+
+
+# The column drawn from the top down and in kN and mm reads the same history.
+@pytest.mark.parametrize("reverse, mm", [(True, False), (False, True), (True, True)])
+def test_the_history_does_not_depend_on_how_the_column_is_drawn(reverse, mm):
+    dates = [100.0, 10000.0]
+    assert module(0.6, dates, 4, reverse, mm) == pytest.approx(module(0.6, dates, 4), rel=1e-6)
 
 
 def test_creep_below_the_effective_euler_load_matches_the_integration():
