@@ -212,3 +212,13 @@ def test_the_portal_either_side_of_its_bifurcation(substeps):
     named = re.search(r"bifurcation point of the equilibrium path at ([0-9.]+) times", str(e.value))
     assert named, str(e.value)
     assert float(named.group(1)) * 1.03 == pytest.approx(1.0, abs=1e-5)
+
+
+def test_in_millimetres_a_slender_arch_brackets_its_bifurcation_slightly_high():
+    # The figure README.md quotes: forces and moments share one residual test, whose rounding floor
+    # the stiffest moment term sets, so in millimetres a state stands for a slightly higher load.
+    critical = arch_critical(64, 0.15)
+    metres = arch(64, 0.15, critical).ruin_load()
+    millimetres = arch(64, 0.15, critical, mm=True).ruin_load()
+    assert metres.lambda_lower == pytest.approx(1.0, abs=2e-6)
+    assert round((millimetres.lambda_lower / metres.lambda_lower - 1) * 1e5, 1) == 2.4
