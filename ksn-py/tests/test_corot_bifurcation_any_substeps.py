@@ -214,11 +214,17 @@ def test_the_portal_either_side_of_its_bifurcation(substeps):
     assert float(named.group(1)) * 1.03 == pytest.approx(1.0, abs=1e-5)
 
 
-def test_in_millimetres_a_slender_arch_brackets_its_bifurcation_slightly_high():
-    # The figure README.md quotes: forces and moments share one residual test, whose rounding floor
-    # the stiffest moment term sets, so in millimetres a state stands for a slightly higher load.
+
+def test_the_bifurcation_bracket_does_not_depend_on_the_length_unit():
+    # Forces and moments are tested against tolerances of their own: with one tolerance for both,
+    # the rounding floor of the stiffest moment term (N mm in millimetres) let a state stand for a
+    # higher load, and this arch in millimetres bracketed its bifurcation 2.4e-5 high.
     critical = arch_critical(64, 0.15)
     metres = arch(64, 0.15, critical).ruin_load()
-    millimetres = arch(64, 0.15, critical, mm=True).ruin_load()
     assert metres.lambda_lower == pytest.approx(1.0, abs=2e-6)
-    assert round((millimetres.lambda_lower / metres.lambda_lower - 1) * 1e5, 1) == 2.4
+    for reverse, mm in ((False, True), (True, True)):
+        drawn = arch(64, 0.15, critical, reverse, mm).ruin_load()
+        assert drawn.lambda_lower == pytest.approx(metres.lambda_lower, rel=1e-9)
+        with pytest.raises(ValueError) as e:
+            arch(64, 0.15, 1.01 * critical, reverse, mm).solve_nonlinear(substeps=16)
+        assert float(NAMED.match(str(e.value)).group(1)) * 1.01 == pytest.approx(1.0, abs=2e-6)

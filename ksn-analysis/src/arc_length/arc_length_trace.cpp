@@ -148,12 +148,12 @@ class Tracer {
       }
       corot_load(s_.model, u, lambda, ws.ext);
       const ResidualNorms norms = corot_residual(s_.model, *states, ws.ext, ws.force_full, ws.residual);
-      const double tol = corot_residual_tolerance(norms, o_.tol_rel, o_.tol_abs);
-      if (norms.residual <= tol) {
+      const ResidualTest test = corot_residual_test(norms, o_.tol_rel, o_.tol_abs);
+      if (test.met) {
         return Converged{std::move(u), lambda, std::move(du), std::move(*states), std::move(full),
-                         k, norms.residual, tol};
+                         k, test.residual, test.tol};
       }
-      const Failed here{k, norms.residual, tol};
+      const Failed here{k, test.residual, test.tol};
       if (!std::isfinite(norms.residual) || k >= o_.max_iterations) return here;
       auto tangent = corot_tangent(s_.model, *states, u, lambda);
       if (!tangent) return std::move(tangent.error());

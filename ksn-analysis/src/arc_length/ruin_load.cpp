@@ -51,7 +51,7 @@ void expand(const CorotModel& model, std::span<const double> u, std::vector<doub
 std::expected<std::optional<std::uint64_t>, CorotError> indefinite_past(CorotModel& model, TangentFactor& held,
                                                                        const ProbeState& at, double lambda,
                                                                        double upper, CorotWorkspace& ws) {
-  NewtonState s{at.u, at.states, {}, 0.0, 0.0};
+  NewtonState s{at.u, at.states, {}, 0.0, {}};
   auto dir = direction_at(model, held, s, lambda, ws);
   if (!dir) return std::unexpected(std::move(dir.error()));
   if (!*dir) return std::optional<std::uint64_t>{0};
@@ -86,7 +86,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
   std::optional<std::pair<double, ProbeState>> certified;
   const std::uint64_t substeps = options.corot.substeps;
   CorotNewton newton(model, options.corot, held, false);
-  NewtonState ns{std::move(state.u), std::move(state.states), {}, 0.0, 0.0};
+  NewtonState ns{std::move(state.u), std::move(state.states), {}, 0.0, {}};
   // The last state on the branch, its load factor and its tangent direction: each substep's
   // state must keep to the branch from it.
   NewtonState on_branch = ns;
@@ -299,7 +299,7 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     }
     if (definite > lambda_lower) {
       // The lower bound's displacement is its prediction too.
-      NewtonState at{lower.u, lower.states, {}, 0.0, 0.0};
+      NewtonState at{lower.u, lower.states, {}, 0.0, {}};
       auto dir = direction_at(s.model, held, at, lambda_lower, s.workspace);
       if (!dir) return std::unexpected(RuinLoadError::Corot{std::move(dir.error())});
       if (*dir) {

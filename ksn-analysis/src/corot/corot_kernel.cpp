@@ -11,20 +11,6 @@
 
 namespace ksn::analysis {
 
-namespace {
-
-/// max |v|, a NaN entry never taken.
-double max_abs_ignoring_nan(std::span<const double> v) {
-  double m = 0.0;
-  for (const double x : v) {
-    const double a = std::abs(x);
-    if (a > m) m = a;
-  }
-  return m;
-}
-
-}  // namespace
-
 std::expected<std::vector<elements::CorotElementState>, CorotError::ElementFailure>
 corot_element_states(const CorotModel& model, std::span<const double> u, std::span<double> full) {
   for (std::size_t j = 0; j < model.n_full; ++j) {
@@ -53,31 +39,51 @@ ResidualNorms corot_residual(const CorotModel& model,
   const std::size_t n = std::min(states.size(), model.elements.size());
   // The element end forces before assembly: what the assembled sums are rounded against, so
   // the scale does not vanish where they cancel.
-  double element = 0.0;
+  ResidualNorms out;
+  out.part_floor = model.force_floor;
   for (std::size_t i = 0; i < n; ++i) {
     const elements::CorotElement& el = model.elements[i];
     for (std::size_t k = 0; k < 6; ++k) {
       force_full[6 * el.n1 + k] += states[i].force[k];
       force_full[6 * el.n2 + k] += states[i].force[6 + k];
     }
-    element = std::max(element, max_abs_ignoring_nan(states[i].force));
-  }
-  std::copy(p.begin(), p.end(), r.begin());
-  double internal = 0.0;
-  for (std::size_t j = 0; j < model.n_full; ++j) {
-    if (const auto& eq = model.dofs.eq[j]) {
-      r[*eq] -= force_full[j];
-      const double a = std::abs(force_full[j]);
-      if (a > internal) internal = a;
+    for (std::size_t k = 0; k < 12; ++k) {
+      const double a = std::abs(states[i].force[k]);
+      double& scale = out.part_scale[k % 6 < 3 ? 0 : 1];
+      if (a > scale) scale = a;
     }
   }
-  return {.residual = max_abs_ignoring_nan(r),
-          .scale = std::max({max_abs_ignoring_nan(p), internal, element, DBL_MIN}),
-          .floor = model.force_floor};
+  std::copy(p.begin(), p.end(), r.begin());
+  for (std::size_t j = 0; j < model.n_full; ++j) {
+    if (const auto& eq = model.dofs.eq[j]) {
+      const std::size_t kind = j % 6 < 3 ? 0 : 1;
+      r[*eq] -= force_full[j];
+      for (const double a : {std::abs(force_full[j]), std::abs(p[*eq])}) {
+        if (a > out.part_scale[kind]) out.part_scale[kind] = a;
+      }
+      if (const double a = std::abs(r[*eq]); a > out.part_residual[kind]) out.part_residual[kind] = a;
+    }
+  }
+  for (double& scale : out.part_scale) scale = std::max(scale, DBL_MIN);
+  out.residual = std::max(out.part_residual[0], out.part_residual[1]);
+  out.scale = std::max(out.part_scale[0], out.part_scale[1]);
+  return out;
 }
 
-double corot_residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs) {
-  return std::max({tol_rel * norms.scale, tol_abs, norms.floor});
+ResidualTest corot_residual_test(const ResidualNorms& norms, double tol_rel, double tol_abs) {
+  ResidualTest out{true, 0.0, 0.0};
+  double worst = -1.0;
+  for (std::size_t kind = 0; kind < 2; ++kind) {
+    const double tol = std::max({tol_rel * norms.part_scale[kind], tol_abs, norms.part_floor[kind]});
+    const double residual = norms.part_residual[kind];
+    out.met = out.met && residual <= tol;
+    if (const double ratio = residual / tol; ratio > worst) {
+      worst = ratio;
+      out.residual = residual;
+      out.tol = tol;
+    }
+  }
+  return out;
 }
 
 std::expected<CorotTangent, CorotError> corot_symmetric_tangent(

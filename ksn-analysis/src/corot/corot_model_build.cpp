@@ -126,23 +126,22 @@ std::optional<elements::Mat12> soil_of(const assembly::BarElement& prepared) {
 /// rounding of its coordinates, eps |x|, gives end forces and moments of about k eps |x| through
 /// the stiffness's translation columns (N/m, N), and a rounding of its rotations, eps pi, about
 /// k eps pi through its rotation columns (N, N m), however small the load. Each column kind is
-/// taken with its own unit, so the floor does not grow with the length unit of the model.
-/// Sixteen such units leave room for the displacements and the sums of the assembly.
-double internal_force_floor(std::span<const CorotElement> elements) {
+/// taken with its own unit and each row kind (forces, moments) gives its own floor, so neither
+/// grows with the length unit of the model. Sixteen such units leave room for the displacements
+/// and the sums of the assembly.
+std::array<double, 2> internal_force_floor(std::span<const CorotElement> elements) {
   constexpr double kPi = 3.141592653589793;
-  double floor = 0.0;
+  std::array<double, 2> floor{};
   for (const CorotElement& el : elements) {
-    double k_translation = 0.0;
-    double k_rotation = 0.0;
-    for (std::size_t r = 0; r < 12; ++r) {
-      for (std::size_t c = 0; c < 12; ++c) {
-        double& k = c % 6 < 3 ? k_translation : k_rotation;
-        k = std::max(k, std::abs(el.k_local(r, c)));
-      }
-    }
     const double x = std::max({std::abs(el.x1.x), std::abs(el.x1.y), std::abs(el.x1.z), std::abs(el.x2.x),
                                std::abs(el.x2.y), std::abs(el.x2.z)}) + el.l0;
-    floor = std::max({floor, 16.0 * DBL_EPSILON * k_translation * x, 16.0 * DBL_EPSILON * k_rotation * kPi});
+    for (std::size_t r = 0; r < 12; ++r) {
+      double& row_floor = floor[r % 6 < 3 ? 0 : 1];
+      for (std::size_t c = 0; c < 12; ++c) {
+        const double rounding = c % 6 < 3 ? x : kPi;
+        row_floor = std::max(row_floor, 16.0 * DBL_EPSILON * std::abs(el.k_local(r, c)) * rounding);
+      }
+    }
   }
   return floor;
 }

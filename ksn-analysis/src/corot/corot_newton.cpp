@@ -147,14 +147,14 @@ std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const Cor
                                .substep = q,
                                .substeps = options.substeps,
                                .iterations = end->iterations,
-                               .residual = s.residual,
-                               .tol = s.tol,
+                               .residual = s.test.residual,
+                               .tol = s.test.tol,
                                .chart_rotation = end->chart_rotation};
     if (end->local_rotation) {
       e.guard_bar = end->local_rotation->bar;
       e.guard_angle = end->local_rotation->angle;
     }
-    if (s.residual <= s.tol) {
+    if (s.test.met) {
       e.energy = end->energy;
       e.energy_tol = end->energy_tol;
     }

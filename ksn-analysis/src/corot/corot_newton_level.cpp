@@ -100,7 +100,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   guard_passed_ = false;
   const ResidualNorms entry = corot_residual(model_, s.states, load_, force_full_, s.r);
   s.residual = entry.residual;
-  s.tol = corot_residual_tolerance(entry, options_.tol_rel, options_.tol_abs);
+  s.test = corot_residual_test(entry, options_.tol_rel, options_.tol_abs);
   trace_.push_back(s.residual);
   // The level's accepted residuals, the entry one first: a trial of the residual rule is
   // judged against the largest of the last kMemory.
@@ -109,7 +109,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   // The entry is taken as converged on the relative test alone: an absolute floor as large as
   // the load would otherwise return the unloaded start as the loaded equilibrium. Once an
   // iteration has moved the state, the floor counts.
-  end.converged = s.residual <= corot_residual_tolerance(entry, options_.tol_rel, 0.0);
+  end.converged = corot_residual_test(entry, options_.tol_rel, 0.0).met;
   double e0 = 0.0;
   // A level that ends short of equilibrium names the rotation chart when its full steps left
   // the chart from a state already near the chart's limit.
@@ -144,7 +144,7 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
     if (end.iterations == 1) e0 = std::isnan(end.energy) ? DBL_MIN : std::max(end.energy, DBL_MIN);
     trace_.push_back(s.residual);
     end.energy_tol = std::max(options_.tol_energy_rel * e0, options_.tol_energy_abs);
-    end.converged = s.residual <= s.tol && (!energy_test || end.energy <= end.energy_tol);
+    end.converged = s.test.met && (!energy_test || end.energy <= end.energy_tol);
   };
   // The largest of the level's last kMemory accepted residuals.
   const auto reference = [&]() {
@@ -287,7 +287,7 @@ void CorotNewton::take_trial(NewtonState& s) {
   std::swap(s.r, trial_r_);
   s.states = std::move(trial_states_);
   s.residual = trial_norms_.residual;
-  s.tol = corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs);
+  s.test = corot_residual_test(trial_norms_, options_.tol_rel, options_.tol_abs);
 }
 
 bool CorotNewton::evaluate_trial(const NewtonState& s, double alpha) {
@@ -320,8 +320,7 @@ std::optional<double> CorotNewton::energy_search(const NewtonState& s, double sl
       alpha /= 2.0;
       continue;
     }
-    if (trial_norms_.residual <=
-        corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs)) {
+    if (corot_residual_test(trial_norms_, options_.tol_rel, options_.tol_abs).met) {
       return alpha;
     }
     const double fall =
@@ -375,9 +374,7 @@ std::optional<double> CorotNewton::residual_search(const NewtonState& s, double 
   double alpha = 1.0;
   for (std::size_t j = 0; j < options_.max_backtracks; ++j, alpha /= 2.0) {
     if (!evaluate_trial(s, alpha)) continue;
-    if (trial_norms_.residual < reference ||
-        trial_norms_.residual <=
-            corot_residual_tolerance(trial_norms_, options_.tol_rel, options_.tol_abs) ||
+    if (trial_norms_.residual < reference || corot_residual_test(trial_norms_, options_.tol_rel, options_.tol_abs).met ||
         (trust && j == 0 && all_finite(trial_r_))) {
       return alpha;
     }

@@ -69,8 +69,9 @@ struct CorotModel {
   std::vector<CorotMoment> moments;
   /// The rounding floor of the assembled internal forces: what an element's end forces carry
   /// of the rounding of its positions and rotations, which does not shrink with the load, each
-  /// stiffness entry taken with the unit of its column (N or N m).
-  double force_floor = 0.0;
+  /// stiffness entry taken with the unit of its column (N or N m), per kind of equation
+  /// (forces, moments).
+  std::array<double, 2> force_floor{};
   /// Number of equations.
   std::size_t n_free = 0;
   /// 6 x the number of nodes: the length of full-layout vectors.

@@ -18,10 +18,10 @@ struct NewtonState {
   /// Free-DOF displacement.
   std::vector<double> u;
   std::vector<elements::CorotElementState> states;
-  /// Residual p - f_int at u, its maximum and its tolerance.
+  /// Residual p - f_int at u, its maximum, and its test (`corot_residual_test`).
   std::vector<double> r;
   double residual = 0.0;
-  double tol = 0.0;
+  ResidualTest test{};
 };
 
 /// @brief A bar's end rotation within its co-rotated frame (rad).

@@ -136,7 +136,9 @@ std::expected<CorotResult, CorotError> solve_nonlinear_prestressed(const model::
 std::expected<std::vector<elements::CorotElementState>, CorotError::ElementFailure>
 corot_element_states(const CorotModel& model, std::span<const double> u, std::span<double> full);
 
-/// @brief The residual maximum and the force scale of a state.
+/// @brief The residual maximum and the force scale of a state, over all its equations and per
+/// kind: forces (translation DOFs, N) and moments (rotation DOFs, N m), which are tested apart
+/// so that the test does not change with the length unit.
 struct ResidualNorms {
   /// max |r|, NaN entries ignored (0 for an empty vector).
   double residual = 0.0;
@@ -144,13 +146,25 @@ struct ResidualNorms {
   /// element end force before assembly, and DBL_MIN: where the element forces cancel at the
   /// nodes the scale keeps their size, which their rounding follows.
   double scale = 0.0;
-  /// The model's rounding floor of the internal forces (`CorotModel::force_floor`).
-  double floor = 0.0;
+  /// Per kind (forces, moments): max |r|, the scale as above, and the model's rounding floor
+  /// of the internal forces (`CorotModel::force_floor`).
+  std::array<double, 2> part_residual{};
+  std::array<double, 2> part_scale{};
+  std::array<double, 2> part_floor{};
 };
 
-/// @brief The residual tolerance of a state: the largest of tol_rel times its scale, tol_abs
-/// and the rounding floor of its internal forces, below which no iteration can go.
-double corot_residual_tolerance(const ResidualNorms& norms, double tol_rel, double tol_abs);
+/// The residual test of a state, and the residual and tolerance a message quotes.
+struct ResidualTest {
+  /// Whether every kind's residual is within its tolerance.
+  bool met = false;
+  /// The residual and tolerance of the kind furthest from its tolerance.
+  double residual = 0.0;
+  double tol = 0.0;
+};
+
+/// @brief The residual test of a state: each kind's max |r| against the largest of tol_rel
+/// times its scale, tol_abs and its rounding floor, below which no iteration can go.
+ResidualTest corot_residual_test(const ResidualNorms& norms, double tol_rel, double tol_abs);
 
 /// @brief p = lambda F(u) on the free DOFs: the case's nodal forces scaled by lambda, and its
 /// nodal moments, fixed in global axes, mapped through T(theta)^T of their node's rotation in u
