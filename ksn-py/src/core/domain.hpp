@@ -1,8 +1,8 @@
 // Domains of numeric arguments: a body declares a number's domain as its parameter type
 // (`Positive dt`, `Ratios xis`), so extraction refuses a value outside it, naming the parameter
 // and the value, before the body runs; the check stands in the entry point's declaration, not
-// in its body. A plain `double` refuses NaN as `Real` does; a number the engine checks with
-// its own texts, or that carries NaN on purpose, is declared `Unchecked`.
+// in its body. A plain `double` takes every value, as `Unchecked` does: a domain is declared only
+// where no engine check speaks of the value and a value outside it would mislead.
 #pragma once
 
 #include <cmath>

@@ -116,10 +116,12 @@ struct Kind<Number<D>> {
   static Number<D> get(PyObject* o) { return Number<D>::checked(extract_float(o)); }
 };
 
-/// A plain number refuses NaN as `Real` does: a parameter that takes NaN declares `Unchecked`.
+/// A plain number takes every value, NaN and the infinities included: what it may hold is the
+/// engine's to say, with its own texts and in its own order; a parameter whose value no engine
+/// check speaks of declares its domain as its kind.
 template <>
 struct Kind<double> {
-  static double get(PyObject* o) { return Real::checked(extract_float(o)); }
+  static double get(PyObject* o) { return extract_float(o); }
 };
 template <>
 struct Kind<std::int64_t> {
