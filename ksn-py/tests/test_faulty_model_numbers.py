@@ -46,20 +46,16 @@ FAULTS = [
      "node 6 coordinate z is not finite (got inf)"),
     ("spring", lambda m: (m.elastic_support(3, ky=INF), m)[-1],
      "support at node 3 stiffness kdy is not finite (got inf)"),
+    # A NaN is stored where it is given and named by the solve as an infinity is.
+    ("nan nodal force", lambda m: case_with(m, "nodal_force", 3, fy=NAN),
+     "load case 1 load 1 (nodal force on node 3) fy is not finite (got NaN)"),
+    ("nan settlement", lambda m: case_with(m, "support_disp", 5, dy=NAN),
+     "load case 1 load 1 (support displacement at node 5) dy is not finite (got NaN)"),
+    ("nan node coordinate", lambda m: (m.add_node(NAN, 1.0, 0.0), m)[-1],
+     "node 6 coordinate x is not finite (got NaN)"),
+    ("nan spring", lambda m: (m.elastic_support(3, ky=NAN), m)[-1],
+     "support at node 3 stiffness kdy is not finite (got NaN)"),
 ]
-
-
-# A NaN is no number at all: it is refused where it is given, naming the argument.
-@pytest.mark.parametrize("make, text", [
-    (lambda m: m.load_case("slip").nodal_force(3, fy=NAN), "nodal_force: fy must be a number, got NaN"),
-    (lambda m: m.load_case("slip").support_disp(5, dy=NAN), "support_disp: dy must be a number, got NaN"),
-    (lambda m: m.add_node(NAN, 1.0, 0.0), "add_node: x must be a number, got NaN"),
-    (lambda m: m.elastic_support(3, ky=NAN), "elastic_support: ky must be a number, got NaN"),
-])
-def test_a_nan_is_refused_where_it_is_given(make, text):
-    with pytest.raises(ValueError) as e:
-        make(plane_beam())
-    assert str(e.value) == text
 
 
 @pytest.mark.parametrize("name, make, text", FAULTS, ids=[f[0] for f in FAULTS])

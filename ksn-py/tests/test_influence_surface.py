@@ -301,23 +301,34 @@ def square_grid():
 NAN, INF = math.nan, math.inf
 
 
-# A point that is not finite is no place on the deck: read as one it would give 0 (the scattered
-# surface), NaN (the grid, the inverse-distance reading) or None, each looking like an answer.
+# A NaN point read on the scattered surface would give 0 or None, each looking like an answer, so it
+# is refused; the grid and the inverse-distance reading hand NaN back, and an infinite point is off
+# the deck.
 @pytest.mark.parametrize("read, text", [
-    (lambda g, s: g.at(NAN, 5.0), "at: x must be a finite number, got NaN"),
-    (lambda g, s: g.at(5.0, -INF), "at: y must be a finite number, got -inf"),
-    (lambda g, s: s.at(NAN, 0.0), "at: x must be a finite number, got NaN"),
-    (lambda g, s: s.at(0.0, INF), "at: y must be a finite number, got inf"),
-    (lambda g, s: s.at_within_deck(NAN, 5.0, 15.0),
-     "at_within_deck: x must be a finite number, got NaN"),
+    (lambda g, s: s.at(NAN, 0.0), "at: x must be a number, got NaN"),
+    (lambda g, s: s.at_within_deck(NAN, 5.0, 15.0), "at_within_deck: x must be a number, got NaN"),
     (lambda g, s: s.at_within_deck(5.0, 5.0, NAN), "at_within_deck: max_edge must be a number, got NaN"),
-    (lambda g, s: s.at_idw(INF, 5.0, 2.0), "at_idw: x must be a finite number, got inf"),
-    (lambda g, s: s.at_idw(5.0, 5.0, NAN), "at_idw: power must be a finite number, got NaN"),
 ])
-def test_a_point_that_is_not_finite_is_refused(read, text):
+def test_a_nan_point_of_the_scattered_surface_is_refused(read, text):
     with pytest.raises(ValueError) as e:
         read(square_grid(), square())
     assert str(e.value) == text
+
+
+@pytest.mark.parametrize("read, expected", [
+    (lambda g, s: g.at(NAN, 5.0), NAN),
+    (lambda g, s: g.at(5.0, -INF), 0.0),
+    (lambda g, s: s.at(0.0, INF), 0.0),
+    (lambda g, s: s.at_within_deck(INF, 5.0, 15.0), None),
+    (lambda g, s: s.at_idw(INF, 5.0, 2.0), 0.0),
+    (lambda g, s: s.at_idw(5.0, 5.0, NAN), NAN),
+])
+def test_a_point_that_is_not_finite_reads_as_the_rules_say(read, expected):
+    got = read(square_grid(), square())
+    if expected is None or not math.isnan(expected):
+        assert got == expected
+    else:
+        assert math.isnan(got)
 
 
 def test_finite_points_off_the_deck_keep_their_meaning():
@@ -409,19 +420,13 @@ def test_scattered_refusals_carry_the_sweep_text_alone():
 
 @pytest.mark.parametrize("build", ["influence_surface", "scattered_influence_surface"])
 @pytest.mark.parametrize("method", ["place_pattern", "convoy"])
-@pytest.mark.parametrize("wheel, text", [
-    ((0.0, 0.0, math.nan), "wheels[1] load must be a finite number, got NaN"),
-    ((0.0, 0.0, -math.inf), "wheels[1] load must be a finite number, got -inf"),
-    ((math.nan, 0.0, 30.0), "wheels[1] dx must be a finite number, got NaN"),
-    ((0.0, math.inf, 30.0), "wheels[1] dy must be a finite number, got inf"),
-])
-def test_a_wheel_that_is_not_finite_is_refused_naming_it(build, method, wheel, text):
+@pytest.mark.parametrize("wheel", [(0.0, 0.0, math.nan), (0.0, 0.0, -math.inf), (math.nan, 0.0, 30.0),
+                                   (0.0, math.inf, 30.0)])
+def test_a_wheel_that_is_not_finite_is_taken_as_given(build, method, wheel):
     m = grillage()
     nodes = node_grid() if build == "influence_surface" else [n for row in node_grid() for n in row]
     s = getattr(m, build)("reaction", nodes, node=1)
-    with pytest.raises(ValueError) as e:
-        getattr(s, method)([(0.0, 0.0, 30.0), wheel])
-    assert str(e.value) == f"{method}: {text}"
+    assert len(getattr(s, method)([(0.0, 0.0, 30.0), wheel])) == 2
     # The same pattern with a finite wheel there is scanned as before.
     hi, lo = getattr(s, method)([(0.0, 0.0, 30.0), (0.0, 0.0, 30.0)])
     assert math.isfinite(hi) and lo < 0.0

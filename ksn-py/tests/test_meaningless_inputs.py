@@ -1,6 +1,7 @@
 """Inputs that mean nothing are refused with a ValueError naming the argument, where they were
-once answered with numbers: a time step that is not finite and positive, a damping ratio, an
-axle offset or a period that is not finite, and two equal frequencies for Rayleigh damping."""
+once answered with numbers: a time step that is not finite and positive, a damping ratio or a
+period that is not finite, and two equal frequencies for Rayleigh damping; a convoy's axles and
+blocks are taken as given."""
 
 import math
 
@@ -35,9 +36,6 @@ REFUSALS = [
     (lambda: kestrane.rayleigh_from_damping(NAN, 10, 0.05, 20), RAYLEIGH + "z1 must be a finite number, got NaN"),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, -20),
      RAYLEIGH + "w2 must be a finite number > 0, got -20"),
-    (lambda: line().moving_load_extreme([(0.0, 100.0), (NAN, 100.0)]),
-     "moving_load_extreme: axles[1] offset must be a finite number, got NaN"),
-    (lambda: line().pattern_extreme([(0.0, INF)], []), "pattern_extreme: axles[0] load must be a finite number, got inf"),
     (lambda: spectrum().sa(NAN), "sa: t must be a number, got NaN"),
 ]
 
@@ -65,22 +63,23 @@ BLOCK_ENTRIES = [
     ("hslm_resonance_sweep", "segments",
      lambda b: beam().hslm_resonance_sweep(BLOCK_PATH, [], b, 2, 0, [10.0], nsteps_per_crossing=10)),
 ]
-BAD_BLOCKS = [
-    ((0.0, 0.0, 100.0), "length must be a finite number > 0, got 0"),
-    ((0.0, -5.0, 100.0), "length must be a finite number > 0, got -5"),
-    ((0.0, NAN, 100.0), "length must be a finite number > 0, got NaN"),
-    ((0.0, INF, 100.0), "length must be a finite number > 0, got inf"),
-    ((NAN, 1.0, 100.0), "start must be a finite number, got NaN"),
-    ((0.0, 1.0, -INF), "total must be a finite number, got -inf"),
-]
+BAD_BLOCKS = [(0.0, 0.0, 100.0), (0.0, -5.0, 100.0), (0.0, NAN, 100.0), (0.0, INF, 100.0), (NAN, 1.0, 100.0),
+              (0.0, 1.0, -INF)]
+# The entries whose rule says a block of no length adds nothing.
+NO_LENGTH_ADDS_NOTHING = {"pattern_extreme", "pattern_effect_at", "lm3_vehicle_lane_extreme"}
 
 
 @pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
-@pytest.mark.parametrize("block, text", BAD_BLOCKS)
-def test_a_block_that_carries_its_load_nowhere_is_refused_naming_it(method, name, call, block, text):
-    with pytest.raises(ValueError) as e:
-        call([(0.0, 1.0, 10.0), block])
-    assert str(e.value) == f"{method}: {name}[1] {text}"
+@pytest.mark.parametrize("block", BAD_BLOCKS)
+def test_a_block_is_taken_as_given(method, name, call, block):
+    # The pattern's entries are the caller's: none is refused by name.
+    try:
+        got = call([(0.0, 1.0, 10.0), block])
+    except ValueError as e:
+        assert not str(e).startswith(f"{method}: {name}"), str(e)
+        return
+    if method in NO_LENGTH_ADDS_NOTHING and block[1] <= 0.0:
+        assert got == call([(0.0, 1.0, 10.0)])
 
 
 def test_a_short_block_is_a_point_load():

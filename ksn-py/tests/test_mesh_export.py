@@ -1,6 +1,7 @@
 """Mesh exports from Python: VTU and XDMF of a solved bar model (read back with meshio) and
 VTP fibre-point clouds with `PointScalar` fields (read back as XML)."""
 
+import math
 import os
 import sys
 import types
@@ -220,29 +221,36 @@ REFUSED_CLOUDS = [
 
 
 @pytest.mark.parametrize("points, fields, message", REFUSED_CLOUDS)
-def test_vtp_string_refuses_what_write_vtp_refuses(tmp_path, points, fields, message):
+def test_write_vtp_refuses_a_cloud_it_cannot_write(tmp_path, points, fields, message):
     scalars = [kestrane.PointScalar(name, values) for name, values in fields]
     target = tmp_path / "cloud.vtp"
     with pytest.raises(ValueError) as raised:
         kestrane.write_vtp(str(target), points, scalars)
     assert str(raised.value) == message
     assert os.listdir(tmp_path) == []
-    with pytest.raises(ValueError) as raised:
-        kestrane.vtp_string(points, scalars)
-    assert str(raised.value) == message
+    # The string shows a non-finite value as it is; a field of another length opens nowhere.
+    short = [(name, values) for name, values in fields if len(values) != len(points)]
+    if short:
+        with pytest.raises(ValueError) as raised:
+            kestrane.vtp_string(points, scalars)
+        name, values = short[0]
+        assert str(raised.value) == f"model error: scalar field '{name}' has {len(values)} values but there are " \
+                                    f"{len(points)} points"
+    else:
+        assert "inf" in kestrane.vtp_string(points, scalars)
 
 
-@pytest.mark.parametrize("call, text", [
-    (lambda: kestrane.vtp_string([(0.0, NAN, 0.0)], []), "vtp_string: points[0][1] must be a number, got NaN"),
-    (lambda: kestrane.write_vtp("never.vtp", [(0.0, 0.0, 0.0), (NAN, 0.0, 0.0)], []),
-     "write_vtp: points[1][0] must be a number, got NaN"),
-    (lambda: kestrane.PointScalar("t", [1.0, NAN]), "PointScalar: values[1] must be a number, got NaN"),
-])
-def test_a_nan_in_a_cloud_is_refused_by_name(tmp_path, monkeypatch, call, text):
-    monkeypatch.chdir(tmp_path)
+def test_a_nan_in_a_cloud_is_rendered_by_the_string_and_refused_by_the_file(tmp_path):
+    scalar = kestrane.PointScalar("t", [1.0, NAN])
+    assert math.isnan(scalar.values[1])
+    text = kestrane.vtp_string([(0.0, NAN, 0.0), (1.0, 0.0, 0.0)], [scalar])
+    assert "NaN" in text
     with pytest.raises(ValueError) as raised:
-        call()
-    assert str(raised.value) == text
+        kestrane.write_vtp(str(tmp_path / "c.vtp"), [(0.0, 0.0, 0.0), (NAN, 0.0, 0.0)], [])
+    assert str(raised.value) == "model error: point 1 has a non-finite coordinate [NaN, 0.0, 0.0]"
+    with pytest.raises(ValueError) as raised:
+        kestrane.write_vtp(str(tmp_path / "c.vtp"), [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)], [scalar])
+    assert str(raised.value) == "model error: scalar field 't' has a non-finite value"
     assert os.listdir(tmp_path) == []
 
 

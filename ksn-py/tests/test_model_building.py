@@ -98,7 +98,7 @@ BAD = 99  # an id no record has
         (lambda m: m.elastic_support(1, kz=1e6, rot_alpha=1.0), ValueError,
          "node 1: conflicting support rot_alpha (0.3 vs 1); a node has a single support frame", None),
         (lambda m: m.elastic_full_support(1, [0.0] * 21, rot_alpha=math.nan), ValueError,
-         "elastic_full_support: rot_alpha must be a number, got NaN", None),
+         "node 1: conflicting support rot_alpha (0.3 vs NaN); a node has a single support frame", None),
         (lambda m: m.elastic_full_support(1, [0.0] * 20), ValueError, "expected a sequence of length 21 (got 20)", "k"),
         (lambda m: m.elastic_support(1, kx="stiff"), TypeError, None, "kx"),
         (lambda m: m.unilateral_support(1, "dz", sign=None), TypeError, None, "sign"),

@@ -51,7 +51,7 @@ def test_all_is_the_fixed_order_restricted_to_what_is_built():
     assert CONSTANTS <= set(kestrane.__all__)
     assert {"Model", "LoadCase"} <= set(kestrane.__all__)
     # Nothing beyond the fixed list is added.
-    public = {n for n in vars(kestrane) if not n.startswith("__")} | {"__version__"}
+    public = {n for n in vars(kestrane) if not n.startswith("_")} | {"__version__"}
     assert public - {"__all__"} == set(kestrane.__all__)
 
 

@@ -73,10 +73,10 @@ def test_a_station_off_the_bar_is_refused_not_extrapolated(r, name, read, xi):
 
 
 @pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])
-def test_a_nan_station_is_refused_as_no_number(r, name, read):
+def test_a_nan_station_is_refused_as_no_station(r, name, read):
     with pytest.raises(ValueError) as e:
         read(r, float("nan"))
-    assert str(e.value) == f"{name}: xi must be a number, got NaN"
+    assert str(e.value) == "xi = NaN is not a station on the bar: xi is the relative abscissa in [0, 1]"
 
 
 @pytest.mark.parametrize("name, read", STATION_READERS, ids=[n for n, _ in STATION_READERS])

@@ -40,23 +40,19 @@ def test_resolve(abscissa, length, sections):
     assert kestrane.StudySpec(1, abscissa).resolve(length=length) == sections
 
 
-# A NaN or infinite abscissa is no section of the bar: it would resolve to a row at xi = NaN.
-@pytest.mark.parametrize(
-    "call, text",
-    [
-        (lambda: SA.rel([NAN]), "rel: values[0] must be a finite number, got NaN"),
-        (lambda: SA.rel([0.5, INF]), "rel: values[1] must be a finite number, got inf"),
-        (lambda: SA.abs([2.0, 3.0, -INF]), "abs: values[2] must be a finite number, got -inf"),
-        (lambda: SA.abs([1.0, 2.0]).resolve(NAN), "resolve: length must be a finite number >= 0, got NaN"),
-        (lambda: SA.rel([0.5]).resolve(INF), "resolve: length must be a finite number >= 0, got inf"),
-        (lambda: kestrane.StudySpec(1, SA.rel([0.5])).resolve(-10.0),
-         "resolve: length must be a finite number >= 0, got -10"),
-    ],
-)
-def test_abscissae_that_are_no_place_on_a_bar_are_refused(call, text):
-    with pytest.raises(ValueError) as e:
-        call()
-    assert str(e.value) == text
+# The lists are stored as given and resolving clamps them: an infinite abscissa goes to an end,
+# a length that is not > 0 puts every absolute abscissa at 0, and a NaN stays NaN.
+def test_abscissae_outside_a_bar_resolve_as_the_rules_say():
+    assert repr(SA.rel([NAN, -INF])) == "SectionAbscissa.rel([NaN, -inf])"
+    assert SA.rel([0.5, INF]).resolve(10.0) == [(5.0, 0.5), (10.0, 1.0)]
+    assert SA.abs([2.0, 3.0, -INF]).resolve(10.0) == [(0.0, 0.0), (2.0, 0.2), (3.0, 0.3)]
+    assert SA.rel([0.5]).resolve(INF) == [(INF, 0.5)]
+    assert kestrane.StudySpec(1, SA.rel([0.5])).resolve(-10.0) == [(-5.0, 0.5)]
+    assert SA.abs([12.0, 2.0]).resolve(-1.0) == [(-0.0, 0.0), (-0.0, 0.0)]
+    s_abs, xi = zip(*SA.abs([1.0, 2.0]).resolve(NAN))
+    assert xi == (0.0, 0.0) and all(math.isnan(v) for v in s_abs)
+    (s_abs, xi), = SA.rel([NAN]).resolve(4.0)
+    assert math.isnan(s_abs) and math.isnan(xi)
 
 
 @pytest.mark.parametrize("n", [10_000_001, 2**40, 2**63, 2**64 - 1])
@@ -153,9 +149,9 @@ def test_contrg_station_ends_and_refusals():
     o, m, e = STATIONS
     assert CV.lin(o, e).at(2.0) == e and CV.lin(o, e).at(-1.0) == o
     assert CV.para(o, m, e).at(0.5) == pytest.approx(m, abs=1e-15)
-    with pytest.raises(ValueError) as err:
-        CV.lin(o, e).at(NAN)
-    assert str(err.value) == "at: xx must be a number, got NaN"
+    # A NaN abscissa stays NaN through the clamp: a constant station is returned as it is.
+    assert all(math.isnan(v) for v in CV.lin(o, e).at(NAN))
+    assert CV.cte(o).at(NAN) == o and kestrane.contrg_coeffs(NAN, o) == o
     with pytest.raises(ValueError) as err:
         kestrane.contrg_coeffs(0.5, o, mi=m)
     assert str(err.value) == "contrg_coeffs: PARA needs both 'mi' and 'ex'"
@@ -259,6 +255,14 @@ def test_contrg_table_of_a_bar_in_pure_tension_is_byte_exact():
     assert (empty.columns(), empty.rows()) == ([], [("bar 1", [])])
 
 
+def test_contrg_table_takes_a_non_finite_fibre_or_property(r):
+    # A NaN property keeps its term, so the bar's stresses are NaN; the other bars are untouched.
+    rows = dict(r.contrg_table(FIBRES, PROPS | {3: (1.0, NAN, 1.0)}).rows())
+    assert all(math.isnan(v) for v in rows["bar 3"])
+    assert rows["bar 1"] == dict(r.contrg_table(FIBRES, PROPS).rows())["bar 1"]
+    assert all(math.isnan(v) for _, row in r.contrg_table([("top", 0.1, NAN)], PROPS).rows() for v in row)
+
+
 @pytest.mark.parametrize(
     "args, kwargs, exc, text, note",
     [
@@ -274,13 +278,6 @@ def test_contrg_table_of_a_bar_in_pure_tension_is_byte_exact():
         ((FIBRES, {"1": (1.0, 1.0, 1.0)}), {}, TypeError, None, "props_by_bar"),
         ((FIBRES, [(1, (1.0, 1.0, 1.0))]), {}, TypeError, None, "props_by_bar"),
         ((FIBRES, PROPS), dict(case=-1), OverflowError, None, "case"),
-        # A fibre point or a section property that is no number has no stress.
-        (([("top", 0.1, 0.2), ("bot", INF, 0.0)], PROPS), {}, ValueError,
-         "contrg_table: fibres[1] y must be a finite number, got inf", None),
-        (([("top", 0.1, NAN)], PROPS), {}, ValueError, "contrg_table: fibres[0] z must be a finite number, got NaN",
-         None),
-        ((FIBRES, PROPS | {3: (1.0, NAN, 1.0)}), {}, ValueError,
-         "contrg_table: props_by_bar[3][1] must be a number, got NaN", None),
     ],
 )
 def test_contrg_table_refusals(r, args, kwargs, exc, text, note):

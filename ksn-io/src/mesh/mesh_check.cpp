@@ -89,6 +89,17 @@ std::optional<std::string> check_vtp_inputs(std::span<const Point3> points,
   return std::nullopt;
 }
 
+std::optional<std::string> check_vtp_layout(std::span<const Point3> points,
+                                            std::span<const ScalarField> scalars) {
+  if (auto message = check_field_names({}, scalars, "scalar")) return message;
+  for (const ScalarField& f : scalars) {
+    if (f.values.size() != points.size())
+      return text::format("scalar field '{}' has {} values but there are {} points", f.name,
+                          f.values.size(), points.size());
+  }
+  return std::nullopt;
+}
+
 }  // namespace mesh
 
 std::optional<std::string> check_export_fields(std::span<const Point3> points,

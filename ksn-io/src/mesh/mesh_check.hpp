@@ -17,4 +17,9 @@ std::optional<std::string> check_points(std::span<const Point3> points);
 std::optional<std::string> check_vtp_inputs(std::span<const Point3> points,
                                             std::span<const ScalarField> scalars);
 
+/// What a VTP document needs to open at all: the field names a document can carry, then one
+/// value per point in each scalar field. Non-finite values are not looked at.
+std::optional<std::string> check_vtp_layout(std::span<const Point3> points,
+                                            std::span<const ScalarField> scalars);
+
 }  // namespace ksn::io::mesh

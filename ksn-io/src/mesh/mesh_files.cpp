@@ -41,6 +41,24 @@ std::expected<std::string, IoError> vtp_document(std::span<const Point3> points,
   return render_vtp(points, scalars);
 }
 
+std::expected<std::string, IoError> vtu_text(std::span<const model::Node> nodes,
+                                             std::span<const model::Bar> bars,
+                                             const analysis::Results& results) {
+  const auto built = bar_mesh(nodes, bars, results);
+  if (!built) return std::unexpected(built.error());
+  const BarMesh& mesh = *built;
+  if (auto message = check_field_names(mesh.vectors, mesh.scalars, "cell"))
+    return std::unexpected(IoError::model(std::move(*message)));
+  return render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars);
+}
+
+std::expected<std::string, IoError> vtp_text(std::span<const Point3> points,
+                                             std::span<const ScalarField> scalars) {
+  if (auto message = mesh::check_vtp_layout(points, scalars))
+    return std::unexpected(IoError::model(std::move(*message)));
+  return render_vtp(points, scalars);
+}
+
 std::expected<void, IoError> write_vtu_file(std::span<const model::Node> nodes,
                                             std::span<const model::Bar> bars,
                                             const analysis::Results& results,

@@ -635,6 +635,32 @@ std::expected<void, ModelError> validate_load_case(const Model& model, const Mod
   return {};
 }
 
+namespace {
+
+std::expected<void, ModelError> check_case_rules(const Model& model, const ModelIndex& index,
+                                                 const LoadCase& load_case) {
+  const LoadCheck check{model, index, load_case.id};
+  for (const Load& load : load_case.loads) {
+    if (auto r = std::visit(check, load); !r) return r;
+  }
+  return {};
+}
+
+// The numbers no rule of validation speaks of are named after every rule has passed, so the
+// first fault of a model holding several is always the one the rules report.
+std::expected<void, ModelError> check_numbers(const Model& model) {
+  if (auto r = check_finite_structure(model); !r) return r;
+  if (auto r = check_meaningful_structure(model); !r) return r;
+  for (const LoadCase& lc : model.load_cases) {
+    for (std::size_t k = 0; k < lc.loads.size(); ++k) {
+      if (auto r = check_finite_load(lc.id, k + 1, lc.loads[k]); !r) return r;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<ModelIndex, ModelError> Model::validate() const {
   auto index = ModelIndex::build(*this);
   if (!index) return index;
@@ -657,13 +683,12 @@ std::expected<ModelIndex, ModelError> Model::validate() const {
   for (const Support& s : supports) {
     if (!index->node(s.node)) return std::unexpected(ModelError{ModelError::SupportMissingNode{s.node}});
   }
-  if (auto r = check_finite_structure(*this); stop(r)) return std::unexpected(r.error());
-  if (auto r = check_meaningful_structure(*this); stop(r)) return std::unexpected(r.error());
   if (auto r = check_cables(*this, *index, len_tol); stop(r)) return std::unexpected(r.error());
   if (auto r = check_translation_restraint(*this); stop(r)) return std::unexpected(r.error());
   for (const LoadCase& lc : load_cases) {
-    if (auto r = validate_load_case(*this, *index, lc); stop(r)) return std::unexpected(r.error());
+    if (auto r = check_case_rules(*this, *index, lc); stop(r)) return std::unexpected(r.error());
   }
+  if (auto r = check_numbers(*this); stop(r)) return std::unexpected(r.error());
   return index;
 }
 

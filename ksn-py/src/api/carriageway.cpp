@@ -59,9 +59,8 @@ std::vector<std::size_t> lane_indices(const Omittable<std::vector<std::uint64_t>
 
 PyLm3Placement lm3(const PyCarriageway& self, const PyInfluenceLine& il, std::string vehicle,
                    Omittable<std::vector<std::uint64_t>> lanes, Omittable<std::uint8_t> number,
-                   Omittable<NonNegative> clearance, WeightsArg given_weights,
+                   Omittable<double> clearance, WeightsArg weights,
                    Omittable<std::uint64_t> steps) {
-  const std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   const analysis::SpecialVehicle v = parse_special_vehicle(vehicle);
   const analysis::TrafficClass c = traffic_class_arg(number.value_or(1));
@@ -72,9 +71,8 @@ PyLm3Placement lm3(const PyCarriageway& self, const PyInfluenceLine& il, std::st
 
 PyLm3Placement lm3_custom(const PyCarriageway& self, const PyInfluenceLine& il, std::vector<AxleArg> axles,
                           std::vector<SegmentArg> blocks, Omittable<std::vector<std::uint64_t>> lanes,
-                          Omittable<std::uint8_t> number, Omittable<NonNegative> clearance,
-                          WeightsArg given_weights, Omittable<std::uint64_t> steps) {
-  const std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
+                          Omittable<std::uint8_t> number, Omittable<double> clearance,
+                          WeightsArg weights, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   const analysis::TrafficClass c = traffic_class_arg(number.value_or(1));
   analysis::ConvoyPattern pattern = pattern_of(axles, blocks);

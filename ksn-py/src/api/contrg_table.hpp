@@ -14,9 +14,8 @@
 
 namespace ksn::py {
 
-/// A fibre point: column label, then y and z in the bar's local section frame, m; a point
-/// that is not finite has no stress.
-using FibreArg = Fields<"label, y, z", std::string, Finite, Finite>;
+/// A fibre point: column label, then y and z in the bar's local section frame, m.
+using FibreArg = Fields<"label, y, z", std::string, double, double>;
 
 /// Section properties of one bar for the normal-stress recovery: area and the bending
 /// inertias about the local y and z axes.

@@ -13,11 +13,11 @@ PyConvoy new_convoy() { return PyConvoy{}; }
 
 PyConvoy single(const PyVehicle& vehicle) { return PyConvoy{analysis::convoy_repeated(vehicle.record, 0.0, 1)}; }
 
-PyConvoy repeated(const PyVehicle& vehicle, Positive spacing, std::uint64_t count) {
+PyConvoy repeated(const PyVehicle& vehicle, double spacing, std::uint64_t count) {
   return PyConvoy{analysis::convoy_repeated(vehicle.record, spacing, count)};
 }
 
-void add(PyConvoy& self, Finite offset, const PyVehicle& vehicle) { self.entries.emplace_back(offset, vehicle.record); }
+void add(PyConvoy& self, double offset, const PyVehicle& vehicle) { self.entries.emplace_back(offset, vehicle.record); }
 
 PatternTuple to_pattern(const PyConvoy& self) {
   return pattern_tuple(value_or_raise(analysis::convoy_to_pattern(self.entries)));

@@ -1,6 +1,7 @@
 // Fascicule 61 Titre II load systems as plain data (tonnes, metres): the system B vehicles,
 // the military loads and exceptional convoys, the Bc file, the coefficients bc and bt, the
 // system A law and intensity, and the dynamic amplification.
+#include <cmath>
 #include <optional>
 #include <tuple>
 
@@ -33,8 +34,9 @@ Wheels bc_truck_wheels() {
 }
 Wheels bt_tandem_wheels() { return {{0.0, -1.0, 8.0}, {0.0, 1.0, 8.0}, {1.35, -1.0, 8.0}, {1.35, 1.0, 8.0}}; }
 
-// Any finite distance is taken: one below 10.5 m puts the trucks at their own length.
-PatternTuple bc_convoy(Omittable<Finite> front_axle_distance) {
+// A distance below 10.5 m puts the trucks at their own length; a NaN one would read as the
+// default, so it is refused by name.
+PatternTuple bc_convoy(Omittable<Real> front_axle_distance) {
   return pattern_tuple(analysis::bc_two_truck_file(front_axle_distance.value_or(10.5)));
 }
 
@@ -44,19 +46,22 @@ std::optional<double> coef_bc(std::uint8_t number, std::uint64_t files) {
 
 std::optional<double> coef_bt(std::uint8_t number) { return analysis::coef_bt(check_bridge_class(number)); }
 
-double al_magnitude(NonNegative loaded_length) { return analysis::al_magnitude(loaded_length); }
+double al_magnitude(double loaded_length) { return analysis::al_magnitude(loaded_length); }
 
-double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, Unchecked loaded_length,
-                          NonNegative lane_width) {
+// A lane width that is 0 or negative gives the intensity 0; a NaN one would give the same 0, a
+// figure a caller cannot tell from a real one, so it is refused by name after the law's own checks.
+double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, double loaded_length, double lane_width) {
   const analysis::BridgeClass c = check_bridge_class(number);
-  return value_or_raise(analysis::system_a_intensity(c, loaded_lanes, loaded_length, lane_width));
+  const double a2 = value_or_raise(analysis::system_a_intensity(c, loaded_lanes, loaded_length, lane_width));
+  if (std::isnan(lane_width)) {
+    raise_value_error(outside_domain_text("system_a_intensity", "lane_width", OutsideDomain{domain::NotNaN::text, lane_width}));
+  }
+  return a2;
 }
 
-double coef_majoration_dynamique(NonNegative span_l, NonNegative dead_g, NonNegative live_s) {
-  // G / S is the ratio the amplification falls with; with neither weight it has no value.
-  if (dead_g.value() == 0.0 && live_s.value() == 0.0) {
-    raise_value_error("coef_majoration_dynamique: dead_g and live_s are both 0; the amplification needs a weight");
-  }
+// A live weight S not > 0 leaves its term out; a NaN one would leave it out too and give an
+// ordinary-looking δ, so it is refused by name.
+double coef_majoration_dynamique(double span_l, double dead_g, Real live_s) {
   return analysis::coef_majoration_dynamique(span_l, dead_g, live_s);
 }
 
@@ -70,11 +75,12 @@ KSN_PY_FUNCTION(system_a_intensity) = ksn::py::function<
     "system_a_intensity(class, loaded_lanes, loaded_length, lane_width)", ksn::py::system_a_intensity>(
     "Fascicule 61 system A lane intensity A2 = max(a1·A(l), 0.4 − 0.0002·l) · v0 / v, t/m² (Art. 4.21/4.22);\n"
     "v0 = 3.5, 3.0, 2.75 m for the classes 1, 2, 3. The a1 cell of the class and lane count is looked up\n"
-    "before `loaded_length` is held finite and >= 0; `lane_width` is finite and >= 0 (0 gives 0).");
+    "before `loaded_length` is held finite and >= 0; a `lane_width` of 0 or below gives 0, a NaN one is refused.");
 KSN_PY_FUNCTION(coef_majoration_dynamique) =
     ksn::py::function<"coef_majoration_dynamique(span_l, dead_g, live_s)", ksn::py::coef_majoration_dynamique>(
         "Dynamic amplification δ = 1 + 0.4 / (1 + 0.2 L) + 0.6 / (1 + 4 G / S) (Fasc. 61 art. 5.5; military\n"
-        "loads per art. 9.6, with S the military weight); L, G and S finite and >= 0, G and S not both 0.");
+        "loads per art. 9.6, with S the military weight); an S of 0 or below leaves the last term out, a NaN S\n"
+        "is refused.");
 KSN_PY_FUNCTION(coef_bc) = ksn::py::function<"coef_bc(class, files)", ksn::py::coef_bc>(
     "Fascicule 61 art. 5.22 coefficient bc for the bridge class and the loaded files (None for an empty cell).");
 KSN_PY_FUNCTION(coef_bt) = ksn::py::function<"coef_bt(class)", ksn::py::coef_bt>(
@@ -82,7 +88,8 @@ KSN_PY_FUNCTION(coef_bt) = ksn::py::function<"coef_bt(class)", ksn::py::coef_bt>
 KSN_PY_FUNCTION(bc_truck) = ksn::py::function<"bc_truck()", ksn::py::bc_truck>(
     "One Bc truck (art. 5.21): 6 t + 4.5 m + 12 t + 1.5 m + 12 t.");
 KSN_PY_FUNCTION(bc_convoy) = ksn::py::function<"bc_convoy(front_axle_distance=10.5)", ksn::py::bc_convoy>(
-    "Two Bc trucks in one file, the second front axle at `max(front_axle_distance, 10.5)` m (a finite distance).");
+    "Two Bc trucks in one file, the second front axle at `max(front_axle_distance, 10.5)` m (a NaN distance is\n"
+    "refused).");
 KSN_PY_FUNCTION(bc_truck_wheels) = ksn::py::function<"bc_truck_wheels()", ksn::py::bc_truck_wheels>(
     "One Bc truck as `(dx, dy, load)` wheels for `InfluenceSurface` placement. The pattern is asymmetric: use\n"
     "`InfluenceSurface.convoy` so that both travel senses (`SENS`) are tried.");

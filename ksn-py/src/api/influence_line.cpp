@@ -49,13 +49,13 @@ Extreme sign_matched(const analysis::SignedAreas& areas, double w) { return {w *
 std::vector<double> il_x(const PyInfluenceLine& self) { return self.record.x; }
 std::vector<double> il_values(const PyInfluenceLine& self) { return self.record.values; }
 
-double il_at(const PyInfluenceLine& self, Finite xq) { return analysis::il_ordinate_at(self.record, xq); }
+double il_at(const PyInfluenceLine& self, double xq) { return analysis::il_ordinate_at(self.record, xq); }
 
-Extreme udl_extreme(const PyInfluenceLine& self, Finite q) {
+Extreme udl_extreme(const PyInfluenceLine& self, double q) {
   return sign_matched(analysis::il_signed_areas(self.record), q);
 }
 
-Extreme point_load_extreme(const PyInfluenceLine& self, Finite p) {
+Extreme point_load_extreme(const PyInfluenceLine& self, double p) {
   return analysis::point_load_extreme(self.record, p);
 }
 
@@ -65,8 +65,8 @@ Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> ax
   return analysis::il_axles_extreme(self.record, pattern.axles, s);
 }
 
-Extreme lm1(const PyInfluenceLine& self, NonNegative qk, NonNegative alpha_q, NonNegative qk_axle,
-            NonNegative alpha_q_axle, NonNegative axle_spacing, Omittable<std::uint64_t> steps) {
+Extreme lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
+            double axle_spacing, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   const analysis::SignedAreas areas = analysis::il_signed_areas(self.record);
   const double t = qk_axle * alpha_q_axle;
@@ -76,21 +76,21 @@ Extreme lm1(const PyInfluenceLine& self, NonNegative qk, NonNegative alpha_q, No
   return {u * areas.first + axles.first, areas.second * u + axles.second};
 }
 
-Extreme lm2(const PyInfluenceLine& self, NonNegative qak, NonNegative beta_q) {
+Extreme lm2(const PyInfluenceLine& self, double qak, double beta_q) {
   return analysis::point_load_extreme(self.record, qak * beta_q);
 }
 
-Extreme lm4(const PyInfluenceLine& self, NonNegative qfk) {
+Extreme lm4(const PyInfluenceLine& self, double qfk) {
   return sign_matched(analysis::il_signed_areas(self.record), qfk);
 }
 
 // With lo > hi the kernel counts the stretch between them on both sides, so a load outside the
 // "interval" would exceed the load on the whole line.
-Extreme udl_outside(const PyInfluenceLine& self, Finite q, Finite lo, Finite hi) {
+Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi) {
   if (lo > hi) {
     raise_value_error(text::format(
         "udl_outside: the interval [lo, hi] = [{}, {}] is reversed; it needs lo <= hi",
-        lo.value(), hi.value()));
+        lo, hi));
   }
   return sign_matched(analysis::il_signed_areas_outside(self.record, lo, hi), q);
 }
@@ -103,7 +103,7 @@ Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles,
 }
 
 double pattern_effect_at(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
-                         Finite r) {
+                         double r) {
   return analysis::pattern_effect_at(self.record, pattern_of(axles, segments), r);
 }
 
@@ -140,7 +140,7 @@ constexpr Member influence_line_members[] = {
         "`qk` is the lane's line load per metre along the line (kN/m: the EN 9 kN/m² times the lane width, e.g.\n"
         "27 kN/m for a 3 m lane 1), `qk_axle` the load of one tandem axle (kN: 300 for lane 1, two wheels) and\n"
         "`axle_spacing` in m (1.2). The extremes are in kN times the unit of the line's ordinates (kN·m for a\n"
-        "moment line): multiply by 1000 for the model's N and N·m. Every number finite and >= 0.\n\n"
+        "moment line): multiply by 1000 for the model's N and N·m.\n\n"
         "The loads act along the line's unit load, upward for the default `load_comp=2`: for gravity traffic\n"
         "the effect's max is minus the returned min and its min minus the returned max."),
     method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
@@ -161,17 +161,15 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.pattern_extreme(axles, segments, steps=1000)", pattern_extreme>(
         "Extreme `(max, min)` of a moving Fascicule-61 `ConvoyPattern`: point axles `[(offset, load), …]`\n"
         "plus uniformly loaded segments `[(start, length, total), …]`, slid in `steps` increments (at most\n"
-        "1e9). Multiply by the family's dynamic and transverse coefficients yourself. A segment whose length is\n"
-        "not finite and > 0, or an offset, start, load or total that is not finite, is refused, naming it; a\n"
-        "segment carries its total over its length as the abscissae round, so one shorter than the rounding of\n"
-        "its position is its point load.\n\n"
+        "1e9). Multiply by the family's dynamic and transverse coefficients yourself. A segment of no length\n"
+        "adds nothing; a segment carries its total over its length as the abscissae round, so one shorter than\n"
+        "the rounding of its position is its point load.\n\n"
         "Offsets, starts and lengths in m; loads and segment totals in the caller's unit (tonnes for the\n"
         "Fascicule 61 patterns, kN for the EN rail patterns); the extremes are in that unit times the unit of the\n"
         "line's ordinates."),
     method<"InfluenceLine.pattern_effect_at(axles, segments, r)", pattern_effect_at>(
         "Effect of a Fascicule-61 pattern placed with its reference at `r` (exact trapezoidal\n"
-        "integration of the uniform segments over the influence line). Axles and segments are checked as\n"
-        "`pattern_extreme` checks them."),
+        "integration of the uniform segments over the influence line)."),
     method<"InfluenceLine.unloaded_train()", unloaded_train>(
         "EN 1991-2 unloaded train extreme `(max, min)`: 10,0 kN/m on the sign-matched zones (§6.3.4,\n"
         "§6.8.1(7)P, any number of lengths), with no α factor. The extremes are in kN times the unit of the\n"

@@ -24,12 +24,12 @@ struct PyInfluenceLine {
 /// (equal abscissae, a step, stay accepted).
 PyInfluenceLine influence_line_object(analysis::InfluenceLine line);
 
-// An axle or stretch that is not finite has no extreme, and a stretch of no length carries its
-// total nowhere: every kernel would drop it silently, so their kinds refuse them where they enter.
+// A pattern's entries are taken as given: a stretch of no length adds nothing, a non-finite
+// entry gives a non-finite effect, as the kernels say.
 /// An axle as scripts give it: (offset, load).
-using AxleArg = Fields<"offset, load", Finite, Finite>;
+using AxleArg = Fields<"offset, load", double, double>;
 /// A uniform stretch as scripts give it: (start, length, total).
-using SegmentArg = Fields<"start, length, total", Finite, Positive, Finite>;
+using SegmentArg = Fields<"start, length, total", double, double, double>;
 /// An axle and a stretch as results give them.
 using AxleTuple = std::tuple<double, double>;
 using SegmentTuple = std::tuple<double, double, double>;

@@ -19,7 +19,7 @@ std::pair<double, double> lm2_class(const PyInfluenceLine& self, std::uint8_t nu
 PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Unchecked roulable_width, std::uint8_t number,
                                         WeightsArg weights, Omittable<std::uint64_t> steps);
 PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
-                                     Omittable<Finite> udl, Omittable<std::vector<AxleArg>> axles,
+                                     Omittable<double> udl, Omittable<std::vector<AxleArg>> axles,
                                      Omittable<std::vector<SegmentArg>> segments,
                                      WeightsArg weights, Omittable<std::uint64_t> steps,
                                      std::optional<std::string> lane_mode, std::optional<std::string> degressivity);
@@ -38,10 +38,10 @@ PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const
 std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                               Omittable<std::uint64_t> steps);
 std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
-                                       NonNegative clearance, NonNegative lm1_q_freq, Omittable<std::uint64_t> steps);
+                                       double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps);
 std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles_kn,
-                                                   std::vector<SegmentArg> segments_kn, NonNegative clearance,
-                                                   NonNegative acc_udl, Omittable<std::uint64_t> steps);
+                                                   std::vector<SegmentArg> segments_kn, double clearance,
+                                                   double acc_udl, Omittable<std::uint64_t> steps);
 
 // Rail (influence_rail.cpp).
 std::pair<double, double> lm71(const PyInfluenceLine& self, Unchecked alpha, Omittable<std::uint64_t> steps);

@@ -24,15 +24,15 @@ std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> 
 }
 
 std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
-                                       NonNegative clearance, NonNegative lm1_q_freq, Omittable<std::uint64_t> steps) {
+                                       double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps) {
   const analysis::ConvoyPattern vehicle = loaded_vehicle(vehicle_axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_lm3_with_lm1_extreme(self.record, vehicle.axles, clearance, lm1_q_freq, s);
 }
 
 std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles_kn,
-                                                   std::vector<SegmentArg> segments_kn, NonNegative clearance,
-                                                   NonNegative acc_udl, Omittable<std::uint64_t> steps) {
+                                                   std::vector<SegmentArg> segments_kn, double clearance,
+                                                   double acc_udl, Omittable<std::uint64_t> steps) {
   const analysis::ConvoyPattern vehicle =
       loaded_vehicle(axles_kn, segments_kn);
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));

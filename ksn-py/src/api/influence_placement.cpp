@@ -34,8 +34,7 @@ std::pair<double, double> lm2_class(const PyInfluenceLine& self, std::uint8_t nu
 }
 
 PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Unchecked roulable_width, std::uint8_t number,
-                                        WeightsArg given_weights, Omittable<std::uint64_t> steps) {
-  const std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
+                                        WeightsArg weights, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   const analysis::TrafficClass c = traffic_class_arg(number);
   const auto lanes = value_or_raise(analysis::NotionalLanes::create(roulable_width));
@@ -43,11 +42,10 @@ PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Unchecked r
 }
 
 PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
-                                     Omittable<Finite> udl, Omittable<std::vector<AxleArg>> axles,
+                                     Omittable<double> udl, Omittable<std::vector<AxleArg>> axles,
                                      Omittable<std::vector<SegmentArg>> segments,
-                                     WeightsArg given_weights, Omittable<std::uint64_t> steps,
+                                     WeightsArg weights, Omittable<std::uint64_t> steps,
                                      std::optional<std::string> lane_mode, std::optional<std::string> degressivity) {
-  std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   analysis::ConvoyPattern pattern =
       pattern_of(axles.value_or(std::vector<AxleArg>{}), segments.value_or(std::vector<SegmentArg>{}));
@@ -61,10 +59,9 @@ PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarria
 }
 
 PyGoverningPlacement lm1_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
-                                         std::uint8_t number, WeightsArg given_weights,
+                                         std::uint8_t number, WeightsArg weights,
                                          Omittable<std::uint64_t> steps, std::optional<std::string> lane_mode,
                                          std::optional<std::string> degressivity) {
-  std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   const analysis::TrafficClass c = traffic_class_arg(number);
   std::vector<double> widths;
@@ -79,8 +76,7 @@ PyGoverningPlacement lm1_worst_placement(const PyInfluenceLine& self, const PyCa
 }
 
 PyGoverningPlacement lm4_worst_placement(const PyInfluenceLine& self, const PyCarriageway& carriageway,
-                                         WeightsArg given_weights) {
-  const std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
+                                         WeightsArg weights) {
   std::vector<analysis::LaneLoad> loads;
   for (const analysis::Lane& l : carriageway.record.lanes) loads.push_back({{}, {}, 5.0 * l.width});
   return place(self, carriageway, loads, weights, scan_steps(1), std::nullopt, analysis::LaneMode::ConvoyFileCumul);
@@ -88,9 +84,8 @@ PyGoverningPlacement lm4_worst_placement(const PyInfluenceLine& self, const PyCa
 
 PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const PyCarriageway& carriageway,
                                               std::vector<LaneLoadArg> lane_loads,
-                                              WeightsArg given_weights,
+                                              WeightsArg weights,
                                               Omittable<std::uint64_t> steps) {
-  const std::optional<std::vector<double>> weights = weight_list(std::move(given_weights));
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   std::vector<analysis::LaneLoad> loads;
   loads.reserve(lane_loads.size());

@@ -24,8 +24,7 @@ namespace {
 
 using analysis::Extreme;
 
-// A point is read at finite coordinates only: a NaN one would read as a point off the grid.
-double at(const PyInfluenceSurface& self, Finite x, Finite y) {
+double at(const PyInfluenceSurface& self, double x, double y) {
   return analysis::surface_ordinate_at(self.record, x, y);
 }
 
@@ -43,8 +42,7 @@ Extreme convoy(const PyInfluenceSurface& self, std::vector<WheelArg> wheels, Omi
 
 constexpr Member influence_surface_members[] = {
     method<"InfluenceSurface.at(x, y)", at>(
-        "Bilinear surface ordinate at the plan point `(x, y)` (0 outside the grid); on a skewed grid, bilinear\n"
-        "along the sides of its parallelogram cells. A NaN or infinite coordinate raises `ValueError` naming it."),
+        "Bilinear surface ordinate at `(x, y)` (0 outside the sampled rectangle)."),
     method<"InfluenceSurface.place_pattern(wheels, steps_x=100, steps_y=20)", place_pattern>(
         "Worst truck position (`MAX_CAM`): the wheel pattern `[(dx, dy, load), …]` anywhere from its first\n"
         "wheel entering the deck's first corner to its last leaving the opposite one; returns `(max, min)`.\n\n"
@@ -52,14 +50,12 @@ constexpr Member influence_surface_members[] = {
         "that put some wheel on a grid line (in x and in y), so every such position is tried, and where a wheel\n"
         "stands on the deck's edge the positions just off it (reading 0) count too. The raster of\n"
         "`steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond rounding. Each\n"
-        "step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
-        "A wheel whose offset or load is not finite is refused, naming it."),
+        "step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
     method<"InfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
         "Convoy extreme `(max, min)` accounting for the travel direction (`SENS`): tries the pattern and its\n"
         "longitudinally-reversed image when `both_sens` (default true), returning the more onerous.\n\n"
         "Each sense is searched as `place_pattern` does, exactly. Each step count is at most 1e9 (0 counts as\n"
-        "1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
-        "A wheel whose offset or load is not finite is refused, naming it."),
+        "1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
 };
 
 }  // namespace

@@ -24,9 +24,8 @@ struct PyScatteredInfluenceSurface {
   analysis::ScatteredInfluenceSurface record;
 };
 
-/// A wheel as scripts give it: (dx, dy, load). A wheel that is not finite reads no ordinate: on
-/// the surface its sum turns into infinities or drops to zero, so it is refused by name.
-using WheelArg = Fields<"dx, dy, load", Finite, Finite, Finite>;
+/// A wheel as scripts give it: (dx, dy, load), taken as given.
+using WheelArg = Fields<"dx, dy, load", double, double, double>;
 
 /// The wheel pattern of the given triples, in their order.
 std::vector<analysis::WheelLoad> wheels_of(const std::vector<WheelArg>& wheels);

@@ -35,10 +35,10 @@ void write_vtp_body(std::string path, std::vector<io::Point3> points, std::vecto
   raise_if_failed(io::write_vtp_file(path, points, scalar_fields(scalars)));
 }
 
-// The text passes the checks of `write_vtp`: a document a reader would refuse, or one holding
-// "NaN" where a value belongs, would be returned as if it could be saved and opened.
+// The text shows a faulty cloud as it is (NaN, inf); a document no reader could open is refused
+// as `write_vtp` refuses it.
 std::string vtp_string_body(std::vector<io::Point3> points, std::vector<Shared<PyPointScalar>> scalars) {
-  return document_or_raise(io::vtp_document(points, scalar_fields(scalars)));
+  return document_or_raise(io::vtp_text(points, scalar_fields(scalars)));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void write_vtu(const PyModel& self, const PyResults& results, std::string path) 
 }
 
 std::string vtu_string(const PyModel& self, const PyResults& results) {
-  return document_or_raise(io::vtu_document(self.record.nodes, self.record.bars, results.record));
+  return document_or_raise(io::vtu_text(self.record.nodes, self.record.bars, results.record));
 }
 
 void write_xdmf(const PyModel& self, const PyResults& results, std::string path) {
@@ -71,7 +71,8 @@ KSN_PY_FUNCTION(write_vtp) = ksn::py::function<"write_vtp(path, points, scalars)
 KSN_PY_FUNCTION(vtp_string) = ksn::py::function<"vtp_string(points, scalars)", ksn::py::vtp_string_body>(
     "Render a fibre-section `.vtp` PolyData document (string). `points` are the fibre germ coordinates\n"
     "`(x, y, z)` (z = 0 for a planar section); each becomes a `VTK_VERTEX` so ParaView renders it\n"
-    "directly. `scalars` are the per-fibre `PointScalar` fields. Mirrors `Model.vtu_string`. Refused as\n"
-    "`write_vtp` refuses, with the same texts (`ValueError`): a non-finite coordinate or scalar, a field\n"
-    "whose length differs from the point count, a field name holding a character an XML document cannot\n"
-    "carry (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF).");
+    "directly. `scalars` are the per-fibre `PointScalar` fields. Mirrors `Model.vtu_string`. Non-finite\n"
+    "numbers are written as they are (NaN, inf); refused as `write_vtp` refuses, with the same texts\n"
+    "(`ValueError`): a field whose length differs from the point count, a field name holding a character\n"
+    "an XML document cannot carry (a control character other than tab, line feed and carriage return,\n"
+    "U+FFFE, U+FFFF).");

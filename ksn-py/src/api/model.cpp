@@ -317,8 +317,7 @@ constexpr Member model_members[] = {
         "another model (other nodes, node positions, bars or bar end nodes) raise `ValueError` naming what\n"
         "differs, and no file is written."),
     method<"Model.vtu_string(results)", vtu_string>(
-        "The VTU document as a string (same content as `write_vtu`), refused as `write_vtu` refuses, with\n"
-        "the same texts: a non-finite coordinate or field value raises `ValueError`."),
+        "The VTU document as a string (same content as `write_vtu`)."),
     method<"Model.write_xdmf(results, path)", write_xdmf>(
         "**XDMF export (ParaView/HDF-style).** Same mesh + fields as `write_vtu`, in XDMF."),
     method<"Model.influence_line(kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, xi=1.0, "
@@ -380,8 +379,8 @@ constexpr Member model_members[] = {
         "whose tributary holds it). A load stands at `offset + reference`: for the whole convoy to enter from\n"
         "off the path, `r0` must be at most `s_first − max(offsets, block ends)` whatever their sign (e.g.\n"
         "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
-        "vectors for `time_history`. Axles and segments are checked as `InfluenceLine.pattern_extreme` checks\n"
-        "them; `speed` and `dt` are finite and > 0, `r0` and the path's stations finite."),
+        "vectors for `time_history`. Axles and segments are taken as given; `speed`, `dt`, `r0` and the path's\n"
+        "stations are finite (a speed of 0 holds the convoy, a negative one runs it backwards)."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=None)",
            hslm_resonance_sweep>(

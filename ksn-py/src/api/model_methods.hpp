@@ -216,12 +216,12 @@ PyScatteredInfluenceSurface scattered_influence_surface(const PyModel& self, std
 /// A deck-path station as the script gives it: (node, s).
 using PathStationArg = std::tuple<std::int64_t, Finite>;
 Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-                         std::vector<SegmentArg> segments, Positive speed, std::uint64_t comp, Finite r0, Positive dt,
+                         std::vector<SegmentArg> segments, Finite speed, std::uint64_t comp, Finite r0, Finite dt,
                          std::uint64_t nsteps);
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
     std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Uncheckeds speeds,
-    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<Real> alpha,
+    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
     std::optional<Finite> r0, std::optional<std::uint64_t> nsteps_per_crossing);
 
 // Influence line about a saved tangent (model_influence.cpp).

@@ -20,8 +20,11 @@ std::vector<std::pair<model::Id, double>> path_of(const std::vector<PathStationA
 
 }  // namespace
 
+// A speed of 0 holds the convoy at r0 and a negative one runs it backwards; a NaN or infinite
+// speed, step or start puts every axle off the path, a zero history a caller cannot tell from a
+// convoy beside the deck, so those are refused by name.
 Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
-                         std::vector<SegmentArg> segments, Positive speed, std::uint64_t comp, Finite r0, Positive dt,
+                         std::vector<SegmentArg> segments, Finite speed, std::uint64_t comp, Finite r0, Finite dt,
                          std::uint64_t nsteps) {
   const analysis::ConvoyLoads convoy =
       analysis::convoy_loads(pattern_of(axles, segments));
@@ -33,7 +36,7 @@ Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, 
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
     const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
     std::vector<SegmentArg> segments, std::uint64_t comp, std::uint64_t privileged_free_dof, Uncheckeds speeds,
-    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<Real> alpha,
+    Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme, Omittable<double> alpha,
     std::optional<Finite> r0, std::optional<std::uint64_t> nsteps_per_crossing) {
   const analysis::NewmarkScheme parsed =
       newmark_scheme("hslm_resonance_sweep", scheme.value_or("average"), alpha.value_or(0.0));

@@ -80,9 +80,7 @@ KSN_PY_CLASS(ReportRow) = ksn::py::class_def<ksn::py::PyReportRow>({
     .name = "ReportRow",
     .doc = "One provenance-carrying report row (`kestrane.ReportRow`): a quantity + value + unit + the model\n"
            "entity it came from, plus an optional **verbatim held** clause citation and an optional held\n"
-           "pass/fail (verdict, margin). v1 never mints a clause — a citation is the text you supply. A NaN\n"
-           "`value` or `margin` raises `ValueError` naming it (it states no result); an infinite one is kept and\n"
-           "printed \"+inf\" or \"-inf\".",
+           "pass/fail (verdict, margin). v1 never mints a clause — a citation is the text you supply.",
     .constructor = ksn::py::constructor<
         "ReportRow(quantity, value, unit=\"\", entity=\"\", citation=None, verdict=None, margin=0.0)",
         ksn::py::new_row>(),

@@ -20,11 +20,6 @@ LaneLoadTuple lane_load_tuple(const analysis::LaneLoad& load) {
   return {load.udl, std::move(axles)};
 }
 
-std::optional<std::vector<double>> weight_list(WeightsArg weights) {
-  if (!weights) return std::nullopt;
-  return std::vector<double>(std::move(*weights));
-}
-
 std::vector<LaneLoadTuple> lane_load_tuples(const std::vector<analysis::LaneLoad>& loads) {
   std::vector<LaneLoadTuple> out;
   out.reserve(loads.size());

@@ -39,13 +39,12 @@ struct PyEnLm1Placement {
 /// A lane load as results give it: (udl, [(offset, load), ...]).
 using LaneLoadTuple = std::tuple<double, std::vector<AxleTuple>>;
 /// Transverse weights of the lanes as scripts give them (None: the model's own); a negative
-/// weight turns a lane's loads over (an influence line drawn for an upward load).
-using WeightsArg = std::optional<Finites>;
-/// The weights as the engine reads them.
-std::optional<std::vector<double>> weight_list(WeightsArg weights);
+/// weight turns a lane's loads over (an influence line drawn for an upward load), and a NaN
+/// product is passed over by the partition.
+using WeightsArg = std::optional<std::vector<double>>;
 
 /// A lane load as scripts give it.
-using LaneLoadArg = Fields<"udl, axles", Finite, std::vector<AxleArg>>;
+using LaneLoadArg = Fields<"udl, axles", double, std::vector<AxleArg>>;
 
 /// The traffic class of a number 1..6; another number raises ValueError with the parser's text.
 analysis::TrafficClass traffic_class_arg(std::uint8_t number);

@@ -33,17 +33,18 @@ std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> triangles(
   return out;
 }
 
-// A point is read at finite coordinates only: a NaN one would read as a point outside the hull.
-double at(const PyScatteredInfluenceSurface& self, Finite x, Finite y) {
+// A NaN coordinate would read as a point outside the hull, 0.0 or `None` as a real answer gives;
+// an infinite one is outside the hull indeed.
+double at(const PyScatteredInfluenceSurface& self, Real x, Real y) {
   return analysis::scatter_ordinate_at(self.record, x, y);
 }
 
 // An infinite `max_edge` admits every triangle; a NaN one would answer `None` everywhere.
-std::optional<double> at_within_deck(const PyScatteredInfluenceSurface& self, Finite x, Finite y, double max_edge) {
+std::optional<double> at_within_deck(const PyScatteredInfluenceSurface& self, Real x, Real y, Real max_edge) {
   return analysis::scatter_ordinate_within(self.record, x, y, max_edge);
 }
 
-double at_idw(const PyScatteredInfluenceSurface& self, Finite x, Finite y, Finite power) {
+double at_idw(const PyScatteredInfluenceSurface& self, double x, double y, double power) {
   return analysis::scatter_idw(self.record, x, y, power);
 }
 
@@ -72,15 +73,12 @@ constexpr Member scattered_influence_surface_members[] = {
     property<"ScatteredInfluenceSurface.triangles", triangles>(
         "Delaunay triangles (CCW vertex-index triples into `points`)."),
     method<"ScatteredInfluenceSurface.at(x, y)", at>(
-        "Influence ordinate at `(x, y)` (barycentric; 0 outside the convex hull). A NaN or infinite\n"
-        "coordinate raises `ValueError` naming it."),
+        "Influence ordinate at `(x, y)` (barycentric; 0 outside the convex hull)."),
     method<"ScatteredInfluenceSurface.at_within_deck(x, y, max_edge)", at_within_deck>(
         "Ordinate at `(x, y)`, but `None` if `(x, y)` is outside the real deck (an interpolation\n"
-        "triangle whose longest edge exceeds `max_edge` is treated as a hull-spanning gap). A NaN or\n"
-        "infinite coordinate, or a NaN `max_edge`, raises `ValueError` naming it."),
+        "triangle whose longest edge exceeds `max_edge` is treated as a hull-spanning gap)."),
     method<"ScatteredInfluenceSurface.at_idw(x, y, power)", at_idw>(
-        "Inverse-distance-weighted alternative interpolant (power `p`). A NaN or infinite coordinate or\n"
-        "power raises `ValueError` naming it."),
+        "Inverse-distance-weighted alternative interpolant (power `p`)."),
     method<"ScatteredInfluenceSurface.median_edge()", median_edge>(
         "Characteristic mesh spacing (median triangle edge) — a good `max_edge` scale."),
     method<"ScatteredInfluenceSurface.bbox()", bbox>("Bounding box `(x0, x1, y0, y1)`."),
@@ -92,12 +90,11 @@ constexpr Member scattered_influence_surface_members[] = {
         "tried, and where a wheel stands on the hull the positions just off it (reading 0) count too. The\n"
         "raster of `steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond\n"
         "rounding. Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most\n"
-        "1e9 + 1. A wheel whose offset or load is not finite is refused, naming it."),
+        "1e9 + 1."),
     method<"ScatteredInfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
         "Extreme `(max, min)` of a convoy of wheels over the deck (optionally both senses), each sense searched\n"
         "as `place_pattern` does, exactly.\n\n"
-        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
-        "A wheel whose offset or load is not finite is refused, naming it."),
+        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
 };
 
 }  // namespace

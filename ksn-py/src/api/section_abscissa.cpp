@@ -24,12 +24,12 @@ void append_list(std::string& out, const std::vector<double>& values) {
   out += ']';
 }
 
-// A NaN or infinite abscissa is no place on a bar: the lists are finite.
-PySectionAbscissa rel_values(Finites values) {
+// The lists are stored as given: resolving clamps them, and a NaN abscissa stays NaN.
+PySectionAbscissa rel_values(std::vector<double> values) {
   return PySectionAbscissa{Abscissa{Abscissa::rel{std::move(values)}}};
 }
 
-PySectionAbscissa abs_values(Finites values) {
+PySectionAbscissa abs_values(std::vector<double> values) {
   return PySectionAbscissa{Abscissa{Abscissa::abs{std::move(values)}}};
 }
 
@@ -40,7 +40,7 @@ std::string_view abscissa_kind(const PySectionAbscissa& self) {
   return names[self.value.value.index()];
 }
 
-std::vector<std::pair<double, double>> abscissa_resolve(const PySectionAbscissa& self, NonNegative length) {
+std::vector<std::pair<double, double>> abscissa_resolve(const PySectionAbscissa& self, double length) {
   return resolve_sections(self.value, length);
 }
 
@@ -48,18 +48,17 @@ std::string abscissa_text(const PySectionAbscissa& self) { return abscissa_repr(
 
 constexpr Member abscissa_members[] = {
     static_method<"SectionAbscissa.rel(values)", rel_values>(
-        "Explicit **relative** abscissae `xi ∈ [0,1]` (clamped). A single value ⇒ legacy `SEUL`. A NaN or\n"
-        "infinite value raises `ValueError` naming it."),
+        "Explicit **relative** abscissae `xi ∈ [0,1]` (clamped). A single value ⇒ legacy `SEUL`."),
     static_method<"SectionAbscissa.abs(values)", abs_values>(
         "Explicit **absolute** abscissae `s` (distance from the origin end); each maps to `xi = s/L`\n"
-        "(clamped to `[0,1]`). A NaN or infinite value raises `ValueError` naming it."),
+        "(clamped to `[0,1]`)."),
     static_method<"SectionAbscissa.divisions(n)", division_count>(
         "Uniform subdivision into `n` equal segments ⇒ `n+1` sections at `xi = i/n`. `n = 0` ⇒ a single\n"
         "section at the origin."),
     method<"SectionAbscissa.kind()", abscissa_kind>("The spec name (`\"rel\"` / `\"abs\"` / `\"divisions\"`)."),
     method<"SectionAbscissa.resolve(length)", abscissa_resolve>(
         "Resolve to ordered `(s_abs, xi)` sections along a bar of length `length`, clamped to `xi ∈ [0,1]`\n"
-        "(`s_abs = xi · length` is the absolute distance from the origin end); `length` is a finite number >= 0."),
+        "(`s_abs = xi · length` is the absolute distance from the origin end)."),
 };
 
 }  // namespace

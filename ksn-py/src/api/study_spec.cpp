@@ -34,7 +34,7 @@ std::int64_t spec_bar(const PyStudySpec& self) { return self.spec.bar; }
 std::optional<std::string> spec_name(const PyStudySpec& self) { return self.spec.name; }
 PySectionAbscissa spec_abscissa(const PyStudySpec& self) { return PySectionAbscissa{self.spec.abscissa}; }
 
-std::vector<std::pair<double, double>> spec_resolve(const PyStudySpec& self, NonNegative length) {
+std::vector<std::pair<double, double>> spec_resolve(const PyStudySpec& self, double length) {
   return resolve_sections(self.spec.abscissa, length);
 }
 

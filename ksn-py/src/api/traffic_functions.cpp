@@ -12,7 +12,7 @@ namespace ksn::py {
 
 namespace {
 
-using Alphas = std::tuple<NonNegative, NonNegative, NonNegative, NonNegative, NonNegative, NonNegative>;
+using Alphas = std::tuple<double, double, double, double, double, double>;
 
 std::tuple<std::uint64_t, double, double> en_notional_lanes(Unchecked roulable_width) {
   const auto n = value_or_raise(analysis::NotionalLanes::create(roulable_width));
@@ -26,13 +26,14 @@ PyEnLm1Loads en_lm1_loads(Unchecked roulable_width, std::uint8_t number) {
 }
 
 // A chargeable width not > 0 leaves the tonnage classes' UDLs unscaled: it is admitted so.
-std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, Positives lane_widths, Finite chargeable_width) {
+std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, std::vector<double> lane_widths,
+                                          double chargeable_width) {
   const analysis::TrafficClass c = traffic_class_arg(number);
   return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width)));
 }
 
-std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, Positives lane_widths,
-                                                      NonNegative udl_density_correction) {
+std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, std::vector<double> lane_widths,
+                                                      double udl_density_correction) {
   const auto [q1, qi, u1, ui, ur, beta] = alphas;
   const analysis::EurocodeAlpha a{q1, qi, u1, ui, ur, beta};
   return lane_load_tuples(analysis::lane_loads_from_alphas(a, lane_widths, udl_density_correction));
@@ -48,7 +49,9 @@ std::vector<double> degressivity_weights(std::string scheme, std::uint64_t lanes
   return value_or_raise(analysis::degressivity_weight_vector(parsed, lanes));
 }
 
-double courbon_coefficient(Finites beam_x, Finite load_e, std::uint64_t beam_index) {
+// An offset that is not finite makes the spread S NaN, which the rule answers with the plain share
+// 1/n: a figure a caller cannot tell from a real one, so such an offset is refused by name.
+double courbon_coefficient(Finites beam_x, double load_e, std::uint64_t beam_index) {
   const std::size_t n = beam_x.size();
   if (beam_index >= n) return 0.0;
   double sum = 0.0;
@@ -61,7 +64,7 @@ double courbon_coefficient(Finites beam_x, Finite load_e, std::uint64_t beam_ind
   return share + load_e * (beam_x[beam_index] - mean) / s;
 }
 
-double combine_lanes(Finites lane_effects, Finites weights) {
+double combine_lanes(std::vector<double> lane_effects, std::vector<double> weights) {
   const std::size_t k = std::min(lane_effects.size(), weights.size());
   double sum = -0.0;
   for (std::size_t i = 0; i < k; ++i) sum += lane_effects[i] * weights[i];
@@ -84,9 +87,8 @@ KSN_PY_FUNCTION(lm1_lane_loads) =
     ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
         "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
         "`(len(lane_widths) / chargeable_width) · 3`, not at all for a chargeable width <= 0).\n\n"
-        "Widths in m: the lane widths finite and > 0, the chargeable width finite. `udl` is each lane's line load\n"
-        "per metre along the deck (kN/m: αq·qk in kN/m² times the lane width); axles are `(offset, load)` in m and\n"
-        "kN per axle.");
+        "Widths in m, taken as given. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m²\n"
+        "times the lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
     "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
     "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"

@@ -11,8 +11,8 @@ namespace ksn::py {
 
 namespace {
 
-using WheelArg = Fields<"y, load", Finite, Finite>;
-using VehicleAxleArg = Fields<"x_offset, wheels", Finite, std::vector<WheelArg>>;
+using WheelArg = Fields<"y, load", double, double>;
+using VehicleAxleArg = Fields<"x_offset, wheels", double, std::vector<WheelArg>>;
 
 PyVehicle new_vehicle(std::string name, std::vector<VehicleAxleArg> axles) {
   PyVehicle v;

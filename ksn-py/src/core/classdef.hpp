@@ -5,6 +5,8 @@
 
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/python.hpp"
 
@@ -13,6 +15,10 @@ namespace ksn::py {
 enum class MemberKind : unsigned char { Method, StaticMethod, Getter };
 
 struct Member;
+/// (parameter, domain text) pairs: one per numeric domain a callable's parameters declare.
+using DeclaredDomains = std::vector<std::pair<std::string_view, std::string_view>>;
+/// Appends a callable's declared domains; null for a callable without parameters.
+using DomainLister = void (*)(DeclaredDomains&);
 /// Runs a getter's body for a receiver; the shared getter entry calls it under the guard.
 using GetterBody = PyObject* (*)(PyObject*);
 
@@ -32,6 +38,7 @@ struct Member {
   PyCFunction noargs;
   PyCFunctionWithKeywords withargs;
   GetterBody getter;
+  DomainLister domains = nullptr;
 
   PyCFunction entry() const {
     return withargs != nullptr ? reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(withargs)) : noargs;
@@ -54,6 +61,7 @@ struct ClassDef {
   /// Constructor text signature ("Model(option=\"spatiale\")") and entry; null entry when the class has none.
   std::string_view ctor_signature;
   newfunc ctor;
+  DomainLister ctor_domains;
   reprfunc repr;
   reprfunc str;
   lenfunc len;
@@ -70,6 +78,7 @@ struct FunctionDef {
   int flags;
   PyCFunction noargs;
   PyCFunctionWithKeywords withargs;
+  DomainLister domains = nullptr;
 
   PyCFunction entry() const {
     return withargs != nullptr ? reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(withargs)) : noargs;

@@ -24,14 +24,17 @@
 // This header is for the files that declare classes and functions only.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/args.hpp"
 #include "core/classdef.hpp"
@@ -225,6 +228,48 @@ H extract_slot(PyObject* slot, const ArgumentDescription& desc, std::string_view
   }
 }
 
+/// The numeric domains a parameter of holder type K declares, its elements' included.
+template <class K>
+struct DomainsOf {
+  static void add(std::string_view, DeclaredDomains&) {}
+};
+template <Domain D>
+struct DomainsOf<Number<D>> {
+  static void add(std::string_view param, DeclaredDomains& out) { out.emplace_back(param, D::text); }
+};
+template <Domain D>
+struct DomainsOf<Numbers<D>> : DomainsOf<Number<D>> {};
+template <Domain D>
+struct DomainsOf<NumberTable<D>> : DomainsOf<Number<D>> {};
+template <class K>
+struct DomainsOf<Omittable<K>> : DomainsOf<K> {};
+template <class K>
+struct DomainsOf<std::optional<K>> : DomainsOf<K> {};
+template <class K>
+struct DomainsOf<std::vector<K>> : DomainsOf<K> {};
+template <class K, std::size_t N>
+struct DomainsOf<std::array<K, N>> : DomainsOf<K> {};
+template <class V>
+struct DomainsOf<std::map<std::string, V>> : DomainsOf<V> {};
+template <class... Ks>
+struct DomainsOf<std::tuple<Ks...>> {
+  static void add(std::string_view param, DeclaredDomains& out) { (DomainsOf<Ks>::add(param, out), ...); }
+};
+template <FixedString Names, class... Ks>
+struct DomainsOf<Fields<Names, Ks...>> : DomainsOf<std::tuple<Ks...>> {};
+
+/// Lists the domains of a signature's parameters, each domain once per parameter.
+template <class Sig, class Params>
+void list_domains(DeclaredDomains& out) {
+  [&]<class... Ps, std::size_t... I>(std::type_identity<std::tuple<Ps...>>, std::index_sequence<I...>) {
+    DeclaredDomains found;
+    (DomainsOf<holder_t<Ps>>::add(Sig::names[I], found), ...);
+    for (const auto& d : found) {
+      if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    }
+  }(std::type_identity<Params>{}, std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
 template <class F>
 PyObject* result_of(F&& call) {
   using R = decltype(call());
@@ -398,6 +443,7 @@ consteval Member method(std::string_view doc) {
   } else {
     m.flags = detail::with_args;
     m.withargs = &detail::entry_with_args<&detail::method_body<Sig, Body>>;
+    m.domains = &detail::list_domains<Sig, typename detail::split_first<typename detail::FnInfo<decltype(Body)>::args>::rest>;
   }
   return m;
 }
@@ -414,6 +460,7 @@ consteval Member static_method(std::string_view doc) {
   } else {
     m.flags = detail::with_args | METH_STATIC;
     m.withargs = &detail::entry_with_args<&detail::static_body<Sig, Body>>;
+    m.domains = &detail::list_domains<Sig, typename detail::FnInfo<decltype(Body)>::args>;
   }
   return m;
 }
@@ -440,6 +487,7 @@ consteval FunctionDef function(std::string_view doc) {
   } else {
     f.flags = detail::with_args | METH_STATIC;
     f.withargs = &detail::entry_with_args<&detail::static_body<Sig, Body>>;
+    f.domains = &detail::list_domains<Sig, typename detail::FnInfo<decltype(Body)>::args>;
   }
   return f;
 }
@@ -449,12 +497,14 @@ consteval FunctionDef function(std::string_view doc) {
 struct Constructor {
   std::string_view signature;
   newfunc entry = nullptr;
+  DomainLister domains = nullptr;
 };
 
 template <FixedString S, auto Body>
 consteval Constructor constructor() {
   using Sig = detail::Signature<S, true>;
-  return Constructor{Sig::text, &detail::constructor_entry<&detail::constructor_body<Sig, Body>>};
+  return Constructor{Sig::text, &detail::constructor_entry<&detail::constructor_body<Sig, Body>>,
+                     &detail::list_domains<Sig, typename detail::FnInfo<decltype(Body)>::args>};
 }
 
 /// `__repr__` or `__str__` from a body `std::string(const T&)`.
@@ -502,6 +552,7 @@ consteval ClassDef class_def(ClassParts p) {
                   p.members,
                   p.constructor.signature,
                   p.constructor.entry,
+                  p.constructor.domains,
                   p.repr,
                   p.str,
                   p.len,

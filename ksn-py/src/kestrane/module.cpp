@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/module.hpp"
+#include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
 
 namespace ksn::py {
@@ -48,6 +49,7 @@ void fill(PyObject* module) {
         break;
     }
   }
+  add_declared_domains(module);
 }
 
 int module_exec(PyObject* module) { return run_exec_step(module, fill); }

@@ -168,9 +168,9 @@ double f_tally_total(const Tally& t) { return total(t); }
 // refuses this at compile time; the description is written out to reach the failure path.)
 constexpr Member broken_members[] = {property<"Other.id", token_id>()};
 TypeCell broken_cell;
-constinit const ClassDef broken_class{"Broken", {}, "Cannot be built.", broken_members, {}, nullptr, nullptr, nullptr,
-                                      nullptr, static_cast<int>(sizeof(Instance<Token>)), &dealloc_instance<Token>,
-                                      &broken_cell};
+constinit const ClassDef broken_class{"Broken", {}, "Cannot be built.", broken_members, {}, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, static_cast<int>(sizeof(Instance<Token>)),
+                                      &dealloc_instance<Token>, &broken_cell};
 
 void f_build_broken() { class_type_object(broken_class); }
 void f_need_broken() { type_for(broken_class); }

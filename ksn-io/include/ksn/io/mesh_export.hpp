@@ -94,6 +94,17 @@ std::expected<std::string, IoError> vtu_document(std::span<const model::Node> no
 std::expected<std::string, IoError> vtp_document(std::span<const Point3> points,
                                                  std::span<const ScalarField> scalars);
 
+/// The VTU document of `results` over the model as it stands, non-finite values written "NaN",
+/// "inf", "-inf" for a look at a faulty state: refused only where no reader could open the
+/// text (the results of another model, a name `check_field_names` refuses).
+std::expected<std::string, IoError> vtu_text(std::span<const model::Node> nodes,
+                                             std::span<const model::Bar> bars,
+                                             const analysis::Results& results);
+/// The VTP document of a point cloud with its non-finite values as they are: refused only for a
+/// name `check_field_names` refuses or a scalar field of another length than the points.
+std::expected<std::string, IoError> vtp_text(std::span<const Point3> points,
+                                             std::span<const ScalarField> scalars);
+
 /// Checks the mesh of `results` and writes it as a VTU file at `path`. A non-finite value is
 /// a Model error and writes nothing; a failed write is a Read error and leaves any existing
 /// file unchanged.

@@ -1,0 +1,84 @@
+"""Why each numeric domain of the model, static-solve, results, report, export and traffic entry
+points stays: a number whose meaning no written rule gives for a bad value, where taking it would
+hand the caller a misleading answer. Read by test_declared_domains_reviewed.py."""
+
+REVIEWED = {
+    ("Combination", "terms"): (
+        "no rule gives a NaN or infinite factor a meaning; every combined value would read NaN or inf as "
+        "if the combination had been evaluated (kept: combination factors are refused)"
+    ),
+    ("Envelope", "terms"): (
+        "no rule gives a NaN or infinite cfmin/cfmax a meaning; a NaN factor never wins an extreme, so the "
+        "envelope would silently drop its term, and an infinite one makes every extreme infinite"
+    ),
+    ("combine", "terms"): (
+        "no rule gives a NaN or infinite coefficient a meaning; every value of the combined record would "
+        "read NaN or inf as a result (kept: combination factors are refused)"
+    ),
+    ("envelope", "combos"): (
+        "each combination of Results.envelope is Results.combine's: a NaN or infinite coefficient would make "
+        "its extremes NaN or inf as if it had been enveloped (kept: combination factors are refused)"
+    ),
+    ("generalized_stress_at", "coeffs"): (
+        "kept: non-finite weights of a generalized stress are refused; the weighted sum would read NaN or "
+        "inf as the stress at the section"
+    ),
+    ("generalized_stress_at", "constant"): (
+        "kept with the weights: a NaN or infinite constant makes the generalized stress NaN or inf as if it "
+        "had been evaluated"
+    ),
+    ("add_tendon_loads", "length"): (
+        "kept: a length that drops the tendon's load is refused; a NaN length passes the host-length test "
+        "and makes the balancing load NaN, stored into the case as a load"
+    ),
+    ("add_cable_trace_loads", "length"): (
+        "kept with add_tendon_loads: a NaN or infinite host length places the deviation loads nowhere, "
+        "stored into the case as loads"
+    ),
+    ("courbon_coefficient", "beam_x"): (
+        "the rule answers a spread that is not > 0 (NaN included) with the plain share 1/n; a NaN or "
+        "infinite offset makes the spread NaN, so the answer 1/n could not be told from a real one"
+    ),
+    ("bc_convoy", "front_axle_distance"): (
+        "the rule reads a NaN distance as the default 10.5 m, a convoy a caller cannot tell from the one "
+        "asked for; an infinite distance keeps its meaning"
+    ),
+    ("coef_majoration_dynamique", "live_s"): (
+        "the rule leaves the last term out for a NaN S as for S <= 0, an ordinary-looking amplification; "
+        "a negative or infinite S keeps its meaning"
+    ),
+    ("at", "x"): (
+        "ScatteredInfluenceSurface.at reads a NaN point as outside the hull, 0.0 as a real ordinate gives; "
+        "an infinite coordinate keeps its meaning (outside, 0.0)"
+    ),
+    ("at", "y"): "as x: a NaN coordinate would read 0.0, an ordinary-looking ordinate",
+    ("at_within_deck", "x"): "a NaN point reads None, as a point off the deck does",
+    ("at_within_deck", "y"): "a NaN point reads None, as a point off the deck does",
+    ("at_within_deck", "max_edge"): (
+        "a NaN max_edge answers None everywhere, as if no point were on the deck; an infinite one keeps its "
+        "meaning (every triangle admitted)"
+    ),
+    ("moving_convoy_force", "path"): (
+        "no rule speaks of a non-finite station; a NaN s passes the ascending test and puts the station "
+        "nowhere, so its loads silently vanish from the history"
+    ),
+    ("moving_convoy_force", "speed"): (
+        "no rule speaks of a non-finite speed; it puts every axle off the path, a zero history a caller "
+        "cannot tell from a convoy beside the deck (0 and negative speeds keep their meaning)"
+    ),
+    ("moving_convoy_force", "r0"): "as speed: a non-finite start puts every axle off the path, a zero history",
+    ("moving_convoy_force", "dt"): (
+        "as speed: a non-finite step puts the convoy off the path from the second row on, a zero history"
+    ),
+    ("hslm_resonance_sweep", "path"): (
+        "no rule speaks of a non-finite station; a NaN s passes the ascending test and puts the station "
+        "nowhere, so the peaks would miss its loads"
+    ),
+    ("hslm_resonance_sweep", "rayleigh"): (
+        "the damping pair is the time integration's (C = a M + b K), whose rule gives no meaning to a "
+        "non-finite factor; an infinite one would make the effective matrix of every crossing singular"
+    ),
+    ("hslm_resonance_sweep", "r0"): (
+        "no rule speaks of a non-finite start; it keeps the train off the path, so every peak would read 0"
+    ),
+}

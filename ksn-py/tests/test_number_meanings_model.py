@@ -1,0 +1,166 @@
+"""What the model, static-solve, results, report, export and traffic calls do with a number that
+is NaN, infinite, zero or negative: the builders store it and the solve refuses it with the
+validation's text in the validation's order, a lookup hands NaN back as NaN, an edge value keeps
+the meaning the call gives it, and only a NaN that would come back as an ordinary-looking answer
+is refused by name."""
+
+import math
+
+import pytest
+
+import kestrane
+from test_faulty_model_numbers import plane_beam
+from test_influence_surface import grillage, node_grid
+from traffic_beam import midspan_moment
+
+NAN, INF = math.nan, math.inf
+
+
+def with_(m, *changes):
+    for change in changes:
+        change(m)
+    return m
+
+
+# Builders store what they are given; the solve names the first fault in the validation's order:
+# materials (E, nu, g_dyn, rho, alpha_temp), sections, warping, bars, supports, then load cases.
+SOLVE_REFUSALS = [
+    (lambda m: m.add_material(NAN), "material 2: E must be finite and > 0 (got NaN)"),
+    (lambda m: m.add_material(NAN, nu=0.7), "material 2: E must be finite and > 0 (got NaN)"),
+    (lambda m: m.add_material(2e11, nu=NAN), "material 2: nu must be in (-1, 0.5) (got NaN)"),
+    (lambda m: m.add_material(2e11, g_dyn=-INF), "material 2: g_dyn must be finite and > 0 (got -inf)"),
+    (lambda m: m.add_material(2e11, rho=NAN), "material 2: rho must be finite and >= 0 (got NaN)"),
+    (lambda m: m.add_material(2e11, alpha_temp=INF), "material 2: alpha_temp must be finite (got inf)"),
+    (lambda m: (m.add_section(sx=NAN, iz=1e-4), m.add_material(NAN)),
+     "material 2: E must be finite and > 0 (got NaN)"),
+    (lambda m: m.add_section(sx=NAN, iz=1e-4), "section 2: sx must be finite (got NaN)"),
+    (lambda m: m.add_section(sx=0.01, iz=NAN), "section 2: iz must be finite (got NaN)"),
+    (lambda m: m.add_section(sx=0.01, iz=1e-4, iy=NAN), "section 2: iy must be finite (got NaN)"),
+    (lambda m: m.add_section(sx=0.01, iz=1e-4, sy=NAN), "section 2: sy must be finite and > 0 (got NaN)"),
+    (lambda m: m.add_section(sx=0.01, iz=1e-4, vy=INF), "section 2: vy must be finite (got inf)"),
+    (lambda m: m.add_warping_section(1, NAN), "section 1: warping constant iw must be finite and > 0 (got NaN)"),
+    (lambda m: m.add_warping_section(1, 1e-6, beta_x=NAN), "section 1: warping beta_x must be finite (got NaN)"),
+    (lambda m: m.bar_soil_zones(1, [(0.0, 1e6, 0.0, 0.0, NAN)]),
+     "unsupported feature: bar 1 soil_zones must be strictly ascending within (0, L]; zone 0 ends at NaN (after 0)"),
+]
+
+
+@pytest.mark.parametrize("change, text", SOLVE_REFUSALS)
+def test_a_builder_stores_the_number_and_the_solve_names_it(change, text):
+    m = plane_beam()
+    change(m)
+    m.load_case("dead").nodal_force(3, fy=-1000.0)
+    with pytest.raises(ValueError) as e:
+        m.solve()
+    assert str(e.value).endswith(text), str(e.value)
+
+
+def test_a_missing_bar_of_a_later_case_comes_before_an_infinite_load():
+    m = plane_beam()
+    m.load_case("first").nodal_force(3, fy=INF)
+    m.load_case("second").bar_uniform(99, wy=-1.0)
+    with pytest.raises(ValueError) as e:
+        m.solve()
+    assert str(e.value).endswith("load case 2 references missing bar 99")
+
+
+def test_a_support_yield_cap_reads_its_dof_word_first_and_the_solve_its_force():
+    with pytest.raises(ValueError) as e:
+        kestrane.SupportYieldCap(1, "uz", NAN)
+    assert str(e.value) == "unknown DOF 'uz'"
+    cap = kestrane.SupportYieldCap(1, "dy", NAN)
+    assert math.isnan(cap.f_y)
+    m = plane_beam()
+    m.load_case("dead").nodal_force(3, fy=-1000.0)
+    with pytest.raises(ValueError) as e:
+        m.solve_uplift_plastic([cap])
+    assert str(e.value).endswith("support yield cap 0 (node 1, dof 1): f_y = NaN must be finite and > 0")
+
+
+# Lookups hand NaN back for NaN; edge values keep their meaning.
+def scattered():
+    m = grillage()
+    return m.scattered_influence_surface("displacement", [n for row in node_grid() for n in row], node=8, comp=2)
+
+
+VALUES = [
+    (lambda: midspan_moment().il_at(NAN), NAN),
+    (lambda: midspan_moment().il_at(INF), 0.0),
+    (lambda: midspan_moment().point_load_extreme(NAN), (NAN, NAN)),
+    (lambda: grillage().influence_surface("displacement", node_grid(), node=8, comp=2).at(NAN, 1.0), NAN),
+    (lambda: scattered().at_idw(NAN, 1.0, 2.0), NAN),
+    (lambda: scattered().at(INF, 1.0), 0.0),
+    (lambda: kestrane.al_magnitude(NAN), NAN),
+    (lambda: kestrane.al_magnitude(-12.0), INF),
+    (lambda: kestrane.al_magnitude(24.0), 1.23),
+    (lambda: kestrane.combine_lanes([NAN, 1.0], [1.0, 1.0]), NAN),
+    (lambda: kestrane.coef_majoration_dynamique(0.0, 1.0, -5.0), 1.4),
+    (lambda: kestrane.coef_majoration_dynamique(0.0, 0.0, 0.0), 1.4),
+    (lambda: kestrane.coef_majoration_dynamique(NAN, 1.0, 1.0), NAN),
+    (lambda: kestrane.system_a_intensity(1, 2, 0.0, -1.0), 0.0),
+    (lambda: kestrane.system_a_intensity(1, 2, 0.0, 0.0), 0.0),
+    (lambda: kestrane.courbon_coefficient([2.0, 2.0], NAN, 0), 0.5),
+    (lambda: kestrane.courbon_coefficient([2.0, 2.0], INF, 1), 0.5),
+    (lambda: kestrane.SectionAbscissa.rel([-INF, INF, 0.5]).resolve(10.0), [(0.0, 0.0), (5.0, 0.5), (10.0, 1.0)]),
+    (lambda: kestrane.SectionAbscissa.abs([12.0, 2.0]).resolve(-1.0), [(-0.0, 0.0), (-0.0, 0.0)]),
+    (lambda: repr(kestrane.SectionAbscissa.rel([NAN, -INF])), "SectionAbscissa.rel([NaN, -inf])"),
+    (lambda: kestrane.bc_convoy(-INF), kestrane.bc_convoy()),
+]
+
+
+def same(a, b):
+    if isinstance(a, (tuple, list)):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    if isinstance(a, float) and math.isnan(a):
+        return isinstance(b, float) and math.isnan(b)
+    return a == pytest.approx(b, rel=1e-12)
+
+
+@pytest.mark.parametrize("call, expected", VALUES)
+def test_a_number_keeps_its_meaning(call, expected):
+    got = call()
+    assert same(got, expected), got
+
+
+def test_a_nan_abscissa_resolves_without_failure():
+    sections = kestrane.SectionAbscissa.rel([0.5, NAN, 0.25]).resolve(8.0)
+    assert len(sections) == 3
+    assert sorted(xi for _, xi in sections if not math.isnan(xi)) == [0.25, 0.5]
+
+
+def test_a_stretch_of_no_length_adds_nothing():
+    line = midspan_moment()
+    axles = [(0.0, 100.0)]
+    alone = line.pattern_effect_at(axles, [], 5.0)
+    for length in (0.0, -3.0):
+        assert line.pattern_effect_at(axles, [(0.0, length, 50.0)], 5.0) == alone
+        assert line.pattern_extreme(axles, [(0.0, length, 50.0)], 50) == line.pattern_extreme(axles, [], 50)
+
+
+# Refused where the call says: a second support frame at once, and a NaN that would come back as an
+# ordinary answer, after the call's own checks.
+REFUSALS = [
+    (lambda: kestrane.system_a_intensity(1, 1, 10.0, NAN), "system_a_intensity: lane_width must be a number, got NaN"),
+    (lambda: kestrane.system_a_intensity(2, 3, 10.0, NAN),
+     "Fascicule 61 Titre II Art. 4.21 a1 has no cell for class Deuxieme with 3 loaded lane(s) (empty cell - "
+     "excluded by the class definition)"),
+    (lambda: kestrane.system_a_intensity(1, 1, -1.0, NAN),
+     "length law evaluated at loaded length L = -1 m: L must be finite and >= 0 (it is a sum of influence-line "
+     "zone lengths, Fascicule 61 Titre II Art. 4.3)"),
+    (lambda: scattered().at(NAN, 1.0), "at: x must be a number, got NaN"),
+    (lambda: scattered().at_within_deck(4.0, 1.0, NAN), "at_within_deck: max_edge must be a number, got NaN"),
+    (lambda: with_(plane_beam(), lambda m: m.support(3, "dy", rot_alpha=0.3),
+                   lambda m: m.support(3, "dx", rot_alpha=NAN)),
+     "node 3: conflicting support rot_alpha (0.3 vs NaN); a node has a single support frame"),
+    (lambda: kestrane.courbon_coefficient([NAN, 0.0], 1.0, 5),
+     "courbon_coefficient: beam_x[0] must be a finite number, got NaN"),
+]
+
+
+@pytest.mark.parametrize("call, text", REFUSALS)
+def test_a_nan_read_as_an_ordinary_answer_is_refused(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text
+
+
