@@ -40,6 +40,13 @@ SOLVE_REFUSALS = [
     (lambda m: m.add_section(sx=0.01, iz=1e-4, vy=INF), "section 2: vy must be finite (got inf)"),
     (lambda m: m.add_warping_section(1, NAN), "section 1: warping constant iw must be finite and > 0 (got NaN)"),
     (lambda m: m.add_warping_section(1, 1e-6, beta_x=NAN), "section 1: warping beta_x must be finite (got NaN)"),
+    # Numbers no validation rule speaks of are named once every rule has passed.
+    (lambda m: m.add_bar(1, 3, 1, 1, beta=NAN), "bar 5 beta is not finite (got NaN)"),
+    (lambda m: m.unilateral_support(3, "dy", sign=NAN), "support at node 3 unilateral sign dy is not finite (got NaN)"),
+    (lambda m: m.bar_soil(1, kfy=INF), "bar 1 soil kfy is not finite (got inf)"),
+    (lambda m: m.elastic_full_support(3, [NAN] + [0.0] * 20),
+     "support at node 3 coupled stiffness term 0 is not finite (got NaN)"),
+    (lambda m: (m.elastic_support(3, ky=NAN), m.add_material(-1.0)), "material 2: E must be finite and > 0 (got -1)"),
     (lambda m: m.bar_soil_zones(1, [(0.0, 1e6, 0.0, 0.0, NAN)]),
      "unsupported feature: bar 1 soil_zones must be strictly ascending within (0, L]; zone 0 ends at NaN (after 0)"),
 ]
@@ -75,6 +82,33 @@ def test_a_support_yield_cap_reads_its_dof_word_first_and_the_solve_its_force():
     with pytest.raises(ValueError) as e:
         m.solve_uplift_plastic([cap])
     assert str(e.value).endswith("support yield cap 0 (node 1, dof 1): f_y = NaN must be finite and > 0")
+
+
+def test_a_nan_spring_restrains_and_is_named():
+    # The only support is a spring of NaN stiffness: it counts as restraining the structure, so the
+    # solve names the number rather than a rigid-body mode.
+    m = kestrane.Model("plane")
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(4.0, 0.0, 0.0)
+    m.add_section(sx=0.01, iz=1e-4)
+    m.add_material(2e11)
+    m.add_bar(1, 2, 1, 1)
+    m.elastic_support(1, kx=NAN)
+    m.load_case("dead").nodal_force(2, fy=-1.0)
+    with pytest.raises(ValueError) as e:
+        m.solve()
+    assert str(e.value) == "analysis failed: model error: support at node 1 stiffness kdx is not finite (got NaN)"
+
+
+@pytest.mark.parametrize("p_lim, shown", [(NAN, "NaN"), (-1.0, "-1"), (INF, "inf")])
+def test_a_bed_cap_is_stored_and_its_solve_names_it(p_lim, shown):
+    m = plane_beam()
+    m.load_case("dead").nodal_force(3, fy=-1000.0)
+    m.bar_soil(1, kfy=1e6)
+    m.bar_soil_plastic(1, "fy", p_lim=p_lim)
+    with pytest.raises(ValueError) as e:
+        m.solve_plastic_soil_bars()
+    assert str(e.value).endswith(f"unsupported feature: bar soil cap 0 (bar 1): p_lim = {shown} must be finite and > 0")
 
 
 # Lookups hand NaN back for NaN; edge values keep their meaning.
