@@ -440,10 +440,12 @@ TEST_F(MeshFiles, RefusedDocumentsAndWritesLeaveNoFile) {
             "model error: vector field 'disp_case1' has a non-finite value");
   EXPECT_EQ(ksn::io::vtu_document(n, b, r).error().message(),
             "model error: vector field 'disp_case1' has a non-finite value");
-  // The unchecked renderer still writes the value.
+  // The unchecked renderer still writes the value, and the text for a look at the state shows it.
   const auto mesh = ksn::io::bar_mesh(n, b, r).value();
   EXPECT_NE(ksn::io::render_vtu(mesh.points, mesh.cells, mesh.vectors, mesh.scalars).find("NaN"),
             std::string::npos);
+  EXPECT_EQ(ksn::io::vtu_text(n, b, r).value(), ksn::io::render_vtu(mesh.points, mesh.cells, mesh.vectors,
+                                                                     mesh.scalars));
 
   const std::vector<Point3> two = {{0, 0, 0}, {1, 0, 0}};
   const std::string vtp = (dir_ / "p.vtp").string();
@@ -463,6 +465,10 @@ TEST_F(MeshFiles, RefusedDocumentsAndWritesLeaveNoFile) {
     EXPECT_EQ(ksn::io::write_vtp_file(vtp, c.points, c.fields).error().message(), c.message);
     EXPECT_EQ(ksn::io::vtp_document(c.points, c.fields).error().message(), c.message);
   }
+  // The text of a cloud shows its non-finite values; only a field of another length is refused.
+  EXPECT_EQ(ksn::io::vtp_text(two, long_field).error().message(), clouds[0].message);
+  EXPECT_EQ(ksn::io::vtp_text(two, nan_field).value(), ksn::io::render_vtp(two, nan_field));
+  EXPECT_EQ(ksn::io::vtp_text(bad_point, {}).value(), ksn::io::render_vtp(bad_point, {}));
   EXPECT_TRUE(listing().empty());
 
   const auto failed =
