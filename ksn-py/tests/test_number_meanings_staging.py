@@ -250,6 +250,20 @@ def built(*events):
     return tl
 
 
+def phase_loads(**load):
+    loads = k.PhaseLoads()
+    loads.bar_uniform(1, **load)
+    return loads
+
+
+def stage(**load):
+    s = k.Stage()
+    s.activate_bars([1, 2])
+    s.activate_supports([1, 2, 3])
+    s.bar_uniform(1, **load)
+    return s
+
+
 PHASAGE = "phasage failed: "
 CREEP_RUN = "creep phasing failed: "
 STAGED_REFUSALS = [
@@ -284,6 +298,12 @@ STAGED_REFUSALS = [
          k.Tendon(1, 0.0, -0.1, 0.0, 1e6), ep=2e11, ap=1e-3, pretension="lin", l_bt=NAN))),
      PHASAGE + "tendon on bar 1 has an invalid pretension bond profile: pretension transmission length l_bt = NaN "
                "is not strictly positive"),
+    ("a NaN phase load is judged by the run",
+     lambda: two_span().solve_phasage(EC2, 28.0, built(lambda tl: tl.charg(phase_loads(wz=NAN)))),
+     PHASAGE + "model error: load case -1 load 1 (uniform load on bar 1) wz is not finite (got NaN)"),
+    ("a NaN stage load is judged by the solve", lambda: two_span().solve_staged_construction([stage(wz=NAN)]),
+     "staged construction failed: model error: load case -1 load 1 (uniform load on bar 1) wz is not finite "
+     "(got NaN)"),
     ("a NaN deferred-loss ratio is judged by the run",
      lambda: two_span().solve_phasage(EC2, 28.0, built(lambda tl: tl.prestress_loss_ratio([1], NAN))),
      PHASAGE + "phasage PrestressLossRatio event rejected: PrestressLossRatio: ratio NaN is not a real fraction in "
