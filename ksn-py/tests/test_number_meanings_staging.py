@@ -490,3 +490,30 @@ def test_options_a_path_does_not_use_are_not_read():
     # A frame-only camber and the linear reglage never run the inner cable statics.
     assert simple_beam().solve_deck_camber([(3, 0.0)], inner_tol_rel=NAN).state_kind == "linear"
     assert reglage(inner_tol_rel=NAN, inner_newton_tol_rel=NAN).factors == reglage().factors
+
+
+def cable_run(event):
+    """The cable-aware run of a timeline that casts the bar, activates the cable, then `event`."""
+    tl = k.Timeline()
+    tl.activate(bars=[1], supports=[1, 3])
+    tl.activate_cables([1])
+    event(tl)
+    return tied_frame().solve_phasage_cables(EC2, 28.0, tl)
+
+
+CABLE_RUN = "cable phasage failed: phasage cable event rejected: "
+CABLE_EVENTS = [
+    ("a NaN temperature change", lambda tl: tl.cable_thermal([1], NAN, 1.2e-5),
+     CABLE_RUN + "CableThermal input dt is not finite"),
+    ("an infinite expansion coefficient", lambda tl: tl.cable_thermal([1], -20.0, INF),
+     CABLE_RUN + "CableThermal input alpha is not finite"),
+    ("a NaN ordered length", lambda tl: tl.tension_cables([(1, "l0", NAN)]),
+     CABLE_RUN + "cable element 1: the ordered/resulting unstrained length NaN must be finite and > 0"),
+    ("a NaN tension target", lambda tl: tl.tension_cables([(1, "h", NAN)]),
+     "cable phasage failed: phasage coupled increment: cable element 1: non-finite cable input: target tension"),
+]
+
+
+@pytest.mark.parametrize("label, event, text", CABLE_EVENTS, ids=[c[0] for c in CABLE_EVENTS])
+def test_cable_events_store_their_numbers_for_the_run_to_judge(label, event, text):
+    assert refusal(lambda: cable_run(event)) == text
