@@ -104,6 +104,15 @@ TEST(CreepPhasing, Refusals) {
   EXPECT_EQ(message(solve_creep_phasing_auto(m, c, 28.0, 40.0, DateScheme::Aging, 0.0, 0)),
             "assembly error: unsupported: auto date-refinement: aging seed increment d0 must be "
             "strictly positive, got 0");
+  // The generated dates are judged before the clock start they run from.
+  EXPECT_EQ(message(solve_creep_phasing_auto(m, c, -5.0, -10.0, DateScheme::Construction, 1.0, 0)),
+            "phasage timeline date -10 goes backward from the current clock -5 (creep/shrinkage "
+            "dates must be non-decreasing)");
+  EXPECT_EQ(message(solve_creep_phasing_auto(m, c, -5.0, 40.0, DateScheme::Aging, 0.0, 0)),
+            "assembly error: unsupported: auto date-refinement: aging seed increment d0 must be "
+            "strictly positive, got 0");
+  EXPECT_EQ(message(solve_creep_phasing_auto(m, c, -5.0, 40.0, DateScheme::Aging, 1.0, 0)),
+            "phasage concrete law: the loading age t0 = -5 is not >= 0");
 }
 
 TEST(CreepPhasing, MaterialFilterAndThreadCountInvariance) {

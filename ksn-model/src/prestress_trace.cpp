@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "ksn/model/prestress.hpp"
-#include "ksn/model/prestress_checks.hpp"
-#include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
 
 namespace ksn::model {
@@ -36,17 +34,6 @@ std::vector<DeviationForce> CableTrace::deviation_forces() const {
                                       force * (u_out[2] - u_in[2])}});
   }
   return out;
-}
-
-std::optional<std::string> trace_point_error(const CableTrace& trace) {
-  static constexpr const char* kAxis[3] = {"x", "y", "z"};
-  for (std::size_t i = 0; i < trace.points.size(); ++i) {
-    for (std::size_t a = 0; a < 3; ++a) {
-      const double v = trace.points[i][a];
-      if (!std::isfinite(v)) return text::format("points[{}] {} = {} is not finite", i, kAxis[a], v);
-    }
-  }
-  return std::nullopt;
 }
 
 std::vector<Load> CableTrace::equivalent_bar_loads(double length) const {

@@ -1,6 +1,6 @@
-"""The age at which concrete is first loaded: every staged entry point takes t0 as the creep laws
-do (`Concrete.creep_coefficient`), a finite number of days >= 0, refusing a negative or
-non-finite one by name before anything runs, and runs with an age of 0 or more."""
+"""The age at which concrete is first loaded: every staged run judges t0 itself, after its words,
+refusing a negative or non-finite one with the run's own text behind its prefix, and runs with an
+age of 0 or more. The laws themselves take any age (`Concrete.creep_coefficient` clamps)."""
 
 import math
 
@@ -40,35 +40,54 @@ def timeline():
     return tl
 
 
-# (callable as refusals name it, the call for a loading age t0).
-CALLS = [
-    ("solve_phasage", lambda t0: two_span().solve_phasage(concrete(), t0, timeline())),
-    ("solve_phasage", lambda t0: two_span().solve_phasage(concrete(), t0, timeline(), kernel="volterra")),
-    ("solve_phasage", lambda t0: two_span().solve_phasage(concrete(), t0, timeline(), kernel="kelvin_chain")),
-    ("solve_phasage_cables", lambda t0: two_span().solve_phasage_cables(concrete(), t0, timeline())),
-    ("solve_phasage_chain", lambda t0: two_span().solve_phasage_chain(concrete(), t0, [timeline()])),
-    ("solve_phasage_variants",
-     lambda t0: two_span().solve_phasage_variants(concrete(), t0, timeline(), [kestrane.Timeline()])),
-    ("solve_creep_phasing", lambda t0: two_span().solve_creep_phasing(concrete(), t0, [400.0])),
-    ("solve_creep_phasing_auto", lambda t0: two_span().solve_creep_phasing_auto(concrete(), t0, 400.0)),
-    ("creep_coefficient", lambda t0: concrete().creep_coefficient(400.0, t0)),
+NEGATIVE = [
+    (-5.0, "phasage concrete law: the loading age t0 = -5 is not >= 0"),
+    (-1e-9, "phasage concrete law: the loading age t0 = -0.000000001 is not >= 0"),
 ]
 
+# (prefix of the run's refusals, the call for a loading age t0).
+CALLS = [
+    ("phasage failed: ", lambda t0: two_span().solve_phasage(concrete(), t0, timeline())),
+    ("phasage failed: ", lambda t0: two_span().solve_phasage(concrete(), t0, timeline(), kernel="volterra")),
+    ("phasage failed: ", lambda t0: two_span().solve_phasage(concrete(), t0, timeline(), kernel="kelvin_chain")),
+    ("phasage chain failed: ", lambda t0: two_span().solve_phasage_chain(concrete(), t0, [timeline()])),
+    ("phasage variants failed: ",
+     lambda t0: two_span().solve_phasage_variants(concrete(), t0, timeline(), [kestrane.Timeline()])),
+    ("creep phasing failed: ", lambda t0: two_span().solve_creep_phasing(concrete(), t0, [400.0])),
+]
+# The generated dates judge the span first (test_number_meanings_staging.py); a finite span from a
+# negative age reaches the clock's refusal.
+AUTO = ("creep phasing failed: ", lambda t0: two_span().solve_creep_phasing_auto(concrete(), t0, 400.0))
 
-@pytest.mark.parametrize("name, call", CALLS, ids=[f"{c[0]}-{i}" for i, c in enumerate(CALLS)])
-@pytest.mark.parametrize("t0, shown", [(-5.0, "-5"), (-1e-9, "-1e-9"), (math.inf, "inf"), (math.nan, "NaN")])
-def test_an_age_below_zero_or_not_finite_is_refused_naming_t0(name, call, t0, shown):
+
+@pytest.mark.parametrize("prefix, call", CALLS, ids=[f"{c[0].split()[0]}-{i}" for i, c in enumerate(CALLS)])
+@pytest.mark.parametrize("t0, text", NEGATIVE + [
+    (math.inf, "phasage clock start t0 = inf is not finite"),
+    (math.nan, "phasage clock start t0 = NaN is not finite"),
+])
+def test_an_age_below_zero_or_not_finite_is_refused_by_the_run(prefix, call, t0, text):
     with pytest.raises(ValueError) as e:
         call(t0)
-    assert str(e.value) == f"{name}: t0 must be a finite number >= 0, got {shown}"
+    assert str(e.value) == prefix + text
 
 
-# The cable-aware driver needs cable elements, which this beam has not: it refuses t0 alone here.
-RUNS = [c for c in CALLS if c[0] != "solve_phasage_cables"]
+@pytest.mark.parametrize("t0, text", NEGATIVE)
+def test_a_negative_age_is_refused_after_the_generated_dates(t0, text):
+    prefix, call = AUTO
+    with pytest.raises(ValueError) as e:
+        call(t0)
+    assert str(e.value) == prefix + text
 
 
-@pytest.mark.parametrize("name, call", RUNS, ids=[f"{c[0]}-{i}" for i, c in enumerate(RUNS)])
+def test_the_laws_take_any_age():
+    c = concrete()
+    assert c.creep_coefficient(400.0, math.inf) == 0.0
+    assert math.isnan(c.creep_coefficient(400.0, math.nan))
+
+
+@pytest.mark.parametrize("prefix, call", CALLS + [AUTO],
+                         ids=[f"{c[0].split()[0]}-{i}" for i, c in enumerate(CALLS + [AUTO])])
 @pytest.mark.parametrize("t0", [0.0, 28.0])
-def test_an_age_of_zero_or_more_runs(name, call, t0):
+def test_an_age_of_zero_or_more_runs(prefix, call, t0):
     call(t0)
 

@@ -1,8 +1,8 @@
-"""Prestress inputs inside their physical domains: the loss functions refuse a number outside
-the domain the physics sets (friction coefficients >= 0, moduli and losses >= 0, finite
-values), naming it, and give the closed form just inside it; tendons and traces refuse a
-non-finite eccentricity or vertex by name; the length a tendon's or trace's loads are spread
-over is its host bar's, and a length beyond that bar (or infinite) is refused instead of
+"""Prestress inputs: the loss functions take every number and answer with their closed forms
+(NaN back for NaN, zero losses for the edge values the laws give meaning), refuse only friction
+that would add force, and name a loss that finite inputs overflow; tendons refuse a non-finite
+eccentricity by name, traces store their vertices; the length a tendon's or trace's loads are
+spread over is its host bar's, and a length beyond that bar (or infinite) is refused instead of
 dropping the prestress."""
 
 import decimal
@@ -20,7 +20,7 @@ def shown(v):
 
 
 # (callable, good positional arguments, {position: domain}) for every loss function.
-FINITE, NON_NEGATIVE, RATIO = "a finite number", "a finite number >= 0", "a finite number in [0, 1]"
+FINITE, NON_NEGATIVE, ANY, NOT_NEGATIVE = "a finite number", "a finite number >= 0", "any number", "a number >= 0"
 NAMES = {
     "friction_force": ("p0", "mu", "alpha", "k", "s"),
     "anchorage_setback": ("ep", "delta", "p_slope"),
@@ -30,20 +30,22 @@ NAMES = {
     "deferred_loss": ("ep", "ec", "eps_shrinkage", "phi_creep", "sigma_c", "relaxation", "cf"),
     "principal_axis_angle": ("ei_zz", "ei_yz", "ei_yy"),
 }
+# The loss functions raise nothing of their own but the friction that adds force: every other
+# number is the law's, NaN in, NaN out (test_number_meanings_staging.py holds the values).
 ENTRIES = [
-    ("friction_force", (1e6, 0.19, 0.2, 0.005, 20.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE, NON_NEGATIVE, FINITE]),
-    ("anchorage_setback", (195000.0, 0.006, 2.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE]),
-    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE]),
-    ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [NON_NEGATIVE, NON_NEGATIVE, FINITE]),
-    ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [NON_NEGATIVE, FINITE, FINITE, RATIO]),
-    ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8),
-     [NON_NEGATIVE, NON_NEGATIVE, FINITE, NON_NEGATIVE, FINITE, NON_NEGATIVE, NON_NEGATIVE]),
+    ("friction_force", (1e6, 0.19, 0.2, 0.005, 20.0), [ANY, NOT_NEGATIVE, ANY, NOT_NEGATIVE, ANY]),
+    ("anchorage_setback", (195000.0, 0.006, 2.0), [ANY, ANY, ANY]),
+    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [ANY, ANY, ANY]),
+    ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [ANY, ANY, ANY]),
+    ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [ANY, ANY, ANY, ANY]),
+    ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8), [ANY] * 7),
     ("principal_axis_angle", (2.0, 1.0, 1.0), [NON_NEGATIVE, FINITE, NON_NEGATIVE]),
 ]
 ADMITS = {
     FINITE: math.isfinite,
     NON_NEGATIVE: lambda v: math.isfinite(v) and v >= 0.0,
-    RATIO: lambda v: 0.0 <= v <= 1.0,
+    ANY: lambda v: True,
+    NOT_NEGATIVE: lambda v: not v < 0.0,
 }
 CASES = [(name, good, i, domain, bad) for name, good, domains in ENTRIES for i, domain in enumerate(domains)
          for bad in (NAN, INF, -INF, -0.19, 1.5)]
@@ -69,12 +71,13 @@ def test_each_loss_argument_is_refused_outside_its_domain_by_name(name, good, i,
         assert str(e.value) == f"{refusal} {domain}, got {shown(value)}"
 
 
-def test_an_unbounded_tendon_takes_the_wedge_set_back_and_no_friction_needs_a_length():
+def test_an_unbounded_tendon_takes_the_wedge_set_back_and_no_friction_spreads_over_it():
     omega, loss = k.anchorage_setback(195000.0, 0.006, 2.0)
     assert k.anchorage_setback_bounded(195000.0, 0.006, 2.0, INF) == ("wedge", omega, loss)
-    with pytest.raises(ValueError) as e:
-        k.anchorage_setback_bounded(195000.0, 0.006, 0.0, INF)
-    assert str(e.value) == "anchorage_setback_bounded: the inputs take the result out of the range of a double (got NaN)"
+    # Without friction the loss spreads over the whole tendon: 0·inf + ep·delta/inf, which the
+    # infinite length makes NaN, handed back as the law computes it.
+    regime, reach, loss = k.anchorage_setback_bounded(195000.0, 0.006, 0.0, INF)
+    assert (regime, reach) == ("full_length", INF) and math.isnan(loss)
 
 
 @pytest.mark.parametrize("mu, kw, s", [(0.19, 0.005, 20.0), (0.0, 0.0, 20.0), (0.19, 0.005, -5.0), (3.0, 1.0, 1e3)])
@@ -101,33 +104,25 @@ def test_a_loss_its_finite_inputs_overflow_is_refused(call, text):
     assert str(e.value) == text
 
 
-def test_tendon_losses_refuse_friction_that_adds_force():
-    with pytest.raises(ValueError) as e:
-        k.TendonLosses(mu=-0.19)
-    assert str(e.value) == ("TendonLosses: mu = -0.19 is negative: friction only takes force from a tendon, "
-                            "P = P0·e^(−(mu·|alpha| + k·s)) with mu, k >= 0")
-    with pytest.raises(ValueError) as e:
-        k.TendonLosses(k=-0.005)
-    assert str(e.value).startswith("TendonLosses: k = -0.005 is negative: friction only takes force")
+def test_tendon_losses_store_friction_that_adds_force_for_the_run_to_refuse():
+    # The loss function refuses it (the table above); the record keeps it as given, and the run
+    # that tensions the tendon names it (test_tendon_loss_inputs.py).
+    assert k.TendonLosses(mu=-0.19).mu == -0.19 and k.TendonLosses(k=-0.005).k == -0.005
     assert k.TendonLosses(mu=0.0, k=0.0).mu == 0.0
 
 
 # --- tendon and trace geometry -----------------------------------------------------------
 
-# The tendon's numbers reach the engine's check whatever they are; a NaN inside a point list may
-# be refused by the argument's own kind first, so the lists are tried with infinities.
+# The tendon's numbers reach the engine's check whatever they are; the profile's points are
+# judged after their count and order, which refuse a NaN abscissa by their own text.
 GEOMETRY = [
     (lambda v: k.Tendon(1, v, -0.2, 0.0, 1e6), "Tendon on bar 1: e_start = {} is not finite", [NAN, INF, -INF]),
     (lambda v: k.Tendon(1, 0.0, v, 0.0, 1e6), "Tendon on bar 1: e_mid = {} is not finite", [NAN, INF, -INF]),
     (lambda v: k.Tendon(1, 0.0, -0.2, v, 1e6), "Tendon on bar 1: e_end = {} is not finite", [NAN, INF, -INF]),
-    (lambda v: k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, v, 0.0), (10.0, 0.0, 0.0)], 1e6),
-     "CableTrace on bar 2: points[1] y = {} is not finite", [INF, -INF]),
-    (lambda v: k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, 0.0, 0.0), (v, 0.0, 0.0)], 1e6),
-     "CableTrace on bar 2: points[2] x = {} is not finite", [INF, -INF]),
     (lambda v: k.PassageProfile([(0.0, 0.0), (5.0, v), (10.0, 0.0)]), "passage point 1 (x = 5, e = {}) is not finite",
-     [INF, -INF]),
+     [NAN, INF, -INF]),
     (lambda v: k.Tendon.from_passage_points(3, [(0.0, 0.0), (5.0, -0.2), (10.0, v)], 1e6),
-     "passage point 2 (x = 10, e = {}) is not finite", [INF, -INF]),
+     "passage point 2 (x = 10, e = {}) is not finite", [NAN, INF, -INF]),
 ]
 GEOMETRY_CASES = [(make, text, v) for make, text, values in GEOMETRY for v in values]
 
@@ -139,6 +134,16 @@ def test_a_non_finite_eccentricity_or_vertex_is_refused_by_name(make, text, valu
         make(value)
     assert str(e.value) == text.format(shown(value))
     make(-0.2)
+
+
+@pytest.mark.parametrize("value", [NAN, INF, -INF])
+def test_a_trace_stores_its_vertices_as_given(value):
+    # Nothing of a trace is checked when it is built: its deviation carries what it holds, and
+    # the analysis that reads its loads judges them.
+    trace = k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, value, 0.0), (10.0, 0.0, 0.0)], 1e6)
+    ((at, force),) = trace.deviation_forces()
+    assert at[0] == 5.0 and (at[1] == value or math.isnan(value) and math.isnan(at[1]))
+    assert any(math.isnan(f) for f in force)
 
 
 def test_an_infinite_passage_abscissa_is_refused_by_name():

@@ -1,5 +1,6 @@
-"""A tendon pulls: a force or jacking force that is negative or not finite is refused where it is
-given, naming the tendon, the force and its sign; a tendon is tensioned only at a force > 0, and a
+"""A tendon pulls: a force that is negative or not finite is refused where it is given, naming the
+tendon, the force and its sign (a cable trace stores its force as given, and a jacking force is
+judged by the run that tensions it); a tendon is tensioned only at a force > 0, and a
 positive force, given as the tendon's or as p0, tensions it to the closed form."""
 
 import math
@@ -23,11 +24,6 @@ POINTS = [(0.0, 0.0), (5.0, -0.3), (10.0, 0.0)]
     (lambda: kestrane.Tendon(1, 0.0, 0.0, 0.0, math.inf), "Tendon on bar 1: force = inf is not finite"),
     (lambda: kestrane.Tendon.from_passage_points(2, POINTS, -3.9e3), "Tendon on bar 2: force = -3900" + PULLS),
     (lambda: kestrane.PassageProfile(POINTS).to_tendon(3, -1.0), "Tendon on bar 3: force = -1" + PULLS),
-    (lambda: kestrane.CableTrace(4, [(0, 0, 0), (5, -0.3, 0), (10, 0, 0)], -1e3),
-     "CableTrace on bar 4: force = -1000" + PULLS),
-    (lambda: kestrane.TendonLosses(p0=-10e6, k=0.001), "TendonLosses: the jacking force p0 = -10000000" + PULLS),
-    (lambda: kestrane.Timeline().prestress_losses(kestrane.Tendon(1, 0.0, 0.0, 0.0, 10e6), p0=-10e6, k=0.001),
-     "TendonLosses: the jacking force p0 = -10000000" + PULLS),
 ])
 def test_a_force_that_cannot_be_a_tension_is_refused_where_it_is_given(build, text):
     with pytest.raises(ValueError) as e:
@@ -43,6 +39,20 @@ def test_zero_and_positive_forces_are_taken():
     assert kestrane.PassageProfile(POINTS).to_tendon(3, 2.0).axial_force() == 2.0
     assert kestrane.TendonLosses(p0=-0.0).jacking_force(1.5e6) == 1.5e6
     assert kestrane.TendonLosses(p0=5e-324).jacking_force(1.5e6) == 5e-324
+    # A trace stores its force as given: a negative one pushes, its deviations reversed.
+    trace = [(0, 0, 0), (5, -0.3, 0), (10, 0, 0)]
+    pushed = kestrane.CableTrace(4, trace, -1e3).total_deviation()
+    assert pushed == tuple(-f for f in kestrane.CableTrace(4, trace, 1e3).total_deviation())
+
+
+def test_a_negative_jacking_force_is_stored_and_refused_at_tensioning():
+    # Stored as given (its own jacking_force falls back to the tendon's force), judged by the run.
+    losses = kestrane.TendonLosses(p0=-10e6, k=0.001)
+    assert losses.p0 == -10e6 and losses.jacking_force(1.5e6) == 1.5e6
+    with pytest.raises(ValueError) as e:
+        _run((0.0, -0.9, 0.0, 10e6), 1.0, p0=-10e6, k=0.001)
+    assert str(e.value) == ("phasage failed: phasage tendon on bar 1 rejected at tensioning: the jacking force "
+                            "p0 = -10000000" + PULLS)
 
 
 def _run(tendon, newton, **losses):

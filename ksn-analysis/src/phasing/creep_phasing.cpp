@@ -100,7 +100,8 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing(
 std::expected<CreepPhasing, AnalysisError> solve_creep_phasing_auto(
     const model::Model& model, const model::TimeDependentConcrete& concrete, double t0,
     double t_end, DateScheme scheme, double d0, std::size_t case_pos) {
-  if (auto bad = clock_start_error(t0)) return std::unexpected(std::move(*bad));
+  // The generator judges the span and the seed first; the clock start is judged after, by the
+  // run the dates feed.
   auto dates = scheme == DateScheme::Aging ? model::aging_date_sequence(t0, t_end, d0)
                                            : model::construction_date_sequence(t0, t_end);
   if (!dates) {

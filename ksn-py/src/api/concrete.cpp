@@ -64,29 +64,29 @@ PyConcrete new_concrete(std::string code, Unchecked fck, Omittable<std::string> 
 }
 
 double fcm(const PyConcrete& self) { return self.law.fck + 8.0; }
-double modulus(const PyConcrete& self, NonNegative t) { return self.law.modulus(t); }
-double strength(const PyConcrete& self, NonNegative t) { return self.law.strength(t); }
-double shrinkage(const PyConcrete& self, NonNegative t) { return self.law.shrinkage(t); }
-double creep_coefficient(const PyConcrete& self, NonNegative t, NonNegative t0) { return self.law.creep_coefficient(t, t0); }
+double modulus(const PyConcrete& self, double t) { return self.law.modulus(t); }
+double strength(const PyConcrete& self, double t) { return self.law.strength(t); }
+double shrinkage(const PyConcrete& self, double t) { return self.law.shrinkage(t); }
+double creep_coefficient(const PyConcrete& self, double t, double t0) { return self.law.creep_coefficient(t, t0); }
 
-double compliance(const PyConcrete& self, NonNegative t, NonNegative t0) {
+double compliance(const PyConcrete& self, double t, double t0) {
   const double ec = self.law.creep_strain_ratio().second;
   return self.law.creep_coefficient(t, t0) / ec + 1.0 / self.law.modulus(t0);
 }
 
 double creep_strain_ratio(const PyConcrete& self) { return self.law.creep_strain_ratio().first; }
 
-double creep_coefficient_nl(const PyConcrete& self, NonNegative t, NonNegative t0, Finite sigma_c) {
+double creep_coefficient_nl(const PyConcrete& self, double t, double t0, double sigma_c) {
   const double factor =
       self.law.linear_creep ? 1.0 : model::nonlinear_creep_factor(sigma_c, self.law.strength(t0));
   return self.law.creep_coefficient(t, t0) * factor;
 }
 
-double creep_strain_increment(const PyConcrete& self, NonNegative t1, NonNegative t2, NonNegative t0, Finite sigma_c) {
+double creep_strain_increment(const PyConcrete& self, double t1, double t2, double t0, double sigma_c) {
   return self.law.creep_strain_increment(t1, t2, t0, sigma_c);
 }
 
-double nonlinear_creep_factor(Finite sigma_c, Finite fcm_t0) { return model::nonlinear_creep_factor(sigma_c, fcm_t0); }
+double nonlinear_creep_factor(double sigma_c, double fcm_t0) { return model::nonlinear_creep_factor(sigma_c, fcm_t0); }
 
 constexpr Member concrete_members[] = {
     method<"Concrete.fcm()", fcm>("Mean compressive strength fcm = fck + 8 MPa."),
@@ -122,8 +122,9 @@ KSN_PY_CLASS(Concrete) = ksn::py::class_def<ksn::py::PyConcrete>({
            "in any letter case. Units: MPa, days, `h0` in mm, `rm` in cm, `rh` in percent. Each number is held to\n"
            "the domain its formulas hold on: all finite, `fck`, `h0` and `km` > 0, `rh` in [0, 100] %, `ts`, `jb`,\n"
            "`tpa`, `w`, `c` and `ag` >= 0, `rho_s` in [0, 1] (above 100 % humidity the creep coefficient turns\n"
-           "negative); one outside raises `ValueError` naming it and its value. The ages the evaluations take\n"
-           "are finite and >= 0.",
+           "negative); one outside raises `ValueError` naming it and its value. The evaluations take any age:\n"
+           "strength and modulus clamp it to 1e-6 days, no shrinkage is read before casting, no creep before\n"
+           "loading, and a NaN age gives NaN.",
     .members = ksn::py::concrete_members,
     .constructor = ksn::py::constructor<
         "Concrete(code, fck, cement=\"normal\", rh=80.0, h0=200.0, rm=0.0, ts=7.0, km=1.0, rho_s=0.0, n=0.0, "

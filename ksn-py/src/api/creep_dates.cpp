@@ -13,7 +13,7 @@ namespace ksn::py {
 
 namespace {
 
-/// (date, stress jump) or (temperature, duration).
+/// (date, stress jump).
 using Pair = std::tuple<double, double>;
 
 std::expected<std::vector<double>, model::HereditaryError> aging_dates(Unchecked t_start, Unchecked t_end, Unchecked d0) {
@@ -38,12 +38,16 @@ double volterra_creep_increment(const PyConcrete& concrete, std::vector<Pair> st
   return sum;
 }
 
-double arrhenius_equiv_age(std::vector<Pair> profile) {
+/// (temperature, duration): a NaN duration would count as none and give an age that reads as
+/// a real one, so it is refused by name; a NaN temperature gives a NaN age.
+using TemperatureStep = std::tuple<double, Real>;
+
+double arrhenius_equiv_age(std::vector<TemperatureStep> profile) {
   double sum = -0.0;
   for (const auto& [temperature, duration] : profile) {
     const double weight = std::exp(-(4000.0 / (temperature + 273.0) - 13.65));
-    // A negative (or NaN) duration counts as none.
-    const double d = duration > 0.0 ? duration : 0.0;
+    // A negative duration counts as none.
+    const double d = duration > 0.0 ? duration.value() : 0.0;
     sum += d * weight;
   }
   return sum;

@@ -28,7 +28,7 @@ PyResults creep_results(analysis::CreepPhasing phasing, const PyModel& self) {
 
 }  // namespace
 
-PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, double t0,
                               std::vector<double> dates, Omittable<std::uint64_t> case_pos) {
   return creep_results(take_or_raise(analysis::solve_creep_phasing(self.record, concrete.law, t0, dates,
                                                                    case_pos.value_or(0)),
@@ -36,7 +36,7 @@ PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, N
                        self);
 }
 
-PyResults solve_creep_phasing_auto(const PyModel& self, const PyConcrete& concrete, NonNegative t0, double t_end,
+PyResults solve_creep_phasing_auto(const PyModel& self, const PyConcrete& concrete, double t0, double t_end,
                                    Omittable<std::string> scheme, Omittable<double> d0,
                                    Omittable<std::uint64_t> case_pos) {
   const analysis::DateScheme s = date_scheme(scheme ? *scheme : std::string("construction"));

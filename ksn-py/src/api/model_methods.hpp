@@ -291,9 +291,9 @@ PyModalResult modal_analysis_on_state(const PyModel& self, const PyTangentState&
                                       Omittable<std::vector<NodalMassArg>> nodal_masses);
 std::vector<double> modal_frequencies_on_state(const PyModel& self, const PyTangentState& tangent);
 // Staged-construction solves (model_phasage.cpp).
-PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, NonNegative t0, const PyTimeline& timeline,
+PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline,
                         Omittable<std::string> kernel);
-void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, NonNegative t0, const PyTimeline& timeline);
+void solve_phasage_pse(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline);
 
 // UELM form finding (uelm.cpp).
 PyUelmResults solve_uelm(const PyModel& self, double x_left, double z_left, double x_right, double z_right,
@@ -322,21 +322,21 @@ PyReglageResults solve_reglage(const PyModel& self, std::vector<ReglageUnknownEn
 // Cable-aware staged construction (model_phasage.cpp).
 /// The run's result, then one state per cable active at its end, ascending by id.
 using CablePhasageResult = std::tuple<PyPhasage, std::vector<PyCablePhaseState>>;
-CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, double t0,
                                         const PyTimeline& timeline);
 
 // Creep phasing of one held load case (model_creep_phasing.cpp).
-PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+PyResults solve_creep_phasing(const PyModel& self, const PyConcrete& concrete, double t0,
                               std::vector<double> dates, Omittable<std::uint64_t> case_pos);
-PyResults solve_creep_phasing_auto(const PyModel& self, const PyConcrete& concrete, NonNegative t0, double t_end,
+PyResults solve_creep_phasing_auto(const PyModel& self, const PyConcrete& concrete, double t0, double t_end,
                                    Omittable<std::string> scheme, Omittable<double> d0,
                                    Omittable<std::uint64_t> case_pos);
 
 // Stage lists, chains, variants, resumption and snapshot tangents (model_phasage_runs.cpp).
 PyResults solve_staged_construction(const PyModel& self, std::vector<PyStage> stages);
-PyPhasage solve_phasage_chain(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+PyPhasage solve_phasage_chain(const PyModel& self, const PyConcrete& concrete, double t0,
                               std::vector<PyTimeline> stages);
-std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcrete& concrete, double t0,
                                               const PyTimeline& prefix, std::vector<PyTimeline> branches);
 PyPhasage resume_phasage(const PyModel& self, const PyConcrete& concrete, std::string snapshot_json,
                          const PyTimeline& timeline);

@@ -33,7 +33,7 @@ analysis::CreepKernel creep_kernel(const std::string& word, const model::TimeDep
 
 }  // namespace
 
-PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, NonNegative t0, const PyTimeline& timeline,
+PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, double t0, const PyTimeline& timeline,
                         Omittable<std::string> kernel) {
   analysis::CreepKernel k = creep_kernel(kernel ? *kernel : std::string("one_shot"), concrete.law);
   auto run = take_or_raise(analysis::solve_phasage(self.record, concrete.law, t0, std::move(k), timeline.events),
@@ -41,7 +41,7 @@ PyPhasage solve_phasage(const PyModel& self, const PyConcrete& concrete, NonNega
   return phasage_from_run(std::move(run), self.record);
 }
 
-CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& concrete, double t0,
                                         const PyTimeline& timeline) {
   auto [run, cables] = take_or_raise(analysis::solve_phasage_cables(self.record, concrete.law, t0, timeline.events),
                                      "cable phasage failed: ");
@@ -51,7 +51,7 @@ CablePhasageResult solve_phasage_cables(const PyModel& self, const PyConcrete& c
   return {phasage_from_run(std::move(run), self.record), std::move(states)};
 }
 
-void solve_phasage_pse(const PyModel&, const PyConcrete&, NonNegative, const PyTimeline&) {
+void solve_phasage_pse(const PyModel&, const PyConcrete&, double, const PyTimeline&) {
   raise_value_error(analysis::PhasageEnvelopeError{analysis::PhasageEnvelopeError::PseNotImplemented{}}.message());
 }
 

@@ -45,14 +45,14 @@ PyResults solve_staged_construction(const PyModel& self, std::vector<PyStage> st
   return PyResults{analysis::Results(std::move(cases), self.record.nodes, self.record.bars)};
 }
 
-PyPhasage solve_phasage_chain(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+PyPhasage solve_phasage_chain(const PyModel& self, const PyConcrete& concrete, double t0,
                               std::vector<PyTimeline> stages) {
   const auto lists = event_lists(stages);
   auto run = take_or_raise(analysis::chain_phasage(self.record, concrete.law, t0, lists), "phasage chain failed: ");
   return phasage_from_run(std::move(run), self.record);
 }
 
-std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcrete& concrete, NonNegative t0,
+std::vector<PyPhasage> solve_phasage_variants(const PyModel& self, const PyConcrete& concrete, double t0,
                                               const PyTimeline& prefix, std::vector<PyTimeline> branches) {
   const auto lists = event_lists(branches);
   auto runs = take_or_raise(analysis::solve_phasage_variants(self.record, concrete.law, t0, prefix.events, lists),

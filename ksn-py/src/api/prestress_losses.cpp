@@ -3,6 +3,7 @@
 // thermal loss, EN 1992-1-1 steel relaxation and its increment, and the deferred loss.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,11 @@ namespace ksn::py {
 
 namespace {
 
-/// `value`, or the refusal of a loss that its finite inputs take out of the range of a double.
-double finite_loss(std::string_view callable, double value) {
-  if (!std::isfinite(value)) {
+/// `value`, or the refusal of a loss that its finite inputs take out of the range of a double;
+/// a non-finite input gives its non-finite loss back.
+double finite_loss(std::string_view callable, double value, std::initializer_list<double> inputs) {
+  const bool finite_inputs = std::all_of(inputs.begin(), inputs.end(), [](double v) { return std::isfinite(v); });
+  if (finite_inputs && !std::isfinite(value)) {
     raise_value_error(
         text::format("{}: the inputs take the result out of the range of a double (got {})", callable, value));
   }
@@ -38,52 +41,63 @@ void check_drawin_length(double ep, double delta, double l) {
   }
 }
 
+/// A friction coefficient: a negative one would make friction add force to the tendon; NaN
+/// passes, to come back as a NaN force.
+struct NotNegativeDomain {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return !(v < 0.0); }
+};
+using FrictionCoefficient = Number<NotNegativeDomain>;
+
 // With mu, k >= 0 the exponent is never positive: the force never exceeds the jacking force.
-double friction_force(NonNegative p0, NonNegative mu, Finite alpha, NonNegative k, Finite s) {
-  return p0 * std::exp(-(k * std::max(s.value(), 0.0) + mu * std::abs(alpha.value())));
+double friction_force(double p0, FrictionCoefficient mu, double alpha, FrictionCoefficient k, double s) {
+  return p0 * std::exp(-(k * std::max(s, 0.0) + mu * std::abs(alpha)));
 }
 
-std::tuple<double, double> anchorage_setback(NonNegative ep, NonNegative delta, Finite p_slope) {
+std::tuple<double, double> anchorage_setback(double ep, double delta, double p_slope) {
   if (ep <= 0.0 || delta <= 0.0 || p_slope <= 0.0) return {0.0, 0.0};
   const double omega = std::sqrt(ep * delta / p_slope);
-  return {finite_loss("anchorage_setback", omega), finite_loss("anchorage_setback", 2.0 * p_slope * omega)};
+  const auto finite = [&](double v) { return finite_loss("anchorage_setback", v, {ep, delta, p_slope}); };
+  return {finite(omega), finite(2.0 * p_slope * omega)};
 }
 
 // The length is checked here: a NaN one is refused with the draw-in text, and an infinite one is
 // the unbounded tendon of the wedge regime.
-std::tuple<std::string, double, double> anchorage_setback_bounded(NonNegative ep, NonNegative delta, Finite p_slope,
-                                                                  Unchecked l) {
+std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, double l) {
   check_drawin_length(ep, delta, l);
   if (ep <= 0.0 || delta <= 0.0) return {"wedge", 0.0, 0.0};
-  const double p = std::max(p_slope.value(), 0.0);
+  const auto finite = [&](double v) { return finite_loss("anchorage_setback_bounded", v, {ep, delta, p_slope, l}); };
+  const double p = std::max(p_slope, 0.0);
   if (p > 0.0) {
     const double omega = std::sqrt(ep * delta / p);
-    if (l > omega) return {"wedge", omega, finite_loss("anchorage_setback_bounded", 2.0 * p * omega)};
+    if (l > omega) return {"wedge", omega, finite(2.0 * p * omega)};
   }
   // No friction, or a slipped zone that reaches the dead end: the loss spreads over the
   // whole tendon.
-  return {"full_length", l, finite_loss("anchorage_setback_bounded", p * l + ep * delta / l)};
+  return {"full_length", l, finite(p * l + ep * delta / l)};
 }
 
-std::tuple<double, double, double, double, bool> anchorage_setback_double_end(NonNegative ep, NonNegative delta,
-                                                                             Finite p_slope, Unchecked l,
+std::tuple<double, double, double, double, bool> anchorage_setback_double_end(double ep, double delta,
+                                                                             double p_slope, double l,
                                                                              std::string ends) {
   const model::AnchorageEnds code = parse_anchorage_ends(ends);
   check_drawin_length(ep, delta, l);
   const auto r = model::anchorage_setback_bounded(ep, delta, p_slope, l, code);
   if (!r) raise_value_error(r.error().message());
-  const char* name = "anchorage_setback_double_end";
-  return {finite_loss(name, r->dsigma_origin), r->omega_origin, finite_loss(name, r->dsigma_extremity),
-          r->omega_extremity, r->overlap};
+  const auto finite = [&](double v) {
+    return finite_loss("anchorage_setback_double_end", v, {ep, delta, p_slope, l});
+  };
+  return {finite(r->dsigma_origin), r->omega_origin, finite(r->dsigma_extremity), r->omega_extremity, r->overlap};
 }
 
-double elastic_shortening_loss(NonNegative ep, NonNegative ec, Finite sigma_c) {
+double elastic_shortening_loss(double ep, double ec, double sigma_c) {
   if (ec <= 0.0) return 0.0;
-  return finite_loss("elastic_shortening_loss", (ep / ec) * sigma_c);
+  return finite_loss("elastic_shortening_loss", (ep / ec) * sigma_c, {ep, ec, sigma_c});
 }
 
-double thermal_prestress_loss(NonNegative ep, Finite alpha_b, Finite dtheta, Ratio lambda) {
-  return finite_loss("thermal_prestress_loss", (1.0 - lambda) * (ep * alpha_b * dtheta));
+double thermal_prestress_loss(double ep, double alpha_b, double dtheta, double lambda) {
+  return finite_loss("thermal_prestress_loss", (1.0 - lambda) * (ep * alpha_b * dtheta),
+                     {ep, alpha_b, dtheta, lambda});
 }
 
 /// The relaxation law, nothing without a positive stress and strength.
@@ -92,30 +106,33 @@ double relaxation(model::RelaxationClass cls, double t_hours, double sigma_pi, d
   return model::relaxation_loss(cls, sigma_pi, fpk, t_hours);
 }
 
-double ec2_relaxation(std::string relax_class, Finite t_hours, Finite sigma_pi, Finite fpk) {
-  return finite_loss("ec2_relaxation", relaxation(parse_relaxation_class(relax_class), t_hours, sigma_pi, fpk));
+double ec2_relaxation(std::string relax_class, double t_hours, double sigma_pi, double fpk) {
+  return finite_loss("ec2_relaxation", relaxation(parse_relaxation_class(relax_class), t_hours, sigma_pi, fpk),
+                     {t_hours, sigma_pi, fpk});
 }
 
-double relaxation_increment(std::string relax_class, Finite sigma_pi, Finite fpk, Finite cum_loss, Finite dt,
-                            std::optional<Real> seuil_relax) {
+double relaxation_increment(std::string relax_class, double sigma_pi, double fpk, double cum_loss, double dt,
+                            std::optional<double> seuil_relax) {
   const model::RelaxationClass cls = parse_relaxation_class(relax_class);
+  // A threshold that is not a number leaves the time, and so the loss, NaN.
   double t_max = 1e9;
-  if (seuil_relax) t_max = *seuil_relax > 0.0 ? *seuil_relax : 500000.0;
+  if (seuil_relax) t_max = *seuil_relax <= 0.0 ? 500000.0 : *seuil_relax;
   // The loss already incurred becomes an elapsed time on the class's curve.
-  const std::optional<double> cap = seuil_relax ? std::optional<double>(*seuil_relax) : std::nullopt;
-  const double t_eq = model::relaxation_equivalent_time(cls, sigma_pi, fpk, cum_loss, cap);
+  const double t_eq = model::relaxation_equivalent_time(cls, sigma_pi, fpk, cum_loss, seuil_relax);
   double f = 0.0;
   if (sigma_pi > 0.0 && fpk > 0.0) {
-    const double t = std::min(std::max(dt.value(), 0.0) + t_eq, t_max);
-    f = relaxation(cls, t, sigma_pi, fpk);
+    const double t = std::max(dt, 0.0) + t_eq;
+    f = relaxation(cls, std::isnan(t_max) ? t_max : std::min(t, t_max), sigma_pi, fpk);
   }
-  return finite_loss("relaxation_increment", std::max(f - cum_loss, 0.0));
+  return finite_loss("relaxation_increment", std::max(f - cum_loss, 0.0),
+                     {sigma_pi, fpk, cum_loss, dt, seuil_relax.value_or(0.0)});
 }
 
-double deferred_loss(NonNegative ep, NonNegative ec, Finite eps_shrinkage, NonNegative phi_creep, Finite sigma_c,
-                     NonNegative relaxation_mpa, NonNegative cf) {
+double deferred_loss(double ep, double ec, double eps_shrinkage, double phi_creep, double sigma_c,
+                     double relaxation_mpa, double cf) {
   const double creep = ec > 0.0 ? (ep / ec) * phi_creep * sigma_c : 0.0;
-  return finite_loss("deferred_loss", relaxation_mpa * cf + (eps_shrinkage * ep + creep));
+  return finite_loss("deferred_loss", relaxation_mpa * cf + (eps_shrinkage * ep + creep),
+                     {ep, ec, eps_shrinkage, phi_creep, sigma_c, relaxation_mpa, cf});
 }
 
 }  // namespace

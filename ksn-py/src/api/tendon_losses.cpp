@@ -10,7 +10,6 @@
 #include "api/tendon_losses.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
-#include "ksn/model/prestress_checks.hpp"
 #include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
 
@@ -38,40 +37,10 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
   if (length && !(r.length > 0.0 && std::isfinite(r.length))) {
     raise_value_error(text::format("TendonLosses: length = {} is not a positive finite tendon length", r.length));
   }
-  // A NaN would fail every "> 0" test below and read as the input's no-loss default. The chain
-  // reads fpk only under a relaxation class, whose "fpk > 0" test below refuses a NaN itself.
-  const std::pair<const char*, double> numbers[] = {{"p0", r.p0}, {"mu", r.mu}, {"alpha", r.alpha},
-                                                    {"k", r.k},   {"s", r.s},   {"delta", r.delta},
-                                                    {"ep", r.ep}, {"ap", r.ap}, {"sigma_pi", r.sigma_pi}};
-  for (const auto& [name, value] : numbers) {
-    if (!std::isfinite(value)) raise_value_error(text::format("TendonLosses: {} = {} is not finite", name, value));
-  }
-  for (const auto& [name, value] : {std::pair{"mu", r.mu}, std::pair{"k", r.k}}) {
-    if (auto why = model::friction_coefficient_error(name, value)) {
-      raise_value_error(text::format("TendonLosses: {}", *why));
-    }
-  }
-  // p0 = 0 leaves the tendon's own force; a negative one is a sign slip, never "not set".
-  if (auto why = model::tendon_force_error("the jacking force p0", r.p0)) {
-    raise_value_error(text::format("TendonLosses: {}", *why));
-  }
-  // Inputs the loss chain would otherwise drop without a word.
-  if (r.relaxation && !(r.fpk > 0.0)) {
-    raise_value_error(text::format(
-        "TendonLosses: a relaxation class needs fpk > 0, the steel's characteristic strength (got fpk = {})", r.fpk));
-  }
-  if ((r.relaxation || r.ep > 0.0) && !(r.ap > 0.0)) {
-    raise_value_error(text::format(
-        "TendonLosses: ap = {} -- the set-back, creep, shrinkage and relaxation losses asked for (ep or a "
-        "relaxation class given) need the steel area ap > 0",
-        r.ap));
-  }
-  if (r.relaxation && r.sigma_pi > r.fpk) {
-    raise_value_error(text::format(
-        "TendonLosses: sigma_pi / fpk = {} / {} exceeds 1 (stress and strength in different units, or a stress "
-        "above the steel's strength)",
-        r.sigma_pi, r.fpk));
-  }
+  // Every other number is stored as given and judged by the run that tensions the tendon; a NaN
+  // jacking force would read as "not set" there and in `jacking_force`, an answer a caller cannot
+  // tell from the tendon's own force.
+  if (std::isnan(r.p0)) raise_value_error(text::format("TendonLosses: p0 = {} is not finite", r.p0));
   return r;
 }
 
@@ -125,7 +94,8 @@ constexpr Member losses_members[] = {
         "sigma0·(mu·|alpha| + k·s)/s, the angular deviation taken as spread evenly from the anchor to s;\n"
         "sigma0·k at s ≤ 0, where the deviation has not begun."),
     property<"TendonLosses.p0", get_p0>(
-        "Jacking force P0, in the model's force unit (0: the tendon's own force; a negative P0 is refused)."),
+        "Jacking force P0, in the model's force unit (0 or less: the tendon's own force; the run refuses a\n"
+        "negative P0)."),
     property<"TendonLosses.mu", get_mu>("Curvature friction coefficient, per rad."),
     property<"TendonLosses.alpha", get_alpha>("Cumulative angular deviation from the anchor to `s`, rad."),
     property<"TendonLosses.k", get_k>("Wobble friction coefficient, per unit length."),

@@ -35,7 +35,8 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
   "`delta` and `length` in the model's length unit, `k` per that unit, `mu` per rad, `alpha` in rad. A\n" \
   "relaxation class needs `fpk` > 0 and `ap` > 0, `ep` needs `ap` > 0, and sigma_pi/fpk above 1 is\n"     \
   "refused (a unit mix), as is a number the chain reads that is not finite and a negative `mu` or `k`\n"   \
-  "(friction that would add force), each as ValueError naming the argument."
+  "(friction that would add force): the numbers are stored as given and the run that tensions the\n"      \
+  "tendon refuses them, naming the bar and the input; a NaN `p0` is refused where it is given."
 
 /// How the set-back is computed, for the same docstrings.
 #define SETBACK_DOC                                                                                          \

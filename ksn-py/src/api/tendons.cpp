@@ -58,10 +58,10 @@ PyTendon new_tendon(std::int64_t bar, Unchecked e_start, Unchecked e_mid, Unchec
   return PyTendon{checked_tendon({bar, e_start, e_mid, e_end, force})};
 }
 
-/// `value`, or the refusal of a result beyond the range of a double, naming the argument that
-/// took it there.
+/// `value`, or the refusal of a result that a finite argument takes beyond the range of a
+/// double, naming that argument; a non-finite argument gives its non-finite result back.
 double finite_result(std::string_view callable, std::string_view name, double argument, double value) {
-  if (!std::isfinite(value)) {
+  if (std::isfinite(argument) && !std::isfinite(value)) {
     raise_value_error(text::format("{}: {} = {} takes the result out of the range of a double (got {})", callable, name,
                                    argument, value));
   }
@@ -70,7 +70,7 @@ double finite_result(std::string_view callable, std::string_view name, double ar
 
 double sag(const PyTendon& self) { return self.record.sag(); }
 
-double e_at(const PyTendon& self, Finite xi) {
+double e_at(const PyTendon& self, double xi) {
   const model::Tendon& t = self.record;
   return finite_result("e_at", "xi", xi,
                        t.e_start + (4.0 * t.e_mid - 3.0 * t.e_start - t.e_end) * xi +
@@ -81,11 +81,11 @@ std::tuple<double, double> end_moments(const PyTendon& self) {
   return {self.record.force * self.record.e_start, self.record.force * self.record.e_end};
 }
 
-double balancing_udl(const PyTendon& self, Finite length) {
+double balancing_udl(const PyTendon& self, double length) {
   return finite_result("balancing_udl", "length", length, self.record.balancing_udl(length));
 }
 
-std::tuple<double, double> anchor_tangents(const PyTendon& self, Finite length) {
+std::tuple<double, double> anchor_tangents(const PyTendon& self, double length) {
   if (length <= 0.0) return {0.0, 0.0};
   const model::Tendon& t = self.record;
   const auto slope = [&](double rise) { return finite_result("anchor_tangents", "length", length, rise / length); };
@@ -141,16 +141,18 @@ PyTendon from_passage_points(std::int64_t bar, std::vector<Point2> points, Unche
 
 PyPassageProfile new_profile(std::vector<Point2> points) { return PyPassageProfile{build_profile(points)}; }
 
-double profile_e_at(const PyPassageProfile& self, Finite x) {
+double profile_e_at(const PyPassageProfile& self, double x) {
   return finite_result("e", "x", x, profile_e(self.profile, x));
 }
 
-double profile_slope(const PyPassageProfile& self, Finite x) {
+double profile_slope(const PyPassageProfile& self, double x) {
   const model::ParabolaSegment& s = segment_at(self.profile, x);
   return finite_result("slope", "x", x, 2.0 * s.a * x + s.b);
 }
 
-double profile_alpha(const PyPassageProfile& self, Finite x) {
+// A NaN abscissa reaches no segment and would read as the total over all of them, an angle a
+// caller cannot tell from a real one.
+double profile_alpha(const PyPassageProfile& self, Real x) {
   double total = 0.0;
   for (const model::ParabolaSegment& s : self.profile.segments) {
     const auto slope = [&](double at) { return 2.0 * s.a * at + s.b; };
@@ -176,8 +178,6 @@ PyCableTrace new_trace(std::int64_t bar, std::vector<Point3> points, Unchecked f
   t.force = force;
   t.points.reserve(points.size());
   for (const auto& [x, y, z] : points) t.points.push_back({x, y, z});
-  refuse_if("CableTrace", bar, model::trace_point_error(t));
-  refuse_if("CableTrace", bar, model::tendon_force_error("force", force));
   return PyCableTrace{std::move(t)};
 }
 
@@ -208,8 +208,8 @@ std::vector<std::tuple<Point3, Point3>> deviation_forces(const PyCableTrace& sel
 
 constexpr Member tendon_members[] = {
     method<"Tendon.sag()", sag>("Parabolic sag e_mid − (e_start + e_end)/2."),
-    method<"Tendon.e_at(xi)", e_at>("Eccentricity e(ξ) at the relative abscissa `xi` (not clamped; an `xi` that takes e past the\n"
-        "largest number is refused)."),
+    method<"Tendon.e_at(xi)", e_at>("Eccentricity e(ξ) at the relative abscissa `xi` (not clamped; a finite `xi` that takes e past\n"
+        "the largest number is refused, a non-finite one gives a non-finite e)."),
     method<"Tendon.end_moments()", end_moments>("(P·e_start, P·e_end)."),
     method<"Tendon.balancing_udl(length)", balancing_udl>(
         "Load-balancing uniform load along local +y, −8·P·sag/L² (0 when `length` ≤ 0)."),
@@ -226,7 +226,7 @@ constexpr Member profile_members[] = {
     method<"PassageProfile.slope(x)", profile_slope>("Slope e′(x)."),
     method<"PassageProfile.alpha(x)", profile_alpha>(
         "Cumulative absolute angular deviation α(x) from the first passage point, rad (the friction input\n"
-        "`alpha` of `TendonLosses`)."),
+        "`alpha` of `TendonLosses`); past x_last, the total. A NaN `x` is refused."),
     method<"PassageProfile.x_range()", x_range>("(x_first, x_last)."),
     method<"PassageProfile.to_tendon(bar, force)", to_tendon>(
         "Sample the profile into a `Tendon` on bar `bar`: e at x_first, the middle of the range and x_last."),
@@ -265,9 +265,8 @@ KSN_PY_CLASS(PassageProfile) = ksn::py::class_def<ksn::py::PyPassageProfile>({
 KSN_PY_CLASS(CableTrace) = ksn::py::class_def<ksn::py::PyCableTrace>({
     .name = "CableTrace",
     .doc = "A **polyline tendon** (`kestrane.CableTrace`) in the host bar's local frame: points [(x, y, z), ...]\n"
-           "and one constant force P, its tension (a non-finite coordinate, or a negative or non-finite force, is\n"
-           "refused, naming the bar and the point or field); its deviation forces load the bar\n"
-           "(`LoadCase.add_cable_trace_loads`).",
+           "and one constant force P, its tension, stored as given; its deviation forces load the bar\n"
+           "(`LoadCase.add_cable_trace_loads`), and the analysis judges them.",
     .members = ksn::py::trace_members,
     .constructor = ksn::py::constructor<"CableTrace(bar, points, force)", ksn::py::new_trace>(),
 });

@@ -118,13 +118,16 @@ void prestress_losses(PyTimeline& self, const PyTendon& tendon, Omittable<double
                       Omittable<double> bond_alpha, Omittable<bool> on_bench, Omittable<bool> origin_transfer,
                       Omittable<double> origin_offset, Omittable<bool> extremity_transfer,
                       Omittable<double> extremity_offset, std::optional<double> length) {
+  // Both words are read before any number is judged, the relaxation class first.
+  if (relaxation) parse_relaxation_class(*relaxation);
+  const std::optional<model::BondShape> shape =
+      pretension ? std::optional<model::BondShape>(parse_bond_shape(*pretension)) : std::nullopt;
   model::TendonLosses r =
       losses_from_arguments(p0, mu, alpha, k, s, delta, ep, ap, relaxation, sigma_pi, fpk, bonded, length);
-  if (pretension) {
-    const model::BondShape shape = parse_bond_shape(*pretension);
-    model::BondLaw law{shape, 0.0, 0.0};
-    if (shape == model::BondShape::Bilineaire) {
-      law = model::BondLaw{shape, bond_lg1.value_or(0.0), bond_alpha.value_or(0.0)};
+  if (shape) {
+    model::BondLaw law{*shape, 0.0, 0.0};
+    if (*shape == model::BondShape::Bilineaire) {
+      law = model::BondLaw{*shape, bond_lg1.value_or(0.0), bond_alpha.value_or(0.0)};
     }
     r.pretension = model::PretensionBond{law,
                                          l_bt.value_or(0.0),
@@ -162,7 +165,7 @@ void tension_cables(PyTimeline& self, std::vector<Order> orders) {
   add(self, PhaseEvent::TensionCables{std::move(parsed)});
 }
 
-void cable_thermal(PyTimeline& self, Ids cables, Finite dt, Finite alpha) {
+void cable_thermal(PyTimeline& self, Ids cables, double dt, double alpha) {
   add(self, PhaseEvent::CableThermal{std::move(cables), dt, alpha});
 }
 

@@ -16,10 +16,6 @@ namespace ksn::model {
 /// three are finite.
 std::optional<std::string> tendon_eccentricity_error(const Tendon& tendon);
 
-/// Why the points of `trace` cannot describe a duct: the first coordinate that is not finite,
-/// named by its point and axis ("points[2] y = NaN is not finite"). Nothing when all are finite.
-std::optional<std::string> trace_point_error(const CableTrace& trace);
-
 /// Why `value`, given as the friction coefficient `name` (mu per radian, k per metre), cannot
 /// be one: not finite, or negative, which would make friction add force to the tendon. Nothing
 /// for a finite value >= 0.

@@ -1,0 +1,30 @@
+"""Review of every number domain that stays declared on an entry point of the nonlinear, cable,
+staged-construction, prestress and concrete-law calls: (callable, parameter) as the refusal
+names them, and why the value is refused at the call rather than left to the engine."""
+
+REVIEWED = {
+    ("add_stress", "coeffs"): (
+        "no Part gives a meaning to a non-finite coefficient; it would turn the state's targets into NaN "
+        "for good, and every later creep() of that state would read NaN with no way back"
+    ),
+    ("add_stress", "dsigma"): (
+        "no Part gives a meaning to a non-finite stress increment; as a coefficient, it would poison the "
+        "mutable state for every later advance() and creep()"
+    ),
+    ("alpha", "x"): (
+        "PassageProfile.alpha walks the segments to the first one past x: a NaN abscissa reaches none and "
+        "would read as the total deviation over the whole profile, an angle a caller cannot tell from a real "
+        "one (an infinite abscissa keeps its meaning, the total)"
+    ),
+    ("friction_force", "mu"): (
+        "the loss formula holds only for a coefficient >= 0: a negative one makes friction add force, a "
+        "result above the jacking force that reads as a real one; NaN passes and comes back as NaN"
+    ),
+    ("friction_force", "k"): (
+        "as mu: a negative wobble coefficient makes the force grow along the tendon; NaN comes back as NaN"
+    ),
+    ("arrhenius_equiv_age", "profile"): (
+        "a NaN duration would count as none and the sum would read as a real equivalent age; only the "
+        "duration of each pair is held (not NaN), a NaN temperature gives a NaN age"
+    ),
+}
