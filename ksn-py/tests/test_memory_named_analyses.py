@@ -31,12 +31,12 @@ CALLS = {
     "buckling_modes": ("m.buckling_modes()", "the dense 1764 x 1764 matrices of 1764 free DOFs", 64 * MIB),
     "solve_nonlinear": ("m.solve_nonlinear()", "the co-rotational model of 882 bars over 1764 free DOFs", 4 * MIB),
     "solve_second_order": ("m.solve_second_order()",
-                           "the second-order tangent of 1764 equations and ", 4 * MIB),
+                           "the second-order tangent of 1764 equations and ", 12 * MIB),
 }
 
 # What a run takes besides the sized blocks: the factors of a 1764-equation system, the solve's
-# records and the eigen solver's work.
-_SPARE = 96 * MIB
+# records, the eigen solver's work and the Python objects of up to 1764 mode shapes.
+_SPARE = 256 * MIB
 
 
 def _run(call, room):
