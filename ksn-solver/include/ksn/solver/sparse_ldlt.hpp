@@ -76,8 +76,8 @@ class LdltFactor {
   static std::expected<LdltFactor, SolverError> analyze_factorize(const CscMatrix& k);
 
   /// Moves this factor onto `symbolic` (sharing it) and factors new values K of its pattern,
-  /// reusing the value storage (grown with zeros or truncated to the analysis's size); only a
-  /// storage that must grow is sized against the room (memory::NoRoom). After a failure the factor holds the new analysis and partial values and must be refactorised
+  /// reusing the value storage (grown with zeros or truncated to the analysis's size). After a
+  /// failure the factor holds the new analysis and partial values and must be refactorised
   /// before any other use.
   std::expected<void, SolverError> refactorize(const LdltSymbolic& symbolic, const CscMatrix& k);
 
