@@ -144,7 +144,8 @@ std::expected<LdltFactor, SolverError> LdltFactor::analyze_factorize(const CscMa
 }
 
 std::expected<void, SolverError> LdltFactor::refactorize(const LdltSymbolic& symbolic, const CscMatrix& k) {
-  require_factor_room(symbolic);
+  // The values held are written over: only a larger factor takes a new block.
+  if (symbolic.stored_entries() > values_.capacity()) require_factor_room(symbolic);
   symbolic_ = symbolic;
   values_.resize(symbolic_.stored_entries());
   return factor_into(*symbolic_.analysis_, k, values_);

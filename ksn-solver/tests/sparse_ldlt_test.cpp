@@ -1,15 +1,19 @@
 // Sparse LDL^T on both layouts (simplicial for small frames, supernodal for larger ones):
 // inertia of indefinite matrices, solves, the zero / non-finite pivot rule and its column,
 // agreement of the supernodal kernel with the simplicial one, reuse of one analysis across
-// refactorisations, and value storage resizing.
+// refactorisations, value storage resizing, and a refactorisation in place where a fresh factor
+// finds no room.
 #include "ksn/solver/sparse_ldlt.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "frame_fixture.hpp"
+#include "ksn/util/memory_room.hpp"
 #include "simplicial.hpp"
 
 namespace ksn::solver {
@@ -275,6 +280,60 @@ TEST(SparseLdlt, RefactorisationOntoAnotherAnalysisResizesTheValues) {
     const auto fresh_d = LdltFactor::factorize(*sd, d);
     EXPECT_TRUE(std::equal(f->values().begin(), f->values().end(), fresh_d->values().begin(), fresh_d->values().end()));
   }
+}
+
+/// The address space this process has mapped.
+std::uint64_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * 4096;
+}
+
+/// Limits the address space to what is mapped now and `room` more, for its lifetime.
+class AddressSpaceRoom {
+ public:
+  explicit AddressSpaceRoom(std::uint64_t room) {
+    getrlimit(RLIMIT_AS, &before_);
+    const rlimit limited{mapped_bytes() + room, before_.rlim_max};
+    setrlimit(RLIMIT_AS, &limited);
+  }
+  ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &before_); }
+  AddressSpaceRoom(const AddressSpaceRoom&) = delete;
+  AddressSpaceRoom& operator=(const AddressSpaceRoom&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+TEST(SparseLdlt, ARefactorisationWritesOverItsValuesWhereAFreshFactorFindsNoRoom) {
+  const std::size_t n = 6 * 10 * 10 * 10;
+  const CscMatrix k1 = shifted_frame(10, 10, 10, 0.0);
+  const CscMatrix k2 = shifted_frame(10, 10, 10, 5.0);
+  const auto symbolic = LdltSymbolic::analyze(k1);
+  ASSERT_TRUE(symbolic.has_value());
+  auto held = LdltFactor::factorize(*symbolic, k1);
+  const auto expected = LdltFactor::factorize(*symbolic, k2);
+  ASSERT_TRUE(held && expected);
+  const std::uint64_t factor_bytes = symbolic->stored_entries() * sizeof(double);
+  ASSERT_GT(factor_bytes, std::uint64_t{8} << 20);
+  {
+    // Half the factor's size: enough for the work of one factorisation, not for its values.
+    const AddressSpaceRoom room(factor_bytes / 2);
+    ASSERT_TRUE(held->refactorize(*symbolic, k2).has_value());
+    try {
+      (void)LdltFactor::factorize(*symbolic, k2);
+      FAIL() << "a fresh factor was not refused";
+    } catch (const memory::NoRoom& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("the sparse LDL^T factor of " + std::to_string(n) + " equations needs " +
+                                                std::to_string(factor_bytes) + " bytes, more than the ",
+                                            0),
+                0u)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(std::equal(held->values().begin(), held->values().end(), expected->values().begin(),
+                         expected->values().end()));
 }
 
 TEST(SparseLdlt, AMatrixOutsideTheAnalysedPatternIsRefused) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/elements/release_condensation.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 
@@ -146,6 +148,23 @@ std::array<double, 2> internal_force_floor(std::span<const CorotElement> element
   return floor;
 }
 
+/// Refuses, before the elements are built, a model whose per-bar records the co-rotational
+/// solve cannot hold: for each bar its assembly record and co-rotational element, its 144
+/// tangent triplets and their scatter, the three sets of element states a Newton step keeps
+/// (accepted, trial and the one being built) and the tangent's stored entries with the
+/// counting sort that builds them (row, value and the copy of each).
+void require_corot_room(std::size_t bars, std::size_t n_free) {
+  constexpr std::uint64_t kPairs = 144;
+  const std::uint64_t records = memory::plus(
+      memory::plus(sizeof(assembly::BarElement), sizeof(CorotElement)),
+      memory::plus(sizeof(std::vector<CorotScatter>), memory::heap_block(kPairs * sizeof(CorotScatter))));
+  const std::uint64_t tangent = kPairs * (sizeof(solver::Triplet) + 4 * sizeof(double));
+  const std::uint64_t per_bar =
+      memory::plus(memory::plus(records, tangent), 3 * sizeof(elements::CorotElementState));
+  memory::require_room(memory::bytes(per_bar, bars),
+                       text::format("the co-rotational model of {} bars over {} free DOFs", bars, n_free));
+}
+
 }  // namespace
 
 CorotElement condense_corot_element(CorotElement element, std::span<const std::size_t> released) {
@@ -161,6 +180,7 @@ std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
   auto dofs = assembly::DofMap::build(m, *index);
   if (!dofs) return std::unexpected(AnalysisError(std::move(dofs.error())));
+  require_corot_room(m.bars.size(), dofs->n_free);
   const assembly::SupportFrames frames = assembly::support_frames(m, *index);
   auto prepared = assembly::element_stiffnesses(m, *index, frames);
   if (!prepared) return std::unexpected(AnalysisError(std::move(prepared.error())));
@@ -173,6 +193,8 @@ std::expected<CorotModel, CorotError> corot_model_build(const model::Model& m) {
   out.n_full = 6 * m.nodes.size();
   out.elements.reserve(prepared->size());
   out.scatter.reserve(prepared->size());
+  // Room for every pair at once: a growing list would hold its old and new blocks together.
+  out.triplets.reserve(144 * prepared->size() + 9 * m.nodes.size());
   std::vector<bool> attached(out.n_full, false);
   for (const assembly::BarElement& bar_record : *prepared) {
     auto el = element_of(m, bar_record);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -21,13 +22,22 @@ namespace {
 
 using detail::unsupported;
 
-std::expected<SolvedSystem, AnalysisError> solved_system(const model::Model& model) {
+/// K and KG, the factor of K and the reduced pencil; the vectors and the eigen solver's work
+/// matrix besides when the modes are wanted.
+constexpr std::uint64_t kValuesMatricesHeld = 4;
+
+/// The static solve of every case, once the dense matrices of the pencil (`held` of them) are
+/// known to fit: the sizing comes before the solve, whose work it would throw away.
+std::expected<SolvedSystem, AnalysisError> solved_system(const model::Model& model, std::uint64_t held) {
   // Refused before validation: a catenary has no place in a linear eigenproblem.
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{
         "the linear buckling pencil (K, KG)",
         "a cable-aware geometric stiffness on a converged solve_cable_static state"}));
   }
+  auto numbered = detail::numbered_model(model);
+  if (!numbered) return std::unexpected(std::move(numbered.error()));
+  detail::require_dense_room(numbered->second.n_free, held);
   return solve_static_system(model);
 }
 
@@ -96,7 +106,7 @@ std::vector<BucklingMode> collect_buckling_modes(std::span<const double> values,
 
 std::expected<std::vector<double>, AnalysisError> buckling_loads(const model::Model& model,
                                                                  std::size_t ref_case) {
-  auto solved = solved_system(model);
+  auto solved = solved_system(model, kValuesMatricesHeld);
   if (!solved) return std::unexpected(std::move(solved.error()));
   if (ref_case >= solved->cases.size()) {
     return std::unexpected(unsupported(text::format("buckling: reference load case {} out of range", ref_case)));
@@ -114,7 +124,7 @@ std::expected<std::vector<double>, AnalysisError> buckling_loads(const model::Mo
 std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes(const model::Model& model,
                                                                        std::optional<std::size_t> cte_case,
                                                                        std::size_t var_case) {
-  auto solved = solved_system(model);
+  auto solved = solved_system(model, detail::kDenseMatricesHeld);
   if (!solved) return std::unexpected(std::move(solved.error()));
   const std::vector<CaseResults>& cases = solved->cases;
   if (var_case >= cases.size()) return std::unexpected(case_out_of_range("variable", var_case));

@@ -36,12 +36,15 @@ std::expected<ElementSystem, AnalysisError> element_system(const model::Model& m
   return ElementSystem{std::move(index), std::move(dofs), std::move(frames), std::move(*elements)};
 }
 
+void require_dense_room(std::uint64_t n, std::uint64_t held) {
+  memory::require_room(memory::bytes(memory::bytes(n, n), memory::bytes(held, sizeof(double))),
+                       text::format("the dense {} x {} matrices of {} free DOFs", n, n, n));
+}
+
 std::expected<DenseSystem, AnalysisError> dense_system(const model::Model& model) {
   auto base = element_system(model);
   if (!base) return std::unexpected(std::move(base.error()));
-  const std::uint64_t n = base->dofs.n_free;
-  memory::require_room(memory::bytes(memory::bytes(n, n), kDenseMatricesHeld * sizeof(double)),
-                      text::format("the dense {} x {} matrices of {} free DOFs", n, n, n));
+  require_dense_room(base->dofs.n_free, kDenseMatricesHeld);
   poll_interrupt();
   auto springs = assembly::support_spring_triplets(model, base->index);
   if (!springs) return std::unexpected(AnalysisError(std::move(springs.error())));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -46,6 +47,10 @@ struct DenseSystem {
 /// The n x n matrices a dense analysis holds at once, at most: K and M, then a factor, a reduced
 /// or effective matrix, the eigenvectors and the eigen solver's own work matrix.
 inline constexpr std::uint64_t kDenseMatricesHeld = 6;
+
+/// Refuses with memory::NoRoom, naming the matrices and their bytes, `held` dense n x n matrices
+/// the process cannot hold at once.
+void require_dense_room(std::uint64_t n, std::uint64_t held);
 
 /// Refuses with std::bad_alloc, before K and M are made, a system whose `kDenseMatricesHeld`
 /// matrices the process cannot hold.

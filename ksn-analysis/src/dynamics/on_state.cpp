@@ -48,6 +48,7 @@ std::expected<Eigen::MatrixXd, AnalysisError> stiffness_about_state(
 std::expected<ModalStateSetup, AnalysisError> modal_state_setup(const model::Model& model,
                                                                 const TangentState& tangent) {
   if (auto gate = tangent.gate(model); !gate) return std::unexpected(std::move(gate.error()));
+  detail::require_dense_room(tangent.op.n(), detail::kDenseMatricesHeld);
   TangentState::WorkingModel working_model = tangent.working_model(model);
   const model::Model& working = model_of(working_model);
   // A cable-state tangent carries its cables' stiffness in K_T (and they carry no mass here).
@@ -97,6 +98,7 @@ std::expected<std::vector<double>, AnalysisError> modal_frequencies_on_state(con
 std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes_on_state(
     const model::Model& model, const TangentState& tangent, std::span<const model::Load> add_loads) {
   if (auto gate = tangent.gate(model); !gate) return std::unexpected(std::move(gate.error()));
+  detail::require_dense_room(tangent.op.n(), detail::kDenseMatricesHeld);
   const TangentState::WorkingModel working_model = tangent.working_model(model);
   const model::Model& working = model_of(working_model);
   if (!working.cables.empty()) {

@@ -3,7 +3,6 @@
 // read from every solved column in case order.
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/sparse_llt.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -157,13 +157,6 @@ double ordinate(const PreparedSystem& sys, const model::Model& m, const Resolved
   return 0.0;
 }
 
-AnalysisError block_too_large(std::size_t n_free, std::size_t n_cases, std::size_t width) {
-  return AnalysisError(solver::SolverError{solver::SolverError::Backend{text::format(
-      "influence-line unit block of {} free DOFs x {} load nodes cannot be allocated, even in "
-      "batches of {} columns",
-      n_free, n_cases, width)}});
-}
-
 /// Load vectors, solve and ordinates of the unit cases [first, first + width).
 std::expected<void, AnalysisError> sweep_batch(const PreparedSystem& sys, const model::Model& copy,
                                                const ResolvedEffect& eff, std::size_t first,
@@ -250,14 +243,14 @@ std::expected<std::vector<double>, AnalysisError> sweep(const model::Model& mode
     // columns as in one block.
     width = (width + solver::kSolveColumns - 1) / solver::kSolveColumns * solver::kSolveColumns;
   }
+  // A batch holds its unit loads on the free DOFs, their packed copy and its solutions.
+  const std::size_t widest = std::min(width, n);
+  memory::require_room(memory::bytes(memory::bytes(widest, n_free), 3 * sizeof(double)),
+                       text::format("the influence-line unit block of {} free DOFs x {} load nodes", n_free, widest));
   for (std::size_t first = 0; first < n; first += width) {
     const std::size_t w = std::min(width, n - first);
-    try {
-      auto done = sweep_batch(*sys, copy, eff, first, w, values);
-      if (!done) return std::unexpected(std::move(done.error()));
-    } catch (const std::bad_alloc&) {
-      return std::unexpected(block_too_large(n_free, n, width));
-    }
+    auto done = sweep_batch(*sys, copy, eff, first, w, values);
+    if (!done) return std::unexpected(std::move(done.error()));
   }
   return values;
 }

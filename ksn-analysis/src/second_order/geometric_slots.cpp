@@ -1,6 +1,8 @@
 // The geometric slots of a fixed tangent pattern and the axial-force field of a displacement.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -12,6 +14,8 @@
 #include "ksn/elements/element_matrices.hpp"
 #include "ksn/elements/release_condensation.hpp"
 #include "ksn/analysis/second_order.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
 
@@ -43,7 +47,28 @@ std::expected<void, AnalysisError> fill_geometric_slots(const solver::CscMatrix&
   return {};
 }
 
+namespace {
+
+/// Refuses, before the template is built, a P-Delta pattern the process cannot hold: the
+/// triplets of K and of the unit KG (at most 144 per element), twice over while the list
+/// grows, with the sort that makes the tangent of them; then per stored entry of the tangent
+/// its row and value, its fixed sum, mark and slot, and the unit and current KG beside it.
+void require_template_room(const PreparedSystem& sys) {
+  const std::uint64_t entries = sys.stiffness.nnz();
+  const std::uint64_t pairs = memory::plus(entries, memory::bytes(sys.elements.size(), 144));
+  const std::uint64_t list = memory::bytes(pairs, 2 * sizeof(solver::Triplet) + 4 * sizeof(double));
+  constexpr std::uint64_t kPerMatrixEntry = sizeof(std::size_t) + sizeof(double);
+  constexpr std::uint64_t kPerEntry =
+      3 * kPerMatrixEntry + sizeof(std::optional<double>) + 1 + sizeof(std::size_t) + sizeof(double);
+  memory::require_room(memory::plus(list, memory::bytes(entries, kPerEntry)),
+                       text::format("the second-order tangent of {} equations and {} stored entries",
+                                    sys.dof_map.n_free, entries));
+}
+
+}  // namespace
+
 std::expected<PDeltaTemplate, AnalysisError> pdelta_template(const PreparedSystem& sys) {
+  require_template_room(sys);
   const std::vector<double> unit(sys.elements.size(), 1.0);
   auto kg_unit = assembly::assemble_geometric_stiffness(sys.elements, sys.dof_map, unit, sys.frames);
   if (!kg_unit) return std::unexpected(AnalysisError(std::move(kg_unit.error())));
