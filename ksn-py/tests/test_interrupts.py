@@ -67,7 +67,7 @@ for row in rows:
     for n in row[::100]:
         m.support(n, "dz")
 """
-_SURFACE = "COLUMNS = 11\n" + _GRILLAGE + "s = m.influence_surface('displacement', rows, node=rows[0][5], comp=2)\n"
+_SURFACE = "COLUMNS = 101\n" + _GRILLAGE + "s = m.influence_surface('displacement', rows, node=rows[0][5], comp=2)\n"
 
 # A 0.6 x 1.0 m concrete section of 120 x 120 fibres with six bars: `fibres` and their `laws`.
 _SECTION = """
@@ -137,8 +137,9 @@ CASES = {
     "worst placement over 1e9 steps": (
         "from traffic_beam import beam, midspan_moment\nil = midspan_moment()\n" + _AXLES,
         "il.worst_placement(beam().add_carriageway([1], 7.0), udl=5.0, axles=axles, steps=10**9)"),
-    "surface convoy over 1e9 positions": (_SURFACE + _AXLES.replace("(0.01 * i, 10.0)", "(-0.01 * i, 0.0, 10.0)"),
-                                          "s.convoy(axles, steps_x=10**5, steps_y=10**4)"),
+    # Each of 9e8 positions reads 1,000 wheels: hours.
+    "surface convoy over 9e8 positions": (_SURFACE + _AXLES.replace("(0.01 * i, 10.0)", "(-0.01 * i, 0.0, 10.0)"),
+                                          "s.convoy(axles, steps_x=10**5, steps_y=9000)"),
     # 4,000 rows take 24 s: ten minutes.
     "moment-curvature trace of 1e5 rows": (
         _SECTION, "kestrane.fiber_m_kappa(fibres, laws, -1e6, [(1e-8 * i, 0.0) for i in range(100000)])"),
