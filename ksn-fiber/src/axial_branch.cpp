@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "fiber_pass.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber::detail {
 
@@ -39,6 +40,7 @@ std::pair<double, double> admissible_eps0(std::span<const Fiber> fibers, std::sp
   const auto settle = [&](double e, double inwards, bool lower) {
     double step = std::numeric_limits<double>::epsilon() * (std::abs(e) + spread);
     for (int k = 0; k < 64 && std::isfinite(e) && !within(fibers, bounds, {e, theta_y, theta_z}, lower); ++k) {
+      poll_interrupt();
       e += inwards * step;
       step *= 2.0;
     }
@@ -62,6 +64,7 @@ AxialSolution loading_branch_solve(std::span<const Fiber> fibers, std::span<cons
   // one, up to the bracket's largest half-width.
   const auto reach = [&](double from, double direction) {
     for (double h = options.bracket_half_width0; h <= options.bracket_half_width_max; h *= 2.0) {
+      poll_interrupt();
       const double e = from + direction * h;
       if (direction * f(e) >= 0.0) return e;
     }

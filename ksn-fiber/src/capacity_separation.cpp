@@ -10,6 +10,7 @@
 
 #include "capacity.hpp"
 #include "fiber_pass.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber::detail {
 
@@ -103,6 +104,7 @@ std::optional<StrainPlane> separating_plane(std::span<const Fiber> fibers, std::
   Vec3 x = corral[0];
   constexpr int kMajorCycles = 64;
   for (int major = 0; major < kMajorCycles; ++major) {
+    poll_interrupt();
     const double xx = dot(x, x);
     if (!(xx > 1e-24)) break;
     const Vec3 away{-x[0], -x[1], -x[2]};

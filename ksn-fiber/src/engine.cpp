@@ -8,6 +8,7 @@
 
 #include "fiber_pass.hpp"
 #include "ksn/fiber/linalg.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber {
 
@@ -83,6 +84,7 @@ AxialSolution axial_solve(std::span<const Fiber> fibers, std::span<const Ambient
   double f_lo = 0.0;
   double f_hi = 0.0;
   for (;;) {
+    poll_interrupt();
     f_lo = f(centre - h);
     f_hi = f(centre + h);
     if (f_lo == 0.0) return finish(centre - h, doublings);
@@ -103,6 +105,7 @@ std::pair<double, std::size_t> bisect(const std::function<double(double)>& f, do
                                       double f_hi, std::size_t max_iterations) {
   std::size_t k = 0;
   while (k < max_iterations) {
+    poll_interrupt();
     const double mid = (lo + hi) * 0.5;
     if (mid == lo || mid == hi) break;
     ++k;

@@ -9,6 +9,7 @@
 #include "fiber_pass.hpp"
 #include "frame_basis.hpp"
 #include "ksn/fiber/frame.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber {
 
@@ -253,6 +254,7 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
   // stiffness. Where that step finds no decrease, damped least-squares steps follow.
   std::size_t m = 0;
   while (!converged(now)) {
+    poll_interrupt();
     if (m >= element.max_iterations) return std::unexpected(E{E::NotConverged{m}});
     ++m;
     const std::vector<double> exact = jacobian_matrix(current, Singular::Kept);

@@ -5,6 +5,7 @@
 
 #include "fiber_pass.hpp"
 #include "ksn/fiber/engine.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber {
 
@@ -69,6 +70,7 @@ std::expected<std::vector<InteractionPoint>, FiberEngineError> interaction_curve
     // and balances the target.
     AxialSolution probe_solution;
     const auto probe = [&](double kappa) {
+      poll_interrupt();
       bool bracketed = true;
       bool admissible = false;
       probe_solution = detail::loading_branch_solve(fibers, laws, kappa * s, kappa * c, n_target, options, count,

@@ -4,6 +4,7 @@
 
 #include "fiber_pass.hpp"
 #include "ksn/fiber/engine.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber {
 
@@ -28,6 +29,7 @@ std::expected<std::vector<AxialSolution>, FiberEngineError> m_kappa_trace(
   // Each search starts from the previous point's eps0 and keeps to the loading branch.
   double centre = 0.0;
   for (const auto& [theta_y, theta_z] : curvatures) {
+    poll_interrupt();
     if (!std::isfinite(theta_y) || !std::isfinite(theta_z)) return std::unexpected(E{E::NonFinite{"curvature"}});
     if (!std::isfinite(n_target)) return std::unexpected(E{E::NonFinite{"n_target"}});
     bool bracketed = true;

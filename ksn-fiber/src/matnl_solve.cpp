@@ -17,6 +17,7 @@
 #include "ksn/fiber/strain_limits.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_ldlt.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "matnl_frame.hpp"
 #include "matnl_refusals.hpp"
 
@@ -245,6 +246,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
     };
     while (!(it == 0 ? res.converged_at_entry() : res.converged())) {
+      poll_interrupt();
       if (it >= options.max_iterations) return not_converged();
       if (soft && it >= kStallIterations && !(relative[it] <= 0.5 * relative[it - kStallIterations])) {
         return not_converged();
@@ -324,6 +326,7 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
         double alpha = 1.0;
         std::optional<Point> farthest;  // the point at lo, once lo > 0
         for (std::size_t trial = 0; trial < options.max_backtracks; ++trial) {
+          poll_interrupt();
           Point p{std::vector<double>(u.size()), {}, {}, {}};
           for (std::size_t i = 0; i < u.size(); ++i) p.u[i] = u[i] + alpha * du[i];
           // A step too short to move any displacement changes nothing, nor can any shorter one.

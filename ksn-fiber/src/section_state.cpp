@@ -10,6 +10,7 @@
 #include "fiber_pass.hpp"
 #include "ksn/fiber/engine.hpp"
 #include "ksn/fiber/linalg.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fiber {
 
@@ -84,6 +85,7 @@ std::expected<SectionState, FiberEngineError> solve_section_state(std::span<cons
     return detail::separating_plane(fibers, bounds, targets).has_value();
   };
   while (r > options.tol_rel) {
+    poll_interrupt();
     if (steps == options.max_iterations) {
       return std::unexpected(E{E::NotConverged{"section state determination", options.max_iterations}});
     }

@@ -17,6 +17,7 @@
 
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/fiber/linalg.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fire::detail {
 
@@ -155,6 +156,7 @@ std::optional<Vec3> carry(const HotSection& s, const Vec3& target, Vec3 plane) {
   Response now = respond(s, plane);
   double e = misfit(now.resultants);
   for (std::size_t step = 0; step < kNewtonSteps; ++step) {
+    poll_interrupt();
     if (e <= 1.0) break;
     const Vec3 residual{target[0] - now.resultants[0], target[1] - now.resultants[1], target[2] - now.resultants[2]};
     const std::array<std::optional<fiber::Lu3>, 2> matrices{fiber::lu_factor<3>(now.tangent), s.initial};

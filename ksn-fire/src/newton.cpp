@@ -174,6 +174,7 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
                                             const NewtonOptions& options) {
   // A. Hot sections at the moduli this iteration runs on.
   for (std::size_t k = 0; k < heated.size(); ++k) {
+    poll_interrupt();
     BarLoop& b = loops[k];
     for (std::size_t f = 0; f < b.fibers.size(); ++f) b.fibers[f].e = b.current[f];
     auto section = fiber::integrate_composite_section(b.fibers);
@@ -226,6 +227,7 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
   // E. Strain planes and fibre states.
   Iteration out;
   for (std::size_t k = 0; k < heated.size(); ++k) {
+    poll_interrupt();
     const PreparedFireBar& p = heated[k];
     if (p.bar_index >= case_results.bar_forces.size() || case_results.bar_forces[p.bar_index].bar != p.bar) {
       return std::unexpected(FireError{FireError::NoForces{p.bar}});

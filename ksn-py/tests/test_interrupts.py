@@ -39,6 +39,58 @@ for day in range(4000):
 """
 _STAGED_RUN = "ph = m.solve_phasage(kestrane.Concrete('ec2', 40.0), 28.0, tl, kernel='kelvin_chain')"
 
+# A continuous deck of BARS bars 0.5 m long on supports every 100 bars, its nodes `nodes`.
+_DECK = """
+m = kestrane.Model()
+mat = m.add_material(30e9, nu=0.2, rho=2500.0)
+sec = m.add_section(sx=0.5, ix=0.01, iy=0.05, iz=0.05)
+nodes = [m.add_node(0.5 * i, 0.0, 0.0) for i in range(BARS + 1)]
+for a, b in zip(nodes, nodes[1:]):
+    m.add_bar(a, b, sec, mat)
+for k in range(0, BARS + 1, 100):
+    m.support(nodes[k], "dx dy dz rx" if k == 0 else "dy dz rx")
+"""
+
+# A grillage of two girders of COLUMNS nodes 0.5 m apart, 3 m apart and tied at every node,
+# on vertical supports every 100 nodes; its node grid `rows`.
+_GRILLAGE = """
+m = kestrane.Model("grill")
+m.add_section(sx=0.5, ix=0.02, iy=0.05, iz=0.05)
+m.add_material(3.0e10)
+rows = [[m.add_node(0.5 * i, 3.0 * r, 0.0) for i in range(COLUMNS)] for r in range(2)]
+for row in rows:
+    for a, b in zip(row, row[1:]):
+        m.add_bar(a, b, 1, 1)
+for a, b in zip(*rows):
+    m.add_bar(a, b, 1, 1)
+for row in rows:
+    for n in row[::100]:
+        m.support(n, "dz")
+"""
+_SURFACE = "COLUMNS = 101\n" + _GRILLAGE + "s = m.influence_surface('displacement', rows, node=rows[0][5], comp=2)\n"
+
+# A 0.6 x 1.0 m concrete section of 120 x 120 fibres with six bars: `fibres` and their `laws`.
+_SECTION = """
+laws = [kestrane.fiber_law_ec2_parabola_rectangle(30e6, 20e6), kestrane.fiber_law_ec3_bilinear(2e11, 4.35e8)]
+fibres = [((i + 0.5) * 0.6 / 120 - 0.3, (j + 0.5) / 120 - 0.5, 0.6 / 120**2, 0) for i in range(120) for j in range(120)]
+fibres += [(y, z, 4.9e-4, 1) for y in (-0.25, 0.0, 0.25) for z in (-0.45, 0.45)]
+"""
+
+# A cantilever column of ten fibre bars of that section, under an axial force and a lateral load.
+_FIBRE_COLUMN = _SECTION + """
+m = kestrane.Model()
+nodes = [m.add_node(0.35 * i, 0.0, 0.0) for i in range(11)]
+m.add_section(sx=0.6, ix=0.05, iy=0.05, iz=0.018)
+m.add_material(33e9, nu=0.2)
+for a, b in zip(nodes, nodes[1:]):
+    m.add_fiber_bar(m.add_bar(a, b, 1, 1), fibres, laws)
+m.support(nodes[0], "dx dy dz rx ry rz")
+m.load_case("P").nodal_force(nodes[-1], fx=-1e6, fz=1e5)
+"""
+
+# A vehicle of 1,000 axles 1 cm apart.
+_AXLES = "axles = [(0.01 * i, 10.0) for i in range(1000)]\n"
+
 CASES = {
     # 100 solves take 0.9 s: about 15 minutes.
     "st1 deck looping EXEC CHARG": (_BEAM_DECK + "deck += 'FAIRE I = 1, 100000 << EXEC CHARG >>\\n'",
@@ -73,6 +125,29 @@ CASES = {
     "static solve of a 22 x 22 x 22 frame": (_FRAME_22, "m.solve()"),
     # Bounded by the creep of 100 bars over 4,000 dates: 8 to 40 s.
     "staged run of 4,000 dates": (_GIRDER_DATES, _STAGED_RUN),
+    # 6,000 bars take 10 s, and the time grows as the bars to the power 2.5: ten minutes.
+    "influence line over 30,001 nodes": ("BARS = 30000\n" + _DECK,
+                                         "m.influence_line('displacement', nodes, node=nodes[50], comp=2)"),
+    # As many unit cases on 90,000 DOFs: ten minutes.
+    "influence surface over 2 x 15,001 nodes": ("COLUMNS = 15001\n" + _GRILLAGE,
+                                               "m.influence_surface('displacement', rows, node=rows[0][50], comp=2)"),
+    # Each of 1e9 positions reads 1,000 ordinates: hours.
+    "lm3 with lm1 over 1e9 steps": ("from traffic_beam import midspan_moment\nil = midspan_moment()\n" + _AXLES,
+                                    "il.lm3_with_lm1(axles, 1.0, 10.0, steps=10**9)"),
+    "worst placement over 1e9 steps": (
+        "from traffic_beam import beam, midspan_moment\nil = midspan_moment()\n" + _AXLES,
+        "il.worst_placement(beam().add_carriageway([1], 7.0), udl=5.0, axles=axles, steps=10**9)"),
+    # Each of 9e8 positions reads 1,000 wheels: hours.
+    "surface convoy over 9e8 positions": (_SURFACE + _AXLES.replace("(0.01 * i, 10.0)", "(-0.01 * i, 0.0, 10.0)"),
+                                          "s.convoy(axles, steps_x=10**5, steps_y=9000)"),
+    # 4,000 rows take 24 s: ten minutes.
+    "moment-curvature trace of 1e5 rows": (
+        _SECTION, "kestrane.fiber_m_kappa(fibres, laws, -1e6, [(1e-8 * i, 0.0) for i in range(100000)])"),
+    # Each direction takes tens of axial solves: hours.
+    "interaction curve of 1e5 directions": (
+        _SECTION, "kestrane.fiber_interaction(fibres, laws, -1e6, [1e-5 * i for i in range(100000)])"),
+    # Each of 1e6 load steps iterates on 50 sections of 14,406 fibres: hours.
+    "material-nonlinear column in 1e6 steps": (_FIBRE_COLUMN, "m.solve_material_nl(substeps=10**6)"),
 }
 
 
@@ -103,8 +178,30 @@ print(''.join(float.hex(r.node_disp(n, 'dz', len(ph.etat_labels()))) for n in no
 """
 
 
+_LINE_AGAIN = """
+il = m.influence_line('displacement', nodes[:400], node=nodes[50], comp=2)
+print(''.join(float.hex(v) for v in il.values))
+"""
+_SURFACE_AGAIN = """
+s = m.influence_surface('displacement', [row[:200] for row in rows], node=rows[0][50], comp=2)
+print(''.join(float.hex(s.at(0.5 * i + 0.25, 1.0)) for i in range(199)))
+"""
+_TRACE_AGAIN = """
+rows = kestrane.fiber_m_kappa(fibres, laws, -1e6, [(1e-5 * i, 0.0) for i in range(20)])
+print(''.join(float.hex(v) for row in rows for v in row))
+"""
+_COLUMN_AGAIN = """
+r = m.solve_material_nl(substeps=2)
+print(''.join(float.hex(r.node_disp(n, d)) for n in nodes for d in ('dx', 'dz', 'ry')))
+"""
+
+
 @pytest.mark.parametrize("name, again", [("static solve of a 22 x 22 x 22 frame", _FRAME_AGAIN),
-                                         ("staged run of 4,000 dates", _STAGED_AGAIN)])
+                                         ("staged run of 4,000 dates", _STAGED_AGAIN),
+                                         ("influence line over 30,001 nodes", _LINE_AGAIN),
+                                         ("influence surface over 2 x 15,001 nodes", _SURFACE_AGAIN),
+                                         ("moment-curvature trace of 1e5 rows", _TRACE_AGAIN),
+                                         ("material-nonlinear column in 1e6 steps", _COLUMN_AGAIN)])
 def test_after_an_interrupt_the_model_gives_the_uninterrupted_bits(name, again):
     setup, call = CASES[name]
     for delay in DELAYS:

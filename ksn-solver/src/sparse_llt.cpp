@@ -17,6 +17,7 @@
 
 #include "cholmod_session.hpp"
 #include "ksn/solver/blas_kernel.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
@@ -231,21 +232,27 @@ void SparseLlt::solve(double* block, std::size_t nrows, std::size_t ncols) const
   cholmod_dense* x = nullptr;
   cholmod_dense* y = nullptr;
   cholmod_dense* e = nullptr;
+  const auto release = [&] {
+    cholmod_l_free_dense(&x, session.get());
+    cholmod_l_free_dense(&y, session.get());
+    cholmod_l_free_dense(&e, session.get());
+  };
   for (std::size_t first = 0; first < library_cols; first += kSolveColumns) {
+    // A wide block is heard between the library's calls, each of a bounded number of columns.
+    if (first > 0 && interrupt_pending()) {
+      release();
+      throw Interrupt();
+    }
     const std::size_t width = std::min(kSolveColumns, library_cols - first);
     cholmod_dense b = dense_view(block + first * n, n, width);
     const auto blas = blas_lock_for(*storage_->factor);
     if (!cholmod_l_solve2(CHOLMOD_A, storage_->factor, &b, nullptr, &x, nullptr, &y, &e, session.get())) {
-      cholmod_l_free_dense(&x, session.get());
-      cholmod_l_free_dense(&y, session.get());
-      cholmod_l_free_dense(&e, session.get());
+      release();
       throw std::bad_alloc();
     }
     std::memcpy(b.x, x->x, n * width * sizeof(double));
   }
-  cholmod_l_free_dense(&x, session.get());
-  cholmod_l_free_dense(&y, session.get());
-  cholmod_l_free_dense(&e, session.get());
+  release();
 }
 
 }  // namespace ksn::solver

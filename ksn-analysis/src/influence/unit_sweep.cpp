@@ -14,6 +14,7 @@
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/sparse_llt.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 
 namespace ksn::analysis {
@@ -163,6 +164,7 @@ std::expected<void, AnalysisError> sweep_batch(const PreparedSystem& sys, const 
                                                std::size_t width, std::vector<double>& values) {
   const std::span<const model::LoadCase> cases(copy.load_cases.data() + first, width);
   auto built = pool::par_try_map(width, 0, [&](std::size_t j) -> std::expected<UnitLoads, AnalysisError> {
+    poll_interrupt();
     auto loads = assembly::assemble_load_vector(cases[j].loads, sys.index, sys.elements, sys.dof_map, sys.frames);
     if (!loads) return std::unexpected(AnalysisError(std::move(loads.error())));
     apply_imposed_displacements(sys.spring_triplets, sys.dof_map.eq, loads->imposed, loads->free);
@@ -179,6 +181,7 @@ std::expected<void, AnalysisError> sweep_batch(const PreparedSystem& sys, const 
   if (!block) return std::unexpected(std::move(block.error()));
   const auto rows = static_cast<std::size_t>(block->rows());
   for (std::size_t j = 0; j < width; ++j) {
+    poll_interrupt();
     const std::span<const double> column(block->col(static_cast<Eigen::Index>(j)).data(), rows);
     const double v = ordinate(sys, copy, eff, (*built)[j], column);
     if (!std::isfinite(v)) {
@@ -248,6 +251,7 @@ std::expected<std::vector<double>, AnalysisError> sweep(const model::Model& mode
   memory::require_room(memory::bytes(memory::bytes(widest, n_free), 3 * sizeof(double)),
                        text::format("the influence-line unit block of {} free DOFs x {} load nodes", n_free, widest));
   for (std::size_t first = 0; first < n; first += width) {
+    poll_interrupt();
     const std::size_t w = std::min(width, n - first);
     auto done = sweep_batch(*sys, copy, eff, first, w, values);
     if (!done) return std::unexpected(std::move(done.error()));

@@ -14,6 +14,7 @@
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/text/number.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -163,6 +164,7 @@ std::vector<std::expected<std::optional<std::vector<double>>, AnalysisError>> pa
   const auto rows = static_cast<std::size_t>(block.rows());
   const Equilibration e = equilibration(sys.stiffness);
   return pool::par_map(cases.size(), 1, [&](std::size_t j) {
+    poll_interrupt();
     const std::span<const double> x(block.col(static_cast<Eigen::Index>(j)).data(), rows);
     return check_residual(sys, e, cases[j], rhs[j], x);
   });

@@ -74,6 +74,7 @@ Extreme il_lm3_with_lm1_extreme(const InfluenceLine& line, std::span<const Patte
   const std::size_t chunks = (n + kLm3Chunk - 1) / kLm3Chunk;
   // Each chunk folds its positions in order; the chunks are folded in order after.
   const auto partial = pool::par_map(chunks, 1, [&](std::size_t c) {
+    poll_interrupt();
     std::pair<RunningExtremes, RunningExtremes> out;
     const std::size_t end = std::min(n, (c + 1) * kLm3Chunk);
     for (std::size_t k = c * kLm3Chunk; k < end; ++k) {
