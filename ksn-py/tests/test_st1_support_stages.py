@@ -114,4 +114,4 @@ def test_the_strict_reader_says_the_ids_are_missing(row, word):
     deck = _geometry(True, 1.0) + f"ACTIVER BARRE 1,2\n{row}\nPHASAGE\n"
     with pytest.raises(ValueError) as e:
         kestrane.import_st1(deck)
-    assert str(e.value) == f"parse error: line 12: malformed activer: missing ids after {word}"
+    assert str(e.value) == f"ST1 parse failed: parse error: line 12: malformed activer: missing ids after {word}"
