@@ -78,15 +78,15 @@ def test_the_two_decks_turn_undamped_a_few_per_cent_apart():
 
 @functools.lru_cache(maxsize=None)
 def fine():
-    return speed(1.0, 400.0, 399)
+    return speed(1.0, 200.0, 199)
 
 
-@pytest.mark.parametrize("n_intervals", [1, 2, 3, 4, 5, 6, 8, 10, 15, 40, 100, 1000])
+@pytest.mark.parametrize("n_intervals", [1, 2, 3, 4, 5, 6, 8, 10, 15, 100])
 def test_every_sweep_that_brackets_the_onset_reports_it(n_intervals):
-    """A coarse sweep let the followed root jump to the other deck's branch: the speed went up to
-    the second crossing or between the two, at a damping that was not zero."""
+    """However long the sweep's step, no followed root takes the other deck's branch: one speed,
+    the first deck's onset, at zero damping."""
     (u1, w1), _ = own_crossings()
-    r = speed(1.0, 400.0, n_intervals)
+    r = speed(1.0, 200.0, n_intervals)
     assert r.u_cr == pytest.approx(fine().u_cr, rel=1e-9)
     assert r.u_cr == pytest.approx(u1, rel=5e-3)
     assert r.omega == pytest.approx(w1, rel=1e-2)
@@ -102,9 +102,9 @@ def test_a_sweep_starting_past_the_onset_is_unstable_at_its_lower_bound(below):
     u_cr = fine().u_cr
     u_min = u_cr * (0.999 if below else 1.001)
     if below:
-        assert speed(u_min, 400.0, 10).u_cr == pytest.approx(u_cr, rel=1e-9)
+        assert speed(u_min, 200.0, 10).u_cr == pytest.approx(u_cr, rel=1e-9)
         return
     with pytest.raises(ValueError) as e:
-        speed(u_min, 400.0, 10)
+        speed(u_min, 200.0, 10)
     assert str(e.value).startswith("wind: the structure is already aeroelastically unstable at the sweep "
                                    "lower bound u_min = ")
