@@ -89,3 +89,29 @@ def test_a_support_placed_before_its_bars_goes_in_with_them(tmp_path):
     assert "ACTIVER: an activation names undefined support at node 7; it is left out" in script
     results = run_script(script)[1]["phs"].results()
     assert results.reaction(1, "dy", 0) == pytest.approx(0.1 * 10 / 2, rel=1e-9)
+
+
+@pytest.mark.parametrize("forward", _DRAWN, ids=["drawn left to right", "drawn right to left"])
+def test_a_bare_support_activation_leaves_the_bars_their_supports(tmp_path, forward):
+    """`ACTIVER APPUI` with no ids converts to a row that names no support: the bars bring
+    those of their nodes, and the two spans carry the live load on all three supports."""
+    wq = _WQ_MN
+    deck = _geometry(forward, 1.0) + (
+        "MATERIAU 9 'C35'\nE EC2\nFCK 35 CIMENT R\nRH 70 H 300\nFIN\n"
+        "PHASAGE 1 'build'\nACTIVER BARRE 1 A 2\nACTIVER APPUI\n"
+        f"CHARG\nBARRE 1,2 UNI FY {-wq!r}\nFIN\nDATE 28\nETAT 'stage1'\nETAT q\nFIN\n"
+    )
+    script = convert_file(tmp_path, deck)
+    assert "tl.activate(bars=[bars[1], bars[2]], supports=[nodes[1], nodes[2], nodes[3]])\n" in script
+    results = run_script(script)[1]["phs"].results()
+    _, r2_q, r1_q = _references(1.0)
+    assert results.reaction(2, "dy", 0) == pytest.approx(r2_q, rel=1e-9)
+    assert results.reaction(1, "dy", 0) == pytest.approx(r1_q, rel=1e-9)
+
+
+@pytest.mark.parametrize("row, word", [("ACTIVER APPUI", "APPUI"), ("DESACTIVER BARRE", "BARRE")])
+def test_the_strict_reader_says_the_ids_are_missing(row, word):
+    deck = _geometry(True, 1.0) + f"ACTIVER BARRE 1,2\n{row}\nPHASAGE\n"
+    with pytest.raises(ValueError) as e:
+        kestrane.import_st1(deck)
+    assert str(e.value) == f"ST1 parse failed: parse error: line 12: malformed activer: missing ids after {word}"

@@ -99,8 +99,9 @@ class PhasageWriter {
   std::vector<DeckId> support_nodes_;
   std::set<DeckId> active_bars_;
   std::set<DeckId> active_supports_;
-  /// The block places its supports itself (ACTIVER APPUI): a bar brings none of its own, and
-  /// a support placed before any bar reaches its node waits for the first one.
+  /// The block places its supports itself (an ACTIVER APPUI that names one): a bar brings none
+  /// of its own, and a support placed before any bar reaches its node waits for the first one.
+  /// A row that names none would leave the structure on no support at all.
   bool placed_supports_ = false;
   std::set<DeckId> active_nodes_;
   std::set<DeckId> waiting_supports_;
@@ -123,7 +124,7 @@ void PhasageWriter::block(const PhasageBlock& b) {
   for (const PhasageRow& row : b.rows) {
     if (std::holds_alternative<ActivateBars>(row)) {
       any_activation = true;
-    } else if (std::holds_alternative<ActivateSupports>(row)) {
+    } else if (const auto* a = std::get_if<ActivateSupports>(&row); a != nullptr && !a->nodes.empty()) {
       placed_supports_ = true;
     } else if (const auto* d = std::get_if<ClockDate>(&row); d != nullptr && !first_date) {
       first_date = d->t;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "activation_ids.hpp"
 #include "ksn/st1/blocks.hpp"
 #include "ksn/st1/list.hpp"
 #include "ksn/st1/staging_blocks.hpp"
@@ -119,6 +120,12 @@ std::expected<std::vector<DeckId>, ParseErrorKind> support_nodes(BuilderState& s
 std::expected<void, ParseErrorKind> activer_row(BuilderState& state, Toks s) {
   const auto what = word_of(s.get(1));
   PhasageBlock& block = state.phasage_block->block;
+  // A bare ACTIVER APPUI names no support: the bars bring their own, as in a block without it.
+  if (what == "appui" && s.size() == 2) {
+    block.rows.emplace_back(ActivateSupports{});
+    return {};
+  }
+  if (what == "barre" && s.size() == 2) return std::unexpected(missing_activation_ids("barre"));
   if (what == "appui") {
     auto nodes = support_nodes(state, s);
     if (!nodes) return std::unexpected(nodes.error());

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "activation_ids.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/st1/gravity.hpp"
 #include "ksn/st1/list.hpp"
@@ -84,6 +85,9 @@ std::expected<void, ParseErrorKind> activer_command(BuilderState& state, Toks ar
   state.staging = true;
   if (args.empty() || !args[0].is(TokenKind::Ident)) {
     return std::unexpected(ParseErrorKind::malformed("activer", "expected BARRE or APPUI"));
+  }
+  if (args.size() == 1 && (args[0].is_word("barre") || args[0].is_word("appui"))) {
+    return std::unexpected(missing_activation_ids(args[0].text()));
   }
   auto list = read_resolved_id_list(state, args.from(1));
   if (!list) return std::unexpected(list.error());

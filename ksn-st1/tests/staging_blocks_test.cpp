@@ -186,6 +186,19 @@ TEST(Phasage, VerbRows) {
             "parse error: line 2: malformed value: expected a numeric value but the command ended early");
 }
 
+TEST(Phasage, BareActivationRows) {
+  // ACTIVER APPUI with nothing after it is a row that names no support; ACTIVER BARRE has no
+  // bars without ids, and says so rather than speak of a comma the row does not have.
+  const Deck d = lenient(kBars + "PHASAGE 1 'build'\nACTIVER BARRE 1 A 2\nactiver appui\nDATE 28\nETAT 'stage1'\nFIN\n");
+  ASSERT_EQ(d.phasage_defs.size(), 1u);
+  const std::vector<PhasageRow> rows = {ActivateBars{{1, 2}}, ActivateSupports{}, ClockDate{28}};
+  EXPECT_EQ(d.phasage_defs[0].rows, rows);
+  EXPECT_EQ(error_of(kBars + "PHASAGE 1\nACTIVER BARRE\nFIN\n", "plane", true),
+            "parse error: line 7: malformed activer: missing ids after BARRE");
+  EXPECT_EQ(error_of(kBars + "PHASAGE 1\nACTIVER APPUI 1 A\nFIN\n", "plane", true),
+            "parse error: line 7: empty list element (a doubled or trailing comma)");
+}
+
 TEST(Phasage, InnerCharg) {
   const Deck d = lenient(kBars +
                          "PHASAGE 1\nCHARG 3\nFIN\nCHARG\nBARRE 1 A 2 UNI FZ -10\nBARRE 2 LIN FZ1 3 FZ2 5\n"

@@ -200,6 +200,10 @@ TEST(StrictStaging, SpansAddedOneByOne) {
       {"ACTIVER", "malformed activer: expected BARRE or APPUI"},
       {"DESACTIVER 3", "malformed activer: expected BARRE or APPUI"},
       {"ACTIVER NOEUD 1", "malformed activer: unknown entity noeud (expected BARRE/APPUI)"},
+      // A word with nothing after it has no ids; the list reader would speak of a comma.
+      {"ACTIVER APPUI", "malformed activer: missing ids after APPUI"},
+      {"DESACTIVER barre", "malformed activer: missing ids after BARRE"},
+      {"ACTIVER APPUI 1 A", "empty list element (a doubled or trailing comma)"},
   };
   for (const Case& c : cases) EXPECT_EQ(detail(error_of(beam + c.lines)), c.message) << c.lines;
   EXPECT_EQ(detail(error_of(beam + "DESACTIVER BARRE 5\nPHASAGE")).substr(0, 19), "malformed phasage: ");

@@ -38,8 +38,13 @@ constexpr double min_trial_fraction = 1e-3;
 constexpr double idle_fraction = 1e-9;
 // Two branches whose roots meet closer than this (relative) have lost one of the roots.
 constexpr double merge_tolerance = 1e-7;
-// Sweep steps are halved at most this many times to keep the branches apart.
-constexpr int max_step_splits = 8;
+// A step is kept when every root moves by less than this share of its distance to the others:
+// the follower takes the root nearest the previous one, which is then its own.
+constexpr double jump_share = 1.0 / 3.0;
+// Steps are no shorter than the sweep's range over 2 to this power.
+constexpr int max_step_splits = 16;
+// The lowest mode's reduced frequency at which the branches start from the structural roots.
+constexpr double start_reduced_frequency = 100.0;
 // The sweep's last speed short of a divergence, relative to it: the branch that goes static
 // keeps a root of finite frequency there, and a flutter between it and the divergence is
 // reported as the divergence, within this fraction of the speed.
@@ -343,69 +348,108 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto meet = [](const FlutterBranch& a, const FlutterBranch& b) {
     return std::abs(a.root - b.root) <= merge_tolerance * std::abs(a.root);
   };
-  // Each branch is followed from its root at the previous speed; where two branches that were
-  // apart land on one root, one root was lost and the step is halved.
-  const auto advance = [&](auto&& self, std::vector<FlutterBranch>& set, double from, double to, int depth) -> void {
-    std::vector<FlutterBranch> next = set;
-    follow(next, to);
-    bool merged = false;
-    for (std::size_t a = 0; a < next.size() && !merged; ++a) {
-      for (std::size_t b = a + 1; b < next.size() && !merged; ++b) {
-        merged = meet(next[a], next[b]) && !meet(set[a], set[b]);
-      }
+  // The distance from branch k's root in `set` to the nearest other root of the state matrix:
+  // the other branches' roots and every root's conjugate, less the branches that shared k's
+  // root at `start` (those stay together).
+  const auto gap = [&](const std::vector<FlutterBranch>& start, const std::vector<FlutterBranch>& set,
+                       std::size_t k) {
+    double out = 2.0 * std::abs(set[k].root.imag());
+    for (std::size_t j = 0; j < set.size(); ++j) {
+      if (j == k || meet(start[j], start[k])) continue;
+      out = std::min({out, std::abs(set[k].root - set[j].root), std::abs(set[k].root - std::conj(set[j].root))});
     }
-    if (merged && depth < max_step_splits) {
-      const double mid = (from + to) * 0.5;
-      self(self, set, from, mid, depth + 1);
-      self(self, set, mid, to, depth + 1);
-      return;
+    return out;
+  };
+  // A step on which no root can have taken another's place: each moved by less than a share of
+  // its distance to the other roots, at both ends. Two branches that land on one root fail it.
+  const auto continuous = [&](const std::vector<FlutterBranch>& from, const std::vector<FlutterBranch>& to) {
+    for (std::size_t k = 0; k < from.size(); ++k) {
+      const double moved = std::abs(to[k].root - from[k].root);
+      if (!(moved <= jump_share * std::min(gap(from, from, k), gap(from, to, k)))) return false;
     }
-    set = std::move(next);
+    return true;
   };
 
-  // Any wind adds the air's mass and shifts every root at once, so the first speed is reached
-  // in one step from the structural roots; a branch that lands on a root an earlier branch holds
-  // starts again from the free root nearest its structural one.
+  const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
+  const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
+  double h = grid;
+  // Steps `set` from speed `u` toward `to`: each step the longest of h, halved, that is
+  // continuous (or `shortest`), h doubling after each step up to `longest`. With `stop` the walk
+  // ends after the first step that leaves a branch undamped, `lo` and `at_lo` its start.
+  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, bool stop,
+                        double& lo, std::vector<FlutterBranch>& at_lo) {
+    while (u < to) {
+      const double step = std::min(h, to - u);
+      const double end = h >= to - u ? to : u + h;
+      std::vector<FlutterBranch> next = set;
+      follow(next, end);
+      if (step > shortest && !continuous(set, next)) {
+        h = std::max(step * 0.5, shortest);
+        continue;
+      }
+      h = std::min(step * 2.0, longest);
+      lo = u;
+      at_lo = std::move(set);
+      u = end;
+      set = std::move(next);
+      if (stop && !std::ranges::all_of(set, damped)) return true;
+    }
+    return false;
+  };
+
+  // Still air adds its mass and little else where the lowest mode's reduced frequency is high:
+  // the branches are reached there from the structural roots in one step, a branch that lands
+  // on a root an earlier branch holds starting again from the free root nearest its structural
+  // one, and are followed from there to the sweep's first speed.
+  double narrowest = std::numeric_limits<double>::infinity();
+  for (const AeroStrip& s : strips) narrowest = std::min(narrowest, s.b);
+  const double start = std::min(sweep.u_min, narrowest * q * *std::ranges::min_element(omega_hat) / start_reduced_frequency);
   const std::vector<FlutterBranch> structural = branches;
-  follow(branches, sweep.u_min);
+  follow(branches, start);
   for (std::size_t j = 1; j < branches.size(); ++j) {
     bool taken = false;
     for (std::size_t i = 0; i < j && !taken; ++i) taken = meet(branches[i], branches[j]);
     if (!taken) continue;
-    const std::complex<double> start = structural[j].root;
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, sweep.u_min), derivs, omega_hat, zeta, q, start.imag());
+    const std::complex<double> from = structural[j].root;
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, start), derivs, omega_hat, zeta, q, from.imag());
     const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
     const std::complex<double>* pick = nullptr;
     for (const auto& r : roots) {
       if (!(r.imag() > 0.0) || !std::isfinite(r.real())) continue;
       const FlutterBranch candidate{j, r, false, {}};
       if (std::ranges::any_of(branches, [&](const FlutterBranch& b) { return meet(b, candidate); })) continue;
-      if (pick == nullptr || std::abs(r - start) < std::abs(*pick - start)) pick = &r;
+      if (pick == nullptr || std::abs(r - from) < std::abs(*pick - from)) pick = &r;
     }
     if (pick == nullptr) continue;
     branches[j].root = *pick;
     branches[j].shape.clear();
-    follow(std::span<FlutterBranch>(&branches[j], 1), sweep.u_min);
+    follow(std::span<FlutterBranch>(&branches[j], 1), start);
+  }
+  double lo = start;
+  std::vector<FlutterBranch> at_lo;
+  if (start < sweep.u_min) {
+    double u = start;
+    h = sweep.u_min - start;
+    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, lo, at_lo);
   }
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
-  const double step = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
+  // The sweep's speeds bound the steps; every step's end is judged, so the bracket does not
+  // depend on them.
   const double last = divergence.u * (1.0 - short_of_divergence);
-  double lo = sweep.u_min;
+  double u = sweep.u_min;
   double hi = 0.0;
-  std::vector<FlutterBranch> at_lo = branches;
+  lo = u;
+  at_lo = branches;
   std::vector<FlutterBranch> at_hi;
-  for (std::uint64_t j = 1; j <= sweep.n_intervals && at_hi.empty() && lo < last; ++j) {
-    const double u = std::min(static_cast<double>(j) * step + sweep.u_min, last);
-    std::vector<FlutterBranch> next = at_lo;
-    advance(advance, next, lo, u, 0);
-    if (std::ranges::all_of(next, damped)) {
-      lo = u;
-      at_lo = std::move(next);
-    } else {
+  h = grid;
+  for (std::uint64_t j = 1; j <= sweep.n_intervals && u < last; ++j) {
+    const double target = std::min(static_cast<double>(j) * grid + sweep.u_min, last);
+    if (walk(u, branches, target, grid, true, lo, at_lo)) {
       hi = u;
-      at_hi = std::move(next);
+      at_hi = std::move(branches);
+      break;
     }
   }
   if (at_hi.empty()) {

@@ -90,7 +90,8 @@ KSN_PY_CLASS(AeroDerivatives) = ksn::py::class_def<ksn::py::PyAeroDerivatives>({
 KSN_PY_CLASS(FlutterSweep) = ksn::py::class_def<ksn::py::PyFlutterSweep>({
     .name = "FlutterSweep",
     .doc = "A flutter wind-speed sweep range (`kestrane.FlutterSweep`): `n_intervals` equal steps from `u_min` to\n"
-           "`u_max`, at most 1e6 intervals.",
+           "`u_max`, at most 1e6 intervals: the longest steps the branches are followed in, halved where a root\n"
+           "would otherwise take another's, so that the critical speed does not depend on them.",
     .constructor = ksn::py::constructor<"FlutterSweep(u_min, u_max, n_intervals)", ksn::py::new_flutter_sweep>(),
 });
 

@@ -1,7 +1,7 @@
 // The critical flutter speed of a deck: Scanlan self-excited forces of every bar with an
 // aerodynamic section projected onto the elastic modes, one p-k branch per mode followed from
-// speed to speed to a root of the state matrix at its own frequency, a speed sweep and a
-// bisection of the branch whose damping turns negative first.
+// speed to speed to a root of the state matrix at its own frequency, in steps no root can jump,
+// and a bisection of the branch whose damping turns negative first.
 #pragma once
 
 #include <complex>
@@ -109,7 +109,12 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
                                    std::span<const double> omega_hat, double q);
 
 /// The critical speed over the sweep: the lower of the flutter speed and the static divergence
-/// speed, and which of the two it is. The sweep stops short of the divergence speed, where the
+/// speed, and which of the two it is. The branches start from the structural roots where the
+/// lowest mode's reduced frequency is 100 (or at u_min, if lower) and are followed in steps no
+/// longer than the sweep's, halved until no root moves by a third of its distance to the state
+/// matrix's other roots, so that none takes another's; every step's end is judged, so the speed
+/// is the same for every sweep that brackets it, and a branch undamped at u_min is unstable at
+/// the lower bound. The sweep stops short of the divergence speed, where the
 /// branch that goes static has no frequency left for the p-k iteration to follow. The air acts on
 /// two strips per bar, at 1/2 -+ 1/sqrt(6) of its length, each over half of it, all in the one
 /// uniform speed under test (the profile is only checked at each bar's mid height); a strip reads the heave through the bar's cubic bending shapes (its
