@@ -76,7 +76,7 @@ DYNAMICS_REFUSALS = [
     (lambda: modes().time_history_modal(1e-3, force(2, 1.0), [0.02], "hht", NAN),
      "time_history_modal: alpha must be a finite number in [-1/3, 0], got NaN"),
     # Response spectra: the direction, the ratio count and the rule before anything of a ratio.
-    (lambda: modes().response_spectrum(6, spectrum(), NAN, "bogus"), "direction 6 must be a global DOF in 0..6"),
+    (lambda: modes().response_spectrum(6, spectrum(), NAN, "bogus"), "direction 6 must be a global DOF in 0..5"),
     (lambda: modes().response_spectrum(0, spectrum(), NAN, "bogus"), "unknown combination rule 'bogus'"),
     (lambda: modes().response_spectrum_modal_damping(0, spectrum(), [NAN, NAN], "bogus"),
      "xis has 2 ratios but there are 1 modes"),
@@ -271,6 +271,8 @@ SECTION_VALUES = [
     (lambda: kestrane.fire_concrete_kc("siliceous", INF), kestrane.fire_concrete_kc("siliceous", 1200.0)),
     (lambda: kestrane.fire_concrete_kc("siliceous", -INF), 1.0),
     (lambda: FIRE.fck(NAN), NAN),
+    (lambda: kestrane.fiber_stress(FIRE, NAN, -1e-3), NAN),
+    (lambda: kestrane.fiber_tangent_modulus(FIRE, 500.0, NAN), NAN),
     (lambda: kestrane.fire_carbon_reduction_factors(NAN), (NAN, NAN, NAN)),
     (lambda: STEEL.f_y(-INF), 500e6),
     (lambda: kestrane.exposure_curve_standard().gas_temperature_c(-INF), 20.0),
