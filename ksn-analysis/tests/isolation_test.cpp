@@ -78,12 +78,18 @@ TEST(BilinearLrb, LoopOfTurningPointsAloneIsTheCycleEnergy) {
   EXPECT_NEAR(b.history(std::vector<double>{d, -d, d}, 500e3)->area, *b.edc(d), 1e-9 * *b.edc(d));
 }
 
-TEST(BilinearLrb, NonFiniteInputsAreRefusedByName) {
+TEST(BilinearLrb, NonFiniteInputsClampOrFlowThrough) {
   const BilinearLrb b = *new_bilinear_lrb(1e7, 1e6, 1e5);
-  EXPECT_EQ(b.history(std::vector<double>{0.0}, kNan).error().message(),
-            kDevice + "q0 (initial hysteretic force) must be finite, got NaN");
-  EXPECT_EQ(b.history(std::vector<double>{0.0, 0.1, kNan}, std::nullopt).error().message(),
-            kDevice + "disp[2] (displacement path sample) must be finite, got NaN");
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(b.history(std::vector<double>{0.0}, inf)->q, (std::vector<double>{1e5}));
+  EXPECT_EQ(b.history(std::vector<double>{0.0}, -inf)->forces, (std::vector<double>{-1e5}));
+  const HysteresisHistory nan_q0 = *b.history(std::vector<double>{0.0, 0.1}, kNan);
+  EXPECT_TRUE(std::isnan(nan_q0.q[0]) && std::isnan(nan_q0.forces[1]) && std::isnan(nan_q0.area));
+  const HysteresisHistory nan_sample = *b.history(std::vector<double>{0.0, 0.1, kNan, 0.2}, std::nullopt);
+  EXPECT_EQ(nan_sample.forces[1], 1e6 * 0.1 + 1e5);
+  EXPECT_TRUE(std::isnan(nan_sample.forces[2]) && std::isnan(nan_sample.forces[3]) && std::isnan(nan_sample.area));
+  // A finite path past the largest number is still refused, naming its sample.
+  EXPECT_FALSE(b.history(std::vector<double>{0.0, 0.1, 1e300}, std::nullopt).has_value());
 }
 
 Hdr hdr() {

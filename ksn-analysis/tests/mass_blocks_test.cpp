@@ -134,6 +134,11 @@ TEST(Damping, RayleighAndCompositeRatios) {
   EXPECT_NEAR(rayleigh_modal_ratio(alpha, beta, 30.0, 1.0), 0.05, 1e-15);
   EXPECT_NEAR(rayleigh_modal_ratio(alpha, beta, 30.0, 2.0), 0.1, 1e-15);
   EXPECT_EQ(rayleigh_from_damping(0.02, 5.0, 0.05, -5.0), (std::pair<double, double>{0.0, 0.0}));
+  EXPECT_EQ(rayleigh_from_damping(0.02, 0.0, 0.05, 0.0), (std::pair<double, double>{0.0, 0.0}));
+  for (const auto& [w1, w2] : {std::pair{std::nan(""), 5.0}, std::pair{5.0, std::nan("")}}) {
+    const auto [a, b] = rayleigh_from_damping(0.02, w1, 0.05, w2);
+    EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << w1 << " " << w2;
+  }
   EXPECT_EQ(rayleigh_modal_ratio(alpha, beta, 0.0, 1.0), 0.0);
   EXPECT_EQ(rayleigh_modal_ratio(alpha, beta, -1.0, 1.0), 0.0);
   const std::vector<std::pair<double, double>> parts = {{0.02, 3.0}, {0.10, 1.0}};

@@ -39,7 +39,9 @@ double concrete_modulus_factor(Aggregate a, double theta) {
   return concrete_strength_factor(a, theta) * 0.0025 / concrete_peak_strain(theta);
 }
 
+// A NaN temperature or strain has no point on the law: it gives NaN, never a plausible 0.
 double hot_concrete_stress(const FireMaterial& m, double theta, double eps_e) {
+  if (std::isnan(theta) || std::isnan(eps_e)) return theta + eps_e;
   if (eps_e >= 0.0) return 0.0;
   const HotConcrete c = hot(m, theta);
   const double s = -eps_e;
@@ -53,6 +55,7 @@ double hot_concrete_stress(const FireMaterial& m, double theta, double eps_e) {
 }
 
 double hot_concrete_secant(const FireMaterial& m, double theta, double eps_e) {
+  if (std::isnan(theta) || std::isnan(eps_e)) return theta + eps_e;
   if (eps_e > 0.0) return 0.0;
   const HotConcrete c = hot(m, theta);
   const double s = -eps_e;
@@ -65,6 +68,7 @@ double hot_concrete_secant(const FireMaterial& m, double theta, double eps_e) {
 }
 
 double hot_concrete_tangent(const FireMaterial& m, double theta, double eps_e) {
+  if (std::isnan(theta) || std::isnan(eps_e)) return theta + eps_e;
   if (eps_e > 0.0) return 0.0;
   const HotConcrete c = hot(m, theta);
   const double s = -eps_e;

@@ -32,6 +32,11 @@ std::string FireError::message() const {
         } else if constexpr (std::is_same_v<E, RebarTemperature>) {
           return text::format("fire bar {}: reinforcement fibre {} temperature is non-finite or below absolute zero",
                               e.bar, e.rebar);
+        } else if constexpr (std::is_same_v<E, RebarGeometry>) {
+          return text::format(
+              "fire bar {}: reinforcement fibre {} must lie at a finite (y, z) with a finite area >= 0 (got y = {}, "
+              "z = {}, area = {})",
+              e.bar, e.rebar, e.y, e.z, e.area);
         } else if constexpr (std::is_same_v<E, ThermalLoadOnFireBar>) {
           return text::format(
               "fire bar {}: a Load::Thermal in the combined case targets this fire bar; the fire loop replaces its "

@@ -125,6 +125,12 @@ std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const m
         return std::unexpected(FireError{FireError::RebarTemperature{fb.bar, r}});
       }
     }
+    for (std::size_t r = 0; r < fb.rebar.size(); ++r) {
+      const RebarFiber& s = fb.rebar[r];
+      if (!std::isfinite(s.y) || !std::isfinite(s.z) || !(std::isfinite(s.area) && s.area >= 0.0)) {
+        return std::unexpected(FireError{FireError::RebarGeometry{fb.bar, r, s.y, s.z, s.area}});
+      }
+    }
     for (const RebarFiber& s : fb.rebar) {
       p.rebar_y.push_back(s.y);
       p.rebar_z.push_back(s.z);

@@ -25,11 +25,8 @@ std::string ThermalError::message() const {
           return text::format("CFL sub-stepping exceeded max_substeps = {}", e.max_substeps);
         } else if constexpr (std::is_same_v<E, BadMaterial>) {
           return "concrete " + e.error.message();
-        } else if (!std::isfinite(e.minutes)) {
-          return text::format("duration_min must be a finite number of minutes, got {}", e.minutes);
         } else {
-          return text::format("duration_min must be >= 0 minutes (a fire cannot last a negative time), got {}",
-                              e.minutes);
+          return text::format("duration_min must be a number of minutes, got {}", e.minutes);
         }
       },
       value);

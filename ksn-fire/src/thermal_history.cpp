@@ -29,19 +29,20 @@ std::expected<ThermalHistory, ThermalError> run_thermal_history(const fiber::Fib
                                                                 std::span<const EdgeExposure> edges,
                                                                 double emissivity, double initial_temp_c,
                                                                 double duration_min, std::uint64_t max_samples) {
-  if (!(std::isfinite(duration_min) && duration_min >= 0.0)) {
-    return std::unexpected(ThermalError{ThermalError::Duration{duration_min}});
-  }
   std::vector<double> field(mesh.germs.size(), initial_temp_c);
   auto first = ThermalSolver::make(mesh, material, edges_at(edges, emissivity, 0.0));
   if (!first) return std::unexpected(first.error());
   const auto cold_step = first->stable_time_step(field);
   if (!cold_step) return std::unexpected(cold_step.error());
+  // A fire of no length, or of a negative one, is the initial field alone; a NaN length would
+  // read as such a fire, which it is not, so it is refused once the edges and the field pass.
+  // An infinite one runs into the time-step refusal of its first step.
+  if (std::isnan(duration_min)) return std::unexpected(ThermalError{ThermalError::Duration{duration_min}});
 
   ThermalHistory h;
   h.sample_times_min.push_back(0.0);
   h.samples.push_back(field);
-  const double d = 60.0 * duration_min;
+  const double d = duration_min > 0.0 ? 60.0 * duration_min : 0.0;
   if (d == 0.0) {
     h.final_temps = field;
     return h;

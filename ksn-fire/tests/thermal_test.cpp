@@ -151,15 +151,25 @@ TEST(ThermalHistory, StepAndSampleCounts) {
   EXPECT_EQ(h0->dt, 0.0);
   EXPECT_EQ(h0->n_steps, 0u);
   EXPECT_EQ(h0->final_temps, std::vector<double>{20.0});
-  // A fire of negative or non-finite length is a slip, not the ambient field.
-  for (const double d : {-5.0, -1e-300, std::nan(""), -std::numeric_limits<double>::infinity()}) {
-    const auto refused = run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, d, 64);
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(std::holds_alternative<ThermalError::Duration>(refused.error().value));
-    EXPECT_EQ(refused.error().message().rfind("duration_min must be ", 0), 0u) << refused.error().message();
+  // A fire of negative length, -inf included, is the initial field alone.
+  for (const double d : {-5.0, -1e-300, -std::numeric_limits<double>::infinity()}) {
+    const auto h = run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, d, 64);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->samples.size(), 1u);
+    EXPECT_EQ(h->dt, 0.0);
+    EXPECT_EQ(h->n_steps, 0u);
+    EXPECT_EQ(h->final_temps, std::vector<double>{20.0});
   }
-  EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, -5.0, 64).error().message(),
-            "duration_min must be >= 0 minutes (a fire cannot last a negative time), got -5");
+  // A NaN one would read so too: it is refused, after the field's own checks.
+  EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, std::nan(""), 64).error().message(),
+            "duration_min must be a number of minutes, got NaN");
+  EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, -300.0, std::nan(""), 64).error().message(),
+            run_thermal_history(one, kConcrete, adiabatic, 0.7, -300.0, 60.0, 64).error().message());
+  // An infinite one takes an infinite step.
+  EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, std::numeric_limits<double>::infinity(), 64)
+                .error()
+                .message(),
+            "time step must be finite and > 0");
   // A very long fire on a conducting mesh hits the cap of 8000 outer steps.
   const FiberMesh mesh = square_mesh(0.2, 0.05);
   const auto h8000 = run_thermal_history(mesh, kConcrete, adiabatic, 0.7, 20.0, 1e6, 64);

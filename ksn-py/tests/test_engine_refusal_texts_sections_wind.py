@@ -304,29 +304,25 @@ def test_values_the_engine_gives_a_meaning_keep_it():
     # No periodogram for a step that is not finite and > 0.
     for dt in (0.0, -1.0, NAN, INF):
         assert kestrane.periodogram([1.0, 2.0, 3.0], dt) == []
-    # A negative fire time is the ignition, a NaN one no time at all; an emissivity passes through
-    # to the solver.
+    # A negative fire time is the ignition, -inf too, a NaN one no time at all; an emissivity passes
+    # through to the solver.
     iso = kestrane.exposure_curve_standard()
-    assert iso.gas_temperature_c(-5.0) == iso.gas_temperature_c(0.0) == 20.0
-    with pytest.raises(ValueError, match=r"^gas_temperature_c: t_min must be a finite number, got NaN$"):
+    assert iso.gas_temperature_c(-5.0) == iso.gas_temperature_c(0.0) == iso.gas_temperature_c(-INF) == 20.0
+    with pytest.raises(ValueError, match=r"^gas_temperature_c: t_min must be a number, got NaN$"):
         iso.gas_temperature_c(NAN)
     assert iso.edge_bc(30.0, 2.0, 0.0) == (iso.gas_temperature_c(30.0), 25.0, 2.0, 0.0)
-    # Hot laws clamp their temperatures to [20, 1200] °C, infinite ones too; NaN is no temperature.
+    # Hot laws clamp their temperatures to [20, 1200] °C, infinite ones too; a NaN one gives NaN.
     steel = kestrane.steel_fire_structural(2.1e11, 355e6)
     assert steel.f_y(-INF) == steel.f_y(20.0) == 355e6 and steel.f_y(INF) == steel.f_y(1200.0)
     assert hot().fck(-500.0) == hot().fck(20.0) and hot().density(INF) == hot().density(1200.0)
-    with pytest.raises(ValueError, match=r"^f_y: theta_c must be a number, got NaN$"):
-        steel.f_y(NAN)
-    with pytest.raises(ValueError, match=r"^fiber_stress: theta_c must be a number, got NaN$"):
-        kestrane.fiber_stress(hot(), NAN, -1e-3)
+    assert math.isnan(steel.f_y(NAN)) and math.isnan(kestrane.fiber_stress(hot(), NAN, -1e-3))
     # An EN 1991-1-4 profile holds its value below z_min, to z = -inf.
     en = kestrane.wind_profile_en1991(25.0, 0.05, 2.0)
     assert en.mean_velocity(-INF) == en.mean_velocity(2.0) and en.min_height() == -INF
-    # No product of inertia, no principal angle; a NaN rigidity is refused, never read as an angle.
-    assert kestrane.principal_axis_angle(1.0, 0.0, 3.0) == 0.0
-    for args in ((1.0, NAN, 2.0), (1.0, 0.0, NAN), (NAN, 1.0, 2.0)):
-        with pytest.raises(ValueError, match=r"^principal_axis_angle: ei_\w+ must be a finite number( >= 0)?, got NaN$"):
-            kestrane.principal_axis_angle(*args)
+    # No product of inertia, no principal angle, whatever the rigidities; a NaN one gives NaN.
+    assert kestrane.principal_axis_angle(1.0, 0.0, 3.0) == kestrane.principal_axis_angle(1.0, 0.0, NAN) == 0.0
+    for args in ((1.0, NAN, 2.0), (NAN, 1.0, 2.0)):
+        assert math.isnan(kestrane.principal_axis_angle(*args))
 
 
 def test_a_negative_floor_takes_zero_targets():

@@ -83,7 +83,6 @@ REFUSALS = [
     (lambda: lrb().k_eff(NAN), DEVICE + "D (cyclic amplitude) for k_eff must be finite and > 0"),
     (lambda: lrb().xi_eff(-INF), DEVICE + "D (cyclic amplitude) for k_eff must be finite and > 0"),
     (lambda: lrb().edc(NAN), DEVICE + "D (cyclic amplitude) for EDC must be finite and > 0"),
-    (lambda: lrb().history([0.0, NAN]), DEVICE + "disp[1] (displacement path sample) must be finite, got NaN"),
     (lambda: hdr().k_eff(NAN), DEVICE + "D (design displacement) for HDR k_eff must be finite and > 0"),
     (lambda: hdr().g_at(NAN),
      "HDR strain γ=NaN is outside the supplied G(γ)/ξ(γ) table range [0.5, 2]: supply a table covering the "

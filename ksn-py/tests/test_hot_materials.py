@@ -94,11 +94,10 @@ def test_steel_anchors():
     assert p.stress(1000, 0.01) == 0 and p.tangent(1000, 0.01) == 0 and p.secant(1000, 0.01) == 0
     r = kestrane.steel_fire_reinforcing(200e9, 500e6, "N_hot")
     assert r.reduction_factors(150) == pytest.approx((1.0, 0.905, 0.95))
-    # The temperature is checked by the fire solve, naming the bar and the fibre; an area or a
-    # position no check downstream reads is refused here.
+    # The fibre is stored as given: the fire solve checks its temperature, position and area, naming
+    # the bar and the fibre.
     assert kestrane.rebar_fiber(0.05, 0.05, 1e-4, r, math.nan) is not None
-    with pytest.raises(ValueError, match=r"^rebar_fiber: area must be a finite number > 0, got -1$"):
-        kestrane.rebar_fiber(0.05, 0.05, -1.0, r, 20.0)
+    assert kestrane.rebar_fiber(0.05, math.inf, -1.0, r, 20.0) is not None
 
 
 @pytest.mark.parametrize(

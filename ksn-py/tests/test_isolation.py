@@ -99,10 +99,12 @@ def test_bilinear_lrb_work_is_exact_whatever_the_sampling(turns, per_leg, q0, wo
     assert forces[-1] == pytest.approx(K2 * turns[-1] + math.copysign(QD, turns[-1] - turns[-2]), rel=1e-12)
 
 
-def test_bilinear_lrb_history_refuses_non_finite_input():
+def test_bilinear_lrb_history_carries_non_finite_input_through():
     b = kestrane.bilinear_lrb(K1, K2, QD)
-    assert raises(b.history, [0.0, math.inf]) == DEVICE + "disp[1] (displacement path sample) must be finite, got inf"
-    assert raises(b.history, [0.0], math.nan) == DEVICE + "q0 (initial hysteretic force) must be finite, got NaN"
+    forces, q, area = b.history([0.0, math.inf])
+    assert q == [0.0, QD] and forces[1] == math.inf and math.isinf(area)
+    forces, q, area = b.history([0.0], math.nan)
+    assert math.isnan(forces[0]) and math.isnan(q[0]) and area == 0.0
 
 
 def test_hdr():

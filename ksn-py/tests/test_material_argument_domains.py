@@ -23,8 +23,9 @@ ADMITS = {
     "non_negative": lambda v: math.isfinite(v) and v >= 0.0,
     # Taken as given: a NaN gives a NaN, any other value an answer.
     "any": lambda v: True,
-    # Taken as the law computes it, which states no domain: an infinite age may read inf/inf.
-    "law": lambda v: True,
+    # Taken as given into a law or formula, whatever its arithmetic makes of it (0·inf and inf/inf
+    # are NaN).
+    "formula": lambda v: True,
 }
 
 BILINEAR = kestrane.fiber_law_ec3_bilinear(2e11, 355e6)
@@ -37,19 +38,19 @@ TWO = kestrane.composite_section([(0, 0.1, 0.01, 30e9, 0), (0, -0.1, 0.01, 30e9,
 
 # (callable as refusals name it, call, good arguments, {argument: domain})
 ENTRIES = [
-    ("stress", lambda eps: BILINEAR.stress(eps), dict(eps=1e-3), dict(eps="finite")),
-    ("tangent", lambda eps: PARABOLA.tangent(eps), dict(eps=-1e-3), dict(eps="finite")),
+    ("stress", lambda eps: BILINEAR.stress(eps), dict(eps=1e-3), dict(eps="real")),
+    ("tangent", lambda eps: PARABOLA.tangent(eps), dict(eps=-1e-3), dict(eps="real")),
     ("stress", lambda theta_c, eps: STEEL.stress(theta_c, eps), dict(theta_c=500.0, eps=1e-3),
-     dict(theta_c="real", eps="real")),
-    ("f_y", lambda theta_c: STEEL.f_y(theta_c), dict(theta_c=500.0), dict(theta_c="real")),
-    ("fck", lambda theta_c: HOT.fck(theta_c), dict(theta_c=500.0), dict(theta_c="real")),
-    ("density", lambda theta_c: HOT.density(theta_c), dict(theta_c=500.0), dict(theta_c="real")),
+     dict(theta_c="any", eps="any")),
+    ("f_y", lambda theta_c: STEEL.f_y(theta_c), dict(theta_c=500.0), dict(theta_c="any")),
+    ("fck", lambda theta_c: HOT.fck(theta_c), dict(theta_c=500.0), dict(theta_c="any")),
+    ("density", lambda theta_c: HOT.density(theta_c), dict(theta_c=500.0), dict(theta_c="any")),
     ("fiber_stress", lambda theta_c, eps_e: kestrane.fiber_stress(HOT, theta_c, eps_e),
-     dict(theta_c=500.0, eps_e=-1e-3), dict(theta_c="real", eps_e="real")),
-    ("gas_temperature_c", lambda t_min: ISO.gas_temperature_c(t_min), dict(t_min=30.0), dict(t_min="finite")),
+     dict(theta_c=500.0, eps_e=-1e-3), dict(theta_c="any", eps_e="any")),
+    ("gas_temperature_c", lambda t_min: ISO.gas_temperature_c(t_min), dict(t_min=30.0), dict(t_min="real")),
     ("edge_bc", lambda t_min, emissivity, resistance: ISO.edge_bc(t_min, emissivity, resistance),
      dict(t_min=30.0, emissivity=0.7, resistance=0.0),
-     dict(t_min="finite", emissivity="any", resistance="any")),
+     dict(t_min="real", emissivity="any", resistance="any")),
     ("edge_bc_gas", lambda t_gas_c, alpha_conv, emissivity: kestrane.edge_bc_gas(t_gas_c, alpha_conv, emissivity),
      dict(t_gas_c=800.0, alpha_conv=25.0, emissivity=0.7),
      dict(t_gas_c="any", alpha_conv="any", emissivity="any")),
@@ -57,14 +58,14 @@ ENTRIES = [
      dict(t_surface_c=20.0, resistance=0.01), dict(t_surface_c="any", resistance="any")),
     ("modulus", lambda t: EC2.modulus(t), dict(t=28.0), dict(t="any")),
     ("creep_coefficient", lambda t, t0: EC2.creep_coefficient(t, t0), dict(t=1000.0, t0=28.0),
-     dict(t="law", t0="law")),
+     dict(t="formula", t0="formula")),
     ("add_stress", lambda dsigma: kestrane.KelvinChain.fit_default(EC2).state().add_stress([1.0], dsigma),
      dict(dsigma=1.0), dict(dsigma="finite")),
     ("add_vertex", lambda y, z: kestrane.PolygonSection().add_vertex(y, z), dict(y=0.1, z=0.2),
      dict(y="any", z="any")),
-    ("normal_force", lambda eps_xx: TWO.normal_force(eps_xx), dict(eps_xx=1e-4), dict(eps_xx="finite")),
+    ("normal_force", lambda eps_xx: TWO.normal_force(eps_xx), dict(eps_xx=1e-4), dict(eps_xx="any")),
     ("moment_y", lambda theta_y, theta_z: TWO.moment_y(theta_y, theta_z), dict(theta_y=1e-3, theta_z=0.0),
-     dict(theta_y="finite", theta_z="finite")),
+     dict(theta_y="any", theta_z="formula")),
     ("cable_thermal", lambda dt, alpha: kestrane.Timeline().cable_thermal([1], dt, alpha), dict(dt=-20.0, alpha=1.2e-5),
      dict(dt="any", alpha="any")),
     ("add_fiber", lambda y, z, area: kestrane.RcSection().add_fiber(y, z, area), dict(y=0.1, z=0.2, area=1e-4),
@@ -97,7 +98,8 @@ def test_each_argument_is_held_to_its_domain(name, call, good, arg, domain, valu
         numbers = result if isinstance(result, tuple) else (result,)
         # An admitted value gives a number: never NaN (a linear response to 1e300 may overflow to
         # inf, which is its arithmetic's right answer) unless NaN was given.
-        assert domain == "law" or math.isnan(value) or not any(math.isnan(x) for x in numbers if isinstance(x, float))
+        assert domain == "formula" or math.isnan(value) or not any(
+            math.isnan(x) for x in numbers if isinstance(x, float))
         return
     with pytest.raises(ValueError) as e:
         call(**args)

@@ -169,17 +169,23 @@ def test_a_hot_concrete_outside_its_domain_is_refused(args, text):
     assert str(e.value) == "fire_material: " + text
 
 
+EMPTY = ("interaction-surface radial search could not bracket the capacity (empty section, or no depth along the "
+         "loading direction)")
+
+
 @pytest.mark.parametrize(
     "b, h, text",
     [
-        (0.3, 0.0, "section dimension h = 0 must be finite and > 0 (m)"),
-        (0.0, 0.5, "section dimension b = 0 must be finite and > 0 (m)"),
-        (-0.3, 0.5, "section dimension b = -0.3 must be finite and > 0 (m)"),
-        (0.3, math.inf, "section dimension h = inf must be finite and > 0 (m)"),
+        (0.3, 0.0, EMPTY),
+        (0.0, 0.5, EMPTY),
+        (-0.3, 0.5, "concrete fibre 0 is malformed: negative area"),
+        (0.3, math.inf, "concrete fibre 0 is malformed: non-finite"),
     ],
 )
-def test_a_rectangle_of_no_size_is_refused(b, h, text):
+def test_a_rectangle_is_built_as_given_and_its_queries_refuse_it(b, h, text):
     s = kestrane.RcSection()
+    s.set_concrete(20e6, 0.002, 0.0035, 2.0, 200e9)
+    s.set_concrete_rectangle(b, h, 10, 10)
     with pytest.raises(ValueError) as e:
-        s.set_concrete_rectangle(b, h, 10, 10)
+        s.utilization(-1e5, 0.0, 0.0)
     assert str(e.value) == text

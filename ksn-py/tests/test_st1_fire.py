@@ -1,8 +1,6 @@
 """Fire blocks read by import_st1_file: the fire section of the script runs the thermal
 histories of the deck's fire sections under names that are always valid Python."""
 
-import pytest
-
 from st1_scripts import convert_file, run_script
 
 _FIRE_DECK = (
@@ -36,8 +34,8 @@ def test_negative_numbers_give_valid_names(tmp_path):
     assert "_mesh_m3 = " in script and "_fmat_m1 = " in script and "_steel_m1 = " in script
 
 
-def test_a_fire_of_negative_duration_is_refused_by_name(tmp_path):
+def test_a_fire_of_negative_duration_keeps_the_initial_field(tmp_path):
     script = convert_file(tmp_path, _FIRE_DECK.replace("DUREE 10", "DUREE -10"))
-    with pytest.raises(ValueError, match=r"^duration_min must be >= 0 minutes \(a fire cannot last a negative time\), "
-                                         r"got -10$"):
-        run_script(script[: script.index("_firebars = []")])
+    _, scope = run_script(script[: script.index("_firebars = []")])
+    assert scope["_hist_1"].n_steps == 0 and scope["_hist_1"].dt == 0.0
+    assert len(set(scope["_temps_1"])) == 1

@@ -62,12 +62,12 @@ def test_scheme_and_argument_refusals():
 
 
 @pytest.mark.parametrize("kwargs, text", [
-    (dict(force=[[0.0], [math.nan], [0.0]]), "force[1][0] must be a finite number, got NaN"),
-    (dict(force=[[0.0], [0.0], [-math.inf]]), "force[2][0] must be a finite number, got -inf"),
-    (dict(rayleigh=(math.nan, 0.0)), "rayleigh[0] must be a finite number, got NaN"),
-    (dict(rayleigh=(0.1, math.inf)), "rayleigh[1] must be a finite number, got inf"),
-    (dict(u0=[math.nan]), "u0[0] must be a finite number, got NaN"),
-    (dict(v0=[math.inf]), "v0[0] must be a finite number, got inf"),
+    (dict(force=[[0.0], [math.nan], [0.0]]), "force at step 1 on free DOF 0 is non-finite, got NaN"),
+    (dict(force=[[0.0], [0.0], [-math.inf]]), "force at step 2 on free DOF 0 is non-finite, got -inf"),
+    (dict(rayleigh=(math.nan, 0.0)), "Rayleigh coefficient a must be finite, got NaN"),
+    (dict(rayleigh=(0.1, math.inf)), "Rayleigh coefficient b must be finite, got inf"),
+    (dict(u0=[math.nan]), "u0[0] is non-finite, got NaN"),
+    (dict(v0=[math.inf]), "v0[0] is non-finite, got inf"),
 ])
 def test_direct_time_history_refuses_non_finite_inputs(kwargs, text):
     args = dict(force=[[1000.0]] * 3)
@@ -75,7 +75,7 @@ def test_direct_time_history_refuses_non_finite_inputs(kwargs, text):
     force = args.pop("force")
     with pytest.raises(ValueError) as e:
         oscillator().time_history(1e-3, force, **args)
-    assert str(e.value) == "time_history: " + text
+    assert str(e.value) == "time history failed: assembly error: unsupported: time_integrate: " + text
 
 
 def test_force_histories():
@@ -138,17 +138,14 @@ def test_modal_time_history_refusals():
     modes = oscillator().modal_analysis()
     prefix = "modal time history failed: assembly error: unsupported: time_history_modal: "
     for args, text in (((0.01, [], []), "0 damping ratios for 1 modes"),
-                       ((0.01, [[0.0] * 11], [0.02]), "force row 0 has 11 entries, expected 12 full DOFs")):
+                       ((0.01, [[0.0] * 11], [0.02]), "force row 0 has 11 entries, expected 12 full DOFs"),
+                       ((0.01, [], [float("nan")]), "xis[0] is non-finite"),
+                       ((float("nan"), [], [0.02]), "dt = NaN must be finite"),
+                       ((0.0, [], [0.02]), "dt = 0 must be > 0"),
+                       ((0.01, [[0.0] * 11 + [math.inf]], [0.02]), "force[0][11] is non-finite")):
         with pytest.raises(ValueError) as e:
             modes.time_history_modal(*args)
         assert str(e.value) == prefix + text
-    for args, text in (((0.01, [], [float("nan")]), "xis[0] must be a finite number, got NaN"),
-                       ((float("nan"), [], [0.02]), "dt must be a finite number > 0, got NaN"),
-                       ((0.0, [], [0.02]), "dt must be a finite number > 0, got 0"),
-                       ((0.01, [[0.0] * 11 + [math.inf]], [0.02]), "force[0][11] must be a finite number, got inf")):
-        with pytest.raises(ValueError) as e:
-            modes.time_history_modal(*args)
-        assert str(e.value) == "time_history_modal: " + text
     with pytest.raises(ValueError) as e:
         modes.time_history_modal(0.01, [], [0.02], "newmark")
     assert str(e.value) == "unknown scheme 'newmark'"

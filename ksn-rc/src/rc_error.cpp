@@ -34,8 +34,6 @@ std::string RcSectionError::message() const {
         } else if constexpr (std::is_same_v<E, NoUltimateStrain>) {
           return "capacity requested on a concrete law with no ultimate strain (need a parabola-rectangle law "
                  "with eps_cu2/eps_c2)";
-        } else if constexpr (std::is_same_v<E, Dimension>) {
-          return text::format("section dimension {} = {} must be finite and > 0 (m)", e.name, e.value);
         } else {
           return "interaction-surface radial search could not bracket the capacity (empty section, or no depth "
                  "along the loading direction)";

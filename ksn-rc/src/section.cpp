@@ -42,13 +42,6 @@ std::optional<RcSectionError> check_law(const RcConcreteLaw& law) {
       law);
 }
 
-std::optional<RcSectionError> check_rectangle(double b, double h) {
-  for (const auto& [name, value] : {std::pair<const char*, double>{"b", b}, {"h", h}}) {
-    if (!(std::isfinite(value) && value > 0.0)) return RcSectionError{RcSectionError::Dimension{name, value}};
-  }
-  return std::nullopt;
-}
-
 std::vector<RcFibre> rectangle_fibres(double b, double h, std::size_t ny, std::size_t nz) {
   std::vector<RcFibre> fibres;
   memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(RcFibre)),

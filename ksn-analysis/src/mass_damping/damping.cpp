@@ -11,7 +11,8 @@ std::pair<double, double> rayleigh_from_damping(double z1, double w1, double z2,
   // frequencies leave the range of a double before the quotients are formed (w2 = 1e300 once
   // gave NaN, and frequencies near 1e-150 lost alpha to an underflow).
   const double s = std::max(std::abs(w1), std::abs(w2));
-  if (!(s > 0.0)) return {0.0, 0.0};
+  // Two zero frequencies have no damping; a NaN one goes on to NaN coefficients.
+  if (s == 0.0) return {0.0, 0.0};
   const double r1 = w1 / s;
   const double r2 = w2 / s;
   const double d = (r2 - r1) * (r2 + r1);

@@ -102,22 +102,14 @@ std::expected<double, IsolationError> BilinearLrb::xi_eff(double d) const {
 
 std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<const double> disp,
                                                                        std::optional<double> q0) const {
-  if (q0 && !std::isfinite(*q0)) {
-    return std::unexpected(IsolationError{IsolationError::InvalidParameter{
-        text::format("q0 (initial hysteretic force) must be finite, got {}", *q0)}});
-  }
-  for (std::size_t i = 0; i < disp.size(); ++i) {
-    if (!std::isfinite(disp[i])) {
-      return std::unexpected(IsolationError{IsolationError::InvalidParameter{
-          text::format("disp[{}] (displacement path sample) must be finite, got {}", i, disp[i])}});
-    }
-  }
   HysteresisHistory h;
   if (disp.empty()) return h;
+  // An infinite q0 clamps to the strength; a NaN one, and a NaN or infinite sample, flow into
+  // the forces and the area after it.
   const auto clamp = [this](double q) { return q > qd ? qd : q < -qd ? -qd : q; };
   const double kp = k1 - k2;
-  // A finite sample can still take the force, or the work along the path, past the largest
-  // number: NaN forces would follow it.
+  // A path of finite samples can still take the force, or the work along it, past the largest
+  // number: NaN forces would follow it, so that is refused naming the sample.
   const auto overflow = [&](std::size_t i) {
     return std::unexpected(IsolationError{IsolationError::InvalidParameter{text::format(
         "disp[{}] = {} (displacement path sample) takes the force or the work along the path past the largest "
@@ -125,8 +117,9 @@ std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<
         i, disp[i])}});
   };
   double q = clamp(q0.value_or(0.0));
+  bool finite_path = !std::isnan(q) && std::isfinite(disp[0]);
   double f = k2 * disp[0] + q;
-  if (!std::isfinite(f)) return overflow(0);
+  if (finite_path && !std::isfinite(f)) return overflow(0);
   h.forces.push_back(f);
   h.q.push_back(q);
   for (std::size_t i = 1; i < disp.size(); ++i) {
@@ -144,7 +137,8 @@ std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<
       const double f_y = k2 * (disp[i - 1] + dx_e) + next_q;
       h.area += dx_e * ((f + f_y) * 0.5) + (dx - dx_e) * ((f_y + next) * 0.5);
     }
-    if (!std::isfinite(next) || !std::isfinite(h.area)) return overflow(i);
+    finite_path = finite_path && std::isfinite(disp[i]);
+    if (finite_path && (!std::isfinite(next) || !std::isfinite(h.area))) return overflow(i);
     q = next_q;
     f = next;
     h.forces.push_back(f);

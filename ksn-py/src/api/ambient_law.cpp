@@ -42,8 +42,8 @@ std::expected<PyAmbientLaw, FiberLawError> sargin(Unchecked fcm, Unchecked ecm, 
   return wrap_law(fiber::ec2_sargin_law(fcm, ecm, eps_c1, eps_cu1));
 }
 
-double law_stress(const PyAmbientLaw& self, Finite eps) { return fiber::stress(self.record, eps); }
-double law_tangent(const PyAmbientLaw& self, Finite eps) { return fiber::tangent(self.record, eps); }
+double law_stress(const PyAmbientLaw& self, Real eps) { return fiber::stress(self.record, eps); }
+double law_tangent(const PyAmbientLaw& self, Real eps) { return fiber::tangent(self.record, eps); }
 double law_tangent_sup(const PyAmbientLaw& self) { return fiber::tangent_sup(self.record); }
 std::optional<double> law_eps_min(const PyAmbientLaw& self) { return fiber::eps_min(self.record); }
 std::optional<double> law_eps_max(const PyAmbientLaw& self) { return fiber::eps_max(self.record); }

@@ -60,18 +60,20 @@ std::expected<PyCompositeSection, CompositeSectionError> composite_section_from_
   return PyCompositeSection{*s};
 }
 
-double strain(const PyCompositeSection& self, Finite y, Finite z, Finite eps_xx, Finite theta_y, Finite theta_z) {
+// The plane's formulas take every number: NaN in gives NaN out.
+double strain(const PyCompositeSection& self, Unchecked y, Unchecked z, Unchecked eps_xx, Unchecked theta_y,
+              Unchecked theta_z) {
   const fiber::CompositeSection& s = self.record;
   return eps_xx + theta_y * (z - s.zc) + theta_z * (y - s.yc);
 }
-double normal_force(const PyCompositeSection& self, Finite eps_xx) {
+double normal_force(const PyCompositeSection& self, Unchecked eps_xx) {
   return self.record.es * eps_xx - self.record.n_th;
 }
-double moment_y(const PyCompositeSection& self, Finite theta_y, Finite theta_z) {
+double moment_y(const PyCompositeSection& self, Unchecked theta_y, Unchecked theta_z) {
   const fiber::CompositeSection& s = self.record;
   return s.ei_yy * theta_y + s.ei_yz * theta_z - s.m_th_y;
 }
-double moment_z(const PyCompositeSection& self, Finite theta_y, Finite theta_z) {
+double moment_z(const PyCompositeSection& self, Unchecked theta_y, Unchecked theta_z) {
   const fiber::CompositeSection& s = self.record;
   return s.ei_zz * theta_z + s.ei_yz * theta_y - s.m_th_z;
 }

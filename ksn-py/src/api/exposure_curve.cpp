@@ -58,9 +58,11 @@ std::expected<double, ProtectionError> protection_layer_resistance(Unchecked thi
   return thickness / conductivity;
 }
 
-double gas_temperature_c(const PyExposureCurve& self, Finite t_min) { return self.curve.gas_temperature(t_min); }
+// A NaN time would read as time 0 (20 °C at the start of every fire curve), so it is refused; an
+// infinite one clamps as any other time.
+double gas_temperature_c(const PyExposureCurve& self, Real t_min) { return self.curve.gas_temperature(t_min); }
 double alpha_conv(const PyExposureCurve& self) { return self.curve.alpha_conv(); }
-std::tuple<double, double, double, double> edge_bc(const PyExposureCurve& self, Finite t_min, Unchecked emissivity,
+std::tuple<double, double, double, double> edge_bc(const PyExposureCurve& self, Real t_min, Unchecked emissivity,
                                                    Unchecked resistance) {
   return {self.curve.gas_temperature(t_min), self.curve.alpha_conv(), emissivity, resistance};
 }
@@ -75,10 +77,12 @@ PyEdgeBc edge_bc_adiabatic() { return {fire::EdgeBc{fire::EdgeBc::Adiabatic{}}};
 
 constexpr Member curve_members[] = {
     method<"ExposureCurve.gas_temperature_c(t_min)", gas_temperature_c>(
-        "Gas temperature (°C) at `t_min` minutes; negative times read as 0 (a time that is no finite number is refused)."),
+        "Gas temperature (°C) at `t_min` minutes; negative times, `-inf` included, read as 0, and `inf` reads the\n"
+        "curve's end (1100 °C for the hydrocarbon curve); a NaN time is refused."),
     method<"ExposureCurve.alpha_conv()", alpha_conv>("Convection coefficient (W/(m²·K))."),
     method<"ExposureCurve.edge_bc(t_min, emissivity, resistance)", edge_bc>(
-        "(t_gas_c, alpha_conv, emissivity, resistance) at `t_min`: the arguments of `edge_bc_gas`;\n"
+        "(t_gas_c, alpha_conv, emissivity, resistance) at `t_min`, read as `gas_temperature_c` reads it: the\n"
+        "arguments of `edge_bc_gas`;\n"
         "`emissivity` and `resistance` pass through unchecked, as `edge_bc_gas` takes them."),
 };
 

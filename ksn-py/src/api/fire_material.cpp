@@ -46,61 +46,61 @@ std::expected<PyFireMaterial, FireMaterialError> fire_material(std::string aggre
   return PyFireMaterial{record};
 }
 
-double fck(const PyFireMaterial& self, Real theta_c) {
+double fck(const PyFireMaterial& self, Unchecked theta_c) {
   return fiber::concrete_strength_factor(self.record.aggregate, theta_c) * self.record.fck_20;
 }
-double eps_c1(const PyFireMaterial&, Real theta_c) { return fiber::concrete_peak_strain(theta_c); }
-double eps_cu1(const PyFireMaterial&, Real theta_c) { return fiber::concrete_ultimate_strain(theta_c); }
-double e_modulus(const PyFireMaterial& self, Real theta_c) {
+double eps_c1(const PyFireMaterial&, Unchecked theta_c) { return fiber::concrete_peak_strain(theta_c); }
+double eps_cu1(const PyFireMaterial&, Unchecked theta_c) { return fiber::concrete_ultimate_strain(theta_c); }
+double e_modulus(const PyFireMaterial& self, Unchecked theta_c) {
   return fiber::concrete_modulus_factor(self.record.aggregate, theta_c) * self.record.e_20;
 }
-double density(const PyFireMaterial& self, Real theta_c) { return fiber::concrete_density(self.record, theta_c); }
-double conductivity(const PyFireMaterial& self, Real theta_c) {
+double density(const PyFireMaterial& self, Unchecked theta_c) { return fiber::concrete_density(self.record, theta_c); }
+double conductivity(const PyFireMaterial& self, Unchecked theta_c) {
   return fiber::concrete_conductivity(self.record.conductivity_limit, theta_c);
 }
-double specific_heat(const PyFireMaterial& self, Real theta_c) {
+double specific_heat(const PyFireMaterial& self, Unchecked theta_c) {
   return fiber::concrete_specific_heat(self.record.moisture_pct, theta_c);
 }
-double thermal_strain(const PyFireMaterial& self, Real theta_c) {
+double thermal_strain(const PyFireMaterial& self, Unchecked theta_c) {
   return fiber::concrete_thermal_strain(self.record.aggregate, theta_c);
 }
 
-std::expected<double, FireMaterialError> fire_concrete_kc(std::string aggregate, Real theta_c) {
+std::expected<double, FireMaterialError> fire_concrete_kc(std::string aggregate, Unchecked theta_c) {
   const auto kind = parse_aggregate(aggregate, false);
   if (!kind) return std::unexpected(kind.error());
   return fiber::concrete_strength_factor(*kind, theta_c);
 }
 
-std::expected<double, FireMaterialError> fire_concrete_ke(std::string aggregate, Real theta_c) {
+std::expected<double, FireMaterialError> fire_concrete_ke(std::string aggregate, Unchecked theta_c) {
   const auto kind = parse_aggregate(aggregate, false);
   if (!kind) return std::unexpected(kind.error());
   return fiber::concrete_modulus_factor(*kind, theta_c);
 }
 
-std::tuple<double, double> fire_concrete_strains(Real theta_c) {
+std::tuple<double, double> fire_concrete_strains(Unchecked theta_c) {
   return {fiber::concrete_peak_strain(theta_c), fiber::concrete_ultimate_strain(theta_c)};
 }
 
-std::expected<double, FireMaterialError> fire_concrete_specific_heat(Unchecked moisture_pct, Real theta_c) {
+std::expected<double, FireMaterialError> fire_concrete_specific_heat(Unchecked moisture_pct, Unchecked theta_c) {
   if (!(moisture_pct >= 0.0 && moisture_pct <= 3.0)) {
     return std::unexpected(FireMaterialError{"moisture_pct must be in 0..=3"});
   }
   return fiber::concrete_specific_heat(moisture_pct, theta_c);
 }
 
-std::expected<double, FireMaterialError> fire_concrete_thermal_strain(std::string aggregate, Real theta_c) {
+std::expected<double, FireMaterialError> fire_concrete_thermal_strain(std::string aggregate, Unchecked theta_c) {
   const auto kind = parse_aggregate(aggregate, false);
   if (!kind) return std::unexpected(kind.error());
   return fiber::concrete_thermal_strain(*kind, theta_c);
 }
 
-double fiber_stress(const PyFireMaterial& material, Real theta_c, Real eps_e) {
+double fiber_stress(const PyFireMaterial& material, Unchecked theta_c, Unchecked eps_e) {
   return fiber::hot_concrete_stress(material.record, theta_c, eps_e);
 }
-double fiber_secant_modulus(const PyFireMaterial& material, Real theta_c, Real eps_e) {
+double fiber_secant_modulus(const PyFireMaterial& material, Unchecked theta_c, Unchecked eps_e) {
   return fiber::hot_concrete_secant(material.record, theta_c, eps_e);
 }
-double fiber_tangent_modulus(const PyFireMaterial& material, Real theta_c, Real eps_e) {
+double fiber_tangent_modulus(const PyFireMaterial& material, Unchecked theta_c, Unchecked eps_e) {
   return fiber::hot_concrete_tangent(material.record, theta_c, eps_e);
 }
 

@@ -47,13 +47,13 @@ std::tuple<double, double, double> params(const PyBilinearLrb& self) {
 
 std::expected<std::tuple<std::vector<double>, std::vector<double>, double>, IsolationError> history(
     const PyBilinearLrb& self, Uncheckeds disp, std::optional<Unchecked> q0) {
-  // The engine checks the path and q0 itself, naming each sample.
+  // Non-finite samples and q0 have their meaning in the engine (clamped or carried through).
   auto h = self.record.history(disp, q0 ? std::optional<double>(*q0) : std::nullopt);
   if (!h) return std::unexpected(std::move(h.error()));
   return std::tuple{std::move(h->forces), std::move(h->q), h->area};
 }
 
-double shear_strain(const PyHdr& self, Finite d) { return self.record.shear_strain(d); }
+double shear_strain(const PyHdr& self, Unchecked d) { return self.record.shear_strain(d); }
 Outcome g_at(const PyHdr& self, Unchecked gamma) { return self.record.g_at(gamma); }
 Outcome xi_at(const PyHdr& self, Unchecked gamma) { return self.record.xi_at(gamma); }
 Outcome hdr_k_eff(const PyHdr& self, Unchecked d) { return analysis::hdr_k_eff_at(self.record, d); }
@@ -102,8 +102,10 @@ constexpr Member bilinear_lrb_members[] = {
         "work of the force along the path (J). The path runs straight between its samples, and a step that\n"
         "reaches the strength `Qd` is split at the yield point, so the work is exact however coarsely the path\n"
         "is sampled: over a closed cycle between ±D (e.g. `[D, −D, D]` from `q0 = Qd`) it is the energy dissipated,\n"
-        "`edc(D)`. From rest it also holds the energy still stored in the springs at the end of the path. A\n"
-        "non-finite sample or `q0` is refused, naming it."),
+        "`edc(D)`. From rest it also holds the energy still stored in the springs at the end of the path. An\n"
+        "infinite `q0` starts at ±Qd; a NaN `q0` or a NaN or infinite sample flows into the forces and the work\n"
+        "after it. A path of finite samples that takes the force or the work past the largest number is\n"
+        "refused, naming the sample."),
 };
 
 constexpr Member hdr_members[] = {

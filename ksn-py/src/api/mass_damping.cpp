@@ -34,14 +34,14 @@ Rows rows_of(const elements::SquareMatrix<N>& m) {
   return out;
 }
 
-std::pair<double, double> line_mass_lumped(std::string kind, Finites params, Positive l) {
+std::pair<double, double> line_mass_lumped(std::string kind, Uncheckeds params, Unchecked l) {
   return analysis::line_mass_lumped(law_or_raise(kind, params), l);
 }
 
-Rows consistent_line_mass_block(std::string mu_kind, Finites mu_params, Positive l, Omittable<std::string> iota_kind,
-                                Omittable<Finites> iota_params, Omittable<std::string> riy_kind,
-                                Omittable<Finites> riy_params, Omittable<std::string> riz_kind,
-                                Omittable<Finites> riz_params) {
+Rows consistent_line_mass_block(std::string mu_kind, Uncheckeds mu_params, Unchecked l,
+                                Omittable<std::string> iota_kind, Omittable<Uncheckeds> iota_params,
+                                Omittable<std::string> riy_kind, Omittable<Uncheckeds> riy_params,
+                                Omittable<std::string> riz_kind, Omittable<Uncheckeds> riz_params) {
   const std::vector<double> none = {0.0};
   const analysis::LineMassLaw mu = law_or_raise(mu_kind, mu_params);
   const analysis::LineMassLaw iota = law_or_raise(iota_kind.value_or("uni"), iota_params.value_or(none));
@@ -50,21 +50,22 @@ Rows consistent_line_mass_block(std::string mu_kind, Finites mu_params, Positive
   return rows_of(analysis::consistent_line_mass_matrix(mu, iota, riy, riz, l));
 }
 
-Rows eccentric_point_mass(NonNegative m, std::array<Finite, 3> d, Omittable<std::array<NonNegative, 3>> j) {
+Rows eccentric_point_mass(Unchecked m, std::array<Unchecked, 3> d, Omittable<std::array<Unchecked, 3>> j) {
   const std::array<double, 3> offset = {d[0], d[1], d[2]};
   std::array<double, 3> inertia = {};
   if (j) inertia = {(*j)[0], (*j)[1], (*j)[2]};
   return rows_of(analysis::eccentric_point_mass_block(m, offset, inertia));
 }
 
-Rows nodal_mass_from_lower(Finites terms) {
+Rows nodal_mass_from_lower(Uncheckeds terms) {
   auto block = analysis::nodal_mass_block_from_lower(terms);
   if (!block) raise_value_error(block.error().message());
   return rows_of(*block);
 }
 
-// A negative ratio is taken: the coefficients then grow a motion, the right answer to that input.
-std::pair<double, double> rayleigh_from_damping(Finite z1, Positive w1, Finite z2, Positive w2) {
+// A negative ratio is taken: the coefficients then grow a motion, the right answer to that input;
+// a NaN or infinite input gives what the formulas give.
+std::pair<double, double> rayleigh_from_damping(Unchecked z1, Unchecked w1, Unchecked z2, Unchecked w2) {
   if (w1.value() == w2.value()) {
     raise_value_error(text::format(
         "rayleigh_from_damping: w1 and w2 are both {}; two equal frequencies cannot define Rayleigh damping",
@@ -72,7 +73,8 @@ std::pair<double, double> rayleigh_from_damping(Finite z1, Positive w1, Finite z
   }
   // Close frequencies of extreme magnitudes give coefficients beyond the range of a double.
   const auto [alpha, beta] = analysis::rayleigh_from_damping(z1, w1, z2, w2);
-  if (!std::isfinite(alpha) || !std::isfinite(beta)) {
+  const bool finite_input = std::isfinite(z1) && std::isfinite(w1) && std::isfinite(z2) && std::isfinite(w2);
+  if (finite_input && (!std::isfinite(alpha) || !std::isfinite(beta))) {
     raise_value_error(text::format(
         "rayleigh_from_damping: the frequencies w1 = {} and w2 = {} take the coefficients out of the range of a double "
         "(alpha = {}, beta = {})",
@@ -82,18 +84,18 @@ std::pair<double, double> rayleigh_from_damping(Finite z1, Positive w1, Finite z
 }
 
 // An omega <= 0 has no ratio and gives 0.
-double rayleigh_modal_ratio(Finite alpha, Finite beta, Finite omega, Omittable<NonNegative> pond) {
+double rayleigh_modal_ratio(Unchecked alpha, Unchecked beta, Unchecked omega, Omittable<Unchecked> pond) {
   return analysis::rayleigh_modal_ratio(alpha, beta, omega, pond.value_or(1.0));
 }
 
-double strain_energy_damping(std::vector<Fields<"xi, energy", Ratio, NonNegative>> contributions) {
+double strain_energy_damping(std::vector<Fields<"xi, energy", Unchecked, Unchecked>> contributions) {
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(contributions.size());
   for (const auto& [xi, e] : contributions) pairs.emplace_back(xi, e);
   return analysis::strain_energy_damping(pairs);
 }
 
-double modal_strain_energy(Finites phi, FiniteTable k_sub) { return analysis::modal_strain_energy(phi, k_sub); }
+double modal_strain_energy(Uncheckeds phi, NumberTable<domain::Any> k_sub) { return analysis::modal_strain_energy(phi, k_sub); }
 
 }  // namespace
 
@@ -103,7 +105,8 @@ KSN_PY_FUNCTION(line_mass_lumped) =
     ksn::py::function<"line_mass_lumped(kind, params, l)", ksn::py::line_mass_lumped>(
         "**Lumped line mass**: the origin and extremity masses `(m_or, m_ex)` that keep the total mass\n"
         "and the centroid of a line density `kind` (\"uni\" [p0], \"lin\" [p0, p1], \"parabol\" [p0, p1, p2])\n"
-        "over a bar of length `l`.");
+        "over a bar of length `l`. The law word and its value count are checked first; `l` = 0, or a law of\n"
+        "mean 0, gives (0.0, 0.0), and the numbers are otherwise taken as given (NaN in, NaN out).");
 
 KSN_PY_FUNCTION(consistent_line_mass_block) = ksn::py::function<
     "consistent_line_mass_block(mu_kind, mu_params, l, iota_kind=..., iota_params=..., riy_kind=..., "
@@ -114,13 +117,14 @@ KSN_PY_FUNCTION(consistent_line_mass_block) = ksn::py::function<
     "the transverse block is `μl/420` times 156, 22l, 54, −13l, 4l², −3l²), plus the torsion density `iota`\n"
     "(ρ·Ip) on rx and the rotary densities `riy` (ρ·Iy) on ry and `riz` (ρ·Iz) on rz with linear shapes; with\n"
     "`riy`/`riz` matching the section the block equals the default modal mass of the bar. An omitted law is\n"
-    "\"uni\" [0.0].");
+    "\"uni\" [0.0]. The four law words and value counts are checked first; the numbers are taken as given.");
 
 KSN_PY_FUNCTION(eccentric_point_mass) = ksn::py::function<"eccentric_point_mass(m, d, j=...)",
                                                           ksn::py::eccentric_point_mass>(
     "**Eccentric point mass 6×6 nodal block**: `M = [[mI₃,−m[d]ₓ],[m[d]ₓ, J−m[d]ₓ[d]ₓ]]` for a mass `m`\n"
     "offset by `d = (dx, dy, dz)` from its node (global axes), `J = diag(j)` its own inertia about its\n"
-    "centroid (default (0, 0, 0)); an item of `Model.modal_analysis_full`'s `nodal_blocks`.");
+    "centroid (default (0, 0, 0)); an item of `Model.modal_analysis_full`'s `nodal_blocks`. The\n"
+    "numbers are taken as given.");
 
 KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lower(terms)",
                                                            ksn::py::nodal_mass_from_lower>(
@@ -131,21 +135,21 @@ KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lowe
 KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_damping(z1, w1, z2, w2)",
                                                            ksn::py::rayleigh_from_damping>(
     "Rayleigh damping `(α, β)` (`C=αM+βK`) calibrated to damping ratios `z1`/`z2` at angular frequencies\n"
-    "`w1`/`w2` (rad/s), two distinct finite positive frequencies; equal frequencies are refused, as are\n"
-    "frequencies whose coefficients leave the range of a double. The ratios are any finite numbers (a\n"
-    "negative one gives coefficients that grow a motion).");
+    "`w1`/`w2` (rad/s); equal frequencies are refused, as are finite inputs whose coefficients leave the range\n"
+    "of a double. Frequencies of opposite sign and equal size, or both 0, give (0.0, 0.0); a negative ratio\n"
+    "gives coefficients that grow a motion, and a NaN or infinite input what the formulas give.");
 
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(
-    "**Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`) for finite\n"
-    "`alpha`, `beta`, `omega` and `pond` >= 0; 0 for `ω <= 0`.");
+    "**Rayleigh per-mode damping ratio**: `ξ = (β·ω/2 + α/(2ω))·pond` (annex B4.3 + `POND`); 0 for\n"
+    "`ω <= 0` (`-inf` included). The numbers are taken as given: a NaN `omega` gives NaN.");
 
 KSN_PY_FUNCTION(strain_energy_damping) = ksn::py::function<"strain_energy_damping(contributions)",
                                                            ksn::py::strain_energy_damping>(
     "**EN 1998-2 §4.1.3 strain-energy (composite) modal damping**: `Σ ξ_k·E_k / Σ E_k` over\n"
-    "`(ξ_k, E_k)` pairs, each `ξ_k` in [0, 1] and `E_k` finite and >= 0; 0 when the energies sum to 0.");
+    "`(ξ_k, E_k)` pairs, taken as given; 0 for an empty list or when the energies sum to 0.");
 
 KSN_PY_FUNCTION(modal_strain_energy) = ksn::py::function<"modal_strain_energy(phi, k_sub)",
                                                          ksn::py::modal_strain_energy>(
     "**Modal strain energy**: `E = ½ φᵀ K φ` of a mode `phi` on a stiffness `k_sub` given as rows\n"
-    "(the overlap of the two sizes is used).");
+    "(the overlap of the two sizes is used); the numbers are taken as given.");

@@ -123,7 +123,7 @@ PyModalResult up_to_frequency(const PyModalResult& self, Real f_max) {
   return PyModalResult{analysis::leading_modes(self.record, n)};
 }
 
-double average_modal_damping(const PyModalResult& self, Ratios ratios, Omittable<std::uint64_t> direction) {
+double average_modal_damping(const PyModalResult& self, Uncheckeds ratios, Omittable<std::uint64_t> direction) {
   return analysis::average_modal_damping(self.record, ratios, direction.value_or(0));
 }
 
@@ -149,7 +149,7 @@ SpectrumOutcome peaks_of(std::expected<analysis::ResponseSpectrumResult, analysi
 }
 
 SpectrumOutcome response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
-                                  Omittable<Ratio> xi, std::optional<std::string> rule) {
+                                  Omittable<Unchecked> xi, std::optional<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   const analysis::CombinationRule parsed =
       rule ? combination_rule(*rule) : analysis::default_combination_rule(self.record, d);
@@ -157,7 +157,7 @@ SpectrumOutcome response_spectrum(const PyModalResult& self, std::uint64_t dir, 
 }
 
 SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::uint64_t dir,
-                                                const PySpectrum& spectrum, Ratios xis,
+                                                const PySpectrum& spectrum, Uncheckeds xis,
                                                 Omittable<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   if (xis.size() != self.record.modes.size()) {
@@ -168,8 +168,9 @@ SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::
   return peaks_of(analysis::response_spectrum_modal_damping(self.record, d, spectrum.record, xis, parsed));
 }
 
-std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, Positive dt, FiniteTable force,
-                                                Finites xis, Omittable<std::string> scheme, Omittable<Real> alpha) {
+std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, Unchecked dt,
+                                                NumberTable<domain::Any> force, Uncheckeds xis,
+                                                Omittable<std::string> scheme, Omittable<Unchecked> alpha) {
   const analysis::NewmarkScheme parsed =
       newmark_scheme("time_history_modal", scheme.value_or("average"), alpha.value_or(0.0));
   auto r = analysis::time_history_modal(self.record, dt, force, xis, parsed);
@@ -222,14 +223,14 @@ constexpr Member modal_result_members[] = {
         "`leading(select_modes_by_frequency(f_max))`: the leading modes with `f_i <= f_max` (Hz); a cut-off\n"
         "below the first mode is refused; `inf` keeps all."),
     method<"ModalResult.average_modal_damping(ratios, direction=0)", average_modal_damping>(
-        "Effective-mass-weighted mean of per-mode damping `ratios` (each in [0, 1]) in `direction` (plain mean when the\n"
-        "effective masses do not sum to > 0; 0.0 for a direction above 5)."),
+        "Effective-mass-weighted mean of per-mode damping `ratios` in `direction` (plain mean when the effective\n"
+        "masses do not sum to > 0; 0.0 for a direction above 5). The ratios are taken as given."),
     method<"ModalResult.response_spectrum(dir, spectrum, xi=0.05, rule=None)", response_spectrum>(
         "Response-spectrum analysis in direction `dir` (0..5): per mode `V_i = M_eff,i·Sa(T_i)` (the\n"
         "effective masses of the free DOFs, `effective_mass`: a beam of 4 bars on end bearings gets its first\n"
         "mode's base shear 17 % below the continuous beam's, 1.2 % with 16 bars) and\n"
-        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`, a ratio in [0, 1]\n"
-        "whatever the rule: a spectrum's ordinates exist for no other). Without a\n"
+        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`, taken as\n"
+        "given: a CQC double sum that is not a number reads 0). Without a\n"
         "rule, CQC as soon as two modes carrying more than 1e-9 of the direction's mass lie closer than\n"
         "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
         "SRSS otherwise. A zero-frequency mode (ω up to `ω_max·√(n·ε)`, the eigen solution's rounding)\n"
@@ -238,8 +239,9 @@ constexpr Member modal_result_members[] = {
         "DOF axes as `mode_shape` (a turned support frame's), `rule` the one applied (\"srss\" or \"cqc\")."),
     method<"ModalResult.response_spectrum_modal_damping(dir, spectrum, xis, rule=\"cqc\")",
            response_spectrum_modal_damping>(
-        "As `response_spectrum` with one damping ratio in [0, 1] per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
-        "damping), used by the unequal-damping CQC correlation; \"srss\" ignores the values."),
+        "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
+        "damping), used by the unequal-damping CQC correlation; \"srss\" ignores the values. The count is\n"
+        "checked after the direction and before the rule; the values are taken as given."),
     method<"ModalResult.missing_mass(dir)", missing_mass>(
         "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..5)."),
     method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(
@@ -247,7 +249,8 @@ constexpr Member modal_result_members[] = {
         "scheme of `Model.time_history` (\"average\", \"linear\", \"hht\" with `alpha` in [-1/3, 0], which the\n"
         "others ignore), a time step\n"
         "`dt` > 0, `force` one full-DOF load vector per step (six per node, finite), `xis` one finite damping\n"
-        "ratio per mode (a negative one is taken: its growth is that input's answer). Returns `(displacements,\n"
+        "ratio per mode (a negative one is taken: its growth is that input's answer), checked in that order:\n"
+        "the ratio count, the ratios, `dt`, then row by row. Returns `(displacements,\n"
         "velocities, accelerations)` in the full layout, row 0 the initial state. Loads and states run along\n"
         "each node's DOF axes as `mode_shape` (a turned support frame's)."),
 };

@@ -291,15 +291,16 @@ constexpr Member model_members[] = {
         "the initial state."),
     method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
-        "`accel` (finite samples) in global direction `dir` (0..5: X, Y, Z, rotations about the global axes), one free-DOF\n"
+        "`accel` in global direction `dir` (0..5: X, Y, Z, rotations about the global axes), one free-DOF\n"
         "vector per sample, for `time_history`; `r_dir` is written in each node's support frame (a guide at\n"
         "α takes `cos α` of an X motion); `M` is the consistent bar mass plus `nodal_masses` (as in\n"
-        "`modal_analysis` and `time_history`: give the same list to both)."),
+        "`modal_analysis` and `time_history`: give the same list to both). The samples are taken as given: a\n"
+        "non-finite one makes its row non-finite, which `time_history` refuses naming the step."),
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
-        "samples at `t = n·dt` (`amplitude` finite, `omega` finite and >= 0, `dt` finite and > 0), one free-DOF\n"
-        "vector per sample; `comp` runs along the node's support frame\n"
-        "where `rot_alpha` turns it (a component the frame blocks is refused)."),
+        "samples at `t = n·dt`, one free-DOF vector per sample; `comp` runs along the node's support frame\n"
+        "where `rot_alpha` turns it (a component the frame blocks is refused). `amplitude`, `omega` and `dt` are\n"
+        "taken as given: a non-finite one flows into the samples, which `time_history` refuses naming the step."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
         "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)` (Ke with the bar's Winkler bed),\n"
@@ -379,8 +380,11 @@ constexpr Member model_members[] = {
         "whose tributary holds it). A load stands at `offset + reference`: for the whole convoy to enter from\n"
         "off the path, `r0` must be at most `s_first − max(offsets, block ends)` whatever their sign (e.g.\n"
         "`−max(offset)` for the `hslm_a` trains on a path from s = 0). Returns `nsteps + 1` free-DOF load\n"
-        "vectors for `time_history`. Axles and segments are taken as given; `speed`, `dt`, `r0` and the path's\n"
-        "stations are finite (a speed of 0 holds the convoy, a negative one runs it backwards)."),
+        "vectors for `time_history`, each holding one load per free DOF in equation order: node by node in\n"
+        "creation order, ux, uy, uz, rx, ry, rz of each (along its support frame where `rot_alpha` turns it), the\n"
+        "blocked ones skipped. The history carries no mass: `time_history` integrates it with the bars' own mass\n"
+        "plus the `nodal_masses` given to it. Axles and segments are taken as given; `speed`, `dt`, `r0` and the\n"
+        "path's stations are finite (a speed of 0 holds the convoy, a negative one runs it backwards)."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=None)",
            hslm_resonance_sweep>(
@@ -406,7 +410,13 @@ constexpr Member model_members[] = {
         "goes on at the same time step for two fundamental periods of the model (bar mass) after the crossing,\n"
         "so the free vibration after the last axle leaves counts. Returns `[(speed, peak), …]` in the order of\n"
         "`speeds`, the peak being the largest |u| of free DOF `privileged_free_dof` over the whole record (an\n"
-        "index beyond the free DOFs is refused). All or nothing: a refused speed raises and no partial list\n"
+        "index beyond the free DOFs is refused). Free DOFs are counted in equation order, as the rows of\n"
+        "`time_history`: node by node in creation order, ux, uy, uz, rx, ry, rz of each (along its support frame\n"
+        "where `rot_alpha` turns it), the blocked ones skipped: with the first node's six DOFs blocked and the\n"
+        "others free, uz of the third node created is free DOF 2·6 + 2 − 6 = 8. The mass is the bars' own (their consistent mass):\n"
+        "nodal masses, such as `nodal_masses` given to `modal_analysis` or `time_history`, do not enter the\n"
+        "sweep; for a deck whose mass is partly nodal, run `moving_convoy_force` and `time_history` with\n"
+        "`nodal_masses` speed by speed. All or nothing: a refused speed raises and no partial list\n"
         "is returned."),
     method<"Model.influence_line_about(tangent, kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, "
            "xi=1.0, force_comp=\"my\")",

@@ -17,12 +17,13 @@ std::tuple<double, double> rayleigh_pair(const Omittable<RayleighArg>& rayleigh)
   return std::tuple<double, double>(*rayleigh);
 }
 
-TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, Omittable<Finites> u0,
-                           Omittable<Finites> v0, Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme,
-                           Omittable<Real> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses) {
+TimeHistories time_history(const PyModel& self, Unchecked dt, NumberTable<domain::Any> force,
+                           Omittable<Uncheckeds> u0, Omittable<Uncheckeds> v0,
+                           Omittable<RayleighCoefficients> rayleigh, Omittable<std::string> scheme,
+                           Omittable<Unchecked> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses) {
   const analysis::NewmarkScheme parsed =
       newmark_scheme("time_history", scheme.value_or("average"), alpha.value_or(0.0));
-  const auto [ra, rb] = rayleigh_pair(rayleigh);
+  const auto [ra, rb] = rayleigh ? std::tuple<double, double>(*rayleigh) : std::tuple<double, double>(0.0, 0.0);
   analysis::TimeHistoryResult r =
       take_or_raise(analysis::time_integrate(self.record, dt, force, u0.value_or(std::vector<double>{}),
                                         v0.value_or(std::vector<double>{}), ra, rb, parsed,
@@ -32,14 +33,14 @@ TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, 
                        std::move(r.energy)};
 }
 
-Rows seismic_force(const PyModel& self, std::uint64_t dir, Finites accel,
+Rows seismic_force(const PyModel& self, std::uint64_t dir, Uncheckeds accel,
                    Omittable<std::vector<NodalMassArg>> nodal_masses) {
   return take_or_raise(analysis::seismic_force_history(self.record, dir, accel, nodal_mass_records(nodal_masses)),
                        "seismic force failed: ");
 }
 
-Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Finite amplitude, NonNegative omega,
-                    Positive dt, std::uint64_t nsteps) {
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Unchecked amplitude,
+                    Unchecked omega, Unchecked dt, std::uint64_t nsteps) {
   return take_or_raise(analysis::harmonic_force_history(self.record, node, comp, amplitude, omega, dt, nsteps),
                   "harmonic force failed: ");
 }

@@ -190,13 +190,16 @@ using TimeHistories = std::tuple<Rows, Rows, Rows, std::vector<double>>;
 using RayleighArg = std::tuple<Finite, Finite>;
 /// (a, b), or no damping when omitted.
 std::tuple<double, double> rayleigh_pair(const Omittable<RayleighArg>& rayleigh);
-TimeHistories time_history(const PyModel& self, Positive dt, FiniteTable force, Omittable<Finites> u0,
-                           Omittable<Finites> v0, Omittable<RayleighArg> rayleigh, Omittable<std::string> scheme,
-                           Omittable<Real> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses);
-Rows seismic_force(const PyModel& self, std::uint64_t dir, Finites accel,
+/// The Rayleigh pair of a direct time history, which the integration checks with its own text.
+using RayleighCoefficients = std::tuple<Unchecked, Unchecked>;
+TimeHistories time_history(const PyModel& self, Unchecked dt, NumberTable<domain::Any> force,
+                           Omittable<Uncheckeds> u0, Omittable<Uncheckeds> v0,
+                           Omittable<RayleighCoefficients> rayleigh, Omittable<std::string> scheme,
+                           Omittable<Unchecked> alpha, Omittable<std::vector<NodalMassArg>> nodal_masses);
+Rows seismic_force(const PyModel& self, std::uint64_t dir, Uncheckeds accel,
                    Omittable<std::vector<NodalMassArg>> nodal_masses);
-Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Finite amplitude, NonNegative omega,
-                    Positive dt, std::uint64_t nsteps);
+Rows harmonic_force(const PyModel& self, std::int64_t node, std::uint64_t comp, Unchecked amplitude,
+                    Unchecked omega, Unchecked dt, std::uint64_t nsteps);
 std::vector<std::array<double, 12>> bar_force_history(const PyModel& self, Rows u, std::int64_t bar);
 
 // Influence surfaces (model_influence_surface.cpp).

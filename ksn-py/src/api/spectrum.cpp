@@ -47,14 +47,15 @@ PySpectrum ps92(Unchecked ag, std::string site, Omittable<Unchecked> q, Omittabl
                                          q.value_or(1.0)}});
 }
 
-// A negative period reads the spectrum at 0 and an infinite one (a rigid mode) at its tail.
-double sa(const PySpectrum& self, Real t) {
+// A negative period reads the spectrum at 0 and an infinite one (a rigid mode) at its tail; a NaN
+// one has its reading too (the formulas at 0, a table at its last period).
+double sa(const PySpectrum& self, Unchecked t) {
   return analysis::spectral_acceleration(self.record, t);
 }
 
-double srss(Finites vals) { return analysis::srss(vals); }
+double srss(Uncheckeds vals) { return analysis::srss(vals); }
 
-double cqc(Finites vals, NonNegatives omegas, Ratio xi) {
+double cqc(Uncheckeds vals, Uncheckeds omegas, Unchecked xi) {
   if (omegas.size() != vals.size()) {
     raise_value_error(text::format("cqc: omegas (len {}) must have the same length as vals (len {})", omegas.size(),
                                    vals.size()));
@@ -79,7 +80,8 @@ constexpr Member spectrum_members[] = {
         "`RD(T)` (q >= 1 floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
     method<"Spectrum.sa(t)", sa>(
         "Spectral acceleration at period `t` (s): a negative period reads the spectrum at 0 (a table at its first\n"
-        "period), an infinite one (a rigid mode) at its tail."),
+        "period), an infinite one (a rigid mode) at its tail, and a NaN one the formulas at 0 and a table at its\n"
+        "last period."),
 };
 
 }  // namespace
@@ -94,9 +96,11 @@ KSN_PY_CLASS(Spectrum) = ksn::py::class_def<ksn::py::PySpectrum>({
 });
 
 KSN_PY_FUNCTION(srss) = ksn::py::function<"srss(vals)", ksn::py::srss>(
-    "SRSS combination `√(Σ rᵢ²)` of modal responses `vals` (finite); 0 for an empty list.");
+    "SRSS combination `√(Σ rᵢ²)` of modal responses `vals`; 0 for an empty list. The values are taken as\n"
+    "given: a NaN one gives NaN.");
 
 KSN_PY_FUNCTION(cqc) = ksn::py::function<"cqc(vals, omegas, xi)", ksn::py::cqc>(
     "CQC combination `√(Σᵢ Σⱼ rᵢ ρᵢⱼ rⱼ)` of modal responses `vals` with Der Kiureghian's equal-damping\n"
-    "correlation of the angular frequencies `omegas` (rad/s, finite and >= 0) and damping ratio `xi` in [0, 1];\n"
-    "values finite.");
+    "correlation of the angular frequencies `omegas` (rad/s) and damping ratio `xi`; 0 for empty lists. The\n"
+    "two lists must have one length; the numbers are taken as given, and a double sum that is negative or\n"
+    "not a number reads 0.");

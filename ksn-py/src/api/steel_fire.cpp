@@ -79,43 +79,45 @@ std::expected<PySteelFireMaterial, SteelFireError> steel_fire_prestressing(Unche
       {e_20, f_pk * beta, 0.05, 0.10, SteelFireKind::Prestressing, static_cast<std::uint8_t>(*c), true, true}};
 }
 
-Factors reduction_factors(const PySteelFireMaterial& self, Real theta_c) {
+Factors reduction_factors(const PySteelFireMaterial& self, Unchecked theta_c) {
   return as_tuple(fiber::steel_reduction_factors(self.record, theta_c));
 }
-double e_modulus(const PySteelFireMaterial& self, Real theta_c) {
+double e_modulus(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_e * self.record.e_20;
 }
-double f_y(const PySteelFireMaterial& self, Real theta_c) {
+double f_y(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_strength * self.record.f_ref;
 }
-double f_p(const PySteelFireMaterial& self, Real theta_c) {
+double f_p(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_reduction_factors(self.record, theta_c).k_proportional * self.record.f_ref;
 }
-double thermal_strain(const PySteelFireMaterial& self, Real theta_c) {
+double thermal_strain(const PySteelFireMaterial& self, Unchecked theta_c) {
   return fiber::steel_thermal_strain(self.record, theta_c);
 }
-double stress(const PySteelFireMaterial& self, Real theta_c, Real eps) {
+double stress(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).stress(eps);
 }
-double tangent(const PySteelFireMaterial& self, Real theta_c, Real eps) {
+double tangent(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).tangent(eps);
 }
-double secant(const PySteelFireMaterial& self, Real theta_c, Real eps) {
+double secant(const PySteelFireMaterial& self, Unchecked theta_c, Unchecked eps) {
   return fiber::steel_fire_law_at(self.record, theta_c).secant(eps);
 }
 
-std::expected<Factors, SteelFireError> fire_rebar_reduction_factors(std::string kind, Real theta_c) {
+std::expected<Factors, SteelFireError> fire_rebar_reduction_factors(std::string kind, Unchecked theta_c) {
   const auto c = parse_rebar_kind(kind);
   if (!c) return std::unexpected(c.error());
   return as_tuple(fiber::rebar_reduction_factors(*c, theta_c));
 }
 
-Factors fire_carbon_reduction_factors(Real theta_c) {
+Factors fire_carbon_reduction_factors(Unchecked theta_c) {
   return as_tuple(fiber::carbon_steel_reduction_factors(theta_c));
 }
 
-// The temperature is checked, naming the fire bar and the fibre, where a fire solve takes the fibre.
-PyRebarFiber rebar_fiber(Finite y, Finite z, Positive area, const PySteelFireMaterial& material, Unchecked temp_c) {
+// The fibre is stored as given: a fire solve checks its temperature, position and area, naming
+// the fire bar and the fibre.
+PyRebarFiber rebar_fiber(Unchecked y, Unchecked z, Unchecked area, const PySteelFireMaterial& material,
+                         Unchecked temp_c) {
   return PyRebarFiber{y, z, area, temp_c, material.record};
 }
 
@@ -170,4 +172,5 @@ KSN_PY_FUNCTION(fire_carbon_reduction_factors) =
 KSN_PY_FUNCTION(rebar_fiber) =
     ksn::py::function<"rebar_fiber(y, z, area, material, temp_c)", ksn::py::rebar_fiber>(
         "A steel point fibre at (y, z) of area `area` and temperature `temp_c`, with a copy of `material`;\n"
-        "`fire_solve` refuses a temperature that is not finite and above -273 °C, naming the bar and fibre.");
+        "stored as given. `fire_solve` refuses a temperature that is not finite and above -273 °C, then a\n"
+        "non-finite `y` or `z` or an area that is not finite and >= 0, naming the bar and fibre.");

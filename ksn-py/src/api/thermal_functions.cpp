@@ -108,5 +108,6 @@ KSN_PY_FUNCTION(fire_thermal_history) = ksn::py::function<
     "max_samples=64)",
     ksn::py::fire_thermal_history>(
     "Marches a section from a uniform `initial_temp_c` through `duration_min` minutes of fire; each edge is\n"
-    "exposed to an `ExposureCurve` behind its resistance, or adiabatic (None). A duration of 0 gives the\n"
-    "initial field; a negative or non-finite one raises `ValueError` naming `duration_min`.");
+    "exposed to an `ExposureCurve` behind its resistance, or adiabatic (None). A duration of 0 or below\n"
+    "gives the initial field alone (one sample, no step, `dt` 0.0); an infinite one fails on its time step,\n"
+    "and a NaN one, once the edges and the initial field pass, raises `ValueError` naming `duration_min`.");

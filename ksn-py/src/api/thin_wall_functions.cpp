@@ -26,9 +26,9 @@ std::expected<std::tuple<double, double, std::optional<double>>, thinwall::ThinW
 
 // The plain arctangent keeps the angle within ±π/4: the principal axis nearest y, turned
 // from y towards z like the section properties' principal angles.
-// The rigidities about the axes are those of a section, >= 0; the product of inertia takes
-// either sign.
-double principal_axis_angle(NonNegative ei_zz, Finite ei_yz, NonNegative ei_yy) {
+// No argument is checked: a zero product of inertia gives 0 whatever the rigidities, and a NaN
+// one gives NaN.
+double principal_axis_angle(Unchecked ei_zz, Unchecked ei_yz, Unchecked ei_yy) {
   if (ei_yz == 0.0) return 0.0;
   return 0.5 * std::atan(2.0 * ei_yz / (ei_zz - ei_yy));
 }
@@ -48,4 +48,5 @@ KSN_PY_FUNCTION(principal_axis_angle) =
         "+y, turned from +y towards +z (the sense of `ThinWallProperties.principal`,\n"
         "`PolygonProperties.principal` and `CompositeSection.beta`): 0 when ei_yz is 0, else\n"
         "0.5·atan(2·ei_yz / (ei_zz - ei_yy)). With ei_zz > ei_yy it equals those `principal` angles;\n"
-        "otherwise it names the other principal axis, a quarter turn from theirs.");
+        "otherwise it names the other principal axis, a quarter turn from theirs. No argument is checked: a\n"
+        "NaN `ei_yz` gives NaN, and `ei_yz` = 0 gives 0.0 whatever the other two are.");

@@ -31,7 +31,7 @@ std::expected<double, WindError> auto_spectrum(std::string spectrum, std::string
   return analysis::turbulence_auto_spectrum(model, parse_velocity_component(component), n, u, sigma, l_x);
 }
 
-std::expected<double, WindError> davenport_coherence(Unchecked n, Finite dy, Finite dz, Unchecked u_j, Unchecked u_k,
+std::expected<double, WindError> davenport_coherence(Unchecked n, Unchecked dy, Unchecked dz, Unchecked u_j, Unchecked u_k,
                                                      Unchecked c_y, Unchecked c_z) {
   return analysis::davenport_coherence_value(n, dy, dz, u_j, u_k, c_y, c_z);
 }
@@ -83,7 +83,7 @@ std::expected<MatrixRows, WindError> buffeting_force_psd(std::vector<PyBuffeting
       analysis::buffeting_force_psd_at(station_records(stations), model, c_y, c_z, n, wind_direction(direction)));
 }
 
-std::expected<MatrixRows, WindError> force_cross_psd(FiniteTable b_a, FiniteTable s_vv) {
+std::expected<MatrixRows, WindError> force_cross_psd(NumberTable<domain::Any> b_a, NumberTable<domain::Any> s_vv) {
   const Eigen::MatrixXd b = rows_to_matrix(b_a);
   const Eigen::MatrixXd s = rows_to_matrix(s_vv);
   return rows_of(analysis::buffeting_force_cross_psd(b, s));
@@ -108,7 +108,8 @@ KSN_PY_FUNCTION(davenport_coherence) = ksn::py::function<"davenport_coherence(n,
     "their horizontal and vertical separations across the mean wind (the along-wind one plays no part):\n"
     "for a wind along d, `dy = r·(Z×d)/|Z×d|` and `dz = r·(d×(Z×d))/|Z×d|`, `dz` the height difference for\n"
     "a level wind. The spectral and temporal analyses take them so, whatever axis a deck is drawn along.\n"
-    "`n`, `c_y`, `c_z` finite and >= 0, `u_j`, `u_k` finite and > 0, the separations finite.");
+    "`c_y`, `c_z`, then `n` finite and >= 0, then `u_j`, `u_k` finite and > 0; the separations are taken as\n"
+    "given (an infinite one gives 0 at n > 0).");
 KSN_PY_FUNCTION(cross_spectral_velocity) = ksn::py::function<
     "cross_spectral_velocity(points, spectrum, c_y, c_z, n, direction=(1.0, 0.0, 0.0))",
     ksn::py::cross_spectral_velocity>(
@@ -123,4 +124,5 @@ KSN_PY_FUNCTION(buffeting_force_psd) = ksn::py::function<
     "Buffeting force cross-spectrum `S_FF = B_A S_vv B_A^T` of `BuffetingStation`s at `n`, as rows, the\n"
     "coherence on the separations across the mean wind `direction` (default along X).");
 KSN_PY_FUNCTION(force_cross_psd) = ksn::py::function<"force_cross_psd(b_a, s_vv)", ksn::py::force_cross_psd>(
-    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows of finite numbers.");
+    "`B_A S_vv B_A^T` of two square matrices of one order given as lists of rows; the entries are taken as\n"
+    "given (a NaN one gives NaN).");

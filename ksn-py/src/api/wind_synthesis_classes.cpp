@@ -78,8 +78,9 @@ analysis::NewmarkScheme parse_integrator(const std::string& text) {
   raise_value_error("unknown integrator '" + word + "' (use 'average', 'linear' or 'hht:<alpha>')");
 }
 
-PyTemporalWindOptions new_temporal_options(Unchecked n_up, std::uint64_t n_freq, Finite rayleigh_alpha,
-                                           Finite rayleigh_beta, Omittable<std::string> integrator) {
+// The Rayleigh pair is stored as given: the integration checks it with its own text.
+PyTemporalWindOptions new_temporal_options(Unchecked n_up, std::uint64_t n_freq, Unchecked rayleigh_alpha,
+                                           Unchecked rayleigh_beta, Omittable<std::string> integrator) {
   const analysis::NewmarkScheme scheme = parse_integrator(integrator.value_or("average"));
   return PyTemporalWindOptions{{n_up, n_freq, rayleigh_alpha, rayleigh_beta, scheme}};
 }
@@ -132,7 +133,7 @@ std::expected<PyPsdCheck, WindError> check_synthesized_psd(const PyWindHistories
   return PyPsdCheck{std::move(*c)};
 }
 
-std::vector<std::tuple<double, double>> periodogram(Finites x, Unchecked dt) {
+std::vector<std::tuple<double, double>> periodogram(Uncheckeds x, Unchecked dt) {
   std::vector<std::tuple<double, double>> out;
   for (const auto& [f, s] : analysis::one_sided_periodogram(x, dt)) out.emplace_back(f, s);
   return out;
@@ -232,5 +233,6 @@ KSN_PY_FUNCTION(check_synthesized_psd) = ksn::py::function<"check_synthesized_ps
                                                            ksn::py::check_synthesized_psd>(
     "Compare the spectra of synthesised histories `hist` with the targets of `field`: a `PsdCheck`.");
 KSN_PY_FUNCTION(periodogram) = ksn::py::function<"periodogram(x, dt)", ksn::py::periodogram>(
-    "One-sided periodogram of finite samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt); an\n"
-    "empty list for no sample, or for a `dt` that is not finite and > 0.");
+    "One-sided periodogram of samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt); an empty list\n"
+    "for no sample, or for a `dt` that is not finite and > 0, whatever the samples. The samples are taken as\n"
+    "given: a NaN one gives NaN ordinates.");

@@ -64,8 +64,9 @@ struct BilinearLrb {
   /// Equivalent damping EDC / (2 pi k_eff d^2): 0 up to dy, where the loop has no area.
   std::expected<double, IsolationError> xi_eff(double d) const;
   /// The exact bilinear response (a k2 spring beside an elastic-perfectly-plastic k1 - k2
-  /// spring of strength Qd) from q0 (0 when absent) clamped to [-Qd, Qd]. A non-finite q0 or
-  /// sample is refused, naming it.
+  /// spring of strength Qd) from q0 (0 when absent) clamped to [-Qd, Qd], an infinite one
+  /// included. A NaN q0 and a non-finite sample flow into what follows them; a path of finite
+  /// samples whose force or work passes the largest number is refused, naming the sample.
   std::expected<HysteresisHistory, IsolationError> history(std::span<const double> disp,
                                                            std::optional<double> q0) const;
 };

@@ -116,6 +116,15 @@ struct FireError {
     std::int64_t bar = 0;
     std::size_t rebar = 0;
   };
+  /// A steel fibre off the section's plane (a non-finite coordinate) or with an area that is
+  /// not a finite amount >= 0: the fibre would carry a force no section holds.
+  struct RebarGeometry {
+    std::int64_t bar = 0;
+    std::size_t rebar = 0;
+    double y = 0.0;
+    double z = 0.0;
+    double area = 0.0;
+  };
   struct ThermalLoadOnFireBar {
     std::int64_t bar = 0;
   };
@@ -233,7 +242,7 @@ struct FireError {
 
   using Variant =
       std::variant<LoadCaseCount, CablesPresent, MissingBar, DuplicateBar, NonConstantSection, TemperatureFieldLength,
-                   FiberTemperature, RebarTemperature, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
+                   FiberTemperature, RebarTemperature, RebarGeometry, ThermalLoadOnFireBar, BadOptions, SectionIntegration,
                    SingularHotRigidity, Kernel, NotConverged, NoForces, StrainLimit, LostStiffness, SectionCapacity,
                    Buckling>;
   Variant value;

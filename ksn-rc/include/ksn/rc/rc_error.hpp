@@ -55,16 +55,10 @@ struct RcSectionError {
   struct RadialSearchBracket {
     bool operator==(const RadialSearchBracket&) const = default;
   };
-  /// A section dimension ("b", "h") that is not finite and > 0.
-  struct Dimension {
-    std::string name;
-    double value = 0.0;
-    bool operator==(const Dimension&) const = default;
-  };
 
   using Variant = std::variant<NonFiniteRebar, RebarArea, RebarFyk, EmptyLayout, NonFiniteAction, LawParameter,
                                MalformedFibre, SingularSupTangent, NotConverged, NoUltimateStrain,
-                               RadialSearchBracket, Dimension>;
+                               RadialSearchBracket>;
   Variant value;
 
   /// The text the user sees, e.g. "rebar 1 has non-positive area".

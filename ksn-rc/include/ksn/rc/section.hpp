@@ -101,10 +101,6 @@ std::optional<RcSectionError> check_law(const RcConcreteLaw& law);
 /// what the section's queries can walk in reasonable time.
 inline constexpr std::uint64_t kMaxRectangleFibres = 10'000'000;
 
-/// `Dimension` naming "b" or "h" unless both are finite and > 0: a rectangle of no width has
-/// fibres of no area, and a section of no concrete answers its queries with the bars alone.
-std::optional<RcSectionError> check_rectangle(double b, double h);
-
 /// The `ny` × `nz` fibres of a `b` × `h` rectangle centred on the origin (`b` along y), the
 /// y index outer. Throws std::bad_alloc, before allocating, when the process cannot hold them
 /// (callers refuse grids beyond `kMaxRectangleFibres` first).
