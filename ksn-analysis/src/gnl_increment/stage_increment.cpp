@@ -38,10 +38,10 @@ constexpr double kTolRelRes = 1e-10;
 constexpr double kAxialChangeRounding = 4.0 * DBL_EPSILON;
 /// As in the pass's own floors, the change between two passes holds the errors of both.
 constexpr double kHistoryChangeRounding = 8.0;
-/// A fixed point whose displacement change and residual are both below kSlowRel at kMaxPasses
-/// is an equilibrium still contracting slowly (a frame swaying by metres under creep, whose
-/// axial forces move with each pass's sway): it runs on to kSlowMaxPasses, to the same
-/// tolerances, before it is refused.
+/// A fixed point about a deflected state whose displacement change and residual are both below
+/// kSlowRel at kMaxPasses is an equilibrium still contracting slowly (a frame swaying by metres
+/// under creep, whose axial forces move with each pass's sway and act on that sway): it runs on
+/// to kSlowMaxPasses, to the same tolerances, before it is refused.
 constexpr double kSlowRel = 1e-6;
 constexpr std::size_t kSlowMaxPasses = 60;
 
@@ -250,6 +250,8 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
   std::vector<double> du_prev(solution.solution.data(), solution.solution.data() + nf);
   std::vector<double> ku(nf), kgu(nf);
   HeldLdlt factor;
+  const bool deflected = std::ranges::any_of(
+      before.d_local, [](const elements::Vec12& d) { return std::ranges::any_of(d, [](double x) { return x != 0.0; }); });
   for (std::size_t k = 0;;) {
     if (auto filled = fill_geometric_slots(templ, *kg, slots); !filled) return std::unexpected(filled.error());
     tangent.refill(slots);
@@ -291,7 +293,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
       std::copy(du.begin(), du.end(), solution.solution.data());
       return finish_second_order(state, sys, working, load_case, std::move(solution), axial, before);
     }
-    const bool slow = rel_res <= kSlowRel && rel_du <= kSlowRel && k < kSlowMaxPasses;
+    const bool slow = deflected && rel_res <= kSlowRel && rel_du <= kSlowRel && k < kSlowMaxPasses;
     if (k >= kMaxPasses && !slow) {
       return std::unexpected(second_order_failure(
           "not_converged", text::format("P-Delta fixed point: no convergence after {} iterations (last rel_du "
