@@ -48,41 +48,56 @@ def column(bars=BARS, reverse=False, mm=False):
     return m
 
 
-def module(alpha, dates, bars=BARS, reverse=False, mm=False):
-    """Mid-height deflection over the first-order one, at day 28 and at each date."""
+def module(alpha, dates, bars=BARS, reverse=False, mm=False, stages=None):
+    """Mid-height deflection over the first-order one, at day 28 and at each date (before the loads
+    of a stage on the same day). `stages` lists (day, loads) in order, loads "P" (the compression),
+    "H" (the lateral load) or "PH" (both), each applied at its day: the default is both at day 28."""
+    stages = stages or [(T0, "PH")]
     mid = bars // 2 + 1
     m_, n_ = (1e3, 1e-3) if mm else (1.0, 1.0)
     tl = kestrane.Timeline()
     tl.activate(bars=list(range(1, bars + 1)), supports=list(range(1, bars + 2)))
     tl.set_regime("second_order")
-    loads = kestrane.PhaseLoads()
-    loads.nodal_force(bars + 1, fx=-alpha * EULER * n_)
-    loads.nodal_force(mid, fz=-H * n_)
-    tl.charg(loads)
-    tl.etat("28")
-    for d in dates:
-        tl.date(d)
-        tl.etat(str(d))
+    events = sorted([(day, 1, kind) for day, kind in stages] + [(d, 0, None) for d in dates])
+    labels = []
+    for day, _, kind in events:
+        if kind is None:
+            tl.date(day)
+            labels.append(day)
+            tl.etat(str(day))
+            continue
+        if day > T0 and day not in labels:
+            tl.date(day)
+        loads = kestrane.PhaseLoads()
+        if "P" in kind:
+            loads.nodal_force(bars + 1, fx=-alpha * EULER * n_)
+        if "H" in kind:
+            loads.nodal_force(mid, fz=-H * n_)
+        tl.charg(loads)
+        if day == T0:
+            tl.etat("28")
     r = column(bars, reverse, mm).solve_phasage(law(), T0, tl, kernel="kelvin_chain").results()
     return [abs(r.node_disp(mid, "dz", k)) / m_ / FIRST_ORDER for k in range(len(dates) + 1)]
 
 
-def reference(alpha, dates, steps=1000, bars=128):
-    """The numpy integration described above, at day 28 and at each date."""
+def reference(alpha, dates, steps=1000, bars=128, stages=None):
+    """The numpy integration described above, at day 28 and at each date, with the stages of
+    `module`: a stage's moment change creeps from its day, with the chain's coefficients there."""
+    stages = stages or [(T0, "PH")]
     c = law()
     chain = kestrane.KelvinChain.fit_default(c)
     taus = np.array(chain.taus())
     units = len(taus)
     ratio = c.creep_strain_ratio()
     ei = E * I
-    p = alpha * EULER
     le = L / bars
     n = bars + 1
-    k = np.zeros((2 * n, 2 * n))
+    ke_all = np.zeros((2 * n, 2 * n))
+    kg_all = np.zeros((2 * n, 2 * n))
     creep = np.zeros((2 * n, n))
     ke = ei / le**3 * np.array([[12, 6 * le, -12, 6 * le], [6 * le, 4 * le**2, -6 * le, 2 * le**2],
                                 [-12, -6 * le, 12, -6 * le], [6 * le, 2 * le**2, -6 * le, 4 * le**2]])
-    kg = p / (30 * le) * np.array([[36, 3 * le, -36, 3 * le], [3 * le, 4 * le**2, -3 * le, -le**2],
+    kg = 1 / (30 * le) * np.array([[36, 3 * le, -36, 3 * le], [3 * le, 4 * le**2, -3 * le, -le**2],
                                    [-36, -3 * le, 36, -3 * le], [3 * le, -le**2, -3 * le, 4 * le**2]])
     # The work of a curvature linear between the bar's ends on the cubic shapes' curvatures.
     be = np.zeros((4, 2))
@@ -91,35 +106,54 @@ def reference(alpha, dates, steps=1000, bars=128):
         be += w * le * np.outer(d2, [1 - xi, xi])
     for e in range(bars):
         idx = np.arange(2 * e, 2 * e + 4)
-        k[np.ix_(idx, idx)] += ke - kg
+        ke_all[np.ix_(idx, idx)] += ke
+        kg_all[np.ix_(idx, idx)] += kg
         creep[np.ix_(idx, [e, e + 1])] += ei * be
     free = np.array([d for d in range(2 * n) if d not in (0, 2 * (n - 1))])
     free_ix = np.ix_(free, free)
     x = np.linspace(0.0, L, n)
-    m_h = H * np.minimum(x, L - x) / 2
-    f = np.zeros(2 * n)
+    m_unit = np.minimum(x, L - x) / 2
     mid = bars // 2 + 1
-    f[2 * (mid - 1)] = H
 
     def solve(matrix, rhs):
         out = np.zeros(2 * n)
         out[free] = np.linalg.solve(matrix[free_ix], rhs[free])
         return out
 
-    # Moments at the nodes M = H x / 2 + P w; the creep curvature ratio·Σ_k u_k / EI.
-    w = solve(k, f)
-    targets = np.outer(np.array(chain.coeffs_at(T0))[:units], m_h + p * w[0::2])
+    # Moments at the nodes M = h x / 2 + p w; the creep curvature ratio·Σ_k u_k / EI, whose
+    # pseudo-loads creep @ (ratio·Σ_k u_k / EI) the elastic state balances.
+    p = h = 0.0
+    w = np.zeros(2 * n)
+    targets = np.zeros((units, n))
     strains = np.zeros_like(targets)
-    grid = sorted(set(T0 + 10 ** np.linspace(-3, math.log10(dates[-1] - T0), steps)) | set(dates))
+
+    def apply(day, kind):
+        nonlocal p, h, w, k, f
+        moment = h * m_unit + p * w[0::2]
+        p = alpha * EULER if "P" in kind else p
+        h = H if "H" in kind else h
+        k = ke_all - p * kg_all
+        f = np.zeros(2 * n)
+        f[2 * (mid - 1)] = h
+        w = solve(k, f - creep @ (ratio * strains.sum(0) / ei))
+        targets[:] += np.outer(np.array(chain.coeffs_at(day))[:units], h * m_unit + p * w[0::2] - moment)
+
+    k = f = None
+    later = sorted((day, kind) for day, kind in stages if day > T0)
+    for day, kind in stages:
+        if day == T0:
+            apply(day, kind)
     out = [abs(w[2 * (mid - 1)]) / FIRST_ORDER]
+    grid = sorted(set(T0 + 10 ** np.linspace(-3, math.log10(dates[-1] - T0), steps)) | set(dates)
+                  | {day for day, _ in later})
     pick = np.zeros((n, 2 * n))
     pick[np.arange(n), np.arange(0, 2 * n, 2)] = 1.0
     t = T0
     for tn in grid:
-        h = tn - t
-        decay = np.exp(-h / taus)[:, None]
-        ramp = (1 + np.expm1(-h / taus) / (h / taus))[:, None]
-        a = np.array(chain.coeffs_at(t + h / 2))[:units][:, None]
+        h_ = tn - t
+        decay = np.exp(-h_ / taus)[:, None]
+        ramp = (1 + np.expm1(-h_ / taus) / (h_ / taus))[:, None]
+        a = np.array(chain.coeffs_at(t + h_ / 2))[:units][:, None]
         drift = strains * decay + targets * (1 - decay)
         own = ratio * float((a * ramp).sum()) * p / ei
         dw = solve(k + own * creep @ pick, f - creep @ (ratio * drift.sum(0) / ei) - k @ w)
@@ -129,6 +163,9 @@ def reference(alpha, dates, steps=1000, bars=128):
         t = tn
         if tn in dates:
             out.append(abs(w[2 * (mid - 1)]) / FIRST_ORDER)
+        for day, kind in later:
+            if day == tn:
+                apply(day, kind)
     return out
 
 
@@ -197,6 +234,30 @@ def test_creep_below_the_effective_euler_load_matches_the_integration():
     got = module(0.3, DATES)
     assert got == pytest.approx(reference(0.3, DATES), rel=5e-4)
     assert got[-1] < 6.0
+
+
+# A bar that has crept without axial force and is then compressed (a pier loaded laterally before
+# its deck), or one compressed first and loaded laterally later, with creep dates between the
+# stages: 0.3 of the Euler load from day 28 or day 100, the lateral load at the other day. Its creep
+# reads its history at zero axial force and its change under the compression (once NaN, refused as a
+# non-finite imposed curvature), and every date comes within 2 % of the integration.
+TWO_STAGES = {
+    "transverse first": [(T0, "H"), (100.0, "P")],
+    "axial first": [(T0, "P"), (100.0, "H")],
+}
+
+
+@pytest.mark.parametrize("dates", [[35.0, 56.0, 100.0, 365.0, 10000.0], [100.0, 10000.0]], ids=["report", "one"])
+@pytest.mark.parametrize("bars", [16, 8])
+@pytest.mark.parametrize("order", list(TWO_STAGES))
+def test_a_bar_compressed_after_it_crept_matches_the_integration(order, bars, dates):
+    stages = TWO_STAGES[order]
+    got = module(0.3, dates, bars, stages=stages)
+    want = reference(0.3, dates, stages=stages)
+    assert all(math.isfinite(v) for v in got)
+    assert got[1:] == pytest.approx(want[1:], rel=0.02)
+    # The second stage moves the column: the state after it is neither the first stage's alone.
+    assert got[-1] > 1.5 * got[dates.index(100.0) + 1]
 
 
 def test_the_history_does_not_depend_on_the_thread_count():

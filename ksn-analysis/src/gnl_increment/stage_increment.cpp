@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ksn/analysis/corot_solve.hpp"
+#include "ksn/analysis/dense_ops.hpp"
 #include "ksn/analysis/gnl_bar_operations.hpp"
 #include "ksn/analysis/multi_case_solve.hpp"
 #include "ksn/analysis/recovery.hpp"
@@ -31,6 +33,17 @@ namespace {
 constexpr std::size_t kMaxPasses = 30;
 constexpr double kTolRelDu = 1e-12;
 constexpr double kTolRelRes = 1e-10;
+/// The rounding of a bar's axial-force change N − N_acc, relative to the larger of the two:
+/// the sums that give N and the difference each round by eps.
+constexpr double kAxialChangeRounding = 4.0 * DBL_EPSILON;
+/// As in the pass's own floors, the change between two passes holds the errors of both.
+constexpr double kHistoryChangeRounding = 8.0;
+/// A fixed point about a deflected state whose displacement change and residual are both below
+/// kSlowRel at kMaxPasses is an equilibrium still contracting slowly (a frame swaying by metres
+/// under creep, whose axial forces move with each pass's sway and act on that sway): it runs on
+/// to kSlowMaxPasses, to the same tolerances, before it is refused.
+constexpr double kSlowRel = 1e-6;
+constexpr std::size_t kSlowMaxPasses = 60;
 
 using Vec12s = std::vector<std::array<double, 12>>;
 
@@ -98,6 +111,25 @@ std::vector<double> right_hand_side(const PreparedSystem& sys, std::span<const d
   if (!u_presc.empty()) add_geometric_forces(sys, n, u_presc, rhs);
   subtract_geometric_history(sys, axial_change(n, acc), acc.d_local, rhs);
   return rhs;
+}
+
+/// The floor below which a pass's displacement change is the rounding of the history load:
+/// the axial-force change N − N_acc rounds by about eps·max(|N|, |N_acc|), which acts on the
+/// deflection the bars already carry. Once a structure has crept far from its chord (a frame
+/// swaying by metres past its effective critical load) that load is large beside the
+/// increment's own, and its rounding, solved with the pass's factor, moves the increment from
+/// pass to pass by more than the solve's own forward error: a change below this floor is not
+/// a fixed point still moving.
+double history_rounding_floor(const PreparedSystem& sys, std::span<const double> n, const AccumulatedBars& acc,
+                              const HeldLdlt& factor, std::span<const double> du) {
+  std::vector<double> rounding(n.size());
+  for (std::size_t k = 0; k < n.size(); ++k) {
+    rounding[k] = kAxialChangeRounding * std::max(std::abs(n[k]), std::abs(acc.axial[k]));
+  }
+  std::vector<double> moved(du.size(), 0.0);
+  subtract_geometric_history(sys, rounding, acc.d_local, moved);
+  factor.factor().solve(moved.data(), moved.size(), 1);
+  return kHistoryChangeRounding * max_abs(moved) / std::max(max_abs(du), DBL_MIN);
 }
 
 /// Adds to each bar whose axial force changed the geometric end forces of that change on its
@@ -218,6 +250,8 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
   std::vector<double> du_prev(solution.solution.data(), solution.solution.data() + nf);
   std::vector<double> ku(nf), kgu(nf);
   HeldLdlt factor;
+  const bool deflected = std::ranges::any_of(
+      before.d_local, [](const elements::Vec12& d) { return std::ranges::any_of(d, [](double x) { return x != 0.0; }); });
   for (std::size_t k = 0;;) {
     if (auto filled = fill_geometric_slots(templ, *kg, slots); !filled) return std::unexpected(filled.error());
     tangent.refill(slots);
@@ -249,7 +283,7 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
     const double rel_res = relative_residual(rhs, ku, kgu);
     const PassFloors floors =
         pass_rounding_floors({sys.stiffness, *kg_next, tangent.matrix(), solved_rhs, rhs, du, ku, kgu}, factor);
-    const double tol_du = std::max(kTolRelDu, floors.rel_du);
+    const double tol_du = std::max({kTolRelDu, floors.rel_du, history_rounding_floor(sys, next, before, factor, du)});
     const double tol_res = std::max(kTolRelRes, floors.rel_res);
     ++k;
     cost.passes = k;
@@ -259,7 +293,8 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
       std::copy(du.begin(), du.end(), solution.solution.data());
       return finish_second_order(state, sys, working, load_case, std::move(solution), axial, before);
     }
-    if (k >= kMaxPasses) {
+    const bool slow = deflected && rel_res <= kSlowRel && rel_du <= kSlowRel && k < kSlowMaxPasses;
+    if (k >= kMaxPasses && !slow) {
       return std::unexpected(second_order_failure(
           "not_converged", text::format("P-Delta fixed point: no convergence after {} iterations (last rel_du "
                                         "{:.3e} vs tol {:.3e}, last rel_res {:.3e} vs tol {:.3e})",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
@@ -81,6 +82,25 @@ bool ramp_within(const PhasageRun& run, const ConcreteAges& ages, double ratio, 
   });
 }
 
+/// Whether a sub-step's tangent went indefinite or its fixed point found no equilibrium.
+bool beyond_critical(const AnalysisError& error) {
+  const auto* e = std::get_if<AnalysisError::SecondOrderIncrement>(&error.value);
+  return e != nullptr && (e->kind == "beyond_critical" || e->kind == "not_converged");
+}
+
+/// A sub-step whose tangent goes indefinite or whose fixed point finds no equilibrium, however
+/// short, is creep buckling: the deflection the creep has grown has moved the axial forces past
+/// the structure's critical load by day `b`. The refusal keeps its text and says so.
+AnalysisError named_creep_buckling(AnalysisError error, double b) {
+  if (beyond_critical(error)) {
+    auto& e = std::get<AnalysisError::SecondOrderIncrement>(error.value);
+    e.message += text::format(" (creep buckling: under the creep up to day {} the structure has passed its "
+                               "effective critical load)",
+                               b);
+  }
+  return error;
+}
+
 /// The ramp of one sub-step: per age group the chain's coefficients at the ramp's mean
 /// loading age, and the fraction of them each unit reaches over the sub-step.
 struct Ramp {
@@ -131,8 +151,6 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     bank.advance(chain, h.bar_histories, a, b, ages.shifts);
     return false;
   }
-  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
-  if (!first) return std::unexpected(std::move(first.error()));
   const Ramp ramp = Ramp::of(chain, ages, a, b);
   const std::size_t n = pseudo.size();
   // Per bar, the change of its creep end forces over an increment and the creep of that
@@ -162,6 +180,14 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     return *left || *right;
   };
   const bool divisible = b - a >= 2.0 * kMinStep;
+  // A sub-step that overshoots the critical load may be one whose shorter halves do not: the
+  // refusal names the day creep buckling is reached, to within the shortest sub-step.
+  const auto refused = [&](AnalysisError error) -> std::expected<bool, AnalysisError> {
+    if (divisible && beyond_critical(error)) return halves();
+    return std::unexpected(named_creep_buckling(std::move(error), b));
+  };
+  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+  if (!first) return refused(std::move(first.error()));
   Own own = ramp_of(*first);
   if (divisible && !ramp_within(run, ages, ratio, dshr, pseudo, own.creep)) return halves();
   CaseState inc;
@@ -172,7 +198,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     }
     auto solved = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime,
                                       rate_creep_loads(run, ages, ratio, dshr, with_ramp));
-    if (!solved) return std::unexpected(std::move(solved.error()));
+    if (!solved) return refused(std::move(solved.error()));
     inc = std::move(*solved);
     Own next = ramp_of(inc);
     double moved = 0.0;

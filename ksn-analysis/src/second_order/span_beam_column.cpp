@@ -56,11 +56,18 @@ std::array<double, 2> linear_moment_deflection(const Plane& p, double length, do
   return {scale * length * (p.a * fa + p.b * fb + p.c * fc), scale * (p.a * dfa + p.b * dfb + p.c * dfc)};
 }
 
+/// sin(x) / x and expm1(x) / x, 1 at x = 0.
+double sinc(double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; }
+double expm1c(double x) { return x == 0.0 ? 1.0 : std::expm1(x) / x; }
+
 /// The Green's function of y'' + alpha y = f on [0, L], y(0) = y(L) = 0, from s(y) = sin(k y)
 /// / k and c = s' (alpha = k^2, compression) or sinh(k y) / k and cosh(k y) (alpha = −k^2,
-/// tension): G(x, t) = −s(t<) s(L − t>) / s(L). The hyperbolic ratios are taken in the
-/// exponentials of their arguments' differences, so a bar in strong tension neither overflows
-/// nor loses the decay away from the station.
+/// tension): G(x, t) = −s(t<) s(L − t>) / s(L). The sines are taken as y·sinc(k y), so that
+/// an axial force of zero or one rounding leaves from zero reads the chord's own Green's
+/// function −t<(L − t>) / L rather than 0 / 0: a bar crept without axial force and then
+/// compressed reads its history at both. The hyperbolic ratios are taken in the exponentials
+/// of their arguments' differences, so a bar in strong tension neither overflows nor loses
+/// the decay away from the station.
 class Green {
  public:
   Green(double alpha, double length)
@@ -68,16 +75,16 @@ class Green {
 
   /// s(a) s(b) / s(L), for a, b >= 0 and a + b <= L.
   double ss(double a, double b) const {
-    if (!tension_) return std::sin(k_ * a) * std::sin(k_ * b) / (k_ * std::sin(k_ * length_));
-    return std::exp(k_ * (a + b - length_)) * std::expm1(-2.0 * k_ * a) * std::expm1(-2.0 * k_ * b) /
-           (-2.0 * k_ * std::expm1(-2.0 * k_ * length_));
+    if (!tension_) return a * b * sinc(k_ * a) * sinc(k_ * b) / (length_ * sinc(k_ * length_));
+    return std::exp(k_ * (a + b - length_)) * a * b * expm1c(-2.0 * k_ * a) * expm1c(-2.0 * k_ * b) /
+           (length_ * expm1c(-2.0 * k_ * length_));
   }
 
   /// c(a) s(b) / s(L), for a, b >= 0 and a + b <= L.
   double cs(double a, double b) const {
-    if (!tension_) return std::cos(k_ * a) * std::sin(k_ * b) / std::sin(k_ * length_);
-    return std::exp(k_ * (a + b - length_)) * (1.0 + std::exp(-2.0 * k_ * a)) * std::expm1(-2.0 * k_ * b) /
-           (2.0 * std::expm1(-2.0 * k_ * length_));
+    if (!tension_) return std::cos(k_ * a) * b * sinc(k_ * b) / (length_ * sinc(k_ * length_));
+    return std::exp(k_ * (a + b - length_)) * (1.0 + std::exp(-2.0 * k_ * a)) * b * expm1c(-2.0 * k_ * b) /
+           (2.0 * length_ * expm1c(-2.0 * k_ * length_));
   }
 
  private:

@@ -248,7 +248,12 @@ constexpr Member timeline_members[] = {
         "10000 days). The growth magnifies the mesh's error in the short-term Euler load: that column drawn\n"
         "in 4 bars reads 1.0 % low at 10000 days, in 2 bars 12.9 % low; draw such members in 4 bars at least.\n"
         "Such a state is still an equilibrium at its date and is not refused; a compression past the short-term\n"
-        "Euler load is (an indefinite tangent)."),
+        "Euler load is (an indefinite tangent). A date whose creep takes the structure past its critical load\n"
+        "(the tangent goes indefinite, or the second-order fixed point finds no equilibrium, however short the\n"
+        "sub-step) is refused with the increment's text followed by \"(creep buckling: under the creep up to\n"
+        "day D the structure has passed its effective critical load)\": a fixed-base portal at 0.9 of its\n"
+        "sway buckling load gets there 1.8 days after its loading at day 28; at 0.65 it sways by metres and\n"
+        "each date up to 10000 days is a state."),
     method<"Timeline.jack(node, dof, value, mode=\"relatif\")", jack>(
         "Impose a displacement at a rigidly blocked DOF (\"dx\" .. \"rz\") of the active support at `node`:\n"
         "\"absolu\" sets the total, \"relatif\" adds `value`, \"fois\" scales the current displacement."),
