@@ -11,6 +11,7 @@
 #include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
@@ -131,7 +132,10 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     bank.advance(chain, h.bar_histories, a, b, ages.shifts);
     return false;
   }
-  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+  // Creep changes no tendon's force: its members hold the same share throughout.
+  const std::vector<double> held = tendon_axial_forces(run);
+  const MemberTendons tendons{held, held};
+  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads, tendons);
   if (!first) return std::unexpected(std::move(first.error()));
   const Ramp ramp = Ramp::of(chain, ages, a, b);
   const std::size_t n = pseudo.size();
@@ -171,7 +175,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
       for (std::size_t j = 0; j < 12; ++j) with_ramp[p][j] += own.creep[p][j];
     }
     auto solved = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime,
-                                      rate_creep_loads(run, ages, ratio, dshr, with_ramp));
+                                      rate_creep_loads(run, ages, ratio, dshr, with_ramp), tendons);
     if (!solved) return std::unexpected(std::move(solved.error()));
     inc = std::move(*solved);
     Own next = ramp_of(inc);
