@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   analysis::GnlIncrementCost cost;
   t0 = Clock::now();
   or_exit(analysis::gnl_stage_increment(run, run.stage_view(), run.acc, analysis::AnalysisRegime::SecondOrder,
-                                        lateral, &cost));
+                                        lateral, {}, &cost));
   const double t_gnl = seconds_since(t0);
   const double per_pass = (t_gnl - t_linear) / static_cast<double>(cost.passes);
   std::printf("reference: one refactorisation + one solve of K_e - KG  %8.3f s\n", t_ref);

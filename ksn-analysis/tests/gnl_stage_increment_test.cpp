@@ -47,7 +47,7 @@ struct PinnedRun {
   /// An earlier linear stage: axial force p on the roller end (positive compresses).
   void preload(double p) { expect_ok(apply_event(run, E{E::Charg{{model::Nodal{kBars + 1, -p}}}})); }
   std::expected<CaseState, AnalysisError> increment(AnalysisRegime regime, std::vector<model::Load> loads) {
-    return gnl_stage_increment(run, run.stage_view(), run.acc, regime, loads);
+    return gnl_stage_increment(run, run.stage_view(), run.acc, regime, loads, {});
   }
 };
 
@@ -64,7 +64,7 @@ TEST(GnlStageIncrement, BeamColumnClosedFormsAboutTheAccumulatedAxialForce) {
     t.preload(sign * p);
     GnlIncrementCost cost;
     const std::vector<model::Load> load{model::Nodal{kMid, 0, -q, 0}};
-    const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, load, &cost);
+    const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, load, {}, &cost);
     ASSERT_TRUE(inc.has_value()) << inc.error().message();
     EXPECT_GE(cost.passes, 1u);
     EXPECT_LE(cost.passes, 30u);
@@ -120,7 +120,7 @@ TEST(GnlStageIncrement, WithoutAxialForceItIsTheLinearIncrement) {
   t.preload(0.0);
   const std::vector<model::Load> loads{model::Nodal{kMid, 0, 0, -1e3}, model::Nodal{kMid - 2, 0, 5e2, 0}};
   GnlIncrementCost cost{7};
-  const auto gnl = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, loads, &cost);
+  const auto gnl = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::SecondOrder, loads, {}, &cost);
   const auto lin = t.run.solve_increment(t.run.stage_view(), t.run.acc.u_full, loads);
   ASSERT_TRUE(gnl && lin);
   EXPECT_EQ(cost.passes, 0u);  // no tangent factorised
@@ -168,7 +168,7 @@ TEST(GnlStageIncrement, ThirtySlowPassesAreNotConverged) {
   const double l = std::hypot(a, h);
   const double k_vertical = 2.0 * kE * kA * (h / l) * (h / l) / l;
   const std::vector<model::Load> apex{model::Nodal{2, 0, 0, -0.23 * h * k_vertical}};
-  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, apex);
+  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, apex, {});
   ASSERT_FALSE(inc.has_value());
   const std::string text = inc.error().message();
   const std::string head =
@@ -194,7 +194,7 @@ TEST(GnlStageIncrement, GeometricEndForcesBalanceThroughOffsetsAndReleases) {
   PinnedRun::expect_ok(apply_event(run, E{E::Activate{bars, {1, kBars + 1}}}));
   PinnedRun::expect_ok(apply_event(run, E{E::Charg{{model::Nodal{kBars + 1, -0.5 * kPcr}}}}));
   const std::vector<model::Load> across{model::Nodal{4, 0, 0, -1e3}, model::Nodal{15, 0, 2e2, 0}};
-  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, across);
+  const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::SecondOrder, across, {});
   ASSERT_TRUE(inc.has_value()) << inc.error().message();
   // The bar end forces carry the geometric term the tangent had, through the offset link: at
   // every free DOF the bars' forces balance the load, so the reactions there vanish.
@@ -297,7 +297,7 @@ TEST(GnlStageIncrement, CorotationalIncrementOnTheMovedNodes) {
   PinnedRun::expect_ok(apply_event(t.run, E{E::Activate{{1, 2, 3}, {1}}}));
   PinnedRun::expect_ok(apply_event(t.run, E{E::Charg{{model::Nodal{4, 0, 0, -5e3}}}}));
   const model::Nodal tip{4, 0, 2e3, -1e3};
-  const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational, {{tip}});
+  const auto inc = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational, {{tip}}, {});
   ASSERT_TRUE(inc.has_value()) << inc.error().message();
 
   // The same solve by hand: the active part, its nodes moved by the accumulated translations.
@@ -318,7 +318,7 @@ TEST(GnlStageIncrement, CorotationalIncrementOnTheMovedNodes) {
   EXPECT_EQ(inc->bar_forces[3].d_local, (std::array<double, 12>{}));
 
   const auto spread = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational,
-                                          {{model::BarUniform{model::LoadFrame::Global, 1, 0, 0, -1.0}}});
+                                          {{model::BarUniform{model::LoadFrame::Global, 1, 0, 0, -1.0}}}, {});
   ASSERT_FALSE(spread.has_value());
   EXPECT_EQ(spread.error().message().substr(0, 100),
             std::string("phasage Corotational stage increment [load_unsupported]: load class BarUniform is not "
@@ -326,7 +326,7 @@ TEST(GnlStageIncrement, CorotationalIncrementOnTheMovedNodes) {
                 .substr(0, 100));
   // A failure of the analysis layer comes back as it is, not wrapped.
   const auto lost = gnl_stage_increment(t.run, t.run.stage_view(), t.run.acc, AnalysisRegime::Corotational,
-                                        {{model::Nodal{99, 0, 0, -1.0}}});
+                                        {{model::Nodal{99, 0, 0, -1.0}}}, {});
   ASSERT_FALSE(lost.has_value());
   EXPECT_EQ(lost.error().message().rfind("model error: ", 0), 0u) << lost.error().message();
 }
@@ -344,7 +344,7 @@ TEST(GnlStageIncrement, CorotationalIncrementKeepsTheBarsOwnRotationAtAHinge) {
   for (int i = 1; i <= kBars; ++i) bars.push_back(i);
   PinnedRun::expect_ok(apply_event(run, E{E::Activate{bars, {1, kBars + 1}}}));
   const auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, AnalysisRegime::Corotational,
-                                       {{model::Nodal{2, 0, 0, -1e3}}});
+                                       {{model::Nodal{2, 0, 0, -1e3}}}, {});
   ASSERT_TRUE(inc.has_value()) << inc.error().message();
   const model::Material& mat = m.materials[0];
   const elements::Mat12 k = elements::section_local_stiffness(m.sections[0].kind, mat.e, mat.e / (2.0 * (1.0 + mat.nu)),

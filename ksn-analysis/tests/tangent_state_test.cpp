@@ -76,17 +76,17 @@ TEST(TangentStateBarForces, AreTensionPositiveAndCheckTheLayout) {
   add_support(m, 2, {false, true, true, true, true, true});
   add_case(m, 1, {model::Nodal{2, 5e3, 0.0, 0.0}});
   const Results r = solve_static(m).value();
-  const auto n = TangentState::state_bar_forces(m.bars, m.bars, r.cases[0]).value();
+  const auto n = TangentState::state_bar_forces(m.bars, m.bars, r.cases[0], {}).value();
   ASSERT_EQ(n.size(), 1u);
   EXPECT_NEAR(n[0], 5e3, 1e-6);
   model::Model more = m;
   add_bar(more, 2, 2, 1);
-  EXPECT_EQ(TangentState::state_bar_forces(more.bars, more.bars, r.cases[0]).error().message(),
+  EXPECT_EQ(TangentState::state_bar_forces(more.bars, more.bars, r.cases[0], {}).error().message(),
             "phasing snapshot field tangent.state.bar_forces has length 1 but the model layout requires 2 — the "
             "snapshot does not fit this model");
   std::vector<model::Bar> stranger = m.bars;
   stranger[0].id = 9;
-  EXPECT_EQ(TangentState::state_bar_forces(m.bars, stranger, r.cases[0]).error().message(),
+  EXPECT_EQ(TangentState::state_bar_forces(m.bars, stranger, r.cases[0], {}).error().message(),
             "assembly error: unsupported: tangent: working-model bar 9 is not in the model's bar pool");
 }
 

@@ -32,7 +32,7 @@ bool all_zero(const std::vector<double>& n) {
 std::expected<Eigen::MatrixXd, AnalysisError> stiffness_about_state(
     const TangentState& tangent, const model::Model& model, const model::Model& working,
     std::span<const assembly::BarElement> elements, const assembly::DofMap& dofs, const assembly::SupportFrames& frames) {
-  auto n_state = TangentState::state_bar_forces(model.bars, working.bars, tangent.state);
+  auto n_state = TangentState::state_bar_forces(model.bars, working.bars, tangent.state, tangent.tendon_axial);
   if (!n_state) return std::unexpected(std::move(n_state.error()));
   Eigen::MatrixXd k = solver::to_dense(tangent.op);
   if (!all_zero(*n_state)) {

@@ -187,19 +187,44 @@ std::expected<CaseState, AnalysisError> finish_second_order(const PhasingState& 
   return out;
 }
 
-std::expected<CaseState, AnalysisError> second_order_increment(const PhasingState& state, const model::Model& working,
-                                                               const CaseState& acc, const model::LoadCase& load_case,
-                                                               GnlIncrementCost& cost) {
-  AccumulatedBars before;
-  before.axial.reserve(working.bars.size());
-  before.d_local.reserve(working.bars.size());
+/// The tendons' share of the member at model position `pos` in `forces` (none when empty).
+double tendon_share(std::span<const double> forces, std::size_t pos) {
+  if (forces.empty()) return 0.0;
+  if (pos >= forces.size()) throw std::logic_error("stage increment: fewer tendon forces than bars");
+  return forces[pos];
+}
+
+/// The model position of each working bar, checked against the accumulated state.
+std::vector<std::size_t> working_positions(const PhasingState& state, const model::Model& working,
+                                           const CaseState& acc) {
+  std::vector<std::size_t> out;
+  out.reserve(working.bars.size());
   for (const model::Bar& b : working.bars) {
     const auto pos = state.index.bar(b.id);
     if (!pos || *pos >= acc.bar_forces.size()) {
       throw std::logic_error("stage increment: a working bar has no accumulated state");
     }
-    before.axial.push_back(mean_axial_force(acc.bar_forces[*pos].f_local));
-    before.d_local.push_back(acc.bar_forces[*pos].d_local);
+    out.push_back(*pos);
+  }
+  return out;
+}
+
+/// The accumulated axial force of the member at model position `pos`: its concrete's with the
+/// tendons it holds before the increment.
+double member_axial(const CaseState& acc, const MemberTendons& tendons, std::size_t pos) {
+  return mean_axial_force(acc.bar_forces[pos].f_local) + tendon_share(tendons.before, pos);
+}
+
+std::expected<CaseState, AnalysisError> second_order_increment(const PhasingState& state, const model::Model& working,
+                                                               const CaseState& acc, const model::LoadCase& load_case,
+                                                               const MemberTendons& tendons, GnlIncrementCost& cost) {
+  const std::vector<std::size_t> positions = working_positions(state, working, acc);
+  AccumulatedBars before;
+  before.axial.reserve(positions.size());
+  before.d_local.reserve(positions.size());
+  for (const std::size_t pos : positions) {
+    before.axial.push_back(member_axial(acc, tendons, pos));
+    before.d_local.push_back(acc.bar_forces[pos].d_local);
   }
   const std::vector<double>& n_acc = before.axial;
   for (const model::Support& s : working.supports) {
@@ -222,7 +247,12 @@ std::expected<CaseState, AnalysisError> second_order_increment(const PhasingStat
   SingleCaseSolution& solution = *linear;
 
   const std::size_t nf = sys.dof_map.n_free;
-  const std::vector<double> g = bar_fixed_end_axial(solution.loads.bar_loads);
+  std::vector<double> g = bar_fixed_end_axial(solution.loads.bar_loads);
+  // A tendon's loss changes the concrete's axial force through the loss's loads, and the
+  // tendon's own share by what no displacement makes, as a load within the bar does.
+  for (std::size_t k = 0; k < positions.size() && k < g.size(); ++k) {
+    g[k] += tendon_share(tendons.after, positions[k]) - tendon_share(tendons.before, positions[k]);
+  }
   std::vector<double> axial = total_axial_forces(sys, g, n_acc, solution.u_full);
   const auto none = [](std::span<const double> v) {
     return std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; });
@@ -318,7 +348,8 @@ AnalysisError corot_failure(CorotError error) {
 }
 
 std::expected<CaseState, AnalysisError> corotational_increment(const PhasingState& state, const model::Model& working,
-                                                               const CaseState& acc, const model::LoadCase& load_case) {
+                                                               const CaseState& acc, const model::LoadCase& load_case,
+                                                               const MemberTendons& tendons) {
   model::Model moved = working.deep_copy();
   if (acc.u_full.size() < 6 * moved.nodes.size()) {
     throw std::logic_error("stage increment: the accumulated displacements are shorter than the node layout");
@@ -330,19 +361,14 @@ std::expected<CaseState, AnalysisError> corotational_increment(const PhasingStat
     moved.nodes[i].pos.z += acc.u_full[6 * i + 2];
   }
   moved.load_cases = {load_case};
-  // The bars carry into the increment the axial forces the earlier stages left in them: held
-  // in their chords, they act on the deflection this increment makes, as one solve of all the
-  // loads would have them do. The nodal forces that balance them at the moved positions join
-  // the increment's loads and the end forces they hold are taken off again below, so the
-  // increment is the change of the state.
-  std::vector<double> axial(moved.bars.size(), 0.0);
-  for (std::size_t i = 0; i < moved.bars.size(); ++i) {
-    const auto pos = state.index.bar(moved.bars[i].id);
-    if (!pos || *pos >= acc.bar_forces.size()) {
-      throw std::logic_error("stage increment: a working bar has no accumulated state");
-    }
-    axial[i] = mean_axial_force(acc.bar_forces[*pos].f_local);
-  }
+  // The bars carry into the increment the axial forces the earlier stages left in their
+  // members: held in their chords, they act on the deflection this increment makes, as one
+  // solve of all the loads would have them do. The nodal forces that balance them at the moved
+  // positions join the increment's loads and the end forces they hold are taken off again
+  // below, so the increment is the change of the state.
+  const std::vector<std::size_t> positions = working_positions(state, moved, acc);
+  std::vector<double> axial(positions.size(), 0.0);
+  for (std::size_t i = 0; i < positions.size(); ++i) axial[i] = member_axial(acc, tendons, positions[i]);
   const bool prestressed = std::any_of(axial.begin(), axial.end(), [](double n) { return n != 0.0; });
   if (prestressed) {
     auto balance = corot_prestress_balance(moved, axial);
@@ -394,7 +420,7 @@ std::expected<CaseState, AnalysisError> corotational_increment(const PhasingStat
 std::expected<CaseState, AnalysisError> gnl_stage_increment(const PhasingState& state, const StageView& view,
                                                             const CaseState& acc, AnalysisRegime regime,
                                                             std::span<const model::Load> loads,
-                                                            GnlIncrementCost* cost) {
+                                                            const MemberTendons& tendons, GnlIncrementCost* cost) {
   GnlIncrementCost ignored;
   GnlIncrementCost& counted = cost != nullptr ? *cost : ignored;
   counted.passes = 0;
@@ -413,8 +439,10 @@ std::expected<CaseState, AnalysisError> gnl_stage_increment(const PhasingState& 
   const model::Model working = stage_model(*state.model, view).model;
   if (working.bars.empty()) return zero_state(state);
   const model::LoadCase load_case{-1, std::nullopt, std::vector<model::Load>(loads.begin(), loads.end())};
-  if (regime == AnalysisRegime::SecondOrder) return second_order_increment(state, working, acc, load_case, counted);
-  return corotational_increment(state, working, acc, load_case);
+  if (regime == AnalysisRegime::SecondOrder) {
+    return second_order_increment(state, working, acc, load_case, tendons, counted);
+  }
+  return corotational_increment(state, working, acc, load_case, tendons);
 }
 
 }  // namespace ksn::analysis

@@ -246,11 +246,20 @@ std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
   }
   const double ratio = run.concrete->creep_strain_ratio().first;
   if (run.regime != AnalysisRegime::Linear) {
-    // Only kelvin_chain under second_order passes the event step's guard; its arm takes no
-    // tendon losses (loss-tracked tendons cannot enter that regime).
+    // Only kelvin_chain under second_order passes the event step's guard. The tendons that
+    // enter that regime track no concrete strain (the guard refuses those), so their deferred
+    // loss is the relaxation alone, solved about the crept state.
     auto solved = rate_type_creep(run, t, ratio);
     if (!solved) return std::unexpected(std::move(solved.error()));
     if (*solved) run.regime_stamps.emplace_back("date-creep", run.regime);
+    const std::size_t stamps = run.regime_stamps.size();
+    if (auto ok = deferred_tendon_losses(run, t, ratio); !ok) return ok;
+    if (run.regime_stamps.size() != stamps) {
+      invalidate_ledgers(run, text::format("Date losses solved under the {} regime at date {} (ledger weighting is a "
+                                           "superposition construct — linear-regime timelines only; the raw ledgers "
+                                           "stay readable and their sum still reproduces the master state)",
+                                           word(run.regime), t));
+    }
     run.date = t;
     run.shr_prev = run.concrete->shrinkage(t);
     return {};

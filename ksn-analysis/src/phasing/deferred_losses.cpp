@@ -68,6 +68,8 @@ std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, doubl
   if (hereditary && run.hereditary && run.hereditary->tendon_histories.size() < run.live_tendons.size()) {
     run.hereditary->tendon_histories.resize(run.live_tendons.size());
   }
+  // What the tendons held in their members before they lost force, for a geometric regime.
+  const std::vector<double> held = tendon_axial_forces(run);
   std::vector<model::Load> loads;
   for (std::size_t i = 0; i < run.live_tendons.size(); ++i) {
     LiveTendon& tendon = run.live_tendons[i];
@@ -107,7 +109,7 @@ std::expected<void, AnalysisError> deferred_tendon_losses(PhasageRun& run, doubl
     if (auto ok = take_loss(run, tendon, pos, dp, loads); !ok) return ok;
   }
   if (loads.empty()) return {};
-  return book_increment(run, "date-losses", loads);
+  return book_increment(run, "date-losses", loads, held);
 }
 
 std::expected<void, AnalysisError> prestress_loss_ratio(PhasageRun& run,

@@ -148,10 +148,17 @@ std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string
 }
 
 std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
-                                                  std::span<const model::Load> loads) {
-  auto inc = run.regime == AnalysisRegime::Linear
-                 ? run.solve_increment(run.stage_view(), run.acc.u_full, loads)
-                 : gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+                                                  std::span<const model::Load> loads,
+                                                  std::span<const double> tendons_before) {
+  if (run.regime == AnalysisRegime::Linear) {
+    auto inc = run.solve_increment(run.stage_view(), run.acc.u_full, loads);
+    if (!inc) return std::unexpected(std::move(inc.error()));
+    return commit_increment(run, label, *inc);
+  }
+  MemberTendons tendons{{}, tendon_axial_forces(run)};
+  tendons.before = tendons_before.empty() ? tendons.after
+                                          : std::vector<double>(tendons_before.begin(), tendons_before.end());
+  auto inc = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads, tendons);
   if (!inc) return std::unexpected(std::move(inc.error()));
   return commit_increment(run, label, *inc);
 }

@@ -12,6 +12,7 @@
 #include "ksn/analysis/gnl_stage_increment.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_bar_mechanics.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
@@ -151,6 +152,9 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     bank.advance(chain, h.bar_histories, a, b, ages.shifts);
     return false;
   }
+  // Creep changes no tendon's force: its members hold the same share throughout.
+  const std::vector<double> held = tendon_axial_forces(run);
+  const MemberTendons tendons{held, held};
   const Ramp ramp = Ramp::of(chain, ages, a, b);
   const std::size_t n = pseudo.size();
   // Per bar, the change of its creep end forces over an increment and the creep of that
@@ -186,7 +190,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     if (divisible && beyond_critical(error)) return halves();
     return std::unexpected(named_creep_buckling(std::move(error), b));
   };
-  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads);
+  auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads, tendons);
   if (!first) return refused(std::move(first.error()));
   Own own = ramp_of(*first);
   if (divisible && !ramp_within(run, ages, ratio, dshr, pseudo, own.creep)) return halves();
@@ -197,7 +201,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
       for (std::size_t j = 0; j < 12; ++j) with_ramp[p][j] += own.creep[p][j];
     }
     auto solved = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime,
-                                      rate_creep_loads(run, ages, ratio, dshr, with_ramp));
+                                      rate_creep_loads(run, ages, ratio, dshr, with_ramp), tendons);
     if (!solved) return refused(std::move(solved.error()));
     inc = std::move(*solved);
     Own next = ramp_of(inc);

@@ -12,6 +12,7 @@
 #include "ksn/analysis/cable_tangent.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/analysis/phasing_state.hpp"
+#include "ksn/analysis/phasing_tendon_loads.hpp"
 #include "ksn/assembly/support_frames.hpp"
 #include "ksn/model/canonical.hpp"
 #include "ksn/text/format.hpp"
@@ -223,6 +224,7 @@ std::expected<TangentState, AnalysisError> TangentState::of_snapshot(const model
   t.op = std::move(frame->k);
   t.dof_map = std::move(frame->dofs);
   t.state = snapshot.acc;
+  t.tendon_axial = tendon_axial_forces(*index, snapshot.live_tendons, snapshot.acc);
   return t;
 }
 
@@ -248,7 +250,8 @@ TangentState::WorkingModel TangentState::working_model(const model::Model& model
 }
 
 std::expected<std::vector<double>, AnalysisError> TangentState::state_bar_forces(
-    std::span<const model::Bar> model_bars, std::span<const model::Bar> working_bars, const CaseResults& state) {
+    std::span<const model::Bar> model_bars, std::span<const model::Bar> working_bars, const CaseResults& state,
+    std::span<const double> tendons) {
   if (state.bar_forces.size() != model_bars.size()) {
     return std::unexpected(AnalysisError(
         AnalysisError::SnapshotLayout{"tangent.state.bar_forces", state.bar_forces.size(), model_bars.size()}));
@@ -262,7 +265,8 @@ std::expected<std::vector<double>, AnalysisError> TangentState::state_bar_forces
     if (hit == position.end()) {
       return std::unexpected(unsupported(text::format("tangent: working-model bar {} is not in the model's bar pool", b.id)));
     }
-    out.push_back(mean_axial_force(state.bar_forces[hit->second].f_local));
+    const double tendon = hit->second < tendons.size() ? tendons[hit->second] : 0.0;
+    out.push_back(mean_axial_force(state.bar_forces[hit->second].f_local) + tendon);
   }
   return out;
 }

@@ -885,7 +885,9 @@ constexpr Member model_members[] = {
     method<"Model.tangent_of_snapshot_json(snapshot_json)", tangent_of_snapshot_json>(
         "Saved tangent of a staged-construction snapshot given as JSON text: the stiffness of the staged\n"
         "working model (active bars and supports, section rebindings applied) about the snapshot's state.\n"
-        "The snapshot is checked against this model as `resume_phasage` checks it."),
+        "The snapshot is checked against this model as `resume_phasage` checks it. Buckling and vibration about\n"
+        "it take each member's axial force with the snapshot's live tendons, which deflect with their members\n"
+        "(a column held by its own tendons buckles as the bare column does)."),
     method<"Model.buckling_modes_on_state(tangent, add_loads)", buckling_modes_on_state>(
         "Staged linear-buckling mode shapes about a saved tangent under additional loads.\n\n"
         "The multipliers of the additional loads `add_loads` (a `PhaseLoads`) on the tangent's working model,\n"

@@ -189,7 +189,10 @@ constexpr Member timeline_members[] = {
         "afterwards with `Phasage.placements()`."),
     method<"Timeline.charg(loads)", charg>(
         "Apply a copy of a `PhaseLoads` list as one sustained-load increment."),
-    method<"Timeline.prestress(tendon)", prestress>("Tension a `Tendon` at constant force, with no loss chain."),
+    method<"Timeline.prestress(tendon)", prestress>(
+        "Tension a `Tendon` at constant force, with no loss chain. The tendon lies inside its bar along its\n"
+        "profile and deflects with it: under the geometric regimes its tension and the concrete's compression\n"
+        "cancel in the geometric stiffness (see `set_regime`)."),
     method<"Timeline.prestress_losses(tendon, p0=0.0, mu=0.0, alpha=0.0, k=0.0, s=0.0, delta=0.0, ep=0.0, "
            "ap=0.0, relaxation=None, sigma_pi=0.0, fpk=0.0, bonded=True, pretension=None, l_bt=0.0, "
            "bond_lg1=0.0, bond_alpha=0.0, on_bench=False, origin_transfer=False, origin_offset=0.0, "
@@ -232,11 +235,24 @@ constexpr Member timeline_members[] = {
         "the deflections between their ends as `Model.solve_second_order` does, as the beam-column of their\n"
         "whole axial force under their end values and span loads. Under \"corotational\" the increment is\n"
         "solved on the nodes moved to their accumulated translations, each bar holding the axial force the\n"
-        "earlier stages left in it, which turns with its chord; its bending starts from the moved chords. A\n"
-        "staged co-rotational state reads its spans from its end values alone (moments linear between the\n"
-        "ends, deflections the cubic through the end displacements and rotations; its loads are nodal), with no\n"
-        "P-delta within a bar: draw bars short against the buckling length, as for `Model.solve_nonlinear`.\n\n"
-        "Dates under \"second_order\" (kernel \"kelvin_chain\" only) creep with the compression: the creep\n"
+        "earlier stages left in its member, which turns with its chord; its bending starts from the moved\n"
+        "chords. A staged co-rotational state reads its spans from its end values alone (moments linear\n"
+        "between the ends, deflections the cubic through the end displacements and rotations; its loads are\n"
+        "nodal), with no P-delta within a bar: draw bars short against the buckling length, as for\n"
+        "`Model.solve_nonlinear`.\n\n"
+        "In both regimes a bar's axial force is its member's: the concrete's with the timeline's tendons on\n"
+        "the bar (`prestress`, `prestress_losses`; a pretensioned strand once released from its bench, at the\n"
+        "mean of the force developed at the bar's ends). Those tendons lie inside the member along their\n"
+        "profiles, bonded or in their ducts, and deflect with it: their tension and the concrete's compression\n"
+        "cancel in the geometric stiffness, so a member under its own prestress alone is not amplified whatever\n"
+        "the prestress, and its tendons' losses change nothing there (a pinned 8 m column prestressed at 0.4 or\n"
+        "1.2 of its Euler load and loaded at mid-height creeps as without the tendons: 1.000, 1.893 and 2.280\n"
+        "times its first-order deflection at 28, 365 and 10000 days), while an external compression acts as\n"
+        "on the bare member. The bars report the concrete's forces. A tendon held only at its anchors and\n"
+        "deviators (an external tendon) is no timeline tendon: apply its anchor and deviator forces as loads\n"
+        "(`charg`), which the member carries as an external compression, with their P-delta between them.\n\n"
+        "Dates under \"second_order\" (kernel \"kelvin_chain\" only) take the relaxation loss of the tendons\n"
+        "that regime admits (those that track no concrete strain) and creep with the compression: the creep\n"
         "deflects the member, the axial force turns the deflection into moment, which creeps in turn. Each\n"
         "sub-step's own force change creeps with it and the sub-steps are bounded on the creep that change\n"
         "adds, so the history converges whatever dates are given (a pinned column at 0.6 of its Euler load:\n"

@@ -39,8 +39,12 @@ std::expected<Phasage, AnalysisError> solve_phasage(const model::Model& model,
 /// @param[in] label one of "charg", "deactivate-release", "jack", "replace-support",
 /// "date-creep", "date-losses", "loss-ratio", "prestress", "detension", "bench_release",
 /// "cable-activate", "cable-tension", "cable-thermal"
+/// @param[in] tendons_before under a geometric regime, the tendons' axial forces
+/// (`tendon_axial_forces`) before `loads` changed their forces; empty when the loads change
+/// none, the run's live tendons then holding the same before and after
 std::expected<void, AnalysisError> book_increment(PhasageRun& run, std::string_view label,
-                                                  std::span<const model::Load> loads);
+                                                  std::span<const model::Load> loads,
+                                                  std::span<const double> tendons_before = {});
 
 /// The commit half of the protocol: books an increment already solved.
 std::expected<void, AnalysisError> commit_increment(PhasageRun& run, std::string_view label,

@@ -39,6 +39,25 @@ std::expected<std::vector<model::Load>, AnalysisError> tendon_equivalent_loads(
     const PhasingState& state, const model::Tendon& tendon, double length,
     const std::optional<model::PretensionBond>& pretension);
 
+/// @brief The axial force the live `tendons` of a run or a save point hold in their members, one
+/// value per bar of `acc` (model bar order, bars found through `index`), tension positive, as the bar's own axial force is read (the mean of its end values): a
+/// post-tensioned tendon's force; a released pretensioned strand's force times the mean of the
+/// fractions developed at the bar's ends; nothing for a strand still on its bench, whose force
+/// the bench holds. Each equals minus the axial force the tendon's equivalent loads put into a
+/// free member, so a member prestressed by its tendons alone holds none.
+///
+/// Every tendon of a run lies inside its bar along its profile, bonded or in its duct until
+/// grouted, and deflects with it; a tendon held only at its anchors (external) is no tendon of
+/// a run: its anchor forces are nodal loads, which the member carries as an external
+/// compression.
+std::vector<double> tendon_axial_forces(const model::ModelIndex& index, std::span<const LiveTendon> tendons,
+                                        const CaseState& acc);
+
+/// `tendon_axial_forces` of the live tendons of `run`.
+inline std::vector<double> tendon_axial_forces(const PhasageRun& run) {
+  return tendon_axial_forces(run.index, run.live_tendons, run.acc);
+}
+
 /// @brief The K = 1 elastic redistribution: the concrete stress change that `increment`
 /// causes at each live loss-tracked tendon of `tendons` changes its force; the load changes
 /// are solved as one increment, booked into `acc` and `ledger` and stamped

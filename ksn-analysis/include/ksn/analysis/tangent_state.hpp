@@ -57,6 +57,9 @@ struct TangentState {
   std::vector<std::pair<model::Id, model::Id>> section_overrides;
   /// Present for a staged tangent.
   std::optional<StagedSets> staged;
+  /// For a staged tangent, the axial force the save point's live tendons hold in each bar of the
+  /// full model (`tendon_axial_forces`); empty otherwise.
+  std::vector<double> tendon_axial;
   TangentSource source;
   /// `model::model_fingerprint` of the model at construction.
   std::uint64_t fingerprint = 0;
@@ -95,11 +98,14 @@ struct TangentState {
   using WorkingModel = std::variant<const model::Model*, model::Model>;
   WorkingModel working_model(const model::Model& model) const;
 
-  /// @brief The mean internal axial force (`mean_axial_force`, tension positive) of each
-  /// working-model bar in the state, found by bar id among the full model's bars.
+  /// @brief The axial force of each working-model bar's member in the state, tension positive:
+  /// its mean internal axial force (`mean_axial_force`) with `tendons`' share (one value per
+  /// bar of the full model; empty for none), found by bar id among the full model's bars. A
+  /// tendon inside its member deflects with it, so this is what its geometric stiffness takes.
   static std::expected<std::vector<double>, AnalysisError> state_bar_forces(std::span<const model::Bar> model_bars,
                                                                             std::span<const model::Bar> working_bars,
-                                                                            const CaseResults& state);
+                                                                            const CaseResults& state,
+                                                                            std::span<const double> tendons);
 
   /// @brief The provenance gate: the presented model's fingerprint, then `converged`, then
   /// `regularized`.
