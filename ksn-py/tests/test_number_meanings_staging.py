@@ -10,6 +10,7 @@ import pytest
 
 import kestrane as k
 from test_cable_statics import simple_beam, tied_cantilever
+from test_loading_age import two_span
 from test_reglage import beam as reglage_beam
 from test_uelm import solve_uelm, span_model, stage1
 
@@ -221,24 +222,6 @@ def test_tendon_and_bond_refusals(label, call, text):
 
 
 # --- staged runs: words first, then the run's own judgement of its numbers ----------------
-
-E, I, A, L, Q = 30e9, 2e-3, 0.1, 5.0, 1.0e4
-
-
-def two_span():
-    """Two 5 m bars along X on three supports, a load case of a uniform load on the first."""
-    m = k.Model()
-    for x in (0.0, L, 2 * L):
-        m.add_node(x, 0.0, 0.0)
-    m.add_section(sx=A, ix=2 * I, iy=I, iz=I)
-    m.add_material(E)
-    m.add_bar(1, 2, 1, 1)
-    m.add_bar(2, 3, 1, 1)
-    m.support(1, "dx dy dz rx")
-    m.support(2, "dy dz")
-    m.support(3, "dy dz")
-    m.load_case("q").bar_uniform(1, wz=-Q)
-    return m
 
 
 def built(*events):

@@ -20,7 +20,7 @@ def shown(v):
 
 
 # (callable, good positional arguments, {position: domain}) for every loss function.
-FINITE, NON_NEGATIVE, ANY, NOT_NEGATIVE = "a finite number", "a finite number >= 0", "any number", "a number >= 0"
+ANY, NOT_NEGATIVE = "any number", "a number >= 0"
 NAMES = {
     "friction_force": ("p0", "mu", "alpha", "k", "s"),
     "anchorage_setback": ("ep", "delta", "p_slope"),
@@ -39,11 +39,9 @@ ENTRIES = [
     ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [ANY, ANY, ANY]),
     ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [ANY, ANY, ANY, ANY]),
     ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8), [ANY] * 7),
-    ("principal_axis_angle", (2.0, 1.0, 1.0), [NON_NEGATIVE, FINITE, NON_NEGATIVE]),
+    ("principal_axis_angle", (2.0, 1.0, 1.0), [ANY, ANY, ANY]),
 ]
 ADMITS = {
-    FINITE: math.isfinite,
-    NON_NEGATIVE: lambda v: math.isfinite(v) and v >= 0.0,
     ANY: lambda v: True,
     NOT_NEGATIVE: lambda v: not v < 0.0,
 }

@@ -11,18 +11,10 @@ import pytest
 
 import kestrane
 
-L, SIDE, BARS, H, T0 = 8.0, 0.4, 8, 1.0e4, 28.0
+from test_creep_buckling import EULER, FIRST_ORDER, H, L, SIDE, T0, E, I, law
+
+BARS = 8
 MID = BARS // 2 + 1
-
-
-def law():
-    return kestrane.Concrete("ec2", 40.0, rh=80.0, h0=300.0)
-
-
-E = law().modulus(T0) * 1e6
-I = SIDE**4 / 12
-EULER = math.pi**2 * E * I / L**2
-FIRST_ORDER = H * L**3 / (48 * E * I)
 
 
 def chain_factor(t):
