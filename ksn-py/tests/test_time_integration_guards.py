@@ -18,9 +18,8 @@ ALPHA_TEXT = "hht alpha must lie in [-1/3, 0] (unconditionally stable, second-or
 def test_an_hht_alpha_outside_its_range_is_refused(alpha):
     with pytest.raises(ValueError) as e:
         oscillator().time_history(1e-3, [[0.0]] * 3, u0=[0.01], scheme="hht", alpha=alpha)
-    # A NaN alpha is no number for any scheme; the others are outside the range only "hht" reads.
-    domain = "a number" if math.isnan(alpha) else "a finite number in [-1/3, 0]"
-    assert str(e.value).startswith(f"time_history: alpha must be {domain}, got ")
+    # Only "hht" reads alpha, and it refuses a NaN as it refuses any value outside its range.
+    assert str(e.value).startswith("time_history: alpha must be a finite number in [-1/3, 0], got ")
 
 
 @pytest.mark.parametrize("alpha, shown", [(0.5, "0.5"), (-0.34, "-0.34"), (1e-9, "0.000000001")])
