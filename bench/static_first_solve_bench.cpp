@@ -6,14 +6,18 @@
 // median of several runs are printed with the peak RSS of each call and the ratios against
 // the targets: whole / bare <= 1.5 at 1e4 DOFs and <= 1.25 from 2e4 on, first solve
 // included; repeated / bare <= 1.15; peak RSS of the first solve <= 1.3 x the bare call's
-// at 1e5 DOFs. The processor time of each call (all threads) is printed beside its wall time,
-// since other work on the machine stretches the wall times. The bare call allocates with
+// at 1e5 DOFs. Then, in one process, the repeated solve on the default pool beside the
+// repeated bare call (one thread), taking turns for eight rounds: per round the fastest of
+// five of each, their ratio below 1.0 in the median. The processor time of each call (all
+// threads) is printed beside its wall time, since other work on the machine stretches the wall
+// times. The bare call allocates with
 // CHOLMOD's default allocator; the same call with the system's huge-page advice is printed
 // beside it for reference.
 //
 // Usage: ksn_static_first_solve_bench [runs [max_dofs]]
 //        ksn_static_first_solve_bench --whole N [repeats] | --bare N | --bare-huge N   (one child
 //        run on N x N bays; a profile of the first solve alone takes repeats 0)
+//        ksn_static_first_solve_bench --rounds N R   (R rounds of the repeated calls, one process)
 #include <cholmod.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -43,6 +47,7 @@ constexpr int kStoreys = 10;
 constexpr int kCases = 3;
 constexpr std::size_t kBareColumns = 4;
 constexpr int kRepeats = 5;
+constexpr int kRounds = 8;
 
 void say(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -79,35 +84,63 @@ int whole_child(int bays, int repeats) {
   return 0;
 }
 
-/// One child run: the stiffness with every element's 12 x 12 block in its pattern and four
-/// right-hand sides (the three cases and their sum) are built first and everything else
-/// released; then one analyse + supernodal factor + solve. Prints "seconds peak free_dofs cpu".
-int bare_child(int bays, bool huge_pages) {
+/// The stiffness with every element's 12 x 12 block in its pattern and four right-hand sides
+/// (the three cases and their sum): what the bare call is handed.
+struct BareSystem {
   solver::CscMatrix k;
   std::vector<double> rhs;
+};
+
+BareSystem bare_system(const model::Model& m) {
+  BareSystem s;
+  const AssembledFrame f = assemble_frame(m);
+  std::vector<solver::Triplet> blocks;
+  for (const assembly::BarElement& el : f.elements) {
+    const auto eq = f.dofs.element_equations(el.node_or, el.node_ex);
+    for (std::size_t i = 0; i < 12; ++i) {
+      for (std::size_t j = 0; j < 12; ++j) {
+        if (eq[i] && eq[j]) blocks.push_back({*eq[i], *eq[j], el.k_global(i, j)});
+      }
+    }
+  }
+  const std::size_t n = f.k.n();
+  s.k = solver::CscMatrix::from_triplets(n, n, blocks).value();
+  s.rhs.assign(n * kBareColumns, 0.0);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(kCases); ++c) {
+    const auto loads =
+        assembly::assemble_load_vector(m.load_cases[c].loads, f.index, f.elements, f.dofs, f.frames).value();
+    for (std::size_t i = 0; i < n; ++i) {
+      s.rhs[n * c + i] = loads.free[i];
+      s.rhs[n * kCases + i] += loads.free[i];
+    }
+  }
+  return s;
+}
+
+/// The bare call: AMD, supernodal analyse + factor and one 4-column solve, in a session of its
+/// own. False when CHOLMOD fails.
+bool bare_solve(const BareSystem& s, solver::CholmodSession& session) {
+  cholmod_common* c = session.get();
+  c->supernodal = CHOLMOD_SUPERNODAL;
+  cholmod_sparse view = solver::symmetric_view(s.k);
+  cholmod_factor* l = solver::analyze(view, nullptr, session);
+  cholmod_l_factorize(&view, l, c);
+  // The solve reads its right-hand sides only.
+  cholmod_dense b = solver::dense_view(const_cast<double*>(s.rhs.data()), s.k.n(), kBareColumns);
+  cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, l, &b, c);
+  const bool ok = x != nullptr && c->status == CHOLMOD_OK;
+  cholmod_l_free_dense(&x, c);
+  cholmod_l_free_factor(&l, c);
+  return ok;
+}
+
+/// One child run: the bare system is built first and everything else released; then one bare
+/// call. Prints "seconds peak free_dofs cpu".
+int bare_child(int bays, bool huge_pages) {
+  BareSystem s;
   {
     const model::Model m = building(bays, bays, kStoreys, kCases);
-    const AssembledFrame f = assemble_frame(m);
-    std::vector<solver::Triplet> blocks;
-    for (const assembly::BarElement& el : f.elements) {
-      const auto eq = f.dofs.element_equations(el.node_or, el.node_ex);
-      for (std::size_t i = 0; i < 12; ++i) {
-        for (std::size_t j = 0; j < 12; ++j) {
-          if (eq[i] && eq[j]) blocks.push_back({*eq[i], *eq[j], el.k_global(i, j)});
-        }
-      }
-    }
-    const std::size_t n = f.k.n();
-    k = solver::CscMatrix::from_triplets(n, n, blocks).value();
-    rhs.assign(n * kBareColumns, 0.0);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(kCases); ++c) {
-      const auto loads =
-          assembly::assemble_load_vector(m.load_cases[c].loads, f.index, f.elements, f.dofs, f.frames).value();
-      for (std::size_t i = 0; i < n; ++i) {
-        rhs[n * c + i] = loads.free[i];
-        rhs[n * kCases + i] += loads.free[i];
-      }
-    }
+    s = bare_system(m);
   }
   malloc_trim(0);
   reset_peak_rss();
@@ -117,21 +150,42 @@ int bare_child(int bays, bool huge_pages) {
   // The bare call allocates as CHOLMOD does by default, unless it is asked to keep the
   // system's huge-page advice.
   if (!huge_pages) use_default_cholmod_allocator();
-  cholmod_common* c = session.get();
-  c->supernodal = CHOLMOD_SUPERNODAL;
-  cholmod_sparse view = solver::symmetric_view(k);
-  cholmod_factor* l = solver::analyze(view, nullptr, session);
-  cholmod_l_factorize(&view, l, c);
-  cholmod_dense b = solver::dense_view(rhs.data(), k.n(), kBareColumns);
-  cholmod_dense* x = cholmod_l_solve(CHOLMOD_A, l, &b, c);
+  const bool ok = bare_solve(s, session);
   const double seconds = seconds_since(t0);
   const double cpu = cpu_seconds() - cpu0;
   const double peak = peak_rss_mib();
-  const bool ok = x != nullptr && c->status == CHOLMOD_OK;
-  cholmod_l_free_dense(&x, c);
-  cholmod_l_free_factor(&l, c);
   if (!ok) return 1;
-  say(text::format("{} {} {} {}\n", seconds, peak, k.n(), cpu));
+  say(text::format("{} {} {} {}\n", seconds, peak, s.k.n(), cpu));
+  return 0;
+}
+
+/// One child run of the repeated solve beside the repeated bare call in the same process, the
+/// three taking turns: per round the fastest of `kRepeats` whole solves (on the default pool),
+/// of `kRepeats` bare calls (one thread, CHOLMOD's default allocator) and of `kRepeats` bare calls
+/// with the system's huge-page advice. Prints each round's three times.
+int rounds_child(int bays, int rounds) {
+  const model::Model m = building(bays, bays, kStoreys, kCases);
+  const BareSystem s = bare_system(m);
+  // The system's first call installs its allocation; the plain bare calls take CHOLMOD's
+  // default allocator for their turn only.
+  bool ok = analysis::solve_static(m).has_value();
+  solver::CholmodSession session;
+  const auto bare_call = [&] {
+    const DefaultCholmodAllocator plain;
+    ok = ok && bare_solve(s, session);
+  };
+  const auto advised_call = [&] { ok = ok && bare_solve(s, session); };
+  bare_call();
+  advised_call();
+  std::string line;
+  for (int r = 0; r < rounds && ok; ++r) {
+    const double whole = best_seconds(kRepeats, [&] { ok = ok && analysis::solve_static(m).has_value(); });
+    const double bare = best_seconds(kRepeats, bare_call);
+    const double advised = best_seconds(kRepeats, advised_call);
+    line += text::format(" {} {} {}", whole, bare, advised);
+  }
+  if (!ok) return 1;
+  say(line + "\n");
   return 0;
 }
 
@@ -184,6 +238,23 @@ void compare(const char* self, int bays, int runs) {
                    first_median, target, verdict(first_median, target)));
   say(text::format("  repeated / bare  best {:.2f}  median {:.2f}  (target <= 1.15: {})\n", repeated_best,
                    repeated_median, verdict(repeated_median, 1.15)));
+  // The repeated solve beside the repeated bare call, the two taking turns in one process.
+  const std::vector<double> rounds = child_numbers(self, {"--rounds", std::to_string(bays), std::to_string(kRounds)}, [] {});
+  std::vector<double> ratios, advised_ratios, whole_round, bare_round, advised_round;
+  for (std::size_t i = 0; i + 2 < rounds.size(); i += 3) {
+    whole_round.push_back(rounds[i]);
+    bare_round.push_back(rounds[i + 1]);
+    advised_round.push_back(rounds[i + 2]);
+    ratios.push_back(rounds[i] / rounds[i + 1]);
+    advised_ratios.push_back(rounds[i] / rounds[i + 2]);
+  }
+  say(text::format("  repeated / repeated bare, {} rounds in one process: median {:.2f} ({:.2f} to {:.2f})  "
+                   "whole {:.4f} s  bare {:.4f} s  (target < 1.00: {})\n",
+                   ratios.size(), median(ratios), best(ratios), worst(ratios), median(whole_round),
+                   median(bare_round), median(ratios) < 1.0 ? "met" : "MISSED"));
+  say(text::format("  repeated / repeated bare with huge-page advice: median {:.2f} ({:.2f} to {:.2f})  bare {:.4f} s"
+                   "  (reference only)\n",
+                   median(advised_ratios), best(advised_ratios), worst(advised_ratios), median(advised_round)));
   say(text::format("  cpu / bare       median {:.2f}  (processor time of all threads)\n",
                    median(first_cpu) / median(bare_cpu)));
   say(text::format("  peak RSS / bare  {:.2f}{}\n", rss,
@@ -196,6 +267,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--whole") == 0) {
     return whole_child(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : kRepeats);
   }
+  if (argc == 4 && std::strcmp(argv[1], "--rounds") == 0) return rounds_child(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return bare_child(std::atoi(argv[2]), false);
   if (argc == 3 && std::strcmp(argv[1], "--bare-huge") == 0) return bare_child(std::atoi(argv[2]), true);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
