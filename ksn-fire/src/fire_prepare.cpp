@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fire::detail {
 
@@ -77,7 +81,13 @@ std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const m
   }
   std::vector<PreparedFireBar> out;
   out.reserve(bars.size());
+  std::unordered_set<std::int64_t> seen;
+  // The first bar of each id, as a search along the list would find it.
+  std::unordered_map<std::int64_t, std::size_t> bar_position;
+  for (std::size_t i = 0; i < model.bars.size(); ++i) bar_position.try_emplace(model.bars[i].id, i);
   for (const FireBar& fb : bars) {
+    // Each bar copies and evaluates its whole mesh: a long list of fine meshes takes seconds.
+    poll_interrupt();
     const fiber::FiberMesh& mesh = *fb.mesh;
     const fiber::FireMaterial& material = *fb.material;
     const std::size_t fibers = mesh.germs.size();
@@ -89,11 +99,10 @@ std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const m
         return std::unexpected(FireError{FireError::FiberTemperature{fb.bar, j}});
       }
     }
-    const auto bar_it = std::find_if(model.bars.begin(), model.bars.end(), [&](const model::Bar& b) { return b.id == fb.bar; });
-    if (bar_it == model.bars.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
-    if (std::any_of(out.begin(), out.end(), [&](const PreparedFireBar& p) { return p.bar == fb.bar; })) {
-      return std::unexpected(FireError{FireError::DuplicateBar{fb.bar}});
-    }
+    const auto found = bar_position.find(fb.bar);
+    if (found == bar_position.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
+    const auto bar_it = model.bars.begin() + static_cast<std::ptrdiff_t>(found->second);
+    if (!seen.insert(fb.bar).second) return std::unexpected(FireError{FireError::DuplicateBar{fb.bar}});
     PreparedFireBar p;
     p.bar = fb.bar;
     p.bar_index = static_cast<std::size_t>(bar_it - model.bars.begin());
@@ -108,6 +117,10 @@ std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const m
     if (mat == model.materials.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
     p.cold_material = *mat;
 
+    for (auto* column : {&p.fiber_y, &p.fiber_z, &p.fiber_area, &p.fiber_eps_th, &p.fiber_fc, &p.fiber_eps_c1,
+                         &p.fiber_eps_cu1}) {
+      column->reserve(fibers);
+    }
     double reference = std::numeric_limits<double>::min();
     for (std::size_t j = 0; j < fibers; ++j) {
       const double t = fb.temps_c[j];
@@ -144,7 +157,7 @@ std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const m
   }
   for (const model::Load& load : model.load_cases.front().loads) {
     if (const auto* t = std::get_if<model::Thermal>(&load)) {
-      if (std::any_of(out.begin(), out.end(), [&](const PreparedFireBar& p) { return p.bar == t->bar; })) {
+      if (seen.contains(t->bar)) {
         return std::unexpected(FireError{FireError::ThermalLoadOnFireBar{t->bar}});
       }
     }

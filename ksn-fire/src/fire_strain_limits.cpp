@@ -4,6 +4,7 @@
 #include "fire_strain_limits.hpp"
 
 #include "ksn/fiber/strain_limits.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::fire::detail {
 
@@ -16,6 +17,7 @@ std::optional<FireError::StrainLimit> strain_beyond_limits(std::span<const Prepa
   };
   fiber::FurthestBeyondLimits<Where> furthest;
   for (std::size_t k = 0; k < bars.size(); ++k) {
+    poll_interrupt();
     const PreparedFireBar& p = bars[k];
     const FireBarState& s = states[k];
     const std::size_t nc = p.concrete_count();

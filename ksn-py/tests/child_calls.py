@@ -41,6 +41,29 @@ for (i, j, k), a in ids.items():
         m.support(a, "dx dy dz rx ry rz")
 """
 
+# Setup code: `m`, a plane continuous beam of BARS heated reinforced-concrete bars 0.5 m long on
+# supports every ten bars under nodal loads, and its fire bars `bars`: each section a 0.3 m square
+# of 3,600 concrete fibres at 300 °C and four steel bars at 250 °C.
+HEATED_BEAM = """
+B = 0.3
+m = kestrane.Model("plane")
+nodes = [m.add_node(0.5 * i, 0.0, 0.0) for i in range(BARS + 1)]
+m.add_section(sx=B * B, ix=0.141 * B**4, iy=B**4 / 12, iz=B**4 / 12)
+m.add_material(30e9)
+for a, b in zip(nodes, nodes[1:]):
+    m.add_bar(a, b, 1, 1)
+for k in range(0, BARS + 1, 10):
+    m.support(nodes[k], "dx dy rz" if k == 0 else "dy")
+case = m.load_case()
+for n in nodes[1:-1]:
+    case.nodal_force(n, fy=-2e3)
+mesh = kestrane.fire_section_mesh([(-B / 2, -B / 2), (B / 2, -B / 2), (B / 2, B / 2), (-B / 2, B / 2)], 0.005)
+concrete = kestrane.fire_material("siliceous", 1.5, 2400, 30e9, 30e6)
+steel = kestrane.steel_fire_reinforcing(2e11, 5e8, "N_hot")
+rebar = [kestrane.rebar_fiber(y, z, 3e-4, steel, 250.0) for y in (-0.1, 0.1) for z in (-0.1, 0.1)]
+bars = [kestrane.fire_bar(b, mesh, concrete, [300.0] * len(mesh), rebar) for b in range(1, BARS + 1)]
+"""
+
 _CHILD = """
 import resource, signal, sys, time
 sys.path[:0] = {path!r}

@@ -8,7 +8,7 @@ the others end within seconds, and the test proves each signal landed while its 
 
 import pytest
 
-from child_calls import BEAM_3D, FRAME, run_child
+from child_calls import BEAM_3D, FRAME, HEATED_BEAM, run_child
 
 _BEAM_DECK = """
 deck = "".join("NOEUD %d %s 0\\n" % (i, 0.01 * i) for i in range(1, 2001))
@@ -148,6 +148,8 @@ CASES = {
         _SECTION, "kestrane.fiber_interaction(fibres, laws, -1e6, [1e-5 * i for i in range(100000)])"),
     # Each of 1e6 load steps iterates on 50 sections of 14,406 fibres: hours.
     "material-nonlinear column in 1e6 steps": (_FIBRE_COLUMN, "m.solve_material_nl(substeps=10**6)"),
+    # Bounded by its 3.6 million fibres, read a few times over: 3 to 15 s.
+    "fire solve of 1,000 heated bars": ("BARS = 1000\n" + HEATED_BEAM, "kestrane.fire_solve(m, bars)"),
 }
 
 
@@ -190,6 +192,10 @@ _TRACE_AGAIN = """
 rows = kestrane.fiber_m_kappa(fibres, laws, -1e6, [(1e-5 * i, 0.0) for i in range(20)])
 print(''.join(float.hex(v) for row in rows for v in row))
 """
+_FIRE_AGAIN = """
+r = kestrane.fire_solve(m, bars[:5])
+print(''.join(float.hex(v) for k in range(1, 6) for v in r.bar_state(k).fiber_strain()[::97]))
+"""
 _COLUMN_AGAIN = """
 r = m.solve_material_nl(substeps=2)
 print(''.join(float.hex(r.node_disp(n, d)) for n in nodes for d in ('dx', 'dz', 'ry')))
@@ -201,7 +207,8 @@ print(''.join(float.hex(r.node_disp(n, d)) for n in nodes for d in ('dx', 'dz', 
                                          ("influence line over 30,001 nodes", _LINE_AGAIN),
                                          ("influence surface over 2 x 15,001 nodes", _SURFACE_AGAIN),
                                          ("moment-curvature trace of 1e5 rows", _TRACE_AGAIN),
-                                         ("material-nonlinear column in 1e6 steps", _COLUMN_AGAIN)])
+                                         ("material-nonlinear column in 1e6 steps", _COLUMN_AGAIN),
+                                         ("fire solve of 1,000 heated bars", _FIRE_AGAIN)])
 def test_after_an_interrupt_the_model_gives_the_uninterrupted_bits(name, again):
     setup, call = CASES[name]
     for delay in DELAYS:

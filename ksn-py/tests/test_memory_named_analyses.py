@@ -9,7 +9,7 @@ import re
 
 import pytest
 
-from child_calls import FRAME, run_child
+from child_calls import FRAME, HEATED_BEAM, run_child
 
 MIB = 1 << 20
 
@@ -25,13 +25,23 @@ def mapped():
     return int(open('/proc/self/statm').read().split()[0]) * 4096
 """
 
-# The call, what its refusal names, and a room short of what it needs.
+# A beam of 100 heated bars of 3,604 fibres each, its frame solved once before the limit.
+_HEATED_100 = "BARS = 100\n" + HEATED_BEAM + """
+m.solve()
+def mapped():
+    return int(open('/proc/self/statm').read().split()[0]) * 4096
+"""
+
+# The setup, the call, what its refusal names, and a room short of what it needs.
 CALLS = {
-    "buckling_loads": ("m.buckling_loads()", "the dense 1764 x 1764 matrices of 1764 free DOFs", 64 * MIB),
-    "buckling_modes": ("m.buckling_modes()", "the dense 1764 x 1764 matrices of 1764 free DOFs", 64 * MIB),
-    "solve_nonlinear": ("m.solve_nonlinear()", "the co-rotational model of 882 bars over 1764 free DOFs", 4 * MIB),
-    "solve_second_order": ("m.solve_second_order()",
-                           "the second-order tangent of 1764 equations and ", 12 * MIB),
+    "buckling_loads": (_FRAME_6, "m.buckling_loads()", "the dense 1764 x 1764 matrices of 1764 free DOFs", 64 * MIB),
+    "buckling_modes": (_FRAME_6, "m.buckling_modes()", "the dense 1764 x 1764 matrices of 1764 free DOFs", 64 * MIB),
+    "solve_nonlinear": (_FRAME_6, "m.solve_nonlinear()", "the co-rotational model of 882 bars over 1764 free DOFs",
+                        4 * MIB),
+    "solve_second_order": (_FRAME_6, "m.solve_second_order()", "the second-order tangent of 1764 equations and ",
+                           12 * MIB),
+    "fire_solve": (_HEATED_100, "kestrane.fire_solve(m, bars)", "the fibre states of 360400 fibres in 100 heated bars",
+                   16 * MIB),
 }
 
 # What a run takes besides the sized blocks: the factors of a 1764-equation system, the solve's
@@ -39,9 +49,9 @@ CALLS = {
 _SPARE = 256 * MIB
 
 
-def _run(call, room):
+def _run(setup, call, room):
     limit = "limit = mapped() + %d\nresource.setrlimit(resource.RLIMIT_AS, (limit, limit))\n" % room
-    return run_child(_FRAME_6 + limit, "r = " + call, timeout=300)
+    return run_child(setup + limit, "r = " + call, timeout=300)
 
 
 def _needed(message, what):
@@ -54,20 +64,20 @@ def _needed(message, what):
 @pytest.mark.parametrize("name", list(CALLS))
 def test_refused_short_of_what_it_sized_and_run_with_room_to_spare(name, monkeypatch):
     monkeypatch.setenv("KSN_NUM_THREADS", "1")
-    call, what, short = CALLS[name]
-    refused = _run(call, short)
+    setup, call, what, short = CALLS[name]
+    refused = _run(setup, call, short)
     assert refused.outcome == "MemoryError", refused
     needed = _needed(refused.message, what)
     # Just short of the figure it named: the same refusal, with the same figure.
-    again = _run(call, needed - 2 * MIB)
+    again = _run(setup, call, needed - 2 * MIB)
     assert again.outcome == "MemoryError", again
     assert _needed(again.message, what) == needed
-    ran = _run(call, needed + _SPARE)
+    ran = _run(setup, call, needed + _SPARE)
     assert ran.outcome == "returned", ran
 
 
 @pytest.mark.parametrize("name, held", [("buckling_loads", 4), ("buckling_modes", 6)])
 def test_the_dense_pencil_is_sized_by_the_matrices_it_holds(name, held, monkeypatch):
     monkeypatch.setenv("KSN_NUM_THREADS", "1")
-    call, what, short = CALLS[name]
-    assert _needed(_run(call, short).message, what) == held * 1764 * 1764 * 8
+    setup, call, what, short = CALLS[name]
+    assert _needed(_run(setup, call, short).message, what) == held * 1764 * 1764 * 8
