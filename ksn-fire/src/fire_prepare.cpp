@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::fire::detail {
 
@@ -73,94 +75,137 @@ std::expected<void, FireError> check_options(const NewtonOptions& o) {
   return {};
 }
 
+namespace {
+
+/// Refuses, once every bar is checked and before the first is prepared, heated bars whose fibres
+/// the loop cannot hold: each fibre's prepared columns (its place, area and hot properties), its
+/// working state in the loop (the fibre, its current and next moduli, its strain, stress and
+/// secant), its state in the result and the moduli a refusal reads back.
+void require_fibre_room(std::span<const FireBar> bars) {
+  std::uint64_t fibres = 0;
+  for (const FireBar& b : bars) fibres = memory::plus(fibres, memory::plus(b.temps_c.size(), b.rebar.size()));
+  constexpr std::uint64_t kPrepared = 7 * sizeof(double);
+  constexpr std::uint64_t kLoop = sizeof(fiber::CompositeFiber) + 5 * sizeof(double);
+  constexpr std::uint64_t kResult = 3 * sizeof(double) + sizeof(double);
+  memory::require_room(memory::bytes(fibres, kPrepared + kLoop + kResult),
+                       text::format("the fibre states of {} fibres in {} heated bars", fibres, bars.size()));
+}
+
+/// The model records a heated bar reads: its position, section and material.
+struct BarRecords {
+  std::size_t position;
+  const model::Props* cold_props;
+  const model::Material* cold_material;
+};
+
+/// The checks of one heated bar, in order: its temperature field, the bar (once), its constant
+/// section and its material, its reinforcement's temperatures and geometry.
+std::expected<BarRecords, FireError> check_bar(const model::Model& model, const FireBar& fb,
+                                               const std::unordered_map<std::int64_t, std::size_t>& bar_position,
+                                               std::unordered_set<std::int64_t>& seen) {
+  const std::size_t fibers = fb.mesh->germs.size();
+  if (fb.temps_c.size() != fibers) {
+    return std::unexpected(FireError{FireError::TemperatureFieldLength{fb.bar, fibers, fb.temps_c.size()}});
+  }
+  for (std::size_t j = 0; j < fibers; ++j) {
+    if (!fiber::valid_temperature(fb.temps_c[j])) return std::unexpected(FireError{FireError::FiberTemperature{fb.bar, j}});
+  }
+  const auto found = bar_position.find(fb.bar);
+  if (found == bar_position.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
+  const model::Bar& bar = model.bars[found->second];
+  if (!seen.insert(fb.bar).second) return std::unexpected(FireError{FireError::DuplicateBar{fb.bar}});
+  const auto section =
+      std::find_if(model.sections.begin(), model.sections.end(), [&](const model::Section& s) { return s.id == bar.section; });
+  if (section == model.sections.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
+  const auto* constant = std::get_if<model::Constant>(&section->kind);
+  if (constant == nullptr) return std::unexpected(FireError{FireError::NonConstantSection{fb.bar}});
+  const auto mat = std::find_if(model.materials.begin(), model.materials.end(),
+                                [&](const model::Material& m) { return m.id == bar.material; });
+  if (mat == model.materials.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
+  for (std::size_t r = 0; r < fb.rebar.size(); ++r) {
+    if (!fiber::valid_temperature(fb.rebar[r].temp_c)) {
+      return std::unexpected(FireError{FireError::RebarTemperature{fb.bar, r}});
+    }
+  }
+  for (std::size_t r = 0; r < fb.rebar.size(); ++r) {
+    const RebarFiber& s = fb.rebar[r];
+    if (!std::isfinite(s.y) || !std::isfinite(s.z) || !(std::isfinite(s.area) && s.area >= 0.0)) {
+      return std::unexpected(FireError{FireError::RebarGeometry{fb.bar, r, s.y, s.z, s.area}});
+    }
+  }
+  return BarRecords{found->second, &constant->props, &*mat};
+}
+
+/// The fibre columns of a checked bar.
+PreparedFireBar prepare_bar(const FireBar& fb, const BarRecords& records) {
+  const fiber::FiberMesh& mesh = *fb.mesh;
+  const fiber::FireMaterial& material = *fb.material;
+  const std::size_t fibers = mesh.germs.size();
+  PreparedFireBar p;
+  p.bar = fb.bar;
+  p.bar_index = records.position;
+  p.cold_props = *records.cold_props;
+  p.cold_material = *records.cold_material;
+  for (auto* column : {&p.fiber_y, &p.fiber_z, &p.fiber_area, &p.fiber_eps_th, &p.fiber_fc, &p.fiber_eps_c1,
+                       &p.fiber_eps_cu1}) {
+    column->reserve(fibers);
+  }
+  double reference = std::numeric_limits<double>::min();
+  for (std::size_t j = 0; j < fibers; ++j) {
+    const double t = fb.temps_c[j];
+    p.fiber_y.push_back(mesh.germs[j].y);
+    p.fiber_z.push_back(mesh.germs[j].z);
+    p.fiber_area.push_back(mesh.areas[j]);
+    p.fiber_eps_th.push_back(fiber::concrete_thermal_strain(material.aggregate, t));
+    p.fiber_fc.push_back(fiber::concrete_strength_factor(material.aggregate, t) * material.fck_20);
+    p.fiber_eps_c1.push_back(fiber::concrete_peak_strain(t));
+    p.fiber_eps_cu1.push_back(fiber::concrete_ultimate_strain(t));
+    reference = std::max(reference, 1.5 * p.fiber_fc.back() / p.fiber_eps_c1.back());
+  }
+  for (const RebarFiber& s : fb.rebar) {
+    p.rebar_y.push_back(s.y);
+    p.rebar_z.push_back(s.z);
+    p.rebar_area.push_back(s.area);
+    p.rebar_eps_th.push_back(fiber::steel_thermal_strain(s.material, s.temp_c));
+    p.rebar_laws.push_back(fiber::steel_fire_law_at(s.material, s.temp_c));
+    reference = std::max(reference, p.rebar_laws.back().e);
+  }
+  p.reference_modulus = reference;
+  return p;
+}
+
+}  // namespace
+
 std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const model::Model& model,
                                                                          std::span<const FireBar> bars) {
   if (!model.cables.empty()) return std::unexpected(FireError{FireError::CablesPresent{model.cables.size()}});
   if (model.load_cases.size() != 1) {
     return std::unexpected(FireError{FireError::LoadCaseCount{model.load_cases.size()}});
   }
-  std::vector<PreparedFireBar> out;
-  out.reserve(bars.size());
-  std::unordered_set<std::int64_t> seen;
   // The first bar of each id, as a search along the list would find it.
   std::unordered_map<std::int64_t, std::size_t> bar_position;
   for (std::size_t i = 0; i < model.bars.size(); ++i) bar_position.try_emplace(model.bars[i].id, i);
+  std::unordered_set<std::int64_t> seen;
+  std::vector<BarRecords> records;
+  records.reserve(bars.size());
   for (const FireBar& fb : bars) {
-    // Each bar copies and evaluates its whole mesh: a long list of fine meshes takes seconds.
     poll_interrupt();
-    const fiber::FiberMesh& mesh = *fb.mesh;
-    const fiber::FireMaterial& material = *fb.material;
-    const std::size_t fibers = mesh.germs.size();
-    if (fb.temps_c.size() != fibers) {
-      return std::unexpected(FireError{FireError::TemperatureFieldLength{fb.bar, fibers, fb.temps_c.size()}});
-    }
-    for (std::size_t j = 0; j < fibers; ++j) {
-      if (!fiber::valid_temperature(fb.temps_c[j])) {
-        return std::unexpected(FireError{FireError::FiberTemperature{fb.bar, j}});
-      }
-    }
-    const auto found = bar_position.find(fb.bar);
-    if (found == bar_position.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
-    const auto bar_it = model.bars.begin() + static_cast<std::ptrdiff_t>(found->second);
-    if (!seen.insert(fb.bar).second) return std::unexpected(FireError{FireError::DuplicateBar{fb.bar}});
-    PreparedFireBar p;
-    p.bar = fb.bar;
-    p.bar_index = static_cast<std::size_t>(bar_it - model.bars.begin());
-    const auto section =
-        std::find_if(model.sections.begin(), model.sections.end(), [&](const model::Section& s) { return s.id == bar_it->section; });
-    if (section == model.sections.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
-    const auto* constant = std::get_if<model::Constant>(&section->kind);
-    if (constant == nullptr) return std::unexpected(FireError{FireError::NonConstantSection{fb.bar}});
-    p.cold_props = constant->props;
-    const auto mat = std::find_if(model.materials.begin(), model.materials.end(),
-                                  [&](const model::Material& m) { return m.id == bar_it->material; });
-    if (mat == model.materials.end()) return std::unexpected(FireError{FireError::MissingBar{fb.bar}});
-    p.cold_material = *mat;
-
-    for (auto* column : {&p.fiber_y, &p.fiber_z, &p.fiber_area, &p.fiber_eps_th, &p.fiber_fc, &p.fiber_eps_c1,
-                         &p.fiber_eps_cu1}) {
-      column->reserve(fibers);
-    }
-    double reference = std::numeric_limits<double>::min();
-    for (std::size_t j = 0; j < fibers; ++j) {
-      const double t = fb.temps_c[j];
-      p.fiber_y.push_back(mesh.germs[j].y);
-      p.fiber_z.push_back(mesh.germs[j].z);
-      p.fiber_area.push_back(mesh.areas[j]);
-      p.fiber_eps_th.push_back(fiber::concrete_thermal_strain(material.aggregate, t));
-      p.fiber_fc.push_back(fiber::concrete_strength_factor(material.aggregate, t) * material.fck_20);
-      p.fiber_eps_c1.push_back(fiber::concrete_peak_strain(t));
-      p.fiber_eps_cu1.push_back(fiber::concrete_ultimate_strain(t));
-      reference = std::max(reference, 1.5 * p.fiber_fc.back() / p.fiber_eps_c1.back());
-    }
-    for (std::size_t r = 0; r < fb.rebar.size(); ++r) {
-      if (!fiber::valid_temperature(fb.rebar[r].temp_c)) {
-        return std::unexpected(FireError{FireError::RebarTemperature{fb.bar, r}});
-      }
-    }
-    for (std::size_t r = 0; r < fb.rebar.size(); ++r) {
-      const RebarFiber& s = fb.rebar[r];
-      if (!std::isfinite(s.y) || !std::isfinite(s.z) || !(std::isfinite(s.area) && s.area >= 0.0)) {
-        return std::unexpected(FireError{FireError::RebarGeometry{fb.bar, r, s.y, s.z, s.area}});
-      }
-    }
-    for (const RebarFiber& s : fb.rebar) {
-      p.rebar_y.push_back(s.y);
-      p.rebar_z.push_back(s.z);
-      p.rebar_area.push_back(s.area);
-      p.rebar_eps_th.push_back(fiber::steel_thermal_strain(s.material, s.temp_c));
-      p.rebar_laws.push_back(fiber::steel_fire_law_at(s.material, s.temp_c));
-      reference = std::max(reference, p.rebar_laws.back().e);
-    }
-    p.reference_modulus = reference;
-    out.push_back(std::move(p));
+    auto checked = check_bar(model, fb, bar_position, seen);
+    if (!checked) return std::unexpected(checked.error());
+    records.push_back(*checked);
   }
   for (const model::Load& load : model.load_cases.front().loads) {
     if (const auto* t = std::get_if<model::Thermal>(&load)) {
-      if (seen.contains(t->bar)) {
-        return std::unexpected(FireError{FireError::ThermalLoadOnFireBar{t->bar}});
-      }
+      if (seen.contains(t->bar)) return std::unexpected(FireError{FireError::ThermalLoadOnFireBar{t->bar}});
     }
+  }
+  require_fibre_room(bars);
+  std::vector<PreparedFireBar> out;
+  out.reserve(bars.size());
+  for (std::size_t k = 0; k < bars.size(); ++k) {
+    // Each bar copies and evaluates its whole mesh: a long list of fine meshes takes seconds.
+    poll_interrupt();
+    out.push_back(prepare_bar(bars[k], records[k]));
   }
   return out;
 }

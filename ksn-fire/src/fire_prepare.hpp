@@ -50,7 +50,8 @@ std::pair<double, double> admissible_strains(const PreparedFireBar& p, std::size
 
 std::expected<void, FireError> check_options(const NewtonOptions& o);
 
-/// The checks of the model and of every bar, in order, and the prepared bars.
+/// The checks of the model and of every bar, in order, the room for their fibres, and the
+/// prepared bars.
 std::expected<std::vector<PreparedFireBar>, FireError> prepare_fire_bars(const model::Model& model,
                                                                          std::span<const FireBar> bars);
 

@@ -12,9 +12,7 @@
 #include "fire_stiffness_loss.hpp"
 #include "fire_strain_limits.hpp"
 #include "ksn/analysis/static_solve.hpp"
-#include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
-#include "ksn/util/memory_room.hpp"
 
 namespace ksn::fire {
 
@@ -344,26 +342,11 @@ Run run_loop(const model::Model& model, const std::vector<PreparedFireBar>& heat
   return fail(FireError{FireError::NotConverged{options.max_iterations}});
 }
 
-/// Refuses, before the first bar is prepared, heated bars whose fibres the loop cannot hold: each
-/// fibre's prepared columns (its place, area and hot properties), its working state in the loop
-/// (the fibre, its current and next moduli, its strain, stress and secant), its state in the
-/// result and the moduli a refusal reads back.
-void require_fibre_room(std::span<const FireBar> bars) {
-  std::uint64_t fibres = 0;
-  for (const FireBar& b : bars) fibres = memory::plus(fibres, memory::plus(b.mesh->germs.size(), b.rebar.size()));
-  constexpr std::uint64_t kPrepared = 7 * sizeof(double);
-  constexpr std::uint64_t kLoop = sizeof(fiber::CompositeFiber) + 5 * sizeof(double);
-  constexpr std::uint64_t kResult = 3 * sizeof(double) + sizeof(double);
-  memory::require_room(memory::bytes(fibres, kPrepared + kLoop + kResult),
-                       text::format("the fibre states of {} fibres in {} heated bars", fibres, bars.size()));
-}
-
 }  // namespace
 
 std::expected<FireResult, FireError> solve_fire(const model::Model& model, std::span<const FireBar> bars,
                                                 const NewtonOptions& options) {
   if (auto ok = detail::check_options(options); !ok) return std::unexpected(ok.error());
-  require_fibre_room(bars);
   auto prepared = detail::prepare_fire_bars(model, bars);
   if (!prepared) return std::unexpected(prepared.error());
   const std::vector<PreparedFireBar>& heated = *prepared;

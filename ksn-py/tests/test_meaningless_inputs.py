@@ -149,3 +149,26 @@ def test_supports_and_beds_without_meaning_are_refused_naming_the_field(declare,
     with pytest.raises(ValueError) as e:
         solve(m)
     assert str(e.value).endswith(text)
+
+
+# A stiffness term of a short, stiff bar that a double cannot hold is named: each rigidity's own
+# value, over the length, over the cubed length and the squared flexibility, in that order.
+@pytest.mark.parametrize("e, sx, ix, iy, length, term", [
+    (1e306, 1.0, 1e-5, 1e-4, 1e-3, "E·A/L"),
+    (1e306, 1e-2, 1.0, 1e-4, 1e-3, "G·J/L"),
+    (1e306, 1e-2, 1e-5, 1e2, 1e-3, "4·E·Iy/L"),
+    (1e304, 1e-2, 1e-5, 1e-4, 1e-3, "12·E·Iy/L³"),
+    (1e306, 1e-4, 1e-8, 1e-2, 0.1, "(L/(3·E·Iy))²"),
+])
+def test_each_stiffness_term_out_of_range_is_named(e, sx, ix, iy, length, term):
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(length, 0.0, 0.0)
+    m.add_section(sx=sx, ix=ix, iy=iy, iz=iy)
+    m.add_material(e, nu=0.3)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fx=1.0)
+    with pytest.raises(ValueError) as refused:
+        m.solve()
+    assert str(refused.value).startswith("analysis failed: " + MODEL + "bar 1 stiffness term %s (" % term)

@@ -81,3 +81,15 @@ def test_the_dense_pencil_is_sized_by_the_matrices_it_holds(name, held, monkeypa
     monkeypatch.setenv("KSN_NUM_THREADS", "1")
     setup, call, what, short = CALLS[name]
     assert _needed(_run(setup, call, short).message, what) == held * 1764 * 1764 * 8
+
+
+# The fire solve checks every heated bar before it sizes their fibres: short of room, a bar named
+# twice or absent from the model is still refused for what it is.
+@pytest.mark.parametrize("extra, text", [("bars[-1]", "bar 100 appears twice in the fire set"),
+                                         ("kestrane.fire_bar(101, mesh, concrete, [300.0] * len(mesh), rebar)",
+                                          "fire bar 101 does not exist in the model")])
+def test_the_fire_solve_checks_its_bars_before_their_room(extra, text, monkeypatch):
+    monkeypatch.setenv("KSN_NUM_THREADS", "1")
+    setup, call, _, short = CALLS["fire_solve"]
+    refused = _run(setup, call.replace("bars)", "bars + [%s])" % extra), short)
+    assert (refused.outcome, refused.message) == ("ValueError", text), refused
