@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "frame_fixture.hpp"
@@ -83,6 +84,24 @@ TEST(LateralTorsionalBuckling, UniformMomentConvergesToTheClosedForm) {
     EXPECT_EQ(crest, 1.0);
   }
   EXPECT_LT(last_error, 1e-3 * mcr);
+}
+
+TEST(LateralTorsionalBuckling, UniformMomentNamesANumberThatIsNotFinite) {
+  // The rigidity test comes first; then a number that is not finite is named, where the pencil
+  // would have said the member does not buckle or blamed the restraints.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string prefix = "assembly error: unsupported: LTB: ";
+  EXPECT_EQ(ltb_uniform_moment_member(1e6, nan, 2e4, nan, 6.0, 20).error().message(),
+            prefix + "ei_weak, gj, ei_w and l must all be > 0");
+  EXPECT_EQ(ltb_uniform_moment_member(1e6, 5e4, 2e4, nan, 6.0, 20).error().message(),
+            prefix + "beta_x must be finite, got NaN");
+  EXPECT_EQ(ltb_uniform_moment_member(1e6, 5e4, 2e4, -inf, 6.0, 20).error().message(),
+            prefix + "beta_x must be finite, got -inf");
+  EXPECT_EQ(ltb_uniform_moment_member(inf, 5e4, 2e4, 0.0, inf, 20).error().message(),
+            prefix + "ei_weak must be finite, got inf");
+  EXPECT_EQ(ltb_uniform_moment_member(1e6, 5e4, 2e4, 0.0, inf, 20).error().message(),
+            prefix + "l must be finite, got inf");
 }
 
 }  // namespace

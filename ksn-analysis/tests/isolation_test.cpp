@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "ksn/analysis/isolation_bearings.hpp"
 #include "ksn/analysis/seismic_checks.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -173,7 +175,21 @@ TEST(SeismicChecks, DuctilityDemandAndCheck) {
 }
 
 TEST(SeismicChecks, ResidualAndSettled) {
-  EXPECT_EQ(*residual_displacement(std::vector<double>{kNan, 0.5, -0.02}), -0.02);
+  EXPECT_EQ(*residual_displacement(std::vector<double>{0.0, 0.5, -0.02}), -0.02);
+  // A poisoned history is refused at its first bad sample, once its final one has passed.
+  const std::string poisoned = "seismic check: non-finite displacement sample at step {} - a poisoned response "
+                               "cannot be checked";
+  EXPECT_EQ(residual_displacement(std::vector<double>{kNan, 0.5, -0.02}).error().message(),
+            text::format(poisoned, 0));
+  EXPECT_EQ(residual_displacement_check(std::vector<double>{0.0, kInf, kNan}, 0.01).error().message(),
+            text::format(poisoned, 2));
+  EXPECT_EQ(residual_displacement_check(std::vector<double>{0.0, -kInf, 0.001}, 0.01).error().message(),
+            text::format(poisoned, 1));
+  EXPECT_EQ(residual_displacement_settled(std::vector<double>{0.0, kNan, 0.05}, std::vector<double>{0.0, 0.0, 0.0},
+                                          0.0)
+                .error()
+                .message(),
+            text::format(poisoned, 1));
   const ResidualCheck pass = *residual_displacement_check(std::vector<double>{0.0, -0.005}, 0.01);
   EXPECT_EQ(pass.residual, -0.005);
   EXPECT_EQ(pass.margin, 0.5);

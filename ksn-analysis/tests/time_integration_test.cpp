@@ -194,6 +194,14 @@ TEST(ForceHistories, Harmonic) {
             prefix + "comp 6 must be a DOF in 0..5 (full_dof would alias the next node)");
   EXPECT_EQ(harmonic_force_history(m, 12, 0, 1, 1, 1, 1).error().message(), prefix + "missing node 12");
   EXPECT_EQ(harmonic_force_history(m, 1, 2, 1, 1, 1, 1).error().message(), prefix + "DOF (node 1, comp 2) is blocked");
+  // A step that is not finite and > 0 comes after the DOF: it would sample backwards, or all at 0.
+  EXPECT_EQ(harmonic_force_history(m, 1, 2, 1, 1, -0.1, 1).error().message(), prefix + "DOF (node 1, comp 2) is blocked");
+  for (const auto& [dt, shown] : {std::pair{-0.1, "-0.1"}, std::pair{0.0, "0"},
+                                  std::pair{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                                  std::pair{std::numeric_limits<double>::infinity(), "inf"}}) {
+    EXPECT_EQ(harmonic_force_history(m, 1101, 1, 1, 1, dt, 1).error().message(),
+              prefix + "dt must be a finite time step > 0 (s), got " + shown);
+  }
   // nsteps + 1 samples cannot be held: the last count wraps to zero, the other exceeds memory.
   for (std::uint64_t n : {std::numeric_limits<std::uint64_t>::max(), std::uint64_t{1} << 62}) {
     EXPECT_THROW((void)harmonic_force_history(m, 1101, 1, 1, 1, 1, n), std::bad_alloc) << n;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ TEST(UelmStage1, InputTexts) {
   EXPECT_EQ(text(twin), "bad UELM layout: hanger abscissae must be strictly increasing");
   UelmStage1Input edge = one_hanger(1e4, 80.0, 5.0);
   edge.hanger_x = {0.0};
-  EXPECT_EQ(text(edge), "bad UELM layout: hanger abscissa outside the open span");
+  EXPECT_EQ(text(edge), "bad UELM layout: hanger abscissa outside the open span (hanger_x[0] = 0)");
+  UelmStage1Input unloaded = one_hanger(std::numeric_limits<double>::quiet_NaN(), 80.0, 5.0);
+  EXPECT_EQ(text(unloaded), "bad UELM layout: non-finite hanger load (hanger_load[0] = NaN)");
   EXPECT_EQ(text(one_hanger(-1e4, 80.0, 5.0)),
             "bad UELM layout: simple-beam moment at the sag node must be > 0 (downward net load)");
 }

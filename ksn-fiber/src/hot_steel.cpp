@@ -98,7 +98,10 @@ SteelFireLaw steel_fire_law_at(const SteelFireMaterial& m, double theta) {
   return l;
 }
 
+// A NaN strain passes none of the branch tests and would read as past the ultimate strain (0): it
+// gives NaN, as the secant does and as the hot concrete law does.
 double SteelFireLaw::stress(double eps) const {
+  if (std::isnan(eps)) return eps;
   const double s = std::abs(eps);
   const double magnitude = s <= eps_p ? e * s : plastic_stress(*this, s);
   return eps < 0.0 ? -magnitude : magnitude;
@@ -111,6 +114,7 @@ double SteelFireLaw::secant(double eps) const {
 }
 
 double SteelFireLaw::tangent(double eps) const {
+  if (std::isnan(eps)) return eps;
   const double s = std::abs(eps);
   if (s <= eps_p) return e;
   if (s < eps_y) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "ksn/fiber/fire_tables.hpp"
@@ -141,6 +142,10 @@ TEST(HotSteel, StructuralAtFiveHundredDegrees) {
   EXPECT_DOUBLE_EQ(l.stress(0.02), 2.769e8);
   EXPECT_EQ(l.tangent(0.02), 0.0);
   EXPECT_EQ(l.secant(0.0), l.e);
+  // No branch holds a NaN strain: it comes back NaN, never as the 0 past the ultimate strain.
+  EXPECT_TRUE(std::isnan(l.stress(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(l.tangent(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(l.secant(std::numeric_limits<double>::quiet_NaN())));
   EXPECT_EQ(l.stress(-0.01), -l.stress(0.01));
   EXPECT_EQ(l.tangent(-0.01), l.tangent(0.01));
   EXPECT_DOUBLE_EQ(l.secant(0.01), l.stress(0.01) / 0.01);

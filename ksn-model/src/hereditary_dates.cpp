@@ -44,6 +44,12 @@ std::expected<std::vector<double>, HereditaryError> aging_date_sequence(double t
   }
   std::vector<double> dates;
   if (t_start == t_end) return dates;
+  // Finite steps never reach an end that is not finite, nor leave a start that is not: the
+  // generator would run out of dates and blame the seed.
+  if (!std::isfinite(t_start)) {
+    return std::unexpected(HereditaryError{HereditaryError::NonFiniteDate{"t_start", t_start}});
+  }
+  if (!std::isfinite(t_end)) return std::unexpected(HereditaryError{HereditaryError::NonFiniteDate{"t_end", t_end}});
   double x = t_start;
   for (std::size_t i = 0;; ++i) {
     x += std::ldexp(d0, static_cast<int>(std::min<std::size_t>(i / 4, 31)));

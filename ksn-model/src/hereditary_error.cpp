@@ -31,6 +31,9 @@ std::string HereditaryError::message() const {
                    text::real(e.start) + " is not a finite span of at most " +
                    text::real(kMaxConstructionSpan) + " days";
           },
+          [](const NonFiniteDate& e) {
+            return "aging dates: " + e.name + " must be a finite date (days), got " + text::real(e.value);
+          },
       },
       kind);
 }

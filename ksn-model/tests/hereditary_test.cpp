@@ -103,9 +103,17 @@ TEST(HereditaryDates, Refusals) {
       {"aging overflow", ksn::model::aging_date_sequence(0.0, 1e18, 1.0),
        "aging seed increment d0 (span/d0 ratio overflows the generator) must be strictly positive, "
        "got 1"},
+      // Finite steps never reach an end that is not finite: it is named, not the seed.
       {"aging unbounded", ksn::model::aging_date_sequence(0.0, kInf, 0.5),
-       "aging seed increment d0 (span/d0 ratio overflows the generator) must be strictly positive, "
-       "got 0.5"},
+       "aging dates: t_end must be a finite date (days), got inf"},
+      {"aging NaN end", ksn::model::aging_date_sequence(0.0, kNaN, 0.5),
+       "aging dates: t_end must be a finite date (days), got NaN"},
+      {"aging NaN start", ksn::model::aging_date_sequence(kNaN, 10.0, 0.5),
+       "aging dates: t_start must be a finite date (days), got NaN"},
+      {"aging start at -inf", ksn::model::aging_date_sequence(-kInf, 10.0, 0.5),
+       "aging dates: t_start must be a finite date (days), got -inf"},
+      {"aging NaN seed before a NaN end", ksn::model::aging_date_sequence(0.0, kNaN, kNaN),
+       "aging seed increment d0 must be strictly positive, got NaN"},
       {"construction unbounded", ksn::model::construction_date_sequence(0.0, kInf),
        "date generator span cannot be stepped: end inf - start 0 is not a finite span of at most "
        "800000 days"},

@@ -14,11 +14,12 @@ REVIEWED = {
         "nothing speaks of its NaN; it would keep no mode and be refused as a cut-off below the first mode, "
         "naming a frequency the caller never gave",
     ("mean_velocity", "z"):
-        "a NaN height returns None, the answer for a height below the profile's lowest one",
+        "a NaN height, and one of +inf (where no profile's speed is finite), would return None, the answer for a "
+        "height below the profile's lowest one; -inf lies below it and keeps that answer",
     ("intensity", "z"):
         "a NaN height returns None, the answer for a height where the intensity has no value",
     ("velocity_pressure", "z"):
-        "a NaN height returns None, the answer for a height below the profile's lowest one",
+        "as mean_velocity: a NaN or +inf height would return None, the answer for a height below the profile",
     ("coeffs_at", "alpha"):
         "a NaN incidence reads the table's end coefficients, the answer for an incidence beyond the table",
     ("StochasticWindField", "direction"):

@@ -129,13 +129,16 @@ def test_hanger_length_solves_its_equation(lg, t_bot, w, ea):
 def test_hanger_length_limits_and_refusals():
     assert kestrane.hanger_l0(12.5, 0.0, 0.0, 1e9) == 12.5
     assert kestrane.hanger_l0(12.5, 0.0, -0.0, 1e9) == 12.5
+    # In the order of the checks; the tension and the weight share one text, so each refusal ends
+    # with the argument it names.
     for args, text in [
-        ((0.0, 0.0, 0.0, 1e9), "hanger geometric length must be finite and > 0"),
-        ((math.nan, math.nan, -1.0, 0.0), "hanger geometric length must be finite and > 0"),
-        ((1.0, math.inf, -1.0, 0.0), "hanger EA must be > 0"),
-        ((1.0, math.inf, 0.0, 1e9), "hanger tension/weight out of range"),
-        ((1.0, 0.0, -1.0, 1e9), "hanger tension/weight out of range"),
-        ((1.0, -1e9, 0.0, 1e9), "hanger tension/weight out of range"),
+        ((0.0, 0.0, 0.0, 1e9), "hanger geometric length must be finite and > 0 (lg = 0)"),
+        ((math.nan, math.nan, -1.0, 0.0), "hanger geometric length must be finite and > 0 (lg = NaN)"),
+        ((1.0, math.inf, -1.0, 0.0), "hanger EA must be > 0 (ea = 0)"),
+        ((1.0, math.inf, 0.0, 1e9), "hanger tension/weight out of range (t_bot = inf)"),
+        ((1.0, math.nan, -1.0, 1e9), "hanger tension/weight out of range (t_bot = NaN)"),
+        ((1.0, 0.0, -1.0, 1e9), "hanger tension/weight out of range (w = -1)"),
+        ((1.0, -1e9, 0.0, 1e9), "hanger tension/weight out of range (t_bot = -1000000000)"),
     ]:
         with pytest.raises(ValueError) as e:
             kestrane.hanger_l0(*args)

@@ -202,10 +202,13 @@ NAN, INF = float("nan"), float("inf")
          "date generator span cannot be stepped: end NaN - start 0 is not a finite span of at most 800000 days"),
         (lambda: kestrane.construction_dates(0, INF),
          "date generator span cannot be stepped: end inf - start 0 is not a finite span of at most 800000 days"),
-        (lambda: kestrane.aging_dates(0, INF, 1),
-         "aging seed increment d0 (span/d0 ratio overflows the generator) must be strictly positive, got 1"),
-        (lambda: kestrane.aging_dates(0, NAN, 1),
-         "aging seed increment d0 (span/d0 ratio overflows the generator) must be strictly positive, got 1"),
+        # Finite steps never reach an end that is not finite: the end is named, not the seed, which
+        # only a span too long for its seed overflows.
+        (lambda: kestrane.aging_dates(0, INF, 1), "aging dates: t_end must be a finite date (days), got inf"),
+        (lambda: kestrane.aging_dates(0, NAN, 1), "aging dates: t_end must be a finite date (days), got NaN"),
+        (lambda: kestrane.aging_dates(-INF, 9, 1), "aging dates: t_start must be a finite date (days), got -inf"),
+        (lambda: kestrane.aging_dates(0, 1e12, 1e-6),
+         "aging seed increment d0 (span/d0 ratio overflows the generator) must be strictly positive, got 0.000001"),
     ],
 )
 def test_date_generator_refusals(call, text):

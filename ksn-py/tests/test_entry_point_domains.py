@@ -19,6 +19,8 @@ BAD = [NAN, INF, -INF, -1.0, 0.0, 1e300]
 # The values each domain refuses among BAD.
 REFUSES = {
     "real": math.isnan,
+    "below_inf": lambda v: not (v < INF),
+    "at_least_zero": lambda v: not (v >= 0.0),
     "target": lambda v: not (v >= 0.0),
     "finite": lambda v: not math.isfinite(v),
     "positive": lambda v: not (math.isfinite(v) and v > 0.0),
@@ -31,6 +33,7 @@ REFUSES = {
     "loaded_length": lambda v: not (math.isfinite(v) and v >= 0.0),
     "lrb_amplitude": lambda v: not (math.isfinite(v) and v > 0.0),
     "sweep_speed": lambda v: not (math.isfinite(v) and v > 0.0),
+    "harmonic_step": lambda v: not (math.isfinite(v) and v > 0.0),
     # Taken as given: the engine checks it where it is used, with its own text.
     "engine": lambda v: False,
 }
@@ -46,6 +49,8 @@ ENGINE_TEXTS = {
                      "> 0",
     "sweep_speed": "HSLM resonance sweep failed: assembly error: unsupported: hslm_resonance_sweep_dynamic: speed {} "
                    "must be > 0",
+    "harmonic_step": "harmonic force failed: assembly error: unsupported: harmonic_force_history: dt must be a finite "
+                     "time step > 0 (s), got {}",
 }
 
 
@@ -78,22 +83,22 @@ VEHICLE = kestrane.Vehicle("v", [(0.0, [(0.0, 50.0)]), (3.0, [(0.0, 50.0)])])
 ENTRIES = [
     # Modal combinations and spectra.
     ("cqc", kestrane.cqc, dict(vals=[3.0, 4.0], omegas=[10.0, 20.0], xi=0.05),
-     {"xi": "engine", "vals[1]": "engine", "omegas[0]": "engine"}),
+     {"xi": "non_negative", "vals[1]": "finite", "omegas[0]": "non_negative"}),
     ("srss", kestrane.srss, dict(vals=[3.0, 4.0]), {"vals[0]": "engine"}),
     ("combine_double_sum", kestrane.combine_double_sum,
      dict(vals=[3.0, 4.0], omegas=[10.0, 20.0], xis=[0.05, 0.05], t_d=10.0),
-     {"vals[0]": "engine", "omegas[1]": "engine", "xis[0]": "engine", "t_d": "engine"}),
+     {"vals[0]": "finite", "omegas[1]": "below_inf", "xis[0]": "at_least_zero", "t_d": "real"}),
     ("combine_ten_percent", kestrane.combine_ten_percent, dict(vals=[3.0, 4.0], omegas=[10.0, 20.0]),
-     {"vals[1]": "engine", "omegas[0]": "engine"}),
+     {"vals[1]": "finite", "omegas[0]": "real"}),
     ("combine_directional_srss", kestrane.combine_directional_srss, dict(per_direction=[1.0, 2.0, 3.0]),
      {"per_direction[2]": "engine"}),
     ("combine_directional_30pct", kestrane.combine_directional_30pct, dict(per_direction=[1.0, 2.0, 3.0]),
      {"per_direction[0]": "real"}),
-    ("sa", lambda **a: spectrum().sa(**a), dict(t=0.5), {"t": "engine"}),
+    ("sa", lambda **a: spectrum().sa(**a), dict(t=0.5), {"t": "real"}),
     ("response_spectrum", lambda **a: modes().response_spectrum(0, spectrum(), **a), dict(xi=0.05),
      {"xi": "engine"}),
     ("response_spectrum_modal_damping", lambda **a: modes().response_spectrum_modal_damping(0, spectrum(), **a),
-     dict(xis=[0.05]), {"xis[0]": "engine"}),
+     dict(xis=[0.05]), {"xis[0]": "non_negative"}),
     ("select_modes_by_ratio", lambda **a: modes().select_modes_by_ratio(**a), dict(target=0.9),
      {"target": "target"}),
     ("select_modes_each_direction", lambda **a: modes().select_modes_each_direction(**a), dict(target=0.9),
@@ -112,7 +117,7 @@ ENTRIES = [
       "rayleigh[1]": "engine", "alpha": "alpha"}),
     ("harmonic_force", lambda **a: oscillator().harmonic_force(**a),
      dict(node=2, comp=0, amplitude=10.0, omega=5.0, dt=0.01, nsteps=3),
-     {"amplitude": "engine", "omega": "engine", "dt": "engine"}),
+     {"amplitude": "engine", "omega": "engine", "dt": "harmonic_step"}),
     ("seismic_force", lambda **a: oscillator().seismic_force(**a), dict(dir=0, accel=[0.0, 1.0, 0.5]),
      {"accel[1]": "engine"}),
     ("moving_convoy_force", lambda **a: beam().moving_convoy_force(**a),
@@ -153,7 +158,8 @@ ENTRIES = [
       "c_z": "engine"}),
     ("force_cross_psd", kestrane.force_cross_psd, dict(b_a=[[2.0]], s_vv=[[3.0]]),
      {"b_a[0][0]": "engine", "s_vv[0][0]": "engine"}),
-    ("periodogram", kestrane.periodogram, dict(x=[1.0, -1.0, 1.0, -1.0], dt=0.5), {"x[2]": "engine", "dt": "engine"}),
+    ("periodogram", kestrane.periodogram, dict(x=[1.0, -1.0, 1.0, -1.0], dt=0.5),
+     {"x[2]": "engine", "dt": "below_inf"}),
     ("WindPoint", kestrane.WindPoint,
      dict(pos=(0.0, 0.0, 10.0), u=30.0, sigma_u=3.0, sigma_w=1.5, l_u_x=150.0, l_w_x=60.0),
      {"pos[2]": "engine", "u": "engine", "sigma_u": "engine", "sigma_w": "engine", "l_u_x": "engine",
@@ -165,7 +171,7 @@ ENTRIES = [
     ("BuffetingStation", lambda **a: kestrane.BuffetingStation(point(), **a),
      dict(coeffs=(1.0, 0.1, 0.0, 0.0, 2.0, 0.0), b_ref=2.0, rho=1.225),
      {"coeffs[4]": "engine", "b_ref": "engine", "rho": "engine"}),
-    ("mean_velocity", lambda **a: profile().mean_velocity(**a), dict(z=10.0), {"z": "real"}),
+    ("mean_velocity", lambda **a: profile().mean_velocity(**a), dict(z=10.0), {"z": "below_inf"}),
     ("intensity", lambda **a: kestrane.turbulence_constant(0.1).intensity(**a), dict(z=10.0), {"z": "real"}),
     ("coeffs_at", lambda **a: kestrane.aero_section_constant(2.0, 1.0, 0.1, 0.0).coeffs_at(**a), dict(alpha=0.1),
      {"alpha": "real"}),

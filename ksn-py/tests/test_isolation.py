@@ -157,7 +157,10 @@ def test_ductility():
 
 
 def test_residual():
-    assert kestrane.residual_displacement([math.nan, 0.5, -0.02]) == -0.02
+    assert kestrane.residual_displacement([0.0, 0.5, -0.02]) == -0.02
+    # A poisoned history is refused, as the ductility check refuses it.
+    assert raises(kestrane.residual_displacement, [math.nan, 0.5, -0.02]) == (
+        "seismic check: non-finite displacement sample at step 0 - a poisoned response cannot be checked")
     r = kestrane.residual_displacement_check([0.0, -0.005], 0.01)
     assert (r.residual, r.allowable, r.margin, r.ok) == (-0.005, 0.01, 0.5, True)
     f = kestrane.residual_displacement_check([0.02], 0.01)

@@ -1,7 +1,7 @@
 """Inputs that mean nothing are refused with a ValueError naming the argument, where they were
-once answered with numbers: a time step that is not finite and positive and two equal frequencies
-for Rayleigh damping; numbers whose rules give them a meaning are taken with it, and a convoy's
-axles and blocks are taken as given."""
+once answered with numbers: a time step that is not finite and positive, two equal frequencies
+for Rayleigh damping, a CQC ratio that would make its sum read 0 and a NaN period; numbers whose
+rules give them a meaning are taken with it, and a convoy's axles and blocks are taken as given."""
 
 import math
 
@@ -31,6 +31,11 @@ REFUSALS = [
     (lambda: oscillator().time_history(-1e-3, [[0.0]] * 3), TH + "-0.001"),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, 10),
      RAYLEIGH + "w1 and w2 are both 10; two equal frequencies cannot define Rayleigh damping"),
+    # A CQC sum that is not a number would read 0, a negative ratio as its own size, and a NaN
+    # period the spectrum at 0.
+    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a finite number >= 0, got NaN"),
+    (lambda: kestrane.cqc([1.0], [10.0], -0.05), "cqc: xi must be a finite number >= 0, got -0.05"),
+    (lambda: spectrum().sa(NAN), "sa: t must be a number, got NaN"),
 ]
 
 
@@ -41,14 +46,11 @@ def test_refused_naming_the_argument(call, text):
     assert str(e.value) == text
 
 
-# Numbers whose meaning the combination and spectrum rules give are taken with it: a CQC sum that is
-# not a number reads 0, a NaN ratio makes NaN coefficients, frequencies of either sign enter the
-# calibration, and a NaN period reads an analytical spectrum at 0.
+# Numbers whose meaning the calibration and spectrum rules give are taken with it: frequencies of
+# either sign enter the calibration, and a negative period reads an analytical spectrum at 0.
 TAKEN = [
-    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), 0.0),
-    (lambda: kestrane.cqc([1.0], [10.0], -0.05), 1.0),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, -20), (2.0, -0.01)),
-    (lambda: spectrum().sa(NAN), 3.0 * 1.2),
+    (lambda: spectrum().sa(-1.0), 3.0 * 1.2),
 ]
 
 

@@ -1,8 +1,9 @@
 """What a number means to the dynamics, wind, fire and section calls: each call's own checks run in
 their order before any check of a value (a word, a kind, a count, a length first), a value the call
 takes as given comes back through its formula (NaN in, NaN out), an edge value keeps its meaning
-(an omega <= 0, a negative fire length, an infinite time or separation), and where NaN would read as
-an ordinary answer it is refused naming the argument."""
+(an omega <= 0, a negative fire length, an infinite time or separation), and where a NaN, an
+infinity or a slip would read as an ordinary answer it is refused naming the argument and the value,
+beside the answer its valid neighbour gets."""
 
 import math
 
@@ -122,21 +123,24 @@ def test_dynamics_checks_run_in_their_order(call, text):
 
 
 DYNAMICS_VALUES = [
-    # Spectra: a NaN period reads an analytical spectrum at 0 and a table at its last point.
-    (lambda: spectrum().sa(NAN), 3.0 * 1.2),
-    (lambda: table_spectrum().sa(NAN), 3.0),
+    # Spectra: a table reads its first point below its first period, -inf included.
     (lambda: table_spectrum().sa(-INF), 1.0),
     (lambda: kestrane.srss([3.0, NAN]), NAN),
+    # A ratio above 1 is a ratio the formula runs on.
     (lambda: kestrane.cqc([3.0], [10.0], 2.0), 3.0),
-    # A double sum that is not a number reads 0 (the combinations' clamp).
-    (lambda: kestrane.cqc([NAN], [10.0], 0.05), 0.0),
-    (lambda: kestrane.combine_ten_percent([NAN], [10.0]), 0.0),
     (lambda: kestrane.combine_directional_srss([NAN, 1.0]), NAN),
     (lambda: kestrane.combine_directional_30pct([INF, 1.0]), INF),
-    # A frequency <= 0 never forms a close pair; a NaN one gives way to the other.
+    # A frequency <= 0 never forms a close pair nor correlates but with its equal, -inf included; a
+    # duration <= 0 correlates only equal frequencies and an infinite one adds no damping; a ratio of
+    # +inf correlates fully, as the largest finite ones do.
     (lambda: kestrane.combine_ten_percent([3.0, 4.0], [-10.0, -10.5]), 5.0),
-    (lambda: kestrane.combine_ten_percent([3.0, 4.0], [NAN, 10.0]), 7.0),
-    (lambda: kestrane.combine_double_sum([3.0, 4.0], [10.0, 10.0], [2.0, -1.0], -INF), 7.0),
+    (lambda: kestrane.combine_ten_percent([3.0, 4.0], [-INF, 10.0]), 5.0),
+    (lambda: kestrane.combine_double_sum([3.0, 4.0], [-INF, 10.0], [0.05, 0.05], 20.0), 5.0),
+    (lambda: kestrane.combine_double_sum([3.0, 4.0], [10.0, 10.0], [2.0, 0.5], -INF), 7.0),
+    (lambda: kestrane.combine_double_sum([1.0, 2.0], [10.0, 11.0], [0.05, 0.05], INF),
+     kestrane.combine_double_sum([1.0, 2.0], [10.0, 11.0], [0.05, 0.05], 1e300)),
+    (lambda: kestrane.combine_double_sum([1.0, 2.0], [10.0, 11.0], [0.05, INF], 20.0), 3.0),
+    (lambda: kestrane.combine_double_sum([1.0, 2.0], [10.0, 11.0], [0.05, 1e300], 20.0), 3.0),
     # Ratios and energies are taken as given.
     (lambda: modes().average_modal_damping([NAN]), NAN),
     (lambda: modes().average_modal_damping([2.0]), 2.0),
@@ -196,7 +200,7 @@ WIND_REFUSALS = [
     (lambda: kestrane.force_cross_psd([[NAN], [NAN, 1.0]], [[NAN], []]), "matrix rows must all have the same length"),
     # NaN heights would read as a profile that cannot be evaluated.
     (lambda: kestrane.WindField(kestrane.wind_profile_log(1.0, 0.05), (1.0, 0.0, 0.0)).mean_velocity(NAN),
-     "mean_velocity: z must be a number, got NaN"),
+     "mean_velocity: z must be a number < inf, got NaN"),
 ]
 
 
@@ -213,7 +217,7 @@ WIND_VALUES = [
     (lambda: kestrane.davenport_coherence(0.5, 0.0, 0.0, 10.0, 10.0, 10.0, 10.0), 1.0),
     (lambda: kestrane.force_cross_psd([[NAN]], [[1.0]]), [[NAN]]),
     (lambda: kestrane.periodogram([NAN, 1.0], 0.0), []),
-    (lambda: kestrane.periodogram([NAN, 1.0], NAN), []),
+    (lambda: kestrane.periodogram([NAN, 1.0], -INF), []),
     (lambda: kestrane.periodogram([NAN, 1.0], 1.0), [(0.0, NAN), (0.5, NAN)]),
 ]
 
@@ -280,6 +284,10 @@ SECTION_VALUES = [
     (lambda: kestrane.exposure_curve_standard().edge_bc(-INF, 0.7, 0.0), (20.0, 25.0, 0.7, 0.0)),
     (lambda: kestrane.fiber_law_ec3_bilinear(200e9, 500e6).stress(INF), 500e6),
     (lambda: kestrane.fiber_law_ec3_bilinear(200e9, 500e6).stress(-INF), -500e6),
+    # A hot steel at a NaN strain gives NaN, as the hot concrete does (no branch holds it).
+    (lambda: STEEL.stress(500.0, NAN), NAN),
+    (lambda: STEEL.tangent(500.0, NAN), NAN),
+    (lambda: STEEL.secant(500.0, NAN), NAN),
     (lambda: kestrane.principal_axis_angle(NAN, 0.0, -1.0), 0.0),
     (lambda: kestrane.principal_axis_angle(1.0, NAN, 3.0), NAN),
     (lambda: kestrane.principal_axis_angle(-2.0, 1.0, -2.0), math.pi / 4),
@@ -315,3 +323,224 @@ def test_a_rectangle_is_built_as_given_and_its_queries_name_the_fibre(b, text):
     with pytest.raises(ValueError) as e:
         s.utilization(-1e5, 0.0, 0.0)
     assert str(e.value) == text
+
+
+# --- refused by name where the answer would read as a real one --------------------------------
+# Each row: what is refused, the call of one varied number, a valid value with the figure it gets,
+# then the bad value and the whole refusal, which names the argument and the value.
+
+
+def refusal(call):
+    with pytest.raises(ValueError) as e:
+        call()
+    return str(e.value)
+
+
+def cqc_of(vals=(1.0, 2.0), omegas=(10.0, 11.0), xi=0.05):
+    return kestrane.cqc(list(vals), list(omegas), xi)
+
+
+def double_sum_of(vals=(1.0, 2.0), omegas=(10.0, 11.0), xis=(0.05, 0.05), t_d=20.0):
+    return kestrane.combine_double_sum(list(vals), list(omegas), list(xis), t_d)
+
+
+CQC = pytest.approx(2.6632, abs=5e-5)
+DOUBLE_SUM = pytest.approx(2.7279, abs=5e-5)
+CQC_XI = "cqc: xi must be a finite number >= 0, got "
+COMBINATIONS = [
+    # A NaN or infinite value makes the double sum NaN (inf - inf), which would read 0.
+    ("cqc, a NaN value", lambda v: cqc_of(vals=(1.0, v)), 2.0, CQC, NAN,
+     "cqc: vals[1] must be a finite number, got NaN"),
+    ("cqc, a value of -inf", lambda v: cqc_of(vals=(1.0, v)), 2.0, CQC, -INF,
+     "cqc: vals[1] must be a finite number, got -inf"),
+    ("cqc, a NaN frequency", lambda v: cqc_of(omegas=(10.0, v)), 11.0, CQC, NAN,
+     "cqc: omegas[1] must be a finite number >= 0, got NaN"),
+    # Its limit is sqrt(5) (r -> 0 uncorrelates the pair), but inf/inf reads 0.
+    ("cqc, an infinite frequency", lambda v: cqc_of(omegas=(10.0, v)), 11.0, CQC, INF,
+     "cqc: omegas[1] must be a finite number >= 0, got inf"),
+    ("cqc, a negative frequency", lambda v: cqc_of(omegas=(10.0, v)), 11.0, CQC, -11.0,
+     "cqc: omegas[1] must be a finite number >= 0, got -11"),
+    ("cqc, a NaN ratio", lambda v: cqc_of(xi=v), 0.05, CQC, NAN, CQC_XI + "NaN"),
+    ("cqc, an infinite ratio", lambda v: cqc_of(xi=v), 0.05, CQC, INF, CQC_XI + "inf"),
+    # A negative ratio would give the answer for its size.
+    ("cqc, a negative ratio", lambda v: cqc_of(xi=v), 0.05, CQC, -0.05, CQC_XI + "-0.05"),
+    ("cqc, a NaN ratio from the strain energies",
+     lambda v: cqc_of(xi=kestrane.strain_energy_damping([(v, 1.0), (0.05, 1.0)])), 0.05, CQC, NAN, CQC_XI + "NaN"),
+    ("double sum, a NaN value", lambda v: double_sum_of(vals=(v, 2.0)), 1.0, DOUBLE_SUM, NAN,
+     "combine_double_sum: vals[0] must be a finite number, got NaN"),
+    ("double sum, a value of -inf", lambda v: double_sum_of(vals=(v, 2.0)), 1.0, DOUBLE_SUM, -INF,
+     "combine_double_sum: vals[0] must be a finite number, got -inf"),
+    ("double sum, a NaN frequency", lambda v: double_sum_of(omegas=(10.0, v)), 11.0, DOUBLE_SUM, NAN,
+     "combine_double_sum: omegas[1] must be a number < inf, got NaN"),
+    ("double sum, a frequency of +inf", lambda v: double_sum_of(omegas=(10.0, v)), 11.0, DOUBLE_SUM, INF,
+     "combine_double_sum: omegas[1] must be a number < inf, got inf"),
+    ("double sum, a NaN ratio", lambda v: double_sum_of(xis=(v, 0.05)), 0.05, DOUBLE_SUM, NAN,
+     "combine_double_sum: xis[0] must be a number >= 0, got NaN"),
+    ("double sum, a negative ratio", lambda v: double_sum_of(xis=(0.05, v)), 0.05, DOUBLE_SUM, -0.05,
+     "combine_double_sum: xis[1] must be a number >= 0, got -0.05"),
+    ("double sum, a NaN duration", lambda v: double_sum_of(t_d=v), 20.0, DOUBLE_SUM, NAN,
+     "combine_double_sum: t_d must be a number, got NaN"),
+    # A NaN value would read 0, a NaN frequency as a close pair (3, not sqrt(5)).
+    ("ten percent, a NaN value", lambda v: kestrane.combine_ten_percent([3.0, v], [10.0, 10.5]), 4.0, 7.0, NAN,
+     "combine_ten_percent: vals[1] must be a finite number, got NaN"),
+    ("ten percent, a NaN frequency", lambda v: kestrane.combine_ten_percent([1.0, 2.0], [10.0, v]), 12.0,
+     pytest.approx(math.sqrt(5.0), rel=1e-15), NAN, "combine_ten_percent: omegas[1] must be a number, got NaN"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", COMBINATIONS, ids=[r[0] for r in COMBINATIONS])
+def test_a_combination_refuses_what_would_read_as_its_answer(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text
+
+
+def cqc_base_shear(xi):
+    return modes().response_spectrum(0, spectrum(), xi, "cqc")[0]
+
+
+def modal_damping_base_shear(xi):
+    return modes().response_spectrum_modal_damping(0, spectrum(), [xi])[0]
+
+
+SHEAR = pytest.approx(9000.0, rel=1e-13)
+SPECTRUM_XI = "response_spectrum: xi must be a finite number >= 0, got "
+MODAL_XIS = "response_spectrum_modal_damping: xis[0] must be a finite number >= 0, got "
+SPECTRA = [
+    # Under CQC a bad ratio would give a base shear of 0 beside a modal one of 9000 N.
+    ("CQC, a NaN ratio", cqc_base_shear, 0.05, SHEAR, NAN, SPECTRUM_XI + "NaN"),
+    ("CQC, an infinite ratio", cqc_base_shear, 0.05, SHEAR, INF, SPECTRUM_XI + "inf"),
+    ("CQC, a ratio of -inf", cqc_base_shear, 0.05, SHEAR, -INF, SPECTRUM_XI + "-inf"),
+    ("CQC per mode, a NaN ratio", modal_damping_base_shear, 0.05, SHEAR, NAN, MODAL_XIS + "NaN"),
+    ("CQC per mode, an infinite ratio", modal_damping_base_shear, 0.05, SHEAR, INF, MODAL_XIS + "inf"),
+    ("CQC per mode, a negative ratio", modal_damping_base_shear, 0.05, SHEAR, -0.5, MODAL_XIS + "-0.5"),
+    # A NaN period would read the analytical spectra at 0 and a table at its last period.
+    ("EN 1998-1 at a NaN period", lambda t: spectrum().sa(t), 0.0, pytest.approx(3.6, rel=1e-15), NAN,
+     "sa: t must be a number, got NaN"),
+    ("PS-92 at a NaN period", lambda t: kestrane.Spectrum.ps92(3.0, "S1").sa(t), 0.0, 7.5, NAN,
+     "sa: t must be a number, got NaN"),
+    ("a table at a NaN period", lambda t: table_spectrum().sa(t), 0.5, 2.0, NAN, "sa: t must be a number, got NaN"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", SPECTRA, ids=[r[0] for r in SPECTRA])
+def test_a_spectrum_refuses_what_would_read_as_its_answer(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text
+
+
+def peak_of(periodogram):
+    """(ordinate count, frequency, ordinate) of the largest ordinate."""
+    f, s = max(periodogram, key=lambda fs: fs[1])
+    return len(periodogram), f, s
+
+
+POISONED = "seismic check: non-finite displacement sample at step 1 - a poisoned response cannot be checked"
+HARMONIC = "harmonic force failed: assembly error: unsupported: harmonic_force_history: dt must be a finite time " \
+           "step > 0 (s), got "
+HISTORIES = [
+    # A NaN step never replaces an extreme: the minimum would be 0.5 where -3 is right.
+    ("envelope, a NaN step", lambda v: kestrane.envelope_time_history([[0.0, 1.0], [0.0, v], [0.0, 0.5]], 1)[1][:2],
+     -3.0, (-3.0, 1), NAN, "envelope_time_history: steps[1][1] must be a number, got NaN"),
+    # A step of NaN or +inf would give the empty periodogram of a step <= 0; an alternating signal
+    # of amplitude 0.5 at 0.2 s peaks at its Nyquist frequency, 2.5 Hz, with dt·(N·0.5)²/N = 0.4.
+    ("periodogram, a NaN step", lambda dt: peak_of(kestrane.periodogram([0.5, -0.5] * 4, dt)), 0.2,
+     pytest.approx((5, 2.5, 0.4), rel=1e-14), NAN, "periodogram: dt must be a number < inf, got NaN"),
+    ("periodogram, a step of +inf", lambda dt: peak_of(kestrane.periodogram([0.5, -0.5] * 4, dt)), 0.2,
+     pytest.approx((5, 2.5, 0.4), rel=1e-14), INF, "periodogram: dt must be a number < inf, got inf"),
+    # A residual read past a poisoned sample would pass for the structure's, as ductility_check says.
+    ("residual, a NaN sample", lambda v: kestrane.residual_displacement([0.0, v, 0.001]), 0.002, 0.001, NAN,
+     POISONED),
+    ("residual check, a NaN sample", lambda v: kestrane.residual_displacement_check([0.0, v, 0.001], 0.01).ok,
+     0.002, True, NAN, POISONED),
+    ("residual check, an infinite sample", lambda v: kestrane.residual_displacement_check([0.0, v, 0.001], 0.01).ok,
+     0.002, True, -INF, POISONED),
+    ("settled residual, an infinite sample",
+     lambda v: kestrane.residual_displacement_settled([0.0, v, 0.001], [1.0, -0.5, 0.0]), 0.002, 0.001, INF, POISONED),
+    # A step < 0 samples the sine backwards in time, a step of 0 all at t = 0.
+    ("harmonic force, a negative step", lambda dt: oscillator().harmonic_force(2, 0, 1.0, 10.0, dt, 1)[1][0], 0.1,
+     pytest.approx(math.sin(1.0), rel=1e-15), -0.1, HARMONIC + "-0.1"),
+    ("harmonic force, a step of 0", lambda dt: oscillator().harmonic_force(2, 0, 1.0, 10.0, dt, 1)[1][0], 0.1,
+     pytest.approx(math.sin(1.0), rel=1e-15), 0.0, HARMONIC + "0"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", HISTORIES, ids=[r[0] for r in HISTORIES])
+def test_a_history_refuses_what_would_read_as_its_answer(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text
+
+
+def test_the_residuals_name_the_final_sample_first():
+    # The final sample is the residual's own check; the earlier ones are judged after it.
+    for call in (lambda: kestrane.residual_displacement([NAN, 0.0, INF]),
+                 lambda: kestrane.residual_displacement_check([NAN, 0.0, INF], 0.01),
+                 lambda: kestrane.residual_displacement_settled([NAN, 0.0, INF], [0.0, 0.0, 0.0])):
+        assert refusal(call) == POISONED.replace("step 1", "step 2")
+    # An unsettled history is refused as such before its samples are judged.
+    assert refusal(lambda: kestrane.residual_displacement_settled([NAN, 0.0, 0.1], [1.0, -2.0, 0.5])).startswith(
+        "seismic check: residual displacement not settled - final speed is 0.250 of the peak")
+
+
+U10 = 1.0 / 0.4 * math.log(10.0 / 0.05)
+PRESSURE = "velocity_pressure: z must be a number < inf, got "
+
+
+def field():
+    return kestrane.WindField(kestrane.wind_profile_log(1.0, 0.05), (1.0, 0.0, 0.0))
+
+
+WIND_HEIGHTS = [
+    # None is the answer below the profile: +inf is no such height.
+    ("a profile at +inf", lambda z: kestrane.wind_profile_log(1.0, 0.05).mean_velocity(z), 10.0,
+     pytest.approx(U10, rel=1e-15), INF, "mean_velocity: z must be a number < inf, got inf"),
+    ("a field at +inf", lambda z: field().mean_velocity(z), 10.0, pytest.approx(U10, rel=1e-15), INF,
+     "mean_velocity: z must be a number < inf, got inf"),
+    ("a pressure at +inf", lambda z: field().velocity_pressure(z), 10.0, pytest.approx(0.6125 * U10 ** 2, rel=1e-14),
+     INF, PRESSURE + "inf"),
+    ("a pressure at NaN", lambda z: field().velocity_pressure(z), 10.0, pytest.approx(0.6125 * U10 ** 2, rel=1e-14),
+     NAN, PRESSURE + "NaN"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", WIND_HEIGHTS, ids=[r[0] for r in WIND_HEIGHTS])
+def test_a_wind_height_refuses_what_would_read_as_below_the_profile(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text
+
+
+def test_a_wind_height_below_the_profile_keeps_its_none():
+    assert kestrane.wind_profile_log(1.0, 0.05).mean_velocity(-INF) is None
+    assert field().velocity_pressure(0.01) is None
+
+
+BPEL = kestrane.BpelElsLimits(2.5, 30.0)
+UNIT_SQUARE = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+SECTIONS = [
+    # A NaN stress fails every test of the resistance domain: None, a margin of -1e40, a failed verdict.
+    ("admissible shear, a NaN sigma_x", lambda v: BPEL.tau_admissible(v), 0.0,
+     pytest.approx(2.5 * math.sqrt(0.4), rel=1e-15), NAN, "tau_admissible: sigma_x must be a number, got NaN"),
+    ("admissible shear, a NaN sigma_t", lambda v: BPEL.tau_admissible(-1.0, v), 0.0,
+     pytest.approx(2.5 * math.sqrt(0.4), rel=1e-15), NAN, "tau_admissible: sigma_t must be a number, got NaN"),
+    ("shear check, a NaN sigma_x", lambda v: BPEL.shear_check(1.0, v).passed, 0.0, True, NAN,
+     "shear_check: sigma_x must be a number, got NaN"),
+    ("shear check, a NaN tau", lambda v: BPEL.shear_check(v, 0.0).passed, 1.0, True, NAN,
+     "shear_check: tau must be a number, got NaN"),
+    # No germ lies strictly inside an edge through a non-finite vertex: the grid would be empty.
+    ("germ grid, a NaN vertex", lambda v: kestrane.grid_germs(UNIT_SQUARE[:2] + [(1.0, v), (0.0, 1.0)], 0.5), 1.0,
+     [(0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)], NAN,
+     "grid_germs: polygon[2][1] must be a finite number, got NaN"),
+    ("germ grid, an infinite vertex", lambda v: kestrane.grid_germs([(v, 0.0)] + UNIT_SQUARE[1:], 2.0), 0.0,
+     [(0.5, 0.5)], -INF, "grid_germs: polygon[0][0] must be a finite number, got -inf"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", SECTIONS, ids=[r[0] for r in SECTIONS])
+def test_a_section_call_refuses_what_would_read_as_its_answer(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text
+
+
+def test_a_clockwise_grid_keeps_its_empty_answer_and_the_spacing_is_judged_first():
+    assert kestrane.grid_germs(UNIT_SQUARE[::-1], 0.5) == []
+    assert refusal(lambda: kestrane.grid_germs([(NAN, 0.0)] + UNIT_SQUARE[1:], 0.0)) == (
+        "germ spacing must be finite and > 0, got 0")

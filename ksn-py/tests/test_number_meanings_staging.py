@@ -184,7 +184,9 @@ TENDONS = [
      lambda: k.CableTrace(2, [(0, 0, 0), (5, -1, 0), (10, 0, 0)], NAN).total_deviation(), (NAN, NAN, NAN)),
     ("a bilinear law stores NaN", lambda: k.BondLaw.bilineaire(NAN, 0.5).name(), "bilineaire"),
     ("a bond stores a NaN length", lambda: k.PretensionBond(k.BondLaw.lineaire(), NAN).l_bt, NAN),
-    ("outside the BPEL domain at NaN", lambda: k.BpelElsLimits(2.5, 30.0).tau_admissible(NAN), None),
+    ("a bond without a free end never reads its length", lambda: k.PretensionBond(k.BondLaw.lineaire(), NAN)
+     .fraction_at(0.3, 1.0), 1.0),
+    ("outside the BPEL domain past 0.6 f_cj", lambda: k.BpelElsLimits(2.5, 30.0).tau_admissible(18.5), None),
 ]
 
 
@@ -272,6 +274,13 @@ STAGED_REFUSALS = [
      lambda: two_span().solve_creep_phasing_auto(EC2, INF, 400.0),
      CREEP_RUN + "phasage timeline date 400 goes backward from the current clock inf (creep/shrinkage dates must "
                  "be non-decreasing)"),
+    ("an infinite end of the aging scheme is named, not its seed",
+     lambda: two_span().solve_creep_phasing_auto(EC2, 28.0, INF, scheme="aging"),
+     CREEP_RUN + "assembly error: unsupported: auto date-refinement: aging dates: t_end must be a finite date (days), "
+                 "got inf"),
+    ("a NaN clock start of the aging scheme is the run's to name",
+     lambda: two_span().solve_creep_phasing_auto(EC2, NAN, 400.0, scheme="aging"),
+     CREEP_RUN + "phasage clock start t0 = NaN is not finite"),
     ("a NaN jack value is judged by the run",
      lambda: two_span().solve_phasage(EC2, 28.0, built(lambda tl: tl.jack(2, "dz", NAN))),
      PHASAGE + "phasage jack on support node 2 component 2: the value NaN imposes a displacement of NaN, which is not "
@@ -448,7 +457,7 @@ CABLES = [
     ("UELM layout, NaN right end", lambda: stage1(x_right=NAN),
      "UELM stage 1 failed: bad UELM layout: x_right must exceed x_left"),
     ("UELM layout, NaN hanger load", lambda: stage1(hanger_load=[NAN]),
-     "UELM stage 1 failed: bad UELM layout: non-finite hanger load"),
+     "UELM stage 1 failed: bad UELM layout: non-finite hanger load (hanger_load[0] = NaN)"),
     ("UELM layout, the sag node first", lambda: stage1(sag_node=5, sag=NAN),
      "UELM stage 1 failed: bad UELM layout: sag_node out of range"),
     ("UELM layout, no hangers first", lambda: stage1(hanger_x=[], hanger_load=[], sag=NAN),
@@ -500,3 +509,95 @@ CABLE_EVENTS = [
 @pytest.mark.parametrize("label, event, text", CABLE_EVENTS, ids=[c[0] for c in CABLE_EVENTS])
 def test_cable_events_store_their_numbers_for_the_run_to_judge(label, event, text):
     assert refusal(lambda: cable_run(event)) == text
+
+
+# --- refused by name where the answer would read as a real one --------------------------------
+# Each row: what is refused, the call of one varied number, a valid value with the figure it gets,
+# then the bad value and the whole refusal, which names the argument and the value.
+
+MU = 1400.0 / 1860.0
+RELAXATION = pytest.approx(math.exp(9.1 * MU) * 1.65 * 1e-5 * 1400.0, rel=1e-12)
+BOTH_ENDS = dict(origin_transfer=True, extremity_transfer=True)
+LAWS = [
+    # A stress or strength not > 0 relaxes nothing: a NaN one would read so (0 for 11.85 MPa and the like).
+    ("relaxation, a NaN sigma_pi", lambda v: k.relaxation_increment("2", v, 1860.0, 0.0, 1000.0), 1400.0, RELAXATION,
+     NAN, "relaxation_increment: sigma_pi must be a number, got NaN"),
+    ("relaxation, a NaN fpk", lambda v: k.relaxation_increment("2", 1400.0, v, 0.0, 1000.0), 1860.0, RELAXATION, NAN,
+     "relaxation_increment: fpk must be a number, got NaN"),
+    # ec <= 0 drops the creep term: 98.5 of the 178.5 would remain.
+    ("deferred loss, a NaN ec", lambda v: k.deferred_loss(195000.0, v, 3e-4, 2.0, 8.0, 50.0, 0.8), 39000.0,
+     pytest.approx(50.0 * 0.8 + 3e-4 * 195000.0 + 5.0 * 2.0 * 8.0, rel=1e-15), NAN,
+     "deferred_loss: ec must be a number, got NaN"),
+    # The law reads a NaN slope as no friction (ep·delta/l over the whole tendon).
+    ("double-end set-back, a NaN p_slope", lambda v: k.anchorage_setback_double_end(195000.0, 0.006, v, 100.0, "or")[0],
+     2.0, pytest.approx(4.0 * math.sqrt(585.0), rel=1e-15), NAN,
+     "anchorage_setback_double_end: p_slope must be a number, got NaN"),
+    ("bounded set-back, a NaN p_slope", lambda v: k.anchorage_setback_bounded(195000.0, 0.006, v, 20.0), 2.0,
+     ("full_length", 20.0, 98.5), NAN, "anchorage_setback_bounded: p_slope must be a number, got NaN"),
+    # fcm_t0 <= 0 amplifies nothing: a NaN one would read 1.0.
+    ("nonlinear creep, a NaN fcm_t0", lambda v: k.Concrete.nonlinear_creep_factor(25.0, v), 40.0,
+     pytest.approx(math.exp(1.5 * 0.175), rel=1e-15), NAN, "nonlinear_creep_factor: fcm_t0 must be a number, got NaN"),
+    # A NaN distance fails every test of a law: a density of 0, a bilinear fraction of 1.
+    ("bond density, a NaN s", lambda v: k.BondLaw.lineaire().shear_density(v, 0.8), 0.4, 1.25, NAN,
+     "shear_density: s must be a number, got NaN"),
+    ("bond density, a NaN l_bt", lambda v: k.BondLaw.parabol().shear_density(0.5, v), 1.0, 1.0, NAN,
+     "shear_density: l_bt must be a number, got NaN"),
+    ("bilinear fraction, a NaN s", lambda v: k.BondLaw.bilineaire(0.25, 0.5).developed_fraction(v, 0.75), 0.5, 0.75,
+     NAN, "developed_fraction: s must be a number, got NaN"),
+    # A linear bond of 1 m from both ends of a 0.6 m bar: 0.2 at x = 0.4 from the extremity, which a
+    # NaN length or offset would read as absent (0.4 from the origin).
+    ("bond fraction, a NaN length", lambda v: k.PretensionBond(k.BondLaw.lineaire(), 1.0, **BOTH_ENDS)
+     .fraction_at(0.4, v), 0.6, pytest.approx(0.2, rel=1e-15), NAN, "fraction_at: length must be a number, got NaN"),
+    ("bond fraction, a NaN extremity offset", lambda v: k.PretensionBond(k.BondLaw.lineaire(), 1.0, **BOTH_ENDS,
+                                                                        extremity_offset=v).fraction_at(0.4, 0.6),
+     0.0, pytest.approx(0.2, rel=1e-15), NAN, "fraction_at: extremity_offset must be a number, got NaN"),
+    ("bond fraction, a NaN origin offset", lambda v: k.PretensionBond(k.BondLaw.lineaire(), 1.0, **BOTH_ENDS,
+                                                                     origin_offset=v).fraction_at(0.4, 0.6),
+     0.0, pytest.approx(0.2, rel=1e-15), NAN, "fraction_at: origin_offset must be a number, got NaN"),
+    ("bond fraction, a NaN l_bt",
+     lambda v: k.PretensionBond(k.BondLaw.lineaire(), v, **BOTH_ENDS).fraction_at(0.4, 0.6), 1.0,
+     pytest.approx(0.2, rel=1e-15), NAN, "fraction_at: l_bt must be a number, got NaN"),
+    ("bond density, a NaN x", lambda v: k.PretensionBond(k.BondLaw.lineaire(), 1.0, **BOTH_ENDS)
+     .shear_density_at(v, 0.6), 0.4, -1.0, NAN, "shear_density_at: x must be a number, got NaN"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", LAWS, ids=[r[0] for r in LAWS])
+def test_a_law_refuses_what_would_read_as_its_answer(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text
+
+
+def mcr(ei_weak, gj, ei_w, length):
+    """The fork-supported member's closed form under uniform moment."""
+    return math.pi / length * math.sqrt(ei_weak * gj) * math.sqrt(1.0 + math.pi ** 2 * ei_w / (length ** 2 * gj))
+
+
+LTB = "LTB analysis failed: assembly error: unsupported: LTB: "
+HANGER = "bad UELM layout: hanger tension/weight out of range "
+NAMED = [
+    # Finite steps never reach an infinite end: the seed d0 was blamed, quoting its valid value.
+    ("aging dates, an infinite end", lambda v: k.aging_dates(0.0, v, 1.0), 5.0, [1.0, 2.0, 3.0, 4.0, 5.0], INF,
+     "aging dates: t_end must be a finite date (days), got inf"),
+    ("aging dates, a NaN start", lambda v: k.aging_dates(v, 5.0, 1.0), 0.0, [1.0, 2.0, 3.0, 4.0, 5.0], NAN,
+     "aging dates: t_start must be a finite date (days), got NaN"),
+    # The member was said not to buckle.
+    ("LTB, a NaN beta_x", lambda v: k.ltb_critical_uniform_moment(1e6, 1e5, 1e4, v, 6.0).mcr, 0.0,
+     pytest.approx(mcr(1e6, 1e5, 1e4, 6.0), rel=1e-3), NAN, LTB + "beta_x must be finite, got NaN"),
+    ("LTB, an infinite beta_x", lambda v: k.ltb_critical_uniform_moment(1e6, 1e5, 1e4, v, 6.0).mcr, 0.0,
+     pytest.approx(mcr(1e6, 1e5, 1e4, 6.0), rel=1e-3), -INF, LTB + "beta_x must be finite, got -inf"),
+    ("LTB, an infinite rigidity", lambda v: k.ltb_critical_uniform_moment(1e6, v, 1e4, 0.0, 6.0).mcr, 1e5,
+     pytest.approx(mcr(1e6, 1e5, 1e4, 6.0), rel=1e-3), INF, LTB + "gj must be finite, got inf"),
+    # The layout texts named the quantity only; the span is 100 m, a load P at mid-span under a sag S.
+    ("UELM, a NaN hanger abscissa", lambda v: stage1(hanger_x=[v])[0], 50.0, pytest.approx(1e5 * 100.0 / 40.0),
+     NAN, "UELM stage 1 failed: bad UELM layout: hanger abscissa outside the open span (hanger_x[0] = NaN)"),
+    ("hanger, a NaN bottom tension", lambda v: k.hanger_l0(10.0, v, 0.0, 1e8), 0.0, 10.0, NAN,
+     HANGER + "(t_bot = NaN)"),
+    ("hanger, an infinite weight", lambda v: k.hanger_l0(10.0, 0.0, v, 1e8), 0.0, 10.0, INF, HANGER + "(w = inf)"),
+]
+
+
+@pytest.mark.parametrize("label, call, good, figure, bad, text", NAMED, ids=[r[0] for r in NAMED])
+def test_a_refusal_names_the_argument_it_refuses(label, call, good, figure, bad, text):
+    assert call(good) == figure
+    assert refusal(lambda: call(bad)) == text

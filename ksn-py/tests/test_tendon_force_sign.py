@@ -1,7 +1,7 @@
 """A tendon pulls: a force that is negative or not finite is refused where it is given, naming the
-tendon, the force and its sign (a cable trace stores its force as given, and a jacking force is
-judged by the run that tensions it); a tendon is tensioned only at a force > 0, and a
-positive force, given as the tendon's or as p0, tensions it to the closed form."""
+tendon, the force and its sign (a cable trace refuses a negative force and stores the rest as given,
+and a jacking force is judged by the run that tensions it); a tendon is tensioned only at a force
+> 0, and a positive force, given as the tendon's or as p0, tensions it to the closed form."""
 
 import math
 import re
@@ -24,6 +24,10 @@ POINTS = [(0.0, 0.0), (5.0, -0.3), (10.0, 0.0)]
     (lambda: kestrane.Tendon(1, 0.0, 0.0, 0.0, math.inf), "Tendon on bar 1: force = inf is not finite"),
     (lambda: kestrane.Tendon.from_passage_points(2, POINTS, -3.9e3), "Tendon on bar 2: force = -3900" + PULLS),
     (lambda: kestrane.PassageProfile(POINTS).to_tendon(3, -1.0), "Tendon on bar 3: force = -1" + PULLS),
+    # A trace pulls too: a negative force would turn its deviation loads over.
+    (lambda: kestrane.CableTrace(4, [(0, 0, 0), (5, -0.3, 0), (10, 0, 0)], -1e3),
+     "CableTrace on bar 4: force = -1000" + PULLS),
+    (lambda: kestrane.CableTrace(4, [], -math.inf), "CableTrace on bar 4: force = -inf is not finite"),
 ])
 def test_a_force_that_cannot_be_a_tension_is_refused_where_it_is_given(build, text):
     with pytest.raises(ValueError) as e:
@@ -39,10 +43,12 @@ def test_zero_and_positive_forces_are_taken():
     assert kestrane.PassageProfile(POINTS).to_tendon(3, 2.0).axial_force() == 2.0
     assert kestrane.TendonLosses(p0=-0.0).jacking_force(1.5e6) == 1.5e6
     assert kestrane.TendonLosses(p0=5e-324).jacking_force(1.5e6) == 5e-324
-    # A trace stores its force as given: a negative one pushes, its deviations reversed.
+    # A trace's force of 0 deviates nothing; a positive one pulls the V's vertex up: 2·P·sin, with
+    # sin = 0.3/√(25.09) for each half.
     trace = [(0, 0, 0), (5, -0.3, 0), (10, 0, 0)]
-    pushed = kestrane.CableTrace(4, trace, -1e3).total_deviation()
-    assert pushed == tuple(-f for f in kestrane.CableTrace(4, trace, 1e3).total_deviation())
+    assert kestrane.CableTrace(4, trace, 0.0).total_deviation() == (0.0, 0.0, 0.0)
+    _, fy, _ = kestrane.CableTrace(4, trace, 1e3).total_deviation()
+    assert fy == pytest.approx(2e3 * 0.3 / math.sqrt(25.09), rel=1e-14)
 
 
 def test_a_negative_jacking_force_is_stored_and_refused_at_tensioning():

@@ -74,6 +74,12 @@ std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::M
     return std::unexpected(detail::unsupported(
         text::format("harmonic_force_history: DOF (node {}, comp {}) is blocked", node, comp)));
   }
+  // A step < 0 would sample the sine backwards in time and a step of 0 all at t = 0, histories
+  // that read as real; a step that is not finite has no instants to sample.
+  if (!(std::isfinite(dt) && dt > 0.0)) {
+    return std::unexpected(detail::unsupported(
+        text::format("harmonic_force_history: dt must be a finite time step > 0 (s), got {}", dt)));
+  }
   const double step = omega * dt;
   ForceHistory out = room_for_samples("harmonic_force_history", memory::plus(nsteps, 1), dofs.n_free);
   for (std::uint64_t k = 0; k <= nsteps; ++k) {

@@ -261,6 +261,14 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
   if (!(ei_weak > 0.0 && gj > 0.0 && ei_w > 0.0 && l > 0.0)) {
     return refuse("LTB: ei_weak, gj, ei_w and l must all be > 0");
   }
+  // An infinite rigidity or length, or a Wagner coefficient that is not finite, leaves the pencil
+  // without a finite entry to solve: the eigen solution would blame the restraints or say the
+  // member does not buckle. Named here instead.
+  const std::pair<const char*, double> numbers[] = {
+      {"ei_weak", ei_weak}, {"gj", gj}, {"ei_w", ei_w}, {"beta_x", beta_x}, {"l", l}};
+  for (const auto& [name, value] : numbers) {
+    if (!std::isfinite(value)) return refuse(text::format("LTB: {} must be finite, got {}", name, value));
+  }
   const auto n = static_cast<std::size_t>(n_elem);
   memory::require_room(memory::plus(memory::bytes(n, 9 * sizeof(double)), memory::bytes(4 * n + 4, kBytesPerDof)),
                       text::format("the lateral-torsional buckling analysis of {} elements", n));

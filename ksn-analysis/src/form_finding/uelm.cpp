@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "id_lookup.hpp"
 #include "ksn/elements/catenary.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -17,6 +19,11 @@ using E = FormFindingError;
 
 E layout(const char* reason) { return E{E::BadUelmLayout{reason}}; }
 
+/// The refusal `reason` of hanger i, naming the list element as the caller passes it.
+E hanger_layout(const char* reason, const char* list, std::size_t i, double value) {
+  return E{E::BadUelmLayout{text::format("{} ({}[{}] = {})", reason, list, i, value)}};
+}
+
 std::optional<FormFindingError> check_stage1(const UelmStage1Input& in) {
   const std::size_t n = in.hanger_x.size();
   if (n == 0) return layout("no hanger points");
@@ -25,9 +32,13 @@ std::optional<FormFindingError> check_stage1(const UelmStage1Input& in) {
   if (!std::isfinite(span) || !(span > 0.0)) return layout("x_right must exceed x_left");
   for (std::size_t i = 0; i < n; ++i) {
     const double x = in.hanger_x[i];
-    if (!(x > in.x_left && x < in.x_right)) return layout("hanger abscissa outside the open span");
+    if (!(x > in.x_left && x < in.x_right)) {
+      return hanger_layout("hanger abscissa outside the open span", "hanger_x", i, x);
+    }
     if (i > 0 && !(x > in.hanger_x[i - 1])) return layout("hanger abscissae must be strictly increasing");
-    if (!std::isfinite(in.hanger_load[i])) return layout("non-finite hanger load");
+    if (!std::isfinite(in.hanger_load[i])) {
+      return hanger_layout("non-finite hanger load", "hanger_load", i, in.hanger_load[i]);
+    }
   }
   if (in.sag_node >= n) return layout("sag_node out of range");
   if (!std::isfinite(in.sag) || !(in.sag > 0.0)) return layout("sag must be finite and > 0");

@@ -108,6 +108,11 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing_auto(
     if (std::holds_alternative<model::HereditaryError::DateSpanBackward>(dates.error().kind)) {
       return std::unexpected(AnalysisError(AnalysisError::DateBackward{t_end, t0}));
     }
+    // The generator's start is the run's t0, whose own text names it.
+    if (const auto* date = std::get_if<model::HereditaryError::NonFiniteDate>(&dates.error().kind);
+        date != nullptr && date->name == "t_start") {
+      return std::unexpected(*clock_start_error(t0));
+    }
     return std::unexpected(unsupported("auto date-refinement: " + dates.error().message()));
   }
   return solve_creep_phasing(model, concrete, t0, *dates, case_pos);

@@ -90,6 +90,16 @@ std::expected<double, SeismicCheckError> final_displacement(std::span<const doub
   return last;
 }
 
+/// The first NaN or infinite displacement sample, refused as the ductility check refuses it: a
+/// residual read at the end of a poisoned history would pass for the structure's. Judged once the
+/// residual's own checks have passed.
+std::expected<void, SeismicCheckError> no_poisoned_sample(std::span<const double> history) {
+  for (std::size_t k = 0; k < history.size(); ++k) {
+    if (!std::isfinite(history[k])) return refuse(SeismicCheckError::NonFiniteSample{"displacement", k});
+  }
+  return {};
+}
+
 ReportRow check_row(std::string_view quantity, double value, std::string_view unit, std::string_view entity,
                     bool ok, double margin) {
   ReportRow row = make_report_row(quantity, value, unit, entity);
@@ -124,7 +134,10 @@ std::expected<DuctilityCheck, SeismicCheckError> ductility_check(std::span<const
 }
 
 std::expected<double, SeismicCheckError> residual_displacement(std::span<const double> history) {
-  return final_displacement(history);
+  auto last = final_displacement(history);
+  if (!last) return last;
+  if (auto clean = no_poisoned_sample(history); !clean) return std::unexpected(std::move(clean.error()));
+  return last;
 }
 
 std::expected<ResidualCheck, SeismicCheckError> residual_displacement_check(std::span<const double> history,
@@ -132,6 +145,7 @@ std::expected<ResidualCheck, SeismicCheckError> residual_displacement_check(std:
   if (!positive_finite(delta_ra)) return refuse(SeismicCheckError::InvalidCapacity{"delta_Ra", delta_ra});
   auto last = final_displacement(history);
   if (!last) return std::unexpected(std::move(last.error()));
+  if (auto clean = no_poisoned_sample(history); !clean) return std::unexpected(std::move(clean.error()));
   const double r = *last;
   return ResidualCheck{r, delta_ra, 1.0 - std::abs(r) / delta_ra, delta_ra >= std::abs(r)};
 }
@@ -148,10 +162,10 @@ std::expected<double, SeismicCheckError> residual_displacement_settled(std::span
   }
   auto last = final_displacement(disp);
   if (!last) return last;
-  if (v_max == 0.0) return *last;
-  const double ratio = std::abs(vel.back()) / v_max;
-  if (tol >= ratio) return *last;
-  return refuse(SeismicCheckError::NotSettled{ratio, tol});
+  const double ratio = v_max == 0.0 ? 0.0 : std::abs(vel.back()) / v_max;
+  if (!(tol >= ratio)) return refuse(SeismicCheckError::NotSettled{ratio, tol});
+  if (auto clean = no_poisoned_sample(disp); !clean) return std::unexpected(std::move(clean.error()));
+  return last;
 }
 
 std::vector<ReportRow> residual_check_report_rows(const ResidualCheck& check, std::string_view entity,

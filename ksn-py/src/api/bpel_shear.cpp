@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "api/report.hpp"
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/report.hpp"
 #include "ksn/text/format.hpp"
@@ -75,11 +77,21 @@ std::optional<double> admissible(const PyBpelElsLimits& c, double sx, double st)
   return std::sqrt(tau2);
 }
 
+/// A NaN stress fails every test of the domain and reads as a point outside it (None, the margin
+/// −1e40 and a failed verdict); a NaN shear fails the verdict. So NaN is refused, naming it.
+void stresses(std::string_view callable, double sigma_x, double sigma_t) {
+  require<domain::NotNaN>(callable, "sigma_x", sigma_x);
+  require<domain::NotNaN>(callable, "sigma_t", sigma_t);
+}
+
 std::optional<double> tau_admissible(const PyBpelElsLimits& self, double sigma_x, Omittable<double> sigma_t) {
+  stresses("tau_admissible", sigma_x, sigma_t.value_or(0.0));
   return admissible(self, sigma_x, sigma_t.value_or(0.0));
 }
 
 PyShearLimitCheck shear_check(const PyBpelElsLimits& self, double tau, double sigma_x, Omittable<double> sigma_t) {
+  require<domain::NotNaN>("shear_check", "tau", tau);
+  stresses("shear_check", sigma_x, sigma_t.value_or(0.0));
   const std::optional<double> tau_max = admissible(self, sigma_x, sigma_t.value_or(0.0));
   if (!tau_max) return PyShearLimitCheck{tau, std::nullopt, kOutsideDomain, false};
   const double bound = self.k * *tau_max;
@@ -104,9 +116,10 @@ PyReportRow report_row(const PyShearLimitCheck& self, std::string entity, Omitta
 constexpr Member limits_members[] = {
     method<"BpelElsLimits.tau_admissible(sigma_x, sigma_t=0.0)", tau_admissible>(
         "Admissible shear τ_max at a point with longitudinal stress `sigma_x` and transverse stress `sigma_t`\n"
-        "(compression positive); None outside the concrete resistance domain."),
+        "(compression positive); None outside the concrete resistance domain. A NaN stress is refused."),
     method<"BpelElsLimits.shear_check(tau, sigma_x, sigma_t=0.0)", shear_check>(
-        "Check the tangent stress `tau` against ±k·τ_max: a `ShearLimitCheck`."),
+        "Check the tangent stress `tau` against ±k·τ_max: a `ShearLimitCheck`. A NaN `tau` or stress is\n"
+        "refused."),
 };
 
 constexpr Member check_members[] = {

@@ -90,4 +90,5 @@ KSN_PY_FUNCTION(ltb_critical_uniform_moment) =
         "1598 kN·m with +0.476 (larger flange compressed) and 273 kN·m with -0.476. The answer does not\n"
         "depend on the units or on the size of the rigidities. The band factor's rounding grows as the fourth\n"
         "power of `n_elem`: a cut whose rounding could move the answer by more than 0.1 % (some 2,000\n"
-        "elements or more) is refused, naming it.");
+        "elements or more) is refused, naming it. After `n_elem` and the test that the rigidities and length are\n"
+        "> 0, a number that is not finite (`beta_x` included) is refused, naming it.");

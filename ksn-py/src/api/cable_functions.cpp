@@ -15,6 +15,7 @@
 #include "core/error.hpp"
 #include "ksn/analysis/form_finding_error.hpp"
 #include "ksn/elements/cable_ernst.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -56,18 +57,21 @@ std::tuple<double, double, std::optional<std::string>> cable_k_comb(Unchecked ea
   return {k.k_comb, k.sag_parameter, std::move(k.note)};
 }
 
-[[noreturn]] void hanger_refused(std::string reason) {
-  raise_value_error(
-      analysis::FormFindingError{analysis::FormFindingError::BadUelmLayout{std::move(reason)}}.message());
+/// The layout refusal `reason`, followed by the argument it names and its value (the tension and
+/// the weight share one reason).
+[[noreturn]] void hanger_refused(const char* reason, const char* name, double value) {
+  raise_value_error(analysis::FormFindingError{
+      analysis::FormFindingError::BadUelmLayout{text::format("{} ({} = {})", reason, name, value)}}
+                        .message());
 }
 
 double hanger_l0(Unchecked lg, Unchecked t_bot, Unchecked w, Unchecked ea) {
-  if (!(std::isfinite(lg) && lg > 0.0)) hanger_refused("hanger geometric length must be finite and > 0");
-  if (!(std::isfinite(ea) && ea > 0.0)) hanger_refused("hanger EA must be > 0");
+  if (!(std::isfinite(lg) && lg > 0.0)) hanger_refused("hanger geometric length must be finite and > 0", "lg", lg);
+  if (!(std::isfinite(ea) && ea > 0.0)) hanger_refused("hanger EA must be > 0", "ea", ea);
   const double m = 1.0 + t_bot / ea;
   // A bottom compression of EA or more would squeeze the hanger to nothing: no length fits.
-  if (!(std::isfinite(t_bot) && m > 0.0)) hanger_refused("hanger tension/weight out of range");
-  if (!(std::isfinite(w) && w >= 0.0)) hanger_refused("hanger tension/weight out of range");
+  if (!(std::isfinite(t_bot) && m > 0.0)) hanger_refused("hanger tension/weight out of range", "t_bot", t_bot);
+  if (!(std::isfinite(w) && w >= 0.0)) hanger_refused("hanger tension/weight out of range", "w", w);
   if (w == 0.0) return lg / (t_bot / ea + 1.0);
   // The root of c L0² + m L0 − lg = 0 in the form without cancellation: it tends to lg / m
   // as the weight vanishes.
@@ -232,7 +236,9 @@ KSN_PY_FUNCTION(cable_k_comb) = ksn::py::function<"cable_k_comb(ea, lc, w, h, dz
 
 KSN_PY_FUNCTION(hanger_l0) = ksn::py::function<"hanger_l0(lg, t_bot, w, ea)", ksn::py::hanger_l0>(
     "Unstrained length L0 of a vertical elastic hanger of geometric length `lg` with bottom tension\n"
-    "`t_bot` and weight `w` per length: the root of lg = L0 + (t_bot*L0 + w*L0^2/2)/ea.");
+    "`t_bot` and weight `w` per length: the root of lg = L0 + (t_bot*L0 + w*L0^2/2)/ea. Refused in this order,\n"
+    "each naming the argument and its value: `lg` not finite and > 0, `ea` not finite and > 0, `t_bot` not\n"
+    "finite or squeezing the hanger to nothing (t_bot <= -ea), `w` not finite and >= 0.");
 
 KSN_PY_FUNCTION(solve_cable_element) =
     ksn::py::function<"solve_cable_element(p1, p2, l0, ea, w)", ksn::py::solve_cable_element>(

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api/keywords.hpp"
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "ksn/text/format.hpp"
 
@@ -86,7 +87,11 @@ double creep_strain_increment(const PyConcrete& self, double t1, double t2, doub
   return self.law.creep_strain_increment(t1, t2, t0, sigma_c);
 }
 
-double nonlinear_creep_factor(double sigma_c, double fcm_t0) { return model::nonlinear_creep_factor(sigma_c, fcm_t0); }
+// A strength not > 0 gives no amplification; a NaN one would read so and give 1.0.
+double nonlinear_creep_factor(double sigma_c, double fcm_t0) {
+  require<domain::NotNaN>("nonlinear_creep_factor", "fcm_t0", fcm_t0);
+  return model::nonlinear_creep_factor(sigma_c, fcm_t0);
+}
 
 constexpr Member concrete_members[] = {
     method<"Concrete.fcm()", fcm>("Mean compressive strength fcm = fck + 8 MPa."),
@@ -106,7 +111,7 @@ constexpr Member concrete_members[] = {
         "positive)."),
     static_method<"Concrete.nonlinear_creep_factor(sigma_c, fcm_t0)", nonlinear_creep_factor>(
         "The nonlinear-creep amplification alone: 1 below 0.45·`fcm_t0` (or when `fcm_t0` ≤ 0), else\n"
-        "exp(1.5·(sigma_c/fcm_t0 − 0.45))."),
+        "exp(1.5·(sigma_c/fcm_t0 − 0.45)). A NaN `fcm_t0` is refused."),
 };
 
 }  // namespace

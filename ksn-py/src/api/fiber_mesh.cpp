@@ -3,9 +3,11 @@
 #include "api/fiber_mesh.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <expected>
 #include <string>
 
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "ksn/text/format.hpp"
 
@@ -38,6 +40,13 @@ std::expected<Points, GridGermsError> grid_germs(Points polygon, Unchecked spaci
   }
   auto germs = fiber::germ_grid(mesh_points(polygon), spacing);
   if (!germs) return std::unexpected(GridGermsError{germs.error().message()});
+  // No point lies strictly inside an edge through a non-finite vertex, so the grid would be empty
+  // as for a clockwise polygon; `fiber_mesh` refuses such a vertex, and so does this.
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const auto& [y, z] = polygon[i];
+    require<domain::Finite>("grid_germs", "polygon", y, "[" + std::to_string(i) + "][0]");
+    require<domain::Finite>("grid_germs", "polygon", z, "[" + std::to_string(i) + "][1]");
+  }
   return to_tuples(*germs);
 }
 
@@ -87,7 +96,8 @@ KSN_PY_CLASS(FiberMesh) = ksn::py::class_def<ksn::py::PyFiberMesh>({
 
 KSN_PY_FUNCTION(grid_germs) = ksn::py::function<"grid_germs(polygon, spacing)", ksn::py::grid_germs>(
     "Cell-centred germs at about `spacing` strictly inside a convex counter-clockwise polygon of (y, z)\n"
-    "tuples, by rows of increasing z, each row by increasing y.");
+    "tuples, by rows of increasing z, each row by increasing y; none for a clockwise or degenerate polygon.\n"
+    "After the spacing, a vertex that is not finite is refused, naming it.");
 
 KSN_PY_FUNCTION(fiber_mesh) = ksn::py::function<"fiber_mesh(polygon, germs, min_facet=0.0)", ksn::py::fiber_mesh>(
     "Voronoi fibre mesh of a convex counter-clockwise polygon with the given germs (fibre i is the cell\n"

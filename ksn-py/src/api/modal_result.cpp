@@ -12,6 +12,7 @@
 #include "api/keywords.hpp"
 #include "api/scheme.hpp"
 #include "api/spectrum.hpp"
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/leading_modes.hpp"
 #include "ksn/analysis/modal_transient.hpp"
@@ -148,12 +149,19 @@ SpectrumOutcome peaks_of(std::expected<analysis::ResponseSpectrumResult, analysi
                        r->rule == analysis::CombinationRule::Cqc ? "cqc" : "srss"};
 }
 
+// Under CQC a NaN, infinite or negative ratio makes the double sums NaN, which read 0 beside real
+// modal peaks (a negative one at most some of them): once the analysis has passed its own checks,
+// such a ratio is refused. SRSS never reads the ratios.
 SpectrumOutcome response_spectrum(const PyModalResult& self, std::uint64_t dir, const PySpectrum& spectrum,
                                   Omittable<Unchecked> xi, std::optional<std::string> rule) {
   const std::size_t d = checked_direction(dir);
   const analysis::CombinationRule parsed =
       rule ? combination_rule(*rule) : analysis::default_combination_rule(self.record, d);
-  return peaks_of(analysis::response_spectrum(self.record, d, spectrum.record, xi.value_or(0.05), parsed));
+  auto peaks = analysis::response_spectrum(self.record, d, spectrum.record, xi.value_or(0.05), parsed);
+  if (peaks && parsed == analysis::CombinationRule::Cqc) {
+    require<domain::NonNegative>("response_spectrum", "xi", xi.value_or(0.05));
+  }
+  return peaks_of(std::move(peaks));
 }
 
 SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::uint64_t dir,
@@ -165,7 +173,11 @@ SpectrumOutcome response_spectrum_modal_damping(const PyModalResult& self, std::
         text::format("xis has {} ratios but there are {} modes", xis.size(), self.record.modes.size()));
   }
   const analysis::CombinationRule parsed = combination_rule(rule.value_or("cqc"));
-  return peaks_of(analysis::response_spectrum_modal_damping(self.record, d, spectrum.record, xis, parsed));
+  auto peaks = analysis::response_spectrum_modal_damping(self.record, d, spectrum.record, xis, parsed);
+  if (peaks && parsed == analysis::CombinationRule::Cqc) {
+    require_each<domain::NonNegative>("response_spectrum_modal_damping", "xis", xis);
+  }
+  return peaks_of(std::move(peaks));
 }
 
 std::tuple<Rows, Rows, Rows> time_history_modal(const PyModalResult& self, Unchecked dt,
@@ -229,8 +241,8 @@ constexpr Member modal_result_members[] = {
         "Response-spectrum analysis in direction `dir` (0..5): per mode `V_i = M_eff,i·Sa(T_i)` (the\n"
         "effective masses of the free DOFs, `effective_mass`: a beam of 4 bars on end bearings gets its first\n"
         "mode's base shear 17 % below the continuous beam's, 1.2 % with 16 bars) and\n"
-        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`, taken as\n"
-        "given: a CQC double sum that is not a number reads 0). Without a\n"
+        "`u_i = Sa(T_i)/ω_i²·Γ_i·φ_i`, combined by `rule` \"srss\" or \"cqc\" (equal damping `xi`, which CQC\n"
+        "alone reads and refuses, after the analysis's own checks, unless finite and >= 0). Without a\n"
         "rule, CQC as soon as two modes carrying more than 1e-9 of the direction's mass lie closer than\n"
         "`T_j ≤ 0.9·T_i` (EN 1998-1 4.3.3.3.2; twin modes of a circular pier split their mass at random),\n"
         "SRSS otherwise. A zero-frequency mode (ω up to `ω_max·√(n·ε)`, the eigen solution's rounding)\n"
@@ -241,7 +253,8 @@ constexpr Member modal_result_members[] = {
            response_spectrum_modal_damping>(
         "As `response_spectrum` with one damping ratio per mode in `xis` (e.g. EN 1998-2 §4.1.3 composite\n"
         "damping), used by the unequal-damping CQC correlation; \"srss\" ignores the values. The count is\n"
-        "checked after the direction and before the rule; the values are taken as given."),
+        "checked after the direction and before the rule; under CQC each ratio must be finite and >= 0, judged\n"
+        "after the analysis's own checks."),
     method<"ModalResult.missing_mass(dir)", missing_mass>(
         "Mass not captured by the modes: `max(0, M_tot - Σ M_eff)` in direction `dir` (0..5)."),
     method<"ModalResult.time_history_modal(dt, force, xis, scheme=\"average\", alpha=0.0)", time_history_modal>(

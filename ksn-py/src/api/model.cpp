@@ -299,8 +299,9 @@ constexpr Member model_members[] = {
     method<"Model.harmonic_force(node, comp, amplitude, omega, dt, nsteps)", harmonic_force>(
         "Build a harmonic excitation force history `F(t)=amplitude·sin(ω t)` on `(node, comp)` for `nsteps+1`\n"
         "samples at `t = n·dt`, one free-DOF vector per sample; `comp` runs along the node's support frame\n"
-        "where `rot_alpha` turns it (a component the frame blocks is refused). `amplitude`, `omega` and `dt` are\n"
-        "taken as given: a non-finite one flows into the samples, which `time_history` refuses naming the step."),
+        "where `rot_alpha` turns it (a component the frame blocks is refused). Then `dt` must be a finite step\n"
+        "> 0; `amplitude` and `omega` are taken as given: a non-finite one flows into the samples, which\n"
+        "`time_history` refuses naming the step."),
     method<"Model.bar_force_history(u, bar)", bar_force_history>(
         "**Bar internal-force history.** Recover bar `bar`'s LOCAL 12-component end forces\n"
         "`(N, Ty, Tz, Mx, My, Mz)` at the origin then the extremity, `f = Ke·(R·u)` (Ke with the bar's Winkler bed),\n"

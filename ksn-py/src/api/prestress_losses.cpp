@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "api/keywords.hpp"
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "core/domain.hpp"
 #include "ksn/model/prestress.hpp"
@@ -62,9 +63,11 @@ std::tuple<double, double> anchorage_setback(double ep, double delta, double p_s
 }
 
 // The length is checked here: a NaN one is refused with the draw-in text, and an infinite one is
-// the unbounded tendon of the wedge regime.
+// the unbounded tendon of the wedge regime. A NaN slope would read as the full-length regime over
+// the whole tendon, a regime and a reach that read as real beside the NaN loss.
 std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, double l) {
   check_drawin_length(ep, delta, l);
+  require<domain::NotNaN>("anchorage_setback_bounded", "p_slope", p_slope);
   if (ep <= 0.0 || delta <= 0.0) return {"wedge", 0.0, 0.0};
   const auto finite = [&](double v) { return finite_loss("anchorage_setback_bounded", v, {ep, delta, p_slope, l}); };
   const double p = std::max(p_slope, 0.0);
@@ -82,6 +85,8 @@ std::tuple<double, double, double, double, bool> anchorage_setback_double_end(do
                                                                              std::string ends) {
   const model::AnchorageEnds code = parse_anchorage_ends(ends);
   check_drawin_length(ep, delta, l);
+  // The law reads a NaN slope as no friction: an answer for a slope of 0.
+  require<domain::NotNaN>("anchorage_setback_double_end", "p_slope", p_slope);
   const auto r = model::anchorage_setback_bounded(ep, delta, p_slope, l, code);
   if (!r) raise_value_error(r.error().message());
   const auto finite = [&](double v) {
@@ -114,6 +119,9 @@ double ec2_relaxation(std::string relax_class, double t_hours, double sigma_pi, 
 double relaxation_increment(std::string relax_class, double sigma_pi, double fpk, double cum_loss, double dt,
                             std::optional<double> seuil_relax) {
   const model::RelaxationClass cls = parse_relaxation_class(relax_class);
+  // A stress or strength not > 0 relaxes nothing; a NaN one would read so and give 0.
+  require<domain::NotNaN>("relaxation_increment", "sigma_pi", sigma_pi);
+  require<domain::NotNaN>("relaxation_increment", "fpk", fpk);
   // A threshold that is not a number leaves the time, and so the loss, NaN.
   double t_max = 1e9;
   if (seuil_relax) t_max = *seuil_relax <= 0.0 ? 500000.0 : *seuil_relax;
@@ -128,8 +136,10 @@ double relaxation_increment(std::string relax_class, double sigma_pi, double fpk
                      {sigma_pi, fpk, cum_loss, dt, seuil_relax.value_or(0.0)});
 }
 
+// A modulus ec <= 0 drops the creep term; a NaN one would drop it too, a loss that reads as real.
 double deferred_loss(double ep, double ec, double eps_shrinkage, double phi_creep, double sigma_c,
                      double relaxation_mpa, double cf) {
+  require<domain::NotNaN>("deferred_loss", "ec", ec);
   const double creep = ec > 0.0 ? (ep / ec) * phi_creep * sigma_c : 0.0;
   return finite_loss("deferred_loss", relaxation_mpa * cf + (eps_shrinkage * ep + creep),
                      {ep, ec, eps_shrinkage, phi_creep, sigma_c, relaxation_mpa, cf});
@@ -151,13 +161,15 @@ KSN_PY_FUNCTION(anchorage_setback) =
 KSN_PY_FUNCTION(anchorage_setback_bounded) =
     ksn::py::function<"anchorage_setback_bounded(ep, delta, p_slope, l)", ksn::py::anchorage_setback_bounded>(
         "Set-back bounded by the tendon length `l`: (\"wedge\", ω, 2·p·ω) when the slipped zone ends inside the\n"
-        "tendon, else (\"full_length\", l, p·l + ep·delta/l).");
+        "tendon, else (\"full_length\", l, p·l + ep·delta/l). After the draw-in length, a NaN `p_slope` is\n"
+        "refused.");
 
 KSN_PY_FUNCTION(anchorage_setback_double_end) =
     ksn::py::function<"anchorage_setback_double_end(ep, delta, p_slope, l, ends)",
                       ksn::py::anchorage_setback_double_end>(
         "Single- or double-end set-back for `ends` \"or\", \"ex\", \"or_ex\" or \"ex_or\": (Δσ origin, ω origin,\n"
-        "Δσ extremity, ω extremity, overlap).");
+        "Δσ extremity, ω extremity, overlap). After the ends word and the draw-in length, a NaN `p_slope` is\n"
+        "refused.");
 
 KSN_PY_FUNCTION(elastic_shortening_loss) =
     ksn::py::function<"elastic_shortening_loss(ep, ec, sigma_c)", ksn::py::elastic_shortening_loss>(
@@ -176,10 +188,11 @@ KSN_PY_FUNCTION(relaxation_increment) =
     ksn::py::function<"relaxation_increment(relax_class, sigma_pi, fpk, cum_loss, dt, seuil_relax=None)",
                       ksn::py::relaxation_increment>(
         "Relaxation loss gained over `dt` hours after the cumulative loss `cum_loss`, never beyond the time cap\n"
-        "`seuil_relax` (hours) when given; never negative.");
+        "`seuil_relax` (hours) when given; never negative, 0 for `sigma_pi` or `fpk` <= 0. After the class word, a\n"
+        "NaN `sigma_pi` or `fpk` is refused.");
 
 KSN_PY_FUNCTION(deferred_loss) =
     ksn::py::function<"deferred_loss(ep, ec, eps_shrinkage, phi_creep, sigma_c, relaxation, cf)",
                       ksn::py::deferred_loss>(
         "Combined deferred loss relaxation·cf + eps_shrinkage·ep + (ep/ec)·phi_creep·sigma_c (the creep term\n"
-        "only when ec > 0).");
+        "only when ec > 0; a NaN `ec` is refused).");

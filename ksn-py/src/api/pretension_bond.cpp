@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
@@ -35,8 +36,22 @@ void check(const model::BondLaw& law, double l_bt) {
 }
 
 void law_validate(const PyBondLaw& self, double l_bt) { check(self.law, l_bt); }
-double developed_fraction(const PyBondLaw& self, double s, double l_bt) { return self.law.developed_fraction(s, l_bt); }
-double shear_density(const PyBondLaw& self, double s, double l_bt) { return self.law.shear_density(s, l_bt); }
+
+/// A distance or length that is not a number fails every test of the law: the density reads 0
+/// and a bilinear fraction 1, answers a caller cannot tell from real ones, so NaN is refused.
+void law_numbers(std::string_view callable, double s, double l_bt) {
+  require<domain::NotNaN>(callable, "s", s);
+  require<domain::NotNaN>(callable, "l_bt", l_bt);
+}
+
+double developed_fraction(const PyBondLaw& self, double s, double l_bt) {
+  law_numbers("developed_fraction", s, l_bt);
+  return self.law.developed_fraction(s, l_bt);
+}
+double shear_density(const PyBondLaw& self, double s, double l_bt) {
+  law_numbers("shear_density", s, l_bt);
+  return self.law.shear_density(s, l_bt);
+}
 
 // --- BenchState -------------------------------------------------------------------------
 
@@ -65,10 +80,26 @@ PyPretensionBond new_bond(PyBondLaw law, double l_bt, std::optional<PyBenchState
 }
 
 void bond_validate(const PyPretensionBond& self) { check(self.record.law, self.record.l_bt); }
+
+/// Refuses a NaN among the numbers a query of the profile reads: `x` and `length`, then the stored
+/// `l_bt` and the offset of each end on a transmission zone, named as the constructor takes them.
+/// A NaN ramp gives way to the other end or reads as no ramp at all, and a NaN distance fails
+/// every test of the law, so each would come back as an ordinary-looking fraction or density.
+void profile_numbers(std::string_view callable, const model::PretensionBond& b, double x, double length) {
+  require<domain::NotNaN>(callable, "x", x);
+  require<domain::NotNaN>(callable, "length", length);
+  if (!b.origin_transfer && !b.extremity_transfer) return;
+  require<domain::NotNaN>(callable, "l_bt", b.l_bt);
+  if (b.origin_transfer) require<domain::NotNaN>(callable, "origin_offset", b.origin_offset);
+  if (b.extremity_transfer) require<domain::NotNaN>(callable, "extremity_offset", b.extremity_offset);
+}
+
 double fraction_at(const PyPretensionBond& self, double x, double length) {
+  profile_numbers("fraction_at", self.record, x, length);
   return self.record.transfer_fraction(x, length);
 }
 double shear_density_at(const PyPretensionBond& self, double x, double length) {
+  profile_numbers("shear_density_at", self.record, x, length);
   return self.record.shear_density(x, length);
 }
 PyBondLaw bond_law(const PyPretensionBond& self) { return PyBondLaw{self.record.law}; }
@@ -87,8 +118,10 @@ constexpr Member law_members[] = {
     method<"BondLaw.name()", law_name>("\"lineaire\", \"parabol\" or \"bilineaire\"."),
     method<"BondLaw.validate(l_bt)", law_validate>("Check the law against the transmission length `l_bt`."),
     method<"BondLaw.developed_fraction(s, l_bt)", developed_fraction>(
-        "Developed fraction f(s) in [0, 1] at distance `s` from the free end."),
-    method<"BondLaw.shear_density(s, l_bt)", shear_density>("Bond-shear density df/ds, per unit length."),
+        "Developed fraction f(s) in [0, 1] at distance `s` from the free end (0 for `s` or `l_bt` <= 0); a NaN\n"
+        "`s` or `l_bt` is refused."),
+    method<"BondLaw.shear_density(s, l_bt)", shear_density>(
+        "Bond-shear density df/ds, per unit length (0 outside 0 < `s` < `l_bt`); a NaN `s` or `l_bt` is refused."),
 };
 
 constexpr Member state_members[] = {
@@ -101,9 +134,11 @@ constexpr Member state_members[] = {
 constexpr Member bond_members[] = {
     method<"PretensionBond.validate()", bond_validate>("The law's `validate` with the stored `l_bt`."),
     method<"PretensionBond.fraction_at(x, length)", fraction_at>(
-        "Effective developed fraction at the bar-local abscissa `x` of a bar of length `length`."),
+        "Effective developed fraction at the bar-local abscissa `x` of a bar of length `length`. A NaN `x` or\n"
+        "`length` is refused, then, where an end lies on a transmission zone, a NaN `l_bt` or offset of that end."),
     method<"PretensionBond.shear_density_at(x, length)", shear_density_at>(
-        "Net bond-shear density d f_eff/dx at `x` (negative where the extremity ramp governs)."),
+        "Net bond-shear density d f_eff/dx at `x` (negative where the extremity ramp governs); NaN is refused\n"
+        "as by `fraction_at`."),
     property<"PretensionBond.law", bond_law>("The bond law (a copy)."),
     property<"PretensionBond.l_bt", bond_l_bt>("The transmission length."),
     property<"PretensionBond.state", bond_state>("The bench state (a copy)."),

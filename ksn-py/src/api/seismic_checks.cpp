@@ -1,8 +1,7 @@
 // The JRA Part V seismic checks from Python: the ductility and residual functions, the
 // `DuctilityCheck` and `ResidualCheck` results with their report rows, and `jra_note`.
 // The engine checks every number with its own texts (a poisoned sample named by its step, a
-// yield datum or capacity not > 0), and a residual reads past leading NaN samples on purpose,
-// so the numbers reach it unchecked.
+// yield datum or capacity not > 0), so the numbers reach it unchecked.
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -181,14 +180,17 @@ KSN_PY_FUNCTION(ductility_check) = ksn::py::function<
 
 KSN_PY_FUNCTION(residual_displacement) =
     ksn::py::function<"residual_displacement(history)", ksn::py::residual_displacement>(
-        "**Residual displacement**: the signed final sample `δ_R` of `history`.");
+        "**Residual displacement**: the signed final sample `δ_R` of `history`. A NaN or infinite sample is\n"
+        "refused naming its step (the final one first), as `ductility_check` refuses it.");
 
 KSN_PY_FUNCTION(residual_displacement_check) =
     ksn::py::function<"residual_displacement_check(history, delta_ra)", ksn::py::residual_displacement_check>(
         "**Residual-displacement check**: `|δ_R| <= δ_Ra` with the user-supplied allowable `delta_ra`;\n"
-        "returns a `ResidualCheck`.");
+        "returns a `ResidualCheck`. `delta_ra` is checked first, then the history as `residual_displacement`\n"
+        "checks it.");
 
 KSN_PY_FUNCTION(residual_displacement_settled) =
     ksn::py::function<"residual_displacement_settled(disp, vel, tol=0.02)", ksn::py::residual_displacement_settled>(
         "**Settled residual displacement**: the final displacement of `disp`, refused unless the final\n"
-        "speed of `vel` is at most `tol` of the peak speed (a history truncated mid-oscillation).");
+        "speed of `vel` is at most `tol` of the peak speed (a history truncated mid-oscillation); then a NaN or\n"
+        "infinite sample of `disp` is refused naming its step.");

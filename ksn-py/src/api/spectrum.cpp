@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/response_spectrum.hpp"
 #include "ksn/analysis/spectrum_check.hpp"
@@ -48,18 +49,26 @@ PySpectrum ps92(Unchecked ag, std::string site, Omittable<Unchecked> q, Omittabl
 }
 
 // A negative period reads the spectrum at 0 and an infinite one (a rigid mode) at its tail; a NaN
-// one has its reading too (the formulas at 0, a table at its last period).
+// one would read the formulas at 0 or a table at its last period, a value a caller cannot tell
+// from a real one.
 double sa(const PySpectrum& self, Unchecked t) {
+  require<domain::NotNaN>("sa", "t", t);
   return analysis::spectral_acceleration(self.record, t);
 }
 
 double srss(Uncheckeds vals) { return analysis::srss(vals); }
 
+// A double sum that is not a number reads 0: a NaN anywhere, an infinite value (inf - inf), a
+// negative or infinite frequency (r^1.5 of a negative r, inf/inf) or an infinite ratio would give
+// that 0, and a negative ratio the answer for |xi|; each is refused after the lengths.
 double cqc(Uncheckeds vals, Uncheckeds omegas, Unchecked xi) {
   if (omegas.size() != vals.size()) {
     raise_value_error(text::format("cqc: omegas (len {}) must have the same length as vals (len {})", omegas.size(),
                                    vals.size()));
   }
+  require_each<domain::Finite>("cqc", "vals", vals);
+  require_each<domain::NonNegative>("cqc", "omegas", omegas);
+  require<domain::NonNegative>("cqc", "xi", xi);
   return analysis::cqc_combination(vals, omegas, xi);
 }
 
@@ -80,8 +89,7 @@ constexpr Member spectrum_members[] = {
         "`RD(T)` (q >= 1 floors the rising branch at `RM/q`) or, with `design=False`, the elastic `RE(T)`."),
     method<"Spectrum.sa(t)", sa>(
         "Spectral acceleration at period `t` (s): a negative period reads the spectrum at 0 (a table at its first\n"
-        "period), an infinite one (a rigid mode) at its tail, and a NaN one the formulas at 0 and a table at its\n"
-        "last period."),
+        "period), an infinite one (a rigid mode) at its tail; a NaN one is refused."),
 };
 
 }  // namespace
@@ -101,6 +109,6 @@ KSN_PY_FUNCTION(srss) = ksn::py::function<"srss(vals)", ksn::py::srss>(
 
 KSN_PY_FUNCTION(cqc) = ksn::py::function<"cqc(vals, omegas, xi)", ksn::py::cqc>(
     "CQC combination `√(Σᵢ Σⱼ rᵢ ρᵢⱼ rⱼ)` of modal responses `vals` with Der Kiureghian's equal-damping\n"
-    "correlation of the angular frequencies `omegas` (rad/s) and damping ratio `xi`; 0 for empty lists. The\n"
-    "two lists must have one length; the numbers are taken as given, and a double sum that is negative or\n"
-    "not a number reads 0.");
+    "correlation of the angular frequencies `omegas` (rad/s) and damping ratio `xi`; 0 for empty lists, and 0\n"
+    "for a double sum that is negative. The two lists must have one length; then the values must be finite,\n"
+    "the frequencies finite and >= 0 (0 a rigid mode) and `xi` finite and >= 0, each refused by name.");

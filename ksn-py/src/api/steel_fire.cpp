@@ -128,9 +128,12 @@ constexpr Member steel_members[] = {
     method<"SteelFireMaterial.f_y(theta_c)", f_y>("f_y,θ = k_strength(θ)·f_ref."),
     method<"SteelFireMaterial.f_p(theta_c)", f_p>("f_p,θ = k_proportional(θ)·f_ref."),
     method<"SteelFireMaterial.thermal_strain(theta_c)", thermal_strain>("Free thermal strain ε_th(θ)."),
-    method<"SteelFireMaterial.stress(theta_c, eps)", stress>("Stress at strain `eps` (odd in eps)."),
-    method<"SteelFireMaterial.tangent(theta_c, eps)", tangent>("dσ/dε at `eps` (even; negative when descending)."),
-    method<"SteelFireMaterial.secant(theta_c, eps)", secant>("σ/ε ≥ 0 at `eps`; E_θ on the linear branch."),
+    method<"SteelFireMaterial.stress(theta_c, eps)", stress>(
+        "Stress at strain `eps` (odd in eps); NaN at a NaN strain."),
+    method<"SteelFireMaterial.tangent(theta_c, eps)", tangent>(
+        "dσ/dε at `eps` (even; negative when descending); NaN at a NaN strain."),
+    method<"SteelFireMaterial.secant(theta_c, eps)", secant>(
+        "σ/ε ≥ 0 at `eps`; E_θ on the linear branch; NaN at a NaN strain."),
 };
 
 }  // namespace

@@ -172,7 +172,11 @@ PyTendon to_tendon(const PyPassageProfile& self, std::int64_t bar, Unchecked for
 
 // --- CableTrace -------------------------------------------------------------------------
 
+// A negative force would turn every deviation load over, loads the analysis cannot tell from
+// real ones: it is refused as a Tendon refuses it. The rest is stored as given (a NaN force gives
+// NaN deviations, which the analysis names).
 PyCableTrace new_trace(std::int64_t bar, std::vector<Point3> points, Unchecked force) {
+  if (force < 0.0) refuse_if("CableTrace", bar, model::tendon_force_error("force", force));
   model::CableTrace t;
   t.bar = bar;
   t.force = force;
@@ -265,8 +269,9 @@ KSN_PY_CLASS(PassageProfile) = ksn::py::class_def<ksn::py::PyPassageProfile>({
 KSN_PY_CLASS(CableTrace) = ksn::py::class_def<ksn::py::PyCableTrace>({
     .name = "CableTrace",
     .doc = "A **polyline tendon** (`kestrane.CableTrace`) in the host bar's local frame: points [(x, y, z), ...]\n"
-           "and one constant force P, its tension, stored as given; its deviation forces load the bar\n"
-           "(`LoadCase.add_cable_trace_loads`), and the analysis judges them.",
+           "and one constant force P, its tension: a negative force is refused, naming the bar and the field, and\n"
+           "the rest is stored as given; its deviation forces load the bar (`LoadCase.add_cable_trace_loads`),\n"
+           "and the analysis judges them.",
     .members = ksn::py::trace_members,
     .constructor = ksn::py::constructor<"CableTrace(bar, points, force)", ksn::py::new_trace>(),
 });

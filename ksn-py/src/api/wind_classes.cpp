@@ -18,7 +18,13 @@ using CoeffTuple = std::tuple<double, double, double, double, double, double>;
 
 model::Vec3 to_vec3(const Vec3Tuple& v) { return {std::get<0>(v), std::get<1>(v), std::get<2>(v)}; }
 
-std::optional<double> profile_mean_velocity(const PyWindProfile& self, Real z) { return self.record.mean_velocity(z); }
+/// A height for a mean speed or pressure: None is the answer below the profile, which a NaN height
+/// would read too and +inf as well (no speed a profile takes there is finite); -inf lies below.
+using Height = Number<domain::BelowInfinity>;
+
+std::optional<double> profile_mean_velocity(const PyWindProfile& self, Height z) {
+  return self.record.mean_velocity(z);
+}
 double profile_min_height(const PyWindProfile& self) { return self.record.min_height(); }
 
 std::optional<double> turbulence_intensity(const PyTurbulence& self, Real z) { return self.record.intensity(z); }
@@ -51,10 +57,10 @@ std::expected<PyWindField, analysis::WindError> new_wind_field(const PyWindProfi
 void field_set_bar_aero(PyWindField& self, std::int64_t bar_id, const PyAeroSection& aero) {
   self.record.bar_aero.insert_or_assign(bar_id, aero.record);
 }
-std::optional<double> field_mean_velocity(const PyWindField& self, Real z) {
+std::optional<double> field_mean_velocity(const PyWindField& self, Height z) {
   return self.record.profile.mean_velocity(z);
 }
-std::optional<double> field_velocity_pressure(const PyWindField& self, Real z) {
+std::optional<double> field_velocity_pressure(const PyWindField& self, Height z) {
   return analysis::velocity_pressure_at(self.record, z);
 }
 
@@ -72,7 +78,8 @@ std::vector<double> grid_frequencies(const PyFrequencyGrid& self) { return analy
 
 constexpr Member wind_profile_members[] = {
     method<"WindProfile.mean_velocity(z)", profile_mean_velocity>(
-        "Mean wind speed `U(z)` (m/s), or None where the profile cannot be evaluated."),
+        "Mean wind speed `U(z)` (m/s), or None where the profile cannot be evaluated (below its lowest\n"
+        "height). A NaN or +inf `z` is refused."),
     method<"WindProfile.min_height()", profile_min_height>(
         "The lowest evaluable height, exclusive: z0 (log law), 0 (power law), -inf (EN 1991-1-4)."),
 };
@@ -92,10 +99,11 @@ constexpr Member aero_section_members[] = {
 constexpr Member wind_field_members[] = {
     method<"WindField.set_bar_aero(bar_id, aero)", field_set_bar_aero>(
         "Assign a per-bar aerodynamic-section override (keyed by bar id)."),
-    method<"WindField.mean_velocity(z)", field_mean_velocity>("Mean wind speed `U(z)` of the field's profile."),
+    method<"WindField.mean_velocity(z)", field_mean_velocity>(
+        "Mean wind speed `U(z)` of the field's profile, as `WindProfile.mean_velocity`."),
     method<"WindField.velocity_pressure(z)", field_velocity_pressure>(
         "Velocity pressure at `z` (Pa): the peak `(1 + 7 I_v) rho U^2 / 2` for a field built with `peak=True`,\n"
-        "else the mean `rho U^2 / 2`; None where it cannot be evaluated."),
+        "else the mean `rho U^2 / 2`; None where it cannot be evaluated. A NaN or +inf `z` is refused."),
 };
 
 constexpr Member frequency_grid_members[] = {

@@ -12,6 +12,7 @@
 #include "api/keywords.hpp"
 #include "api/wind_layout_access.hpp"
 #include "api/wind_records.hpp"
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/text/format.hpp"
@@ -133,7 +134,10 @@ std::expected<PyPsdCheck, WindError> check_synthesized_psd(const PyWindHistories
   return PyPsdCheck{std::move(*c)};
 }
 
+// A step <= 0 has no frequencies and gives the empty periodogram, -inf included; a NaN or +inf
+// step would give the same empty list, an answer a caller cannot tell from that one.
 std::vector<std::tuple<double, double>> periodogram(Uncheckeds x, Unchecked dt) {
+  require<domain::BelowInfinity>("periodogram", "dt", dt);
   std::vector<std::tuple<double, double>> out;
   for (const auto& [f, s] : analysis::one_sided_periodogram(x, dt)) out.emplace_back(f, s);
   return out;
@@ -234,5 +238,5 @@ KSN_PY_FUNCTION(check_synthesized_psd) = ksn::py::function<"check_synthesized_ps
     "Compare the spectra of synthesised histories `hist` with the targets of `field`: a `PsdCheck`.");
 KSN_PY_FUNCTION(periodogram) = ksn::py::function<"periodogram(x, dt)", ksn::py::periodogram>(
     "One-sided periodogram of samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt); an empty list\n"
-    "for no sample, or for a `dt` that is not finite and > 0, whatever the samples. The samples are taken as\n"
-    "given: a NaN one gives NaN ordinates.");
+    "for no sample, or for a `dt` <= 0, whatever the samples. A NaN or infinite `dt` is refused. The samples\n"
+    "are taken as given: a NaN one gives NaN ordinates.");

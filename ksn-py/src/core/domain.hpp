@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,17 @@ struct Any {
 struct NotNaN {
   static constexpr std::string_view text = "a number";
   static constexpr bool admits(double v) { return !std::isnan(v); }
+};
+/// Any number but NaN and +inf: for a value whose -inf shares the meaning of every finite value
+/// below some bound (a frequency or step <= 0), while +inf has none.
+struct BelowInfinity {
+  static constexpr std::string_view text = "a number < inf";
+  static constexpr bool admits(double v) { return v < std::numeric_limits<double>::infinity(); }
+};
+/// Any number >= 0, +inf included (a damping ratio past every finite one reads as they do).
+struct AtLeastZero {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return v >= 0.0; }
 };
 struct Finite {
   static constexpr std::string_view text = "a finite number";

@@ -30,8 +30,9 @@ std::expected<ForceHistory, AnalysisError> seismic_force_history(const model::Mo
                                                                  std::span<const NodalMass> nodal_masses = {});
 
 /// @brief nsteps + 1 samples holding amplitude sin(k (omega dt)) at the equation of (node, comp).
-/// Refuses comp >= 6 first, then validation and numbering failures, an unknown node and a
-/// blocked DOF. Throws memory::NoRoom when nsteps + 1 samples cannot be held.
+/// Refuses comp >= 6 first, then validation and numbering failures, an unknown node, a
+/// blocked DOF and a dt that is not finite and > 0. Throws memory::NoRoom when nsteps + 1
+/// samples cannot be held.
 std::expected<ForceHistory, AnalysisError> harmonic_force_history(const model::Model& model, model::Id node,
                                                                   std::uint64_t comp, double amplitude, double omega,
                                                                   double dt, std::uint64_t nsteps);

@@ -66,7 +66,8 @@ LtbRestraints ltb_fork_restraints(std::size_t n_nodes);
 std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& sub, const LtbRestraints& held);
 
 /// @brief The fork-supported prismatic member of length l under a unit uniform major-axis
-/// moment, in n_elem sub-elements: the multiplier is Mcr.
+/// moment, in n_elem sub-elements: the multiplier is Mcr. Refuses n_elem = 0, then a rigidity
+/// or length not > 0, then the first of ei_weak, gj, ei_w, beta_x and l that is not finite.
 std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak, double gj, double ei_w,
                                                                   double beta_x, double l, std::uint64_t n_elem);
 

@@ -73,7 +73,8 @@ std::expected<DuctilityCheck, SeismicCheckError> ductility_check(std::span<const
                                                                  double yield_value, double mu_capacity,
                                                                  std::string_view quantity);
 
-/// @brief The signed final sample (earlier samples are not inspected).
+/// @brief The signed final sample, once it and then every earlier sample are found finite (the
+/// first that is not is refused, as the ductility scan refuses it).
 std::expected<double, SeismicCheckError> residual_displacement(std::span<const double> history);
 
 /// @brief A residual check: |delta_R| against the user's allowable delta_Ra.
@@ -85,11 +86,12 @@ struct ResidualCheck {
   bool ok = false;
 };
 
-/// @brief Checks delta_Ra first, then the residual.
+/// @brief Checks delta_Ra first, then the residual as `residual_displacement` does.
 std::expected<ResidualCheck, SeismicCheckError> residual_displacement_check(std::span<const double> history,
                                                                             double delta_ra);
 
-/// @brief The final displacement once the final speed is at most `tol` of the peak speed.
+/// @brief The final displacement once the final speed is at most `tol` of the peak speed; a
+/// displacement history holding a NaN or infinite sample is then refused naming the first.
 std::expected<double, SeismicCheckError> residual_displacement_settled(std::span<const double> disp,
                                                                        std::span<const double> vel, double tol);
 

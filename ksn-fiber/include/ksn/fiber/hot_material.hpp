@@ -59,11 +59,11 @@ struct SteelFireLaw {
   double b = 0.0;
   double c = 0.0;
 
-  /// Stress (tension positive, odd) at the mechanical strain `eps`.
+  /// Stress (tension positive, odd) at the mechanical strain `eps`; NaN at a NaN strain.
   double stress(double eps) const;
-  /// σ/ε (≥ 0), E at and near zero strain.
+  /// σ/ε (≥ 0), E at and near zero strain; NaN at a NaN strain.
   double secant(double eps) const;
-  /// dσ/dε (even), negative on the descending branch.
+  /// dσ/dε (even), negative on the descending branch; NaN at a NaN strain.
   double tangent(double eps) const;
 };
 

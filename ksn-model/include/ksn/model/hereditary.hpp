@@ -36,8 +36,14 @@ struct HereditaryError {
     double start = 0.0;
     double end = 0.0;
   };
+  /// An aging span end that is not finite, named as the generator's argument ("t_start",
+  /// "t_end"): finite steps never reach it, whatever the seed.
+  struct NonFiniteDate {
+    std::string name;
+    double value = 0.0;
+  };
 
-  std::variant<DateSpanBackward, NonPositive, BadGrid, FitDegenerated, SpanTooLong> kind;
+  std::variant<DateSpanBackward, NonPositive, BadGrid, FitDegenerated, SpanTooLong, NonFiniteDate> kind;
 
   /// The text the user sees.
   std::string message() const;
@@ -103,7 +109,8 @@ std::expected<std::vector<double>, HereditaryError> construction_date_sequence(d
                                                                                double t_end);
 
 /// Observation dates of an ageing span: increments d0 doubling every four dates, the last
-/// date exactly `t_end`.
+/// date exactly `t_end`. Refuses a backward span, then d0 not > 0; an empty span gives no
+/// date; then a start or end that is not finite is refused naming it.
 std::expected<std::vector<double>, HereditaryError> aging_date_sequence(double t_start,
                                                                         double t_end, double d0);
 
