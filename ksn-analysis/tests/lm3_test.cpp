@@ -56,16 +56,27 @@ TEST(Lm3, RefusalOrderAndFrequentLanes) {
             "(n = floor(width/3), with 5..6 m -> 2); the count is derived, not chosen");
   EXPECT_TRUE(refusal({0, 5}).starts_with("lane count 6 contradicts"));
   EXPECT_TRUE(refusal({0, 1}).starts_with("EN 1991-2 LM3 was given 2 designated VS lanes"));
+  // The lanes' checks come before the vehicle's own.
+  EXPECT_TRUE(lm3_placement(l, c, ConvoyPattern{}, std::vector<std::size_t>{3}, TrafficClass::C1, 0.0, std::nullopt,
+                            steps())
+                  .error()
+                  .message()
+                  .starts_with("lane count 4 contradicts"));
+  EXPECT_TRUE(lm3_placement(l, c, ConvoyPattern{}, std::vector<std::size_t>{0}, TrafficClass::C1, 0.0, std::nullopt,
+                            steps())
+                  .error()
+                  .message()
+                  .starts_with("LM3 special vehicle has no loaded axle"));
 
-  const Lm3Placement p = lm3_library_placement(l, c, SpecialVehicle::VS_48_GRUE, std::vector<std::size_t>{0},
-                                               TrafficClass::C1, 0.0, std::nullopt, steps())
+  const Lm3Placement p = lm3_placement(l, c, vs, std::vector<std::size_t>{0}, TrafficClass::C1, 0.0, std::nullopt,
+                                       steps())
                              .value();
   EXPECT_EQ(p.per_lane[0], p.vehicle_term);
   const Extreme vehicle = vehicle_lane_extreme(l, vs, 0.0, 0.4 * (3.5 * ((1.0 * 9.0) * 1.0)), steps());
   EXPECT_EQ(p.vehicle_term, vehicle);
   const std::vector<double> only_first{1.0, 0.0, 0.0};
-  const Lm3Placement alone = lm3_library_placement(l, c, SpecialVehicle::VS_48_GRUE, std::vector<std::size_t>{0},
-                                                   TrafficClass::C1, 0.0, only_first, steps())
+  const Lm3Placement alone = lm3_placement(l, c, vs, std::vector<std::size_t>{0}, TrafficClass::C1, 0.0, only_first,
+                                           steps())
                                  .value();
   EXPECT_EQ(magnitude({alone.max, alone.min}), magnitude(alone.vehicle_term));
   EXPECT_EQ(alone.per_lane, p.per_lane);

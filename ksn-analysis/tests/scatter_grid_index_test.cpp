@@ -207,6 +207,27 @@ TEST(ScatteredSurface, ReadingsOnASquareDeck) {
   EXPECT_EQ(b.y_hi, 10.0);
 }
 
+TEST(ScatteredSurface, InverseDistanceReadingTakesItsLimits) {
+  const auto s = scatter_grid_index_build({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {1.0, 2.0, 4.0, 3.0});
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  // Every node as far from a point at infinity: the mean, for every finite power, as far off as
+  // the distances' squares overflow.
+  EXPECT_EQ(scatter_idw(s, inf, 5.0, 2.0), 2.5);
+  EXPECT_EQ(scatter_idw(s, 5.0, -inf, -3.0), 2.5);
+  EXPECT_NEAR(scatter_idw(s, 1e200, 5.0, 2.0), 2.5, 1e-12);
+  EXPECT_NEAR(scatter_idw(s, -1.7e308, 1.7e308, 2.0), 2.5, 1e-12);
+  // A high power reads the nearest node where 1 / d^power underflows; an infinite one is its limit.
+  EXPECT_EQ(scatter_idw(s, 30.0, 40.0, 400.0), 4.0);
+  EXPECT_EQ(scatter_idw(s, 30.0, 40.0, inf), 4.0);
+  EXPECT_EQ(scatter_idw(s, 30.0, 40.0, -inf), 1.0);
+  EXPECT_EQ(scatter_idw(s, 5.0, 5.0, inf), 2.5);
+  // No limit, or no point: NaN.
+  EXPECT_TRUE(std::isnan(scatter_idw(s, inf, 5.0, inf)));
+  EXPECT_TRUE(std::isnan(scatter_idw(s, inf, std::numeric_limits<double>::quiet_NaN(), 2.0)));
+  EXPECT_TRUE(std::isnan(scatter_idw(s, 5.0, 5.0, std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_EQ(scatter_idw(s, 10.0, 10.0, std::numeric_limits<double>::quiet_NaN()), 4.0);
+}
+
 TEST(ScatteredSurface, SingleWheelScansThePointsBoxCornerToCorner) {
   const auto s = scatter_grid_index_build({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {1.0, 2.0, 4.0, 3.0});
   const WheelLoad wheel[] = {{0.0, 0.0, 2.0}};

@@ -58,6 +58,27 @@ REVIEWED = {
         "a NaN max_edge answers None everywhere, as if no point were on the deck; an infinite one keeps its "
         "meaning (every triangle admitted)"
     ),
+    ("udl_outside", "lo"): (
+        "the rule reads a NaN bound as no limit on its side, so the whole line is loaded and the other side "
+        "again, above the load on the whole favourable zone; an infinite bound keeps its meaning"
+    ),
+    ("udl_outside", "hi"): "as lo: a NaN bound counts the whole line and the other side again",
+    ("place_pattern", "wheels"): (
+        "a wheel whose dx or dy is not finite stands on the deck at no reference position, so the scan reads "
+        "the pattern without it, an extreme a caller cannot tell from the whole pattern's"
+    ),
+    ("convoy", "wheels"): "as place_pattern: a wheel at a non-finite dx or dy drops out of both senses' scans",
+    ("lm1_lane_loads_from_alphas", "alphas"): (
+        "a negative factor turns the lane's tandem or line load upward, relieving every placement the loads "
+        "enter; NaN and infinite factors come back as NaN or infinite loads"
+    ),
+    ("lm1_lane_loads_from_alphas", "lane_widths"): (
+        "a negative width turns the lane's line load upward (27 kN/m becomes -27 kN/m); NaN and infinite "
+        "widths come back as NaN or infinite loads"
+    ),
+    ("lm1_lane_loads_from_alphas", "udl_density_correction"): (
+        "a negative width factor turns every lane's line load upward; NaN and infinity come back in the loads"
+    ),
     ("moving_convoy_force", "path"): (
         "no rule speaks of a non-finite station; a NaN s passes the ascending test and puts the station "
         "nowhere, so its loads silently vanish from the history"

@@ -13,6 +13,7 @@ import pytest
 import kestrane
 from test_faulty_model_numbers import plane_beam
 from test_influence_surface import grillage, node_grid
+from traffic_beam import midspan_moment
 
 HERE = pathlib.Path(__file__).resolve().parent
 NAN, INF = math.nan, math.inf
@@ -89,6 +90,16 @@ REFUSALS = [
     (lambda: scattered().at(1.0, NAN), "at", "y", "NaN"),
     (lambda: scattered().at_within_deck(NAN, 1.0, 5.0), "at_within_deck", "x", "NaN"),
     (lambda: scattered().at_within_deck(1.0, NAN, 5.0), "at_within_deck", "y", "NaN"),
+    (lambda: midspan_moment().udl_outside(1.0, NAN, 4.0), "udl_outside", "lo", "NaN"),
+    (lambda: midspan_moment().udl_outside(1.0, 2.0, NAN), "udl_outside", "hi", "NaN"),
+    (lambda: scattered().place_pattern([(0.0, 0.0, 1.0), (NAN, 2.0, 1.0)]), "place_pattern", "wheels[1] dx", "NaN"),
+    (lambda: scattered().convoy([(0.0, -INF, 1.0)]), "convoy", "wheels[0] dy", "-inf"),
+    (lambda: kestrane.lm1_lane_loads_from_alphas((1.0, -0.5, 1.0, 1.2, 1.2, 0.8), [3.0], 1.0),
+     "lm1_lane_loads_from_alphas", "alphas[1]", "-0.5"),
+    (lambda: kestrane.lm1_lane_loads_from_alphas((1.0, 1.0, 1.0, 1.2, 1.2, 0.8), [3.0, -INF], 1.0),
+     "lm1_lane_loads_from_alphas", "lane_widths[1]", "-inf"),
+    (lambda: kestrane.lm1_lane_loads_from_alphas((1.0, 1.0, 1.0, 1.2, 1.2, 0.8), [3.0], -2.0),
+     "lm1_lane_loads_from_alphas", "udl_density_correction", "-2"),
     (lambda: plane_beam().moving_convoy_force([(1, 0.0), (2, NAN)], [(0.0, 1.0)], [], 1.0, 1, 0.0, 0.1, 2),
      "moving_convoy_force", "path[1][1]", "NaN"),
     (lambda: plane_beam().moving_convoy_force(PATH, [(0.0, 1.0)], [], NAN, 1, 0.0, 0.1, 2),

@@ -58,8 +58,10 @@ def test_extremes_on_the_midspan_moment_line():
     whole = il.pattern_effect_at([], [(0.0, 20.0, 20.0)], -5.0)
     assert whole == pytest.approx(sign * 12.5)
     assert il.pattern_effect_at([(0.0, 100.0)], [], 5.0) == pytest.approx(100.0 * il.values[5])
-    # A stretch of no length adds nothing.
-    assert il.pattern_effect_at([(0.0, 100.0)], [(0.0, 0.0, 50.0)], 5.0) == il.pattern_effect_at([(0.0, 100.0)], [], 5.0)
+    # A stretch of no length would add nothing: it is refused, naming it.
+    with pytest.raises(ValueError) as e:
+        il.pattern_effect_at([(0.0, 100.0)], [(0.0, 0.0, 50.0)], 5.0)
+    assert str(e.value) == "pattern_effect_at: segments[0] length must be a number > 0, got 0"
 
 
 def test_single_load_extremes_fold_only_sampled_ordinates():

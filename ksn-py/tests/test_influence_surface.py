@@ -320,7 +320,6 @@ def test_a_nan_point_of_the_scattered_surface_is_refused(read, text):
     (lambda g, s: g.at(5.0, -INF), 0.0),
     (lambda g, s: s.at(0.0, INF), 0.0),
     (lambda g, s: s.at_within_deck(INF, 5.0, 15.0), None),
-    (lambda g, s: s.at_idw(INF, 5.0, 2.0), 0.0),
     (lambda g, s: s.at_idw(5.0, 5.0, NAN), NAN),
 ])
 def test_a_point_that_is_not_finite_reads_as_the_rules_say(read, expected):
@@ -418,15 +417,59 @@ def test_scattered_refusals_carry_the_sweep_text_alone():
         m.scattered_influence_surface("reaction", "123", node=1)
 
 
+def test_the_inverse_distance_reading_takes_its_limits():
+    s = square()
+    mean = sum(s.values) / 4.0
+    nearest = s.values[s.points.index((10.0, 10.0))]
+    farthest = s.values[s.points.index((0.0, 0.0))]
+    # From a point at infinity every node is as far: the plain mean, which 1e12 m away reads too
+    # (an infinite point read 0.0).
+    assert s.at_idw(INF, 5.0, 2.0) == pytest.approx(mean, rel=1e-15)
+    assert s.at_idw(3.0, -INF, -1.0) == pytest.approx(mean, rel=1e-15)
+    assert s.at_idw(1e12, 5.0, 2.0) == pytest.approx(mean, rel=1e-10)
+    # A high power weighs the nearest node alone: 30 m off the deck 1 / d^400 underflowed and the
+    # reading was 0.0; an infinite power is that limit, and a negative one weighs the farthest node.
+    assert s.at_idw(30.0, 40.0, 400.0) == nearest
+    assert s.at_idw(30.0, 40.0, INF) == nearest
+    assert s.at_idw(30.0, 40.0, -INF) == farthest
+    assert s.at_idw(30.0, 40.0, 2.0) == pytest.approx(
+        sum(v / ((x - 30.0) ** 2 + (y - 40.0) ** 2) for (x, y), v in zip(s.points, s.values))
+        / sum(1.0 / ((x - 30.0) ** 2 + (y - 40.0) ** 2) for x, y in s.points), rel=1e-14)
+    # Nodes at one distance share the limit.
+    assert s.at_idw(5.0, 5.0, INF) == pytest.approx(mean, rel=1e-15)
+    # At a point at infinity an infinite power has no limit: the nearest node before the point goes,
+    # the mean after.
+    with pytest.raises(ValueError) as e:
+        s.at_idw(INF, 5.0, INF)
+    assert str(e.value) == "at_idw: power must be a finite number at a point at infinity, got inf"
+
+
 @pytest.mark.parametrize("build", ["influence_surface", "scattered_influence_surface"])
 @pytest.mark.parametrize("method", ["place_pattern", "convoy"])
-@pytest.mark.parametrize("wheel", [(0.0, 0.0, math.nan), (0.0, 0.0, -math.inf), (math.nan, 0.0, 30.0),
-                                   (0.0, math.inf, 30.0)])
-def test_a_wheel_that_is_not_finite_is_taken_as_given(build, method, wheel):
+@pytest.mark.parametrize("wheel", [(0.0, 0.0, math.nan), (0.0, 0.0, -math.inf)])
+def test_a_wheel_load_that_is_not_finite_shows_in_the_extremes(build, method, wheel):
     m = grillage()
     nodes = node_grid() if build == "influence_surface" else [n for row in node_grid() for n in row]
     s = getattr(m, build)("reaction", nodes, node=1)
-    assert len(getattr(s, method)([(0.0, 0.0, 30.0), wheel])) == 2
+    assert not all(math.isfinite(v) for v in getattr(s, method)([(0.0, 0.0, 30.0), wheel]))
     # The same pattern with a finite wheel there is scanned as before.
     hi, lo = getattr(s, method)([(0.0, 0.0, 30.0), (0.0, 0.0, 30.0)])
     assert math.isfinite(hi) and lo < 0.0
+
+
+@pytest.mark.parametrize("build", ["influence_surface", "scattered_influence_surface"])
+@pytest.mark.parametrize("method", ["place_pattern", "convoy"])
+@pytest.mark.parametrize("wheel, field, shown", [((NAN, 0.0, 30.0), "dx", "NaN"), ((0.0, INF, 30.0), "dy", "inf"),
+                                                 ((-INF, 2.0, 30.0), "dx", "-inf")])
+def test_a_wheel_standing_nowhere_is_refused(build, method, wheel, field, shown):
+    # The truck's first wheel at NaN stood on the deck at no position: the scan read the truck without
+    # it (on the deflection surface of the middle of the deck, 4.31e-6 for 4.79e-6 m).
+    m = grillage()
+    nodes = node_grid() if build == "influence_surface" else [n for row in node_grid() for n in row]
+    s = getattr(m, build)("displacement", nodes, node=8, comp=2)
+    whole = getattr(s, method)(TRUCK)[0]
+    assert whole == pytest.approx(4.79e-6, rel=2e-3)
+    assert getattr(s, method)(TRUCK[1:])[0] < 0.91 * whole
+    with pytest.raises(ValueError) as e:
+        getattr(s, method)([wheel] + TRUCK[1:])
+    assert str(e.value) == f"{method}: wheels[0] {field} must be a finite number, got {shown}"

@@ -1,7 +1,8 @@
 """Inputs that mean nothing are refused with a ValueError naming the argument, where they were
 once answered with numbers: a time step that is not finite and positive, two equal frequencies
-for Rayleigh damping, a CQC ratio that would make its sum read 0 and a NaN period; numbers whose
-rules give them a meaning are taken with it, and a convoy's axles and blocks are taken as given."""
+for Rayleigh damping, a CQC ratio that would make its sum read 0, a NaN period and a load block of
+no length; numbers whose rules give them a meaning are taken with it, and a convoy's axles and the
+other numbers of its blocks are taken as given."""
 
 import math
 
@@ -79,23 +80,38 @@ BLOCK_ENTRIES = [
     ("hslm_resonance_sweep", "segments",
      lambda b: beam().hslm_resonance_sweep(BLOCK_PATH, [], b, 2, 0, [10.0], nsteps_per_crossing=10)),
 ]
-BAD_BLOCKS = [(0.0, 0.0, 100.0), (0.0, -5.0, 100.0), (0.0, NAN, 100.0), (0.0, INF, 100.0), (NAN, 1.0, 100.0),
-              (0.0, 1.0, -INF)]
-# The entries whose rule says a block of no length adds nothing.
-NO_LENGTH_ADDS_NOTHING = {"pattern_extreme", "pattern_effect_at", "lm3_vehicle_lane_extreme"}
+# A block whose length is not > 0 carries nothing: it would vanish from the answer, so every entry
+# refuses it by name. Its other numbers are taken as given, as is an infinite length.
+UNLOADED_BLOCKS = [((0.0, 0.0, 100.0), "0"), ((0.0, -5.0, 100.0), "-5"), ((0.0, NAN, 100.0), "NaN"),
+                   ((0.0, -INF, 100.0), "-inf")]
+TAKEN_BLOCKS = [(0.0, INF, 100.0), (NAN, 1.0, 100.0), (0.0, 1.0, -INF)]
 
 
 @pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
-@pytest.mark.parametrize("block", BAD_BLOCKS)
-def test_a_block_is_taken_as_given(method, name, call, block):
-    # The pattern's entries are the caller's: none is refused by name.
+@pytest.mark.parametrize("block, shown", UNLOADED_BLOCKS)
+def test_a_block_of_no_length_is_refused_naming_it(method, name, call, block, shown):
+    with pytest.raises(ValueError) as e:
+        call([(0.0, 1.0, 10.0), block])
+    assert str(e.value) == f"{method}: {name}[1] length must be a number > 0, got {shown}"
+
+
+@pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
+@pytest.mark.parametrize("block", TAKEN_BLOCKS)
+def test_a_block_of_some_length_is_taken_as_given(method, name, call, block):
     try:
-        got = call([(0.0, 1.0, 10.0), block])
+        call([(0.0, 1.0, 10.0), block])
     except ValueError as e:
         assert not str(e).startswith(f"{method}: {name}"), str(e)
-        return
-    if method in NO_LENGTH_ADDS_NOTHING and block[1] <= 0.0:
-        assert got == call([(0.0, 1.0, 10.0)])
+
+
+def test_a_block_refusal_comes_after_the_calls_own_checks():
+    with pytest.raises(ValueError) as e:
+        beam().moving_convoy_force(BLOCK_PATH, [], [(0.0, 0.0, 1.0)], 10.0, 7, -2.0, 0.01, 10)
+    assert str(e.value) == ("moving convoy force failed: assembly error: unsupported: moving_convoy_force_history: "
+                            "comp 7 must be a DOF in 0..5")
+    with pytest.raises(ValueError) as e:
+        line().pattern_extreme_dynamic([], [(0.0, 0.0, 1.0)], 10.0, maintenance="rough")
+    assert str(e.value) == "maintenance must be 'standard' or 'careful', got 'rough'"
 
 
 def test_a_short_block_is_a_point_load():

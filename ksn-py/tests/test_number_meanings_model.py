@@ -11,9 +11,14 @@ import pytest
 import kestrane
 from test_faulty_model_numbers import plane_beam
 from test_influence_surface import grillage, node_grid
-from traffic_beam import midspan_moment
+from traffic_beam import beam, midspan_moment
 
 NAN, INF = math.nan, math.inf
+CLASS_3 = (
+    "traffic load system 'EN 1991-2 LM1 class 3' has no bundled primary data; supply it explicitly per the legacy "
+    "reference lists class-3 alpha factors only as 'per the legacy .par file' (not in the held primary source); "
+    "supply alpha_Q/alpha_q/beta explicitly via EurocodeAlpha, or from Python via lm1_lane_loads_from_alphas (no "
+    "numbers from memory)")
 
 
 def with_(m, *changes):
@@ -111,6 +116,26 @@ def test_a_bed_cap_is_stored_and_its_solve_names_it(p_lim, shown):
     assert str(e.value).endswith(f"unsupported feature: bar soil cap 0 (bar 1): p_lim = {shown} must be finite and > 0")
 
 
+# Traffic: a NaN weight or line load that the lane partition would pass over (dropping its lane), a
+# load block of no length that would carry nothing, a NaN bound or a clearance that moves the zone
+# a line load covers, and a negative lane width or factor that turns a lane's load upward, are each
+# refused by name once the call's own checks have passed. On the 10 m midspan-moment line (a
+# triangle of peak 2.5 m, area 12.5 m²) LM1 class 1 on three 3 m lanes is 3,202.5 kN·m in closed
+# form (1,657.5 + 992.5 + 552.5); a NaN weight on lane 2 read it as 2,650.
+def cw9():
+    return beam().add_carriageway([10, 11], 9.0)
+
+
+def c1_kn():
+    axles, blocks, _ = kestrane.special_vehicle_pattern("C1")
+    return [(o, w * 9.81) for o, w in axles], [(s, ln, t * 9.81) for s, ln, t in blocks]
+
+
+LM1_AXLES = [(0.0, 300.0), (1.2, 300.0)]
+THREE_LANES = [(27.0, LM1_AXLES), (9.0, [(0.0, 200.0), (1.2, 200.0)]), (9.0, [(0.0, 100.0), (1.2, 100.0)])]
+WEIGHT_COUNT = "transverse weight vector has 2 entries but the carriageway has 3 lane(s)"
+
+
 # Lookups hand NaN back for NaN; edge values keep their meaning.
 def scattered():
     m = grillage()
@@ -139,6 +164,26 @@ VALUES = [
     (lambda: kestrane.SectionAbscissa.abs([12.0, 2.0]).resolve(-1.0), [(-0.0, 0.0), (-0.0, 0.0)]),
     (lambda: repr(kestrane.SectionAbscissa.rel([NAN, -INF])), "SectionAbscissa.rel([NaN, -inf])"),
     (lambda: kestrane.bc_convoy(-INF), kestrane.bc_convoy()),
+    # The meanings that stay: a mode that does not read the weights, infinite bounds and clearances
+    # (the limits), a chargeable width <= 0 (no width factor), a NaN width (a NaN load).
+    (lambda: midspan_moment().lm1_worst_placement(cw9(), 1).extremes(), (3202.5, 0.0)),
+    (lambda: midspan_moment().worst_placement_per_lane(cw9(), THREE_LANES).extremes(), (3202.5, 0.0)),
+    (lambda: midspan_moment().worst_placement(cw9(), 9.0, LM1_AXLES, weights=[1.0, NAN, 1.0],
+                                              lane_mode="longitudinal").extremes(), (112.5 + 1320.0, 0.0)),
+    (lambda: midspan_moment().udl_extreme(40.0), (500.0, 0.0)),
+    (lambda: midspan_moment().udl_outside(40.0, 2.5, 6.0), (40.0 * (1.5625 + 4.0), 0.0)),
+    (lambda: midspan_moment().udl_outside(40.0, INF, INF), (500.0, 0.0)),
+    (lambda: midspan_moment().udl_outside(40.0, -INF, 6.0), (160.0, 0.0)),
+    (lambda: midspan_moment().udl_outside(40.0, -INF, INF), (0.0, 0.0)),
+    # The axle at midspan and 10 kN/m on the whole zone beside its point footprint: 250 + 125; a NaN
+    # clearance read 500, counting the zone twice. An infinite one leaves the axle alone.
+    (lambda: midspan_moment().lm3_vehicle_lane_extreme([(0.0, 100.0)], [], 0.0, 10.0), (375.0, 0.0)),
+    (lambda: midspan_moment().lm3_vehicle_lane_extreme([(0.0, 100.0)], [], INF, 10.0), (250.0, 0.0)),
+    (lambda: midspan_moment().lm3_with_lm1([(0.0, 100.0)], INF, 10.0), (250.0, 0.0)),
+    (lambda: cw9().lm3(midspan_moment(), "C1", clearance=INF).vehicle_term,
+     midspan_moment().lm3_vehicle_lane_extreme(*c1_kn(), 0.0, 0.0)),
+    (lambda: kestrane.lm1_lane_loads(4, [3.0, 3.0], -INF), kestrane.lm1_lane_loads(4, [3.0, 3.0], 0.0)),
+    (lambda: kestrane.lm1_lane_loads(1, [NAN], 3.0), [(NAN, LM1_AXLES)]),
 ]
 
 
@@ -162,17 +207,15 @@ def test_a_nan_abscissa_resolves_without_failure():
     assert sorted(xi for _, xi in sections if not math.isnan(xi)) == [0.25, 0.5]
 
 
-def test_a_stretch_of_no_length_adds_nothing():
+def test_a_stretch_of_infinite_length_adds_nothing():
+    # Its total spread over no finite stretch: the limit of a block growing without bound.
     line = midspan_moment()
     axles = [(0.0, 100.0)]
-    alone = line.pattern_effect_at(axles, [], 5.0)
-    for length in (0.0, -3.0):
-        assert line.pattern_effect_at(axles, [(0.0, length, 50.0)], 5.0) == alone
-        assert line.pattern_extreme(axles, [(0.0, length, 50.0)], 50) == line.pattern_extreme(axles, [], 50)
+    assert line.pattern_effect_at(axles, [(0.0, INF, 50.0)], 5.0) == line.pattern_effect_at(axles, [], 5.0)
 
 
-# Refused where the call says: a second support frame at once, and a NaN that would come back as an
-# ordinary answer, after the call's own checks.
+# Refused where the call says: a second support frame at once, and a NaN (or a number no rule gives a
+# meaning) that would come back as an ordinary answer, after the call's own checks.
 REFUSALS = [
     (lambda: kestrane.system_a_intensity(1, 1, 10.0, NAN), "system_a_intensity: lane_width must be a number, got NaN"),
     (lambda: kestrane.system_a_intensity(2, 3, 10.0, NAN),
@@ -188,13 +231,77 @@ REFUSALS = [
      "node 3: conflicting support rot_alpha (0.3 vs NaN); a node has a single support frame"),
     (lambda: kestrane.courbon_coefficient([NAN, 0.0], 1.0, 5),
      "courbon_coefficient: beam_x[0] must be a finite number, got NaN"),
+    (lambda: midspan_moment().lm1_worst_placement(cw9(), 1, weights=[1.0, NAN, 1.0]),
+     "lm1_worst_placement: weights[1] must be a number, got NaN"),
+    (lambda: midspan_moment().worst_placement(cw9(), 9.0, LM1_AXLES, weights=[NAN, 1.0, 1.0]),
+     "worst_placement: weights[0] must be a number, got NaN"),
+    (lambda: midspan_moment().worst_placement(cw9(), NAN, LM1_AXLES), "worst_placement: udl must be a number, got NaN"),
+    (lambda: midspan_moment().worst_placement(cw9(), 9.0, segments=[(0.0, 2.0, 50.0), (0.0, NAN, 50.0)]),
+     "worst_placement: segments[1] length must be a number > 0, got NaN"),
+    (lambda: midspan_moment().worst_placement_per_lane(cw9(), [THREE_LANES[0], (NAN, []), THREE_LANES[2]]),
+     "worst_placement_per_lane: lane_loads[1] udl must be a number, got NaN"),
+    (lambda: midspan_moment().worst_placement_per_lane(cw9(), THREE_LANES, weights=[1.0, 1.0, NAN]),
+     "worst_placement_per_lane: weights[2] must be a number, got NaN"),
+    (lambda: midspan_moment().lm4_worst_placement(cw9(), [1.0, NAN, 1.0]),
+     "lm4_worst_placement: weights[1] must be a number, got NaN"),
+    (lambda: midspan_moment().lm1_en_worst_placement(10.5, 1, [1.0, NAN, 1.0]),
+     "lm1_en_worst_placement: weights[1] must be a number, got NaN"),
+    (lambda: cw9().lm3(midspan_moment(), "C1", weights=[1.0, NAN, 1.0]), "lm3: weights[1] must be a number, got NaN"),
+    (lambda: cw9().lm3(midspan_moment(), "C1", clearance=NAN), "lm3: clearance must be a number >= 0, got NaN"),
+    (lambda: cw9().lm3(midspan_moment(), "C1", clearance=-2.0), "lm3: clearance must be a number >= 0, got -2"),
+    (lambda: cw9().lm3_custom(midspan_moment(), [(0.0, 10.0)], [(2.0, NAN, 5.0)]),
+     "lm3_custom: blocks[0] length must be a number > 0, got NaN"),
+    (lambda: cw9().lm3_custom(midspan_moment(), [], [(2.0, 0.0, 5.0)]),
+     "lm3_custom: blocks[0] length must be a number > 0, got 0"),
+    (lambda: midspan_moment().lm3_vehicle_lane_extreme([(0.0, 100.0)], [], NAN, 10.0),
+     "lm3_vehicle_lane_extreme: clearance must be a number >= 0, got NaN"),
+    (lambda: midspan_moment().lm3_vehicle_lane_extreme([(0.0, 100.0)], [(0.0, -5.0, 100.0)], 0.0, 10.0),
+     "lm3_vehicle_lane_extreme: segments_kn[0] length must be a number > 0, got -5"),
+    (lambda: midspan_moment().lm3_with_lm1([(0.0, 100.0)], -INF, 10.0),
+     "lm3_with_lm1: clearance must be a number >= 0, got -inf"),
+    (lambda: midspan_moment().pattern_extreme([], [(0.0, 0.0, 100.0)]),
+     "pattern_extreme: segments[0] length must be a number > 0, got 0"),
+    (lambda: midspan_moment().pattern_effect_at([(0.0, 100.0)], [(0.0, NAN, 50.0)], 5.0),
+     "pattern_effect_at: segments[0] length must be a number > 0, got NaN"),
+    # A NaN bound gave 660 and 562.5, above the 500 of the whole favourable zone.
+    (lambda: midspan_moment().udl_outside(40.0, NAN, 6.0), "udl_outside: lo must be a number, got NaN"),
+    (lambda: midspan_moment().udl_outside(40.0, 2.5, NAN), "udl_outside: hi must be a number, got NaN"),
+    (lambda: kestrane.lm1_lane_loads(1, [3.0, -3.0], 6.0),
+     "lm1_lane_loads: lane_widths[1] must be a number >= 0, got -3"),
+    (lambda: kestrane.lm1_lane_loads(4, [3.0, 3.0], NAN), "lm1_lane_loads: chargeable_width must be a number, got NaN"),
+    (lambda: kestrane.lm1_lane_loads_from_alphas((1.0, 1.0, 1.0, 1.2, 1.2, 0.8), [-3.0], 1.0),
+     "lm1_lane_loads_from_alphas: lane_widths[0] must be a number >= 0, got -3"),
+    (lambda: kestrane.lm1_lane_loads_from_alphas((1.0, 1.0, -1.0, 1.2, 1.2, 0.8), [3.0], 1.0),
+     "lm1_lane_loads_from_alphas: alphas[2] must be a number >= 0, got -1"),
+    (lambda: kestrane.lm1_lane_loads_from_alphas((1.0, 1.0, 1.0, 1.2, 1.2, 0.8), [3.0], -1.0),
+     "lm1_lane_loads_from_alphas: udl_density_correction must be a number >= 0, got -1"),
+    # The call's own checks come first.
+    (lambda: midspan_moment().lm1_en_worst_placement(10.5, 1, [NAN, 1.0]), WEIGHT_COUNT),
+    (lambda: midspan_moment().lm1_en_worst_placement(10.5, 3, [1.0, NAN, 1.0]), CLASS_3),
+    (lambda: midspan_moment().worst_placement(cw9(), NAN, weights=[1.0, 1.0]), WEIGHT_COUNT),
+    (lambda: midspan_moment().worst_placement(cw9(), 1.0, weights=[NAN, 1.0, 1.0], lane_mode="damier"),
+     "lane mode 'ConvoyDamier' needs a genuine 2-D transverse load path (chargement en damier, GRILL/SPATIALE "
+     "torsion study (legacy reference)) that the v1 longitudinal-IL + supplied-transverse-weight substrate cannot "
+     "place; drive a 2-D InfluenceSurface directly (diagnostics, not silence)"),
+    (lambda: cw9().lm3(midspan_moment(), "C1", [5], clearance=NAN),
+     "lane count 6 contradicts Fascicule 61 Titre II Art. 2.2: a chargeable width of 9 m yields 3 lane(s) (n = "
+     "floor(width/3), with 5..6 m -> 2); the count is derived, not chosen"),
+    (lambda: cw9().lm3_custom(midspan_moment(), [], [(0.0, NAN, 5.0)], weights=[NAN]),
+     "transverse weight vector has 1 entries but the carriageway has 3 lane(s)"),
+    (lambda: kestrane.lm1_lane_loads(3, [-3.0], NAN), CLASS_3),
 ]
 
 
 @pytest.mark.parametrize("call, text", REFUSALS)
-def test_a_nan_read_as_an_ordinary_answer_is_refused(call, text):
+def test_a_number_read_as_an_ordinary_answer_is_refused(call, text):
     with pytest.raises(ValueError) as e:
         call()
     assert str(e.value) == text
 
 
+def test_the_no_clearance_value_bounds_every_clearance():
+    # On a line positive everywhere the exclusion zone only takes load away: the LM3 placement with no
+    # clearance is the largest, and an infinite one keeps the vehicle and the other lanes alone.
+    il = midspan_moment()
+    values = [cw9().lm3(il, "C1", clearance=c).max for c in (0.0, 1.0, 5.0, 50.0, INF)]
+    assert values == sorted(values, reverse=True) and values[0] > values[-1]

@@ -102,6 +102,16 @@ def test_dynamic_factors():
         (lambda: midspan_moment().lm71_dynamic(1.0, -1.0, maintenance="X"), MAINTENANCE.format("x")),
         (lambda: midspan_moment().lm71_dynamic(1.0, -1.0), "length must be > 0 (got -1)"),
         (lambda: midspan_moment().pattern_extreme_dynamic([], [], -1.0, maintenance="y"), MAINTENANCE.format("y")),
+        # A block of no length would vanish from the pattern: it is named after the factor's own checks
+        # (an SW/0 patch of 0 m gave the effect of the other patch alone).
+        (lambda: midspan_moment().pattern_extreme_dynamic([], [(0.0, 15.0, 1995.0), (20.3, 0.0, 1995.0)], 4.0),
+         "pattern_extreme_dynamic: segments[1] length must be a number > 0, got 0"),
+        (lambda: midspan_moment().pattern_extreme_dynamic([], [(0.0, math.nan, 1995.0)], 4.0),
+         "pattern_extreme_dynamic: segments[0] length must be a number > 0, got NaN"),
+        (lambda: midspan_moment().pattern_extreme_dynamic([], [(0.0, -15.0, 1995.0)], 0.0),
+         "length must be > 0 (got 0)"),
+        (lambda: midspan_moment().pattern_extreme_dynamic([], [(0.0, -15.0, 1995.0)], 4.0, maintenance="z"),
+         MAINTENANCE.format("z")),
         (lambda: midspan_moment().lm71(1.0, 2**64 - 1),
          "steps = 18446744073709551615 exceeds the limit of 1000000000 increments per moving-load scan"),
     ],

@@ -92,6 +92,17 @@ def test_carriageway_lanes_and_lm1_loads(cw9):
          "torsion study (legacy reference)) that the v1 longitudinal-IL + supplied-transverse-weight substrate "
          "cannot place; drive a 2-D InfluenceSurface directly (diagnostics, not silence)"),
         (lambda cw: midspan_moment().worst_placement_per_lane(cw, [(1.0, []), (1.0, [])]), WEIGHT_COUNT),
+        # A NaN weight would drop its lane (LM1 class 1 on the three 3 m lanes: 2,650 for 3,202.5 kN·m):
+        # it is named after the resolver's and the engine's checks, in every mode that reads weights.
+        (lambda cw: midspan_moment().worst_placement(cw, 1.0, weights=[math.nan, 1.0], degressivity="none"),
+         RESOLVER),
+        (lambda cw: midspan_moment().lm1_worst_placement(cw, 1, weights=[1.0, math.nan, 1.0], degressivity="fasc61_a"),
+         "lm1_worst_placement: weights[1] must be a number, got NaN"),
+        (lambda cw: midspan_moment().worst_placement(cw, 1.0, weights=[1.0, 1.0, math.nan], lane_mode="numbering"),
+         "worst_placement: weights[2] must be a number, got NaN"),
+        (lambda cw: midspan_moment().worst_placement(cw, 1.0, [(0.0, 100.0)], weights=[math.nan, 1.0, 1.0],
+                                                     lane_mode="front_abreast"),
+         "worst_placement: weights[0] must be a number, got NaN"),
         (lambda cw: kestrane.degressivity_weights("fasc61_a", 3, 2), EMPTY_CELL_A1_3),
         (lambda cw: kestrane.degressivity_weights("en_class", 3, 1, 3), CLASS_3),
         (lambda cw: kestrane.degressivity_weights("none", 3, eurocode_class=9),

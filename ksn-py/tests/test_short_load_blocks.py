@@ -1,7 +1,10 @@
 """Load blocks far shorter than the span on every call that takes blocks: a block too short for
 the rounding of its position is its point load, and a short one is its point load to within its
-own length, never a multiple of it, a zero or a NaN. The mid-span moment line of a 30 m simple
-span in ten bars peaks at L/4, so one 100 kN block there gives 750 kN·m."""
+own length, never a multiple of it, a zero or a NaN; a block of no length is refused, naming it.
+The mid-span moment line of a 30 m simple span in ten bars peaks at L/4, so one 100 kN block there
+gives 750 kN·m."""
+
+import math
 
 import pytest
 
@@ -48,6 +51,22 @@ def test_a_vanishing_block_is_its_point_load(call, length, scale):
     mid = scale * SPAN / 2
     effect = CALLS[call](il, (0.0, length * scale, TOTAL), mid)
     assert effect == pytest.approx(TOTAL * mid / 2, rel=1e-7)
+
+
+# The block's name in each call.
+BLOCKS = {"pattern_extreme": "segments", "pattern_effect_at": "segments", "pattern_extreme_dynamic": "segments",
+          "lm3_vehicle_lane_extreme": "segments_kn"}
+
+
+@pytest.mark.parametrize("length, shown", [(0.0, "0"), (-5.0, "-5"), (math.nan, "NaN")])
+@pytest.mark.parametrize("call", CALLS)
+def test_a_block_of_no_length_is_refused(call, length, shown):
+    # 100 kN over 0 m or -5 m read 0 where over 1e-6 m it gives 750 kN·m.
+    il = midspan_moment(1.0)
+    assert CALLS[call](il, (0.0, 1e-6, TOTAL), SPAN / 2) == pytest.approx(750.0, rel=1e-7)
+    with pytest.raises(ValueError) as e:
+        CALLS[call](il, (0.0, length, TOTAL), SPAN / 2)
+    assert str(e.value) == f"{call}: {BLOCKS[call]}[0] length must be a number > 0, got {shown}"
 
 
 @pytest.mark.parametrize("length", LENGTHS)

@@ -191,15 +191,19 @@ std::vector<double> ConvoyForceRows::row(std::uint64_t k) const {
   return convoy_step_force_vector(stations_, axles_, blocks_, static_cast<double>(k) * advance_ + r0_, n_free_);
 }
 
+ForceHistory ConvoyForceRows::history(std::uint64_t nsteps) const {
+  ForceHistory out = room_for_samples("moving_convoy_force_history", memory::plus(nsteps, 1), n_free_);
+  for (std::uint64_t k = 0; k <= nsteps; ++k) out.push_back(row(k));
+  return out;
+}
+
 std::expected<ForceHistory, AnalysisError> moving_convoy_force_history(
     const model::Model& model, std::span<const std::pair<model::Id, double>> path,
     std::span<const ConvoyAxle> axles, std::span<const ConvoyBlock> blocks, double speed, std::uint64_t comp,
     double r0, double dt, std::uint64_t nsteps) {
   auto rows = ConvoyForceRows::prepare(model, path, axles, blocks, speed, comp, r0, dt);
   if (!rows) return std::unexpected(std::move(rows.error()));
-  ForceHistory out = room_for_samples("moving_convoy_force_history", memory::plus(nsteps, 1), rows->n_free());
-  for (std::uint64_t k = 0; k <= nsteps; ++k) out.push_back(rows->row(k));
-  return out;
+  return rows->history(nsteps);
 }
 
 }  // namespace ksn::analysis

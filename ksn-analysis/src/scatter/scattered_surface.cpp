@@ -1,10 +1,12 @@
 // The scattered influence surface: its build from one unit sweep, barycentric lookups through
 // the grid index, the within-deck and inverse-distance readings, the median mesh spacing and
 // the raster of wheel-pattern positions, scanned on the calling thread.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ksn/analysis/scattered_influence_surface.hpp"
 #include "barycentric.hpp"
@@ -107,19 +109,40 @@ std::optional<double> scatter_ordinate_within(const ScatteredInfluenceSurface& s
 }
 
 double scatter_idw(const ScatteredInfluenceSurface& surface, double x, double y, double power) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::size_t n = surface.points.size();
+  if (n == 0) return 0.0;
+  if (std::isnan(x) || std::isnan(y)) return nan;
+  // From a point at infinity every node is as far: each weight tends to that of the others, and
+  // the reading to their plain mean, for every finite power.
+  if (std::isinf(x) || std::isinf(y)) {
+    if (!std::isfinite(power)) return nan;
+    double sum = 0.0;
+    for (double v : surface.values) sum += v;
+    return sum / static_cast<double>(n);
+  }
+  // Distances at a quarter of their size (exact: a power of two), so that none overflows
+  // whatever the coordinates; the weights take only their ratios.
+  std::vector<double> d(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    d[k] = std::hypot(surface.points[k].x * 0.25 - x * 0.25, surface.points[k].y * 0.25 - y * 0.25);
+    if (d[k] < 0.25e-12) return surface.values[k];
+  }
+  if (std::isnan(power)) return nan;
+  // Each weight is (d_ref / d)^power with d_ref the nearest distance for a positive power and
+  // the farthest for a negative one: every weight lies in [0, 1] and the reference's is 1, so
+  // neither the weights nor their sum under- or overflow however far the point or high the
+  // power, and an infinite power reads the nearest (farthest) ordinate, its limit.
+  double ref = d[0];
+  for (double dk : d) ref = power > 0.0 ? std::min(ref, dk) : std::max(ref, dk);
   double sum = 0.0;
   double weights = 0.0;
-  for (std::size_t k = 0; k < surface.points.size(); ++k) {
-    const double dx = surface.points[k].x - x;
-    const double dy = surface.points[k].y - y;
-    const double d2 = dy * dy + dx * dx;
-    if (d2 < 1e-24) return surface.values[k];
-    const double w = 1.0 / std::pow(d2, 0.5 * power);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double w = std::pow(ref / d[k], power);
     sum += w * surface.values[k];
     weights += w;
   }
-  // A NaN total divides too: the reading is then NaN, not a silent 0.
-  return weights != 0.0 ? sum / weights : 0.0;
+  return sum / weights;
 }
 
 double scatter_median_edge(const ScatteredInfluenceSurface& surface) {

@@ -46,18 +46,23 @@ std::vector<std::size_t> numbering_of(const LaneAssignment& a, std::size_t n) {
 
 }  // namespace
 
+std::expected<EnLm1Loads, TrafficError> en_placement_loads(const NotionalLanes& lanes, TrafficClass c,
+                                                           std::optional<std::span<const double>> weights) {
+  if (weights && weights->size() != lanes.n_lanes) {
+    return std::unexpected(TrafficError{TrafficError::WeightCount{weights->size(), lanes.n_lanes}});
+  }
+  return en_notional_lane_loads(lanes, c);
+}
+
 std::expected<EnLm1Placement, TrafficError> lm1_en_placement(const InfluenceLine& line, const NotionalLanes& lanes,
                                                              TrafficClass c,
                                                              std::optional<std::span<const double>> weights,
                                                              ScanSteps steps) {
+  const auto loads = en_placement_loads(lanes, c, weights);
+  if (!loads) return std::unexpected(loads.error());
   const std::size_t n = lanes.n_lanes;
-  if (weights && weights->size() != n) {
-    return std::unexpected(TrafficError{TrafficError::WeightCount{weights->size(), n}});
-  }
   const std::vector<double> w = weights ? std::vector<double>(weights->begin(), weights->end())
                                         : std::vector<double>(n, 1.0);
-  const auto loads = en_notional_lane_loads(lanes, c);
-  if (!loads) return std::unexpected(loads.error());
   const LaneLoad udl_only{{}, {}, udl_only_intensity(c) * lanes.lane_width};
 
   const std::size_t t = n < 3 ? n : 3;

@@ -106,14 +106,9 @@ std::expected<void, TrafficError> check_special_vehicle(const ConvoyPattern& veh
   return std::unexpected(TrafficError{TrafficError::EmptySpecialVehicle{}});
 }
 
-std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& line, const Carriageway& carriageway,
-                                                        const ConvoyPattern& vehicle,
-                                                        std::span<const std::size_t> vs_lanes, TrafficClass c,
-                                                        double clearance,
-                                                        std::optional<std::span<const double>> weights,
-                                                        ScanSteps steps) {
+std::expected<Lm3Lanes, TrafficError> lm3_lanes(const Carriageway& carriageway, std::span<const std::size_t> vs_lanes,
+                                                TrafficClass c, std::optional<std::span<const double>> weights) {
   if (auto lanes = carriageway.check_has_lanes(); !lanes) return std::unexpected(lanes.error());
-  if (auto loaded = check_special_vehicle(vehicle); !loaded) return std::unexpected(loaded.error());
   const std::size_t n = carriageway.lanes.size();
   if (vs_lanes.empty()) return std::unexpected(lm3_not_held());
   for (std::size_t i : vs_lanes) {
@@ -123,9 +118,7 @@ std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& lin
     }
   }
   if (vs_lanes.size() > 1) return std::unexpected(TrafficError{TrafficError::Lm3Lanes{vs_lanes.size()}});
-  const std::size_t v = vs_lanes.front();
   if (weights && weights->size() != n) return std::unexpected(TrafficError{TrafficError::WeightCount{weights->size(), n}});
-  std::vector<double> w = weights ? std::vector<double>(weights->begin(), weights->end()) : std::vector<double>(n, 1.0);
   std::vector<double> widths;
   for (const Lane& l : carriageway.lanes) widths.push_back(l.width);
   auto loads = lm1_lane_loads_for_class(c, widths, carriageway.chargeable_width);
@@ -134,26 +127,37 @@ std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& lin
     l.udl = l.udl * 0.4;
     for (PatternAxle& a : l.axles) a.load = a.load * 0.75;
   }
-  const double own = (*loads)[v].udl;
+  std::vector<double> w = weights ? std::vector<double>(weights->begin(), weights->end()) : std::vector<double>(n, 1.0);
+  return Lm3Lanes{vs_lanes.front(), std::move(w), std::move(*loads)};
+}
+
+std::expected<Lm3Placement, TrafficError> lm3_place(const InfluenceLine& line, const Lm3Lanes& lanes,
+                                                    const ConvoyPattern& vehicle, double clearance, ScanSteps steps) {
+  if (auto loaded = check_special_vehicle(vehicle); !loaded) return std::unexpected(loaded.error());
+  const std::size_t v = lanes.designated;
+  const double own = lanes.frequent[v].udl;
   const double acc_udl = own > 0.0 ? own : 0.0;
   const Extreme vehicle_term = vehicle_lane_extreme(line, vehicle, clearance, acc_udl, steps);
   std::vector<Extreme> per_lane;
-  per_lane.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    per_lane.push_back(i == v ? vehicle_term : lane_load_extreme((*loads)[i], line, steps));
+  per_lane.reserve(lanes.frequent.size());
+  for (std::size_t i = 0; i < lanes.frequent.size(); ++i) {
+    per_lane.push_back(i == v ? vehicle_term : lane_load_extreme(lanes.frequent[i], line, steps));
   }
-  auto cumul = place_extremes(std::move(per_lane), LaneMode::ConvoyFileCumul, std::move(w));
+  auto cumul = place_extremes(std::move(per_lane), LaneMode::ConvoyFileCumul, lanes.weights);
   if (!cumul) return std::unexpected(cumul.error());
   return Lm3Placement{std::move(cumul->per_lane), std::move(cumul->lane_weights), cumul->max, cumul->min,
                       vehicle_term};
 }
 
-std::expected<Lm3Placement, TrafficError> lm3_library_placement(
-    const InfluenceLine& line, const Carriageway& carriageway, SpecialVehicle vehicle,
-    std::span<const std::size_t> vs_lanes, TrafficClass c, double clearance,
-    std::optional<std::span<const double>> weights, ScanSteps steps) {
-  return lm3_placement(line, carriageway, special_vehicle_load_pattern(vehicle), vs_lanes, c, clearance, weights,
-                       steps);
+std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& line, const Carriageway& carriageway,
+                                                        const ConvoyPattern& vehicle,
+                                                        std::span<const std::size_t> vs_lanes, TrafficClass c,
+                                                        double clearance,
+                                                        std::optional<std::span<const double>> weights,
+                                                        ScanSteps steps) {
+  const auto lanes = lm3_lanes(carriageway, vs_lanes, c, weights);
+  if (!lanes) return std::unexpected(lanes.error());
+  return lm3_place(line, *lanes, vehicle, clearance, steps);
 }
 
 }  // namespace ksn::analysis

@@ -15,11 +15,9 @@ TrafficError weight_count(std::size_t entries, std::size_t lanes) {
   return TrafficError{TrafficError::WeightCount{entries, lanes}};
 }
 
-/// The caller's weights when their count is `n`, all 1.0 when absent.
-std::expected<std::vector<double>, TrafficError> weights_for(std::optional<std::span<const double>> weights,
-                                                             std::size_t n) {
+/// The caller's weights, all 1.0 for `n` lanes when absent.
+std::vector<double> weights_or_unit(std::optional<std::span<const double>> weights, std::size_t n) {
   if (!weights) return std::vector<double>(n, 1.0);
-  if (weights->size() != n) return std::unexpected(weight_count(weights->size(), n));
   return std::vector<double>(weights->begin(), weights->end());
 }
 
@@ -160,24 +158,31 @@ std::expected<GoverningPlacement, TrafficError> placement_same_lane_load(const I
   return placement_per_lane(line, carriageway, copies, weights, steps);
 }
 
+bool mode_reads_weights(LaneMode mode) {
+  return mode != LaneMode::ConvoyLongitudinal && mode != LaneMode::DistributedLongitudinal;
+}
+
+std::expected<void, TrafficError> check_lane_mode(const Carriageway& carriageway, std::size_t lane_loads,
+                                                  LaneMode mode, std::optional<std::span<const double>> weights) {
+  if (auto lanes = carriageway.check_has_lanes(); !lanes) return std::unexpected(lanes.error());
+  const std::size_t n = carriageway.lanes.size();
+  if (lane_loads != n) return std::unexpected(weight_count(lane_loads, n));
+  if (!mode_reads_weights(mode)) return {};
+  if (weights && weights->size() != n) return std::unexpected(weight_count(weights->size(), n));
+  if (mode == LaneMode::ConvoyDamier || mode == LaneMode::DistributedDamier) return std::unexpected(damier(mode));
+  return {};
+}
+
 std::expected<GoverningPlacement, TrafficError> worst_placement_by_lane_mode(
     const InfluenceLine& line, const Carriageway& carriageway, std::span<const LaneLoad> lane_loads, LaneMode mode,
     std::optional<std::span<const double>> weights, ScanSteps steps) {
-  if (auto lanes = carriageway.check_has_lanes(); !lanes) return std::unexpected(lanes.error());
-  const std::size_t n = lane_loads.size();
-  if (n != carriageway.lanes.size()) return std::unexpected(weight_count(n, carriageway.lanes.size()));
-  switch (mode) {
-    case LaneMode::ConvoyLongitudinal:
-    case LaneMode::DistributedLongitudinal:
-      return longitudinal(lane_extremes(line, lane_loads, steps));
-    default:
-      break;
+  if (auto checked = check_lane_mode(carriageway, lane_loads.size(), mode, weights); !checked) {
+    return std::unexpected(checked.error());
   }
-  auto w = weights_for(weights, n);
-  if (!w) return std::unexpected(w.error());
-  if (mode == LaneMode::ConvoyDamier || mode == LaneMode::DistributedDamier) return std::unexpected(damier(mode));
-  if (mode == LaneMode::ConvoyFrontAbreast) return front_abreast(line, lane_loads, std::move(*w), steps);
-  return place_extremes(lane_extremes(line, lane_loads, steps), mode, std::move(*w));
+  if (!mode_reads_weights(mode)) return longitudinal(lane_extremes(line, lane_loads, steps));
+  std::vector<double> w = weights_or_unit(weights, lane_loads.size());
+  if (mode == LaneMode::ConvoyFrontAbreast) return front_abreast(line, lane_loads, std::move(w), steps);
+  return place_extremes(lane_extremes(line, lane_loads, steps), mode, std::move(w));
 }
 
 std::expected<GoverningPlacement, TrafficError> place_extremes(std::vector<Extreme> per_lane, LaneMode mode,

@@ -3,10 +3,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "api/road_traffic.hpp"
 #include "api/special_traffic.hpp"
+#include "api/traffic_refusals.hpp"
 #include "core/declare.hpp"
 
 namespace ksn::py {
@@ -57,6 +59,18 @@ std::vector<std::size_t> lane_indices(const Omittable<std::vector<std::uint64_t>
   return {lanes->begin(), lanes->end()};
 }
 
+/// The checked lanes of an LM3 placement; then the numbers its checks do not speak of are judged:
+/// the clearance and the weights.
+analysis::Lm3Lanes checked_lm3_lanes(std::string_view callable, const PyCarriageway& self,
+                             const Omittable<std::vector<std::uint64_t>>& lanes, analysis::TrafficClass c,
+                             double clearance, const WeightsArg& weights) {
+  const std::vector<std::size_t> vs = lane_indices(lanes);
+  analysis::Lm3Lanes checked = value_or_raise(analysis::lm3_lanes(self.record, vs, c, span_of(weights)));
+  judge<traffic_domain::Clearance>(callable, "clearance", clearance);
+  judge_weights(callable, weights);
+  return checked;
+}
+
 PyLm3Placement lm3(const PyCarriageway& self, const PyInfluenceLine& il, std::string vehicle,
                    Omittable<std::vector<std::uint64_t>> lanes, Omittable<std::uint8_t> number,
                    Omittable<double> clearance, WeightsArg weights,
@@ -64,9 +78,10 @@ PyLm3Placement lm3(const PyCarriageway& self, const PyInfluenceLine& il, std::st
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   const analysis::SpecialVehicle v = parse_special_vehicle(vehicle);
   const analysis::TrafficClass c = traffic_class_arg(number.value_or(1));
-  const std::vector<std::size_t> vs = lane_indices(lanes);
-  return PyLm3Placement{value_or_raise(analysis::lm3_library_placement(
-      il.record, self.record, v, vs, c, clearance.value_or(0.0), span_of(weights), s))};
+  const double gap = clearance.value_or(0.0);
+  const analysis::Lm3Lanes checked = checked_lm3_lanes("lm3", self, lanes, c, gap, weights);
+  return PyLm3Placement{
+      value_or_raise(analysis::lm3_place(il.record, checked, analysis::special_vehicle_load_pattern(v), gap, s))};
 }
 
 PyLm3Placement lm3_custom(const PyCarriageway& self, const PyInfluenceLine& il, std::vector<AxleArg> axles,
@@ -78,9 +93,10 @@ PyLm3Placement lm3_custom(const PyCarriageway& self, const PyInfluenceLine& il, 
   analysis::ConvoyPattern pattern = pattern_of(axles, blocks);
   for (analysis::PatternAxle& a : pattern.axles) a.load = a.load * analysis::kTonneToKn;
   for (analysis::PatternSegment& g : pattern.segments) g.total = g.total * analysis::kTonneToKn;
-  const std::vector<std::size_t> vs = lane_indices(lanes);
-  return PyLm3Placement{value_or_raise(
-      analysis::lm3_placement(il.record, self.record, pattern, vs, c, clearance.value_or(0.0), span_of(weights), s))};
+  const double gap = clearance.value_or(0.0);
+  const analysis::Lm3Lanes checked = checked_lm3_lanes("lm3_custom", self, lanes, c, gap, weights);
+  judge_blocks("lm3_custom", "blocks", blocks);
+  return PyLm3Placement{value_or_raise(analysis::lm3_place(il.record, checked, pattern, gap, s))};
 }
 
 constexpr Member carriageway_members[] = {
@@ -103,13 +119,16 @@ constexpr Member carriageway_members[] = {
         "EN 1991-2 LM3: library special vehicle `vehicle` (t, converted with 9.81 kN/t) on the one designated\n"
         "lane of `lanes` (default `[0]`), the frequent LM1 of `class` outside its footprint widened by\n"
         "`clearance` (`LGEXCLU`, half each side) and on the other lanes; an `Lm3Placement`.\n\n"
-        "`clearance` in m; the effects are in kN times the unit of the line's ordinates."),
+        "`clearance` in m; the effects are in kN times the unit of the line's ordinates. Once the placement's own\n"
+        "checks pass, a `clearance` that is NaN or below 0 and a NaN weight are refused, naming them (an infinite\n"
+        "clearance leaves no accompanying load on the vehicle's lane)."),
     method<"Carriageway.lm3_custom(il, axles, blocks, lanes=..., class=1, clearance=0.0, weights=None, "
            "steps=2000)",
            lm3_custom>(
         "As `lm3` for a custom convoy (`CONV`): axles `(offset_m, load_t)` and blocks `(start_m, length_m,\n"
         "total_t)`, converted with 9.81 kN/t; the effects are in kN times the unit of the line's ordinates.\n"
-        "A convoy without a loaded axle or block is refused."),
+        "As there, a NaN or negative `clearance` and a NaN weight are refused, and so is a block whose length is\n"
+        "not > 0; a convoy without a loaded axle or block is refused."),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "api/influence_line.hpp"
 
 #include "api/influence_line_methods.hpp"
+#include "api/traffic_refusals.hpp"
 
 #include <utility>
 
@@ -85,18 +86,20 @@ Extreme lm4(const PyInfluenceLine& self, double qfk) {
 }
 
 // With lo > hi the kernel counts the stretch between them on both sides, so a load outside the
-// "interval" would exceed the load on the whole line.
-Extreme udl_outside(const PyInfluenceLine& self, double q, double lo, double hi) {
+// "interval" would exceed the load on the whole line; a NaN bound lifts its side's limit, which
+// counts the whole line and the other side again, so it is refused by name.
+Extreme udl_outside(const PyInfluenceLine& self, double q, Real lo, Real hi) {
   if (lo > hi) {
     raise_value_error(text::format(
         "udl_outside: the interval [lo, hi] = [{}, {}] is reversed; it needs lo <= hi",
-        lo, hi));
+        lo.value(), hi.value()));
   }
   return sign_matched(analysis::il_signed_areas_outside(self.record, lo, hi), q);
 }
 
 Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                         Omittable<std::uint64_t> steps) {
+  judge_blocks("pattern_extreme", "segments", segments);
   const analysis::ConvoyPattern pattern = pattern_of(axles, segments);
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_pattern_extreme(self.record, pattern, s);
@@ -104,6 +107,7 @@ Extreme pattern_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles,
 
 double pattern_effect_at(const PyInfluenceLine& self, std::vector<AxleArg> axles, std::vector<SegmentArg> segments,
                          double r) {
+  judge_blocks("pattern_effect_at", "segments", segments);
   return analysis::pattern_effect_at(self.record, pattern_of(axles, segments), r);
 }
 
@@ -155,21 +159,23 @@ constexpr Member influence_line_members[] = {
         "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.udl_outside(q, lo, hi)", udl_outside>(
         "Extreme `(max, min)` of a UDL `q` on the sign-matched IL zones **outside** the interval `[lo, hi]`.\n\n"
-        "`lo > hi` raises `ValueError` naming both (no stretch is counted twice). `q` is a line load per metre\n"
+        "`lo > hi` raises `ValueError` naming both (no stretch is counted twice), and so does a NaN bound, which\n"
+        "would lift its side's limit; an infinite one keeps its meaning. `q` is a line load per metre\n"
         "(the caller's force unit per m), `lo` and `hi` in m; the extremes are in that force unit times the\n"
         "unit of the line's ordinates."),
     method<"InfluenceLine.pattern_extreme(axles, segments, steps=1000)", pattern_extreme>(
         "Extreme `(max, min)` of a moving Fascicule-61 `ConvoyPattern`: point axles `[(offset, load), …]`\n"
         "plus uniformly loaded segments `[(start, length, total), …]`, slid in `steps` increments (at most\n"
-        "1e9). Multiply by the family's dynamic and transverse coefficients yourself. A segment of no length\n"
-        "adds nothing; a segment carries its total over its length as the abscissae round, so one shorter than\n"
-        "the rounding of its position is its point load.\n\n"
+        "1e9). Multiply by the family's dynamic and transverse coefficients yourself. A segment whose length is\n"
+        "not > 0 (NaN included) would carry nothing and is refused, naming it; a segment carries its total over\n"
+        "its length as the abscissae round, so one shorter than the rounding of its position is its point load.\n\n"
         "Offsets, starts and lengths in m; loads and segment totals in the caller's unit (tonnes for the\n"
         "Fascicule 61 patterns, kN for the EN rail patterns); the extremes are in that unit times the unit of the\n"
         "line's ordinates."),
     method<"InfluenceLine.pattern_effect_at(axles, segments, r)", pattern_effect_at>(
         "Effect of a Fascicule-61 pattern placed with its reference at `r` (exact trapezoidal\n"
-        "integration of the uniform segments over the influence line)."),
+        "integration of the uniform segments over the influence line). A segment whose length is not > 0 is\n"
+        "refused, naming it, as `pattern_extreme` refuses it."),
     method<"InfluenceLine.unloaded_train()", unloaded_train>(
         "EN 1991-2 unloaded train extreme `(max, min)`: 10,0 kN/m on the sign-matched zones (§6.3.4,\n"
         "§6.8.1(7)P, any number of lengths), with no α factor. The extremes are in kN times the unit of the\n"
@@ -185,14 +191,16 @@ constexpr Member influence_line_members[] = {
         "`roulable_width` in m. The placed loads are the EN ones: tandem axles of αQ·300, αQ·200 and αQ·100 kN\n"
         "and αq·9 kN/m² on lane 1 (2.5 kN/m² elsewhere) times each lane's width as kN/m along the line, so the\n"
         "extremes are in kN times the unit of the line's ordinates (kN·m for a moment line): multiply by 1000\n"
-        "for the model's N and N·m."),
+        "for the model's N and N·m. A NaN weight, which would drop its lane, is refused, naming it."),
     method<"InfluenceLine.worst_placement(carriageway, udl=0.0, axles=..., segments=..., weights=None, steps=1000, "
            "lane_mode=None, degressivity=None)",
            worst_placement>(
         "Governing placement of one lane load (line load `udl` plus the convoy `axles` / `segments`) on every lane\n"
         "of `carriageway`: the independent-file cumul, or `lane_mode`; `weights` times the `degressivity` vector.\n\n"
         "`udl` per metre along the line and the axle loads in the caller's units; the extremes are in that force\n"
-        "unit times the unit of the line's ordinates."),
+        "unit times the unit of the line's ordinates. A NaN `udl`, a NaN weight where the lane mode reads the\n"
+        "weights, or a segment whose length is not > 0 would drop loads from the answer: each is refused, naming\n"
+        "it, after the placement's own checks."),
     method<"InfluenceLine.lm1_worst_placement(carriageway, class, weights=None, steps=1000, lane_mode=None, "
            "degressivity=None)",
            lm1_worst_placement>(
@@ -204,16 +212,18 @@ constexpr Member influence_line_members[] = {
         "lane whose load would relieve stays unloaded), so the result does not depend on the side the\n"
         "carriageway's lane 0 was drawn on. `lane_mode=\"cumul\"` keeps LM1 lane k on carriageway lane k-1.\n\n"
         "The lane loads are those of `Carriageway.lm1_lane_loads` (kN axles, kN/m line loads), so the\n"
-        "extremes are in kN times the unit of the line's ordinates."),
+        "extremes are in kN times the unit of the line's ordinates. A NaN weight where the lane mode reads the\n"
+        "weights would drop its lane: it is refused, naming it, after the placement's own checks."),
     method<"InfluenceLine.lm4_worst_placement(carriageway, weights=None)", lm4_worst_placement>(
         "Governing placement of the EN 1991-2 LM4 crowd load (5 kN/m² over each lane) on `carriageway`.\n\n"
         "Each lane carries 5 kN/m² times its width as kN/m along the line; the extremes are in kN times the\n"
-        "unit of the line's ordinates."),
+        "unit of the line's ordinates. A NaN weight, which would drop its lane, is refused, naming it."),
     method<"InfluenceLine.worst_placement_per_lane(carriageway, lane_loads, weights=None, steps=1000)",
            worst_placement_per_lane>(
         "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul).\n\n"
         "`udl` per metre along the line and the axle loads in the caller's units (kN/m and kN from\n"
-        "`lm1_lane_loads`); the extremes are in that force unit times the unit of the line's ordinates."),
+        "`lm1_lane_loads`); the extremes are in that force unit times the unit of the line's ordinates. A NaN\n"
+        "`udl` or weight, which would drop its lane, is refused, naming it, after the placement's own checks."),
     method<"InfluenceLine.lm3(vehicle_axles, steps=1000)", lm3>(
         "EN 1991-2 LM3 special vehicle alone: extreme `(max, min)` of the axles `[(offset, load), …]` slid along\n"
         "the line (no accompanying load, no unit conversion). A vehicle without a loaded axle is refused.\n\n"
@@ -222,14 +232,15 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.lm3_with_lm1(vehicle_axles, clearance, lm1_q_freq, steps=1000)", lm3_with_lm1>(
         "LM3 axles co-extremised with the frequent LM1 line load `lm1_q_freq` (kN/m) on the sign-matched zones\n"
         "outside the vehicle footprint widened by `clearance` (half each side). A vehicle without a loaded axle\n"
-        "is refused.\n\n"
+        "is refused, as is a `clearance` that is NaN or below 0 (an infinite one leaves no accompanying load).\n\n"
         "Axle loads in kN, offsets and `clearance` in m; the extremes are in kN times the unit of the line's\n"
         "ordinates."),
     method<"InfluenceLine.lm3_vehicle_lane_extreme(axles_kn, segments_kn, clearance, acc_udl, steps=2000)",
            lm3_vehicle_lane_extreme>(
         "The special-vehicle lane term of LM3: axles and blocks (kN) slid with `acc_udl` outside the widened\n"
-        "footprint; a vehicle without a loaded axle or block is refused. Offsets, lengths and `clearance` in m,\n"
-        "`acc_udl` in kN/m; the extremes are in kN times the unit of the line's ordinates."),
+        "footprint; a vehicle without a loaded axle or block is refused, as are a block whose length is not > 0\n"
+        "and a `clearance` that is NaN or below 0. Offsets, lengths and `clearance` in m, `acc_udl` in kN/m; the\n"
+        "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
         "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"
         "80α kN/m on the sign-matched zones outside the group widened by 0.8 m. `alpha` is one of\n"
@@ -242,7 +253,7 @@ constexpr Member influence_line_members[] = {
            pattern_extreme_dynamic>(
         "`pattern_extreme` of a rail pattern (SW/0, SW/2, …) times the dynamic factor Φ of `l_phi`.\n\n"
         "`l_phi` in m; the EN rail patterns are in kN, so the extremes are in kN times the unit of the line's\n"
-        "ordinates."),
+        "ordinates. A segment whose length is not > 0 is refused, naming it, after the factor's own checks."),
 };
 
 }  // namespace

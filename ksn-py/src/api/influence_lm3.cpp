@@ -1,6 +1,7 @@
 // `InfluenceLine` LM3 methods on one longitudinal line: the vehicle alone, with the
 // accompanying line load outside its exclusion zone, and the vehicle-lane term of LM3.
 #include "api/influence_line_methods.hpp"
+#include "api/traffic_refusals.hpp"
 #include "ksn/analysis/lm3.hpp"
 
 namespace ksn::py::influence_api {
@@ -25,6 +26,7 @@ std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> 
 
 std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                                        double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps) {
+  judge<traffic_domain::Clearance>("lm3_with_lm1", "clearance", clearance);
   const analysis::ConvoyPattern vehicle = loaded_vehicle(vehicle_axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_lm3_with_lm1_extreme(self.record, vehicle.axles, clearance, lm1_q_freq, s);
@@ -33,8 +35,9 @@ std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<
 std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, std::vector<AxleArg> axles_kn,
                                                    std::vector<SegmentArg> segments_kn, double clearance,
                                                    double acc_udl, Omittable<std::uint64_t> steps) {
-  const analysis::ConvoyPattern vehicle =
-      loaded_vehicle(axles_kn, segments_kn);
+  judge_blocks("lm3_vehicle_lane_extreme", "segments_kn", segments_kn);
+  judge<traffic_domain::Clearance>("lm3_vehicle_lane_extreme", "clearance", clearance);
+  const analysis::ConvoyPattern vehicle = loaded_vehicle(axles_kn, segments_kn);
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   return analysis::vehicle_lane_extreme(self.record, vehicle, clearance, acc_udl, s);
 }

@@ -2,16 +2,19 @@
 // dynamic factor, and any pattern's extremes scaled by the dynamic factor.
 #include "api/influence_line_methods.hpp"
 #include "api/rail_args.hpp"
+#include "api/traffic_refusals.hpp"
 
 namespace ksn::py::influence_api {
 
 namespace {
 
-std::pair<double, double> scaled(std::pair<double, double> e, double l_phi, const Omittable<std::string>& maintenance) {
+/// Phi of the maintenance keyword (default "standard") and L_phi, refused in that order.
+double dynamic_factor(double l_phi, const Omittable<std::string>& maintenance) {
   const analysis::Maintenance m = parse_maintenance(maintenance.value_or("standard"));
-  const double phi = value_or_raise(analysis::rail_dynamic_factor(l_phi, m));
-  return {e.first * phi, e.second * phi};
+  return value_or_raise(analysis::rail_dynamic_factor(l_phi, m));
 }
+
+std::pair<double, double> scaled(std::pair<double, double> e, double phi) { return {e.first * phi, e.second * phi}; }
 
 }  // namespace
 
@@ -22,7 +25,8 @@ std::pair<double, double> lm71(const PyInfluenceLine& self, Unchecked alpha, Omi
 
 std::pair<double, double> lm71_dynamic(const PyInfluenceLine& self, Unchecked alpha, Unchecked l_phi,
                                        Omittable<std::uint64_t> steps, Omittable<std::string> maintenance) {
-  return scaled(lm71(self, alpha, steps), l_phi, maintenance);
+  const std::pair<double, double> e = lm71(self, alpha, steps);
+  return scaled(e, dynamic_factor(l_phi, maintenance));
 }
 
 std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, std::vector<AxleArg> axles,
@@ -30,8 +34,10 @@ std::pair<double, double> pattern_extreme_dynamic(const PyInfluenceLine& self, s
                                                   Omittable<std::uint64_t> steps,
                                                   Omittable<std::string> maintenance) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
-  const analysis::ConvoyPattern pattern = pattern_of(axles, segments);
-  return scaled(analysis::il_pattern_extreme(self.record, pattern, s), l_phi, maintenance);
+  // The factor's refusals come first, as the extreme itself refuses nothing; then the blocks.
+  const double phi = dynamic_factor(l_phi, maintenance);
+  judge_blocks("pattern_extreme_dynamic", "segments", segments);
+  return scaled(analysis::il_pattern_extreme(self.record, pattern_of(axles, segments), s), phi);
 }
 
 }  // namespace ksn::py::influence_api

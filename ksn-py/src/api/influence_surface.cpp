@@ -50,12 +50,14 @@ constexpr Member influence_surface_members[] = {
         "that put some wheel on a grid line (in x and in y), so every such position is tried, and where a wheel\n"
         "stands on the deck's edge the positions just off it (reading 0) count too. The raster of\n"
         "`steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond rounding. Each\n"
-        "step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
+        "A wheel whose dx or dy is not finite is refused, naming it: it would stand on the deck nowhere."),
     method<"InfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
         "Convoy extreme `(max, min)` accounting for the travel direction (`SENS`): tries the pattern and its\n"
         "longitudinally-reversed image when `both_sens` (default true), returning the more onerous.\n\n"
         "Each sense is searched as `place_pattern` does, exactly. Each step count is at most 1e9 (0 counts as\n"
-        "1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
+        "A wheel whose dx or dy is not finite is refused, naming it: it would stand on the deck nowhere."),
 };
 
 }  // namespace

@@ -24,8 +24,9 @@ struct PyScatteredInfluenceSurface {
   analysis::ScatteredInfluenceSurface record;
 };
 
-/// A wheel as scripts give it: (dx, dy, load), taken as given.
-using WheelArg = Fields<"dx, dy, load", double, double, double>;
+/// A wheel as scripts give it: (dx, dy, load). A wheel whose dx or dy is not finite stands on
+/// the deck at no position, so the scan would read the pattern without it: it is refused by name.
+using WheelArg = Fields<"dx, dy, load", Finite, Finite, double>;
 
 /// The wheel pattern of the given triples, in their order.
 std::vector<analysis::WheelLoad> wheels_of(const std::vector<WheelArg>& wheels);

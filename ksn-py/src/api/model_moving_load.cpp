@@ -4,6 +4,7 @@
 
 #include "api/model_methods.hpp"
 #include "api/scheme.hpp"
+#include "api/traffic_refusals.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/hslm_sweep.hpp"
 #include "ksn/text/format.hpp"
@@ -22,15 +23,19 @@ std::vector<std::pair<model::Id, double>> path_of(const std::vector<PathStationA
 
 // A speed of 0 holds the convoy at r0 and a negative one runs it backwards; a NaN or infinite
 // speed, step or start puts every axle off the path, a zero history a caller cannot tell from a
-// convoy beside the deck, so those are refused by name.
+// convoy beside the deck, so those are refused by name. A block of no length carries nothing and
+// would vanish from the history: it is refused by name once the history's own checks pass.
 Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, std::vector<AxleArg> axles,
                          std::vector<SegmentArg> segments, Finite speed, std::uint64_t comp, Finite r0, Finite dt,
                          std::uint64_t nsteps) {
-  const analysis::ConvoyLoads convoy =
-      analysis::convoy_loads(pattern_of(axles, segments));
-  return take_or_raise(analysis::moving_convoy_force_history(self.record, path_of(path), convoy.axles, convoy.blocks,
-                                                             speed, comp, r0, dt, nsteps),
-                       "moving convoy force failed: ");
+  const analysis::ConvoyLoads convoy = analysis::convoy_loads(pattern_of(axles, segments));
+  const auto stations = path_of(path);
+  const analysis::ConvoyForceRows rows =
+      take_or_raise(analysis::ConvoyForceRows::prepare(self.record, stations, convoy.axles, convoy.blocks, speed, comp,
+                                                       r0, dt),
+                    "moving convoy force failed: ");
+  judge_blocks("moving_convoy_force", "segments", segments);
+  return rows.history(nsteps);
 }
 
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
@@ -51,6 +56,9 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     }
     steps = *given;
   }
+  // The sweep checks its speeds and path per speed, as it runs; a block of no length would vanish
+  // from every crossing, so it is refused before the first.
+  judge_blocks("hslm_resonance_sweep", "segments", segments);
   const analysis::ConvoyPattern convoy = pattern_of(axles, segments);
   const auto [ra, rb] = rayleigh_pair(rayleigh);
   const std::optional<double> start = r0 ? std::optional<double>(*r0) : std::nullopt;

@@ -1,6 +1,7 @@
 // The Python `ScatteredInfluenceSurface` class: the surface over deck nodes in any layout, read
 // inside its Delaunay triangles, within the real deck or by inverse distances, and scanned by
 // wheel patterns. Read-only.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <tuple>
@@ -9,6 +10,7 @@
 
 #include "api/influence_surface.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
 
 namespace ksn::py {
 
@@ -44,7 +46,14 @@ std::optional<double> at_within_deck(const PyScatteredInfluenceSurface& self, Re
   return analysis::scatter_ordinate_within(self.record, x, y, max_edge);
 }
 
+// From a point at infinity every node is as far: a finite power reads their mean, its limit,
+// but an infinite one has none (the nearest node's ordinate before the point goes, their mean
+// after), so it is refused by name.
 double at_idw(const PyScatteredInfluenceSurface& self, double x, double y, double power) {
+  if ((std::isinf(x) || std::isinf(y)) && std::isinf(power) && !self.record.points.empty()) {
+    raise_value_error(outside_domain_text(
+        "at_idw", "power", OutsideDomain{"a finite number at a point at infinity", power}));
+  }
   return analysis::scatter_idw(self.record, x, y, power);
 }
 
@@ -78,7 +87,11 @@ constexpr Member scattered_influence_surface_members[] = {
         "Ordinate at `(x, y)`, but `None` if `(x, y)` is outside the real deck (an interpolation\n"
         "triangle whose longest edge exceeds `max_edge` is treated as a hull-spanning gap)."),
     method<"ScatteredInfluenceSurface.at_idw(x, y, power)", at_idw>(
-        "Inverse-distance-weighted alternative interpolant (power `p`)."),
+        "Inverse-distance-weighted alternative interpolant (power `p`).\n\n"
+        "The weights are taken relative to the nearest point (the farthest for a negative power), so a far point\n"
+        "or a high power never underflows them: an infinite power reads the nearest ordinate, and a point at\n"
+        "infinity the mean of all ordinates, their limits. A point at infinity with an infinite power has no\n"
+        "limit and is refused, naming `power`."),
     method<"ScatteredInfluenceSurface.median_edge()", median_edge>(
         "Characteristic mesh spacing (median triangle edge) — a good `max_edge` scale."),
     method<"ScatteredInfluenceSurface.bbox()", bbox>("Bounding box `(x0, x1, y0, y1)`."),
@@ -90,11 +103,13 @@ constexpr Member scattered_influence_surface_members[] = {
         "tried, and where a wheel stands on the hull the positions just off it (reading 0) count too. The\n"
         "raster of `steps_x × steps_y` increments adds its positions; it cannot change the extremes beyond\n"
         "rounding. Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most\n"
-        "1e9 + 1."),
+        "1e9 + 1.\n"
+        "A wheel whose dx or dy is not finite is refused, naming it: it would stand on the deck nowhere."),
     method<"ScatteredInfluenceSurface.convoy(wheels, steps_x=100, steps_y=20, both_sens=True)", convoy>(
         "Extreme `(max, min)` of a convoy of wheels over the deck (optionally both senses), each sense searched\n"
         "as `place_pattern` does, exactly.\n\n"
-        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1."),
+        "Each step count is at most 1e9 (0 counts as 1), and `(steps_x + 1)(steps_y + 1)` at most 1e9 + 1.\n"
+        "A wheel whose dx or dy is not finite is refused, naming it: it would stand on the deck nowhere."),
 };
 
 }  // namespace

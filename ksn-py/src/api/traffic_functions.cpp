@@ -5,6 +5,7 @@
 
 #include "api/keywords.hpp"
 #include "api/road_traffic.hpp"
+#include "api/traffic_refusals.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/degressivity.hpp"
 
@@ -12,7 +13,10 @@ namespace ksn::py {
 
 namespace {
 
-using Alphas = std::tuple<double, double, double, double, double, double>;
+// A negative factor or width turns the lane's loads upward, relieving every placement they enter.
+using Factor = Number<traffic_domain::NotNegative>;
+using Alphas = std::tuple<Factor, Factor, Factor, Factor, Factor, Factor>;
+using LaneWidths = Numbers<traffic_domain::NotNegative>;
 
 std::tuple<std::uint64_t, double, double> en_notional_lanes(Unchecked roulable_width) {
   const auto n = value_or_raise(analysis::NotionalLanes::create(roulable_width));
@@ -25,15 +29,20 @@ PyEnLm1Loads en_lm1_loads(Unchecked roulable_width, std::uint8_t number) {
   return PyEnLm1Loads{value_or_raise(analysis::en_notional_lane_loads(lanes, c))};
 }
 
-// A chargeable width not > 0 leaves the tonnage classes' UDLs unscaled: it is admitted so.
+// A chargeable width not > 0 leaves the tonnage classes' UDLs unscaled: it is admitted so; a NaN
+// one would leave them unscaled too, an answer a caller cannot tell from a real one. Both it and a
+// negative lane width are refused by name after the class's own checks.
 std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, std::vector<double> lane_widths,
                                           double chargeable_width) {
   const analysis::TrafficClass c = traffic_class_arg(number);
-  return lane_load_tuples(value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width)));
+  auto loads = value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width));
+  judge_each<traffic_domain::NotNegative>("lm1_lane_loads", "lane_widths", lane_widths);
+  judge<domain::NotNaN>("lm1_lane_loads", "chargeable_width", chargeable_width);
+  return lane_load_tuples(loads);
 }
 
-std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, std::vector<double> lane_widths,
-                                                      double udl_density_correction) {
+std::vector<LaneLoadTuple> lm1_lane_loads_from_alphas(Alphas alphas, LaneWidths lane_widths,
+                                                      Factor udl_density_correction) {
   const auto [q1, qi, u1, ui, ur, beta] = alphas;
   const analysis::EurocodeAlpha a{q1, qi, u1, ui, ur, beta};
   return lane_load_tuples(analysis::lane_loads_from_alphas(a, lane_widths, udl_density_correction));
@@ -87,14 +96,14 @@ KSN_PY_FUNCTION(lm1_lane_loads) =
     ksn::py::function<"lm1_lane_loads(class, lane_widths, chargeable_width)", ksn::py::lm1_lane_loads>(
         "EN 1991-2 LM1 `(udl, axles)` per lane width for a traffic class (tonnage classes scale the UDLs by\n"
         "`(len(lane_widths) / chargeable_width) · 3`, not at all for a chargeable width <= 0).\n\n"
-        "Widths in m, taken as given. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m²\n"
-        "times the lane width); axles are `(offset, load)` in m and kN per axle.");
+        "Widths in m, each >= 0; a NaN chargeable width is refused. `udl` is each lane's line load per metre along\n"
+        "the deck (kN/m: αq·qk in kN/m² times the lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(lm1_lane_loads_from_alphas) = ksn::py::function<
     "lm1_lane_loads_from_alphas(alphas, lane_widths, udl_density_correction)", ksn::py::lm1_lane_loads_from_alphas>(
     "LM1 `(udl, axles)` per lane width from explicit factors `(αQ1, αQi, αq1, αqi, αqr, βQ)` and the UDL width\n"
     "factor: the way to use factors that are not held (class 3, national annexes).\n\n"
-    "Widths in m. `udl` is each lane's line load per metre along the deck (kN/m: αq·qk in kN/m² times the\n"
-    "lane width); axles are `(offset, load)` in m and kN per axle.");
+    "Widths in m. The factors and the widths are each >= 0. `udl` is each lane's line load per metre along the\n"
+    "deck (kN/m: αq·qk in kN/m² times the lane width); axles are `(offset, load)` in m and kN per axle.");
 KSN_PY_FUNCTION(psi_frequent) = ksn::py::function<"psi_frequent()", ksn::py::psi_frequent>(
     "EN 1991-2 frequent-combination factors `(ψ UDL, ψ tandem, ψ LM2)` = (0.4, 0.75, 0.75).");
 KSN_PY_FUNCTION(degressivity_weights) = ksn::py::function<

@@ -29,8 +29,12 @@ struct EnLm1Placement {
   Extreme residual{0.0, 0.0};
 };
 
-/// @brief The governing placement. Refuses a weight count other than the notional lane
-/// count (first), then class 3.
+/// @brief The loads of `lm1_en_placement` once its checks have passed, in its order: a weight
+/// count other than the notional lane count, then class 3.
+std::expected<EnLm1Loads, TrafficError> en_placement_loads(const NotionalLanes& lanes, TrafficClass c,
+                                                           std::optional<std::span<const double>> weights);
+
+/// @brief The governing placement, after the checks of `en_placement_loads`.
 std::expected<EnLm1Placement, TrafficError> lm1_en_placement(const InfluenceLine& line, const NotionalLanes& lanes,
                                                              TrafficClass c,
                                                              std::optional<std::span<const double>> weights,

@@ -77,6 +77,8 @@ class ConvoyForceRows {
                                                                std::uint64_t comp, double r0, double dt);
   /// Row `k` of the history, bit for bit.
   std::vector<double> row(std::uint64_t k) const;
+  /// The nsteps + 1 rows of the history at once. Throws memory::NoRoom when they cannot be held.
+  ForceHistory history(std::uint64_t nsteps) const;
   /// The free DOFs of each row.
   std::size_t n_free() const { return n_free_; }
 

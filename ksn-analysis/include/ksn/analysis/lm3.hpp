@@ -50,20 +50,33 @@ Extreme il_lm3_with_lm1_extreme(const InfluenceLine& line, std::span<const Patte
 /// length <= 0 carries nothing): there is no vehicle to place.
 std::expected<void, TrafficError> check_special_vehicle(const ConvoyPattern& vehicle);
 
-/// @brief The LM3 placement on a carriageway. Refuses, in order: a carriageway without a lane;
-/// a vehicle without load; no designated lane; a lane index past the lanes; several lanes; a
-/// weight count other than the lane count; class 3.
+/// The lanes of an LM3 placement once its checks have passed.
+struct Lm3Lanes {
+  /// The lane the special vehicle runs on.
+  std::size_t designated = 0;
+  /// The weight of each lane: the caller's, or 1.0.
+  std::vector<double> weights;
+  /// Each lane's LM1 load of its rank at its frequent value (UDL x 0.4, tandem x 0.75).
+  std::vector<LaneLoad> frequent;
+};
+
+/// @brief The lanes of `lm3_placement`, after its checks on them in its order: a carriageway
+/// without a lane; no designated lane; a lane index past the lanes; several lanes; a weight
+/// count other than the lane count; class 3.
+std::expected<Lm3Lanes, TrafficError> lm3_lanes(const Carriageway& carriageway, std::span<const std::size_t> vs_lanes,
+                                                TrafficClass c, std::optional<std::span<const double>> weights);
+
+/// @brief The vehicle on the designated lane of checked lanes, every other lane at its frequent
+/// LM1 extremes, partitioned as the cumul. Refuses a vehicle without load.
+std::expected<Lm3Placement, TrafficError> lm3_place(const InfluenceLine& line, const Lm3Lanes& lanes,
+                                                    const ConvoyPattern& vehicle, double clearance, ScanSteps steps);
+
+/// @brief The LM3 placement on a carriageway: `lm3_lanes`, then `lm3_place`.
 std::expected<Lm3Placement, TrafficError> lm3_placement(const InfluenceLine& line, const Carriageway& carriageway,
                                                         const ConvoyPattern& vehicle,
                                                         std::span<const std::size_t> vs_lanes, TrafficClass c,
                                                         double clearance,
                                                         std::optional<std::span<const double>> weights,
                                                         ScanSteps steps);
-
-/// @brief `lm3_placement` of a library vehicle converted to kN.
-std::expected<Lm3Placement, TrafficError> lm3_library_placement(
-    const InfluenceLine& line, const Carriageway& carriageway, SpecialVehicle vehicle,
-    std::span<const std::size_t> vs_lanes, TrafficClass c, double clearance,
-    std::optional<std::span<const double>> weights, ScanSteps steps);
 
 }  // namespace ksn::analysis

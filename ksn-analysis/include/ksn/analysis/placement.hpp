@@ -65,9 +65,16 @@ std::expected<GoverningPlacement, TrafficError> placement_same_lane_load(const I
                                                                          std::optional<std::span<const double>> weights,
                                                                          ScanSteps steps);
 
-/// @brief The placement of one lane mode. A carriageway without a lane is refused first, then
-/// the lane-load count is checked, then the weights (ignored by the longitudinal modes), then
-/// the damier modes are refused.
+/// @brief Whether a lane mode reads the transverse weights: every mode but the longitudinal ones.
+bool mode_reads_weights(LaneMode mode);
+
+/// @brief The checks of `worst_placement_by_lane_mode`, in its order: a carriageway without a
+/// lane, a lane-load count other than the lane count, then, in the modes that read the weights,
+/// a weight count other than the lane count and the damier modes.
+std::expected<void, TrafficError> check_lane_mode(const Carriageway& carriageway, std::size_t lane_loads,
+                                                  LaneMode mode, std::optional<std::span<const double>> weights);
+
+/// @brief The placement of one lane mode, after the checks of `check_lane_mode`.
 std::expected<GoverningPlacement, TrafficError> worst_placement_by_lane_mode(
     const InfluenceLine& line, const Carriageway& carriageway, std::span<const LaneLoad> lane_loads, LaneMode mode,
     std::optional<std::span<const double>> weights, ScanSteps steps);

@@ -94,8 +94,12 @@ double scatter_ordinate_at(const ScatteredInfluenceSurface& surface, double x, d
 std::optional<double> scatter_ordinate_within(const ScatteredInfluenceSurface& surface, double x, double y,
                                               double max_edge);
 
-/// @brief Inverse-distance-weighted ordinate over all points, weights 1 / d^power: a point
-/// within 1e-12 m gives its own ordinate; 0 without points or when the weights sum to 0.
+/// @brief Inverse-distance-weighted ordinate over all points, weights 1 / d^power taken as
+/// ratios to the nearest distance (the farthest for a negative power), so that no far point or
+/// high power underflows them: a point within 1e-12 m gives its own ordinate; an infinite power
+/// the mean of the nearest (farthest) ordinates; a point at infinity the plain mean of all
+/// ordinates for a finite power, and NaN for an infinite one (no limit); NaN for a NaN point or
+/// power; 0 without points.
 double scatter_idw(const ScatteredInfluenceSurface& surface, double x, double y, double power);
 
 /// Upper median of the triangles' longest edges (IEEE total order); 0 without triangles.

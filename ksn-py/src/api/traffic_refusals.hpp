@@ -1,0 +1,63 @@
+// Traffic inputs that the load models would take into an ordinary-looking answer: a NaN weight
+// or line load that the lane partition passes over, a load block of no length that carries
+// nothing, a clearance that lifts or shrinks the exclusion zone, a negative lane width or factor
+// that turns a lane's load upward. A body judges them once its own checks have passed and names
+// the argument as the caller wrote it; a call without checks of its own declares the domain on
+// its parameter instead.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/influence_line.hpp"
+#include "core/args.hpp"
+#include "core/domain.hpp"
+#include "core/error.hpp"
+
+namespace ksn::py {
+
+namespace traffic_domain {
+/// A lane width or load factor: a negative one turns the lane's load upward, relieving every
+/// placement; NaN passes, to come back as a NaN load, and an infinite one as an infinite load.
+struct NotNegative {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return !(v < 0.0); }
+};
+/// A clearance of the LM3 exclusion zone: a NaN one lifts the zone's limits, loading the whole
+/// line, and a negative one shrinks the zone inside the vehicle, putting the accompanying load
+/// under it; an infinite one covers the line, leaving no accompanying load.
+struct Clearance {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return v >= 0.0; }
+};
+/// A load block's length: one that is not > 0 (NaN included) carries nothing, so the block would
+/// vanish from the effect; an infinite one spreads its total to no intensity, adding 0.
+struct BlockLength {
+  static constexpr std::string_view text = "a number > 0";
+  static constexpr bool admits(double v) { return v > 0.0; }
+};
+}  // namespace traffic_domain
+
+/// Raises "{callable}: {param}{where} must be {D::text}, got {value}" when D refuses `value`.
+template <Domain D>
+void judge(std::string_view callable, std::string_view param, double value, std::string where = {}) {
+  if (!D::admits(value)) raise_value_error(outside_domain_text(callable, param, OutsideDomain{D::text, value, where}));
+}
+
+/// Raises at the first element D refuses, placing it as "[i]".
+template <Domain D>
+void judge_each(std::string_view callable, std::string_view param, std::span<const double> values) {
+  for (std::size_t i = 0; i < values.size(); ++i) judge<D>(callable, param, values[i], "[" + std::to_string(i) + "]");
+}
+
+/// Raises at the first NaN weight: the lane partition passes a NaN product over, so that lane
+/// would drop out of the placement.
+void judge_weights(std::string_view callable, const std::optional<std::vector<double>>& weights);
+
+/// Raises at the first block whose length is not > 0 ("{param}[i] length").
+void judge_blocks(std::string_view callable, std::string_view param, const std::vector<SegmentArg>& blocks);
+
+}  // namespace ksn::py
