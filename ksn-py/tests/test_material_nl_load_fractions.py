@@ -9,6 +9,7 @@ three hundred steps, converges like the whole load in one."""
 
 import functools
 import math
+import re
 
 import numpy as np
 import pytest
@@ -127,3 +128,22 @@ def test_every_share_of_the_load_converges_in_any_number_of_steps(share, substep
     assert r.node_disp(top, "dx") / length == pytest.approx(tip_drift(share), rel=1e-8)
     assert r.reaction(base, "dx") / force == pytest.approx(-share * LATERAL, rel=1e-9)
     assert r.reaction(base, "ry") / (force * length) == pytest.approx(-share * LATERAL * LENGTH, rel=1e-9)
+
+
+CAPPED = re.compile(r"^material-NL analysis failed: material-NL Newton: no convergence in substep 1/1 after "
+                    r"(\d+) iterations \(residual (\S+) at the step's start, tolerance (\S+)\); the iterations did "
+                    r"not bring the residual within its tolerance, though no law softens and the tangent stays "
+                    r"positive definite$")
+
+
+@pytest.mark.parametrize("units", UNITS)
+def test_iterations_cut_short_below_capacity_are_not_told_as_collapse(units):
+    # The column carries its load: stopped by the iteration cap, the refusal quotes the step's
+    # residual and tolerance and neither claims a collapse nor sends the user to more substeps.
+    m, _, _ = column(1.0, units)
+    with pytest.raises(ValueError) as e:
+        m.solve_material_nl(max_iterations=2)
+    got = CAPPED.match(str(e.value))
+    assert got, str(e.value)
+    residual, tolerance = float(got[2]), float(got[3])
+    assert int(got[1]) <= 2 and residual > tolerance > 0.0
