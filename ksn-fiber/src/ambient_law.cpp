@@ -5,6 +5,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "parabola_branch.hpp"
+
 namespace ksn::fiber {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 // The compression curve shared by the parabola-rectangle and tension-softening laws.
 double parabola_stress(double fcd, double eps_c2, double eps_cu2, double n, double eps) {
   if (eps >= 0.0) return 0.0;
-  if (-eps <= eps_c2) return -fcd * (1.0 - std::pow(1.0 + eps / eps_c2, n));
+  if (-eps <= eps_c2) return detail::parabola_branch_stress(fcd, eps_c2, n, eps);
   if (-eps <= eps_cu2) return -fcd;
   return 0.0;
 }

@@ -86,6 +86,10 @@ std::expected<FiberElement, FrameElementError> FiberElement::build(double length
   el.sup_ = sup;
   el.f_sup_ = *f_sup;
   el.rigidity_sums_ = detail::rigidity_sums(el.fibers_, el.laws_);
+  for (const Fiber& f : el.fibers_) {
+    el.extent_[0] = std::max(el.extent_[0], std::abs(f.y));
+    el.extent_[1] = std::max(el.extent_[1], std::abs(f.z));
+  }
   el.flex_extra_[1 * 6 + 1] = length / gj;
   const auto shear_block = [&](int first, const std::optional<double>& ga) {
     if (!ga) return;

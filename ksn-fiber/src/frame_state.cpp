@@ -91,16 +91,30 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     current = at(q, std::move(planes));
   }
 
-  Vec6 floor{};
-  for (int k = 0; k < 6; ++k) floor[k] = std::max(std::abs(v[k]), k == 0 ? element.eps_ref * length_ : element.eps_ref);
   // The residuals scaled to their tolerances' units: basic deformations against the larger of
-  // v, eps_ref (times L for the elongation) and the terms they add up from (the stations'
-  // shares, which a hinge's rotation can make far larger than v: rounding in their sum is no
-  // residual), station forces against the larger of the forces and eps_ref times the
-  // section's elastic rigidities.
-  Vec6 scale = floor;
+  // v, the terms they add up from (the stations' shares, which a hinge's rotation can make far
+  // larger than v: rounding in their sum is no residual) and a reference strain (times L for
+  // the elongation), station forces against the larger of the forces and the reference strain
+  // times the section's elastic rigidities. The reference strain is eps_ref, or the largest
+  // fibre strain of the iterate where that is smaller: the floors then follow the state, so a
+  // small load is found to the same share of itself as a large one, and they still bound the
+  // sums' rounding (no law's stress exceeds its initial tangent times the strain). From an
+  // unstrained start the strain v implies over the length sets the level.
+  const double v_level = (std::abs(v[0]) + extent_[0] * (std::abs(v[2]) + std::abs(v[3])) +
+                          extent_[1] * (std::abs(v[4]) + std::abs(v[5]))) /
+                         length_;
+  Vec6 scale{};
   std::vector<double> force_scale(3 * ns);
   const auto residual = [&](const Trial& t, bool rescale) {
+    double level = v_level;
+    if (rescale) {
+      for (const SectionState& st : t.sections) {
+        const StrainPlane& p = st.plane;
+        level = std::max(level, std::abs(p.eps0) + std::abs(p.theta_z) * extent_[0] + std::abs(p.theta_y) * extent_[1]);
+      }
+    }
+    const double section_ref = std::min(section.eps_ref, level);
+    const double element_ref = std::min(element.eps_ref, level);
     std::vector<double> r(n);
     Vec6 gap = mat_vec(flex_extra_, t.q);
     Vec6 terms{};
@@ -109,7 +123,7 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
       const std::array<double, 3> f = forces(t.sections[i].resultants);
       for (int c = 0; c < 3; ++c) {
         if (rescale) {
-          force_scale[3 * i + c] = std::max({std::abs(s[c]), section.eps_ref * rigidity_sums_[c],
+          force_scale[3 * i + c] = std::max({std::abs(s[c]), section_ref * rigidity_sums_[c],
                                              std::numeric_limits<double>::min()});
         }
         r[3 * i + c] = s[c] - f[c];
@@ -123,7 +137,10 @@ std::expected<FiberElementState, FrameElementError> FiberElement::state_determin
     }
     for (int a = 0; a < 6; ++a) {
       r[3 * ns + a] = v[a] - gap[a];
-      if (rescale) scale[a] = std::max(floor[a], terms[a]);
+      if (rescale) {
+        scale[a] = std::max({std::abs(v[a]), terms[a], a == 0 ? element_ref * length_ : element_ref,
+                             std::numeric_limits<double>::min()});
+      }
     }
     return r;
   };

@@ -6,6 +6,7 @@
 
 #include "ksn/fiber/material.hpp"
 #include "law_checks.hpp"
+#include "parabola_branch.hpp"
 
 namespace ksn::fiber {
 
@@ -31,7 +32,7 @@ ConcreteState step(const ConcreteNoTension& law, const ConcreteState& s, double 
     double tangent = 0.0;
     if (eps < 0.0 && -eps <= law.eps_c2) {
       const double base = 1.0 + eps / law.eps_c2;
-      sigma = -law.fcd * (1.0 - std::pow(base, law.n));
+      sigma = detail::parabola_branch_stress(law.fcd, law.eps_c2, law.n, eps);
       tangent = law.fcd * law.n / law.eps_c2 * std::pow(base, law.n - 1.0);
     } else if (eps < 0.0 && -eps <= law.eps_cu2) {
       sigma = -law.fcd;

@@ -56,8 +56,9 @@ std::string MaterialNlError::message() const {
               e.bar, e.substep, e.substeps, e.fiber, e.station, e.xi, e.strain, e.limit);
         } else {
           const std::string head = text::format(
-              "material-NL Newton: no convergence in substep {}/{} after {} iterations; ", e.substep, e.substeps,
-              e.iterations);
+              "material-NL Newton: no convergence in substep {}/{} after {} iterations (residual {:.3e} at the "
+              "step's start, tolerance {:.3e}); ",
+              e.substep, e.substeps, e.iterations, e.residual, e.tolerance);
           if (e.beyond_collapse) {
             return head +
                    "the load exceeds the collapse load: a mechanism of the frame does more work under it than its "
@@ -85,7 +86,14 @@ std::string MaterialNlError::message() const {
                                                       "its stress: the fibre is crushing or rupturing",
                                                       *f.limit));
           }
-          return head + "the load may exceed the collapse mechanism \u2014 try more substeps";
+          // Collapse is spoken of only where the tangent shows it.
+          if (e.tangent_lost) {
+            return head +
+                   "the tangent stiffness is no longer positive definite: the load may be at or beyond the frame's "
+                   "collapse load";
+          }
+          return head + "the iterations did not bring the residual within its tolerance, though no law softens and "
+                        "the tangent stays positive definite";
         }
       },
       value);

@@ -234,16 +234,18 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
     for (std::size_t i = 0; i < load.size(); ++i) load[i] = ratio * loads->free[i];
     Residual res = residual_and_tolerance(load, frame.internal_forces(current, u_full), *dofs, options);
     out.residual_trace.push_back(res.norm);
+    const auto [entry_residual, entry_tolerance] = res.worst();
     std::size_t it = 0;
     bool beyond_collapse = false;
+    bool tangent_lost = false;
     // The first softening fibre a trial state of these iterations showed.
     std::optional<E::NotConverged::Softened> soft;
     std::vector<double> relative{res.relative()};
     // The step's entry and the iterates since, which a move that proves collapse may start from.
     std::vector<Iterate> path{{entry.u, entry.u_full, detail::station_planes(entry.current)}};
     const auto not_converged = [&] {
-      const auto [residual, tolerance] = res.worst();
-      return E::NotConverged{out.residual_trace, k, options.substeps, it, residual, tolerance, beyond_collapse, soft};
+      return E::NotConverged{out.residual_trace, k, options.substeps, it, entry_residual, entry_tolerance,
+                             beyond_collapse, tangent_lost, soft};
     };
     while (!(it == 0 ? res.converged_at_entry() : res.converged())) {
       poll_interrupt();
@@ -393,12 +395,14 @@ std::expected<MaterialNlResults, MaterialNlError> material_nl_solve(const model:
       const bool singular_member =
           std::any_of(current.begin(), current.end(), [](const auto& s) { return s && s->singular; });
       double mu = singular_member ? std::max(1e-3 * res.relative(), kMinRegularisation) : 0.0;
+      tangent_lost = singular_member;
       Search outcome = Search::Rejected;
       for (int attempt = 0; attempt < kRegularisations && outcome == Search::Rejected; ++attempt) {
         t0 = Clock::now();
         detail::regularise(*pattern, mu);
         const bool factored =
             factor->refactorize(*symbolic, pattern->matrix).has_value() && sound_pivots(mu == 0.0);
+        if (mu == 0.0 && !factored) tangent_lost = true;
         t.refactorisation += seconds_since(t0);
         if (factored) {
           t0 = Clock::now();

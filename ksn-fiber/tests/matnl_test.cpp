@@ -153,18 +153,25 @@ TEST(MaterialNl, SubstepsAndTolerances) {
 }
 
 TEST(MaterialNl, NotConvergedText) {
-  // The diverging iterate's residual is no part of the text: rounding moves it.
+  // The residual and tolerance quoted are the failing step's at its start, read from the last
+  // converged state; collapse is named only where the tangent has lost its definiteness.
   MaterialNlError e{MaterialNlError::NotConverged{{}, 2, 3, 7, 1.23456e-4, 5e-9}};
   EXPECT_EQ(e.message(),
-            "material-NL Newton: no convergence in substep 2/3 after 7 iterations; "
-            "the load may exceed the collapse mechanism \u2014 try more substeps");
+            "material-NL Newton: no convergence in substep 2/3 after 7 iterations (residual 1.235e-4 at the step's "
+            "start, tolerance 5.000e-9); the iterations did not bring the residual within its tolerance, though no "
+            "law softens and the tangent stays positive definite");
+  MaterialNlError lost{MaterialNlError::NotConverged{{}, 1, 1, 60, 2e4, 1e-4, false, true}};
+  EXPECT_EQ(lost.message(),
+            "material-NL Newton: no convergence in substep 1/1 after 60 iterations (residual 2.000e4 at the step's "
+            "start, tolerance 1.000e-4); the tangent stiffness is no longer positive definite: the load may be at or "
+            "beyond the frame's collapse load");
   MaterialNlError::NotConverged soft{{}, 10, 10, 2, 1e2, 1e-4};
   soft.softened = MaterialNlError::NotConverged::Softened{1, 0, 0.0, 78, -0.0034649999999999998, -0.0035, false, true};
   EXPECT_EQ(MaterialNlError{soft}.message(),
-            "material-NL Newton: no convergence in substep 10/10 after 2 iterations; the solve stops where a law "
-            "softens, which does not prove the load beyond collapse: fibre 78 of station 0 (xi = 0) of fiber bar 1 "
-            "is the one nearest its law's admissible strain -0.0035 in the last converged state, strained to "
-            "-3.465e-3 there: the fibre is crushing or rupturing");
+            "material-NL Newton: no convergence in substep 10/10 after 2 iterations (residual 1.000e2 at the step's "
+            "start, tolerance 1.000e-4); the solve stops where a law softens, which does not prove the load beyond "
+            "collapse: fibre 78 of station 0 (xi = 0) of fiber bar 1 is the one nearest its law's admissible strain "
+            "-0.0035 in the last converged state, strained to -3.465e-3 there: the fibre is crushing or rupturing");
 }
 
 TEST(MaterialNl, RefusalsInOrder) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fire_buckling.hpp"
+#include "fire_kernel.hpp"
 #include "fire_prepare.hpp"
 #include "fire_section_capacity.hpp"
 #include "fire_stiffness_loss.hpp"
@@ -91,8 +92,11 @@ struct Recovery {
 // The larger of two residuals, a NaN winning.
 double worse(double a, double b) { return std::isnan(a) || a > b ? a : b; }
 
-Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 6>& forces, bool next_tangent,
-                 const NewtonOptions& o) {
+// `rounding` is that of the frame's N, Mz and My (`KernelSolution::rounding`). Carried to the
+// strain plane it is the noise of the fibres' strains: each test admits what that noise moves,
+// twice where the test compares two iterations, each with its own.
+Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 6>& forces,
+                 const std::array<double, 3>& rounding, bool next_tangent, const NewtonOptions& o) {
   const fiber::CompositeSection& c = b.section;
   const double n = forces[0];
   const double my = forces[4];
@@ -107,6 +111,13 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
   const double bb = b.free.my + my - n * c.zc;
   st.theta_z = b.held ? a / c.ei_zz : (c.ei_yy * a - c.ei_yz * bb) / b.det;
   st.theta_y = b.held ? 0.0 : (c.ei_zz * bb - c.ei_yz * a) / b.det;
+  const auto [round_n, round_mz, round_my] = rounding;
+  const double round_a = round_mz + std::abs(c.yc) * round_n;
+  const double round_b = b.held ? 0.0 : round_my + std::abs(c.zc) * round_n;
+  const double round_eps = round_n / c.es;
+  const double round_theta_z = b.held ? round_a / c.ei_zz : (c.ei_yy * round_a + std::abs(c.ei_yz) * round_b) / b.det;
+  const double round_theta_y = b.held ? 0.0 : (c.ei_zz * round_b + std::abs(c.ei_yz) * round_a) / b.det;
+  const double tol_e = o.tol_modulus * p.reference_modulus;
 
   double delta_e = 0.0, s_eps = 0.0, ly = 0.0, lz = 0.0;
   const std::size_t nc = p.concrete_count();
@@ -125,7 +136,16 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
     st.n += force;
     st.mz += force * dy;
     st.my += force * dz;
-    delta_e = std::max(delta_e, std::abs(s.secant - b.current[f]));
+    double change = std::abs(s.secant - b.current[f]);
+    if (change > tol_e) {
+      // The secant anywhere within twice the strain's noise of this strain (a fibre at its
+      // cracking strain has either modulus and no stress to speak of).
+      const double noise = 2.0 * (round_eps + std::abs(dy) * round_theta_z + std::abs(dz) * round_theta_y);
+      const double below = detail::fibre_state(p, f, mech - noise, o.eps_dead).secant;
+      const double above = detail::fibre_state(p, f, mech + noise, o.eps_dead).secant;
+      change -= std::max(std::abs(below - s.secant), std::abs(above - s.secant));
+    }
+    delta_e = std::max(delta_e, change);
     s_eps = std::max({s_eps, std::abs(eps), std::abs(fib.eps_th)});
     ly = std::max(ly, std::abs(dy));
     lz = std::max(lz, std::abs(dz));
@@ -139,17 +159,19 @@ Recovery recover(const PreparedFireBar& p, BarLoop& b, const std::array<double, 
   b.axis_n = n;
   b.axis_mz = -mz;
   b.axis_my = my;
-  const double tol_f = o.tol_force * (std::max(s_eps, 1e-12) * c.es + std::abs(n) + std::abs(st.n));
-  const double tol_e = o.tol_modulus * p.reference_modulus;
-  const double tol_mz = tol_f * std::max(ly, 1e-12);
-  const double tol_my = tol_f * std::max(lz, 1e-12);
+  const double tol_rel = o.tol_force * (std::max(s_eps, 1e-12) * c.es + std::abs(n) + std::abs(st.n));
+  const double tol_f = std::max(tol_rel, 2.0 * round_n);
+  const double tol_mz = std::max(tol_rel * std::max(ly, 1e-12), 2.0 * round_a);
+  const double tol_my = std::max(tol_rel * std::max(lz, 1e-12), 2.0 * round_b);
   // The frame took the coupling of axial force and bending from the last iteration's forces:
   // its bar matches the section only once these have settled (moments and axial strain).
   const AxisCoupling lever = axis_coupling(b);
   const double dn = n - b.used_n;
   const double lag_strain = std::abs(lever.wz * (-mz - b.used_mz) + lever.wy * (my - b.used_my));
+  const double tol_lag_strain =
+      std::max(tol_rel, 2.0 * c.es * (std::abs(lever.wz) * round_mz + std::abs(lever.wy) * round_my));
   const double lag =
-      worse(worse(std::abs(c.yc * dn) / tol_mz, std::abs(c.zc * dn) / tol_my), lag_strain * c.es / tol_f);
+      worse(worse(std::abs(c.yc * dn) / tol_mz, std::abs(c.zc * dn) / tol_my), lag_strain * c.es / tol_lag_strain);
   const double mz_miss = std::abs(st.mz + mz + n * c.yc);
   const double my_miss = b.held ? 0.0 : std::abs(st.my - my + n * c.zc);
   out.converged = delta_e <= tol_e && std::abs(st.n - n) <= tol_f && mz_miss <= tol_mz && my_miss <= tol_my &&
@@ -221,9 +243,9 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
     strain.kappa_z = b.held ? -free_mz / c.ei_zz : -(c.ei_yy * free_mz - c.ei_yz * free_my) / b.det;
   }
   // C. The whole linear pipeline on the working model.
-  auto solved = analysis::solve_static(work.model);
+  auto solved = detail::solve_kernel(work.model);
   if (!solved) return std::unexpected(FireError{FireError::Kernel{solved.error()}});
-  analysis::CaseResults& case_results = solved->cases.front();
+  analysis::CaseResults& case_results = solved->case_results;
   // E. Strain planes and fibre states.
   Iteration out;
   for (std::size_t k = 0; k < heated.size(); ++k) {
@@ -233,7 +255,7 @@ std::expected<Iteration, FireError> iterate(const std::vector<PreparedFireBar>& 
       return std::unexpected(FireError{FireError::NoForces{p.bar}});
     }
     const auto forces = case_results.bar_forces[p.bar_index].forces_at(options.recovery_xi);
-    Recovery r = recover(p, loops[k], forces, next_tangent, options);
+    Recovery r = recover(p, loops[k], forces, solved->rounding[p.bar_index], next_tangent, options);
     out.converged = out.converged && r.converged;
     out.residual = worse(out.residual, r.residual);
     out.result.bar_states.push_back(std::move(r.state));

@@ -69,4 +69,5 @@ def test_above_collapse_the_arm_is_refused_as_beyond_it(bars, backwards, units):
     # The steel holds its stress: no law softens, and the refusal speaks of collapse only.
     assert text.endswith(("the load exceeds the collapse load: a mechanism of the frame does more work under it"
                           " than its fibre sections can dissipate",
-                          "the load may exceed the collapse mechanism — try more substeps")), text
+                          "the tangent stiffness is no longer positive definite: the load may be at or beyond the"
+                          " frame's collapse load")), text

@@ -171,8 +171,11 @@ class FiberElement {
   SectionMatrix sup_{};
   std::array<double, 9> f_sup_{};
   /// Σ k·A, Σ k·A·|y|, Σ k·A·|z| at the laws' sup tangents: the floors of the station force
-  /// residuals' scales (times eps_ref).
+  /// residuals' scales (times a reference strain).
   std::array<double, 3> rigidity_sums_{};
+  /// The largest |y| and |z| of the fibres: a plane's largest fibre strain is at most
+  /// |eps0| + |theta_z|·extent_[0] + |theta_y|·extent_[1].
+  std::array<double, 2> extent_{};
   Mat6 elastic_stiffness_{};
 };
 

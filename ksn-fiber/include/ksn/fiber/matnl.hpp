@@ -110,11 +110,18 @@ struct MaterialNlError {
     std::size_t substep = 0;
     std::size_t substeps = 0;
     std::size_t iterations = 0;
+    /// The failing load step's residual at its start and its tolerance there, of the kind
+    /// (forces or moments) furthest from it: read from the last converged state, so that the
+    /// digits do not follow the rounding of the iterates after it.
     double residual = 0.0;
     double tolerance = 0.0;
     /// Whether a move of the iteration proved the load beyond the frame's collapse load: its
     /// work exceeds the most the fibre sections within their plastic capacity dissipate on it.
     bool beyond_collapse = false;
+    /// Whether the last iteration's tangent had lost its positive definiteness (a pivot not
+    /// above rounding of its diagonal entry, or a fibre element free along a mode), as it
+    /// does at the frame's collapse load.
+    bool tangent_lost = false;
     /// Unproven, the fibre where a law softens: the one nearest its law's admissible strain in
     /// the last converged state (`converged`), whose digits rounding does not decide, else (from
     /// the unloaded start) the one a trial state of the iterations showed
