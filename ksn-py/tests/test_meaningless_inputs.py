@@ -81,17 +81,26 @@ BAD_BLOCKS = [(0.0, 0.0, 100.0), (0.0, -5.0, 100.0), (0.0, NAN, 100.0), (0.0, IN
               (0.0, 1.0, -INF)]
 # The entries whose rule says a block of no length adds nothing.
 NO_LENGTH_ADDS_NOTHING = {"pattern_extreme", "pattern_effect_at", "lm3_vehicle_lane_extreme"}
+# The force histories refuse by name a block they would put nowhere or drop (NaN start, NaN or negative
+# length); the sweep, which integrates every crossing, any non-finite number of it too.
+REFUSED_BY_NAME = {
+    "moving_convoy_force": lambda start, length, total: math.isnan(start) or not (length >= 0.0),
+    "hslm_resonance_sweep": lambda start, length, total: not (math.isfinite(start) and math.isfinite(length)
+                                                              and length >= 0.0 and math.isfinite(total)),
+}
 
 
 @pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
 @pytest.mark.parametrize("block", BAD_BLOCKS)
 def test_a_block_is_taken_as_given(method, name, call, block):
-    # The pattern's entries are the caller's: none is refused by name.
+    # The pattern's entries are the caller's: none is refused by name, but where a force history says so.
+    refused = REFUSED_BY_NAME.get(method, lambda *block: False)(*block)
     try:
         got = call([(0.0, 1.0, 10.0), block])
     except ValueError as e:
-        assert not str(e).startswith(f"{method}: {name}"), str(e)
+        assert str(e).startswith(f"{method}: {name}[1] ") == refused, str(e)
         return
+    assert not refused
     if method in NO_LENGTH_ADDS_NOTHING and block[1] <= 0.0:
         assert got == call([(0.0, 1.0, 10.0)])
 

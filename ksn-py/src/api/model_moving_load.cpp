@@ -1,5 +1,7 @@
 // `Model.moving_convoy_force` and `Model.hslm_resonance_sweep`: a convoy crossing a deck path
 // as a dynamic force history, and the resonance sweep of such crossings over a list of speeds.
+#include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "api/model_methods.hpp"
@@ -18,6 +20,47 @@ std::vector<std::pair<model::Id, double>> path_of(const std::vector<PathStationA
   return out;
 }
 
+/// A convoy number at fault: "{callable}: {argument}[{index}] {field} must be {rule}, got {value}".
+[[noreturn]] void refuse_convoy(std::string_view callable, std::string_view argument, std::size_t index,
+                                std::string_view field, std::string_view rule, double value) {
+  raise_value_error(text::format("{}: {}[{}] {} must be {}, got {}", callable, argument, index, field, rule, value));
+}
+
+// In a force history an axle or a block infinitely far along the path never reaches it, as any
+// far enough one, and a block infinitely long loads no metre of it; a NaN position or length puts
+// the load nowhere and a negative length drops the block, a history that reads as the convoy's.
+void check_convoy_positions(std::string_view callable, const std::vector<AxleArg>& axles,
+                            const std::vector<SegmentArg>& segments) {
+  for (std::size_t i = 0; i < axles.size(); ++i) {
+    const double offset = std::get<0>(axles[i]);
+    if (std::isnan(offset)) refuse_convoy(callable, "axles", i, "offset", "a number", offset);
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto& [start, length, total] = segments[i];
+    if (std::isnan(start)) refuse_convoy(callable, "segments", i, "start", "a number", start);
+    if (!(length >= 0.0)) refuse_convoy(callable, "segments", i, "length", "a number >= 0", length);
+  }
+}
+
+// A sweep integrates every crossing: a non-finite number of the convoy would surface as the
+// non-finite force of some free DOF, or drop its load, so each is refused by name before it runs.
+void check_convoy_finite(std::string_view callable, const std::vector<AxleArg>& axles,
+                         const std::vector<SegmentArg>& segments) {
+  for (std::size_t i = 0; i < axles.size(); ++i) {
+    const auto& [offset, load] = axles[i];
+    if (!std::isfinite(offset)) refuse_convoy(callable, "axles", i, "offset", "a finite number", offset);
+    if (!std::isfinite(load)) refuse_convoy(callable, "axles", i, "load", "a finite number", load);
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const auto& [start, length, total] = segments[i];
+    if (!std::isfinite(start)) refuse_convoy(callable, "segments", i, "start", "a finite number", start);
+    if (!(std::isfinite(length) && length >= 0.0)) {
+      refuse_convoy(callable, "segments", i, "length", "a finite number >= 0", length);
+    }
+    if (!std::isfinite(total)) refuse_convoy(callable, "segments", i, "total", "a finite number", total);
+  }
+}
+
 }  // namespace
 
 // A speed of 0 holds the convoy at r0 and a negative one runs it backwards; a NaN or infinite
@@ -28,9 +71,12 @@ Rows moving_convoy_force(const PyModel& self, std::vector<PathStationArg> path, 
                          std::uint64_t nsteps) {
   const analysis::ConvoyLoads convoy =
       analysis::convoy_loads(pattern_of(axles, segments));
-  return take_or_raise(analysis::moving_convoy_force_history(self.record, path_of(path), convoy.axles, convoy.blocks,
-                                                             speed, comp, r0, dt, nsteps),
-                       "moving convoy force failed: ");
+  Rows rows = take_or_raise(analysis::moving_convoy_force_history(self.record, path_of(path), convoy.axles,
+                                                                  convoy.blocks, speed, comp, r0, dt, nsteps),
+                            "moving convoy force failed: ");
+  // Judged once the history's own checks have passed.
+  check_convoy_positions("moving_convoy_force", axles, segments);
+  return rows;
 }
 
 std::vector<std::pair<double, double>> hslm_resonance_sweep(
@@ -51,6 +97,7 @@ std::vector<std::pair<double, double>> hslm_resonance_sweep(
     }
     steps = *given;
   }
+  check_convoy_finite("hslm_resonance_sweep", axles, segments);
   const analysis::ConvoyPattern convoy = pattern_of(axles, segments);
   const auto [ra, rb] = rayleigh_pair(rayleigh);
   const std::optional<double> start = r0 ? std::optional<double>(*r0) : std::nullopt;
