@@ -253,11 +253,12 @@ def layout_of(lay):
 MESH_INPUT = Refused("non-finite coordinate or parameter")
 HOT_CLAMP = Meaning("a hot law clamps its temperature to its table, as every temperature beyond")
 BEYOND_ULTIMATE = Meaning("beyond the law's ultimate strain the fibre carries nothing, as every strain beyond")
+LAW_END = Meaning("a strain beyond the law's range reads the law's end (its plateau or its drop), as every one beyond")
 ATAN_LIMIT = Meaning("the principal angle's limit as that rigidity grows without bound")
 
 EXPECT = {
-    "AmbientLaw.stress": {"eps": {"inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
-    "AmbientLaw.tangent": {"eps": {"inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
+    "AmbientLaw.stress": {"eps": {"inf": LAW_END, "-inf": LAW_END}},
+    "AmbientLaw.tangent": {"eps": {"inf": LAW_END, "-inf": LAW_END}},
     "fiber_resultants": {"fibers": Refused("fiber {0}"), "eps0": Refused("strain plane"), "theta_y": Refused("strain plane"),
                          "theta_z": Refused("strain plane")},
     "fiber_tangent_resultants": {"fibers": Refused("fiber {0}")},

@@ -428,7 +428,7 @@ EXPECT = {
     "ec2_relaxation": {"t_hours": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("no relaxation before tensioning")},
                        "sigma_pi": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("a stress <= 0 does not relax")},
                        "fpk": {"nan": VISIBLE, "inf": Meaning("the law's limit as sigma_pi/fpk tends to 0"),
-                               "-inf": Meaning("the law's limit as sigma_pi/fpk tends to 0")}},
+                               "-inf": Meaning("a strength <= 0 gives no relaxation, as every one")}},
     "Concrete.nonlinear_creep_factor": {
         "sigma_c": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("a stress below 0.45 fcm is not amplified")},
         "fcm_t0": {"inf": Meaning("an infinitely strong concrete is not amplified, the factor's limit"),
@@ -454,7 +454,7 @@ EXPECT = {
                              "dt": {"nan": VISIBLE, "inf": Meaning("a step beyond the time cap gains what the cap allows"),
                                     "-inf": Meaning("a step <= 0 gains nothing: the increment is never negative")},
                              "seuil_relax": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning(
-                                 "a cap <= 0 is no cap, as every one")}},
+                                 "a cap <= 0 reads the 500000 hours every such cap reads")}},
     "friction_force": {"p0": VISIBLE, "mu": {"nan": VISIBLE, "inf": DECAY_LIMIT}, "alpha": {"nan": VISIBLE, "inf": DECAY_LIMIT,
                                                                                           "-inf": DECAY_LIMIT},
                        "k": {"nan": VISIBLE, "inf": DECAY_LIMIT},
@@ -476,7 +476,8 @@ EXPECT = {
     "TendonLosses.jacking_force": {"fallback": VISIBLE},
     "TendonLosses.anchor_stress_slope": {"sigma0": VISIBLE},
     "Tendon.e_at": {"xi": VISIBLE},
-    "Tendon.balancing_udl": {"length": {"nan": VISIBLE, "inf": DECAY_LIMIT, "-inf": Meaning(
+    "Tendon.balancing_udl": {"length": {"nan": VISIBLE, "inf": Meaning(
+        "the balancing load's limit over an infinitely long bar, 8 P sag / L^2 tending to 0"), "-inf": Meaning(
         "a length <= 0 balances nothing, as every one")}},
     "Tendon.anchor_tangents": {"length": {"nan": VISIBLE, "inf": Meaning("an infinitely long tendon leaves its anchors "
                                                                           "flat"), "-inf": Meaning(

@@ -323,6 +323,7 @@ def test_a_negative_rectangle_is_built_as_given_and_its_queries_name_the_fibre()
 @pytest.mark.parametrize("b, h, text", [
     (NAN, 0.5, "set_concrete_rectangle: b must be a finite number, got NaN"),
     (0.3, -INF, "set_concrete_rectangle: h must be a finite number, got -inf"),
+    (0.3, INF, "set_concrete_rectangle: h must be a finite number, got inf"),
 ])
 def test_a_non_finite_rectangle_is_refused_by_its_size(b, h, text):
     # Its fibres would be refused at the queries as fibres the caller never drew.

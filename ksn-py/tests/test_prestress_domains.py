@@ -20,7 +20,7 @@ def shown(v):
 
 
 # (callable, good positional arguments, {position: domain}) for every loss function.
-ANY, NOT_NEGATIVE = "any number", "a number >= 0"
+ANY, NOT_NEGATIVE, NUMBER = "any number", "a number >= 0", "a number"
 NAMES = {
     "friction_force": ("p0", "mu", "alpha", "k", "s"),
     "anchorage_setback": ("ep", "delta", "p_slope"),
@@ -30,12 +30,13 @@ NAMES = {
     "deferred_loss": ("ep", "ec", "eps_shrinkage", "phi_creep", "sigma_c", "relaxation", "cf"),
     "principal_axis_angle": ("ei_zz", "ei_yz", "ei_yy"),
 }
-# The loss functions raise nothing of their own but the friction that adds force: every other
-# number is the law's, NaN in, NaN out (test_number_meanings_staging.py holds the values).
+# The loss functions raise nothing of their own but the friction that adds force and a NaN the
+# bounded set-back reads past its draw-in tests: every other number is the law's, NaN in, NaN out
+# (test_number_meanings_staging.py holds the values).
 ENTRIES = [
     ("friction_force", (1e6, 0.19, 0.2, 0.005, 20.0), [ANY, NOT_NEGATIVE, ANY, NOT_NEGATIVE, ANY]),
     ("anchorage_setback", (195000.0, 0.006, 2.0), [ANY, ANY, ANY]),
-    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [ANY, ANY, ANY]),
+    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [NUMBER, NUMBER, NUMBER]),
     ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [ANY, ANY, ANY]),
     ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [ANY, ANY, ANY, ANY]),
     ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8), [ANY] * 7),
@@ -44,6 +45,7 @@ ENTRIES = [
 ADMITS = {
     ANY: lambda v: True,
     NOT_NEGATIVE: lambda v: not v < 0.0,
+    NUMBER: lambda v: not math.isnan(v),
 }
 CASES = [(name, good, i, domain, bad) for name, good, domains in ENTRIES for i, domain in enumerate(domains)
          for bad in (NAN, INF, -INF, -0.19, 1.5)]
