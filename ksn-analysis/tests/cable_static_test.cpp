@@ -234,6 +234,8 @@ TEST(CableStatic, RefusalTexts) {
        "bad cable-static options: tol_rel must be finite, > 0 and < 1"},
       {"infinite tolerance", [](model::Model&, CableStaticOptions& o) { o.tol_rel = INFINITY; },
        "bad cable-static options: tol_rel must be finite, > 0 and < 1"},
+      {"element tolerance after the solve's", [](model::Model&, CableStaticOptions& o) { o.element.tol_rel = NAN; },
+       "bad cable-static options: newton_tol_rel must be finite, > 0 and < 1"},
       {"no cables", [](model::Model& m, CableStaticOptions&) { m.cables.clear(); add_case(m, 2, {}); },
        "model has no cable elements: use solve_static (the linear path) — the geometric-NL driver "
        "is not a silent linear fallback"},

@@ -114,6 +114,11 @@ TEST(InitialState, CheckOrder) {
        "initial value 0 at unknown index 0 out of range (cable L0 must be finite and > 0; bar delta "
        "finite)"},
       {"missing node", kBothCables, {t, {9, 0, 1.0}}, {51.0, 51.0}, "target references missing node 9"},
+      // A NaN target would be ignored by the largest deviation and return the initial form as found.
+      {"NaN target after the node", kBothCables, {t, {3, 0, NAN}}, {51.0, 51.0},
+       "target value NaN at target index 1 must be finite"},
+      {"infinite target", kBothCables, {{3, 2, -INFINITY}, t2}, {51.0, 51.0},
+       "target value -inf at target index 0 must be finite"},
   };
   for (const CheckRow& row : rows) {
     auto r = solve_initial_state(catenary_model(), row.unknowns, row.targets, row.init, FormFindingOptions{});

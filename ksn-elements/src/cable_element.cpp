@@ -26,8 +26,9 @@ std::expected<CableElementForces, CableError> solve_cable_element_3d(
   const double dz = p2.z - p1.z;
   const double span = std::sqrt(ex * ex + ey * ey);
   const double chord = std::sqrt(span * span + dz * dz);
-  // Tested here, before l0, ea and w, so that a vertical hanger is named as such.
-  const double scale = chord > l0 ? chord : l0;
+  // Tested here, before l0, ea and w, so that a vertical hanger is named as such. An infinite l0
+  // does not scale the test (it would call every chord vertical): the catenary names it, as a NaN.
+  const double scale = std::isfinite(l0) && l0 > chord ? l0 : chord;
   if (span <= 1e-12 * scale) return fail(CableError::VerticalChord{span, scale});
 
   const auto planar = solve_catenary(span, dz, l0, ea, w, options);

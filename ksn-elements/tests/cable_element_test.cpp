@@ -191,6 +191,8 @@ TEST(CableElementTest, FailuresReportTheirFixedTexts) {
        "vertical cable chord (horizontal projection 0 vs scale 12" + vertical_tail},
       {"planar failure passes through", element({0, 0, 0}, {5, 0, 0}, 0),
        "cable L0 must be > 0 (got 0)"},
+      {"an infinite l0 does not make the chord vertical", element({0, 0, 0}, {5, 0, 0}, INFINITY),
+       "non-finite cable input: l0"},
       {"ernst ea NaN", ernst(nan, nan, 1, 1), "non-finite cable input: ea"},
       {"ernst lc", ernst(1, INFINITY, 1, 1), "non-finite cable input: lc"},
       {"ernst h", ernst(1, 1, 1, nan), "non-finite cable input: h"},

@@ -26,7 +26,8 @@ std::string ThermalError::message() const {
         } else if constexpr (std::is_same_v<E, BadMaterial>) {
           return "concrete " + e.error.message();
         } else {
-          return text::format("duration_min must be a number of minutes, got {}", e.minutes);
+          return std::isnan(e.minutes) ? text::format("duration_min must be a number of minutes, got {}", e.minutes)
+                                       : text::format("duration_min must be a finite number of minutes, got {}", e.minutes);
         }
       },
       value);

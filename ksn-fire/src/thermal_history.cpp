@@ -2,6 +2,7 @@
 // outer step from the cold field's stable step, and sampled fields.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ksn/fire/thermal.hpp"
 
@@ -35,9 +36,11 @@ std::expected<ThermalHistory, ThermalError> run_thermal_history(const fiber::Fib
   const auto cold_step = first->stable_time_step(field);
   if (!cold_step) return std::unexpected(cold_step.error());
   // A fire of no length, or of a negative one, is the initial field alone; a NaN length would
-  // read as such a fire, which it is not, so it is refused once the edges and the field pass.
-  // An infinite one runs into the time-step refusal of its first step.
-  if (std::isnan(duration_min)) return std::unexpected(ThermalError{ThermalError::Duration{duration_min}});
+  // read as such a fire, which it is not, and an infinite one would only fail on a time step the
+  // caller never gave, so both are refused, naming the duration, once the edges and the field pass.
+  if (std::isnan(duration_min) || duration_min == std::numeric_limits<double>::infinity()) {
+    return std::unexpected(ThermalError{ThermalError::Duration{duration_min}});
+  }
 
   ThermalHistory h;
   h.sample_times_min.push_back(0.0);

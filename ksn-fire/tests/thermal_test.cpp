@@ -165,11 +165,11 @@ TEST(ThermalHistory, StepAndSampleCounts) {
             "duration_min must be a number of minutes, got NaN");
   EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, -300.0, std::nan(""), 64).error().message(),
             run_thermal_history(one, kConcrete, adiabatic, 0.7, -300.0, 60.0, 64).error().message());
-  // An infinite one takes an infinite step.
+  // An infinite one would only fail on a time step the caller never gave: it is refused by name.
   EXPECT_EQ(run_thermal_history(one, kConcrete, adiabatic, 0.7, 20.0, std::numeric_limits<double>::infinity(), 64)
                 .error()
                 .message(),
-            "time step must be finite and > 0");
+            "duration_min must be a finite number of minutes, got inf");
   // A very long fire on a conducting mesh hits the cap of 8000 outer steps.
   const FiberMesh mesh = square_mesh(0.2, 0.05);
   const auto h8000 = run_thermal_history(mesh, kConcrete, adiabatic, 0.7, 20.0, 1e6, 64);

@@ -21,6 +21,7 @@ std::string HereditaryError::message() const {
           [](const BadGrid& e) {
             return e.name + " grid must be non-empty and strictly ascending";
           },
+          [](const InfiniteGrid& e) { return e.name + " grid must hold finite values, got " + text::real(e.value); },
           [](const FitDegenerated&) {
             return std::string(
                 "Kelvin-chain fit degenerated: no non-negative Dirichlet series fits the "

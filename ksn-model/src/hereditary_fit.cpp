@@ -13,8 +13,8 @@ namespace ksn::model {
 
 namespace {
 
-/// Refuses an empty or non-ascending grid, then a grid whose first value is not positive.
-/// The negated comparisons also refuse NaN entries.
+/// Refuses an empty or non-ascending grid, then a grid whose first value is not positive, then
+/// an infinite last value. The negated comparisons also refuse NaN entries.
 std::optional<HereditaryError> check_grid(const std::vector<double>& grid,
                                           const std::string& name) {
   bool ascending = !grid.empty();
@@ -22,6 +22,9 @@ std::optional<HereditaryError> check_grid(const std::vector<double>& grid,
   if (!ascending) return HereditaryError{HereditaryError::BadGrid{name}};
   if (!(grid.front() > 0.0))
     return HereditaryError{HereditaryError::NonPositive{name, grid.front()}};
+  // An infinite age, retardation time or duration would fit a chain to a column or a row of
+  // zeros, one that reads as a real fit.
+  if (std::isinf(grid.back())) return HereditaryError{HereditaryError::InfiniteGrid{name, grid.back()}};
   return std::nullopt;
 }
 

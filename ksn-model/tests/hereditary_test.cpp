@@ -254,6 +254,12 @@ TEST(KelvinChainFit, GridRefusals) {
       },
       "ages grid must be non-empty and strictly ascending");
   with(
+      "infinite last retardation time",
+      [](KelvinGrids& g) {
+        g.taus = {1.0, 10.0, kInf};
+      },
+      "taus grid must hold finite values, got inf");
+  with(
       "NaN tau",
       [](KelvinGrids& g) {
         g.taus = {1.0, kNaN, 10.0};

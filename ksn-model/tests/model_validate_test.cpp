@@ -694,6 +694,13 @@ TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
       // An infinite coordinate, even of a node no bar uses, stays out of the bars' length tolerance.
       {"infinite node coordinate", [](Model& m) { m.nodes[2].pos.z = kInf; },
        "node 3 coordinate z is not finite (got inf)"},
+      // A NaN as the only non-zero component of a chord is no zero length.
+      {"NaN chord component",
+       [](Model& m) {
+         m.cables.clear();
+         m.nodes[1].pos = {0.0, 0.0, kNaN};
+       },
+       "node 2 coordinate z is not finite (got NaN)"},
       {"bar roll angle", [](Model& m) { m.bars[0].beta = kInf; }, "bar 1 beta is not finite (got inf)"},
       {"bar eccentricity", [](Model& m) { m.bars[0].ecc_ex = Vec3{0.0, 0.0, -kInf}; },
        "bar 1 extremity eccentricity ez is not finite (got -inf)"},

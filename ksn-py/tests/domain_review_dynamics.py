@@ -45,4 +45,15 @@ REVIEWED = {
     ("combine_directional_30pct", "per_direction"):
         "a NaN response makes every candidate NaN and each is skipped, leaving 0.0, a combination of no "
         "response",
+    ("set_concrete_rectangle", "b"): (
+        "a NaN or infinite width would surface at the queries as a malformed concrete fibre the caller never "
+        "drew; refused here, naming the width (a negative one is still taken as given)"
+    ),
+    ("set_concrete_rectangle", "h"): "as b: a non-finite depth would be blamed on a fibre of the grid",
+    ("wind_frame", "ex"): (
+        "an infinite axis component gives the incidence its limit but the drag and lift directions NaN, a "
+        "frame that is neither the limit nor visibly undefined; a NaN one is refused with it"
+    ),
+    ("wind_frame", "oy"): "as ex: an infinite local axis component mixes limits with NaN directions",
+    ("wind_frame", "oz"): "as ex: an infinite local axis component mixes limits with NaN directions",
 }

@@ -36,6 +36,8 @@ REFUSES = {
     "lrb_amplitude": lambda v: not (math.isfinite(v) and v > 0.0),
     "sweep_speed": lambda v: not (math.isfinite(v) and v > 0.0),
     "harmonic_step": lambda v: not (math.isfinite(v) and v > 0.0),
+    # A force history's convoy: a NaN position would put a load nowhere.
+    "convoy_position": math.isnan,
     # Taken as given: the engine checks it where it is used, with its own text.
     "engine": lambda v: False,
 }
@@ -125,8 +127,8 @@ ENTRIES = [
     ("moving_convoy_force", lambda **a: beam().moving_convoy_force(**a),
      dict(path=PATH, axles=[(0.0, -1e4)], segments=[(0.0, 1.0, -1e3)], speed=10.0, comp=2, r0=-2.0, dt=0.01,
           nsteps=5),
-     {"speed": "finite", "r0": "finite", "dt": "finite", "path[3][1]": "finite", "axles[0][0]": "engine",
-      "axles[0][1]": "engine", "segments[0][0]": "engine", "segments[0][1]": "block_length",
+     {"speed": "finite", "r0": "finite", "dt": "finite", "path[3][1]": "finite", "axles[0][0]": "convoy_position",
+      "axles[0][1]": "engine", "segments[0][0]": "convoy_position", "segments[0][1]": "block_length",
       "segments[0][2]": "engine"}),
     ("hslm_resonance_sweep", lambda **a: massive_beam().hslm_resonance_sweep(**a),
      dict(path=PATH, axles=[(0.0, -1e4)], segments=[], comp=2, privileged_free_dof=0, speeds=[10.0],

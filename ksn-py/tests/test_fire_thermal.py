@@ -151,7 +151,7 @@ def test_history_of_a_heated_section():
         ([None] * 3, [0.0] * 3, 0.7, 20.0, 60.0, "expected one boundary condition per polygon edge (4), got 3"),
         ("iso", [0.0] * 4, 1.5, 20.0, 60.0, "invalid boundary condition on edge 0: resultant emissivity must be in [0, 1]"),
         ([None] * 4, [0.0] * 4, 0.7, -273.0, 60.0, "temperature of fiber 0 is non-finite or below absolute zero"),
-        ([None] * 4, [0.0] * 4, 0.7, 20.0, math.inf, "time step must be finite and > 0"),
+        ([None] * 4, [0.0] * 4, 0.7, 20.0, math.inf, "duration_min must be a finite number of minutes, got inf"),
         ([None] * 4, [0.0] * 4, 0.7, 20.0, math.nan, "duration_min must be a number of minutes, got NaN"),
         ([None] * 4, [0.0] * 4, 0.7, -273.0, math.nan, "temperature of fiber 0 is non-finite or below absolute zero"),
         ("iso", [0.0] * 4, 1.5, 20.0, math.nan, "invalid boundary condition on edge 0: resultant emissivity must be in [0, 1]"),

@@ -81,10 +81,16 @@ BLOCK_ENTRIES = [
      lambda b: beam().hslm_resonance_sweep(BLOCK_PATH, [], b, 2, 0, [10.0], nsteps_per_crossing=10)),
 ]
 # A block whose length is not > 0 carries nothing: it would vanish from the answer, so every entry
-# refuses it by name. Its other numbers are taken as given, as is an infinite length.
+# refuses it by name. Its other numbers are taken as given, as is an infinite length, but where a
+# force history would put the block nowhere (a NaN start) or, in the sweep that integrates every
+# crossing, meet a non-finite number.
 UNLOADED_BLOCKS = [((0.0, 0.0, 100.0), "0"), ((0.0, -5.0, 100.0), "-5"), ((0.0, NAN, 100.0), "NaN"),
                    ((0.0, -INF, 100.0), "-inf")]
 TAKEN_BLOCKS = [(0.0, INF, 100.0), (NAN, 1.0, 100.0), (0.0, 1.0, -INF)]
+REFUSED_BY_NAME = {
+    "moving_convoy_force": lambda start, length, total: math.isnan(start),
+    "hslm_resonance_sweep": lambda start, length, total: not all(map(math.isfinite, (start, length, total))),
+}
 
 
 @pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
@@ -98,10 +104,13 @@ def test_a_block_of_no_length_is_refused_naming_it(method, name, call, block, sh
 @pytest.mark.parametrize("method, name, call", BLOCK_ENTRIES)
 @pytest.mark.parametrize("block", TAKEN_BLOCKS)
 def test_a_block_of_some_length_is_taken_as_given(method, name, call, block):
+    refused = REFUSED_BY_NAME.get(method, lambda *block: False)(*block)
     try:
         call([(0.0, 1.0, 10.0), block])
     except ValueError as e:
-        assert not str(e).startswith(f"{method}: {name}"), str(e)
+        assert str(e).startswith(f"{method}: {name}[1] ") == refused, str(e)
+        return
+    assert not refused
 
 
 def test_a_block_refusal_comes_after_the_calls_own_checks():

@@ -198,6 +198,13 @@ WIND_REFUSALS = [
     (lambda: kestrane.davenport_coherence(0.5, NAN, NAN, NAN, 10.0, 1.0, 1.0),
      POINT + "mean velocities must be finite and > 0 (got U_j=NaN, U_k=10)"),
     (lambda: kestrane.force_cross_psd([[NAN], [NAN, 1.0]], [[NAN], []]), "matrix rows must all have the same length"),
+    # The constant section's row is the call's own: a coefficient is named, after the width.
+    (lambda: kestrane.aero_section_constant(-1.0, NAN, 0.1, 0.0),
+     "wind: aerodynamic section invalid - b_ref must be finite and > 0 (got -1)"),
+    (lambda: kestrane.aero_section_constant(2.0, 1.0, INF, 0.0), "wind: aerodynamic section invalid - cl must be finite (got inf)"),
+    # An infinite axis component would give the angles limits and the directions NaN.
+    (lambda: kestrane.wind_frame((1.0, 0.0, 0.0), (0.0, INF, 0.0), (0.0, 0.0, 1.0), (0.0, 1.0, 0.0)),
+     "wind_frame: oy[1] must be a finite number, got inf"),
     # NaN heights would read as a profile that cannot be evaluated.
     (lambda: kestrane.WindField(kestrane.wind_profile_log(1.0, 0.05), (1.0, 0.0, 0.0)).mean_velocity(NAN),
      "mean_velocity: z must be a number < inf, got NaN"),
@@ -312,16 +319,24 @@ def test_a_fire_of_no_length_is_the_initial_field(duration):
     assert h.final_temps() == [20.0] * len(mesh)
 
 
-@pytest.mark.parametrize("b, text", [
-    (NAN, "concrete fibre 0 is malformed: non-finite"),
-    (-1.0, "concrete fibre 0 is malformed: negative area"),
-])
-def test_a_rectangle_is_built_as_given_and_its_queries_name_the_fibre(b, text):
+def test_a_negative_rectangle_is_built_as_given_and_its_queries_name_the_fibre():
     s = kestrane.RcSection()
     s.set_concrete(20e6, 0.002, 0.0035, 2.0, 200e9)
-    s.set_concrete_rectangle(b, 0.5, 2, 2)
+    s.set_concrete_rectangle(-1.0, 0.5, 2, 2)
     with pytest.raises(ValueError) as e:
         s.utilization(-1e5, 0.0, 0.0)
+    assert str(e.value) == "concrete fibre 0 is malformed: negative area"
+
+
+@pytest.mark.parametrize("b, h, text", [
+    (NAN, 0.5, "set_concrete_rectangle: b must be a finite number, got NaN"),
+    (0.3, -INF, "set_concrete_rectangle: h must be a finite number, got -inf"),
+    (0.3, INF, "set_concrete_rectangle: h must be a finite number, got inf"),
+])
+def test_a_non_finite_rectangle_is_refused_by_its_size(b, h, text):
+    # Its fibres would be refused at the queries as fibres the caller never drew.
+    with pytest.raises(ValueError) as e:
+        kestrane.RcSection().set_concrete_rectangle(b, h, 2, 2)
     assert str(e.value) == text
 
 

@@ -137,6 +137,15 @@ WEIGHT_COUNT = "transverse weight vector has 2 entries but the carriageway has 3
 
 
 # Lookups hand NaN back for NaN; edge values keep their meaning.
+PATH = [(k, 3.0 * (k - 1)) for k in range(1, 6)]
+
+
+def solved_beam():
+    m = plane_beam()
+    m.load_case("dead").nodal_force(3, fy=-1000.0)
+    return m.solve()
+
+
 def scattered():
     m = grillage()
     return m.scattered_influence_surface("displacement", [n for row in node_grid() for n in row], node=8, comp=2)
@@ -289,6 +298,17 @@ REFUSALS = [
     (lambda: cw9().lm3_custom(midspan_moment(), [], [(0.0, NAN, 5.0)], weights=[NAN]),
      "transverse weight vector has 1 entries but the carriageway has 3 lane(s)"),
     (lambda: kestrane.lm1_lane_loads(3, [-3.0], NAN), CLASS_3),
+    # An infinite area or inertia would drop its stress term as a zero one does; a NaN one shows.
+    (lambda: solved_beam().contrg_table([("top", 0.0, 0.1)], {b: (0.01, INF, 1e-4) for b in range(1, 5)}),
+     "contrg_table: props_by_bar[1] iy must be finite, got inf"),
+    # A convoy's load put nowhere, once the force history's own checks pass.
+    (lambda: plane_beam().moving_convoy_force(PATH, [(0.0, 1.0), (NAN, 1.0)], [], 1.0, 1, 0.0, 0.1, 2),
+     "moving_convoy_force: axles[1] offset must be a number, got NaN"),
+    (lambda: plane_beam().moving_convoy_force(PATH, [], [(0.0, -INF, 1.0)], 1.0, 1, 0.0, 0.1, 2),
+     "moving_convoy_force: segments[0] length must be a number > 0, got -inf"),
+    (lambda: plane_beam().moving_convoy_force([(1, 1.0), (2, 0.0)], [(NAN, 1.0)], [], 1.0, 1, 0.0, 0.1, 2),
+     "moving convoy force failed: assembly error: unsupported: moving_convoy_force_history: path stations must be "
+     "strictly ascending in s"),
 ]
 
 

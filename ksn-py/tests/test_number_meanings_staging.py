@@ -90,6 +90,7 @@ def fit_with(i, grid):
 CREEP_REFUSALS = [
     ("a NaN age breaks the order", fit_with(0, [1.0, NAN, 28.0]), "ages grid must be non-empty and strictly ascending"),
     ("a NaN tau breaks the order", fit_with(1, [NAN, 10.0]), "taus grid must be non-empty and strictly ascending"),
+    ("an infinite duration fits to nothing", fit_with(2, [1.0, 10.0, INF]), "durations grid must hold finite values, got inf"),
     ("ages are judged before taus", lambda: k.KelvinChain.fit(EC2, [NAN, 1.0], [0.0, 1.0], [1.0]),
      "ages grid must be non-empty and strictly ascending"),
     ("a NaN duration would count as none", lambda: k.arrhenius_equiv_age([(20.0, 1.0), (20.0, NAN)]),
@@ -152,6 +153,10 @@ LOSS_REFUSALS = [
     ("a draw-in on a NaN length", lambda: k.anchorage_setback_bounded(195000.0, 0.006, 2.0, NAN),
      "anchorage set-back: draw-in delta = 0.006 requested on a tendon of non-positive length l = NaN (no geometry "
      "to absorb the slip)"),
+    ("a NaN modulus past the draw-in tests", lambda: k.anchorage_setback_bounded(NAN, 0.006, 2.0, 100.0),
+     "anchorage_setback_bounded: ep must be a number, got NaN"),
+    ("a NaN slope past the draw-in tests", lambda: k.anchorage_setback_bounded(195000.0, 0.006, NAN, 100.0),
+     "anchorage_setback_bounded: p_slope must be a number, got NaN"),
     ("friction that adds force", lambda: k.friction_force(1e6, -0.19, 0.2, 0.005, 20.0),
      "friction_force: mu must be a number >= 0, got -0.19"),
     ("wobble that adds force", lambda: k.friction_force(1e6, 0.19, 0.2, -INF, 20.0),
@@ -462,6 +467,9 @@ CABLES = [
      "UELM stage 1 failed: bad UELM layout: sag_node out of range"),
     ("UELM layout, no hangers first", lambda: stage1(hanger_x=[], hanger_load=[], sag=NAN),
      "UELM stage 1 failed: bad UELM layout: no hanger points"),
+    ("form finding, NaN target once the call's checks pass",
+     lambda: tied_frame().solve_initial_state([("cable", 1)], [(2, 0, NAN)], [9.99]),
+     FORM + "target value NaN at target index 0 must be finite"),
     ("form finding, NaN start", lambda: tied_frame().solve_initial_state([("cable", 1)], [(2, 0, 4.002)], [NAN]),
      FORM + "initial value NaN at unknown index 0 out of range (cable L0 must be finite and > 0; bar delta finite)"),
     ("form finding, the options before the unknowns",

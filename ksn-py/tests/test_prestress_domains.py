@@ -31,12 +31,13 @@ NAMES = {
     "principal_axis_angle": ("ei_zz", "ei_yz", "ei_yy"),
 }
 # The loss functions raise nothing of their own but the friction that adds force, a NaN modulus
-# that would drop the creep term and a NaN slope that would pick a regime: every other number is
+# that would drop the creep term, a NaN slope that would pick a regime and a NaN the bounded
+# set-back reads past its draw-in tests: every other number is
 # the law's, NaN in, NaN out (test_number_meanings_staging.py holds the values).
 ENTRIES = [
     ("friction_force", (1e6, 0.19, 0.2, 0.005, 20.0), [ANY, NOT_NEGATIVE, ANY, NOT_NEGATIVE, ANY]),
     ("anchorage_setback", (195000.0, 0.006, 2.0), [ANY, ANY, ANY]),
-    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [ANY, ANY, REAL]),
+    ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [REAL, REAL, REAL]),
     ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [ANY, ANY, ANY]),
     ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [ANY, ANY, ANY, ANY]),
     ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8), [ANY, REAL] + [ANY] * 5),

@@ -179,7 +179,6 @@ EMPTY = ("interaction-surface radial search could not bracket the capacity (empt
         (0.3, 0.0, EMPTY),
         (0.0, 0.5, EMPTY),
         (-0.3, 0.5, "concrete fibre 0 is malformed: negative area"),
-        (0.3, math.inf, "concrete fibre 0 is malformed: non-finite"),
     ],
 )
 def test_a_rectangle_is_built_as_given_and_its_queries_refuse_it(b, h, text):

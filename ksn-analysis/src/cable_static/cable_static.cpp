@@ -31,6 +31,11 @@ std::optional<CableStaticError> check_options(const CableStaticOptions& o) {
   if (!std::isfinite(o.tol_rel) || !(o.tol_rel > 0.0 && o.tol_rel < 1.0)) {
     return bad("tol_rel must be finite, > 0 and < 1");
   }
+  // The element Newton's tolerance is a caller's argument on the form-finding solves: a NaN one
+  // would end every element solve after its first step, an under-converged state that reads as real.
+  if (!std::isfinite(o.element.tol_rel) || !(o.element.tol_rel > 0.0 && o.element.tol_rel < 1.0)) {
+    return bad("newton_tol_rel must be finite, > 0 and < 1");
+  }
   return std::nullopt;
 }
 

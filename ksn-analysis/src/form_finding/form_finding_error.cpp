@@ -29,6 +29,9 @@ std::string FormFindingError::message() const {
                 "bar delta finite)",
                 e.value, e.index);
           },
+          [](const TargetValue& e) {
+            return format("target value {} at target index {} must be finite", e.value, e.index);
+          },
           [](const UnderDetermined& e) {
             return format(
                 "{} unknowns but only {} targets: the unstrained-length set is indeterminate (no "

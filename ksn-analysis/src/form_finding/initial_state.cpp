@@ -152,6 +152,11 @@ std::expected<FormFindingResults, FormFindingError> solve_initial_state(
   };
   auto first = equilibrium(x);
   if (!first) return std::unexpected(E{E::Equilibrium{std::move(first.error())}});
+  // The largest deviation ignores a NaN target's, which would return the initial form as found,
+  // and no form meets an infinite one: either is refused by name once the call's own checks pass.
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!std::isfinite(targets[i].value)) return std::unexpected(E{E::TargetValue{targets[i].value, i}});
+  }
   CableStaticResults state = std::move(*first);
   std::vector<double> r = target_deviations(rt, frame->positions, state.results.cases[0].u_full);
   double g = max_abs(r);

@@ -148,7 +148,12 @@ double length_tolerance(const std::vector<Node>& nodes) {
   return std::fmax(1e-9 * diagonal, kMinNormal);
 }
 
-double norm(const Vec3& d) { return std::hypot(d.x, d.y, d.z); }
+/// |d|, NaN when a component is NaN: the three-argument std::hypot of libstdc++ reads a NaN beside two
+/// zeros as 0, which would make a bar with a NaN coordinate "zero length" before the finite check names it.
+double norm(const Vec3& d) {
+  if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z)) return std::numeric_limits<double>::quiet_NaN();
+  return std::hypot(d.x, d.y, d.z);
+}
 
 /// The first finite node coordinate beyond 1e153 in magnitude: the squared length of a bar
 /// reaching it would leave the range of a double (2^1024), and beside it every ordinary bar

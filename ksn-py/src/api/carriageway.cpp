@@ -66,7 +66,7 @@ analysis::Lm3Lanes checked_lm3_lanes(std::string_view callable, const PyCarriage
                              double clearance, const WeightsArg& weights) {
   const std::vector<std::size_t> vs = lane_indices(lanes);
   analysis::Lm3Lanes checked = value_or_raise(analysis::lm3_lanes(self.record, vs, c, span_of(weights)));
-  judge<traffic_domain::Clearance>(callable, "clearance", clearance);
+  require<domain::AtLeastZero>(callable, "clearance", clearance);
   judge_weights(callable, weights);
   return checked;
 }

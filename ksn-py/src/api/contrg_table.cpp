@@ -3,6 +3,7 @@
 #include "api/contrg_table.hpp"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -37,6 +38,17 @@ double normal_stress(double n, double my, double mz, const BarStressProps& p, do
   return sigma;
 }
 
+// An infinite area or inertia would silently drop its term, as a zero one does by the table's rule,
+// from a stress that reads as real; a NaN one keeps its term and shows.
+void refuse_infinite_props(std::int64_t bar, const BarStressProps& p) {
+  const std::pair<const char*, double> terms[] = {{"sx", p.sx}, {"iy", p.iy}, {"iz", p.iz}};
+  for (const auto& [name, value] : terms) {
+    if (std::isinf(value)) {
+      raise_value_error(text::format("contrg_table: props_by_bar[{}] {} must be finite, got {}", bar, name, value));
+    }
+  }
+}
+
 }  // namespace
 
 PyResuTable results_contrg_table(const PyResults& self, std::vector<FibreArg> fibres, BarPropsMap props_by_bar,
@@ -56,6 +68,7 @@ PyResuTable results_contrg_table(const PyResults& self, std::vector<FibreArg> fi
   for (const std::int64_t bar : analysis::sorted_bar_ids(state)) {
     const auto props = props_by_bar.by_bar.find(bar);
     if (props == props_by_bar.by_bar.end()) refuse(ResuSelectorError::UnknownBar{bar});
+    refuse_infinite_props(bar, props->second);
     // On an envelope the end forces of one state are extremes from different combinations: a
     // fibre's extreme stress is read from each combination's own end forces.
     const std::size_t pos = first_position(state, bar);

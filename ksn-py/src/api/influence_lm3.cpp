@@ -26,7 +26,7 @@ std::pair<double, double> lm3(const PyInfluenceLine& self, std::vector<AxleArg> 
 
 std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<AxleArg> vehicle_axles,
                                        double clearance, double lm1_q_freq, Omittable<std::uint64_t> steps) {
-  judge<traffic_domain::Clearance>("lm3_with_lm1", "clearance", clearance);
+  require<domain::AtLeastZero>("lm3_with_lm1", "clearance", clearance);
   const analysis::ConvoyPattern vehicle = loaded_vehicle(vehicle_axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   return analysis::il_lm3_with_lm1_extreme(self.record, vehicle.axles, clearance, lm1_q_freq, s);
@@ -36,7 +36,7 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, 
                                                    std::vector<SegmentArg> segments_kn, double clearance,
                                                    double acc_udl, Omittable<std::uint64_t> steps) {
   judge_blocks("lm3_vehicle_lane_extreme", "segments_kn", segments_kn);
-  judge<traffic_domain::Clearance>("lm3_vehicle_lane_extreme", "clearance", clearance);
+  require<domain::AtLeastZero>("lm3_vehicle_lane_extreme", "clearance", clearance);
   const analysis::ConvoyPattern vehicle = loaded_vehicle(axles_kn, segments_kn);
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
   return analysis::vehicle_lane_extreme(self.record, vehicle, clearance, acc_udl, s);

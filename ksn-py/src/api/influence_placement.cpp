@@ -70,7 +70,7 @@ PyGoverningPlacement worst_placement(const PyInfluenceLine& self, const PyCarria
                                                    std::nullopt, false);
   const analysis::LaneMode mode = checked_mode("worst_placement", carriageway, n, resolved, weights, lane_mode,
                                                analysis::LaneMode::ConvoyFileCumul);
-  judge<domain::NotNaN>("worst_placement", "udl", load.udl);
+  require<domain::NotNaN>("worst_placement", "udl", load.udl);
   judge_blocks("worst_placement", "segments", blocks);
   return place(self, carriageway, std::vector<analysis::LaneLoad>(n, load), resolved, s, mode);
 }
@@ -114,7 +114,7 @@ PyGoverningPlacement worst_placement_per_lane(const PyInfluenceLine& self, const
   const analysis::LaneMode mode = checked_mode("worst_placement_per_lane", carriageway, loads.size(), weights, weights,
                                                std::nullopt, analysis::LaneMode::ConvoyFileCumul);
   for (std::size_t i = 0; i < loads.size(); ++i) {
-    judge<domain::NotNaN>("worst_placement_per_lane", "lane_loads", loads[i].udl, "[" + std::to_string(i) + "] udl");
+    require<domain::NotNaN>("worst_placement_per_lane", "lane_loads", loads[i].udl, "[" + std::to_string(i) + "] udl");
   }
   return place(self, carriageway, loads, weights, s, mode);
 }

@@ -388,8 +388,9 @@ constexpr Member model_members[] = {
         "vectors for `time_history`, each holding one load per free DOF in equation order: node by node in\n"
         "creation order, ux, uy, uz, rx, ry, rz of each (along its support frame where `rot_alpha` turns it), the\n"
         "blocked ones skipped. The history carries no mass: `time_history` integrates it with the bars' own mass\n"
-        "plus the `nodal_masses` given to it. Axles are taken as given; a segment whose length is not > 0 would\n"
-        "carry nothing and is refused, naming it, once the history's own checks pass; `speed`, `dt`, `r0` and the\n"
+        "plus the `nodal_masses` given to it. Axles and segments are taken as given, but for a NaN offset or start\n"
+        "and a length that is not > 0, refused once the history's own checks pass (an infinite offset or start\n"
+        "keeps its meaning: off the path, and an infinite length no load per metre); `speed`, `dt`, `r0` and the\n"
         "path's stations are finite (a speed of 0 holds the convoy, a negative one runs it backwards)."),
     method<"Model.hslm_resonance_sweep(path, axles, segments, comp, privileged_free_dof, speeds, rayleigh=..., "
            "scheme=\"average\", alpha=0.0, r0=None, nsteps_per_crossing=None)",
@@ -423,8 +424,8 @@ constexpr Member model_members[] = {
         "nodal masses, such as `nodal_masses` given to `modal_analysis` or `time_history`, do not enter the\n"
         "sweep; for a deck whose mass is partly nodal, run `moving_convoy_force` and `time_history` with\n"
         "`nodal_masses` speed by speed. All or nothing: a refused speed raises and no partial list\n"
-        "is returned. A segment whose length is not > 0 would carry nothing and is refused, naming it, before\n"
-        "the first crossing."),
+        "is returned. Every number of `axles` and `segments` is finite (a length > 0), refused by name before\n"
+        "the sweep runs."),
     method<"Model.influence_line_about(tangent, kind, load_nodes, load_comp=2, node=None, comp=2, bar=None, "
            "xi=1.0, force_comp=\"my\")",
            influence_line_about>(

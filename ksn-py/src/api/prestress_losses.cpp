@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "api/keywords.hpp"
 #include "core/body_domain.hpp"
@@ -67,8 +68,13 @@ std::tuple<double, double> anchorage_setback(double ep, double delta, double p_s
 // the whole tendon, a regime and a reach that read as real beside the NaN loss.
 std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, double delta, double p_slope, double l) {
   check_drawin_length(ep, delta, l);
-  require<domain::NotNaN>("anchorage_setback_bounded", "p_slope", p_slope);
   if (ep <= 0.0 || delta <= 0.0) return {"wedge", 0.0, 0.0};
+  // Past the draw-in tests every number is read: a NaN one would still name a regime and give the
+  // tendon's length as the slipped zone, an answer that reads as real.
+  const std::pair<const char*, double> read[] = {{"ep", ep}, {"delta", delta}, {"p_slope", p_slope}};
+  for (const auto& [name, value] : read) {
+    if (std::isnan(value)) raise_value_error(text::format("anchorage_setback_bounded: {} must be a number, got NaN", name));
+  }
   const auto finite = [&](double v) { return finite_loss("anchorage_setback_bounded", v, {ep, delta, p_slope, l}); };
   const double p = std::max(p_slope, 0.0);
   if (p > 0.0) {
@@ -161,8 +167,8 @@ KSN_PY_FUNCTION(anchorage_setback) =
 KSN_PY_FUNCTION(anchorage_setback_bounded) =
     ksn::py::function<"anchorage_setback_bounded(ep, delta, p_slope, l)", ksn::py::anchorage_setback_bounded>(
         "Set-back bounded by the tendon length `l`: (\"wedge\", ω, 2·p·ω) when the slipped zone ends inside the\n"
-        "tendon, else (\"full_length\", l, p·l + ep·delta/l). After the draw-in length, a NaN `p_slope` is\n"
-        "refused.");
+        "tendon, else (\"full_length\", l, p·l + ep·delta/l). A NaN `ep`, `delta` or `p_slope` that the set-back\n"
+        "reads (a draw-in on a modulus) is refused naming it.");
 
 KSN_PY_FUNCTION(anchorage_setback_double_end) =
     ksn::py::function<"anchorage_setback_double_end(ep, delta, p_slope, l, ends)",

@@ -45,8 +45,9 @@ std::expected<void, RcSectionError> set_concrete_linear_elastic(PyRcSection& sel
   return set_law(self, rc::LinearElastic{e}, steel_e);
 }
 
-void set_concrete_rectangle(PyRcSection& self, Unchecked b, Unchecked h, std::uint64_t ny, std::uint64_t nz) {
-  // b and h are taken as given: the queries check the fibres they give, naming the first bad one.
+void set_concrete_rectangle(PyRcSection& self, Finite b, Finite h, std::uint64_t ny, std::uint64_t nz) {
+  // A non-finite b or h would only surface at the queries as a malformed fibre the caller never
+  // drew, so it is refused here by name; a negative one is taken as given, its fibres refused there.
   // A grid no process could hold is an allocation failure; one it could hold but that only
   // costs time past the cap is refused as a value.
   memory::require_room(memory::bytes(memory::bytes(ny, nz), sizeof(rc::RcFibre)),
@@ -118,8 +119,8 @@ constexpr Member rc_section_members[] = {
         "Set a linear-elastic concrete law and the rebar modulus."),
     method<"RcSection.set_concrete_rectangle(b, h, ny, nz)", set_concrete_rectangle>(
         "Replace the concrete fibres by the ny × nz grid of a b × h rectangle centred on the origin (b along\n"
-        "y), the y index outer; at most 1e7 fibres. `b` and `h` are taken as given: the queries refuse the\n"
-        "fibres of a non-finite or negative size by their index."),
+        "y), the y index outer; at most 1e7 fibres. A non-finite `b` or `h` is refused naming it; a negative\n"
+        "one is taken as given, the queries refusing its fibres by their index."),
     method<"RcSection.add_fiber(y, z, area)", add_fiber>(
         "Append one concrete fibre as given; the queries refuse a non-finite or negative one by its index."),
     method<"RcSection.add_rebar(y, z, area, fyk)", add_rebar>(

@@ -19,6 +19,11 @@
 
 namespace ksn::py {
 
+// A props_by_bar dict holds numbers, (sx, iy, iz) per bar, which the listing of number
+// parameters knows through its "any number" domain.
+template <>
+struct detail::DomainsOf<BarPropsMap> : detail::DomainsOf<double> {};
+
 std::size_t find_bar_position(const analysis::Results& r, std::int64_t bar, std::uint64_t case_pos) {
   if (case_pos >= r.cases.size()) raise_value_error(text::format("case {} out of range", case_pos));
   const std::vector<analysis::BarForces>& bars = r.cases[case_pos].bar_forces;

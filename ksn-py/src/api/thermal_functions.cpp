@@ -109,5 +109,5 @@ KSN_PY_FUNCTION(fire_thermal_history) = ksn::py::function<
     ksn::py::fire_thermal_history>(
     "Marches a section from a uniform `initial_temp_c` through `duration_min` minutes of fire; each edge is\n"
     "exposed to an `ExposureCurve` behind its resistance, or adiabatic (None). A duration of 0 or below\n"
-    "gives the initial field alone (one sample, no step, `dt` 0.0); an infinite one fails on its time step,\n"
-    "and a NaN one, once the edges and the initial field pass, raises `ValueError` naming `duration_min`.");
+    "gives the initial field alone (one sample, no step, `dt` 0.0); a NaN or infinite one, once the edges and\n"
+    "the initial field pass, raises `ValueError` naming `duration_min`.");

@@ -36,8 +36,8 @@ std::vector<LaneLoadTuple> lm1_lane_loads(std::uint8_t number, std::vector<doubl
                                           double chargeable_width) {
   const analysis::TrafficClass c = traffic_class_arg(number);
   auto loads = value_or_raise(analysis::lm1_lane_loads_for_class(c, lane_widths, chargeable_width));
-  judge_each<traffic_domain::NotNegative>("lm1_lane_loads", "lane_widths", lane_widths);
-  judge<domain::NotNaN>("lm1_lane_loads", "chargeable_width", chargeable_width);
+  require_each<traffic_domain::NotNegative>("lm1_lane_loads", "lane_widths", lane_widths);
+  require<domain::NotNaN>("lm1_lane_loads", "chargeable_width", chargeable_width);
   return lane_load_tuples(loads);
 }
 

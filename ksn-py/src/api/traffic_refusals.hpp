@@ -14,6 +14,7 @@
 
 #include "api/influence_line.hpp"
 #include "core/args.hpp"
+#include "core/body_domain.hpp"
 #include "core/domain.hpp"
 #include "core/error.hpp"
 
@@ -26,13 +27,6 @@ struct NotNegative {
   static constexpr std::string_view text = "a number >= 0";
   static constexpr bool admits(double v) { return !(v < 0.0); }
 };
-/// A clearance of the LM3 exclusion zone: a NaN one lifts the zone's limits, loading the whole
-/// line, and a negative one shrinks the zone inside the vehicle, putting the accompanying load
-/// under it; an infinite one covers the line, leaving no accompanying load.
-struct Clearance {
-  static constexpr std::string_view text = "a number >= 0";
-  static constexpr bool admits(double v) { return v >= 0.0; }
-};
 /// A load block's length: one that is not > 0 (NaN included) carries nothing, so the block would
 /// vanish from the effect; an infinite one spreads its total to no intensity, adding 0.
 struct BlockLength {
@@ -40,18 +34,6 @@ struct BlockLength {
   static constexpr bool admits(double v) { return v > 0.0; }
 };
 }  // namespace traffic_domain
-
-/// Raises "{callable}: {param}{where} must be {D::text}, got {value}" when D refuses `value`.
-template <Domain D>
-void judge(std::string_view callable, std::string_view param, double value, std::string where = {}) {
-  if (!D::admits(value)) raise_value_error(outside_domain_text(callable, param, OutsideDomain{D::text, value, where}));
-}
-
-/// Raises at the first element D refuses, placing it as "[i]".
-template <Domain D>
-void judge_each(std::string_view callable, std::string_view param, std::span<const double> values) {
-  for (std::size_t i = 0; i < values.size(); ++i) judge<D>(callable, param, values[i], "[" + std::to_string(i) + "]");
-}
 
 /// Raises at the first NaN weight: the lane partition passes a NaN product over, so that lane
 /// would drop out of the placement.

@@ -1,13 +1,16 @@
 // Module functions of mean wind: the profile, turbulence and aerodynamic-section builders
 // (each record checked before it is returned) and the wind frame of a bar.
+#include <cmath>
 #include <expected>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "api/wind_records.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/wind_loadcase.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -15,6 +18,9 @@ namespace {
 
 using analysis::WindError;
 using Vec3Tuple = std::tuple<double, double, double>;
+/// A bar axis of the wind frame: an infinite component would give some angles their limits and the
+/// directions NaN, a frame that is neither; a NaN one is refused with it.
+using AxisTuple = std::tuple<Finite, Finite, Finite>;
 using RowTuple = std::tuple<Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked, Unchecked>;
 using VecList = std::vector<double>;
 
@@ -66,14 +72,30 @@ std::expected<PyAeroSection, WindError> aero_section_table(Unchecked b_ref, std:
 
 std::expected<PyAeroSection, WindError> aero_section_constant(Unchecked b_ref, Unchecked cd, Unchecked cl,
                                                               Unchecked cm) {
-  return checked_section({b_ref, {{0.0, cd, cl, cm, 0.0, 0.0, 0.0}}});
+  auto section = checked_section({b_ref, {{0.0, cd, cl, cm, 0.0, 0.0, 0.0}}});
+  if (section) return section;
+  // The section's check names its row 0, a row the caller never wrote: a coefficient at fault is
+  // named instead, in the check's order (b_ref first).
+  if (std::isfinite(b_ref) && b_ref > 0.0) {
+    const std::pair<const char*, double> coefficients[] = {{"cd", cd}, {"cl", cl}, {"cm", cm}};
+    for (const auto& [name, value] : coefficients) {
+      if (!std::isfinite(value)) {
+        return std::unexpected(
+            WindError{WindError::AeroSectionInvalid{text::format("{} must be finite (got {})", name, value)}});
+      }
+    }
+  }
+  return section;
 }
 
-model::Vec3 vec(const Vec3Tuple& v) { return {std::get<0>(v), std::get<1>(v), std::get<2>(v)}; }
+template <class T>
+model::Vec3 vec(const T& v) {
+  return {std::get<0>(v), std::get<1>(v), std::get<2>(v)};
+}
 VecList list(const model::Vec3& v) { return {v.x, v.y, v.z}; }
 
-std::optional<std::tuple<double, double, VecList, VecList, VecList>> wind_frame_body(Vec3Tuple ex, Vec3Tuple oy,
-                                                                                    Vec3Tuple oz, Vec3Tuple wind_dir) {
+std::optional<std::tuple<double, double, VecList, VecList, VecList>> wind_frame_body(AxisTuple ex, AxisTuple oy,
+                                                                                    AxisTuple oz, Vec3Tuple wind_dir) {
   const auto frame = analysis::wind_frame(vec(ex), vec(oy), vec(oz), vec(wind_dir));
   if (!frame) return std::nullopt;
   return std::tuple{frame->alpha, frame->yaw_factor, list(frame->drag), list(frame->lift), list(frame->axis)};
@@ -106,4 +128,4 @@ KSN_PY_FUNCTION(aero_section_constant) = ksn::py::function<"aero_section_constan
     "Aerodynamic section with the same coefficients at every incidence (a symmetric or circular member).");
 KSN_PY_FUNCTION(wind_frame) = ksn::py::function<"wind_frame(ex, oy, oz, wind_dir)", ksn::py::wind_frame_body>(
     "Wind frame of a bar with local axes `ex`, `oy`, `oz` under wind `wind_dir`: `(alpha, yaw_factor,\n"
-    "drag_dir, lift_dir, axis)`, or None for wind along the axis.");
+    "drag_dir, lift_dir, axis)`, or None for wind along the axis. The axes' components are finite.");

@@ -228,10 +228,15 @@ H extract_slot(PyObject* slot, const ArgumentDescription& desc, std::string_view
   }
 }
 
-/// The numeric domains a parameter of holder type K declares, its elements' included.
+/// The numeric domains a parameter of holder type K declares, its elements' included; a plain
+/// number declares "any number", so that the listing also knows every parameter holding one.
 template <class K>
 struct DomainsOf {
   static void add(std::string_view, DeclaredDomains&) {}
+};
+template <>
+struct DomainsOf<double> {
+  static void add(std::string_view param, DeclaredDomains& out) { out.emplace_back(param, domain::Any::text); }
 };
 template <Domain D>
 struct DomainsOf<Number<D>> {

@@ -51,7 +51,8 @@ struct BelowInfinity {
   static constexpr std::string_view text = "a number < inf";
   static constexpr bool admits(double v) { return v < std::numeric_limits<double>::infinity(); }
 };
-/// Any number >= 0, +inf included (a damping ratio past every finite one reads as they do).
+/// Any number >= 0, +inf included (a damping ratio past every finite one reads as they do; an LM3
+/// clearance that covers the whole line leaves no accompanying load).
 struct AtLeastZero {
   static constexpr std::string_view text = "a number >= 0";
   static constexpr bool admits(double v) { return v >= 0.0; }

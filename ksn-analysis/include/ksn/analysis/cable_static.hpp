@@ -24,7 +24,7 @@ using CableSolverOptions = elements::CatenaryOptions;
 
 /// Caps and tolerance of cable statics.
 struct CableStaticOptions {
-  /// Handed unchanged to every cable-element solve; not validated here.
+  /// Handed unchanged to every cable-element solve; its Newton tolerance is checked with `tol_rel`.
   CableSolverOptions element{};
   /// Newton iterations allowed per substep (>= 1).
   std::uint64_t max_iterations = 60;

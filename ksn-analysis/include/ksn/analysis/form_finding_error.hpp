@@ -28,6 +28,7 @@ struct FormFindingError {
   struct TargetComponent { std::int64_t node = 0; std::size_t component = 0; };
   struct DuplicateTarget { std::size_t index = 0; };
   struct InitialValue { double value = 0.0; std::size_t index = 0; };
+  struct TargetValue { double value = 0.0; std::size_t index = 0; };
   struct UnderDetermined { std::size_t unknowns = 0; std::size_t targets = 0; };
   struct OverDetermined { std::size_t targets = 0; std::size_t unknowns = 0; };
   /// `ratio` prints with three mantissa decimals, `threshold` with one.
@@ -73,7 +74,7 @@ struct FormFindingError {
 
   using Variant = std::variant<BadOptions, NoUnknown, NoTarget, InitLength, UnknownMissingCable,
                                UnknownMissingBar, DuplicateUnknown, TargetMissingNode, TargetComponent,
-                               DuplicateTarget, InitialValue, UnderDetermined, OverDetermined,
+                               DuplicateTarget, InitialValue, TargetValue, UnderDetermined, OverDetermined,
                                RankDeficient, TooLarge, TargetUnmoved, SvdNotConverged, Equilibrium, Tangent,
                                UelmSegment, BadUelmLayout, SlackCable, HoldDown, NotConverged>;
   Variant value;

@@ -79,7 +79,7 @@ struct ThermalError {
     fiber::FireMaterialError error;
     bool operator==(const BadMaterial&) const = default;
   };
-  /// A fire lasting a NaN number of minutes.
+  /// A fire lasting a NaN or an infinite number of minutes.
   struct Duration {
     double minutes = 0.0;
     bool operator==(const Duration&) const = default;

@@ -28,6 +28,11 @@ struct HereditaryError {
   struct BadGrid {
     std::string name;
   };
+  /// A fit grid ends in an infinite value.
+  struct InfiniteGrid {
+    std::string name;
+    double value = 0.0;
+  };
   /// No non-negative coefficient set solves the least-squares problem.
   struct FitDegenerated {};
   /// A construction span that is not finite or would need more dates than the generator
@@ -43,7 +48,7 @@ struct HereditaryError {
     double value = 0.0;
   };
 
-  std::variant<DateSpanBackward, NonPositive, BadGrid, FitDegenerated, SpanTooLong, NonFiniteDate> kind;
+  std::variant<DateSpanBackward, NonPositive, BadGrid, InfiniteGrid, FitDegenerated, SpanTooLong, NonFiniteDate> kind;
 
   /// The text the user sees.
   std::string message() const;
