@@ -708,6 +708,22 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
          load<BarConcentrated>(m, 12).at = 1.0;
        },
        ""},
+      // Nothing reads the position of a node no element reaches and no DOF of which is free.
+      {"NaN node held on every DOF",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, 0.0, kNaN}});
+         m.supports.push_back(Support{4, {true, true, true, true, true, true}, Rigid{}, std::nullopt});
+       },
+       ""},
+      {"NaN node of a plane model held on the DOFs it keeps",
+       [](Model& m) {
+         to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
+         m.nodes.push_back(Node{4, {kNaN, 0.0, 0.0}});
+         m.supports.push_back(Support{4, {true, true, false, false, false, false}, Rigid{}, std::nullopt});
+         m.supports.push_back(Support{4, {false, false, false, false, false, true}, Rigid{}, std::nullopt});
+       },
+       ""},
   };
   for (const Case& c : cases) {
     Model m = base_model();
@@ -721,6 +737,26 @@ TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
   const Case cases[] = {
       {"node coordinate", [](Model& m) { m.nodes[1].pos.y = kNaN; },
        "node 2 coordinate y is not finite (got NaN)"},
+      // A NaN is refused wherever a position is read: at an element's end, or a free DOF, which
+      // rigid motions move; an infinite coordinate everywhere (the model's extent would take it).
+      {"node a cable alone ends at",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, 0.0, 0.0}});
+         m.cables[0].n2 = 4;
+       },
+       "node 4 coordinate x is not finite (got NaN)"},
+      {"node with a free DOF",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {0.0, kNaN, 0.0}});
+         m.supports.push_back(Support{4, {true, true, true, true, true, false}, Rigid{}, std::nullopt});
+       },
+       "node 4 coordinate y is not finite (got NaN)"},
+      {"infinite coordinate of a node held on every DOF",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, 0.0, -kInf}});
+         m.supports.push_back(Support{4, {true, true, true, true, true, true}, Rigid{}, std::nullopt});
+       },
+       "node 4 coordinate z is not finite (got -inf)"},
       // An infinite coordinate, even of a node no bar uses, stays out of the bars' length tolerance.
       {"infinite node coordinate", [](Model& m) { m.nodes[2].pos.z = kInf; },
        "node 3 coordinate z is not finite (got inf)"},

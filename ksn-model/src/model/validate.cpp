@@ -670,8 +670,8 @@ namespace {
 
 // The numbers no rule of validation speaks of are named after every rule has passed, so the
 // first fault of a model holding several is always the one the rules report.
-std::expected<void, ModelError> check_numbers(const Model& model) {
-  if (auto r = check_finite_structure(model); !r) return r;
+std::expected<void, ModelError> check_numbers(const Model& model, const ModelIndex& index) {
+  if (auto r = check_finite_structure(model, index); !r) return r;
   if (auto r = check_meaningful_structure(model); !r) return r;
   for (const LoadCase& lc : model.load_cases) {
     for (std::size_t k = 0; k < lc.loads.size(); ++k) {
@@ -712,7 +712,7 @@ std::expected<ModelIndex, ModelError> Model::validate() const {
       if (auto r = check_case_rules(*this, *index, lc, rules); stop(r)) return std::unexpected(r.error());
     }
   }
-  if (auto r = check_numbers(*this); stop(r)) return std::unexpected(r.error());
+  if (auto r = check_numbers(*this, *index); stop(r)) return std::unexpected(r.error());
   return index;
 }
 
