@@ -31,6 +31,11 @@ REFUSALS = [
     (lambda: oscillator().time_history(-1e-3, [[0.0]] * 3), TH + "-0.001"),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.05, 10),
      RAYLEIGH + "w1 and w2 are both 10; two equal frequencies cannot define Rayleigh damping"),
+    (lambda: kestrane.rayleigh_from_damping(0.05, 0, 0.05, -0.0),
+     RAYLEIGH + "w1 and w2 are both 0; two equal frequencies cannot define Rayleigh damping"),
+    # Read squared, opposite frequencies are one frequency: no longer (0.0, 0.0).
+    (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.02, -10),
+     RAYLEIGH + "w1 = 10 and w2 = -10 are of equal size; two equal frequencies cannot define Rayleigh damping"),
 ]
 
 
