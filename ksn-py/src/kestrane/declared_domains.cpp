@@ -1,12 +1,18 @@
-// `_declared_domains()`: every numeric domain the module's callables declare on their
-// parameters, so that the tests can hold each one against a written review of why it stays.
+// Every numeric domain the module's callables declare on their parameters, listed for the test
+// module (through the module's state), so that the tests can hold each one against a written
+// review of why it stays.
 #include "kestrane/declared_domains.hpp"
 
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/convert.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
+#include "core/guard.hpp"
+#include "core/module_hooks.hpp"
 #include "kestrane/order.hpp"
 
 namespace ksn::py {
@@ -40,19 +46,23 @@ Declared declared_domains() {
   return out;
 }
 
-constexpr FunctionDef declared_domains_def = function<"_declared_domains()", declared_domains>("");
+/// `declared_domains()` as a Python list, the failure left as the interpreter's error.
+PyObject* declared_domains_list() noexcept {
+  try {
+    return to_python(declared_domains());
+  } catch (...) {
+    raise_in_flight();
+    return nullptr;
+  }
+}
 
 }  // namespace
 
-void add_declared_domains(PyObject* module) {
-  static PyMethodDef record{"_declared_domains", declared_domains_def.entry(), declared_domains_def.flags,
-                            "The (callable, parameter, domain) triples of every numeric "
-                            "parameter whose domain the module checks before the call's body runs."};
-  Ref module_name = Ref::steal(PyObject_GetAttrString(module, "__name__"));
-  if (!module_name) throw_current();
-  Ref function = Ref::steal(PyCFunction_NewEx(&record, module, module_name.get()));
-  if (!function) throw_current();
-  if (PyObject_SetAttrString(module, "_declared_domains", function.get()) != 0) throw_current();
+void install_declared_domains(PyObject* module) {
+  void* state = PyModule_GetState(module);
+  if (state == nullptr) throw_current();
+  // The interpreter hands the state over zeroed and never reads it.
+  new (state) ModuleHooks{&declared_domains_list};
 }
 
 }  // namespace ksn::py

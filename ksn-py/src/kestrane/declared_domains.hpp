@@ -1,11 +1,12 @@
-// The module's private listing of the numeric domains its callables declare (not in `__all__`).
+// The listing of the numeric domains the module's callables declare, kept for the test module
+// in the module's state (`ModuleHooks`), never under a name of the module.
 #pragma once
 
 #include "core/python.hpp"
 
 namespace ksn::py {
 
-/// Sets `_declared_domains` on the module without naming it in `__all__`.
-void add_declared_domains(PyObject* module);
+/// Puts the listing in the module's state.
+void install_declared_domains(PyObject* module);
 
 }  // namespace ksn::py

@@ -17,6 +17,7 @@
 #include "core/blas_warning.hpp"
 #include "core/declare.hpp"
 #include "core/module.hpp"
+#include "core/module_hooks.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_llt.hpp"
 
@@ -240,7 +241,28 @@ std::tuple<std::size_t, std::size_t, std::string> k_reglage_request(
   return {request.unknowns.size(), request.targets.size(), names[static_cast<int>(request.objective)]};
 }
 
+// The numeric domains `kestrane` declares, read from the module's state: the module keeps its
+// namespace to its registered names, and only the tests ask for this listing.
+Ref kestrane_declared_domains() {
+  Ref module = Ref::steal(PyImport_ImportModule("kestrane"));
+  if (!module) throw_current();
+  const PyModuleDef* def = PyModule_GetDef(module.get());
+  if (def == nullptr || def->m_size != static_cast<Py_ssize_t>(sizeof(ModuleHooks))) {
+    raise(PyExc_RuntimeError, "kestrane keeps no module hooks in its state");
+  }
+  const auto* hooks = static_cast<const ModuleHooks*>(PyModule_GetState(module.get()));
+  if (hooks == nullptr || hooks->declared_domains == nullptr) {
+    raise(PyExc_RuntimeError, "kestrane has not filled its module hooks");
+  }
+  Ref listing = Ref::steal(hooks->declared_domains());
+  if (!listing) throw_current();
+  return listing;
+}
+
 constexpr FunctionDef functions[] = {
+    function<"kestrane_declared_domains()", kestrane_declared_domains>(
+        "The (callable, parameter, domain) triples of every numeric parameter of `kestrane` whose domain the\n"
+        "module checks before the call's body runs."),
     function<"f_float(x)", f_float>("float kind."),
     function<"f_int(x)", f_int>("int kind."),
     function<"f_uint(x)", f_uint>("unsigned int kind."),
