@@ -33,7 +33,9 @@ constexpr double kMaxOwnCreep = 0.01;
 /// instead of its own: a bar that barely carries anything does not shorten the steps.
 constexpr double kOwnCreepFloor = 0.01;
 /// The ramp is taken from the force change of the previous solve until it moves by at most
-/// this share of itself; the chain's fast units creep a fresh force change almost at once,
+/// this share of itself, or by no more than the rounding of that change (`change_rounding`:
+/// a member without axial force, whose ramp is that rounding alone, would otherwise halve its
+/// sub-steps to the shortest); the chain's fast units creep a fresh force change almost at once,
 /// so it takes a few solves. A sub-step whose ramp has not settled within kRampPasses solves
 /// is halved: its own creep runs away from it (the structure, its concrete softened by that
 /// creep, is past its Euler load over the sub-step), which a shorter sub-step softens less.
