@@ -1,6 +1,7 @@
 // The model check of stores and exports: node positions and bar end nodes, by id.
 #include "ksn/analysis/results_geometry.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 
@@ -13,6 +14,13 @@ namespace {
 constexpr const char* kOther = "these results were computed on another model: ";
 
 std::string point(const model::Vec3& p) { return text::format("({}, {}, {})", p.x, p.y, p.z); }
+
+/// Whether two positions are the same, a NaN coordinate (a node held on every DOF that no
+/// element reaches may stand nowhere) matching a NaN.
+bool same_position(const model::Vec3& a, const model::Vec3& b) {
+  const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+  return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z);
+}
 
 std::string counted(std::size_t n, const char* what) {
   return text::format("{} {}{}", n, what, n == 1 ? "" : "s");
@@ -39,7 +47,7 @@ std::optional<std::string> other_model_than_solved(const Results& results,
     if (it == node_of.end()) {
       return text::format("{}node {} of this model is not in it", kOther, n.id);
     }
-    if (!(it->second->pos == n.pos)) {
+    if (!same_position(it->second->pos, n.pos)) {
       return text::format("{}node {} is at {} in it and at {} in this one", kOther, n.id,
                           point(it->second->pos), point(n.pos));
     }

@@ -6,22 +6,6 @@
 #include "ksn/text/format.hpp"
 
 namespace ksn::assembly {
-namespace {
-
-/// DOFs every node loses to the model option.
-std::array<bool, 6> option_blocked(model::AnalysisOption option) {
-  switch (option) {
-    case model::AnalysisOption::Plane:
-      return {false, false, true, true, true, false};
-    case model::AnalysisOption::Grill:
-      return {true, true, false, false, false, true};
-    case model::AnalysisOption::Spatiale:
-      break;
-  }
-  return {};
-}
-
-}  // namespace
 
 std::expected<DofMap, AssemblyError> DofMap::build(const model::Model& model,
                                                    const model::ModelIndex& index) {
@@ -30,7 +14,7 @@ std::expected<DofMap, AssemblyError> DofMap::build(const model::Model& model,
   const std::size_t n_full = map.dofs_per_node * map.n_nodes;
 
   std::vector<bool> blocked(n_full, false);
-  const std::array<bool, 6> by_option = option_blocked(model.option);
+  const std::array<bool, 6> by_option = model::inactive_dofs(model.option);
   for (std::size_t j = 0; j < n_full; ++j) blocked[j] = by_option[j % 6];
 
   // Flags are only ever set, so several supports on one node block the union.

@@ -586,6 +586,36 @@ TEST(ModelValidate, ReportsTheEarlierOfTwoFailingRules) {
          m.supports.push_back(Support{2, {false, false, true, false, false, false}, Unilateral{}});
        },
        "cable element 1: w must be >= 0 (got -1)"},
+      // The references and ranges of every case come before what a load reads of the model's
+      // densities and option, whatever the order of the loads and cases.
+      {"a later load's range before self weight without a density",
+       [](Model& m) {
+         m.materials[0].rho.reset();
+         load<BarConcentrated>(m, 12) = BarConcentrated{.bar = 1, .at = kNaN, .fz = 1.0};
+       },
+       "unsupported feature: bar_concentrated 'at'=NaN on bar 1 must be in [0,1]"},
+      {"a later case's references before self weight without a density",
+       [](Model& m) {
+         m.materials[0].rho.reset();
+         m.load_cases.push_back(LoadCase{2, std::nullopt, {Nodal{.node = 77}}});
+       },
+       "load case 2 references missing node 77"},
+      {"a later case's references before a load off the plane",
+       [](Model& m) {
+         to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
+         load<BarUniform>(m, 1) = BarUniform{LoadFrame::Global, 1, 0, 0, -1};
+         m.load_cases.push_back(LoadCase{2, std::nullopt, {BarUniform{LoadFrame::Global, 9, 0, -1, 0}}});
+       },
+       "load case 2 references missing bar 9"},
+      {"a thermal load's material before its gradient off the plane",
+       [](Model& m) {
+         to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
+         load<Thermal>(m, 10) = Thermal{.bar = 1, .gz = 5.0};
+         m.materials[0].alpha_temp.reset();
+       },
+       "unsupported feature: thermal load on bar 1 but material 1 has no alpha_temp"},
   };
   expect_each_refused(cases);
 }
@@ -678,6 +708,22 @@ TEST(ModelValidate, AcceptsTheBoundaryValues) {
          load<BarConcentrated>(m, 12).at = 1.0;
        },
        ""},
+      // Nothing reads the position of a node no element reaches and no DOF of which is free.
+      {"NaN node held on every DOF",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, 0.0, kNaN}});
+         m.supports.push_back(Support{4, {true, true, true, true, true, true}, Rigid{}, std::nullopt});
+       },
+       ""},
+      {"NaN node of a plane model held on the DOFs it keeps",
+       [](Model& m) {
+         to_option(m, AnalysisOption::Plane);
+         loads_in_xy_plane(m);
+         m.nodes.push_back(Node{4, {kNaN, 0.0, 0.0}});
+         m.supports.push_back(Support{4, {true, true, false, false, false, false}, Rigid{}, std::nullopt});
+         m.supports.push_back(Support{4, {false, false, false, false, false, true}, Rigid{}, std::nullopt});
+       },
+       ""},
   };
   for (const Case& c : cases) {
     Model m = base_model();
@@ -691,6 +737,26 @@ TEST(ModelValidate, RefusesNonFiniteNumbersNamingTheItem) {
   const Case cases[] = {
       {"node coordinate", [](Model& m) { m.nodes[1].pos.y = kNaN; },
        "node 2 coordinate y is not finite (got NaN)"},
+      // A NaN is refused wherever a position is read: at an element's end, or a free DOF, which
+      // rigid motions move; an infinite coordinate everywhere (the model's extent would take it).
+      {"node a cable alone ends at",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, 0.0, 0.0}});
+         m.cables[0].n2 = 4;
+       },
+       "node 4 coordinate x is not finite (got NaN)"},
+      {"node with a free DOF",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {0.0, kNaN, 0.0}});
+         m.supports.push_back(Support{4, {true, true, true, true, true, false}, Rigid{}, std::nullopt});
+       },
+       "node 4 coordinate y is not finite (got NaN)"},
+      {"infinite coordinate of a node held on every DOF",
+       [](Model& m) {
+         m.nodes.push_back(Node{4, {kNaN, 0.0, -kInf}});
+         m.supports.push_back(Support{4, {true, true, true, true, true, true}, Rigid{}, std::nullopt});
+       },
+       "node 4 coordinate z is not finite (got -inf)"},
       // An infinite coordinate, even of a node no bar uses, stays out of the bars' length tolerance.
       {"infinite node coordinate", [](Model& m) { m.nodes[2].pos.z = kInf; },
        "node 3 coordinate z is not finite (got inf)"},
@@ -816,6 +882,25 @@ TEST(ModelValidate, StepFunctionsRunAlone) {
   const auto r = validate_load_case(valid, *index, extra);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().message(), "load case 8 references missing node 42");
+  // One case alone keeps the order of a whole model: its references and ranges, then what a
+  // load reads of the model, then the numbers.
+  Model weightless = base_model();
+  weightless.materials[0].rho.reset();
+  const auto weightless_index = ModelIndex::build(weightless);
+  ASSERT_TRUE(weightless_index.has_value());
+  const std::pair<LoadCase, std::string> cases[] = {
+      {LoadCase{8, std::nullopt, {SelfWeight{}, BarConcentrated{.bar = 1, .at = 2.0}}},
+       "unsupported feature: bar_concentrated 'at'=2 on bar 1 must be in [0,1]"},
+      {LoadCase{8, std::nullopt, {Nodal{.node = 1, .fx = kNaN}, SelfWeight{}}},
+       "unsupported feature: self weight in case 8 but no bar's material has rho, so it would carry nothing"},
+      {LoadCase{8, std::nullopt, {Nodal{.node = 1, .fx = kNaN}, BarUniform{LoadFrame::Global, 5, 0, 0, -1}}},
+       "load case 8 references missing bar 5"},
+  };
+  for (const auto& [one, text] : cases) {
+    const auto refused = validate_load_case(weightless, *weightless_index, one);
+    ASSERT_FALSE(refused.has_value()) << text;
+    EXPECT_EQ(refused.error().message(), text);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ import re
 import pytest
 
 import kestrane
+import ksn_py_probe as probe
 from test_faulty_model_numbers import plane_beam
 from test_influence_surface import grillage, node_grid
 from traffic_beam import midspan_moment
@@ -32,11 +33,11 @@ def reviews():
 
 
 def declared():
-    return {(callable_, parameter) for callable_, parameter, _ in kestrane._declared_domains()}
+    return {(callable_, parameter) for callable_, parameter, _ in probe.kestrane_declared_domains()}
 
 
 def test_the_listing_names_the_refused_parameters():
-    listing = kestrane._declared_domains()
+    listing = probe.kestrane_declared_domains()
     assert ("courbon_coefficient", "beam_x", "a finite number") in listing
     assert ("bc_convoy", "front_axle_distance", "a number") in listing
     # A plain number declares nothing: the engine says what it may hold.

@@ -37,6 +37,11 @@ REFUSALS = [
     (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a finite number >= 0, got NaN"),
     (lambda: kestrane.cqc([1.0], [10.0], -0.05), "cqc: xi must be a finite number >= 0, got -0.05"),
     (lambda: spectrum().sa(NAN), "sa: t must be a number, got NaN"),
+    (lambda: kestrane.rayleigh_from_damping(0.05, 0, 0.05, -0.0),
+     RAYLEIGH + "w1 and w2 are both 0; two equal frequencies cannot define Rayleigh damping"),
+    # Read squared, opposite frequencies are one frequency: no longer (0.0, 0.0).
+    (lambda: kestrane.rayleigh_from_damping(0.05, 10, 0.02, -10),
+     RAYLEIGH + "w1 = 10 and w2 = -10 are of equal size; two equal frequencies cannot define Rayleigh damping"),
 ]
 
 

@@ -50,9 +50,10 @@ def test_all_is_the_fixed_order_restricted_to_what_is_built():
     assert kestrane.__all__ == built
     assert CONSTANTS <= set(kestrane.__all__)
     assert {"Model", "LoadCase"} <= set(kestrane.__all__)
-    # Nothing beyond the fixed list is added.
+    # Nothing beyond the fixed list is added, nor any private name beside the module's own.
     public = {n for n in vars(kestrane) if not n.startswith("_")} | {"__version__"}
     assert public - {"__all__"} == set(kestrane.__all__)
+    assert not [n for n in vars(kestrane) if n.startswith("_") and not n.startswith("__")]
 
 
 def test_all_is_complete_once_everything_is_built():

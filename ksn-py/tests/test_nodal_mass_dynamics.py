@@ -158,3 +158,26 @@ def test_temporal_wind_takes_the_nodal_masses():
     heavy = run(dense)
     assert with_mass.rms_at(tip, 1) == pytest.approx(heavy.rms_at(tip, 1), rel=1e-9)
     assert with_mass.rms_at(tip, 1) != pytest.approx(plain.rms_at(tip, 1), rel=0.05)
+
+
+def test_the_integration_needs_mass_on_every_free_dof():
+    # A massless pier carrying the deck as a point mass without rotary inertia: the modal analysis
+    # condenses the top's rotations onto its translations (the cantilever's sqrt(3EI/H^3/m)), while
+    # the integration, which factors M, refuses them until they are given inertia, as its
+    # docstring says.
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(0.0, 0.0, H)
+    m.add_section(sx=A, ix=1.0, iy=I, iz=I)
+    m.add_material(E, nu=0.2)
+    m.add_bar(1, 2, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    translational = [(2, [DECK, DECK, DECK, 0.0, 0.0, 0.0])]
+    lateral = math.sqrt(3 * E * I / H**3 / DECK) / (2 * math.pi)
+    assert m.modal_analysis(nodal_masses=translational).frequencies()[0] == pytest.approx(lateral, rel=1e-9)
+    force = [[0.0] * 6 for _ in range(5)]
+    with pytest.raises(ValueError) as e:
+        m.time_history(DT, force, nodal_masses=translational)
+    assert str(e.value).endswith("time_integrate: mass matrix not positive-definite")
+    rotary = [(2, [DECK, DECK, DECK, 1e3, 1e3, 1e3])]
+    assert len(m.time_history(DT, force, nodal_masses=rotary)[0]) == len(force)

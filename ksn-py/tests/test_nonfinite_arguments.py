@@ -11,6 +11,7 @@ import pathlib
 import pytest
 
 import kestrane
+import ksn_py_probe
 from nonfinite_sweep import slots, sweep
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -86,7 +87,7 @@ PENDING_FIXES = {
 
 def number_parameters():
     listed = {}
-    for callable_, parameter in kestrane._number_parameters():
+    for callable_, parameter in ksn_py_probe.kestrane_number_parameters():
         listed.setdefault(callable_, []).append(parameter)
     return listed
 

@@ -154,7 +154,6 @@ DYNAMICS_VALUES = [
     (lambda: kestrane.rayleigh_modal_ratio(0.0, 0.02, 10.0, -1.0), -(0.02 * 10.0 * 0.5)),
     (lambda: kestrane.rayleigh_from_damping(0.05, NAN, 0.05, 10.0), (NAN, NAN)),
     (lambda: kestrane.rayleigh_from_damping(0.05, 10.0, 0.05, NAN), (NAN, NAN)),
-    (lambda: kestrane.rayleigh_from_damping(0.05, 10.0, 0.02, -10.0), (0.0, 0.0)),
     # A length of 0 gives no mass; a NaN one NaN masses.
     (lambda: kestrane.line_mass_lumped("uni", [2.0], 0.0), (0.0, 0.0)),
     (lambda: kestrane.line_mass_lumped("uni", [NAN], 0.0), (0.0, 0.0)),

@@ -109,9 +109,28 @@ def test_a_bare_support_activation_leaves_the_bars_their_supports(tmp_path, forw
     assert results.reaction(1, "dy", 0) == pytest.approx(r1_q, rel=1e-9)
 
 
-@pytest.mark.parametrize("row, word", [("ACTIVER APPUI", "APPUI"), ("DESACTIVER BARRE", "BARRE")])
-def test_the_strict_reader_says_the_ids_are_missing(row, word):
+@pytest.mark.parametrize("row, text", [
+    ("ACTIVER APPUI", "malformed activer: missing ids after APPUI"),
+    ("DESACTIVER BARRE", "malformed activer: missing ids after BARRE"),
+    # A range left open says so, not that a comma is doubled.
+    ("ACTIVER APPUI 1 A", "missing range end after A"),
+    ("DESACTIVER BARRE 1 A", "missing range end after A"),
+    ("ACTIVER BARRE 1 A 2 PAS", "missing range step after PAS"),
+])
+def test_the_strict_reader_says_the_ids_are_missing(row, text):
     deck = _geometry(True, 1.0) + f"ACTIVER BARRE 1,2\n{row}\nPHASAGE\n"
     with pytest.raises(ValueError) as e:
         kestrane.import_st1(deck)
-    assert str(e.value) == f"ST1 parse failed: parse error: line 12: malformed activer: missing ids after {word}"
+    assert str(e.value) == f"ST1 parse failed: parse error: line 12: {text}"
+
+
+@pytest.mark.parametrize("row, text", [
+    ("ACTIVER BARRE 1 A", "missing range end after A"),
+    ("ACTIVER APPUI 1 A", "missing range end after A"),
+    ("ACTIVER BARRE 1 A 2 PAS", "missing range step after PAS"),
+])
+def test_the_converter_says_a_range_is_left_open(tmp_path, row, text):
+    deck = _geometry(True, 1.0) + f"PHASAGE 1\n{row}\nFIN\n"
+    with pytest.raises(ValueError) as e:
+        convert_file(tmp_path, deck)
+    assert str(e.value).endswith(f"deck.st1: parse error: line 12: {text}")

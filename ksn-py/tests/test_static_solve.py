@@ -223,6 +223,27 @@ def test_self_weight_needs_a_bar_with_a_density(rhos, weight):
     assert m.solve().reaction(1, "dz") == pytest.approx(weight, rel=1e-12)
 
 
+# A forgotten density is judged once every case's references and ranges have passed: the faults
+# those name come first, wherever they stand.
+@pytest.mark.parametrize("later, text", [
+    (lambda m, g: g.bar_concentrated(1, math.nan, fz=1.0), "bar_concentrated 'at'=NaN on bar 1 must be in [0,1]"),
+    (lambda m, g: m.load_case("Q").nodal_force(77, fz=1.0), "load case 2 references missing node 77"),
+])
+def test_self_weight_without_a_density_is_judged_after_every_case(later, text):
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(L, 0.0, 0.0)
+    m.add_section(sx=A, ix=2e-4, iy=I, iz=I)
+    m.add_bar(1, 2, 1, m.add_material(E))
+    m.support(1, FIXED)
+    g = m.load_case("G")
+    g.self_weight()
+    later(m, g)
+    with pytest.raises(ValueError) as e:
+        m.solve()
+    assert str(e.value).removeprefix("analysis failed: model error: ").removeprefix("unsupported feature: ") == text
+
+
 def test_engine_failure_other_than_validation():
     m = beam("spatiale", [0.0, L], [(1, FIXED), (2, FIXED)])
     m.load_case()

@@ -56,6 +56,8 @@ std::string ListError::message() const {
     case Kind::TooManyPoints: return "interval expands to too many points";
     case Kind::TooManyValues:
       return text::format("list holds more than {} values", kMaxListValues);
+    case Kind::MissingRangeEnd: return "missing range end after A";
+    case Kind::MissingStep: return "missing range step after PAS";
   }
   return {};
 }

@@ -30,6 +30,14 @@ std::expected<void, ListError> expand_range(std::vector<double>& out, double a, 
   return {};
 }
 
+/// The bound or step that must follow A or PAS at index `i`: a row or a list that ends there, or
+/// goes on with a comma, has left the range open, which the user reads better than a comma fault.
+std::expected<std::pair<double, std::size_t>, ListError> read_range_part(Toks toks, std::size_t i, const Env& env,
+                                                                         ListError::Kind missing) {
+  if (const Token* t = toks.get(i); t == nullptr || t->is(TokenKind::Comma)) return std::unexpected(missing);
+  return read_list_element(toks, i, env);
+}
+
 }  // namespace
 
 std::size_t value_run_end(Toks toks, std::size_t i) {
@@ -80,13 +88,13 @@ std::expected<std::pair<IdList, std::size_t>, ListError> read_id_list(Toks toks,
         list.values.push_back(a->first);
       } else {
         record(i + 1);
-        auto b = read_list_element(toks, i + 1, env);
+        auto b = read_range_part(toks, i + 1, env, ListError::Kind::MissingRangeEnd);
         if (!b) return std::unexpected(b.error());
         i = b->second;
         double step = b->first < a->first ? -1.0 : 1.0;
         if (const Token* pas = toks.get(i); pas != nullptr && pas->is_word("pas")) {
           record(i + 1);
-          auto s = read_list_element(toks, i + 1, env);
+          auto s = read_range_part(toks, i + 1, env, ListError::Kind::MissingStep);
           if (!s) return std::unexpected(s.error());
           i = s->second;
           if (s->first == 0.0) return std::unexpected(ListError::Kind::ZeroStep);

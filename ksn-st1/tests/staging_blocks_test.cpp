@@ -195,8 +195,17 @@ TEST(Phasage, BareActivationRows) {
   EXPECT_EQ(d.phasage_defs[0].rows, rows);
   EXPECT_EQ(error_of(kBars + "PHASAGE 1\nACTIVER BARRE\nFIN\n", "plane", true),
             "parse error: line 7: malformed activer: missing ids after BARRE");
-  EXPECT_EQ(error_of(kBars + "PHASAGE 1\nACTIVER APPUI 1 A\nFIN\n", "plane", true),
-            "parse error: line 7: empty list element (a doubled or trailing comma)");
+  // A range left open says so, not that a comma is doubled.
+  const std::vector<std::pair<std::string, std::string>> open_ranges = {
+      {"ACTIVER APPUI 1 A", "missing range end after A"},
+      {"ACTIVER BARRE 1 A", "missing range end after A"},
+      {"ACTIVER BARRE 1 A 2 PAS", "missing range step after PAS"},
+      {"ACTIVER APPUI 1 A 3 PAS", "missing range step after PAS"},
+  };
+  for (const auto& [row, message] : open_ranges) {
+    EXPECT_EQ(error_of(kBars + "PHASAGE 1\n" + row + "\nFIN\n", "plane", true), "parse error: line 7: " + message)
+        << row;
+  }
 }
 
 TEST(Phasage, InnerCharg) {

@@ -203,7 +203,14 @@ TEST(StrictStaging, SpansAddedOneByOne) {
       // A word with nothing after it has no ids; the list reader would speak of a comma.
       {"ACTIVER APPUI", "malformed activer: missing ids after APPUI"},
       {"DESACTIVER barre", "malformed activer: missing ids after BARRE"},
-      {"ACTIVER APPUI 1 A", "empty list element (a doubled or trailing comma)"},
+      // A range left open says so, not that a comma is doubled.
+      {"ACTIVER APPUI 1 A", "missing range end after A"},
+      {"ACTIVER BARRE 1 A", "missing range end after A"},
+      {"DESACTIVER BARRE 1 A", "missing range end after A"},
+      {"ACTIVER BARRE 1 A 2 PAS", "missing range step after PAS"},
+      // Every command reads its ids with the same reader.
+      {"APPUI 1 A", "missing range end after A"},
+      {"CHARG 2\nNOEUD 1 A 3 PAS\nFIN", "missing range step after PAS"},
   };
   for (const Case& c : cases) EXPECT_EQ(detail(error_of(beam + c.lines)), c.message) << c.lines;
   EXPECT_EQ(detail(error_of(beam + "DESACTIVER BARRE 5\nPHASAGE")).substr(0, 19), "malformed phasage: ");

@@ -20,6 +20,14 @@ std::expected<std::vector<double>, AnalysisError> line_abscissae(const model::Mo
     const model::Vec3& p = *hit->second;
     return std::pair<double, double>{p.x, plane_frame ? p.z : p.y};
   };
+  // Validation leaves unread the position of a node held on every DOF, which may be NaN.
+  for (const std::int64_t id : load_nodes) {
+    const auto hit = position.find(id);
+    if (hit == position.end()) continue;
+    if (auto placed = model::check_finite_position(id, *hit->second); !placed) {
+      return std::unexpected(AnalysisError(std::move(placed.error())));
+    }
+  }
   std::vector<double> s;
   s.reserve(load_nodes.size());
   if (load_nodes.empty()) return s;

@@ -228,6 +228,13 @@ std::expected<std::vector<double>, AnalysisError> sweep(const model::Model& mode
   }
   auto index = copy.validate();
   if (!index) return std::unexpected(AnalysisError(std::move(index.error())));
+  // The line and the surfaces place their ordinates at the load nodes' positions, which
+  // validation leaves unread on a node held on every DOF.
+  for (const std::int64_t id : load_nodes) {
+    if (auto placed = model::check_finite_position(id, copy.nodes[*index->node(id)].pos); !placed) {
+      return std::unexpected(AnalysisError(std::move(placed.error())));
+    }
+  }
   if (abscissae) {
     auto s = line_abscissae(copy, load_nodes);
     if (!s) return std::unexpected(std::move(s.error()));

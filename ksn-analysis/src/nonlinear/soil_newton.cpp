@@ -107,15 +107,25 @@ MatrixXd free_motions(const model::Model& model, const PreparedSystem& sys,
                       const std::function<VectorXd(const VectorXd&)>& removed) {
   const std::size_t n = sys.dof_map.n_free;
   const std::size_t nodes = sys.dof_map.n_nodes;
+  // A node at a NaN position, which validation admits only held on every DOF and reached by no
+  // element, takes no part in the structure's rigid motions.
+  const auto placed = [&](std::size_t p) {
+    const model::Vec3& x = model.nodes[p].pos;
+    return !std::isnan(x.x) && !std::isnan(x.y) && !std::isnan(x.z);
+  };
+  std::size_t count = 0;
+  for (std::size_t p = 0; p < nodes; ++p) count += placed(p) ? 1 : 0;
   std::array<double, 3> centre{};
   for (std::size_t p = 0; p < nodes; ++p) {
-    centre[0] += model.nodes[p].pos.x / static_cast<double>(nodes);
-    centre[1] += model.nodes[p].pos.y / static_cast<double>(nodes);
-    centre[2] += model.nodes[p].pos.z / static_cast<double>(nodes);
+    if (!placed(p)) continue;
+    centre[0] += model.nodes[p].pos.x / static_cast<double>(count);
+    centre[1] += model.nodes[p].pos.y / static_cast<double>(count);
+    centre[2] += model.nodes[p].pos.z / static_cast<double>(count);
   }
   MatrixXd free_part = MatrixXd::Zero(static_cast<Index>(n), 6);
   std::vector<std::array<double, 6>> held;
   for (std::size_t p = 0; p < nodes; ++p) {
+    if (!placed(p)) continue;
     const std::array<double, 3> r = {model.nodes[p].pos.x - centre[0], model.nodes[p].pos.y - centre[1],
                                      model.nodes[p].pos.z - centre[2]};
     std::array<std::array<double, 6>, 6> at_node{};  // [dof][mode], in the support frame

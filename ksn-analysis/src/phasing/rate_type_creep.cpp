@@ -4,6 +4,7 @@
 #include "rate_type_creep.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -32,7 +33,9 @@ constexpr double kMaxOwnCreep = 0.01;
 /// instead of its own: a bar that barely carries anything does not shorten the steps.
 constexpr double kOwnCreepFloor = 0.01;
 /// The ramp is taken from the force change of the previous solve until it moves by at most
-/// this share of itself; the chain's fast units creep a fresh force change almost at once,
+/// this share of itself, or by no more than the rounding of that change (`change_rounding`:
+/// a member without axial force, whose ramp is that rounding alone, would otherwise halve its
+/// sub-steps to the shortest); the chain's fast units creep a fresh force change almost at once,
 /// so it takes a few solves. A sub-step whose ramp has not settled within kRampPasses solves
 /// is halved: its own creep runs away from it (the structure, its concrete softened by that
 /// creep, is past its Euler load over the sub-step), which a shorter sub-step softens less.
@@ -83,6 +86,42 @@ bool ramp_within(const PhasageRun& run, const ConcreteAges& ages, double ratio, 
   });
 }
 
+/// The rounding of a force change the ramp reads: its sums and differences each round by eps,
+/// and the change between two passes holds the errors of both.
+constexpr double kChangeRounding = 8.0 * DBL_EPSILON;
+
+double quotient(double num, double rigidity) { return rigidity == 0.0 ? 0.0 : num / rigidity; }
+
+/// @brief The size, as `strain_size` measures it before the creep factor, of the rounding of
+/// bar `pos`'s change of creep end forces over the increment `inc`: the recovery forms the
+/// increment's end forces from end displacements that carry the whole structure's motion (a
+/// bar high in a column moves far more than it deforms), each product of the bar's stiffness
+/// rounding with its own size, and the change takes the recorded forces off the accumulated
+/// ones. Without axial force no P-delta feeds the ramp back, so the change is this rounding alone.
+double change_rounding(const PhasageRun& run, std::size_t pos, const Rigidities& rig, const BarState& inc) {
+  const double l = run.acc.bar_forces[pos].length;
+  const std::array<double, 12>& d = inc.d_local;
+  const auto pair = [&](std::size_t j) { return std::abs(d[j]) + std::abs(d[6 + j]); };
+  // The elastic bar's |k|·|d|, end by end at most: axial, then per bending plane the end
+  // shear and moment from the transverse motion and the end rotations.
+  std::array<double, 12> m{};
+  m[0] = rig[0] / l * pair(0);
+  m[1] = rig[2] * (12.0 / (l * l * l) * pair(1) + 6.0 / (l * l) * pair(5));
+  m[5] = rig[2] * (6.0 / (l * l) * pair(1) + 4.0 / l * pair(5));
+  m[2] = rig[1] * (12.0 / (l * l * l) * pair(2) + 6.0 / (l * l) * pair(4));
+  m[4] = rig[1] * (6.0 / (l * l) * pair(2) + 4.0 / l * pair(4));
+  const std::array<double, 12> acc = creep_end_forces(run.acc.bar_forces[pos]);
+  const std::array<double, 12>& last = run.hereditary->last_forces[pos];
+  for (const std::size_t j : {0, 1, 2, 4, 5}) {
+    m[j] += std::max(std::abs(acc[j]), std::abs(acc[6 + j])) + std::max(std::abs(last[j]), std::abs(last[6 + j]));
+  }
+  // At mid-span the end shears' sum enters the moments with L/8 each.
+  const double n = m[0];
+  const double my = m[4] + 0.25 * l * m[2];
+  const double mz = m[5] + 0.25 * l * m[1];
+  return kChangeRounding * std::sqrt(quotient(n * n, rig[0]) + quotient(my * my, rig[1]) + quotient(mz * mz, rig[2]));
+}
+
 /// Whether a sub-step's tangent went indefinite or its fixed point found no equilibrium.
 bool beyond_critical(const AnalysisError& error) {
   const auto* e = std::get_if<AnalysisError::SecondOrderIncrement>(&error.value);
@@ -107,6 +146,13 @@ AnalysisError named_creep_buckling(AnalysisError error, double b) {
 struct Ramp {
   std::vector<std::vector<double>> coeffs;
   std::vector<double> fractions;
+
+  /// The creep per unit force change of age group `g`: Σ_k coeffs[k]·fractions[k].
+  double factor(std::size_t g) const {
+    double out = 0.0;
+    for (std::size_t k = 0; k < std::min(coeffs[g].size(), fractions.size()); ++k) out += coeffs[g][k] * fractions[k];
+    return out;
+  }
 
   static Ramp of(const model::KelvinChain& chain, const ConcreteAges& ages, double a, double b) {
     Ramp r;
@@ -190,6 +236,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     if (divisible && beyond_critical(error)) return halves();
     return std::unexpected(named_creep_buckling(std::move(error), b));
   };
+  ++run.creep_solves;
   auto first = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime, loads, tendons);
   if (!first) return refused(std::move(first.error()));
   Own own = ramp_of(*first);
@@ -200,6 +247,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     for (std::size_t p = 0; p < n; ++p) {
       for (std::size_t j = 0; j < 12; ++j) with_ramp[p][j] += own.creep[p][j];
     }
+    ++run.creep_solves;
     auto solved = gnl_stage_increment(run, run.stage_view(), run.acc, run.regime,
                                       rate_creep_loads(run, ages, ratio, dshr, with_ramp), tendons);
     if (!solved) return refused(std::move(solved.error()));
@@ -207,6 +255,7 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
     Own next = ramp_of(inc);
     double moved = 0.0;
     double size = 0.0;
+    double floor = 0.0;
     for (std::size_t p = 0; p < n; ++p) {
       if (!ramps(run, p)) continue;
       const Rigidities rig = rigidity(run, p);
@@ -214,8 +263,9 @@ std::expected<bool, AnalysisError> ramped_step(PhasageRun& run, const ConcreteAg
       for (std::size_t j = 0; j < 12; ++j) d[j] = next.creep[p][j] - own.creep[p][j];
       moved = std::max(moved, strain_size(run, p, rig, ratio, d, 0.0));
       size = std::max(size, strain_size(run, p, rig, ratio, next.creep[p], 0.0));
+      floor = std::max(floor, ratio * ramp.factor(ages.group_of[p]) * change_rounding(run, p, rig, inc.bar_forces[p]));
     }
-    if (moved <= kRampSettled * size) break;
+    if (moved <= std::max(kRampSettled * size, floor)) break;
     if (pass + 1 == kRampPasses) {
       if (divisible) return halves();
       break;

@@ -1,10 +1,13 @@
 // Non-finite numbers of nodes, bars, supports and loads, each named by its record and field.
 #include "finite_check.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ksn/text/format.hpp"
 #include "ksn/util/overloaded.hpp"
@@ -61,13 +64,54 @@ std::expected<void, ModelError> optional_six(const Name& item, const char* const
 constexpr const char* kSpring[6] = {"kdx", "kdy", "kdz", "krx", "kry", "krz"};
 constexpr const char* kDof[6] = {"dx", "dy", "dz", "rx", "ry", "rz"};
 
+/// Per model node, whether an analysis reads its position: an element (a bar or a cable) ends
+/// there, or one of its DOFs is free, so that rigid motions and load paths move it. A node held
+/// on every DOF that no element reaches is a point of the exports alone.
+std::vector<bool> positions_read(const Model& model, const ModelIndex& index) {
+  std::vector<bool> read(model.nodes.size(), false);
+  const auto mark = [&](Id node) {
+    if (const auto p = index.node(node)) read[*p] = true;
+  };
+  for (const Bar& b : model.bars) {
+    mark(b.n1);
+    mark(b.n2);
+  }
+  for (const CableElement& c : model.cables) {
+    mark(c.n1);
+    mark(c.n2);
+  }
+  std::vector<std::array<bool, 6>> held(model.nodes.size(), inactive_dofs(model.option));
+  for (const Support& s : model.supports) {
+    const auto p = index.node(s.node);
+    if (!p) continue;
+    for (std::size_t k = 0; k < 6; ++k) held[*p][k] = held[*p][k] || s.blocked[k];
+  }
+  for (std::size_t p = 0; p < held.size(); ++p) {
+    if (!std::ranges::all_of(held[p], [](bool h) { return h; })) read[p] = true;
+  }
+  return read;
+}
+
 }  // namespace
 
-std::expected<void, ModelError> check_finite_structure(const Model& model) {
-  for (const Node& n : model.nodes) {
-    const Vec3& p = n.pos;
-    if (auto r = first_non_finite([&] { return format("node {} coordinate", n.id); }, {{"x", p.x}, {"y", p.y}, {"z", p.z}}); !r) {
-      return r;
+std::expected<void, ModelError> check_finite_position(Id node, const Vec3& p) {
+  return first_non_finite([&] { return format("node {} coordinate", node); }, {{"x", p.x}, {"y", p.y}, {"z", p.z}});
+}
+
+std::expected<void, ModelError> check_finite_structure(const Model& model, const ModelIndex& index) {
+  // NaN is no place (every extent passes it over) and stays where nothing reads it; an infinite
+  // coordinate would stretch the model's extent and is refused on every node.
+  const std::vector<bool> read = positions_read(model, index);
+  for (std::size_t k = 0; k < model.nodes.size(); ++k) {
+    const Node& n = model.nodes[k];
+    if (read[k]) {
+      if (auto r = check_finite_position(n.id, n.pos); !r) return r;
+      continue;
+    }
+    for (const auto& [axis, value] : {std::pair{"x", n.pos.x}, std::pair{"y", n.pos.y}, std::pair{"z", n.pos.z}}) {
+      if (std::isinf(value)) {
+        return std::unexpected(ModelError{ModelError::NotFinite{format("node {} coordinate {}", n.id, axis), value}});
+      }
     }
   }
   for (const Bar& b : model.bars) {

@@ -26,6 +26,15 @@ std::string_view keyword(AnalysisOption option) {
   return "spatiale";
 }
 
+std::array<bool, 6> inactive_dofs(AnalysisOption option) {
+  switch (option) {
+    case AnalysisOption::Plane: return {false, false, true, true, true, false};
+    case AnalysisOption::Grill: return {true, true, false, false, false, true};
+    case AnalysisOption::Spatiale: break;
+  }
+  return {};
+}
+
 std::optional<AnalysisOption> analysis_option_from_keyword(std::string_view word) {
   const std::string lower = text::ascii_lower(word);
   for (const auto option : {AnalysisOption::Plane, AnalysisOption::Grill, AnalysisOption::Spatiale}) {

@@ -328,11 +328,21 @@ std::expected<void, ModelError> check_range(const char* kind, Id bar, double x1,
       format("{} on bar {} needs 0 ≤ x1 ≤ x2 ≤ 1 (got x1={}, x2={})", kind, bar, x1, x2)});
 }
 
-// Checks one load of case `case_id`; `index` resolves its references.
+// The two passes over a case's loads: the references and ranges every load is judged on first,
+// then the rules that read a load against the model's option and densities. Every case passes
+// the first before any meets the second, so a model with several faults reports the same one
+// whatever rules are added to the second.
+enum class LoadRules { References, Model };
+
+// Checks one load of case `case_id` under one pass; `index` resolves its references, which
+// the second pass reads as already checked.
 struct LoadCheck {
   const Model& model;
   const ModelIndex& index;
   Id case_id;
+  LoadRules rules;
+
+  bool references() const { return rules == LoadRules::References; }
 
   std::expected<void, ModelError> missing(const char* what, Id id) const {
     return fail(ModelError::LoadCaseMissing{case_id, format("{} {}", what, id)});
@@ -373,6 +383,7 @@ struct LoadCheck {
     return {};
   }
   std::expected<void, ModelError> operator()(const Nodal& l) const {
+    if (!references()) return {};
     if (!index.node(l.node)) return missing("node", l.node);
     return node_in_plane("nodal force", l.node, {l.fx, l.fy, l.fz, l.mx, l.my, l.mz});
   }
@@ -487,11 +498,11 @@ struct LoadCheck {
   }
 
   std::expected<void, ModelError> operator()(const BarUniform& l) const {
-    if (auto r = bar(l.bar); !r) return r;
+    if (references()) return bar(l.bar);
     return in_plane("bar_uniform", l.bar, l.frame, {l.wx, l.wy, l.wz});
   }
   std::expected<void, ModelError> operator()(const BarParabolic& l) const {
-    if (auto r = bar(l.bar); !r) return r;
+    if (references()) return bar(l.bar);
     for (const Vec3 w : {Vec3{l.wx0, l.wy0, l.wz0}, Vec3{l.wxm, l.wym, l.wzm},
                          Vec3{l.wx1, l.wy1, l.wz1}}) {
       if (auto r = in_plane("bar_parabolic", l.bar, l.frame, w); !r) return r;
@@ -499,45 +510,52 @@ struct LoadCheck {
     return {};
   }
   std::expected<void, ModelError> operator()(const ImposedStrain& l) const {
-    if (auto r = bar(l.bar); !r) return r;
+    if (references()) return bar(l.bar);
     return strain_in_plane("imposed_strain", l.bar, {l.eps_x, l.kappa_x, l.kappa_y, l.kappa_z}, "");
   }
   std::expected<void, ModelError> operator()(const ImposedStrainParabolic& l) const {
-    if (auto r = bar(l.bar); !r) return r;
+    if (references()) return bar(l.bar);
     if (auto r = strain_in_plane("imposed_strain_parabolic", l.bar, l.e0, " of e0"); !r) return r;
     if (auto r = strain_in_plane("imposed_strain_parabolic", l.bar, l.emid, " of emid"); !r) return r;
     return strain_in_plane("imposed_strain_parabolic", l.bar, l.e1, " of e1");
   }
   std::expected<void, ModelError> operator()(const BarLinear& l) const {
-    if (auto r = bar(l.bar); !r) return r;
-    if (auto r = check_range("bar_linear", l.bar, l.x1, l.x2); !r) return r;
+    if (references()) {
+      if (auto r = bar(l.bar); !r) return r;
+      return check_range("bar_linear", l.bar, l.x1, l.x2);
+    }
     if (auto r = in_plane("bar_linear", l.bar, l.frame, {l.wx1, l.wy1, l.wz1}); !r) return r;
     return in_plane("bar_linear", l.bar, l.frame, {l.wx2, l.wy2, l.wz2});
   }
   std::expected<void, ModelError> operator()(const ImposedStrainLinear& l) const {
-    if (auto r = bar(l.bar); !r) return r;
-    if (auto r = check_range("imposed_strain_linear", l.bar, l.x1, l.x2); !r) return r;
+    if (references()) {
+      if (auto r = bar(l.bar); !r) return r;
+      return check_range("imposed_strain_linear", l.bar, l.x1, l.x2);
+    }
     if (auto r = strain_in_plane("imposed_strain_linear", l.bar, l.e1, " of e1"); !r) return r;
     return strain_in_plane("imposed_strain_linear", l.bar, l.e2, " of e2");
   }
   std::expected<void, ModelError> operator()(const Dislocation& l) const {
-    if (auto r = at_in_range("dislocation", l.bar, l.at); !r) return r;
+    if (references()) return at_in_range("dislocation", l.bar, l.at);
     return deforms_in_plane("dislocation", l.bar,
                             {{"axial gap", 0, false, l.jump[0]}, {"twist", 0, true, l.jump[1]},
                              {"rotation about y", 1, true, l.jump[2], -1.0},
                              {"rotation about z", 2, true, l.jump[3]}});
   }
   std::expected<void, ModelError> operator()(const ShearDislocation& l) const {
-    if (auto r = at_in_range("dislocation", l.bar, l.at); !r) return r;
+    if (references()) return at_in_range("dislocation", l.bar, l.at);
     return deforms_in_plane("shear_dislocation", l.bar,
                             {{"vy", 1, false, l.vy}, {"vz", 2, false, l.vz}});
   }
   std::expected<void, ModelError> operator()(const BarConcentrated& l) const {
-    if (auto r = at_in_range("bar_concentrated", l.bar, l.at); !r) return r;
+    if (references()) return at_in_range("bar_concentrated", l.bar, l.at);
     return in_plane("bar_concentrated", l.bar, l.frame, {l.fx, l.fy, l.fz});
   }
   std::expected<void, ModelError> operator()(const SupportDisp& l) const {
-    if (!index.node(l.node)) return missing("node", l.node);
+    if (references()) {
+      if (!index.node(l.node)) return missing("node", l.node);
+      return {};
+    }
     // A prescribed zero on a DOF the option leaves out says what the option already holds.
     return node_in_plane("support_disp", l.node,
                          {l.dx.value_or(0.0), l.dy.value_or(0.0), l.dz.value_or(0.0), l.rx.value_or(0.0),
@@ -545,13 +563,12 @@ struct LoadCheck {
   }
   std::expected<void, ModelError> operator()(const Thermal& l) const {
     const auto pb = index.bar(l.bar);
-    if (!pb) return missing("bar", l.bar);
+    if (references() && !pb) return missing("bar", l.bar);
     if (l.dt == 0.0 && l.gy == 0.0 && l.gz == 0.0) return {};
-    // A gradient dT/dy bends the bar about local z, dT/dz about local y.
-    if (auto r = deforms_in_plane("thermal", l.bar,
-                                  {{"dt", 0, false, l.dt}, {"gy", 2, true, l.gy, -1.0}, {"gz", 1, true, l.gz}});
-        !r) {
-      return r;
+    if (!references()) {
+      // A gradient dT/dy bends the bar about local z, dT/dz about local y.
+      return deforms_in_plane("thermal", l.bar,
+                              {{"dt", 0, false, l.dt}, {"gy", 2, true, l.gy, -1.0}, {"gz", 1, true, l.gz}});
     }
     const Bar& b = model.bars[*pb];
     const auto pm = index.material(b.material);
@@ -565,6 +582,7 @@ struct LoadCheck {
   // A bar without rho carries no weight; a self weight that no bar can carry is a forgotten
   // density, not a load of zero.
   std::expected<void, ModelError> operator()(const SelfWeight& l) const {
+    if (references()) return {};
     bool weighs = false;
     for (const Bar& b : model.bars) {
       const auto pm = index.material(b.material);
@@ -629,32 +647,36 @@ std::expected<void, ModelError> check_translation_restraint(const Model& model) 
   return fail(ModelError::RigidBodyTranslation{});
 }
 
-std::expected<void, ModelError> validate_load_case(const Model& model, const ModelIndex& index,
-                                                   const LoadCase& load_case) {
-  const LoadCheck check{model, index, load_case.id};
-  for (std::size_t k = 0; k < load_case.loads.size(); ++k) {
-    const Load& load = load_case.loads[k];
-    if (auto r = std::visit(check, load); !r) return r;
-    if (auto r = check_finite_load(load_case.id, k + 1, load); !r) return r;
-  }
-  return {};
-}
-
 namespace {
 
 std::expected<void, ModelError> check_case_rules(const Model& model, const ModelIndex& index,
-                                                 const LoadCase& load_case) {
-  const LoadCheck check{model, index, load_case.id};
+                                                 const LoadCase& load_case, LoadRules rules) {
+  const LoadCheck check{model, index, load_case.id, rules};
   for (const Load& load : load_case.loads) {
     if (auto r = std::visit(check, load); !r) return r;
   }
   return {};
 }
 
+}  // namespace
+
+std::expected<void, ModelError> validate_load_case(const Model& model, const ModelIndex& index,
+                                                   const LoadCase& load_case) {
+  for (const LoadRules rules : {LoadRules::References, LoadRules::Model}) {
+    if (auto r = check_case_rules(model, index, load_case, rules); !r) return r;
+  }
+  for (std::size_t k = 0; k < load_case.loads.size(); ++k) {
+    if (auto r = check_finite_load(load_case.id, k + 1, load_case.loads[k]); !r) return r;
+  }
+  return {};
+}
+
+namespace {
+
 // The numbers no rule of validation speaks of are named after every rule has passed, so the
 // first fault of a model holding several is always the one the rules report.
-std::expected<void, ModelError> check_numbers(const Model& model) {
-  if (auto r = check_finite_structure(model); !r) return r;
+std::expected<void, ModelError> check_numbers(const Model& model, const ModelIndex& index) {
+  if (auto r = check_finite_structure(model, index); !r) return r;
   if (auto r = check_meaningful_structure(model); !r) return r;
   for (const LoadCase& lc : model.load_cases) {
     for (std::size_t k = 0; k < lc.loads.size(); ++k) {
@@ -690,10 +712,12 @@ std::expected<ModelIndex, ModelError> Model::validate() const {
   }
   if (auto r = check_cables(*this, *index, len_tol); stop(r)) return std::unexpected(r.error());
   if (auto r = check_translation_restraint(*this); stop(r)) return std::unexpected(r.error());
-  for (const LoadCase& lc : load_cases) {
-    if (auto r = check_case_rules(*this, *index, lc); stop(r)) return std::unexpected(r.error());
+  for (const LoadRules rules : {LoadRules::References, LoadRules::Model}) {
+    for (const LoadCase& lc : load_cases) {
+      if (auto r = check_case_rules(*this, *index, lc, rules); stop(r)) return std::unexpected(r.error());
+    }
   }
-  if (auto r = check_numbers(*this); stop(r)) return std::unexpected(r.error());
+  if (auto r = check_numbers(*this, *index); stop(r)) return std::unexpected(r.error());
   return index;
 }
 

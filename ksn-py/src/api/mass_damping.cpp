@@ -71,6 +71,13 @@ std::pair<double, double> rayleigh_from_damping(Unchecked z1, Unchecked w1, Unch
         "rayleigh_from_damping: w1 and w2 are both {}; two equal frequencies cannot define Rayleigh damping",
         w1.value()));
   }
+  // The calibration reads the frequencies squared: opposite ones are the same frequency.
+  if (w1.value() == -w2.value()) {
+    raise_value_error(text::format(
+        "rayleigh_from_damping: w1 = {} and w2 = {} are of equal size; two equal frequencies cannot define Rayleigh "
+        "damping",
+        w1.value(), w2.value()));
+  }
   // Close frequencies of extreme magnitudes give coefficients beyond the range of a double.
   const auto [alpha, beta] = analysis::rayleigh_from_damping(z1, w1, z2, w2);
   const bool finite_input = std::isfinite(z1) && std::isfinite(w1) && std::isfinite(z2) && std::isfinite(w2);
@@ -135,9 +142,10 @@ KSN_PY_FUNCTION(nodal_mass_from_lower) = ksn::py::function<"nodal_mass_from_lowe
 KSN_PY_FUNCTION(rayleigh_from_damping) = ksn::py::function<"rayleigh_from_damping(z1, w1, z2, w2)",
                                                            ksn::py::rayleigh_from_damping>(
     "Rayleigh damping `(α, β)` (`C=αM+βK`) calibrated to damping ratios `z1`/`z2` at angular frequencies\n"
-    "`w1`/`w2` (rad/s); equal frequencies are refused, as are finite inputs whose coefficients leave the range\n"
-    "of a double. Frequencies of opposite sign and equal size, or both 0, give (0.0, 0.0); a negative ratio\n"
-    "gives coefficients that grow a motion, and a NaN or infinite input what the formulas give.");
+    "`w1`/`w2` (rad/s). Frequencies of equal size (equal, both 0, or of opposite sign: the calibration\n"
+    "reads them squared) are refused, as are finite inputs whose coefficients leave the range of a double;\n"
+    "a negative ratio gives coefficients that grow a motion, and a NaN or infinite input what the formulas\n"
+    "give.");
 
 KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(alpha, beta, omega, pond=1.0)",
                                                           ksn::py::rayleigh_modal_ratio>(

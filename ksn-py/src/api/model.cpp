@@ -291,8 +291,13 @@ constexpr Member model_members[] = {
         "coefficient, or under \"hht\" an `alpha` outside [-1/3, 0], is refused naming it (\"average\" and\n"
         "\"linear\" ignore `alpha`; a negative Rayleigh coefficient is\n"
         "taken: the motion it grows is that input's answer); so are DOFs with neither mass nor stiffness (a node turned by released bar ends alone: a\n"
-        "released end turns with its bar and carries no mass onto its node). K_eff is factored once. Returns `(displacements, velocities, accelerations, energy)`, row 0\n"
-        "the initial state."),
+        "released end turns with its bar and carries no mass onto its node). Unlike `modal_analysis`, which\n"
+        "condenses DOFs without mass onto the others, the integration factors `M` (for the initial\n"
+        "acceleration), so every free DOF needs mass: a model whose stiff DOFs carry none (floor masses given\n"
+        "without their rotary inertia, bars of a material without rho) is refused with \"mass matrix not\n"
+        "positive-definite\"; give those DOFs mass (the `Ix, Iy, Iz` of `nodal_masses` on rotations, rho on the\n"
+        "bars' material) or restrain them. K_eff is factored once. Returns `(displacements, velocities,\n"
+        "accelerations, energy)`, row 0 the initial state."),
     method<"Model.seismic_force(dir, accel, nodal_masses=...)", seismic_force>(
         "Build a seismic excitation force history `F_n = −(M r_dir)·a_g(t_n)` from a ground accelerogram\n"
         "`accel` in global direction `dir` (0..5: X, Y, Z, rotations about the global axes), one free-DOF\n"
@@ -438,7 +443,8 @@ constexpr Member model_members[] = {
     method<"Model.solve_nonlinear(max_iterations=30, tol_rel=1e-10, tol_abs=0.0, tol_energy_rel=1e-12, "
            "tol_energy_abs=0.0, substeps=1, max_backtracks=40, allow_unstable=False, allow_snap_through=False)",
            solve_nonlinear>(
-        "**Co-rotational** static equilibrium of the model's single load case of nodal forces: large\n"
+        "**Co-rotational** static equilibrium of the model's single load case of nodal forces (a factored\n"
+        "combination is one load case holding each case's loads times its factor): large\n"
         "displacements and rotations, full Newton with the consistent tangent and `substeps` equal load\n"
         "increments. The Newton descends the total potential (strain energy less the work of the loads): a\n"
         "tangent with negative pivots is shifted by a multiple of its diagonal until definite, so the\n"
@@ -502,28 +508,34 @@ constexpr Member model_members[] = {
         "pins (the AISC 360-16 Commentary's Case 1 from one bar), otherwise as good as the end moments,\n"
         "whose mesh error a compressed bar amplifies as it nears its own Euler load pi^2 EI / L^2: one\n"
         "clamped-clamped bar at half that load reads its mid-span moment 36 % high, two bars 0.9 %, so cut\n"
-        "compressed members into two bars at least. Ty and Tz stay in the bar's local axes. Returns a\n"
-        "`SecondOrderResults`."),
+        "compressed members into two bars at least. Ty and Tz stay in the bar's local axes. `case` is a load\n"
+        "case, not a combination: second-order responses do not add up, so a factored combination is solved\n"
+        "as one load case holding each case's loads times its factor. Returns a `SecondOrderResults`."),
     method<"Model.buckling_loads(ref_case=0)", buckling_loads>(
         "**Linear-buckling** critical load multipliers `λ` (ascending) for reference load case `ref_case`\n"
         "(a position in the load-case list): the positive eigenvalues of `[K]x = λ[KG(N_ref)]x`; empty when\n"
-        "the case compresses no bar."),
+        "the case compresses no bar. The reference is a load case, not a combination: the multipliers of a\n"
+        "factored combination are those of one load case holding each case's loads times its factor."),
     method<"Model.buckling_modes(ref_case=0)", buckling_modes>(
         "Linear-buckling **mode shapes** about a reference load case (eigenvalue `λ` + full-DOF shape).\n"
-        "Returns `BucklingMode` objects in ascending `factor` order."),
+        "Returns `BucklingMode` objects in ascending `factor` order. A combination is buckled as one load case\n"
+        "holding each case's loads times its factor."),
     method<"Model.buckling_modes_two_state(cte_case, var_case)", buckling_modes_two_state>(
         "Two-state linear-buckling mode shapes `[K − KG(N_cte)]x = λ[KG(N_var)]x`.\n"
-        "Case `cte_case` stays at its full value, case `var_case` is scaled."),
+        "Case `cte_case` stays at its full value, case `var_case` is scaled. Both are load cases, not\n"
+        "combinations: a factored state is one load case holding each case's loads times its factor."),
     method<"Model.buckling_lambda_bisection(var_case=0, cte_case=None, lambda_tol_rel=1e-12, lambda_max=1e12)",
            buckling_lambda_bisection>(
         "**FLAMBEMENT critical multiplier by lambda-bisection**: the smallest `λ > 0`\n"
         "at which `K − KG(N_cte) − λ·KG(N_var)` stops being positive-definite, bracketed by doubling up to\n"
-        "`lambda_max` and bisected on the LDLT inertia to `lambda_tol_rel`."),
+        "`lambda_max` and bisected on the LDLT inertia to `lambda_tol_rel`. Both states are load cases, not\n"
+        "combinations: a factored state is one load case holding each case's loads times its factor."),
     method<"Model.lateral_torsional_buckling(member_bars, ref_case=0)", lateral_torsional_buckling>(
         "**Lateral-torsional buckling (LTB)** of a straight prismatic member — an ordered chain of\n"
         "collinear bars sharing one section with warping constants, each joined to the next end to end and\n"
         "drawn in either direction (a frame beam drawn from both columns towards its middle is one member) —\n"
-        "under the moments and axial forces of load case `ref_case`. Returns an `LtbResult`\n"
+        "under the moments and axial forces of load case `ref_case` (a load case, not a combination: a factored\n"
+        "combination is one load case holding each case's loads times its factor). Returns an `LtbResult`\n"
         "(`Mcr = Λ · M_ref`). The member runs along the first bar listed, as it is drawn. Each bar is cut\n"
         "into 40 sub-elements, or into its share by length of 640 for the member when that is fewer (one at\n"
         "least), and the eigenproblem is solved on the band of the member's DOFs, so the cost grows linearly\n"
@@ -625,7 +637,8 @@ constexpr Member model_members[] = {
            "max_cuts=8, desired_iterations=0, stop_lambda=..., stop_disp_inf=...)",
            arc_length_trace>(
         "**Arc-length** (cylindrical, Crisfield) continuation of the single load case of nodal forces on the\n"
-        "co-rotational frame, through limit points: steps of free-DOF increment norm `arc_length`, each\n"
+        "co-rotational frame (a factored combination is one load case holding each case's loads times its\n"
+        "factor), through limit points: steps of free-DOF increment norm `arc_length`, each\n"
         "corrected by at most `max_iterations` iterations and cut at most `max_cuts` times; `desired_iterations`\n"
         "> 0 adapts the arc length, otherwise a step converging in at most `max_iterations` / 4 iterations\n"
         "doubles a cut arc back, up to `arc_length`. The trace ends after `max_steps` steps, at the first point\n"
@@ -639,7 +652,8 @@ constexpr Member model_members[] = {
     method<"Model.ruin_load(lambda_init=1.0, growth=2.0, lambda_max=1e12, lambda_tol_rel=1e-6, substeps=4, "
            "max_iterations=30, tol_rel=1e-10, max_backtracks=40, tol_abs=0.0)",
            ruin_load>(
-        "**Ruin load**: a certified bracket of the first limit or failure multiplier of the single load case,\n"
+        "**Ruin load**: a certified bracket of the first limit or failure multiplier of the single load case\n"
+        "(a factored combination is one load case holding each case's loads times its factor),\n"
         "probing co-rotational equilibria from `lambda_init` growing by `growth` up to `lambda_max`, then\n"
         "bisecting to the relative width `lambda_tol_rel`; each probe ramps in `substeps` substeps of a local\n"
         "Newton (residual test `tol_rel`, floor `tol_abs`; the first full step of a substep on trust, then\n"

@@ -111,8 +111,10 @@ constexpr Member results_members[] = {
         "Displacement component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0), in global axes: at a\n"
         "node whose support frame is turned (`rot_alpha`) too, where the modal results read the frame's axes."),
     method<"Results.reaction(node, dof, case=0)", reaction>(
-        "Reaction component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0), in global axes: at a node\n"
-        "whose support frame is turned (`rot_alpha`) the force its blocked frame DOFs take, read along X, Y, Z."),
+        "Reaction component (`\"dx\"..\"rz\"`) at a node, for a load case (default 0): the force (or moment)\n"
+        "the support exerts on the structure, so a support under gravity loads reads a positive `dz` (upward).\n"
+        "In global axes: at a node whose support frame is turned (`rot_alpha`) the force its blocked frame DOFs\n"
+        "take, read along X, Y, Z."),
     method<"Results.bar_force_at(bar, comp, xi, case=0)", bar_force_at>(
         "Internal force component (`\"N\"..\"Mz\"`) at a **study section** `xi ∈ [0,1]` on a bar, for a load\n"
         "case (default 0); an `xi` outside [0, 1] or not finite raises `ValueError`. Exact EFFORT recovery — see\n"

@@ -1,15 +1,20 @@
-// `_declared_domains()`: every numeric domain the module's callables declare on their
-// parameters, so that the tests can hold each one against a written review of why it stays;
-// `_number_parameters()`: every parameter that holds a number, so that the tests can hold the
-// public API's sweep of non-finite numbers against the parameters that take one.
+// The numeric domains the module's callables declare on their parameters, and every parameter
+// that holds a number, listed for the test module (through the module's state): the tests hold
+// each domain against a written review of why it stays, and the public API's sweep of non-finite
+// numbers against the parameters that take one.
 #include "kestrane/declared_domains.hpp"
 
+#include <new>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/convert.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
+#include "core/guard.hpp"
+#include "core/module_hooks.hpp"
 #include "kestrane/order.hpp"
 
 namespace ksn::py {
@@ -65,28 +70,24 @@ std::vector<std::pair<std::string, std::string>> number_parameters() {
   return out;
 }
 
-constexpr FunctionDef declared_domains_def = function<"_declared_domains()", declared_domains>("");
-constexpr FunctionDef number_parameters_def = function<"_number_parameters()", number_parameters>("");
-
-void add_private(PyObject* module, PyMethodDef& record) {
-  Ref module_name = Ref::steal(PyObject_GetAttrString(module, "__name__"));
-  if (!module_name) throw_current();
-  Ref function = Ref::steal(PyCFunction_NewEx(&record, module, module_name.get()));
-  if (!function) throw_current();
-  if (PyObject_SetAttrString(module, record.ml_name, function.get()) != 0) throw_current();
+/// `listing()` as a Python list, the failure left as the interpreter's error.
+template <auto listing>
+PyObject* as_list() noexcept {
+  try {
+    return to_python(listing());
+  } catch (...) {
+    raise_in_flight();
+    return nullptr;
+  }
 }
 
 }  // namespace
 
-void add_declared_domains(PyObject* module) {
-  static PyMethodDef declared{"_declared_domains", declared_domains_def.entry(), declared_domains_def.flags,
-                              "The (callable, parameter, domain) triples of every numeric "
-                              "parameter whose domain the module checks before the call's body runs."};
-  static PyMethodDef numbers{"_number_parameters", number_parameters_def.entry(), number_parameters_def.flags,
-                             "The (Class.method, parameter) pairs of every parameter holding a number, "
-                             "a constructor named by its class."};
-  add_private(module, declared);
-  add_private(module, numbers);
+void install_declared_domains(PyObject* module) {
+  void* state = PyModule_GetState(module);
+  if (state == nullptr) throw_current();
+  // The interpreter hands the state over zeroed and never reads it.
+  new (state) ModuleHooks{&as_list<declared_domains>, &as_list<number_parameters>};
 }
 
 }  // namespace ksn::py

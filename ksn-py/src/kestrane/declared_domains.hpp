@@ -1,12 +1,13 @@
-// The module's private listings of the numeric domains its callables declare and of the parameters
-// holding numbers (not in `__all__`).
+// The listings of the numeric domains the module's callables declare and of the parameters
+// holding numbers, kept for the test module in the module's state (`ModuleHooks`), never under a
+// name of the module.
 #pragma once
 
 #include "core/python.hpp"
 
 namespace ksn::py {
 
-/// Sets `_declared_domains` and `_number_parameters` on the module without naming them in `__all__`.
-void add_declared_domains(PyObject* module);
+/// Puts the listing in the module's state.
+void install_declared_domains(PyObject* module);
 
 }  // namespace ksn::py

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/module.hpp"
+#include "core/module_hooks.hpp"
 #include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
 
@@ -49,7 +50,7 @@ void fill(PyObject* module) {
         break;
     }
   }
-  add_declared_domains(module);
+  install_declared_domains(module);
 }
 
 int module_exec(PyObject* module) { return run_exec_step(module, fill); }
@@ -60,8 +61,8 @@ PyModuleDef_Slot module_slots[] = {
 };
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "kestrane", "The `kestrane` Python module.", 0, nullptr, module_slots, nullptr, nullptr,
-    nullptr,
+    PyModuleDef_HEAD_INIT, "kestrane", "The `kestrane` Python module.", sizeof(ModuleHooks), nullptr, module_slots,
+    nullptr, nullptr, nullptr,
 };
 
 }  // namespace

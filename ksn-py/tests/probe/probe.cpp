@@ -17,6 +17,7 @@
 #include "core/blas_warning.hpp"
 #include "core/declare.hpp"
 #include "core/module.hpp"
+#include "core/module_hooks.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/sparse_llt.hpp"
 
@@ -240,7 +241,40 @@ std::tuple<std::size_t, std::size_t, std::string> k_reglage_request(
   return {request.unknowns.size(), request.targets.size(), names[static_cast<int>(request.objective)]};
 }
 
+/// The hooks `kestrane` keeps in its module state: the module keeps its namespace to its
+/// registered names, and only the tests ask for these listings.
+const ModuleHooks& kestrane_hooks() {
+  Ref module = Ref::steal(PyImport_ImportModule("kestrane"));
+  if (!module) throw_current();
+  const PyModuleDef* def = PyModule_GetDef(module.get());
+  if (def == nullptr || def->m_size != static_cast<Py_ssize_t>(sizeof(ModuleHooks))) {
+    raise(PyExc_RuntimeError, "kestrane keeps no module hooks in its state");
+  }
+  const auto* hooks = static_cast<const ModuleHooks*>(PyModule_GetState(module.get()));
+  if (hooks == nullptr || hooks->declared_domains == nullptr || hooks->number_parameters == nullptr) {
+    raise(PyExc_RuntimeError, "kestrane has not filled its module hooks");
+  }
+  // The module stays imported (sys.modules holds it), so its state outlives this reference.
+  return *hooks;
+}
+
+/// One of the hooks' listings, as the new list it returns.
+Ref hook_listing(PyObject* (*const ModuleHooks::*hook)() noexcept) {
+  Ref listing = Ref::steal((kestrane_hooks().*hook)());
+  if (!listing) throw_current();
+  return listing;
+}
+
+Ref kestrane_declared_domains() { return hook_listing(&ModuleHooks::declared_domains); }
+Ref kestrane_number_parameters() { return hook_listing(&ModuleHooks::number_parameters); }
+
 constexpr FunctionDef functions[] = {
+    function<"kestrane_declared_domains()", kestrane_declared_domains>(
+        "The (callable, parameter, domain) triples of every numeric parameter of `kestrane` whose domain the\n"
+        "module checks before the call's body runs."),
+    function<"kestrane_number_parameters()", kestrane_number_parameters>(
+        "The (Class.method, parameter) pairs of every parameter of `kestrane` holding a number, a constructor\n"
+        "named by its class."),
     function<"f_float(x)", f_float>("float kind."),
     function<"f_int(x)", f_int>("int kind."),
     function<"f_uint(x)", f_uint>("unsigned int kind."),

@@ -278,6 +278,9 @@ struct PhasageRun : PhasingState, PhasingAccumulation {
   std::vector<std::pair<std::string, PhasingSnapshot>> save_points;
   std::optional<ResumedFrom> resumed_from;
   StageCache stage_cache;
+  /// Increments the second-order kelvin_chain creep of the Dates has solved so far: each
+  /// sub-step's first solve and its ramp's passes, what that creep costs on any machine.
+  std::size_t creep_solves = 0;
   /// Per model node, how many active bars end at it: set by `assemble` from `active_bars`
   /// and kept by `activate` and `deactivate`, so code that edits `active_bars` directly
   /// must not rely on `in_structure`.

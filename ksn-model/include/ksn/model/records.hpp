@@ -29,6 +29,8 @@ std::string_view option_name(AnalysisOption option);
 std::string_view keyword(AnalysisOption option);
 /// Option of a keyword, matched after ASCII lowercasing; absent when unknown.
 std::optional<AnalysisOption> analysis_option_from_keyword(std::string_view word);
+/// The DOFs (dx, dy, dz, rx, ry, rz) every node loses to an option.
+std::array<bool, 6> inactive_dofs(AnalysisOption option);
 
 /// A point or vector in global coordinates, m.
 struct Vec3 {

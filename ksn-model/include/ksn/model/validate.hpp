@@ -78,6 +78,11 @@ struct ModelIndex {
 /// model has no bars; otherwise `RigidBodyTranslation`.
 std::expected<void, ModelError> check_translation_restraint(const Model& model);
 
+/// Refuses node `node` at `pos` when a coordinate is not finite (`NotFinite` naming the first),
+/// for the analyses that read a position validation leaves unread (a load path's node held on
+/// every DOF).
+std::expected<void, ModelError> check_finite_position(Id node, const Vec3& pos);
+
 /// Checks the references and ranges of one load case against a model and its index.
 std::expected<void, ModelError> validate_load_case(const Model& model, const ModelIndex& index,
                                                    const LoadCase& load_case);

@@ -76,6 +76,8 @@ struct ListError {
     StepNotDividing,  ///< "interval `pas` step does not evenly divide the range"
     TooManyPoints,    ///< "interval expands to too many points"
     TooManyValues,    ///< "list holds more than 10000001 values"
+    MissingRangeEnd,  ///< "missing range end after A"
+    MissingStep,      ///< "missing range step after PAS"
   };
   Kind kind = Kind::EmptyElement;
   ExprError expr;
