@@ -22,8 +22,10 @@ struct LawPoint {
 inline LawPoint law_point(const ParabolaRectangle& l, double eps) {
   if (eps >= 0.0) return {0.0, 0.0};
   if (-eps <= l.eps_c2) {
-    const double base = 1.0 + eps / l.eps_c2;
-    return {-l.fcd * (1.0 - std::pow(base, l.n)), l.fcd * l.n / l.eps_c2 * std::pow(base, l.n - 1.0)};
+    // fcd·((1 + x)^n − 1) formed through expm1/log1p keeps its relative precision at small
+    // strains, where 1 − (1 + x)^n leaves only the rounding of fcd.
+    const double x = eps / l.eps_c2;
+    return {l.fcd * std::expm1(l.n * std::log1p(x)), l.fcd * l.n / l.eps_c2 * std::pow(1.0 + x, l.n - 1.0)};
   }
   if (-eps <= l.eps_cu2 * 1.000000000001) return {-l.fcd, 0.0};
   return {0.0, 0.0};

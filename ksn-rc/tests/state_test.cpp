@@ -65,3 +65,15 @@ TEST(RcState, EmptySectionIsSingular) {
 }
 
 }  // namespace
+
+// A uniform strain of a few nano-strains on the parabola: the section's force keeps its relative
+// precision instead of the rounding of fcd times the area.
+TEST(RcState, ParabolaKeepsItsPrecisionAtSmallStrains) {
+  const RcConcreteSection c = concrete(0.3, 0.5, 6, 10);
+  for (const double eps : {-1e-9, -3e-8, -1e-6, -1.5e-3}) {
+    const double x = eps / 0.002;
+    const double exact = kFcd * (x * x + 2.0 * x) * 0.15;  // (1 + x)² − 1 over the whole area
+    const RcForces f = section_resultants(working_section(c, {}), eps, 0.0, 0.0);
+    EXPECT_NEAR(f.n, exact, 1e-13 * std::abs(exact)) << eps;
+  }
+}
