@@ -144,7 +144,7 @@ ROWS = [
     Row("Model.seismic_force", dict(dir=0, accel=[0.0, 1.0, 0.5], nodal_masses=[(3, [100.0, 100.0, 0.0, 0.0, 0.0, 10.0])]),
         setup=column, expect=dict(accel=VISIBLE, nodal_masses=NODAL_MASS)),
     Row("Model.harmonic_force", dict(node=3, comp=0, amplitude=10.0, omega=5.0, dt=0.01, nsteps=3), setup=column,
-        expect=dict(amplitude=VISIBLE, omega=VISIBLE, dt=VISIBLE)),
+        expect=dict(amplitude=VISIBLE, omega=VISIBLE)),
     Row("Model.bar_force_history", dict(u=[[0.0] * 6, [1e-3, 0.0, 1e-4, 2e-3, 0.0, 1e-4]], bar=2),
         setup=column, expect=dict(u=VISIBLE)),
     Row("envelope_time_history", dict(steps=[[1.0, 2.0], [1.0, 7.0], [1.0, -2.0]], privileged=1),

@@ -490,14 +490,13 @@ EXPECT = {
     "PassageProfile.slope": {"x": VISIBLE},
     "PassageProfile.alpha": {"x": {"inf": Meaning("beyond the last point the deviation is the total, as everywhere "
                                                   "beyond"), "-inf": VISIBLE}},
-    "CableTrace": {"points": {"nan": VISIBLE}, "force": VISIBLE},
-    "BondLaw.developed_fraction": {"s": {"nan": VISIBLE, "inf": Meaning("past the transmission length the force is "
-                                                                          "developed"), "-inf": OFF_STRAND},
-                                   "l_bt": {"nan": VISIBLE, "inf": Meaning("an infinite transmission length develops "
-                                                                             "nothing"), "-inf": Meaning(
-                                       "a length <= 0 develops nothing, as every one")}},
+    "CableTrace": {"points": {"nan": VISIBLE}, "force": {"nan": VISIBLE, "inf": VISIBLE}},
+    "BondLaw.developed_fraction": {"s": {"inf": Meaning("past the transmission length the force is developed"),
+                                         "-inf": OFF_STRAND},
+                                   "l_bt": {"inf": Meaning("an infinite transmission length develops nothing"),
+                                            "-inf": Meaning("a length <= 0 develops nothing, as every one")}},
     "PretensionBond": {"origin_offset": {"nan": VISIBLE}},
-    "PretensionBond.fraction_at": {"x": {"nan": VISIBLE, "inf": OFF_STRAND, "-inf": OFF_STRAND}},
+    "PretensionBond.fraction_at": {"x": {"inf": OFF_STRAND, "-inf": OFF_STRAND}},
     "PretensionBond.shear_density_at": {"x": {"inf": OFF_STRAND, "-inf": OFF_STRAND}},
     "Timeline.date": {"t": Refused("date")},
     "Timeline.tension_cables": {"orders": Refused("target tension")},

@@ -53,6 +53,15 @@ OFF_PATH = Meaning("a load infinitely far along the path never reaches it, as an
 UNLOADED = Meaning("an infinitely unfavourable load leaves its lane unloaded for that extreme, as any large enough one")
 LENGTH = Refused("length")
 FORMULA_LIMIT = Meaning("the formula's limit, which ever larger magnitudes approach")
+# A lane width or load factor: a negative one, which would turn the lane's load upward, is refused by name.
+SHOWN_UNLESS_NEGATIVE = {"nan": VISIBLE, "inf": VISIBLE}
+
+
+def unread(reason):
+    """A factor the answer does not read, refused only when negative."""
+    return {"nan": Meaning(reason), "inf": Meaning(reason)}
+
+
 # A wheel pattern: a NaN coordinate is refused by name; an infinitely far wheel stands off the deck.
 WHEEL_SCAN = {"wheels[*][0]": {"inf": OFF_DECK, "-inf": OFF_DECK}, "wheels[*][1]": {"inf": OFF_DECK, "-inf": OFF_DECK},
               "wheels[*][2]": VISIBLE}
@@ -172,12 +181,13 @@ ROWS = [
         expect=dict(current=VISIBLE)),
     Row("en_notional_lanes", dict(roulable_width=7.0), expect=dict(roulable_width=Refused("roulable width"))),
     Row("lm1_lane_loads", dict(lane_widths=[3.0, 3.0], chargeable_width=7.0, **{"class": 4}),
-        expect=dict(lane_widths=VISIBLE, chargeable_width=VISIBLE)),
+        expect=dict(lane_widths=SHOWN_UNLESS_NEGATIVE, chargeable_width=VISIBLE)),
     Row("lm1_lane_loads_from_alphas", dict(alphas=(0.8, 0.8, 1.0, 1.0, 1.0, 1.0), lane_widths=[3.0, 3.0],
                                            udl_density_correction=1.0),
-        expect={"alphas": VISIBLE, "alphas[4]": Meaning("the residual-area factor: lane loads do not read it"),
-                "alphas[5]": Meaning("beta_Q, the single-axle factor: lane loads do not read it"),
-                "lane_widths": VISIBLE, "udl_density_correction": VISIBLE}),
+        expect={"alphas": SHOWN_UNLESS_NEGATIVE,
+                "alphas[4]": unread("the residual-area factor: lane loads do not read it"),
+                "alphas[5]": unread("beta_Q, the single-axle factor: lane loads do not read it"),
+                "lane_widths": SHOWN_UNLESS_NEGATIVE, "udl_density_correction": SHOWN_UNLESS_NEGATIVE}),
     Row("en_lm1_loads", dict(roulable_width=7.0, **{"class": 1}), then=lambda _, loads: [loads.lanes, loads.residual],
         expect=dict(roulable_width=Refused("roulable width"))),
     Row("custom_convoi", dict(axles=[(0.0, 10.0), (1.5, 10.0)], blocks=[(3.0, 2.0, 5.0)]),
