@@ -103,7 +103,8 @@ ROWS = [
         expect={"omegas": {"inf": FAR_FREQUENCY, "-inf": Meaning(
             "a frequency <= 0 never forms a close pair: the SRSS every such frequency gives")}}),
     Row("combine_double_sum", dict(vals=[3.0, 4.0], omegas=[10.0, 11.0], xis=[0.05, 0.05], t_d=10.0),
-        expect={"omegas": {"-inf": Meaning("a frequency <= 0, a rigid mode, correlates only with its equals, as every one")},
+        expect={"omegas": {"-inf": Meaning("a frequency <= 0, a rigid mode, correlates only with its equals, "
+                                           "as every one")},
                 "xis": {"inf": Meaning("the correlation's limit as a ratio grows: the damped frequencies' gap over an "
                                        "infinite damping term, full correlation")},
                 "t_d": {"inf": Meaning("an infinite duration adds no damping term, the limit of 2/(t_d w)"),

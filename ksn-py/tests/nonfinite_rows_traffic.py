@@ -53,8 +53,8 @@ OFF_PATH = Meaning("a load infinitely far along the path never reaches it, as an
 UNLOADED = Meaning("an infinitely unfavourable load leaves its lane unloaded for that extreme, as any large enough one")
 LENGTH = Refused("length")
 FORMULA_LIMIT = Meaning("the formula's limit, which ever larger magnitudes approach")
-FAR_POINT = {"nan": VISIBLE, "inf": Meaning("a point infinitely far reads the mean of the ordinates, the weights' limit"),
-             "-inf": Meaning("a point infinitely far reads the mean of the ordinates, the weights' limit")}
+FAR_MEAN = Meaning("a point infinitely far reads the mean of the ordinates, the weights' limit")
+FAR_POINT = {"nan": VISIBLE, "inf": FAR_MEAN, "-inf": FAR_MEAN}
 # A lane width or load factor: a negative one, which would turn the lane's load upward, is refused by name.
 SHOWN_UNLESS_NEGATIVE = {"nan": VISIBLE, "inf": VISIBLE}
 

@@ -142,9 +142,10 @@ std::vector<double> mode_omegas(const ModalResult& modal) {
 namespace {
 
 /// rho_ij for every pair, row by row: 1 for two frequencies of 0, the coefficient at r = 1 for
-/// equal ones, 0 where one of them is 0 or infinite (the correlation's limit), else `coefficient(lo, hi, r)` with r = w_lo / w_hi < 1 the
-/// ratio of the pair's lower to its higher frequency. Both correlations are unchanged by r -> 1/r
-/// with the modes swapped, and r < 1 keeps r^2 from overflowing between far frequencies.
+/// equal ones, 0 where one of them is 0 or infinite (the correlation's limit), else
+/// `coefficient(lo, hi, r)` with r = w_lo / w_hi < 1 the ratio of the pair's lower to its higher
+/// frequency. Both correlations are unchanged by r -> 1/r with the modes swapped, and r < 1 keeps
+/// r^2 from overflowing between far frequencies.
 template <class F>
 std::vector<double> correlation_matrix(std::span<const double> omegas, F coefficient) {
   const std::size_t n = omegas.size();
