@@ -12,7 +12,7 @@ std::string HereditaryError::message() const {
   return std::visit(
       Overloaded{
           [](const DateSpanBackward& e) {
-            return "date generator span goes backward: end " + text::real(e.end) + " < start " +
+            return "date generator span goes backward: t_end " + text::real(e.end) + " < t_start " +
                    text::real(e.start) + " (days)";
           },
           [](const NonPositive& e) {
@@ -28,7 +28,7 @@ std::string HereditaryError::message() const {
                 "compliance on the given retardation times");
           },
           [](const SpanTooLong& e) {
-            return "date generator span cannot be stepped: end " + text::real(e.end) + " - start " +
+            return "date generator span cannot be stepped: t_end " + text::real(e.end) + " - t_start " +
                    text::real(e.start) + " is not a finite span of at most " +
                    text::real(kMaxConstructionSpan) + " days";
           },

@@ -79,6 +79,26 @@ std::string BondProfileError::message() const {
       return text::format("bilinear bond breakpoint lg1 = {} must lie in (0, l_bt = {})", lg1, l_bt);
     case Kind::Ratio:
       return text::format("bilinear bond ratio alpha = {} must lie in [0, 1]", alpha);
+    case Kind::OriginOffset:
+      return text::format("pretension origin_offset = {} is not a number (the origin's distance from its free end)",
+                          offset);
+    case Kind::ExtremityOffset:
+      return text::format(
+          "pretension extremity_offset = {} is not a number (the extremity's distance from its free end)", offset);
+  }
+  return {};
+}
+
+std::expected<void, BondProfileError> PretensionBond::validate() const {
+  if (auto ok = law.validate(l_bt); !ok) return ok;
+  const auto offset_error = [&](BondProfileError::Kind kind, double offset) {
+    return std::unexpected(BondProfileError{kind, l_bt, law.lg1, law.alpha, offset});
+  };
+  if (origin_transfer && std::isnan(origin_offset)) {
+    return offset_error(BondProfileError::Kind::OriginOffset, origin_offset);
+  }
+  if (extremity_transfer && std::isnan(extremity_offset)) {
+    return offset_error(BondProfileError::Kind::ExtremityOffset, extremity_offset);
   }
   return {};
 }

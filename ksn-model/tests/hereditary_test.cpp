@@ -89,9 +89,9 @@ TEST(HereditaryDates, Refusals) {
   };
   const std::vector<Case> cases = {
       {"construction backward", ksn::model::construction_date_sequence(5.0, 4.0),
-       "date generator span goes backward: end 4 < start 5 (days)"},
+       "date generator span goes backward: t_end 4 < t_start 5 (days)"},
       {"aging backward", ksn::model::aging_date_sequence(2.5, -1.0, 1.0),
-       "date generator span goes backward: end -1 < start 2.5 (days)"},
+       "date generator span goes backward: t_end -1 < t_start 2.5 (days)"},
       {"aging zero seed", ksn::model::aging_date_sequence(0.0, 10.0, 0.0),
        "aging seed increment d0 must be strictly positive, got 0"},
       {"aging negative seed", ksn::model::aging_date_sequence(0.0, 10.0, -0.5),
@@ -99,7 +99,7 @@ TEST(HereditaryDates, Refusals) {
       {"aging NaN seed", ksn::model::aging_date_sequence(0.0, 10.0, kNaN),
        "aging seed increment d0 must be strictly positive, got NaN"},
       {"aging backward before seed", ksn::model::aging_date_sequence(5.0, 4.0, 0.0),
-       "date generator span goes backward: end 4 < start 5 (days)"},
+       "date generator span goes backward: t_end 4 < t_start 5 (days)"},
       {"aging overflow", ksn::model::aging_date_sequence(0.0, 1e18, 1.0),
        "aging seed increment d0 (span/d0 ratio overflows the generator) must be strictly positive, "
        "got 1"},
@@ -115,10 +115,10 @@ TEST(HereditaryDates, Refusals) {
       {"aging NaN seed before a NaN end", ksn::model::aging_date_sequence(0.0, kNaN, kNaN),
        "aging seed increment d0 must be strictly positive, got NaN"},
       {"construction unbounded", ksn::model::construction_date_sequence(0.0, kInf),
-       "date generator span cannot be stepped: end inf - start 0 is not a finite span of at most "
+       "date generator span cannot be stepped: t_end inf - t_start 0 is not a finite span of at most "
        "800000 days"},
       {"construction NaN", ksn::model::construction_date_sequence(kNaN, 10.0),
-       "date generator span cannot be stepped: end 10 - start NaN is not a finite span of at most "
+       "date generator span cannot be stepped: t_end 10 - t_start NaN is not a finite span of at most "
        "800000 days"},
   };
   for (const auto& c : cases) {

@@ -56,4 +56,8 @@ REVIEWED = {
     ),
     ("wind_frame", "oy"): "as ex: an infinite local axis component mixes limits with NaN directions",
     ("wind_frame", "oz"): "as ex: an infinite local axis component mixes limits with NaN directions",
+    ("periodogram", "dt"): (
+        "a step that is not a finite number > 0 has no frequencies: the periodogram would be the empty list of "
+        "no samples, an answer a caller cannot tell from a real one"
+    ),
 }

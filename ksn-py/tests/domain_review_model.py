@@ -102,4 +102,8 @@ REVIEWED = {
     ("hslm_resonance_sweep", "r0"): (
         "no rule speaks of a non-finite start; it keeps the train off the path, so every peak would read 0"
     ),
+    **{("lm1", name): (
+        "the UDL goes on the zones of its sign and the tandem at its best position as downward loads: a "
+        "negative load or factor relieves the extremes it enters; NaN and inf come back in them"
+    ) for name in ("qk", "alpha_q", "qk_axle", "alpha_q_axle")},
 }

@@ -27,4 +27,8 @@ REVIEWED = {
         "a NaN duration would count as none and the sum would read as a real equivalent age; only the "
         "duration of each pair is held (not NaN), a NaN temperature gives a NaN age"
     ),
+    ("CableTrace", "points"): (
+        "a vertex coordinate that is not finite turns the segments beside it into directions mixing NaN with "
+        "finite components, deviation loads a caller cannot tell from real ones"
+    ),
 }

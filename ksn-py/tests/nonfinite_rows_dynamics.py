@@ -73,6 +73,8 @@ NODAL_MASS = Refused("nodal mass on node 3: entry {2}")
 BEYOND_YIELD = Meaning("an infinite sample drives the hysteretic force to the strength Qd, and the samples after it "
                        "follow from there as after any excursion beyond yield; the work shows inf or NaN")
 SAMPLE = Refused("displacement sample at step {0}")
+OTHER_SIDE = Meaning("an infinite sample is the extreme on its side; the other side's extreme is the next sample's, "
+                     "as for any large finite one")
 FAR_FREQUENCY = Meaning("an infinite frequency forms no close pair: the SRSS every far frequency gives")
 
 ROWS = [
@@ -93,12 +95,20 @@ ROWS = [
     Row("modal_strain_energy", dict(phi=[1.0, 0.5], k_sub=[[2.0, 0.5], [0.5, 2.0]]), expect=dict(phi=VISIBLE, k_sub=VISIBLE)),
     # Modal combinations.
     Row("srss", dict(vals=[3.0, 4.0]), expect=dict(vals=VISIBLE)),
-    Row("cqc", dict(vals=[3.0, 4.0], omegas=[10.0, 11.0], xi=0.05), expect={"vals": {"inf": VISIBLE}}),
+    Row("cqc", dict(vals=[3.0, 4.0], omegas=[10.0, 11.0], xi=0.05),
+        expect={"omegas": {"inf": Meaning("an infinite frequency correlates with no other: the SRSS every far one "
+                                          "approaches")},
+                "xi": {"inf": Meaning("the correlation's limit 2 sqrt(r) / (1 + r) as the damping ratio grows")}}),
     Row("combine_ten_percent", dict(vals=[3.0, 4.0], omegas=[10.0, 10.5]),
-        expect={"vals": {"inf": VISIBLE, "-inf": VISIBLE}, "omegas": {"inf": FAR_FREQUENCY, "-inf": Meaning(
+        expect={"omegas": {"inf": FAR_FREQUENCY, "-inf": Meaning(
             "a frequency <= 0 never forms a close pair: the SRSS every such frequency gives")}}),
     Row("combine_double_sum", dict(vals=[3.0, 4.0], omegas=[10.0, 11.0], xis=[0.05, 0.05], t_d=10.0),
-        expect={"vals": {"inf": VISIBLE}}),
+        expect={"omegas": {"-inf": Meaning("a frequency <= 0, a rigid mode, correlates only with its equals, "
+                                           "as every one")},
+                "xis": {"inf": Meaning("the correlation's limit as a ratio grows: the damped frequencies' gap over an "
+                                       "infinite damping term, full correlation")},
+                "t_d": {"inf": Meaning("an infinite duration adds no damping term, the limit of 2/(t_d w)"),
+                        "-inf": Meaning("a duration <= 0 correlates only equal frequencies, as every one")}}),
     Row("combine_directional_srss", dict(per_direction=[1.0, 2.0, 3.0]), expect=dict(per_direction=VISIBLE)),
     Row("combine_directional_30pct", dict(per_direction=[1.0, 2.0, 3.0]),
         expect={"per_direction": {"inf": VISIBLE, "-inf": VISIBLE}}),
@@ -150,10 +160,9 @@ ROWS = [
     Row("envelope_time_history", dict(steps=[[1.0, 2.0], [1.0, 7.0], [1.0, -2.0]], privileged=1),
         expect={"steps[0][0]": Meaning("a companion of a step that holds no extreme: the answer does not read it"),
                 "steps[1][0]": VISIBLE, "steps[2][0]": VISIBLE,
-                "steps[*][1]": {"inf": Meaning("an infinite sample is the extreme on its side; the other side's extreme "
-                                               "is the next sample's, as for any large finite one"),
-                                "-inf": Meaning("an infinite sample is the extreme on its side; the other side's "
-                                                "extreme is the next sample's, as for any large finite one")}}),
+                # The same side's extreme moves to the infinite sample itself, the other side's to the next one.
+                "steps[1][1]": {"inf": VISIBLE}, "steps[2][1]": {"-inf": VISIBLE},
+                "steps[*][1]": {"inf": OTHER_SIDE, "-inf": OTHER_SIDE}}),
     # Isolation bearings and the seismic checks.
     Row("bilinear_lrb", dict(k1=1e7, k2=1e6, qd=1e5), then=lambda _, d: [d.dy(), d.fy(), d.k_eff(0.1), d.edc(0.1)],
         expect=dict(qd=Refused("Qd"))),

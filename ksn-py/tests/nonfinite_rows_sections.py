@@ -279,9 +279,9 @@ EXPECT = {
     **{f"SteelFireMaterial.{name}": {"theta_c": {"nan": VISIBLE, "inf": HOT_CLAMP, "-inf": HOT_CLAMP}}
        for name in ("reduction_factors", "e_modulus", "f_y", "f_p", "thermal_strain")},
     "SteelFireMaterial.stress": {"theta_c": {"nan": VISIBLE, "inf": HOT_CLAMP, "-inf": HOT_CLAMP},
-                                 "eps": {"inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
+                                 "eps": {"nan": VISIBLE, "inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
     "SteelFireMaterial.tangent": {"theta_c": {"nan": VISIBLE, "inf": HOT_CLAMP, "-inf": HOT_CLAMP},
-                                  "eps": {"inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
+                                  "eps": {"nan": VISIBLE, "inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
     "SteelFireMaterial.secant": {"theta_c": {"nan": VISIBLE, "inf": HOT_CLAMP, "-inf": HOT_CLAMP},
                                  "eps": {"nan": VISIBLE, "inf": BEYOND_ULTIMATE, "-inf": BEYOND_ULTIMATE}},
     **{name: {"theta_c": {"nan": VISIBLE, "inf": HOT_CLAMP, "-inf": HOT_CLAMP}}

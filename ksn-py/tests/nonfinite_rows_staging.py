@@ -382,6 +382,12 @@ DECAY_LIMIT = Meaning("the exponential decay's limit: an infinite friction, curv
 OFF_STRAND = Meaning("a point off the strand carries no bond, as every point beyond its ends")
 OPEN_BOUND = Meaning("an infinite bound is an open one, as the call's text allows")
 NOT_READ = Meaning("the path taken does not run the inner cable statics that read it")
+LONG_STRAND = Meaning("a strand infinitely long: a point near its origin reads the origin's bond")
+# An end on a transmission zone: a NaN offset is refused by name, an infinite one is an end far past its free end
+# (fully developed) or a strand debonded past the whole bar (no force), as every offset beyond the zone.
+BOND_OFFSETS = {offset: {"inf": Meaning("an end past the transmission length from its free end is fully developed"),
+                         "-inf": Meaning("a strand debonded past the whole bar carries no force, as any such one")}
+                for offset in ("origin_offset", "extremity_offset")}
 # A set-back bounded by the tendon: a NaN number it reads is refused, an infinite one has its limit.
 SET_BACK = {
     "ep": {"inf": Meaning("an infinitely stiff tendon slips over its whole length: the set-back's limit"),
@@ -424,7 +430,6 @@ EXPECT = {
                                                                               "temperature"), "-inf": Meaning(
         "the Arrhenius formula's limit, which every temperature far below absolute zero approaches")},
         "profile[*][1]": {"inf": VISIBLE, "-inf": Meaning("a duration <= 0 counts none, as the formula's max(d, 0)")}},
-    "construction_dates": {"t_start": Refused("start"), "t_end": Refused("end")},
     "ec2_relaxation": {"t_hours": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("no relaxation before tensioning")},
                        "sigma_pi": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("a stress <= 0 does not relax")},
                        "fpk": {"nan": VISIBLE, "inf": Meaning("the law's limit as sigma_pi/fpk tends to 0"),
@@ -436,15 +441,12 @@ EXPECT = {
     "BondLaw.shear_density": {"s": {"inf": OFF_STRAND, "-inf": OFF_STRAND},
                               "l_bt": {"inf": Meaning("an infinite transmission length carries no bond per metre"),
                                        "-inf": Meaning("a length <= 0 carries no bond, as every one")}},
-    "PretensionBond.shear_density_at": {"length": {"inf": Meaning("a strand infinitely long: a point near its origin "
-                                                                  "reads the origin's bond")}},
     "deferred_loss": {"ep": VISIBLE, "eps_shrinkage": VISIBLE, "phi_creep": VISIBLE, "sigma_c": VISIBLE,
                       "relaxation": VISIBLE, "cf": VISIBLE,
                       "ec": {"inf": Meaning("an infinitely stiff concrete passes no creep to the steel"),
                              "-inf": Meaning("a modulus <= 0 gives no creep term, as every one")}},
     "anchorage_setback_double_end": SET_BACK,
-    "aging_dates": {"t_start": Refused("start"), "t_end": Refused("end"),
-                    "d0": {"inf": Meaning("a seed beyond the span steps straight to the end date, as every such seed")}},
+    "aging_dates": {"d0": {"inf": Meaning("a seed beyond the span steps straight to the end date, as every such seed")}},
     "relaxation_increment": {"sigma_pi": {"inf": VISIBLE, "-inf": Meaning("a stress <= 0 does not relax")},
                              "fpk": {"inf": Meaning("the law's limit as sigma_pi/fpk tends to 0: the loss incurred "
                                                     "already exceeds it"),
@@ -472,6 +474,7 @@ EXPECT = {
     "thermal_prestress_loss": {"ep": VISIBLE, "alpha_b": VISIBLE, "dtheta": VISIBLE, "lambda": VISIBLE},
     "TendonLosses": {"fpk": {"inf": Meaning("the relaxation law's limit as sigma_pi/fpk tends to 0")}},
     "Timeline.prestress_losses": {"fpk": {"inf": Meaning("the relaxation law's limit as sigma_pi/fpk tends to 0")},
+                                  **BOND_OFFSETS,
                                   "bond_lg1": Refused("lg1"), "bond_alpha": Refused("alpha")},
     "TendonLosses.jacking_force": {"fallback": VISIBLE},
     "TendonLosses.anchor_stress_slope": {"sigma0": VISIBLE},
@@ -490,18 +493,20 @@ EXPECT = {
     "PassageProfile.slope": {"x": VISIBLE},
     "PassageProfile.alpha": {"x": {"inf": Meaning("beyond the last point the deviation is the total, as everywhere "
                                                   "beyond"), "-inf": VISIBLE}},
-    "CableTrace": {"points": {"nan": VISIBLE}, "force": {"nan": VISIBLE, "inf": VISIBLE}},
+    "CableTrace": {"force": {"nan": VISIBLE, "inf": VISIBLE}},
     "BondLaw.developed_fraction": {"s": {"inf": Meaning("past the transmission length the force is developed"),
                                          "-inf": OFF_STRAND},
                                    "l_bt": {"inf": Meaning("an infinite transmission length develops nothing"),
                                             "-inf": Meaning("a length <= 0 develops nothing, as every one")}},
-    "PretensionBond": {"origin_offset": {"nan": VISIBLE}},
-    "PretensionBond.fraction_at": {"x": {"inf": OFF_STRAND, "-inf": OFF_STRAND}},
-    "PretensionBond.shear_density_at": {"x": {"inf": OFF_STRAND, "-inf": OFF_STRAND}},
+    "PretensionBond": BOND_OFFSETS,
+    "PretensionBond.fraction_at": {"x": {"inf": OFF_STRAND, "-inf": OFF_STRAND},
+                                   "length": {"inf": LONG_STRAND, "-inf": OFF_STRAND}},
+    "PretensionBond.shear_density_at": {"x": {"inf": OFF_STRAND, "-inf": OFF_STRAND},
+                                        "length": {"inf": LONG_STRAND, "-inf": OFF_STRAND}},
     "Timeline.date": {"t": Refused("date")},
     "Timeline.tension_cables": {"orders": Refused("target tension")},
     "Model.solve_phasage_pse": {"t0": Refused("not implemented")},
-    "Model.solve_creep_phasing_auto": {"t0": Refused("t0", "start"), "t_end": Refused("end"),
+    "Model.solve_creep_phasing_auto": {
                                        "d0": {"inf": Meaning("a seed beyond the span steps straight to the end date")}},
     "Model.arc_length_trace": {"stop_lambda": {"inf": Meaning("an infinite stop is no stop, as the call's text allows")},
                                "stop_disp_inf": {"inf": Meaning("an infinite stop is no stop, as the call's text allows")}},

@@ -53,6 +53,8 @@ OFF_PATH = Meaning("a load infinitely far along the path never reaches it, as an
 UNLOADED = Meaning("an infinitely unfavourable load leaves its lane unloaded for that extreme, as any large enough one")
 LENGTH = Refused("length")
 FORMULA_LIMIT = Meaning("the formula's limit, which ever larger magnitudes approach")
+FAR_MEAN = Meaning("a point infinitely far reads the mean of the ordinates, the weights' limit")
+FAR_POINT = {"nan": VISIBLE, "inf": FAR_MEAN, "-inf": FAR_MEAN}
 # A lane width or load factor: a negative one, which would turn the lane's load upward, is refused by name.
 SHOWN_UNLESS_NEGATIVE = {"nan": VISIBLE, "inf": VISIBLE}
 
@@ -62,9 +64,8 @@ def unread(reason):
     return {"nan": Meaning(reason), "inf": Meaning(reason)}
 
 
-# A wheel pattern: a NaN coordinate is refused by name; an infinitely far wheel stands off the deck.
-WHEEL_SCAN = {"wheels[*][0]": {"inf": OFF_DECK, "-inf": OFF_DECK}, "wheels[*][1]": {"inf": OFF_DECK, "-inf": OFF_DECK},
-              "wheels[*][2]": VISIBLE}
+# A wheel pattern: a coordinate that is not finite puts its wheel off every position and is refused by name.
+WHEEL_SCAN = {"wheels[*][2]": VISIBLE}
 
 
 ROWS = [
@@ -84,7 +85,8 @@ ROWS = [
     Row("InfluenceLine.moving_load_extreme", dict(axles=[(0.0, 300.0), (1.2, 300.0)], steps=50), setup=line,
         expect=dict(axles=VISIBLE)),
     Row("InfluenceLine.lm1", dict(qk=9.0, alpha_q=1.0, qk_axle=300.0, alpha_q_axle=1.0, axle_spacing=1.2, steps=50),
-        setup=line, expect=dict(qk=VISIBLE, alpha_q=VISIBLE, qk_axle=VISIBLE, alpha_q_axle=VISIBLE, axle_spacing=VISIBLE)),
+        setup=line, expect=dict(qk=SHOWN_UNLESS_NEGATIVE, alpha_q=SHOWN_UNLESS_NEGATIVE, qk_axle=SHOWN_UNLESS_NEGATIVE,
+                                alpha_q_axle=SHOWN_UNLESS_NEGATIVE, axle_spacing=VISIBLE)),
     Row("InfluenceLine.lm2", dict(qak=400.0, beta_q=1.0), setup=line, expect=dict(qak=VISIBLE, beta_q=VISIBLE)),
     Row("InfluenceLine.lm4", dict(qfk=5.0), setup=line, expect=dict(qfk=VISIBLE)),
     Row("InfluenceLine.udl_outside", dict(q=5.0, lo=2.0, hi=4.0), setup=line,
@@ -127,13 +129,13 @@ ROWS = [
         expect=dict(vehicle_axles=VISIBLE)),
     Row("InfluenceLine.lm3_with_lm1", dict(vehicle_axles=[(0.0, 100.0), (1.5, 100.0)], clearance=5.0, lm1_q_freq=2.0,
                                            steps=50), setup=line,
-        expect={"vehicle_axles": VISIBLE, "lm1_q_freq": VISIBLE, "clearance": {"nan": VISIBLE, "inf": Meaning(
+        expect={"vehicle_axles": VISIBLE, "lm1_q_freq": SHOWN_UNLESS_NEGATIVE, "clearance": {"inf": Meaning(
             "an infinite clearance keeps the frequent LM1 off the whole line: the vehicle alone")}}),
     Row("InfluenceLine.lm3_vehicle_lane_extreme", dict(axles_kn=[(0.0, 100.0), (1.5, 100.0)],
                                                        segments_kn=[(3.0, 2.0, 50.0)], clearance=5.0, acc_udl=2.0,
                                                        steps=50), setup=line,
         expect={"axles_kn": VISIBLE, "segments_kn[0][0]": VISIBLE, "segments_kn[0][2]": VISIBLE,
-                "segments_kn[0][1]": {"inf": VISIBLE}, "acc_udl": VISIBLE,
+                "segments_kn[0][1]": {"inf": VISIBLE}, "acc_udl": SHOWN_UNLESS_NEGATIVE,
                 "clearance": {"inf": Meaning("an infinite clearance keeps the accompanying load off the whole line")}}),
     Row("InfluenceLine.lm71", dict(alpha=1.0, steps=50), setup=line),
     Row("InfluenceLine.lm71_dynamic", dict(alpha=1.0, l_phi=10.0, steps=50), setup=line, expect=dict(l_phi=LENGTH)),
@@ -149,7 +151,9 @@ ROWS = [
                 "max_edge": {"inf": Meaning("an infinite max_edge admits every triangle, as any above the longest edge"),
                              "-inf": Meaning("a max_edge below every edge admits no triangle: None, as any such one")}}),
     Row("ScatteredInfluenceSurface.at_idw", dict(x=5.0, y=1.5, power=2.0), setup=scattered,
-        expect={"x": {"nan": VISIBLE}, "y": {"nan": VISIBLE}, "power": {"nan": VISIBLE, "-inf": VISIBLE}}),
+        expect={"x": FAR_POINT, "y": FAR_POINT, "power": {
+            "nan": VISIBLE, "inf": Meaning("an infinite power reads the nearest ordinate, the weights' limit"),
+            "-inf": Meaning("a power falling without bound reads the farthest ordinate, the weights' limit")}}),
     Row("ScatteredInfluenceSurface.place_pattern", dict(wheels=WHEELS, steps_x=10, steps_y=4), setup=scattered,
         expect=WHEEL_SCAN),
     Row("ScatteredInfluenceSurface.convoy", dict(wheels=WHEELS, steps_x=10, steps_y=4), setup=scattered, expect=WHEEL_SCAN),
@@ -181,7 +185,9 @@ ROWS = [
         expect=dict(current=VISIBLE)),
     Row("en_notional_lanes", dict(roulable_width=7.0), expect=dict(roulable_width=Refused("roulable width"))),
     Row("lm1_lane_loads", dict(lane_widths=[3.0, 3.0], chargeable_width=7.0, **{"class": 4}),
-        expect=dict(lane_widths=SHOWN_UNLESS_NEGATIVE, chargeable_width=VISIBLE)),
+        expect={"lane_widths": SHOWN_UNLESS_NEGATIVE, "chargeable_width": {
+            "inf": Meaning("the tonnage scaling (n / width) 3 tends to 0 over an infinite width"),
+            "-inf": Meaning("a chargeable width <= 0 leaves the UDLs unscaled, as every one")}}),
     Row("lm1_lane_loads_from_alphas", dict(alphas=(0.8, 0.8, 1.0, 1.0, 1.0, 1.0), lane_widths=[3.0, 3.0],
                                            udl_density_correction=1.0),
         expect={"alphas": SHOWN_UNLESS_NEGATIVE,

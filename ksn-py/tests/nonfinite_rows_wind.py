@@ -212,7 +212,7 @@ EXPECT = {
     "Model.spectral_buffeting_aeroelastic": {"gust_period": Refused("gust reference period")},
     "AeroDerivatives.tabulated": {"rows": Refused("row {0}")},
     "StochasticWindField": COHERENCE,
-    "periodogram": {"x": VISIBLE, "dt": {"-inf": Meaning("a step that is not > 0 has no periodogram, as every one")}},
+    "periodogram": {"x": VISIBLE},
     "WindProfile.mean_velocity": {"z": {"-inf": Meaning("below the profile: None, as every lower height")}},
     "WindField.mean_velocity": {"z": {"-inf": Meaning("below the profile: None, as every lower height")}},
     "WindField.velocity_pressure": {"z": {"-inf": Meaning("below the profile: None, as every lower height")}},

@@ -194,14 +194,14 @@ NAN, INF = float("nan"), float("inf")
 @pytest.mark.parametrize(
     "call, text",
     [
-        (lambda: kestrane.aging_dates(10, 3, 1), "date generator span goes backward: end 3 < start 10 (days)"),
-        (lambda: kestrane.construction_dates(10, 3), "date generator span goes backward: end 3 < start 10 (days)"),
+        (lambda: kestrane.aging_dates(10, 3, 1), "date generator span goes backward: t_end 3 < t_start 10 (days)"),
+        (lambda: kestrane.construction_dates(10, 3), "date generator span goes backward: t_end 3 < t_start 10 (days)"),
         (lambda: kestrane.aging_dates(0, 9, 0), "aging seed increment d0 must be strictly positive, got 0"),
         (lambda: kestrane.aging_dates(5, 5, 0), "aging seed increment d0 must be strictly positive, got 0"),
         (lambda: kestrane.construction_dates(0, NAN),
-         "date generator span cannot be stepped: end NaN - start 0 is not a finite span of at most 800000 days"),
+         "date generator span cannot be stepped: t_end NaN - t_start 0 is not a finite span of at most 800000 days"),
         (lambda: kestrane.construction_dates(0, INF),
-         "date generator span cannot be stepped: end inf - start 0 is not a finite span of at most 800000 days"),
+         "date generator span cannot be stepped: t_end inf - t_start 0 is not a finite span of at most 800000 days"),
         # Finite steps never reach an end that is not finite: the end is named, not the seed, which
         # only a span too long for its seed overflows.
         (lambda: kestrane.aging_dates(0, INF, 1), "aging dates: t_end must be a finite date (days), got inf"),

@@ -301,12 +301,9 @@ def test_the_engine_refuses_with_its_whole_text(call, text):
 
 
 def test_values_the_engine_gives_a_meaning_keep_it():
-    # No periodogram for a step <= 0, -inf included; a NaN or +inf step would read the same and is
-    # refused.
-    for dt in (0.0, -1.0, -INF):
-        assert kestrane.periodogram([1.0, 2.0, 3.0], dt) == []
-    for dt, shown in ((NAN, "NaN"), (INF, "inf")):
-        with pytest.raises(ValueError, match=rf"^periodogram: dt must be a number < inf, got {shown}$"):
+    # A periodogram step that is not a finite number > 0 would give the empty list of no samples.
+    for dt, shown in ((0.0, "0"), (-1.0, "-1"), (-INF, "-inf"), (NAN, "NaN"), (INF, "inf")):
+        with pytest.raises(ValueError, match=rf"^periodogram: dt must be a finite number > 0, got {shown}$"):
             kestrane.periodogram([1.0, 2.0, 3.0], dt)
     # A negative fire time is the ignition, -inf too, a NaN one no time at all; an emissivity passes
     # through to the solver.

@@ -143,7 +143,8 @@ def test_ductility():
     assert kestrane.displacement_ductility_demand([0.0, 0.0], 1.0) == (0.0, 0.0, 0)
     assert kestrane.curvature_ductility_demand([0.5], 0.25) == (2.0, 0.5, 0)
     assert raises(kestrane.ductility_demand, [1.0, 2.0, math.nan, 9.0], 1.0, "PHI") == (
-        "seismic check: non-finite curvature sample at step 2 - a poisoned response cannot be checked")
+        "ductility_demand: history[2] = NaN: seismic check: non-finite curvature sample at step 2 - a poisoned "
+        "response cannot be checked")
     assert raises(kestrane.ductility_demand, [1.0], -1.0, "Delta") == (
         "seismic check: displacement yield datum must be > 0 (got -1); mu = response/yield is undefined for a "
         "non-positive yield")
@@ -160,7 +161,8 @@ def test_residual():
     assert kestrane.residual_displacement([0.0, 0.5, -0.02]) == -0.02
     # A poisoned history is refused, as the ductility check refuses it.
     assert raises(kestrane.residual_displacement, [math.nan, 0.5, -0.02]) == (
-        "seismic check: non-finite displacement sample at step 0 - a poisoned response cannot be checked")
+        "residual_displacement: history[0] = NaN: seismic check: non-finite displacement sample at step 0 - a "
+        "poisoned response cannot be checked")
     r = kestrane.residual_displacement_check([0.0, -0.005], 0.01)
     assert (r.residual, r.allowable, r.margin, r.ok) == (-0.005, 0.01, 0.5, True)
     f = kestrane.residual_displacement_check([0.02], 0.01)

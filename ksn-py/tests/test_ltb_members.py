@@ -167,6 +167,25 @@ def test_uniform_moment_does_not_depend_on_the_units(scale):
     assert r.mcr == pytest.approx(expected * scale, rel=1e-4)
 
 
+@pytest.mark.parametrize("size", [1e-100, 1e25, 1e100, 1e250])
+def test_uniform_moment_does_not_depend_on_the_size_of_the_rigidities(size):
+    # The multiplier is proportional to the three rigidities taken together, whatever their size:
+    # 1e25 times the girder's used to read as a member that does not buckle.
+    ei, gj, eiw, length = GIRDER
+    r = kestrane.ltb_critical_uniform_moment(ei * size, gj * size, eiw * size, 0.0, length, 40)
+    assert r.mcr / size == pytest.approx(fork_mcr(ei, gj, eiw, length), rel=1e-4)
+
+
+def test_rigidities_too_far_apart_are_refused_naming_them_not_as_a_member_that_does_not_buckle():
+    # A Wagner term 1e100 times the torsion's leaves the positive multiplier below the rounding of the
+    # negative one; a member on forks under uniform moment always buckles.
+    with pytest.raises(ValueError) as e:
+        kestrane.ltb_critical_uniform_moment(1e7, 1e6, 1e5, 1e100, 10.0, 4)
+    assert str(e.value).startswith("LTB analysis failed: assembly error: unsupported: LTB: ei_weak = 10000000, "
+                                   "gj = 1000000, ei_w = 100000, beta_x = 1" + "0" * 100 + " and l = 10 are too far "
+                                   "apart in size for the critical multiplier to stand above the rounding")
+
+
 @pytest.mark.parametrize("q", [1e3, 1e-6])
 def test_member_multiplier_does_not_depend_on_the_reference_load(q):
     forks = [(1, "dx dy dz rx", None), (3, "dy dz rx", None)]

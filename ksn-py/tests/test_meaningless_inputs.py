@@ -34,8 +34,8 @@ REFUSALS = [
      RAYLEIGH + "w1 and w2 are both 10; two equal frequencies cannot define Rayleigh damping"),
     # A CQC sum that is not a number would read 0, a negative ratio as its own size, and a NaN
     # period the spectrum at 0.
-    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a finite number >= 0, got NaN"),
-    (lambda: kestrane.cqc([1.0], [10.0], -0.05), "cqc: xi must be a finite number >= 0, got -0.05"),
+    (lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], NAN), "cqc: xi must be a number >= 0, got NaN"),
+    (lambda: kestrane.cqc([1.0], [10.0], -0.05), "cqc: xi must be a number >= 0, got -0.05"),
     (lambda: spectrum().sa(NAN), "sa: t must be a number, got NaN"),
     (lambda: kestrane.rayleigh_from_damping(0.05, 0, 0.05, -0.0),
      RAYLEIGH + "w1 and w2 are both 0; two equal frequencies cannot define Rayleigh damping"),

@@ -222,8 +222,6 @@ WIND_VALUES = [
     (lambda: kestrane.davenport_coherence(0.5, NAN, 0.0, 10.0, 10.0, 10.0, 10.0), NAN),
     (lambda: kestrane.davenport_coherence(0.5, 0.0, 0.0, 10.0, 10.0, 10.0, 10.0), 1.0),
     (lambda: kestrane.force_cross_psd([[NAN]], [[1.0]]), [[NAN]]),
-    (lambda: kestrane.periodogram([NAN, 1.0], 0.0), []),
-    (lambda: kestrane.periodogram([NAN, 1.0], -INF), []),
     (lambda: kestrane.periodogram([NAN, 1.0], 1.0), [(0.0, NAN), (0.5, NAN)]),
 ]
 
@@ -360,7 +358,7 @@ def double_sum_of(vals=(1.0, 2.0), omegas=(10.0, 11.0), xis=(0.05, 0.05), t_d=20
 
 CQC = pytest.approx(2.6632, abs=5e-5)
 DOUBLE_SUM = pytest.approx(2.7279, abs=5e-5)
-CQC_XI = "cqc: xi must be a finite number >= 0, got "
+CQC_XI = "cqc: xi must be a number >= 0, got "
 COMBINATIONS = [
     # A NaN or infinite value makes the double sum NaN (inf - inf), which would read 0.
     ("cqc, a NaN value", lambda v: cqc_of(vals=(1.0, v)), 2.0, CQC, NAN,
@@ -368,14 +366,10 @@ COMBINATIONS = [
     ("cqc, a value of -inf", lambda v: cqc_of(vals=(1.0, v)), 2.0, CQC, -INF,
      "cqc: vals[1] must be a finite number, got -inf"),
     ("cqc, a NaN frequency", lambda v: cqc_of(omegas=(10.0, v)), 11.0, CQC, NAN,
-     "cqc: omegas[1] must be a finite number >= 0, got NaN"),
-    # Its limit is sqrt(5) (r -> 0 uncorrelates the pair), but inf/inf reads 0.
-    ("cqc, an infinite frequency", lambda v: cqc_of(omegas=(10.0, v)), 11.0, CQC, INF,
-     "cqc: omegas[1] must be a finite number >= 0, got inf"),
+     "cqc: omegas[1] must be a number >= 0, got NaN"),
     ("cqc, a negative frequency", lambda v: cqc_of(omegas=(10.0, v)), 11.0, CQC, -11.0,
-     "cqc: omegas[1] must be a finite number >= 0, got -11"),
+     "cqc: omegas[1] must be a number >= 0, got -11"),
     ("cqc, a NaN ratio", lambda v: cqc_of(xi=v), 0.05, CQC, NAN, CQC_XI + "NaN"),
-    ("cqc, an infinite ratio", lambda v: cqc_of(xi=v), 0.05, CQC, INF, CQC_XI + "inf"),
     # A negative ratio would give the answer for its size.
     ("cqc, a negative ratio", lambda v: cqc_of(xi=v), 0.05, CQC, -0.05, CQC_XI + "-0.05"),
     ("cqc, a NaN ratio from the strain energies",
@@ -448,28 +442,34 @@ def peak_of(periodogram):
     return len(periodogram), f, s
 
 
-POISONED = "seismic check: non-finite displacement sample at step 1 - a poisoned response cannot be checked"
+def poisoned(callable_, slot, value):
+    """A poisoned displacement sample's refusal: the argument's slot and value, then the engine's step."""
+    step = slot.split("[")[1].rstrip("]")
+    return (f"{callable_}: {slot} = {value}: seismic check: non-finite displacement sample at step {step} - a poisoned "
+            "response cannot be checked")
+
+
 HARMONIC = "harmonic force failed: assembly error: unsupported: harmonic_force_history: dt must be a finite time " \
            "step > 0 (s), got "
 HISTORIES = [
     # A NaN step never replaces an extreme: the minimum would be 0.5 where -3 is right.
     ("envelope, a NaN step", lambda v: kestrane.envelope_time_history([[0.0, 1.0], [0.0, v], [0.0, 0.5]], 1)[1][:2],
      -3.0, (-3.0, 1), NAN, "envelope_time_history: steps[1][1] must be a number, got NaN"),
-    # A step of NaN or +inf would give the empty periodogram of a step <= 0; an alternating signal
-    # of amplitude 0.5 at 0.2 s peaks at its Nyquist frequency, 2.5 Hz, with dt·(N·0.5)²/N = 0.4.
-    ("periodogram, a NaN step", lambda dt: peak_of(kestrane.periodogram([0.5, -0.5] * 4, dt)), 0.2,
-     pytest.approx((5, 2.5, 0.4), rel=1e-14), NAN, "periodogram: dt must be a number < inf, got NaN"),
-    ("periodogram, a step of +inf", lambda dt: peak_of(kestrane.periodogram([0.5, -0.5] * 4, dt)), 0.2,
-     pytest.approx((5, 2.5, 0.4), rel=1e-14), INF, "periodogram: dt must be a number < inf, got inf"),
+    # A step that is not a finite number > 0 would give the empty list of no samples; an alternating
+    # signal of amplitude 0.5 at 0.2 s peaks at its Nyquist frequency, 2.5 Hz, with dt·(N·0.5)²/N = 0.4.
+    *[(f"periodogram, a step of {shown}", lambda dt: peak_of(kestrane.periodogram([0.5, -0.5] * 4, dt)), 0.2,
+       pytest.approx((5, 2.5, 0.4), rel=1e-14), dt, f"periodogram: dt must be a finite number > 0, got {shown}")
+      for dt, shown in ((NAN, "NaN"), (INF, "inf"), (0.0, "0"), (-0.2, "-0.2"))],
     # A residual read past a poisoned sample would pass for the structure's, as ductility_check says.
     ("residual, a NaN sample", lambda v: kestrane.residual_displacement([0.0, v, 0.001]), 0.002, 0.001, NAN,
-     POISONED),
+     poisoned("residual_displacement", "history[1]", "NaN")),
     ("residual check, a NaN sample", lambda v: kestrane.residual_displacement_check([0.0, v, 0.001], 0.01).ok,
-     0.002, True, NAN, POISONED),
+     0.002, True, NAN, poisoned("residual_displacement_check", "history[1]", "NaN")),
     ("residual check, an infinite sample", lambda v: kestrane.residual_displacement_check([0.0, v, 0.001], 0.01).ok,
-     0.002, True, -INF, POISONED),
+     0.002, True, -INF, poisoned("residual_displacement_check", "history[1]", "-inf")),
     ("settled residual, an infinite sample",
-     lambda v: kestrane.residual_displacement_settled([0.0, v, 0.001], [1.0, -0.5, 0.0]), 0.002, 0.001, INF, POISONED),
+     lambda v: kestrane.residual_displacement_settled([0.0, v, 0.001], [1.0, -0.5, 0.0]), 0.002, 0.001, INF,
+     poisoned("residual_displacement_settled", "disp[1]", "inf")),
     # A step < 0 samples the sine backwards in time, a step of 0 all at t = 0.
     ("harmonic force, a negative step", lambda dt: oscillator().harmonic_force(2, 0, 1.0, 10.0, dt, 1)[1][0], 0.1,
      pytest.approx(math.sin(1.0), rel=1e-15), -0.1, HARMONIC + "-0.1"),
@@ -486,10 +486,13 @@ def test_a_history_refuses_what_would_read_as_its_answer(label, call, good, figu
 
 def test_the_residuals_name_the_final_sample_first():
     # The final sample is the residual's own check; the earlier ones are judged after it.
-    for call in (lambda: kestrane.residual_displacement([NAN, 0.0, INF]),
-                 lambda: kestrane.residual_displacement_check([NAN, 0.0, INF], 0.01),
-                 lambda: kestrane.residual_displacement_settled([NAN, 0.0, INF], [0.0, 0.0, 0.0])):
-        assert refusal(call) == POISONED.replace("step 1", "step 2")
+    for name, slot, call in (
+            ("residual_displacement", "history[2]", lambda: kestrane.residual_displacement([NAN, 0.0, INF])),
+            ("residual_displacement_check", "history[2]",
+             lambda: kestrane.residual_displacement_check([NAN, 0.0, INF], 0.01)),
+            ("residual_displacement_settled", "disp[2]",
+             lambda: kestrane.residual_displacement_settled([NAN, 0.0, INF], [0.0, 0.0, 0.0]))):
+        assert refusal(call) == poisoned(name, slot, "inf")
     # An unsettled history is refused as such before its samples are judged.
     assert refusal(lambda: kestrane.residual_displacement_settled([NAN, 0.0, 0.1], [1.0, -2.0, 0.5])).startswith(
         "seismic check: residual displacement not settled - final speed is 0.250 of the peak")

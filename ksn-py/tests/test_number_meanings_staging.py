@@ -98,7 +98,7 @@ CREEP_REFUSALS = [
     ("a NaN seed never advances", lambda: k.aging_dates(0.0, 9.0, NAN),
      "aging seed increment d0 must be strictly positive, got NaN"),
     ("a backward span before the seed", lambda: k.aging_dates(10.0, 3.0, NAN),
-     "date generator span goes backward: end 3 < start 10 (days)"),
+     "date generator span goes backward: t_end 3 < t_start 10 (days)"),
     ("a NaN stress would poison the state", lambda: k.KelvinChain.fit_default(EC2).state().add_stress([1.0], NAN),
      "add_stress: dsigma must be a finite number, got NaN"),
     ("a NaN loading age finds no row", lambda: k.KelvinChain.fit_default(EC2).coeffs_at(NAN),
@@ -183,8 +183,6 @@ TENDONS = [
     ("profile eccentricity at NaN", lambda: PROFILE.e(NAN), NAN),
     ("profile slope at NaN", lambda: PROFILE.slope(NAN), NAN),
     ("deviation beyond the last point is the total", lambda: PROFILE.alpha(INF), PROFILE.alpha(10.0)),
-    ("a NaN trace vertex is stored", lambda: len(k.CableTrace(2, [(0, 0, 0), (5, NAN, 0), (10, 0, 0)], 1e6)
-                                                 .deviation_forces()), 1),
     ("a NaN trace force gives NaN deviations",
      lambda: k.CableTrace(2, [(0, 0, 0), (5, -1, 0), (10, 0, 0)], NAN).total_deviation(), (NAN, NAN, NAN)),
     ("a bilinear law stores NaN", lambda: k.BondLaw.bilineaire(NAN, 0.5).name(), "bilineaire"),
@@ -275,10 +273,13 @@ STAGED_REFUSALS = [
      lambda: two_span().solve_creep_phasing_auto(EC2, 28.0, 400.0, scheme="aging", d0=NAN),
      CREEP_RUN + "assembly error: unsupported: auto date-refinement: aging seed increment d0 must be strictly "
                  "positive, got NaN"),
-    ("an infinite clock start is a backward span of the generated dates",
+    ("an infinite clock start is named, not taken for a backward span of the generated dates",
      lambda: two_span().solve_creep_phasing_auto(EC2, INF, 400.0),
-     CREEP_RUN + "phasage timeline date 400 goes backward from the current clock inf (creep/shrinkage dates must "
-                 "be non-decreasing)"),
+     CREEP_RUN + "phasage clock start t0 = inf is not finite"),
+    ("an end of -inf is named, not taken for a date before the clock",
+     lambda: two_span().solve_creep_phasing_auto(EC2, 28.0, -INF),
+     CREEP_RUN + "assembly error: unsupported: auto date-refinement: date generator span goes backward: t_end -inf "
+                 "< t_start 28 (days)"),
     ("an infinite end of the aging scheme is named, not its seed",
      lambda: two_span().solve_creep_phasing_auto(EC2, 28.0, INF, scheme="aging"),
      CREEP_RUN + "assembly error: unsupported: auto date-refinement: aging dates: t_end must be a finite date (days), "
@@ -540,6 +541,12 @@ LAWS = [
     ("double-end set-back, a NaN p_slope", lambda v: k.anchorage_setback_double_end(195000.0, 0.006, v, 100.0, "or")[0],
      2.0, pytest.approx(4.0 * math.sqrt(585.0), rel=1e-15), NAN,
      "anchorage_setback_double_end: p_slope must be a number, got NaN"),
+    # A NaN modulus or draw-in gives NaN losses beside the reach and overlap of a real set-back.
+    *[(f"double-end set-back, a NaN {name}", call, good, pytest.approx(4.0 * math.sqrt(585.0), rel=1e-15), NAN,
+       f"anchorage_setback_double_end: {name} must be a number, got NaN")
+      for name, good, call in (
+          ("ep", 195000.0, lambda v: k.anchorage_setback_double_end(v, 0.006, 2.0, 100.0, "or")[0]),
+          ("delta", 0.006, lambda v: k.anchorage_setback_double_end(195000.0, v, 2.0, 100.0, "or")[0]))],
     ("bounded set-back, a NaN p_slope", lambda v: k.anchorage_setback_bounded(195000.0, 0.006, v, 20.0), 2.0,
      ("full_length", 20.0, 98.5), NAN, "anchorage_setback_bounded: p_slope must be a number, got NaN"),
     # fcm_t0 <= 0 amplifies nothing: a NaN one would read 1.0.
@@ -567,6 +574,10 @@ LAWS = [
      pytest.approx(0.2, rel=1e-15), NAN, "fraction_at: l_bt must be a number, got NaN"),
     ("bond density, a NaN x", lambda v: k.PretensionBond(k.BondLaw.lineaire(), 1.0, **BOTH_ENDS)
      .shear_density_at(v, 0.6), 0.4, -1.0, NAN, "shear_density_at: x must be a number, got NaN"),
+    # The checks a staged run makes read the offset of each end on a transmission zone.
+    ("bond checks, a NaN origin offset", lambda v: k.PretensionBond(k.BondLaw.lineaire(), 1.0, **BOTH_ENDS,
+                                                                    origin_offset=v).validate(), 0.0, None, NAN,
+     "pretension origin_offset = NaN is not a number (the origin's distance from its free end)"),
 ]
 
 

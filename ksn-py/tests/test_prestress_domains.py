@@ -138,13 +138,12 @@ def test_a_non_finite_eccentricity_or_vertex_is_refused_by_name(make, text, valu
 
 
 @pytest.mark.parametrize("value", [NAN, INF, -INF])
-def test_a_trace_stores_its_vertices_as_given(value):
-    # Nothing of a trace is checked when it is built: its deviation carries what it holds, and
-    # the analysis that reads its loads judges them.
-    trace = k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, value, 0.0), (10.0, 0.0, 0.0)], 1e6)
-    ((at, force),) = trace.deviation_forces()
-    assert at[0] == 5.0 and (at[1] == value or math.isnan(value) and math.isnan(at[1]))
-    assert any(math.isnan(f) for f in force)
+def test_a_trace_vertex_that_is_not_finite_is_refused_naming_it(value):
+    # An infinite vertex turns the segments beside it into directions mixing NaN with finite
+    # components: deviation loads that would read as real.
+    with pytest.raises(ValueError) as e:
+        k.CableTrace(2, [(0.0, 0.0, 0.0), (5.0, value, 0.0), (10.0, 0.0, 0.0)], 1e6)
+    assert str(e.value) == f"CableTrace: points[1][1] must be a finite number, got {shown(value)}"
 
 
 def test_an_infinite_passage_abscissa_is_refused_by_name():

@@ -109,13 +109,40 @@ def test_combination_functions():
     assert str(e.value) == "combine_double_sum: omegas and xis must match vals length"
 
 
+# CQC of (1, 2): a frequency without bound correlates with no other, the SRSS √5, as one far beyond it
+# does; a damping ratio without bound correlates r = 10/11 at 2√r / (1 + r), as a huge one does.
+# Values of any finite size combine without overflow.
+RHO_OVERDAMPED = 2.0 * math.sqrt(10.0 / 11.0) / (1.0 + 10.0 / 11.0)
+LIMITS = [
+    ("cqc, an infinite frequency", lambda: kestrane.cqc([1.0, 2.0], [10.0, math.inf], 0.05), math.sqrt(5.0)),
+    ("cqc, a frequency 1e300 times the other", lambda: kestrane.cqc([1.0, 2.0], [10.0, 1e301], 0.05),
+     pytest.approx(math.sqrt(5.0), rel=1e-15)),
+    ("cqc, an infinite damping ratio", lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], math.inf),
+     pytest.approx(math.sqrt(5.0 + 4.0 * RHO_OVERDAMPED), rel=1e-15)),
+    ("cqc, a damping ratio of 1e200", lambda: kestrane.cqc([1.0, 2.0], [10.0, 11.0], 1e200),
+     pytest.approx(math.sqrt(5.0 + 4.0 * RHO_OVERDAMPED), rel=1e-15)),
+    ("cqc, values of 1e200", lambda: kestrane.cqc([3e200, 4e200], [10.0, 1e6], 0.0), pytest.approx(5e200, rel=1e-15)),
+    ("srss, values of 1e200", lambda: kestrane.srss([3e200, 4e200]), pytest.approx(5e200, rel=1e-15)),
+    ("double sum, values of 1e200", lambda: kestrane.combine_double_sum([3e200, 4e200], [2.0, 5.0], [0.05] * 2, 0.0),
+     pytest.approx(5e200, rel=1e-15)),
+    ("ten percent, values of 1e200", lambda: kestrane.combine_ten_percent([3e200, 4e200], [10.0, 10.5]),
+     pytest.approx(7e200, rel=1e-15)),
+]
+
+
+@pytest.mark.parametrize("label, call, expected", LIMITS, ids=[row[0] for row in LIMITS])
+def test_combinations_take_their_limits_and_never_overflow(label, call, expected):
+    assert call() == expected
+
+
 def test_envelope_time_history():
     steps = [[1.0, 5.0], [1.0, 7.0], [1.0, 7.0], [1.0, -2.0]]
     assert kestrane.envelope_time_history(steps, 1) == ((7.0, 1, [1.0, 7.0]), (-2.0, 3, [1.0, -2.0]))
     assert kestrane.envelope_time_history([], 0) is None
     assert kestrane.envelope_time_history(steps, 5) == ((0.0, 0, [1.0, 5.0]), (0.0, 0, [1.0, 5.0]))
-    nan_first = kestrane.envelope_time_history([[math.nan], [3.0]], 0)
-    assert math.isnan(nan_first[0][0]) and nan_first[0][1] == 0 and nan_first[1][1] == 0
+    # A NaN first value would stand as both extremes at step 0 whatever follows it.
+    with pytest.raises(ValueError, match=r"^envelope_time_history: steps\[0\]\[0\] must be a number, got NaN$"):
+        kestrane.envelope_time_history([[math.nan], [3.0]], 0)
     with pytest.raises(OverflowError):
         kestrane.envelope_time_history(steps, -1)
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "dense_system.hpp"
@@ -41,6 +42,10 @@ constexpr double kRoundingLimit = 1e-3;
 constexpr std::uint64_t kBytesPerDof = sizeof(double) * (3 * 8 + 64 + 2);
 
 std::unexpected<AnalysisError> refuse(std::string text) { return std::unexpected(unsupported(std::move(text))); }
+
+/// The refusal of a pencil whose largest multiplier does not stand above its rounding floor.
+constexpr std::string_view kNoPositiveMultiplier =
+    "LTB: no positive critical multiplier — the reference state does not buckle laterally-torsionally";
 
 model::Vec3 difference(const model::Vec3& a, const model::Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -233,7 +238,7 @@ std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& s
   const detail::ExtremePairs pairs = detail::extreme_generalized_pairs(kg, *factor);
   const double floor = buckling_eigenvalue_floor(std::vector<double>{pairs.largest, pairs.smallest});
   if (!(pairs.largest > floor)) {
-    return refuse("LTB: no positive critical multiplier — the reference state does not buckle laterally-torsionally");
+    return refuse(std::string(kNoPositiveMultiplier));
   }
   const std::vector<double>& y = pairs.largest_vector;
   const double rounding = detail::multiplier_rounding(ke, kg, y);
@@ -272,18 +277,40 @@ std::expected<LtbResult, AnalysisError> ltb_uniform_moment_member(double ei_weak
   const auto n = static_cast<std::size_t>(n_elem);
   memory::require_room(memory::plus(memory::bytes(n, 9 * sizeof(double)), memory::bytes(4 * n + 4, kBytesPerDof)),
                       text::format("the lateral-torsional buckling analysis of {} elements", n));
+  // The multiplier is proportional to the three rigidities taken together: they are solved for at
+  // the size of the larger bending or torsional one, by a power of four (so that the scaling and
+  // the factor's square roots are exact), and the multiplier is scaled back. The answer then does
+  // not depend on their size.
+  int exponent = 0;
+  std::frexp(std::max(ei_weak, gj), &exponent);
+  const int even = exponent - (exponent % 2 != 0 ? 1 : 0);
+  const double unit = std::ldexp(1.0, even);
   const LtbSubElements sub{
       .length = std::vector<double>(n, l / static_cast<double>(n)),
-      .ei_weak = std::vector<double>(n, ei_weak),
-      .gj = std::vector<double>(n, gj),
-      .ei_w = std::vector<double>(n, ei_w),
+      .ei_weak = std::vector<double>(n, ei_weak / unit),
+      .gj = std::vector<double>(n, gj / unit),
+      .ei_w = std::vector<double>(n, ei_w / unit),
       .m_start = std::vector<double>(n, 1.0),
       .m_end = std::vector<double>(n, 1.0),
       .n_mid = std::vector<double>(n, 0.0),
       .i0_sq = std::vector<double>(n, 0.0),
       .beta_x = std::vector<double>(n, beta_x),
   };
-  return ltb_member_eigen(sub, ltb_fork_restraints(n + 1));
+  auto result = ltb_member_eigen(sub, ltb_fork_restraints(n + 1));
+  if (result) {
+    result->critical_multiplier *= unit;
+    return result;
+  }
+  // A fork-supported member under uniform moment always buckles: a multiplier lost below the
+  // rounding floor comes of rigidities, a Wagner coefficient or a length too far apart in size.
+  if (result.error().message().find(kNoPositiveMultiplier) != std::string::npos) {
+    return refuse(text::format(
+        "LTB: ei_weak = {}, gj = {}, ei_w = {}, beta_x = {} and l = {} are too far apart in size for the critical "
+        "multiplier to stand above the rounding of the member's eigenproblem (a fork-supported member under uniform "
+        "moment always buckles)",
+        ei_weak, gj, ei_w, beta_x, l));
+  }
+  return result;
 }
 
 std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::Model& model,

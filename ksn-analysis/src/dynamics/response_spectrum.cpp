@@ -21,14 +21,28 @@ using detail::Pack;
 
 double clamped_root(double s) { return s > 0.0 ? std::sqrt(s) : 0.0; }
 
+/// 2^-e for the e with 2^(e-1) <= the largest finite |v| < 2^e (1 without one, or with an infinite
+/// one): the values times it stay below 1, so the products of a double sum of finite values never
+/// overflow. Scaling by a power of two is exact, as are the square root of the scaled sum and its
+/// division by the scale: the combination keeps its bits wherever the plain sum did not overflow.
+double binade_scale(std::span<const double> v) {
+  double top = 0.0;
+  for (double x : v) top = std::max(top, std::abs(x));
+  if (!(top > 0.0) || std::isinf(top)) return 1.0;
+  int e = 0;
+  std::frexp(top, &e);
+  return std::ldexp(1.0, -e);
+}
+
 /// sqrt(max(0, sum_i sum_j v_i rho_ij v_j)), one running sum in (i, j) order.
 double correlated(std::span<const double> v, const std::vector<double>& rho) {
   const std::size_t n = v.size();
+  const double k = binade_scale(v);
   double s = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) s += v[i] * rho[i * n + j] * v[j];
+    for (std::size_t j = 0; j < n; ++j) s += (v[i] * k) * rho[i * n + j] * (v[j] * k);
   }
-  return clamped_root(s);
+  return clamped_root(s) / k;
 }
 
 /// The CQC combination of every full DOF: each entry keeps one running sum in (i, j)
@@ -127,16 +141,27 @@ std::vector<double> mode_omegas(const ModalResult& modal) {
 
 namespace {
 
-/// rho_ij for every pair, row by row: 1 / 0 where w_j = 0 (by whether w_i = 0 too), else
-/// `coefficient(i, j, r)` with r = w_i / w_j.
+/// rho_ij for every pair, row by row: 1 for two frequencies of 0, the coefficient at r = 1 for
+/// equal ones, 0 where one of them is 0 or infinite (the correlation's limit), else
+/// `coefficient(lo, hi, r)` with r = w_lo / w_hi < 1 the ratio of the pair's lower to its higher
+/// frequency. Both correlations are unchanged by r -> 1/r with the modes swapped, and r < 1 keeps
+/// r^2 from overflowing between far frequencies.
 template <class F>
 std::vector<double> correlation_matrix(std::span<const double> omegas, F coefficient) {
   const std::size_t n = omegas.size();
   std::vector<double> rho(n * n);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      rho[i * n + j] = omegas[j] == 0.0 ? (omegas[i] == 0.0 ? 1.0 : 0.0)
-                                        : coefficient(i, j, omegas[i] / omegas[j]);
+      const std::size_t lo = omegas[i] < omegas[j] ? i : j;
+      const std::size_t hi = lo == i ? j : i;
+      const double r = omegas[lo] / omegas[hi];
+      if (omegas[i] == 0.0 && omegas[j] == 0.0) {
+        rho[i * n + j] = 1.0;
+      } else if (omegas[i] == omegas[j]) {
+        rho[i * n + j] = coefficient(lo, hi, 1.0);
+      } else {
+        rho[i * n + j] = r > 0.0 ? coefficient(lo, hi, r) : 0.0;
+      }
     }
   }
   return rho;
@@ -144,19 +169,26 @@ std::vector<double> correlation_matrix(std::span<const double> omegas, F coeffic
 
 }  // namespace
 
+// Past a ratio of 1 the terms are divided by the square of the largest ratio, so a large one cannot
+// overflow them; an infinite one then reads the correlation's limit.
 std::vector<double> cqc_correlation(std::span<const double> omegas, double xi) {
   return correlation_matrix(omegas, [xi](std::size_t, std::size_t, double r) {
-    const double d = (1.0 - r * r) * (1.0 - r * r) + 4.0 * xi * xi * r * ((1.0 + r) * (1.0 + r));
+    const double free = (1.0 - r * r) * (1.0 - r * r);
+    if (xi > 1.0) return 8.0 * (1.0 + r) * std::pow(r, 1.5) / (free / xi / xi + 4.0 * r * ((1.0 + r) * (1.0 + r)));
+    const double d = free + 4.0 * xi * xi * r * ((1.0 + r) * (1.0 + r));
     return d == 0.0 ? 1.0 : 8.0 * xi * xi * (1.0 + r) * std::pow(r, 1.5) / d;
   });
 }
 
 std::vector<double> cqc_correlation_modal_damping(std::span<const double> omegas, std::span<const double> xis) {
   return correlation_matrix(omegas, [xis](std::size_t i, std::size_t j, double r) {
-    const double xi = xis[i];
-    const double xj = xis[j];
-    const double d =
-        (1.0 - r * r) * (1.0 - r * r) + 4.0 * xi * xj * r * (1.0 + r * r) + 4.0 * (xi * xi + xj * xj) * (r * r);
+    const double top = std::max(xis[i], xis[j]);
+    const double m = top > 1.0 ? top : 1.0;
+    const auto share = [&](double x) { return x == m ? 1.0 : x / m; };
+    const double xi = share(xis[i]);
+    const double xj = share(xis[j]);
+    const double free = (1.0 - r * r) * (1.0 - r * r);
+    const double d = free / m / m + 4.0 * xi * xj * r * (1.0 + r * r) + 4.0 * (xi * xi + xj * xj) * (r * r);
     // With r = w_i / w_j the column ratio pairs with 1 and the row ratio with r
     // (Der Kiureghian 1981, written there with r = w_j / w_i).
     return d == 0.0 ? 1.0 : 8.0 * std::sqrt(xi * xj) * (xj + r * xi) * std::pow(r, 1.5) / d;
@@ -245,9 +277,10 @@ double cqc_combination(std::span<const double> values, std::span<const double> o
 }
 
 double srss(std::span<const double> values) {
+  const double k = binade_scale(values);
   double s = 0.0;
-  for (double v : values) s += v * v;
-  return std::sqrt(s);
+  for (double v : values) s += (v * k) * (v * k);
+  return std::sqrt(s) / k;
 }
 
 double double_sum_combination(std::span<const double> values, std::span<const double> omegas,
@@ -257,6 +290,7 @@ double double_sum_combination(std::span<const double> values, std::span<const do
     throw std::logic_error(text::format("combine_double_sum: {} responses need ≥{} omegas/xis (got {} / {})", n, n,
                                         omegas.size(), xis.size()));
   }
+  const double k = binade_scale(values);
   const auto damped = [](double w, double xi) {
     const double f = 1.0 - xi * xi;
     return w * std::sqrt(f > 0.0 ? f : 0.0);
@@ -282,25 +316,26 @@ double double_sum_combination(std::span<const double> values, std::span<const do
           eps = 1.0 / (1.0 + x * x);
         }
       }
-      s += eps * values[i] * values[j];
+      s += eps * (values[i] * k) * (values[j] * k);
     }
   }
-  return clamped_root(s);
+  return clamped_root(s) / k;
 }
 
 double combine_ten_percent(std::span<const double> values, std::span<const double> omegas) {
+  const double scale = binade_scale(values);
   double s = 0.0;
-  for (double v : values) s += v * v;
+  for (double v : values) s += (v * scale) * (v * scale);
   for (std::size_t j = 0; j < values.size(); ++j) {
     for (std::size_t k = j + 1; k < values.size(); ++k) {
       const double a = omegas[j];
       const double b = omegas[k];
       const double lo = std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
       const double hi = std::isnan(a) ? b : std::isnan(b) ? a : std::max(a, b);
-      if (lo > 0.0 && (hi - lo) / lo <= 0.1) s += 2.0 * std::abs(values[j] * values[k]);
+      if (lo > 0.0 && (hi - lo) / lo <= 0.1) s += 2.0 * std::abs((values[j] * scale) * (values[k] * scale));
     }
   }
-  return clamped_root(s);
+  return clamped_root(s) / scale;
 }
 
 double combine_directional_30pct(std::span<const double> values) {

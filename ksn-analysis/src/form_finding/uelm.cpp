@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "id_lookup.hpp"
 #include "ksn/elements/catenary.hpp"
@@ -43,6 +44,11 @@ std::optional<FormFindingError> check_stage1(const UelmStage1Input& in) {
   if (in.sag_node >= n) return layout("sag_node out of range");
   if (!std::isfinite(in.sag) || !(in.sag > 0.0)) return layout("sag must be finite and > 0");
   if (!std::isfinite(in.w) || in.w < 0.0) return layout("w must be finite and >= 0");
+  // An anchor height that is not finite would reach the catenary of its end segment only as a
+  // height difference, named there as the segment's and not as the argument.
+  for (const auto& [name, z] : {std::pair{"z_left", in.z_left}, std::pair{"z_right", in.z_right}}) {
+    if (!std::isfinite(z)) return E{E::BadUelmLayout{text::format("non-finite anchor height ({} = {})", name, z)}};
+  }
   return std::nullopt;
 }
 

@@ -105,13 +105,12 @@ std::expected<CreepPhasing, AnalysisError> solve_creep_phasing_auto(
   auto dates = scheme == DateScheme::Aging ? model::aging_date_sequence(t0, t_end, d0)
                                            : model::construction_date_sequence(t0, t_end);
   if (!dates) {
-    if (std::holds_alternative<model::HereditaryError::DateSpanBackward>(dates.error().kind)) {
+    // The generator's start is the run's t0, whose own text names it; an end that is not finite
+    // is named by the generator's text, as a finite end before t0 is by the run's.
+    if (!std::isfinite(t0)) return std::unexpected(*clock_start_error(t0));
+    if (std::isfinite(t_end) &&
+        std::holds_alternative<model::HereditaryError::DateSpanBackward>(dates.error().kind)) {
       return std::unexpected(AnalysisError(AnalysisError::DateBackward{t_end, t0}));
-    }
-    // The generator's start is the run's t0, whose own text names it.
-    if (const auto* date = std::get_if<model::HereditaryError::NonFiniteDate>(&dates.error().kind);
-        date != nullptr && date->name == "t_start") {
-      return std::unexpected(*clock_start_error(t0));
     }
     return std::unexpected(unsupported("auto date-refinement: " + dates.error().message()));
   }

@@ -91,4 +91,5 @@ KSN_PY_FUNCTION(ltb_critical_uniform_moment) =
         "depend on the units or on the size of the rigidities. The band factor's rounding grows as the fourth\n"
         "power of `n_elem`: a cut whose rounding could move the answer by more than 0.1 % (some 2,000\n"
         "elements or more) is refused, naming it. After `n_elem` and the test that the rigidities and length are\n"
-        "> 0, a number that is not finite (`beta_x` included) is refused, naming it.");
+        "> 0, a number that is not finite (`beta_x` included) is refused, naming it; numbers so far apart in size\n"
+        "that the multiplier is lost in the rounding of the eigenproblem are refused, naming them all.");

@@ -66,7 +66,11 @@ Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> ax
   return analysis::il_axles_extreme(self.record, pattern.axles, s);
 }
 
-Extreme lm1(const PyInfluenceLine& self, double qk, double alpha_q, double qk_axle, double alpha_q_axle,
+// The UDL goes on the zones of its sign and the tandem on the best position for the sign of its
+// axles, each as a downward load: a negative load or factor would relieve the extreme it enters.
+using LoadFactor = Number<traffic_domain::NotNegative>;
+
+Extreme lm1(const PyInfluenceLine& self, LoadFactor qk, LoadFactor alpha_q, LoadFactor qk_axle, LoadFactor alpha_q_axle,
             double axle_spacing, Omittable<std::uint64_t> steps) {
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
   const analysis::SignedAreas areas = analysis::il_signed_areas(self.record);
@@ -146,7 +150,8 @@ constexpr Member influence_line_members[] = {
         "`axle_spacing` in m (1.2). The extremes are in kN times the unit of the line's ordinates (kN·m for a\n"
         "moment line): multiply by 1000 for the model's N and N·m.\n\n"
         "The loads act along the line's unit load, upward for the default `load_comp=2`: for gravity traffic\n"
-        "the effect's max is minus the returned min and its min minus the returned max."),
+        "the effect's max is minus the returned min and its min minus the returned max. `qk`, `alpha_q`, `qk_axle`\n"
+        "and `alpha_q_axle` are each >= 0: a negative one, which would relieve the extremes, is refused."),
     method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
         "EN1991-2 LM2 extreme `(max, min)`: single moving axle `βQ·Qak`.\n\n"
         "`qak` is the axle load (kN, 400 in EN 1991-2); the extremes are in kN times the unit of the line's\n"
@@ -191,7 +196,8 @@ constexpr Member influence_line_members[] = {
         "`roulable_width` in m. The placed loads are the EN ones: tandem axles of αQ·300, αQ·200 and αQ·100 kN\n"
         "and αq·9 kN/m² on lane 1 (2.5 kN/m² elsewhere) times each lane's width as kN/m along the line, so the\n"
         "extremes are in kN times the unit of the line's ordinates (kN·m for a moment line): multiply by 1000\n"
-        "for the model's N and N·m. A NaN weight, which would drop its lane, is refused, naming it."),
+        "for the model's N and N·m. A NaN weight, which would drop its lane, or an infinite one, which would deal\n"
+        "the lanes out of order, is refused, naming it."),
     method<"InfluenceLine.worst_placement(carriageway, udl=0.0, axles=..., segments=..., weights=None, steps=1000, "
            "lane_mode=None, degressivity=None)",
            worst_placement>(
@@ -232,14 +238,16 @@ constexpr Member influence_line_members[] = {
     method<"InfluenceLine.lm3_with_lm1(vehicle_axles, clearance, lm1_q_freq, steps=1000)", lm3_with_lm1>(
         "LM3 axles co-extremised with the frequent LM1 line load `lm1_q_freq` (kN/m) on the sign-matched zones\n"
         "outside the vehicle footprint widened by `clearance` (half each side). A vehicle without a loaded axle\n"
-        "is refused, as is a `clearance` that is NaN or below 0 (an infinite one leaves no accompanying load).\n\n"
+        "is refused, as is a `clearance` that is NaN or below 0 (an infinite one leaves no accompanying load),\n"
+        "then a negative `lm1_q_freq`, which would relieve the extremes.\n\n"
         "Axle loads in kN, offsets and `clearance` in m; the extremes are in kN times the unit of the line's\n"
         "ordinates."),
     method<"InfluenceLine.lm3_vehicle_lane_extreme(axles_kn, segments_kn, clearance, acc_udl, steps=2000)",
            lm3_vehicle_lane_extreme>(
         "The special-vehicle lane term of LM3: axles and blocks (kN) slid with `acc_udl` outside the widened\n"
         "footprint; a vehicle without a loaded axle or block is refused, as are a block whose length is not > 0\n"
-        "and a `clearance` that is NaN or below 0. Offsets, lengths and `clearance` in m, `acc_udl` in kN/m; the\n"
+        "and a `clearance` that is NaN or below 0, then a negative `acc_udl`, which would relieve the extremes.\n"
+        "Offsets, lengths and `clearance` in m, `acc_udl` in kN/m; the\n"
         "extremes are in kN times the unit of the line's ordinates."),
     method<"InfluenceLine.lm71(alpha, steps=2000)", lm71>(
         "EN 1991-2 LM71 extreme `(max, min)`: the four 250α kN axles slid with relieving axles omitted, plus\n"

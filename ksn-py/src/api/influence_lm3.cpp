@@ -29,6 +29,8 @@ std::pair<double, double> lm3_with_lm1(const PyInfluenceLine& self, std::vector<
   require<domain::AtLeastZero>("lm3_with_lm1", "clearance", clearance);
   const analysis::ConvoyPattern vehicle = loaded_vehicle(vehicle_axles, {});
   const analysis::ScanSteps s = scan_steps(steps.value_or(1000));
+  // The frequent load goes on the zones of its sign as a downward load: a negative one relieves.
+  require<traffic_domain::NotNegative>("lm3_with_lm1", "lm1_q_freq", lm1_q_freq);
   return analysis::il_lm3_with_lm1_extreme(self.record, vehicle.axles, clearance, lm1_q_freq, s);
 }
 
@@ -39,6 +41,7 @@ std::pair<double, double> lm3_vehicle_lane_extreme(const PyInfluenceLine& self, 
   require<domain::AtLeastZero>("lm3_vehicle_lane_extreme", "clearance", clearance);
   const analysis::ConvoyPattern vehicle = loaded_vehicle(axles_kn, segments_kn);
   const analysis::ScanSteps s = scan_steps(steps.value_or(2000));
+  require<traffic_domain::NotNegative>("lm3_vehicle_lane_extreme", "acc_udl", acc_udl);
   return analysis::vehicle_lane_extreme(self.record, vehicle, clearance, acc_udl, s);
 }
 

@@ -52,6 +52,9 @@ PyEnLm1Placement lm1_en_worst_placement(const PyInfluenceLine& self, Unchecked r
   const auto lanes = value_or_raise(analysis::NotionalLanes::create(roulable_width));
   value_or_raise(analysis::en_placement_loads(lanes, c, span_of(weights)));
   judge_weights("lm1_en_worst_placement", weights);
+  // The notional lanes are dealt to the files by their weighted effects: an infinite weight ties
+  // every lane to inf and deals them out of order, a placement that reads as a real one.
+  if (weights) require_each<domain::BelowInfinity>("lm1_en_worst_placement", "weights", *weights);
   return PyEnLm1Placement{value_or_raise(analysis::lm1_en_placement(self.record, lanes, c, span_of(weights), s))};
 }
 

@@ -51,13 +51,12 @@ double combine_directional_30pct(Reals per_direction) {
 
 using Extreme = std::tuple<double, std::uint64_t, std::vector<double>>;
 
-/// Refuses the first NaN entry `privileged` of a step after the first. A NaN first value is both
-/// extremes and shows; a later one never replaces an extreme, so the envelope would read as that
-/// of a history without the step.
+/// Refuses the first NaN entry `privileged` of a step. A later one never replaces an extreme, so
+/// the envelope would read as that of a history without the step; a first one stands as both
+/// extremes at step 0 whatever the steps after it, a step a caller would read as the real one.
 void no_skipped_step(const std::vector<std::vector<double>>& steps, std::size_t privileged) {
   const auto value = [&](std::size_t k) { return privileged < steps[k].size() ? steps[k][privileged] : 0.0; };
-  if (steps.empty() || std::isnan(value(0))) return;
-  for (std::size_t k = 1; k < steps.size(); ++k) {
+  for (std::size_t k = 0; k < steps.size(); ++k) {
     if (std::isnan(value(k))) {
       require<domain::NotNaN>("envelope_time_history", "steps", value(k),
                               "[" + std::to_string(k) + "][" + std::to_string(privileged) + "]");
@@ -108,6 +107,5 @@ KSN_PY_FUNCTION(envelope_time_history) =
     ksn::py::function<"envelope_time_history(steps, privileged)", ksn::py::envelope_time_history>(
         "**Time-history displacement envelope.** The maximum and minimum of entry `privileged` over the\n"
         "steps of a displacement history, each as `(value, step, companions)` with the whole vector of its step\n"
-        "(0.0 for a shorter step; the earliest step wins a tie). A NaN first value is both extremes; a NaN at a\n"
-        "later step is refused, naming it. The result does not depend on the order of the scan. An empty\n"
-        "history returns `None`.");
+        "(0.0 for a shorter step; the earliest step wins a tie). A NaN value at any step is refused, naming it.\n"
+        "The result does not depend on the order of the scan. An empty history returns `None`.");

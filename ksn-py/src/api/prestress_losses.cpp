@@ -91,7 +91,10 @@ std::tuple<double, double, double, double, bool> anchorage_setback_double_end(do
                                                                              std::string ends) {
   const model::AnchorageEnds code = parse_anchorage_ends(ends);
   check_drawin_length(ep, delta, l);
-  // The law reads a NaN slope as no friction: an answer for a slope of 0.
+  // The law reads a NaN slope as no friction, an answer for a slope of 0, and a NaN modulus or
+  // draw-in as a set-back of NaN beside the reach and overlap of a real one.
+  require<domain::NotNaN>("anchorage_setback_double_end", "ep", ep);
+  require<domain::NotNaN>("anchorage_setback_double_end", "delta", delta);
   require<domain::NotNaN>("anchorage_setback_double_end", "p_slope", p_slope);
   const auto r = model::anchorage_setback_bounded(ep, delta, p_slope, l, code);
   if (!r) raise_value_error(r.error().message());
@@ -174,8 +177,8 @@ KSN_PY_FUNCTION(anchorage_setback_double_end) =
     ksn::py::function<"anchorage_setback_double_end(ep, delta, p_slope, l, ends)",
                       ksn::py::anchorage_setback_double_end>(
         "Single- or double-end set-back for `ends` \"or\", \"ex\", \"or_ex\" or \"ex_or\": (Δσ origin, ω origin,\n"
-        "Δσ extremity, ω extremity, overlap). After the ends word and the draw-in length, a NaN `p_slope` is\n"
-        "refused.");
+        "Δσ extremity, ω extremity, overlap). After the ends word and the draw-in length, a NaN `ep`, `delta` or\n"
+        "`p_slope` is refused, naming it.");
 
 KSN_PY_FUNCTION(elastic_shortening_loss) =
     ksn::py::function<"elastic_shortening_loss(ep, ec, sigma_c)", ksn::py::elastic_shortening_loss>(

@@ -79,7 +79,9 @@ PyPretensionBond new_bond(PyBondLaw law, double l_bt, std::optional<PyBenchState
   return PyPretensionBond{b};
 }
 
-void bond_validate(const PyPretensionBond& self) { check(self.record.law, self.record.l_bt); }
+void bond_validate(const PyPretensionBond& self) {
+  if (auto ok = self.record.validate(); !ok) raise_value_error(ok.error().message());
+}
 
 /// Refuses a NaN among the numbers a query of the profile reads: `x` and `length`, then the stored
 /// `l_bt` and the offset of each end on a transmission zone, named as the constructor takes them.
@@ -132,7 +134,9 @@ constexpr Member state_members[] = {
 };
 
 constexpr Member bond_members[] = {
-    method<"PretensionBond.validate()", bond_validate>("The law's `validate` with the stored `l_bt`."),
+    method<"PretensionBond.validate()", bond_validate>(
+        "The checks of a staged run: the law's `validate` with the stored `l_bt`, then a NaN offset of an end\n"
+        "on a transmission zone."),
     method<"PretensionBond.fraction_at(x, length)", fraction_at>(
         "Effective developed fraction at the bar-local abscissa `x` of a bar of length `length`. A NaN `x` or\n"
         "`length` is refused, then, where an end lies on a transmission zone, a NaN `l_bt` or offset of that end."),

@@ -1,10 +1,15 @@
 // The JRA Part V seismic checks from Python: the ductility and residual functions, the
 // `DuctilityCheck` and `ResidualCheck` results with their report rows, and `jra_note`.
 // The engine checks every number with its own texts (a poisoned sample named by its step, a
-// yield datum or capacity not > 0), so the numbers reach it unchecked.
+// yield datum or capacity not > 0), so the numbers reach it unchecked; a poisoned sample's
+// refusal is led by the argument that holds it.
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "api/report.hpp"
@@ -12,6 +17,7 @@
 #include "ksn/analysis/seismic_checks.hpp"
 #include "ksn/text/keyword.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/text/number.hpp"
 
 namespace ksn::py {
 
@@ -37,6 +43,31 @@ namespace {
 using analysis::SeismicCheckError;
 using Demand = std::tuple<double, double, std::uint64_t>;
 
+/// An argument holding the samples of one quantity, named as the caller passes it.
+struct Samples {
+  std::string_view quantity;
+  std::string_view param;
+  std::span<const double> values;
+};
+
+/// `r`, or, for a poisoned sample, its refusal led by "{callable}: {param}[{step}] = {value}: ".
+/// The engine names the sample by its quantity and step only, which a caller holding two
+/// histories or counting from another origin cannot trace back to what they passed.
+template <class T>
+std::expected<T, SeismicCheckError> naming(std::string_view callable, std::expected<T, SeismicCheckError> r,
+                                           std::initializer_list<Samples> arguments) {
+  if (r) return r;
+  const auto* bad = std::get_if<SeismicCheckError::NonFiniteSample>(&r.error().value);
+  if (bad == nullptr) return r;
+  for (const Samples& a : arguments) {
+    if (a.quantity == bad->name && bad->step < a.values.size()) {
+      raise_value_error(text::format("{}: {}[{}] = {}: {}", callable, a.param, bad->step,
+                                     text::real(a.values[bad->step]), r.error().message()));
+    }
+  }
+  return r;
+}
+
 std::string_view quantity_name(const std::string& quantity) {
   const auto name = analysis::parse_ductility_quantity(quantity);
   if (!name) {
@@ -46,49 +77,54 @@ std::string_view quantity_name(const std::string& quantity) {
   return *name;
 }
 
-std::expected<Demand, SeismicCheckError> demand_of(const std::vector<double>& history, double yield_value,
-                                                   std::string_view name) {
-  auto d = analysis::ductility_demand(history, yield_value, name);
+std::expected<Demand, SeismicCheckError> demand_of(std::string_view callable, const std::vector<double>& history,
+                                                   double yield_value, std::string_view name) {
+  auto d = naming(callable, analysis::ductility_demand(history, yield_value, name), {{name, "history", history}});
   if (!d) return std::unexpected(std::move(d.error()));
   return Demand{d->mu, d->peak_abs, d->peak_step};
 }
 
 std::expected<Demand, SeismicCheckError> ductility_demand(Uncheckeds history, Unchecked yield_value,
                                                           Omittable<std::string> quantity) {
-  return demand_of(history, yield_value, quantity_name(quantity.value_or("displacement")));
+  return demand_of("ductility_demand", history, yield_value, quantity_name(quantity.value_or("displacement")));
 }
 
 std::expected<Demand, SeismicCheckError> curvature_ductility_demand(Uncheckeds history, Unchecked phi_y) {
-  return demand_of(history, phi_y, "curvature");
+  return demand_of("curvature_ductility_demand", history, phi_y, "curvature");
 }
 
 std::expected<Demand, SeismicCheckError> displacement_ductility_demand(Uncheckeds history, Unchecked delta_y) {
-  return demand_of(history, delta_y, "displacement");
+  return demand_of("displacement_ductility_demand", history, delta_y, "displacement");
 }
 
 std::expected<PyDuctilityCheck, SeismicCheckError> ductility_check(Uncheckeds history, Unchecked yield_value,
                                                                    Unchecked mu_capacity,
                                                                    Omittable<std::string> quantity) {
   const std::string_view name = quantity_name(quantity.value_or("displacement"));
-  auto c = analysis::ductility_check(history, yield_value, mu_capacity, name);
+  auto c = naming("ductility_check", analysis::ductility_check(history, yield_value, mu_capacity, name),
+                  {{name, "history", history}});
   if (!c) return std::unexpected(std::move(c.error()));
   return PyDuctilityCheck{*c};
 }
 
 std::expected<double, SeismicCheckError> residual_displacement(Uncheckeds history) {
-  return analysis::residual_displacement(history);
+  return naming("residual_displacement", analysis::residual_displacement(history),
+                {{"displacement", "history", history}});
 }
 
 std::expected<PyResidualCheck, SeismicCheckError> residual_displacement_check(Uncheckeds history,
                                                                               Unchecked delta_ra) {
-  auto c = analysis::residual_displacement_check(history, delta_ra);
+  auto c = naming("residual_displacement_check", analysis::residual_displacement_check(history, delta_ra),
+                  {{"displacement", "history", history}});
   if (!c) return std::unexpected(std::move(c.error()));
   return PyResidualCheck{*c};
 }
 
 std::expected<double, SeismicCheckError> residual_displacement_settled(Uncheckeds disp, Uncheckeds vel,
                                                                        Omittable<Unchecked> tol) {
-  return analysis::residual_displacement_settled(disp, vel, tol.value_or(0.02));
+  return naming("residual_displacement_settled",
+                analysis::residual_displacement_settled(disp, vel, tol.value_or(0.02)),
+                {{"displacement", "disp", disp}, {"velocity", "vel", vel}});
 }
 
 std::string jra_note() { return std::string(analysis::kJraNote); }
@@ -181,7 +217,7 @@ KSN_PY_FUNCTION(ductility_check) = ksn::py::function<
 KSN_PY_FUNCTION(residual_displacement) =
     ksn::py::function<"residual_displacement(history)", ksn::py::residual_displacement>(
         "**Residual displacement**: the signed final sample `δ_R` of `history`. A NaN or infinite sample is\n"
-        "refused naming its step (the final one first), as `ductility_check` refuses it.");
+        "refused naming it as `history[step]` (the final one first), as `ductility_check` refuses it.");
 
 KSN_PY_FUNCTION(residual_displacement_check) =
     ksn::py::function<"residual_displacement_check(history, delta_ra)", ksn::py::residual_displacement_check>(
@@ -193,4 +229,4 @@ KSN_PY_FUNCTION(residual_displacement_settled) =
     ksn::py::function<"residual_displacement_settled(disp, vel, tol=0.02)", ksn::py::residual_displacement_settled>(
         "**Settled residual displacement**: the final displacement of `disp`, refused unless the final\n"
         "speed of `vel` is at most `tol` of the peak speed (a history truncated mid-oscillation); then a NaN or\n"
-        "infinite sample of `disp` is refused naming its step.");
+        "infinite sample of `disp` is refused naming it as `disp[step]` (a sample of `vel` as `vel[step]`).");

@@ -58,17 +58,18 @@ double sa(const PySpectrum& self, Unchecked t) {
 
 double srss(Uncheckeds vals) { return analysis::srss(vals); }
 
-// A double sum that is not a number reads 0: a NaN anywhere, an infinite value (inf - inf), a
-// negative or infinite frequency (r^1.5 of a negative r, inf/inf) or an infinite ratio would give
-// that 0, and a negative ratio the answer for |xi|; each is refused after the lengths.
+// A double sum that is not a number reads 0: a NaN anywhere, an infinite value (inf - inf) or a
+// negative frequency (r^1.5 of a negative r) would give that 0, and a negative ratio the answer
+// for |xi|; each is refused after the lengths. An infinite frequency or ratio reads the
+// correlation's limit.
 double cqc(Uncheckeds vals, Uncheckeds omegas, Unchecked xi) {
   if (omegas.size() != vals.size()) {
     raise_value_error(text::format("cqc: omegas (len {}) must have the same length as vals (len {})", omegas.size(),
                                    vals.size()));
   }
   require_each<domain::Finite>("cqc", "vals", vals);
-  require_each<domain::NonNegative>("cqc", "omegas", omegas);
-  require<domain::NonNegative>("cqc", "xi", xi);
+  require_each<domain::AtLeastZero>("cqc", "omegas", omegas);
+  require<domain::AtLeastZero>("cqc", "xi", xi);
   return analysis::cqc_combination(vals, omegas, xi);
 }
 
@@ -111,4 +112,6 @@ KSN_PY_FUNCTION(cqc) = ksn::py::function<"cqc(vals, omegas, xi)", ksn::py::cqc>(
     "CQC combination `√(Σᵢ Σⱼ rᵢ ρᵢⱼ rⱼ)` of modal responses `vals` with Der Kiureghian's equal-damping\n"
     "correlation of the angular frequencies `omegas` (rad/s) and damping ratio `xi`; 0 for empty lists, and 0\n"
     "for a double sum that is negative. The two lists must have one length; then the values must be finite,\n"
-    "the frequencies finite and >= 0 (0 a rigid mode) and `xi` finite and >= 0, each refused by name.");
+    "the frequencies >= 0 (0 a rigid mode) and `xi` >= 0, each refused by name. An infinite frequency is\n"
+    "correlated with no other (the limit), an infinite `xi` gives the limit 2√r/(1 + r) of the frequency ratio r\n"
+    "<= 1, and values of any finite size are combined without overflow.");

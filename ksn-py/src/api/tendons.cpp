@@ -172,10 +172,14 @@ PyTendon to_tendon(const PyPassageProfile& self, std::int64_t bar, Unchecked for
 
 // --- CableTrace -------------------------------------------------------------------------
 
+/// A trace vertex: one that is not finite turns the segments beside it into directions of NaN
+/// beside finite ones, deviation loads the analysis cannot tell from real ones.
+using TraceVertex = std::tuple<Finite, Finite, Finite>;
+
 // A negative force would turn every deviation load over, loads the analysis cannot tell from
-// real ones: it is refused as a Tendon refuses it. The rest is stored as given (a NaN force gives
-// NaN deviations, which the analysis names).
-PyCableTrace new_trace(std::int64_t bar, std::vector<Point3> points, Unchecked force) {
+// real ones: it is refused as a Tendon refuses it. A NaN force gives NaN deviations, which the
+// analysis names.
+PyCableTrace new_trace(std::int64_t bar, std::vector<TraceVertex> points, Unchecked force) {
   if (force < 0.0) refuse_if("CableTrace", bar, model::tendon_force_error("force", force));
   model::CableTrace t;
   t.bar = bar;
@@ -269,9 +273,9 @@ KSN_PY_CLASS(PassageProfile) = ksn::py::class_def<ksn::py::PyPassageProfile>({
 KSN_PY_CLASS(CableTrace) = ksn::py::class_def<ksn::py::PyCableTrace>({
     .name = "CableTrace",
     .doc = "A **polyline tendon** (`kestrane.CableTrace`) in the host bar's local frame: points [(x, y, z), ...]\n"
-           "and one constant force P, its tension: a negative force is refused, naming the bar and the field, and\n"
-           "the rest is stored as given; its deviation forces load the bar (`LoadCase.add_cable_trace_loads`),\n"
-           "and the analysis judges them.",
+           "and one constant force P, its tension: a vertex coordinate that is not finite is refused, naming it,\n"
+           "and a negative force, naming the bar and the field; its deviation forces load the bar\n"
+           "(`LoadCase.add_cable_trace_loads`), and the analysis judges them.",
     .members = ksn::py::trace_members,
     .constructor = ksn::py::constructor<"CableTrace(bar, points, force)", ksn::py::new_trace>(),
 });

@@ -134,10 +134,9 @@ std::expected<PyPsdCheck, WindError> check_synthesized_psd(const PyWindHistories
   return PyPsdCheck{std::move(*c)};
 }
 
-// A step <= 0 has no frequencies and gives the empty periodogram, -inf included; a NaN or +inf
-// step would give the same empty list, an answer a caller cannot tell from that one.
-std::vector<std::tuple<double, double>> periodogram(Uncheckeds x, Unchecked dt) {
-  require<domain::BelowInfinity>("periodogram", "dt", dt);
+// A step that is not a finite number > 0 has no frequencies and would give the empty list of
+// no samples, an answer a caller cannot tell from a real one.
+std::vector<std::tuple<double, double>> periodogram(Uncheckeds x, Positive dt) {
   std::vector<std::tuple<double, double>> out;
   for (const auto& [f, s] : analysis::one_sided_periodogram(x, dt)) out.emplace_back(f, s);
   return out;
@@ -238,5 +237,5 @@ KSN_PY_FUNCTION(check_synthesized_psd) = ksn::py::function<"check_synthesized_ps
     "Compare the spectra of synthesised histories `hist` with the targets of `field`: a `PsdCheck`.");
 KSN_PY_FUNCTION(periodogram) = ksn::py::function<"periodogram(x, dt)", ksn::py::periodogram>(
     "One-sided periodogram of samples `x` at step `dt`: `(f, S)` pairs for f = 0 .. 1/(2 dt); an empty list\n"
-    "for no sample, or for a `dt` <= 0, whatever the samples. A NaN or infinite `dt` is refused. The samples\n"
-    "are taken as given: a NaN one gives NaN ordinates.");
+    "for no sample. A `dt` that is not a finite number > 0 is refused. The samples are taken as given: a NaN\n"
+    "one gives NaN ordinates.");

@@ -95,11 +95,13 @@ enum class BondShape : std::uint8_t {
 
 /// A bond profile that its law cannot describe.
 struct BondProfileError {
-  enum class Kind : std::uint8_t { TransmissionLength, Breakpoint, Ratio };
+  /// `OriginOffset` and `ExtremityOffset`: the offset of an end on a transmission zone is NaN.
+  enum class Kind : std::uint8_t { TransmissionLength, Breakpoint, Ratio, OriginOffset, ExtremityOffset };
   Kind kind = Kind::TransmissionLength;
   double l_bt = 0.0;
   double lg1 = 0.0;
   double alpha = 0.0;
+  double offset = 0.0;
 
   /// The text the user sees.
   std::string message() const;
@@ -149,8 +151,9 @@ struct PretensionBond {
   /// Distance of the extremity from that free end, m.
   double extremity_offset = 0.0;
 
-  /// The law's checks with the stored `l_bt`.
-  std::expected<void, BondProfileError> validate() const { return law.validate(l_bt); }
+  /// The law's checks with the stored `l_bt`, then the offset of each end on a transmission
+  /// zone, which must be a number: a NaN one would read as a fully developed end.
+  std::expected<void, BondProfileError> validate() const;
   /// Developed fraction of the force at abscissa x of a bar of the given length.
   double transfer_fraction(double x, double length) const;
   /// d(transfer_fraction)/dx, per metre, from the governing end.
