@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -142,14 +141,8 @@ cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSes
   // A large factor: nested dissection may leave far fewer operations; the analysis with fewer
   // is kept (minimum degree on a tie), and the figures the session reports are its own.
   const double amd_flops = common->fl, amd_entries = common->lnz;
-  cholmod_factor* other = nullptr;
-  try {
-    if (const auto dissection = node_dissection(*nodes, view.ncol, common)) {
-      other = analyze_given(view, *dissection, common);
-    }
-  } catch (const std::bad_alloc&) {
-    // Without memory for the second ordering the first stands.
-  }
+  const auto dissection = node_dissection(*nodes, view.ncol, common);
+  cholmod_factor* other = dissection ? analyze_given(view, *dissection, common) : nullptr;
   if (other != nullptr && common->fl < amd_flops) {
     cholmod_l_free_factor(&chosen, common);
     return other;

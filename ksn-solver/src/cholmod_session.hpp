@@ -38,7 +38,7 @@ cholmod_sparse symmetric_view(const CscMatrix& a);
 cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols);
 
 /// Factor operations under the node ordering from which nested dissection is tried beside it:
-/// a fifth of a second of factorisation on a fast kernel, where the second ordering and analysis cost a
+/// about 0.1 s of factorisation on a fast kernel, where the second ordering and analysis cost a
 /// few percent and a structure large in two or three directions saves a third of the work.
 inline constexpr double kDissectionFlops = 1e10;
 
