@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ksn/solver/huge_pages.hpp"
-#include "node_dissection.hpp"
 
 namespace ksn::solver {
 
@@ -116,19 +115,7 @@ cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols) {
   return d;
 }
 
-namespace {
-
-/// The library's analysis of `view` under the given equation permutation.
-cholmod_factor* analyze_given(cholmod_sparse& view, const std::vector<std::size_t>& perm, cholmod_common* common) {
-  std::vector<SuiteSparse_long> given(perm.begin(), perm.end());
-  common->method[0].ordering = CHOLMOD_GIVEN;
-  return cholmod_l_analyze_p(&view, given.data(), nullptr, 0, common);
-}
-
-}  // namespace
-
-cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session,
-                        double dissection_flops) {
+cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session) {
   cholmod_common* common = session.get();
   if (nodes == nullptr) return cholmod_l_analyze(&view, common);
   const auto perm = node_ordering(*nodes, view.ncol);
@@ -136,22 +123,9 @@ cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSes
     common->status = perm.error() == NodeOrderingFailure::OutOfMemory ? CHOLMOD_OUT_OF_MEMORY : CHOLMOD_TOO_LARGE;
     return nullptr;
   }
-  cholmod_factor* chosen = analyze_given(view, *perm, common);
-  if (chosen == nullptr || !(common->fl >= dissection_flops)) return chosen;
-  // A large factor: nested dissection may leave far fewer operations; the analysis with fewer
-  // is kept (minimum degree on a tie), and the figures the session reports are its own.
-  const double amd_flops = common->fl, amd_entries = common->lnz;
-  const auto dissection = node_dissection(*nodes, view.ncol, common);
-  cholmod_factor* other = dissection ? analyze_given(view, *dissection, common) : nullptr;
-  if (other != nullptr && common->fl < amd_flops) {
-    cholmod_l_free_factor(&chosen, common);
-    return other;
-  }
-  if (other != nullptr) cholmod_l_free_factor(&other, common);
-  common->status = CHOLMOD_OK;
-  common->fl = amd_flops;
-  common->lnz = amd_entries;
-  return chosen;
+  std::vector<SuiteSparse_long> given(perm->begin(), perm->end());
+  common->method[0].ordering = CHOLMOD_GIVEN;
+  return cholmod_l_analyze_p(&view, given.data(), nullptr, 0, common);
 }
 
 void free_factor(cholmod_factor* factor) {

@@ -37,19 +37,10 @@ cholmod_sparse symmetric_view(const CscMatrix& a);
 /// A CHOLMOD view of the column-major block `x` (`nrows` rows, `ncols` columns) that shares it.
 cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols);
 
-/// Factor operations under the node ordering from which nested dissection is tried beside it:
-/// about 0.1 s of factorisation on a fast kernel, where the second ordering and analysis cost a
-/// few percent and a structure large in two or three directions saves a third of the work.
-inline constexpr double kDissectionFlops = 1e10;
-
 /// CHOLMOD's symbolic analysis of `view` in `session`: AMD on its entries, or, given the
 /// node structure of the matrix, the node ordering (which CHOLMOD still postorders before it
-/// chooses the layout); when that analysis counts at least `dissection_flops` operations, the
-/// library's nested dissection of the node graph too, keeping whichever counts fewer (the
-/// node ordering on a tie). The session's operation and entry counts are those of the analysis
-/// returned. Null with the session's status set when it fails.
-cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session,
-                        double dissection_flops = kDissectionFlops);
+/// chooses the layout). Null with the session's status set when it fails.
+cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session);
 
 /// Holds the process-wide BLAS lock. The serial OpenBLAS shares its work buffers between
 /// calling threads, so two calls at once corrupt each other's results; every stretch of BLAS
