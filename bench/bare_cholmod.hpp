@@ -1,9 +1,13 @@
-// The bare CHOLMOD reference of the benchmarks allocates as the library does by default.
+// The bare CHOLMOD reference of the benchmarks: the library's default control values (AMD as
+// the one ordering, a supernodal factor) and its default allocation, on the calling thread.
 #pragma once
 
 #include <cholmod.h>
 
 #include <cstdlib>
+#include <stdexcept>
+
+#include "cholmod_session.hpp"
 
 namespace ksn::bench {
 
@@ -42,6 +46,28 @@ class DefaultCholmodAllocator {
   void* (*calloc_)(size_t, size_t);
   void* (*realloc_)(void*, size_t);
   void (*free_)(void*);
+};
+
+/// A CHOLMOD call context as a user starts one: the library's defaults, except that AMD is the
+/// only ordering tried (the ordering the comparisons name) and the factor is supernodal; its
+/// OpenMP loops stay on the calling thread, as a single-thread call runs.
+class DefaultCholmodSession {
+ public:
+  DefaultCholmodSession() {
+    solver::keep_openmp_on_calling_thread();
+    if (!cholmod_l_start(&common_)) throw std::runtime_error("CHOLMOD could not start");
+    common_.nmethods = 1;
+    common_.method[0].ordering = CHOLMOD_AMD;
+    common_.supernodal = CHOLMOD_SUPERNODAL;
+  }
+  ~DefaultCholmodSession() { cholmod_l_finish(&common_); }
+  DefaultCholmodSession(const DefaultCholmodSession&) = delete;
+  DefaultCholmodSession& operator=(const DefaultCholmodSession&) = delete;
+
+  cholmod_common* get() { return &common_; }
+
+ private:
+  cholmod_common common_;
 };
 
 }  // namespace ksn::bench

@@ -1,10 +1,12 @@
 // Whole linear static solve of generated 3-D building frames (about 1e4 to 5e5 DOFs, one
 // and twenty load cases), printed next to the time of the factorisation alone and of one
 // multi-column solve against it, on the default pool. Then, with three load cases and on
-// the 41 x 41 x 10 frame too, the whole solve beside a direct CHOLMOD call on the same
-// system with every element's 12 x 12 block kept in the pattern (same AMD knobs, supernodal
-// analyse + factor + solve), with the factor's flops and entries on both sides. Target: whole
-// solve / direct call <= 1.25 from 1e5 DOFs on, with no more factor flops than the direct call.
+// the 41 x 41 x 10 frame too, the whole solve beside a bare CHOLMOD call on the same system
+// with every element's 12 x 12 block kept in the pattern (the library's default control values
+// with AMD as the ordering, supernodal analyse + factor + solve, its default allocator, one
+// thread), with the factor's flops and entries on both sides, under a line naming the CPU and
+// OpenBLAS's kernel. Target: whole solve / bare call <= 1.00, with no more factor flops than the
+// bare call.
 //
 // Usage: ksn_static_bench [max_dofs [min_dofs]]   (sizes outside the range are skipped)
 #include <cholmod.h>
@@ -26,7 +28,9 @@
 #include "ksn/model/model.hpp"
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/sparse_llt.hpp"
+#include "bare_cholmod.hpp"
 #include "cholmod_session.hpp"
+#include "machine_line.hpp"
 
 namespace {
 
@@ -83,23 +87,34 @@ void run(const Size& s, int n_cases) {
   std::fflush(stdout);
 }
 
-/// Flops and stored entries of a CHOLMOD analysis, and seconds of analyse + factor + solve.
+/// Flops and stored entries of a CHOLMOD analysis, and seconds of analyse + factor + solve
+/// where timed.
 struct Factoring {
   double flops = 0.0;
   double entries = 0.0;
   double seconds = 0.0;
 };
 
-/// Analyses (on the node graph when given, else CHOLMOD's AMD on the entries), factors and
-/// solves `block` in place with the system's CHOLMOD knobs; `supernodal` forces that layout.
-Factoring cholmod_run(const solver::CscMatrix& k, const solver::NodeGraph* nodes, bool supernodal,
-                      std::vector<double> block, std::size_t ncols) {
+/// The factor operations and entries of the system's analysis of `k` on its node graph.
+Factoring system_counts(const solver::CscMatrix& k, const solver::NodeGraph& nodes) {
   solver::CholmodSession session;
   cholmod_common* c = session.get();
-  if (supernodal) c->supernodal = CHOLMOD_SUPERNODAL;
+  cholmod_sparse view = solver::symmetric_view(k);
+  cholmod_factor* l = solver::analyze(view, &nodes, session);
+  const Factoring out{c->fl, c->lnz, 0.0};
+  cholmod_l_free_factor(&l, c);
+  return out;
+}
+
+/// Seconds of a bare CHOLMOD call (analyse, factor and solve `block`) on `k`, with its flops and
+/// entries.
+Factoring bare_run(const solver::CscMatrix& k, std::vector<double> block, std::size_t ncols) {
+  const DefaultCholmodAllocator plain;
+  DefaultCholmodSession session;
+  cholmod_common* c = session.get();
   cholmod_sparse view = solver::symmetric_view(k);
   const auto t0 = Clock::now();
-  cholmod_factor* l = solver::analyze(view, nodes, session);
+  cholmod_factor* l = cholmod_l_analyze(&view, c);
   Factoring out{c->fl, c->lnz, 0.0};
   cholmod_l_factorize(&view, l, c);
   cholmod_dense b = solver::dense_view(block.data(), k.n(), ncols);
@@ -110,7 +125,7 @@ Factoring cholmod_run(const solver::CscMatrix& k, const solver::NodeGraph* nodes
   return out;
 }
 
-/// The whole solve beside a direct CHOLMOD call with the element blocks kept in the pattern.
+/// The whole solve beside a bare CHOLMOD call with the element blocks kept in the pattern.
 void compare(const Size& s, int n_cases) {
   const model::Model m = building(s.nx, s.ny, s.storeys, n_cases);
   auto t0 = Clock::now();
@@ -140,11 +155,12 @@ void compare(const Size& s, int n_cases) {
   }
   const auto k_blocks = solver::CscMatrix::from_triplets(k.n(), k.n(), blocks).value();
   const std::size_t n = k.n();
-  const Factoring direct = cholmod_run(k_blocks, nullptr, true, a.rhs, m.load_cases.size());
-  const Factoring ours = cholmod_run(k, &nodes, false, a.rhs, m.load_cases.size());
-  std::printf("%9zu DOFs %3d cases | whole %7.3f s | direct CHOLMOD (element blocks) %7.3f s | "
-              "whole/direct %.2f | flops %.3e vs direct %.3e (%.2f) | entries %.3e vs direct %.3e (%.2f)\n",
-              n, n_cases, t_whole, direct.seconds, t_whole / direct.seconds, ours.flops, direct.flops,
+  const Factoring direct = bare_run(k_blocks, a.rhs, m.load_cases.size());
+  const Factoring ours = system_counts(k, nodes);
+  std::printf("%9zu DOFs %3d cases | whole %7.3f s | bare CHOLMOD (element blocks) %7.3f s | "
+              "whole/bare %.2f (target <= 1.00: %s) | flops %.3e vs bare %.3e (%.2f) | entries %.3e vs bare %.3e (%.2f)\n",
+              n, n_cases, t_whole, direct.seconds, t_whole / direct.seconds,
+              t_whole <= direct.seconds ? "met" : "MISSED", ours.flops, direct.flops,
               ours.flops / direct.flops, ours.entries, direct.entries, ours.entries / direct.entries);
   std::fflush(stdout);
 }
@@ -154,7 +170,7 @@ void compare(const Size& s, int n_cases) {
 int main(int argc, char** argv) {
   const double max_dofs = argc > 1 ? std::atof(argv[1]) : 1e9;
   const double min_dofs = argc > 2 ? std::atof(argv[2]) : 0.0;
-  std::printf("static solve on %zu threads\n", ksn::pool::thread_count());
+  std::printf("%s\nstatic solve on %zu threads\n", machine_line().c_str(), ksn::pool::thread_count());
   const Size sizes[] = {{20, 20, 4}, {45, 45, 8}, {200, 50, 8}};
   for (const Size& s : sizes) {
     const double dofs = 6.0 * (s.nx + 1) * (s.ny + 1) * s.storeys;

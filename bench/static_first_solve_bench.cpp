@@ -1,20 +1,20 @@
 // The whole linear static solve of generated frames (N x N bays, 10 storeys, three load cases;
 // about 1e4, 2e4, 4e4 and 1e5 free DOFs), timed as the first solve of a fresh process and as
 // a repeated solve of the same model, beside a bare CHOLMOD call in its own fresh process:
-// AMD on the entries of the element-block pattern (same knobs), supernodal analyse + factor
-// and one 4-column solve. Each run is a child process of this program; the best and the
-// median of several runs are printed with the peak RSS of each call and the ratios against
-// the targets: whole / bare <= 1.5 at 1e4 DOFs and <= 1.25 from 2e4 on, first solve
-// included; repeated / bare <= 1.15; peak RSS of the first solve <= 1.3 x the bare call's
-// at 1e5 DOFs. Then, in one process, the repeated solve on the default pool beside the
-// repeated bare call (one thread), taking turns for eight rounds: per round the fastest of
-// five of each, their ratio below 1.0 in the median. The processor time of each call (all
-// threads) is printed beside its wall time, since other work on the machine stretches the wall
-// times. The bare call allocates with
-// CHOLMOD's default allocator; the same call with the system's huge-page advice is printed
-// beside it for reference.
+// the library's default control values with AMD as the ordering, on the entries of the
+// element-block pattern, supernodal analyse + factor and one 4-column solve, with the library's
+// default allocator, on one thread. Each run is a child process of this program; the best and
+// the median of several runs are printed with the peak RSS of each call, the factor operations
+// of both analyses, and the ratios against the targets: whole / bare <= 1.00 at every size,
+// first solve and repeated solve alike; peak RSS of the first solve <= 1.3 x the bare call's at
+// 1e5 DOFs. Then, in one process, the repeated solve on the default pool beside the repeated
+// bare call (one thread), taking turns for eight rounds: per round the fastest of five of each,
+// their ratio at most 1.00 in the median. The CPU's model and OpenBLAS's kernel head the output,
+// since both decide the figures. The processor time of each call (all threads) is printed
+// beside its wall time, since other work on the machine stretches the wall times. The same
+// bare call with the system's huge-page advice is printed beside it for reference.
 //
-// Usage: ksn_static_first_solve_bench [runs [max_dofs]]
+// Usage: ksn_static_first_solve_bench [runs [max_dofs [min_dofs [rounds]]]]   (default 5, 2e5, 0, 8)
 //        ksn_static_first_solve_bench --whole N [repeats] | --bare N | --bare-huge N   (one child
 //        run on N x N bays; a profile of the first solve alone takes repeats 0)
 //        ksn_static_first_solve_bench --rounds N R   (R rounds of the repeated calls, one process)
@@ -34,7 +34,9 @@
 #include "bench_frames.hpp"
 #include "child_runs.hpp"
 #include "cholmod_session.hpp"
+#include "machine_line.hpp"
 #include "peak_rss.hpp"
+#include "ksn/assembly/node_graph.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/text/format.hpp"
 
@@ -119,11 +121,10 @@ BareSystem bare_system(const model::Model& m) {
 
 /// The bare call: AMD, supernodal analyse + factor and one 4-column solve, in a session of its
 /// own. False when CHOLMOD fails.
-bool bare_solve(const BareSystem& s, solver::CholmodSession& session) {
+bool bare_solve(const BareSystem& s, DefaultCholmodSession& session) {
   cholmod_common* c = session.get();
-  c->supernodal = CHOLMOD_SUPERNODAL;
   cholmod_sparse view = solver::symmetric_view(s.k);
-  cholmod_factor* l = solver::analyze(view, nullptr, session);
+  cholmod_factor* l = cholmod_l_analyze(&view, c);
   cholmod_l_factorize(&view, l, c);
   // The solve reads its right-hand sides only.
   cholmod_dense b = solver::dense_view(const_cast<double*>(s.rhs.data()), s.k.n(), kBareColumns);
@@ -132,6 +133,23 @@ bool bare_solve(const BareSystem& s, solver::CholmodSession& session) {
   cholmod_l_free_dense(&x, c);
   cholmod_l_free_factor(&l, c);
   return ok;
+}
+
+/// Factor operations of the system's analysis of the frame and of the bare call's.
+std::pair<double, double> factor_flops(const model::Model& m, const BareSystem& s) {
+  const AssembledFrame f = assemble_frame(m);
+  const solver::NodeGraph nodes = assembly::stiffness_node_graph(f.elements, f.dofs, f.springs);
+  const auto counted = [](cholmod_factor* l, cholmod_common* c) {
+    const double fl = c->fl;
+    cholmod_l_free_factor(&l, c);
+    return fl;
+  };
+  solver::CholmodSession ours;
+  DefaultCholmodSession bare;
+  cholmod_sparse ours_view = solver::symmetric_view(f.k), bare_view = solver::symmetric_view(s.k);
+  const double ours_flops = counted(solver::analyze(ours_view, &nodes, ours), ours.get());
+  const double bare_flops = counted(cholmod_l_analyze(&bare_view, bare.get()), bare.get());
+  return {ours_flops, bare_flops};
 }
 
 /// One child run: the bare system is built first and everything else released; then one bare
@@ -144,12 +162,12 @@ int bare_child(int bays, bool huge_pages) {
   }
   malloc_trim(0);
   reset_peak_rss();
+  // The reference with the system's huge-page advice takes the allocation the system's first
+  // call context installs.
+  if (huge_pages) const solver::CholmodSession installs_the_advice;
   const double cpu0 = cpu_seconds();
   const auto t0 = Clock::now();
-  solver::CholmodSession session;
-  // The bare call allocates as CHOLMOD does by default, unless it is asked to keep the
-  // system's huge-page advice.
-  if (!huge_pages) use_default_cholmod_allocator();
+  DefaultCholmodSession session;
   const bool ok = bare_solve(s, session);
   const double seconds = seconds_since(t0);
   const double cpu = cpu_seconds() - cpu0;
@@ -162,14 +180,16 @@ int bare_child(int bays, bool huge_pages) {
 /// One child run of the repeated solve beside the repeated bare call in the same process, the
 /// three taking turns: per round the fastest of `kRepeats` whole solves (on the default pool),
 /// of `kRepeats` bare calls (one thread, CHOLMOD's default allocator) and of `kRepeats` bare calls
-/// with the system's huge-page advice. Prints each round's three times.
+/// with the system's huge-page advice. Prints the factor operations of the system's analysis and
+/// of the bare call's, then each round's three times.
 int rounds_child(int bays, int rounds) {
   const model::Model m = building(bays, bays, kStoreys, kCases);
   const BareSystem s = bare_system(m);
   // The system's first call installs its allocation; the plain bare calls take CHOLMOD's
   // default allocator for their turn only.
   bool ok = analysis::solve_static(m).has_value();
-  solver::CholmodSession session;
+  const auto [ours_flops, bare_flops] = factor_flops(m, s);
+  DefaultCholmodSession session;
   const auto bare_call = [&] {
     const DefaultCholmodAllocator plain;
     ok = ok && bare_solve(s, session);
@@ -177,7 +197,7 @@ int rounds_child(int bays, int rounds) {
   const auto advised_call = [&] { ok = ok && bare_solve(s, session); };
   bare_call();
   advised_call();
-  std::string line;
+  std::string line = text::format("{} {}", ours_flops, bare_flops);
   for (int r = 0; r < rounds && ok; ++r) {
     const double whole = best_seconds(kRepeats, [&] { ok = ok && analysis::solve_static(m).has_value(); });
     const double bare = best_seconds(kRepeats, bare_call);
@@ -203,7 +223,7 @@ std::string load_average() {
 
 std::string verdict(double ratio, double target) { return ratio <= target ? "met" : "MISSED"; }
 
-void compare(const char* self, int bays, int runs) {
+void compare(const char* self, int bays, int runs, int n_rounds) {
   std::vector<double> first, repeated, whole_peak, bare, bare_peak, first_cpu, bare_cpu, bare_huge;
   double dofs = 0.0;
   for (int r = 0; r < runs; ++r) {
@@ -219,14 +239,19 @@ void compare(const char* self, int bays, int runs) {
     repeated.push_back(best(std::vector<double>(w.begin() + 3, w.end())));
     bare_huge.push_back(child(self, "--bare-huge", bays).at(0));
   }
-  const double target = dofs < 15000.0 ? 1.5 : 1.25;
   const double first_best = best(first) / best(bare);
   const double first_median = median(first) / median(bare);
   const double repeated_best = best(repeated) / best(bare);
   const double repeated_median = median(repeated) / median(bare);
   const double rss = median(whole_peak) / median(bare_peak);
+  // The repeated solve beside the repeated bare call, the two taking turns in one process; the
+  // child also gives the factor operations of both analyses.
+  const std::vector<double> rounds =
+      child_numbers(self, {"--rounds", std::to_string(bays), std::to_string(n_rounds)}, [] {});
   say(text::format("{} bays, {} free DOFs, {} runs (load {})\n", bays, static_cast<std::size_t>(dofs), runs,
                    load_average()));
+  say(text::format("  factor operations: system {:.3e}, bare CHOLMOD (AMD) {:.3e} (ratio {:.2f})\n", rounds.at(0),
+                   rounds.at(1), rounds.at(0) / rounds.at(1)));
   say(text::format("  bare CHOLMOD     best {:.4f} s  median {:.4f} s  peak RSS {:.1f} MiB  cpu {:.4f} s\n",
                    best(bare), median(bare), median(bare_peak), median(bare_cpu)));
   say(text::format("  bare, huge pages best {:.4f} s  median {:.4f} s  (reference only: CHOLMOD with the system's advice)\n",
@@ -234,14 +259,12 @@ void compare(const char* self, int bays, int runs) {
   say(text::format("  first solve      best {:.4f} s  median {:.4f} s  peak RSS {:.1f} MiB  cpu {:.4f} s\n",
                    best(first), median(first), median(whole_peak), median(first_cpu)));
   say(text::format("  repeated solve   best {:.4f} s  median {:.4f} s\n", best(repeated), median(repeated)));
-  say(text::format("  first / bare     best {:.2f}  median {:.2f}  (target <= {:.2f}: {})\n", first_best,
-                   first_median, target, verdict(first_median, target)));
-  say(text::format("  repeated / bare  best {:.2f}  median {:.2f}  (target <= 1.15: {})\n", repeated_best,
-                   repeated_median, verdict(repeated_median, 1.15)));
-  // The repeated solve beside the repeated bare call, the two taking turns in one process.
-  const std::vector<double> rounds = child_numbers(self, {"--rounds", std::to_string(bays), std::to_string(kRounds)}, [] {});
+  say(text::format("  first / bare     best {:.2f}  median {:.2f}  (target <= 1.00: {})\n", first_best,
+                   first_median, verdict(first_median, 1.0)));
+  say(text::format("  repeated / bare  best {:.2f}  median {:.2f}  (target <= 1.00: {})\n", repeated_best,
+                   repeated_median, verdict(repeated_median, 1.0)));
   std::vector<double> ratios, advised_ratios, whole_round, bare_round, advised_round;
-  for (std::size_t i = 0; i + 2 < rounds.size(); i += 3) {
+  for (std::size_t i = 2; i + 2 < rounds.size(); i += 3) {
     whole_round.push_back(rounds[i]);
     bare_round.push_back(rounds[i + 1]);
     advised_round.push_back(rounds[i + 2]);
@@ -249,9 +272,9 @@ void compare(const char* self, int bays, int runs) {
     advised_ratios.push_back(rounds[i] / rounds[i + 2]);
   }
   say(text::format("  repeated / repeated bare, {} rounds in one process: median {:.2f} ({:.2f} to {:.2f})  "
-                   "whole {:.4f} s  bare {:.4f} s  (target < 1.00: {})\n",
+                   "whole {:.4f} s  bare {:.4f} s  (target <= 1.00: {})\n",
                    ratios.size(), median(ratios), best(ratios), worst(ratios), median(whole_round),
-                   median(bare_round), median(ratios) < 1.0 ? "met" : "MISSED"));
+                   median(bare_round), verdict(median(ratios), 1.0)));
   say(text::format("  repeated / repeated bare with huge-page advice: median {:.2f} ({:.2f} to {:.2f})  bare {:.4f} s"
                    "  (reference only)\n",
                    median(advised_ratios), best(advised_ratios), worst(advised_ratios), median(advised_round)));
@@ -272,9 +295,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--bare-huge") == 0) return bare_child(std::atoi(argv[2]), true);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const double max_dofs = argc > 2 ? std::atof(argv[2]) : 2e5;
+  const double min_dofs = argc > 3 ? std::atof(argv[3]) : 0.0;
+  const int n_rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : kRounds;
+  say(machine_line() + "\n");
   for (int bays : {12, 18, 26, 40}) {
-    if (6.0 * (bays + 1) * (bays + 1) * kStoreys > max_dofs) continue;
-    compare("/proc/self/exe", bays, runs);
+    const double dofs = 6.0 * (bays + 1) * (bays + 1) * kStoreys;
+    if (dofs > max_dofs || dofs < min_dofs) continue;
+    compare("/proc/self/exe", bays, runs, n_rounds);
   }
   return 0;
 }
