@@ -180,7 +180,7 @@ std::optional<EigenPairs> generalized_eigenpairs(DenseView a, DenseView b) {
   if (a.rows() == 0) return EigenPairs{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  // Polled between the stages, each one call that runs to its end.
+  // Each stage asks for a stop within its own blocks as well as between stages.
   poll_interrupt();
   Eigen::MatrixXd reduced = reduce_to_standard(*l, a);
   poll_interrupt();
@@ -196,7 +196,10 @@ std::optional<std::vector<double>> generalized_eigenvalues(DenseView a, DenseVie
   if (a.rows() == 0) return std::vector<double>{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  std::optional<Eigen::VectorXd> values = solver::symmetric_eigenvalues(reduce_to_standard(*l, a));
+  poll_interrupt();
+  Eigen::MatrixXd reduced = reduce_to_standard(*l, a);
+  poll_interrupt();
+  std::optional<Eigen::VectorXd> values = solver::symmetric_eigenvalues(std::move(reduced));
   if (!values) return std::nullopt;
   return std::vector<double>(values->begin(), values->end());
 }

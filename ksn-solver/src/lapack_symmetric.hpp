@@ -1,0 +1,42 @@
+// LAPACK's Fortran entry points behind the dense symmetric eigen decomposition (32-bit integers,
+// the hidden lengths of the character arguments that gfortran passes last). Callers hold the
+// process-wide BLAS lock.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+int ilaenv_(const int* ispec, const char* name, const char* opts, const int* n1, const int* n2, const int* n3,
+            const int* n4, std::size_t, std::size_t);
+double dlamch_(const char* cmach, std::size_t);
+double dlansy_(const char* norm, const char* uplo, const int* n, const double* a, const int* lda, double* work,
+               std::size_t, std::size_t);
+double dlanst_(const char* norm, const int* n, const double* d, const double* e, std::size_t);
+void dlascl_(const char* type, const int* kl, const int* ku, const double* cfrom, const double* cto, const int* m,
+             const int* n, double* a, const int* lda, int* info, std::size_t);
+void dlaset_(const char* uplo, const int* m, const int* n, const double* alpha, const double* beta, double* a,
+             const int* lda, std::size_t);
+void dlacpy_(const char* uplo, const int* m, const int* n, const double* a, const int* lda, double* b,
+             const int* ldb, std::size_t);
+void dswap_(const int* n, double* x, const int* incx, double* y, const int* incy);
+void dlatrd_(const char* uplo, const int* n, const int* nb, double* a, const int* lda, double* e, double* tau,
+             double* w, const int* ldw, std::size_t);
+void dsyr2k_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
+             const int* lda, const double* b, const int* ldb, const double* beta, double* c, const int* ldc,
+             std::size_t, std::size_t);
+void dsytd2_(const char* uplo, const int* n, double* a, const int* lda, double* d, double* e, double* tau, int* info,
+             std::size_t);
+void dsterf_(const int* n, double* d, double* e, int* info);
+void dsteqr_(const char* compz, const int* n, double* d, double* e, double* z, const int* ldz, double* work,
+             int* info, std::size_t);
+void dlaed1_(const int* n, double* d, double* q, const int* ldq, int* indxq, const double* rho, const int* cutpnt,
+             double* work, int* iwork, int* info);
+void dlarft_(const char* direct, const char* storev, const int* n, const int* k, const double* v, const int* ldv,
+             const double* tau, double* t, const int* ldt, std::size_t, std::size_t);
+void dlarfb_(const char* side, const char* trans, const char* direct, const char* storev, const int* m, const int* n,
+             const int* k, const double* v, const int* ldv, const double* t, const int* ldt, double* c,
+             const int* ldc, double* work, const int* ldwork, std::size_t, std::size_t, std::size_t, std::size_t);
+void dormtr_(const char* side, const char* uplo, const char* trans, const int* m, const int* n, const double* a,
+             const int* lda, const double* tau, double* c, const int* ldc, double* work, const int* lwork, int* info,
+             std::size_t, std::size_t, std::size_t);
+}
