@@ -1,6 +1,6 @@
 // The eigenvectors of a symmetric tridiagonal by LAPACK's divide and conquer, as dstedc (compz
-// 'I') and its dlaed0 run it, one leaf or one merge per call so that a stop is asked between
-// them.
+// 'I') and its dlaed0 run it, one leaf or one merge (`secular_merge.hpp`) at a time so that a
+// stop is asked between and within them.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -19,7 +19,7 @@ namespace {
 /// One unreduced part of m > smallest rows, scaled to unit norm, as dlaed0 solves it: halved
 /// until each leaf has at most `smallest` rows, each leaf cut off its neighbours by a rank-one
 /// term, solved by QR, then merged pairwise level by level.
-bool divide_and_conquer(int m, double* d, double* e, double* q, int ldq, int smallest) {
+bool divide_and_conquer(int m, double* d, double* e, double* q, int ldq, int smallest, double block_flops) {
   const auto column = [&](int row, int col) { return q + (row - 1) + static_cast<std::ptrdiff_t>(col - 1) * ldq; };
   // bounds[j] (1-based): the last row of leaf j once the sizes are summed.
   std::vector<int> bounds(static_cast<std::size_t>(2 * m + 2), 0);
@@ -62,9 +62,10 @@ bool divide_and_conquer(int m, double* d, double* e, double* q, int ldq, int sma
       const int first = i == 0 ? 1 : bounds[static_cast<std::size_t>(i)] + 1;
       const int size = bounds[static_cast<std::size_t>(i + 2)] - (i == 0 ? 0 : bounds[static_cast<std::size_t>(i)]);
       const int cut = i == 0 ? bounds[1] : size / 2;
-      dlaed1_(&size, d + (first - 1), column(first, first), &ldq, order.data() + (first - 1), e + (first + cut - 2),
-              &cut, work.get(), iwork.data(), &info);
-      if (info != 0) return false;
+      if (!merge_halves(size, d + (first - 1), column(first, first), ldq, order.data() + (first - 1),
+                        e + (first + cut - 2), cut, work.get(), iwork.data(), block_flops)) {
+        return false;
+      }
       bounds[static_cast<std::size_t>(i / 2 + 1)] = bounds[static_cast<std::size_t>(i + 2)];
     }
     parts /= 2;
@@ -88,7 +89,7 @@ bool divide_and_conquer(int m, double* d, double* e, double* q, int ldq, int sma
 
 }  // namespace
 
-bool tridiagonal_eigenvectors(int n, double* d, double* e, double* z, int ldz) {
+bool tridiagonal_eigenvectors(int n, double* d, double* e, double* z, int ldz, double block_flops) {
   if (n == 0) return true;
   if (n == 1) {
     z[0] = 1.0;
@@ -124,7 +125,9 @@ bool tridiagonal_eigenvectors(int n, double* d, double* e, double* z, int ldz) {
       double norm = dlanst_("M", &m, d + (start - 1), e + (start - 1), 1);
       dlascl_("G", &zero, &zero, &norm, &one, &m, &unit, d + (start - 1), &m, &info, 1);
       dlascl_("G", &zero, &zero, &norm, &one, &below, &unit, e + (start - 1), &below, &info, 1);
-      if (!divide_and_conquer(m, d + (start - 1), e + (start - 1), block(start, start), ldz, smallest)) return false;
+      if (!divide_and_conquer(m, d + (start - 1), e + (start - 1), block(start, start), ldz, smallest, block_flops)) {
+        return false;
+      }
       dlascl_("G", &zero, &zero, &one, &norm, &m, &unit, d + (start - 1), &m, &info, 1);
     } else if (m > 1) {
       poll_interrupt();

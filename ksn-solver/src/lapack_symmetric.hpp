@@ -29,8 +29,17 @@ void dsytd2_(const char* uplo, const int* n, double* a, const int* lda, double* 
 void dsterf_(const int* n, double* d, double* e, int* info);
 void dsteqr_(const char* compz, const int* n, double* d, double* e, double* z, const int* ldz, double* work,
              int* info, std::size_t);
-void dlaed1_(const int* n, double* d, double* q, const int* ldq, int* indxq, const double* rho, const int* cutpnt,
-             double* work, int* iwork, int* info);
+void dlaed2_(int* k, const int* n, const int* n1, double* d, double* q, const int* ldq, int* indxq, double* rho,
+             double* z, double* dlamda, double* w, double* q2, int* indx, int* indxc, int* indxp, int* coltyp,
+             int* info);
+void dlaed4_(const int* n, const int* i, const double* d, const double* z, double* delta, const double* rho,
+             double* dlam, int* info);
+void dlamrg_(const int* n1, const int* n2, const double* a, const int* dtrd1, const int* dtrd2, int* index);
+void dcopy_(const int* n, const double* x, const int* incx, double* y, const int* incy);
+double dnrm2_(const int* n, const double* x, const int* incx);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc, std::size_t, std::size_t);
 void dlarft_(const char* direct, const char* storev, const int* n, const int* k, const double* v, const int* ldv,
              const double* tau, double* t, const int* ldt, std::size_t, std::size_t);
 void dlarfb_(const char* side, const char* trans, const char* direct, const char* storev, const int* m, const int* n,

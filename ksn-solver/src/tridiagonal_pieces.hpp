@@ -3,6 +3,8 @@
 // bits as the single calls, and a stop heard within one block. Callers hold the BLAS lock.
 #pragma once
 
+#include "secular_merge.hpp"
+
 namespace ksn::solver::detail {
 
 /// @brief The Householder reduction of the symmetric n x n `a` (lower triangle) to tridiagonal
@@ -14,9 +16,10 @@ void tridiagonalize_lower(int n, double* a, int lda, double* d, double* e, doubl
 /// @brief Every eigenvalue (into `d`, ascending) and orthonormal eigenvector (the columns of the
 /// n x n `z`) of the tridiagonal with diagonal `d` and subdiagonal `e`, as `dstedc` with compz
 /// 'I': split where the subdiagonal is negligible, each part of more than the smallest size by
-/// divide and conquer (`dsteqr` on the leaves, `dlaed1` on each merge).
+/// divide and conquer (`dsteqr` on the leaves, `dlaed1`'s stages on each merge, whose
+/// eigenvector products are taken in blocks of columns of at most `block_flops` operations).
 /// @return false when a leaf or a merge does not converge
-bool tridiagonal_eigenvectors(int n, double* d, double* e, double* z, int ldz);
+bool tridiagonal_eigenvectors(int n, double* d, double* e, double* z, int ldz, double block_flops = kMergeBlockFlops);
 
 /// @brief `c` (n x cols) overwritten by Q c, Q the orthogonal factor that `tridiagonalize_lower`
 /// left in `a` and `tau`, as `dormtr` ('L', 'L', 'N') with its queried workspace: one block of

@@ -104,7 +104,8 @@ TEST_P(TridiagonalPiecesTest, GiveTheBitsOfLapacksSingleCalls) {
   ASSERT_EQ(info, 0);
   Matrix pz(count * count);
   std::vector<double> pvd = d, pve = e;
-  ASSERT_TRUE(detail::tridiagonal_eigenvectors(n, pvd.data(), pve.data(), pz.data(), n));
+  // The merges' products in blocks of a few columns, as a matrix of thousands of rows takes them.
+  ASSERT_TRUE(detail::tridiagonal_eigenvectors(n, pvd.data(), pve.data(), pz.data(), n, 2e6));
   EXPECT_TRUE(same_bits(vd.data(), pvd.data(), count)) << "eigenvalues";
   EXPECT_TRUE(same_bits(z.data(), pz.data(), z.size())) << "eigenvectors of the tridiagonal";
 
