@@ -122,7 +122,7 @@ bool tridiagonal_eigenvectors(int n, double* d, double* e, double* z, int ldz, d
     if (m > smallest) {
       const int unit = 1;
       const int below = m - 1;
-      double norm = dlanst_("M", &m, d + (start - 1), e + (start - 1), 1);
+      const double norm = dlanst_("M", &m, d + (start - 1), e + (start - 1), 1);
       dlascl_("G", &zero, &zero, &norm, &one, &m, &unit, d + (start - 1), &m, &info, 1);
       dlascl_("G", &zero, &zero, &norm, &one, &below, &unit, e + (start - 1), &below, &info, 1);
       if (!divide_and_conquer(m, d + (start - 1), e + (start - 1), block(start, start), ldz, smallest, block_flops)) {

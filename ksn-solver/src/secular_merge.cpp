@@ -15,8 +15,9 @@ namespace ksn::solver::detail {
 
 namespace {
 
-/// Blocks of columns are a multiple of every kernel's register tile width, so each column meets
-/// the same kernel as in one call over all of them, and the bits do not change.
+/// Blocks of columns are a multiple of 24, and so of the register tile widths of OpenBLAS's dgemm
+/// kernels (2, 4, 6, 8 or 12 columns): each column meets the same micro-kernel, in the same order
+/// of terms, as in one call over all of them, and the bits do not change.
 constexpr int kColumnStep = 24;
 
 /// C = A B, A rows x depth, B depth x cols, in blocks of columns with a poll between them.
