@@ -2,8 +2,8 @@
 one second in, in a child interpreter on one thread, and the time from the signal to the end of
 the call is printed beside the reference, the interval at which a call asks whether to stop
 (0.1 s), and their ratio. Then the dense eigen analyses of a 10 x 10 x 10 frame (7,260 DOFs),
-whose stages each run for seconds, are sent SIGINT at several points of their run, so that every
-stage is caught once; the stop is printed against one second.
+whose stages each run for seconds, are sent SIGINT at points spread over their whole run, so that
+each stage is caught; the stop is printed against one second.
 
 Usage: KSN_BUILD_DIR=build python3 bench/python_interrupt_bench.py
 """
@@ -28,7 +28,7 @@ for i in range(N + 1):
         roof.nodal_force(ids[i, j, N], fz=-1e5)
 """
 DENSE_CALLS = ("m.modal_frequencies()", "m.buckling_loads()", "m.modal_analysis()")
-DENSE_DELAYS = (1.0, 3.0, 6.0, 10.0, 15.0, 20.0, 30.0, 45.0, 60.0, 80.0)
+DENSE_DELAYS = (1.0, 4.0, 10.0, 20.0, 35.0, 50.0, 70.0, 95.0, 125.0)
 
 
 def main():

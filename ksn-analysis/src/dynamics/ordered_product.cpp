@@ -3,8 +3,9 @@
 // ascending index order) and runs register tiles of 8 x 6 entries, each entry its own chain.
 // The kernels are compiled twice, for AVX2 and for the baseline, and chosen at load time;
 // neither contracts a multiply and a subtraction, so both give the same bits. The product
-// update asks for a stop per cache block and the back solve per strip of columns, so a dense
-// routine built on them is heard within milliseconds whatever its size.
+// update asks for a stop per cache block (milliseconds of work) and the back solve per strip
+// of 32 columns (a tenth of a second at 7,000 rows), so the dense routines built on them hear
+// a stop inside their work.
 #include "ordered_product.hpp"
 
 #include <algorithm>
