@@ -88,7 +88,8 @@ std::optional<Eigen::VectorXd> tridiagonal_values(const Tridiagonal& t) {
 /// The orthonormal eigenvectors of the original matrix, in the order of ascending values.
 std::optional<Eigen::MatrixXd> tridiagonal_vectors(Tridiagonal& t) {
   const int n = t.n;
-  Eigen::MatrixXd z = dense_storage(n, n);
+  // Touched first with polls: hundreds of megabytes at thousands of rows.
+  Eigen::MatrixXd z = dense_zeros(n, n);
   if (!detail::tridiagonal_eigenvectors(n, t.diagonal.data(), t.subdiagonal.data(), z.data(), n)) return std::nullopt;
   detail::apply_tridiagonal_q(n, t.reflectors.data(), n, t.tau.data(), z.data(), n, n);
   if (!z.allFinite()) return std::nullopt;

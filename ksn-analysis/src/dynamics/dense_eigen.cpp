@@ -90,12 +90,8 @@ void lower_by_tiles(Index n, Visit visit) {
   }
 }
 
-/// A copy of `a` on huge-page storage.
-Eigen::MatrixXd copy_of(DenseView a) {
-  Eigen::MatrixXd m = solver::dense_storage(a.rows(), a.cols());
-  m = a;
-  return m;
-}
+/// A copy of `a` on huge-page storage, with polls.
+Eigen::MatrixXd copy_of(DenseView a) { return solver::dense_copy(a); }
 
 }  // namespace
 
