@@ -19,8 +19,14 @@ void dlaset_(const char* uplo, const int* m, const int* n, const double* alpha, 
 void dlacpy_(const char* uplo, const int* m, const int* n, const double* a, const int* lda, double* b,
              const int* ldb, std::size_t);
 void dswap_(const int* n, double* x, const int* incx, double* y, const int* incy);
-void dlatrd_(const char* uplo, const int* n, const int* nb, double* a, const int* lda, double* e, double* tau,
-             double* w, const int* ldw, std::size_t);
+void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
+            const double* x, const int* incx, const double* beta, double* y, const int* incy, std::size_t);
+void dsymv_(const char* uplo, const int* n, const double* alpha, const double* a, const int* lda, const double* x,
+            const int* incx, const double* beta, double* y, const int* incy, std::size_t);
+void dlarfg_(const int* n, double* alpha, double* x, const int* incx, double* tau);
+void dscal_(const int* n, const double* alpha, double* x, const int* incx);
+double ddot_(const int* n, const double* x, const int* incx, const double* y, const int* incy);
+void daxpy_(const int* n, const double* alpha, const double* x, const int* incx, double* y, const int* incy);
 void dsyr2k_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
              const int* lda, const double* b, const int* ldb, const double* beta, double* c, const int* ldc,
              std::size_t, std::size_t);
