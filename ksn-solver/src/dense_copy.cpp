@@ -13,7 +13,9 @@ namespace ksn::solver {
 namespace {
 
 /// Columns per block of a first touch: about 4 MB, milliseconds of work.
-Eigen::Index block_columns(Eigen::Index rows) { return std::max<Eigen::Index>(1, (Eigen::Index{1} << 19) / std::max<Eigen::Index>(rows, 1)); }
+Eigen::Index block_columns(Eigen::Index rows) {
+  return std::max<Eigen::Index>(1, (Eigen::Index{1} << 19) / std::max<Eigen::Index>(rows, 1));
+}
 
 }  // namespace
 

@@ -43,7 +43,8 @@ bool divide_and_conquer(int m, double* d, double* e, double* q, int ldq, int sma
   // order[j - 1]: the position of row j's eigenvalue in its merged part, ascending.
   std::vector<int> order(static_cast<std::size_t>(m));
   // About m^2 entries that LAPACK writes before it reads: left uninitialised.
-  const std::size_t work_size = static_cast<std::size_t>(4 * m) + static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+  const auto rows = static_cast<std::size_t>(m);
+  const std::size_t work_size = 4 * rows + rows * rows;
   const auto work = std::make_unique_for_overwrite<double[]>(work_size);
   advise_huge_pages(work.get(), sizeof(double) * work_size);
   std::vector<int> iwork(static_cast<std::size_t>(4 * m));

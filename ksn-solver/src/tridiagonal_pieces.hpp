@@ -9,8 +9,9 @@ namespace ksn::solver::detail {
 
 /// @brief The Householder reduction of the symmetric n x n `a` (lower triangle) to tridiagonal
 /// form, as `dsytrd` with uplo 'L': panel by panel (`dlatrd`'s steps column by column, then
-/// `dsyr2k` on the rest), the last columns unblocked. `d` gets the diagonal, `e` and `tau` the n - 1 subdiagonal entries and
-/// reflector scales; the reflectors overwrite `a` below its subdiagonal.
+/// `dsyr2k` on the rest), the last columns unblocked. `d` gets the diagonal, `e` and `tau` the
+/// n - 1 subdiagonal entries and reflector scales; the reflectors overwrite `a` below its
+/// subdiagonal.
 void tridiagonalize_lower(int n, double* a, int lda, double* d, double* e, double* tau);
 
 /// @brief Every eigenvalue (into `d`, ascending) and orthonormal eigenvector (the columns of the
