@@ -1,13 +1,16 @@
 // Dense Cholesky, substitutions and the generalised eigenproblem: the small hand-checked
-// cases, and the strip kernels against a plain one-entry-at-a-time reference, bit for bit.
+// cases, the strip kernels against a plain one-entry-at-a-time reference, bit for bit, and a
+// stop heard inside each of the routines that grow as n^3.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "ksn/analysis/dense_eigen.hpp"
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis {
 namespace {
@@ -206,6 +209,26 @@ TEST(GeneralizedEigen, PairsSolveThePencilAndAreBOrthonormal) {
     }
   }
   EXPECT_EQ(*generalized_eigenvalues(a, b), pairs->values);
+}
+
+bool stop_asked() { return true; }
+
+TEST(DenseCholesky, AStopEndsEachRoutineFromInside) {
+  // Large enough that each routine's work passes through its product update or back solve.
+  const Eigen::Index n = 200;
+  const Eigen::MatrixXd a = random_spd(n, 21);
+  const Eigen::MatrixXd l = *dense_cholesky(a);
+  set_interrupt_check(stop_asked);
+  {
+    // Asked at every poll: a routine that polls only before or after its work never throws.
+    const InterruptScope armed(std::chrono::nanoseconds(0));
+    EXPECT_THROW(dense_cholesky(a), Interrupt);
+    EXPECT_THROW(reduce_to_standard(l, a), Interrupt);
+    EXPECT_THROW(forward_substitute_columns(l, a), Interrupt);
+    EXPECT_THROW(back_substitute_columns(l, a), Interrupt);
+    EXPECT_THROW(dense_symmetric_eigen(a), Interrupt);
+  }
+  set_interrupt_check(nullptr);
 }
 
 }  // namespace

@@ -54,16 +54,10 @@ elements::Mat12 element_mass(const BarElement& el, const SupportFrames& frames) 
 Eigen::MatrixXd assemble_mass(std::span<const BarElement> elements, const DofMap& dofs,
                               const SupportFrames& frames) {
   const auto n = static_cast<Eigen::Index>(dofs.n_free);
-  auto [mass, element_masses] = pool::par_join(
-      [&] {
-        Eigen::MatrixXd m = solver::dense_storage(n, n);
-        m.setZero();
-        return m;
-      },
-      [&] {
-        return pool::par_map(elements.size(), kElementMassRun,
-                             [&](std::size_t e) { return element_mass(elements[e], frames); });
-      });
+  // Zeroed on the calling thread, which alone hears an interrupt while the pages are touched.
+  Eigen::MatrixXd mass = solver::dense_zeros(n, n);
+  const auto element_masses = pool::par_map(elements.size(), kElementMassRun,
+                                            [&](std::size_t e) { return element_mass(elements[e], frames); });
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const BarElement& el = elements[e];
     const auto eq = dofs.element_equations(el.node_or, el.node_ex);
@@ -76,7 +70,7 @@ Eigen::MatrixXd assemble_mass(std::span<const BarElement> elements, const DofMap
       }
     }
   }
-  return std::move(mass);
+  return mass;
 }
 
 }  // namespace ksn::assembly

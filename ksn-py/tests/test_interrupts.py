@@ -20,6 +20,14 @@ deck += "CHARG 1 'G'\\nNOEUD 1000 FY -10\\nFIN\\n"
 
 _FRAME_22 = "N = 22\n" + FRAME + "m.load_case('wind').nodal_force(ids[22, 22, 22], fx=1e3)\n"
 
+# An 8 x 8 x 8 frame of 3,888 DOFs under a load on every roof node, which compresses its columns.
+_FRAME_8 = "N = 8\n" + FRAME + """
+roof = m.load_case('roof')
+for i in range(N + 1):
+    for j in range(N + 1):
+        roof.nodal_force(ids[i, j, N], fz=-1e5)
+"""
+
 # A cantilever girder of 100 segments cast at once, loaded by its own weight, then 4,000 dates.
 _GIRDER_DATES = """
 m = kestrane.Model()
@@ -121,6 +129,10 @@ CASES = {
     # Bounded by the size of its result: 5 to 40 s.
     "time history of 2e6 steps": ("NODES = 2\n" + BEAM_3D + "force = [[0.0] * 6] * 2_000_000",
                                   "m.time_history(0.001, force)"),
+    # Bounded by the dense matrices of 3,888 DOFs: 5 to 30 s each.
+    "modal frequencies of an 8 x 8 x 8 frame": (_FRAME_8, "m.modal_frequencies()"),
+    "buckling loads of an 8 x 8 x 8 frame": (_FRAME_8, "m.buckling_loads()"),
+    "modal analysis of an 8 x 8 x 8 frame": (_FRAME_8, "m.modal_analysis()"),
     # Bounded by its factorisation of 69,828 equations: 3 to 15 s.
     "static solve of a 22 x 22 x 22 frame": (_FRAME_22, "m.solve()"),
     # Bounded by the creep of 100 bars over 4,000 dates: 8 to 40 s.
@@ -180,6 +192,16 @@ print(''.join(float.hex(r.node_disp(n, 'dz', len(ph.etat_labels()))) for n in no
 """
 
 
+_FREQUENCIES_AGAIN = """
+print(''.join(float.hex(w) for w in m.modal_frequencies()))
+"""
+_BUCKLING_AGAIN = """
+print(''.join(float.hex(f) for f in m.buckling_loads()))
+"""
+_MODES_AGAIN = """
+r = m.modal_analysis()
+print(''.join(float.hex(v) for v in r.omegas() + r.effective_mass(0) + r.mode_shape(0)))
+"""
 _LINE_AGAIN = """
 il = m.influence_line('displacement', nodes[:400], node=nodes[50], comp=2)
 print(''.join(float.hex(v) for v in il.values))
@@ -202,7 +224,10 @@ print(''.join(float.hex(r.node_disp(n, d)) for n in nodes for d in ('dx', 'dz', 
 """
 
 
-@pytest.mark.parametrize("name, again", [("static solve of a 22 x 22 x 22 frame", _FRAME_AGAIN),
+@pytest.mark.parametrize("name, again", [("modal frequencies of an 8 x 8 x 8 frame", _FREQUENCIES_AGAIN),
+                                         ("buckling loads of an 8 x 8 x 8 frame", _BUCKLING_AGAIN),
+                                         ("modal analysis of an 8 x 8 x 8 frame", _MODES_AGAIN),
+                                         ("static solve of a 22 x 22 x 22 frame", _FRAME_AGAIN),
                                          ("staged run of 4,000 dates", _STAGED_AGAIN),
                                          ("influence line over 30,001 nodes", _LINE_AGAIN),
                                          ("influence surface over 2 x 15,001 nodes", _SURFACE_AGAIN),

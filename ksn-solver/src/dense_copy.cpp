@@ -1,14 +1,47 @@
-// The dense copy of a compressed-sparse-column matrix, and dense storage on huge pages.
+// The dense copy of a compressed-sparse-column matrix, and dense storage on huge pages, zeroed
+// or copied with polls for an interrupt.
 #include "ksn/solver/dense_copy.hpp"
 
 
+#include <algorithm>
 #include <cstddef>
+
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::solver {
 
+namespace {
+
+/// Columns per block of a first touch: about 4 MB, milliseconds of work.
+Eigen::Index block_columns(Eigen::Index rows) {
+  return std::max<Eigen::Index>(1, (Eigen::Index{1} << 19) / std::max<Eigen::Index>(rows, 1));
+}
+
+}  // namespace
+
+Eigen::MatrixXd dense_zeros(Eigen::Index rows, Eigen::Index cols) {
+  Eigen::MatrixXd out = dense_storage(rows, cols);
+  const Eigen::Index step = block_columns(rows);
+  for (Eigen::Index j = 0; j < cols; j += step) {
+    poll_interrupt();
+    out.middleCols(j, std::min(step, cols - j)).setZero();
+  }
+  return out;
+}
+
+Eigen::MatrixXd dense_copy(const Eigen::Ref<const Eigen::MatrixXd>& a) {
+  Eigen::MatrixXd out = dense_storage(a.rows(), a.cols());
+  const Eigen::Index step = block_columns(a.rows());
+  for (Eigen::Index j = 0; j < a.cols(); j += step) {
+    poll_interrupt();
+    const Eigen::Index width = std::min(step, a.cols() - j);
+    out.middleCols(j, width) = a.middleCols(j, width);
+  }
+  return out;
+}
+
 Eigen::MatrixXd to_dense(const CscMatrix& a) {
-  Eigen::MatrixXd out = dense_storage(static_cast<Eigen::Index>(a.nrows()), static_cast<Eigen::Index>(a.ncols()));
-  out.setZero();
+  Eigen::MatrixXd out = dense_zeros(static_cast<Eigen::Index>(a.nrows()), static_cast<Eigen::Index>(a.ncols()));
   const auto ptr = a.col_ptrs();
   const auto rows = a.row_indices();
   const auto vals = a.values();

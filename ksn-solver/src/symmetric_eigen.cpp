@@ -1,35 +1,21 @@
 // The symmetric eigen decomposition through LAPACK's stages, as its divide-and-conquer driver
 // runs them, so that the values of a decomposition with vectors are exactly those of one
 // without: the range scaling, the tridiagonalisation, then the values by root-free QR on a
-// copy of the tridiagonal and the vectors by divide and conquer, back-transformed.
+// copy of the tridiagonal and the vectors by divide and conquer, back-transformed. The stages
+// that grow as n^3 run block by block (`tridiagonal_pieces.hpp`), so a stop is heard within one
+// block of a decomposition of any size.
 #include "ksn/solver/symmetric_eigen.hpp"
 
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "cholmod_session.hpp"
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/solver/dense_copy.hpp"
-
-extern "C" {
-// LAPACK's Fortran entry points (32-bit integers), with the hidden lengths of the character
-// arguments that gfortran passes last.
-double dlamch_(const char* cmach, std::size_t);
-double dlansy_(const char* norm, const char* uplo, const int* n, const double* a, const int* lda, double* work,
-               std::size_t, std::size_t);
-void dlascl_(const char* type, const int* kl, const int* ku, const double* cfrom, const double* cto, const int* m,
-             const int* n, double* a, const int* lda, int* info, std::size_t);
-void dsytrd_(const char* uplo, const int* n, double* a, const int* lda, double* d, double* e, double* tau,
-             double* work, const int* lwork, int* info, std::size_t);
-void dsterf_(const int* n, double* d, double* e, int* info);
-void dstedc_(const char* compz, const int* n, double* d, double* e, double* z, const int* ldz, double* work,
-             const int* lwork, int* iwork, const int* liwork, int* info, std::size_t);
-void dormtr_(const char* side, const char* uplo, const char* trans, const int* m, const int* n, const double* a,
-             const int* lda, const double* tau, double* c, const int* ldc, double* work, const int* lwork, int* info,
-             std::size_t, std::size_t, std::size_t);
-}
+#include "ksn/util/interrupt.hpp"
+#include "lapack_symmetric.hpp"
+#include "tridiagonal_pieces.hpp"
 
 namespace ksn::solver {
 
@@ -55,8 +41,6 @@ bool lower_triangle_finite(const Eigen::MatrixXd& c) {
   return true;
 }
 
-int workspace(double query) { return static_cast<int>(query); }
-
 /// Scales and tridiagonalises `c` (lower triangle); the BLAS lock must be held.
 std::optional<Tridiagonal> tridiagonalize(Eigen::MatrixXd c) {
   Tridiagonal t;
@@ -79,15 +63,7 @@ std::optional<Tridiagonal> tridiagonalize(Eigen::MatrixXd c) {
   t.diagonal.resize(static_cast<std::size_t>(n));
   t.subdiagonal.resize(static_cast<std::size_t>(n));
   t.tau.resize(static_cast<std::size_t>(n));
-  double query = 0.0;
-  int lwork = -1;
-  dsytrd_("L", &n, c.data(), &n, t.diagonal.data(), t.subdiagonal.data(), t.tau.data(), &query, &lwork, &info, 1);
-  if (info != 0) return std::nullopt;
-  lwork = workspace(query);
-  std::vector<double> work(static_cast<std::size_t>(lwork));
-  dsytrd_("L", &n, c.data(), &n, t.diagonal.data(), t.subdiagonal.data(), t.tau.data(), work.data(), &lwork, &info,
-          1);
-  if (info != 0) return std::nullopt;
+  detail::tridiagonalize_lower(n, c.data(), n, t.diagonal.data(), t.subdiagonal.data(), t.tau.data());
   t.reflectors = std::move(c);
   return t;
 }
@@ -112,34 +88,11 @@ std::optional<Eigen::VectorXd> tridiagonal_values(const Tridiagonal& t) {
 /// The orthonormal eigenvectors of the original matrix, in the order of ascending values.
 std::optional<Eigen::MatrixXd> tridiagonal_vectors(Tridiagonal& t) {
   const int n = t.n;
-  Eigen::MatrixXd z = dense_storage(n, n);
-  double query = 0.0;
-  int iquery = 0;
-  int lwork = -1;
-  int liwork = -1;
-  int info = 0;
-  dstedc_("I", &n, t.diagonal.data(), t.subdiagonal.data(), z.data(), &n, &query, &lwork, &iquery, &liwork, &info,
-          1);
-  if (info != 0) return std::nullopt;
-  lwork = workspace(query);
-  liwork = iquery;
-  {
-    // About n^2 entries that LAPACK writes before it reads: left uninitialised.
-    const auto work = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(lwork));
-    advise_huge_pages(work.get(), sizeof(double) * static_cast<std::size_t>(lwork));
-    std::vector<int> iwork(static_cast<std::size_t>(liwork));
-    dstedc_("I", &n, t.diagonal.data(), t.subdiagonal.data(), z.data(), &n, work.get(), &lwork, iwork.data(),
-            &liwork, &info, 1);
-  }
-  if (info != 0) return std::nullopt;
-  lwork = -1;
-  dormtr_("L", "L", "N", &n, &n, t.reflectors.data(), &n, t.tau.data(), z.data(), &n, &query, &lwork, &info, 1, 1, 1);
-  if (info != 0) return std::nullopt;
-  lwork = workspace(query);
-  std::vector<double> work(static_cast<std::size_t>(lwork));
-  dormtr_("L", "L", "N", &n, &n, t.reflectors.data(), &n, t.tau.data(), z.data(), &n, work.data(), &lwork, &info, 1,
-          1, 1);
-  if (info != 0 || !z.allFinite()) return std::nullopt;
+  // Touched first with polls: hundreds of megabytes at thousands of rows.
+  Eigen::MatrixXd z = dense_zeros(n, n);
+  if (!detail::tridiagonal_eigenvectors(n, t.diagonal.data(), t.subdiagonal.data(), z.data(), n)) return std::nullopt;
+  detail::apply_tridiagonal_q(n, t.reflectors.data(), n, t.tau.data(), z.data(), n, n);
+  if (!z.allFinite()) return std::nullopt;
   return z;
 }
 
@@ -159,6 +112,7 @@ std::optional<SymmetricEigen> symmetric_eigen(Eigen::MatrixXd c) {
   if (!t) return std::nullopt;
   std::optional<Eigen::VectorXd> values = tridiagonal_values(*t);
   if (!values) return std::nullopt;
+  poll_interrupt();
   std::optional<Eigen::MatrixXd> vectors = tridiagonal_vectors(*t);
   if (!vectors) return std::nullopt;
   return SymmetricEigen{std::move(*values), std::move(*vectors)};

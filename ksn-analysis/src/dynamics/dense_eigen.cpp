@@ -90,12 +90,8 @@ void lower_by_tiles(Index n, Visit visit) {
   }
 }
 
-/// A copy of `a` on huge-page storage.
-Eigen::MatrixXd copy_of(DenseView a) {
-  Eigen::MatrixXd m = solver::dense_storage(a.rows(), a.cols());
-  m = a;
-  return m;
-}
+/// A copy of `a` on huge-page storage, with polls.
+Eigen::MatrixXd copy_of(DenseView a) { return solver::dense_copy(a); }
 
 }  // namespace
 
@@ -180,7 +176,7 @@ std::optional<EigenPairs> generalized_eigenpairs(DenseView a, DenseView b) {
   if (a.rows() == 0) return EigenPairs{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  // Polled between the stages, each one call that runs to its end.
+  // Each stage asks for a stop within its own blocks as well as between stages.
   poll_interrupt();
   Eigen::MatrixXd reduced = reduce_to_standard(*l, a);
   poll_interrupt();
@@ -196,7 +192,10 @@ std::optional<std::vector<double>> generalized_eigenvalues(DenseView a, DenseVie
   if (a.rows() == 0) return std::vector<double>{};
   std::optional<Eigen::MatrixXd> l = dense_cholesky(b);
   if (!l) return std::nullopt;
-  std::optional<Eigen::VectorXd> values = solver::symmetric_eigenvalues(reduce_to_standard(*l, a));
+  poll_interrupt();
+  Eigen::MatrixXd reduced = reduce_to_standard(*l, a);
+  poll_interrupt();
+  std::optional<Eigen::VectorXd> values = solver::symmetric_eigenvalues(std::move(reduced));
   if (!values) return std::nullopt;
   return std::vector<double>(values->begin(), values->end());
 }

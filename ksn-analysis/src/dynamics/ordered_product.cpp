@@ -2,13 +2,18 @@
 // blocks (depth blocks taken in ascending order, so each entry still meets its terms in
 // ascending index order) and runs register tiles of 8 x 6 entries, each entry its own chain.
 // The kernels are compiled twice, for AVX2 and for the baseline, and chosen at load time;
-// neither contracts a multiply and a subtraction, so both give the same bits.
+// neither contracts a multiply and a subtraction, so both give the same bits. The product
+// update asks for a stop per cache block (milliseconds of work) and the back solve per strip
+// of 32 columns (a tenth of a second at 7,000 rows), so the dense routines built on them hear
+// a stop inside their work.
 #include "ordered_product.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "ksn/util/interrupt.hpp"
 
 namespace ksn::analysis::detail {
 
@@ -174,6 +179,7 @@ void ordered_update(Columns s, Index rows, Index cols, Index depth, Strided p, S
       for (Index ic = 0; ic < rows; ic += kMc) {
         const Index mc = std::min(kMc, rows - ic);
         if (lower_only && jc > ic + mc - 1) continue;
+        poll_interrupt();
         if (!packed_q) {
           pack_q(q.at(pc, jc), kc, nc, buffers.q.data());
           packed_q = true;
@@ -238,6 +244,7 @@ void back_block(Strided l, Columns y, Index n, Index cols) {
   constexpr Index kWidest = 32;
   std::vector<double> strip(static_cast<std::size_t>(n * kWidest));
   for (Index j0 = 0; j0 < cols; j0 += kWidest) {
+    poll_interrupt();
     const Index w = std::min(kWidest, cols - j0);
     // Lanes in use, by whole vectors; the spare lanes of the last vector run on zeros.
     const Index width = w > 16 ? 32 : w > 8 ? 16 : w > 4 ? 8 : 4;
