@@ -4,6 +4,7 @@
 
 #include <cholmod.h>
 
+#include <cstdint>
 #include <mutex>
 
 #include "ksn/solver/csc_matrix.hpp"
@@ -41,6 +42,10 @@ cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols);
 /// node structure of the matrix, the node ordering (which CHOLMOD still postorders before it
 /// chooses the layout). Null with the session's status set when it fails.
 cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session);
+
+/// What the symbolic analysis of `a` holds at once, about: the pattern of A + A^T, which the
+/// ordering copies a few times over, and its tables of a few entries per equation.
+std::uint64_t analysis_bytes(const CscMatrix& a);
 
 /// Holds the process-wide BLAS lock. The serial OpenBLAS shares its work buffers between
 /// calling threads, so two calls at once corrupt each other's results; every stretch of BLAS

@@ -111,7 +111,7 @@ std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze_ordered(const Csc
     } release{raw, session.get()};
     return LdltSymbolic(std::make_shared<const detail::LdltAnalysis>(layout_of(*raw, k)));
   } catch (const std::bad_alloc&) {
-    throw memory::NoRoom(text::format("out of memory for the ordering of {}", factor_name(k.n())));
+    throw memory::ran_short(text::format("the ordering of {}", factor_name(k.n())), analysis_bytes(k));
   }
 }
 

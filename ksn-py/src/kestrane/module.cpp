@@ -8,6 +8,8 @@
 #include "core/module_hooks.hpp"
 #include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
+#include "ksn/scheduler/pool.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -24,6 +26,16 @@ void refuse_subinterpreter() {
   if (PyInterpreterState_GetID(state) != 0) {
     if (PyErr_Occurred()) throw_current();
     raise(PyExc_ImportError, "kestrane cannot be imported in a subinterpreter: its classes are shared by the whole process");
+  }
+}
+
+/// The worker threads start with the module, while memory is plentiful, so that no call starts a
+/// thread when the process may be short of room. Short of room already, the module still loads:
+/// its first parallel loop asks again and is refused as a MemoryError naming the threads.
+void start_pool() {
+  try {
+    pool::start();
+  } catch (const memory::NoRoom&) {
   }
 }
 
@@ -51,6 +63,7 @@ void fill(PyObject* module) {
     }
   }
   install_declared_domains(module);
+  start_pool();
 }
 
 int module_exec(PyObject* module) { return run_exec_step(module, fill); }
