@@ -96,10 +96,17 @@ CALLS = {
                    "[v for k in range(1, 11) for v in kestrane.fire_solve(m, bars).bar_state(k).fiber_strain()[::97]]"),
 }
 
-# The steps of room, as fractions of what the call takes, and a few fixed rooms just above the model.
-_FRACTIONS = [k / 16 for k in range(16)]
-_FIXED = [2 * MIB, 8 * MIB, 16 * MIB, 32 * MIB]
+# The rooms tried: a few just above the built model, where a call takes its first blocks; steps of
+# an eighth of what it takes; and a few just short of that, where its last blocks are taken.
+_LOW = [0, MIB, 4 * MIB, 16 * MIB]
+_EIGHTHS = [k / 8 for k in range(1, 8)]
+_SHORT = [MIB, 2 * MIB, 4 * MIB, 8 * MIB, 16 * MIB]
 _SPARE = 64 * MIB
+
+
+def _rooms(need):
+    return sorted({r for r in _LOW + [int(need * f) for f in _EIGHTHS] + [need - s for s in _SHORT] if 0 <= r < need})
+
 
 _NAMED = re.compile(r".+ needs \d+ bytes[,;] .+")
 
@@ -118,7 +125,7 @@ def test_every_room_gives_the_unlimited_bits_or_a_named_memory_error(name):
     setup, call = CALLS[name]
     outcome, bits, need = _run(setup, call, None, 1)
     assert outcome == "returned", bits
-    rooms = sorted(set([int(need * f) for f in _FRACTIONS] + [r for r in _FIXED if r < need]))
+    rooms = _rooms(need)
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as runs:
         ends = list(runs.map(lambda room: _run(setup, call, room, 4), rooms + [need + _SPARE]))
     for room, (outcome, text, _) in zip(rooms, ends):

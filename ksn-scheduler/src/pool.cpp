@@ -1,6 +1,7 @@
 // The worker pool behind the ordered loops: the oneTBB arena and the start of its threads, the
 // recursive splitting of index ranges with a minimum piece length, and the two-task join.
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/scheduler/pool_start.hpp"
 
 #include <algorithm>
 #include <atomic>

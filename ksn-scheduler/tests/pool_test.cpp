@@ -1,6 +1,7 @@
 // Ordered loops of the worker pool: input order, minimum pieces, first error in input order,
 // filtering, nesting, joins and the thread count.
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/scheduler/pool_start.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

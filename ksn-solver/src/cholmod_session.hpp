@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "ksn/solver/blas_buffer.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/node_graph.hpp"
 
@@ -52,12 +53,6 @@ std::uint64_t analysis_bytes(const CscMatrix& a);
 /// or LAPACK calls runs under this lock. The first lock of the process maps the BLAS work buffer
 /// (`reserve_blas_buffer`), so it may throw memory::NoRoom.
 std::unique_lock<std::mutex> blas_lock();
-
-/// Maps the BLAS work buffer now, once per process, or throws memory::NoRoom naming it when the
-/// process has no room for it. The serial OpenBLAS maps one buffer at its first level-3 call and
-/// keeps it for the process; when that mapping fails it retries for ever, so the buffer is
-/// sized against the room first. Calls made one at a time (under the lock) all share it.
-void reserve_blas_buffer();
 
 /// Holds the BLAS lock when `factor` is supernodal (its numeric stage and solves run on BLAS
 /// and LAPACK); simplicial factors use no BLAS.

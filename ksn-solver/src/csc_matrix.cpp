@@ -13,6 +13,7 @@
 #include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 
 namespace ksn::solver {
 namespace {

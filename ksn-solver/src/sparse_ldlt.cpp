@@ -14,6 +14,7 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 #include "simplicial.hpp"
 #include "supernodal.hpp"
 

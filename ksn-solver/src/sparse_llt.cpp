@@ -19,6 +19,7 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
 #include "llt_numeric.hpp"

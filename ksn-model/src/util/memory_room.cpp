@@ -68,10 +68,6 @@ NoRoom no_room(std::string_view what, std::uint64_t needed) {
   return NoRoom(text::format("{} needs {} bytes, more than the {} bytes this process may still take", what, needed, left));
 }
 
-NoRoom ran_short(std::string_view what, std::uint64_t needed) {
-  return NoRoom(text::format("{} needs {} bytes; memory ran out while it was built", what, needed));
-}
-
 void require_room(std::uint64_t needed, std::string_view what) {
   if (needed > room()) throw no_room(what, needed);
 }

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "core/memory_reserve.hpp"
 #include "core/module.hpp"
 #include "core/module_hooks.hpp"
 #include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
-#include "ksn/scheduler/pool.hpp"
+#include "ksn/scheduler/pool_start.hpp"
 #include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
@@ -64,6 +65,7 @@ void fill(PyObject* module) {
   }
   install_declared_domains(module);
   start_pool();
+  hold_memory_reserve();
 }
 
 int module_exec(PyObject* module) { return run_exec_step(module, fill); }

@@ -38,11 +38,6 @@ class NoRoom : public std::bad_alloc {
 /// take".
 NoRoom no_room(std::string_view what, std::uint64_t needed);
 
-/// The failure of a block sized at `needed` bytes that passed `require_room` but whose
-/// allocations ran out all the same: "{what} needs {needed} bytes; memory ran out while it was
-/// built".
-NoRoom ran_short(std::string_view what, std::uint64_t needed);
-
 /// Throws `no_room(what, needed)` when `needed` bytes exceed `room()`.
 void require_room(std::uint64_t needed, std::string_view what);
 

@@ -3,9 +3,7 @@
 // One work-stealing pool serves every parallel loop of the engine. Its thread count is the
 // number of logical processors, unless the environment variable KSN_NUM_THREADS holds a
 // positive decimal integer, which then gives the count. The variable is read once, when the
-// pool starts: at `start`, or else when the first parallel loop runs (nothing runs at load
-// time). Its worker threads start all at once then and live as long as the process, so no
-// later loop starts a thread.
+// first parallel loop runs; no thread is started before that (nothing runs at load time).
 //
 // Every loop is an ordered map: the index range is split recursively into halves, never into
 // a piece shorter than the loop's minimum chunk, the pieces run as nested joins, and the
@@ -79,14 +77,6 @@ template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
 }  // namespace detail
-
-/// Starts the process pool's worker threads now, before any call can be short of memory: each
-/// takes its stack and its thread-local blocks here, never in a later loop. Where the room
-/// cannot hold the threads' stacks it throws memory::NoRoom naming the worker threads and the
-/// pool stays unstarted: the first loop tries again, refused the same way while the room stays
-/// short. A thread that could not start is the same refusal, once: the pool runs on the threads
-/// that did. Does nothing once started.
-void start();
 
 /// Number of threads of the pool that a loop started here would run on.
 std::size_t thread_count();
