@@ -111,6 +111,8 @@ std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze_ordered(const Csc
       ~Release() { cholmod_l_free_factor(&f, c); }
     } release{raw, session.get()};
     return LdltSymbolic(std::make_shared<const detail::LdltAnalysis>(layout_of(*raw, k)));
+  } catch (const memory::NoRoom&) {
+    throw;
   } catch (const std::bad_alloc&) {
     throw memory::ran_short(text::format("the ordering of {}", factor_name(k.n())), analysis_bytes(k));
   }
