@@ -1,6 +1,7 @@
 // The module `kestrane`: its definition, handed to the interpreter by the only exported
 // symbol, and the execution step that adds the classes, functions and constants in order.
 #include <array>
+#include <new>
 #include <string>
 
 #include "core/error.hpp"
@@ -10,7 +11,6 @@
 #include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
 #include "ksn/scheduler/pool_start.hpp"
-#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -36,7 +36,7 @@ void refuse_subinterpreter() {
 void start_pool() {
   try {
     pool::start();
-  } catch (const memory::NoRoom&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 
