@@ -17,6 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
@@ -87,11 +89,19 @@ class ArenaMark {
   tbb::task_arena* saved_;
 };
 
-/// What one worker thread takes from the address space: its stack, and a margin for the
-/// scheduler's records of the thread, its thread-local blocks and its guard page.
+/// The address space glibc reserves for the heap of a thread that allocates: one arena of 64 MiB.
+constexpr std::uint64_t kThreadHeapBytes = std::uint64_t{64} << 20;
+
+/// What one worker thread takes: its stack, and a margin for the scheduler's records of the
+/// thread, its thread-local blocks and its guard page; under an address-space limit, also the
+/// heap arena its first allocation reserves, which takes no memory until used but counts
+/// against the limit.
 std::uint64_t worker_bytes() {
   const auto stack = static_cast<std::uint64_t>(tbb::global_control::active_value(tbb::global_control::thread_stack_size));
-  return memory::plus(stack, std::uint64_t{1} << 20);
+  const std::uint64_t own = memory::plus(stack, std::uint64_t{1} << 20);
+  rlimit limit{};
+  const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  return limited ? memory::plus(own, kThreadHeapBytes) : own;
 }
 
 /// Holds each of `threads` single-item pieces on its thread until every piece has arrived, so
