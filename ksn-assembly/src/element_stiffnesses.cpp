@@ -7,6 +7,7 @@
 #include "ksn/scheduler/pool.hpp"
 #include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::assembly {
 namespace {
@@ -39,6 +40,8 @@ std::expected<BarTopology, AssemblyError> resolve(const model::Model& model,
 
 std::expected<std::vector<BarElement>, AssemblyError> element_stiffnesses(
     const model::Model& model, const model::ModelIndex& index, const SupportFrames& frames) {
+  memory::require_room(memory::bytes(model.bars.size(), sizeof(BarElement) + sizeof(BarTopology)),
+                       text::format("the element list of {} bars", model.bars.size()));
   std::vector<BarTopology> topology;
   topology.reserve(model.bars.size());
   for (std::size_t b = 0; b < model.bars.size(); ++b) {

@@ -13,6 +13,7 @@
 #include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 #include "stiffness_blocks.hpp"
 
 namespace ksn::assembly {
@@ -63,6 +64,11 @@ std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
   // gives the bits of the triplet build without the list, its sort or a merge of repeats.
   const std::size_t n = dofs.n_free;
   if (n >= kIndexLimit) return std::unexpected(sparse_build_error("index overflow"));
+  // Each element's 144 values, and at most its four 6 x 6 blocks of values and rows.
+  const std::string what = text::format("the stiffness matrix of {} equations", n);
+  const std::uint64_t needed = memory::plus(memory::bytes(elements.size(), 144 * sizeof(double) + 4 * 36 * 16),
+                                            memory::bytes(memory::plus(n, springs.size()), 2 * sizeof(std::size_t)));
+  memory::require_room(needed, what);
   try {
     std::vector<std::size_t> col_start;
     std::vector<std::size_t> rows;
@@ -94,8 +100,10 @@ std::expected<solver::CscMatrix, AssemblyError> assemble_stiffness(
       values[place(b.find(s.row / dofs.dofs_per_node, s.col / dofs.dofs_per_node), c, r)] += s.value;
     }
     return solver::CscMatrix::from_compressed(n, std::move(col_start), std::move(rows), std::move(values));
+  } catch (const memory::NoRoom&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    throw memory::NoRoom(text::format("out of memory for the stiffness matrix of {} equations", n));
+    throw memory::ran_short(what, needed);
   }
 }
 

@@ -37,7 +37,10 @@ REFUSED = {
 
 
 @pytest.mark.parametrize("name", list(REFUSED))
-def test_refused_up_front_naming_the_quantity_and_the_bytes(name):
+def test_refused_up_front_naming_the_quantity_and_the_bytes(name, monkeypatch):
+    # On one thread: the pool's threads take their stacks and heaps at import, out of the room
+    # these limits are drawn for.
+    monkeypatch.setenv("KSN_NUM_THREADS", "1")
     setup, call, limit, text, arguments = REFUSED[name]
     ended = run_child(setup, call, limit=limit, timeout=600)
     assert ended.outcome == "MemoryError", ended

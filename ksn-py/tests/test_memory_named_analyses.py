@@ -76,11 +76,16 @@ def test_refused_short_of_what_it_sized_and_run_with_room_to_spare(name, monkeyp
     assert ran.outcome == "returned", ran
 
 
+# The pack buffers of the products that factor and reduce the pencil: 256 deep, over the order and
+# over 128 rows.
+_PACKS = 256 * (1764 + 128) * 8
+
+
 @pytest.mark.parametrize("name, held", [("buckling_loads", 4), ("buckling_modes", 6)])
 def test_the_dense_pencil_is_sized_by_the_matrices_it_holds(name, held, monkeypatch):
     monkeypatch.setenv("KSN_NUM_THREADS", "1")
     setup, call, what, short = CALLS[name]
-    assert _needed(_run(setup, call, short).message, what) == held * 1764 * 1764 * 8
+    assert _needed(_run(setup, call, short).message, what) == held * 1764 * 1764 * 8 + _PACKS
 
 
 # The fire solve checks every heated bar before it sizes their fibres: short of room, a bar named

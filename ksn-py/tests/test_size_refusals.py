@@ -54,8 +54,10 @@ def test_refused_at_once_under_a_3_gib_limit(name):
      "kestrane.fiber_m_kappa(fibers, [t.STEEL], 0.0, [(1e-6, 0.0)] * 10_000_000)",
      ("fiber_m_kappa: a moment-curvature trace of 10000000 curvature pairs needs ",)),
 ])
-def test_a_result_python_cannot_hold_is_memory_error(setup, call, text):
-    # The engine's result fits in 1 GiB, its Python objects do not.
+def test_a_result_python_cannot_hold_is_memory_error(setup, call, text, monkeypatch):
+    # The engine's result fits in 1 GiB, its Python objects do not; on one thread, since the pool's
+    # threads take their stacks and heaps at import, out of that room.
+    monkeypatch.setenv("KSN_NUM_THREADS", "1")
     ended = run_child(setup, call, limit=GIB)
     assert ended.outcome == "MemoryError"
     assert ended.message.startswith(text), ended

@@ -1,14 +1,20 @@
 // Ordered loops of the worker pool: input order, minimum pieces, first error in input order,
 // filtering, nesting, joins and the thread count.
 #include "ksn/scheduler/pool.hpp"
+#include "ksn/scheduler/pool_start.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -16,6 +22,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::pool {
 namespace {
@@ -217,6 +225,59 @@ TEST(PoolProcess, EnvironmentSettingGivesTheThreadCount) {
   for (const char* invalid : {"0", "abc", "", "-2", "3x"}) {
     EXPECT_EXIT(expect_environment_count(invalid, hw), testing::ExitedWithCode(0), "") << invalid;
   }
+}
+
+void expect_every_worker_started_at_once() {
+  setenv("KSN_NUM_THREADS", "4", 1);
+  start();
+  if (process_threads() != 4) std::exit(30);
+  start();  // a second start starts nothing
+  par_map(4000, 1, [](std::size_t i) { return i; });
+  if (process_threads() != 4) std::exit(31);
+  std::exit(0);
+}
+
+TEST(PoolProcess, StartBringsUpEveryWorkerThreadAndNoLoopStartsAnother) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(expect_every_worker_started_at_once(), testing::ExitedWithCode(0), "");
+}
+
+/// The address space this process has mapped.
+std::uint64_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+/// 0 when `run` throws memory::NoRoom naming the three worker threads and their bytes.
+int refusal_of(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const memory::NoRoom& e) {
+    const std::string text = e.what();
+    return text.starts_with("a pool of 3 worker threads needs ") && text.ends_with(" bytes this process may still take")
+               ? 0
+               : 1;
+  }
+  return 2;
+}
+
+void expect_refusal_short_of_room() {
+  setenv("KSN_NUM_THREADS", "4", 1);
+  const std::uint64_t limit = mapped_bytes() + (1u << 20);
+  const rlimit room{limit, limit};
+  if (setrlimit(RLIMIT_AS, &room) != 0) std::exit(40);
+  if (refusal_of([] { start(); }) != 0) std::exit(41);
+  // The pool stays unstarted, and each loop asks again.
+  if (refusal_of([] { par_map(64, 1, [](std::size_t i) { return i; }); }) != 0) std::exit(42);
+  if (process_threads() != 1) std::exit(43);
+  std::exit(0);
+}
+
+TEST(PoolProcess, StartShortOfRoomForTheStacksIsRefusedNamingTheWorkerThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(expect_refusal_short_of_room(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ksn/solver/huge_pages.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::solver {
 
@@ -77,6 +78,11 @@ CholmodSession::CholmodSession() {
 CholmodSession::~CholmodSession() { cholmod_l_finish(&common_); }
 
 void keep_openmp_on_calling_thread() { omp_set_max_active_levels(0); }
+
+std::uint64_t analysis_bytes(const CscMatrix& a) {
+  const std::uint64_t words = memory::plus(memory::bytes(a.nnz(), 6), memory::bytes(a.n(), 20));
+  return memory::bytes(words, sizeof(SuiteSparse_long));
+}
 
 cholmod_sparse symmetric_view(const CscMatrix& a) {
   cholmod_sparse s{};

@@ -4,8 +4,10 @@
 
 #include <cholmod.h>
 
+#include <cstdint>
 #include <mutex>
 
+#include "ksn/solver/blas_buffer.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/node_graph.hpp"
 
@@ -42,17 +44,15 @@ cholmod_dense dense_view(double* x, std::size_t nrows, std::size_t ncols);
 /// chooses the layout). Null with the session's status set when it fails.
 cholmod_factor* analyze(cholmod_sparse& view, const NodeGraph* nodes, CholmodSession& session);
 
+/// What the symbolic analysis of `a` holds at once, about: the pattern of A + A^T, which the
+/// ordering copies a few times over, and its tables of a few entries per equation.
+std::uint64_t analysis_bytes(const CscMatrix& a);
+
 /// Holds the process-wide BLAS lock. The serial OpenBLAS shares its work buffers between
 /// calling threads, so two calls at once corrupt each other's results; every stretch of BLAS
 /// or LAPACK calls runs under this lock. The first lock of the process maps the BLAS work buffer
 /// (`reserve_blas_buffer`), so it may throw memory::NoRoom.
 std::unique_lock<std::mutex> blas_lock();
-
-/// Maps the BLAS work buffer now, once per process, or throws memory::NoRoom naming it when the
-/// process has no room for it. The serial OpenBLAS maps one buffer at its first level-3 call and
-/// keeps it for the process; when that mapping fails it retries for ever, so the buffer is
-/// sized against the room first. Calls made one at a time (under the lock) all share it.
-void reserve_blas_buffer();
 
 /// Holds the BLAS lock when `factor` is supernodal (its numeric stage and solves run on BLAS
 /// and LAPACK); simplicial factors use no BLAS.

@@ -6,16 +6,37 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <utility>
 
 #include "ksn/solver/huge_pages.hpp"
 #include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 
 namespace ksn::solver {
 namespace {
 
 constexpr std::size_t kIndexLimit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+
+std::string matrix_name(std::size_t nrows, std::size_t ncols, std::size_t entries) {
+  return text::format("a sparse {} x {} matrix of {} contributions", nrows, ncols, entries);
+}
+
+/// Sizes a build of `needed` bytes before it starts, and names it where an allocation fails all
+/// the same.
+template <class Build>
+auto sized_build(const std::string& what, std::uint64_t needed, Build build) {
+  memory::require_room(needed, what);
+  try {
+    return build();
+  } catch (const memory::NoRoom&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw memory::ran_short(what, needed);
+  }
+}
 
 }  // namespace
 
@@ -31,7 +52,11 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_triplets(std::size_t nro
           "index out of bounds: entry ({}, {}) outside a {} x {} matrix", t.row, t.col, nrows, ncols)});
     }
   }
-  try {
+  // The column tables and the grouped entries, then the compaction's row table and copy.
+  const std::size_t entries = triplets.size();
+  const std::uint64_t tables = memory::bytes(memory::plus(memory::plus(nrows, ncols), ncols + 1), sizeof(std::size_t));
+  const std::uint64_t needed = memory::plus(memory::bytes(entries, 2 * (sizeof(std::size_t) + sizeof(double))), tables);
+  return sized_build(matrix_name(nrows, ncols, entries), needed, [&] {
     // A stable counting sort by column keeps equal positions in list order.
     std::vector<std::size_t> col_start(ncols + 1, 0);
     for (const Triplet& t : triplets) ++col_start[t.col + 1];
@@ -46,9 +71,7 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_triplets(std::size_t nro
     }
     fill = {};
     return from_columns(nrows, std::move(col_start), std::move(rows), std::move(values));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(CscBuildError{"out of memory"});
-  }
+  });
 }
 
 namespace {
@@ -73,8 +96,11 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrow
       rows.size() != values.size() || !std::is_sorted(col_start.begin(), col_start.end())) {
     throw std::logic_error("column contributions: malformed column starts");
   }
-  try {
-    const std::size_t ncols = col_start.size() - 1;
+  const std::size_t ncols = col_start.size() - 1;
+  // The row table and the compacted copy of the entries.
+  const std::uint64_t needed = memory::plus(memory::bytes(nrows, sizeof(std::size_t)),
+                                            memory::bytes(rows.size(), sizeof(std::size_t) + sizeof(double)));
+  return sized_build(matrix_name(nrows, ncols, rows.size()), needed, [&]() -> std::expected<CscMatrix, CscBuildError> {
     // where[r]: the slot of row r in the column being compacted, or a slot of an earlier column.
     std::vector<std::size_t> where(nrows, 0);
     std::vector<std::pair<std::size_t, double>> column;
@@ -106,9 +132,7 @@ std::expected<CscMatrix, CscBuildError> CscMatrix::from_columns(std::size_t nrow
       }
     }
     return from_compressed(nrows, std::move(col_start), compacted(rows, out), compacted(values, out));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(CscBuildError{"out of memory"});
-  }
+  });
 }
 
 CscMatrix CscMatrix::from_compressed(std::size_t nrows, std::vector<std::size_t> col_ptrs,

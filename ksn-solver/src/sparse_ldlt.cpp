@@ -14,6 +14,7 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/text/format.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 #include "simplicial.hpp"
 #include "supernodal.hpp"
 
@@ -110,8 +111,10 @@ std::expected<LdltSymbolic, SolverError> LdltSymbolic::analyze_ordered(const Csc
       ~Release() { cholmod_l_free_factor(&f, c); }
     } release{raw, session.get()};
     return LdltSymbolic(std::make_shared<const detail::LdltAnalysis>(layout_of(*raw, k)));
+  } catch (const memory::NoRoom&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    throw memory::NoRoom(text::format("out of memory for the ordering of {}", factor_name(k.n())));
+    throw memory::ran_short(text::format("the ordering of {}", factor_name(k.n())), analysis_bytes(k));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "ksn/solver/blas_kernel.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/memory_shortage.hpp"
 #include "mechanism_check.hpp"
 #include "ksn/text/format.hpp"
 #include "llt_numeric.hpp"
@@ -57,11 +58,11 @@ SolverError failed_pivot(std::size_t column, std::span<const std::size_t> perm) 
 }
 
 /// The library's failures: running out of memory is a memory error naming what was being
-/// sized (`what`), never a pivot.
-std::optional<SolverError> library_failure(int status, std::string_view what) {
+/// sized (`what`, of `bytes`), never a pivot.
+std::optional<SolverError> library_failure(int status, std::string_view what, std::uint64_t bytes) {
   switch (status) {
     case CHOLMOD_OUT_OF_MEMORY:
-      throw memory::NoRoom(text::format("out of memory for {}", what));
+      throw memory::ran_short(what, bytes);
     case CHOLMOD_TOO_LARGE:
       return not_positive_definite("Generic(IndexOverflow)");
     default:
@@ -127,7 +128,9 @@ std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmo
                                                                           CholmodSession& session) {
   factorize_simplicial_by_rows(view, l, session.get());
   const int status = session.get()->status;
-  if (auto e = library_failure(status, factor_name(l.n))) return std::unexpected(std::move(*e));
+  if (auto e = library_failure(status, factor_name(l.n), factor_bytes(l, *session.get()))) {
+    return std::unexpected(std::move(*e));
+  }
   if (status < CHOLMOD_OK) throw std::logic_error("CHOLMOD factorisation failed unexpectedly");
   if (status == CHOLMOD_NOT_POSDEF) return static_cast<std::size_t>(l.minor);
   return std::nullopt;
@@ -138,7 +141,9 @@ std::expected<std::optional<std::size_t>, SolverError> simplicial_numeric(cholmo
 std::expected<std::optional<std::size_t>, SolverError> supernodal_numeric(cholmod_factor& l, const CscMatrix& k,
                                                                           CholmodSession& session) {
   if (!cholmod_l_change_factor(CHOLMOD_REAL, true, true, true, true, &l, session.get())) {
-    if (auto e = library_failure(session.get()->status, factor_name(l.n))) return std::unexpected(std::move(*e));
+    if (auto e = library_failure(session.get()->status, factor_name(l.n), factor_bytes(l, *session.get()))) {
+      return std::unexpected(std::move(*e));
+    }
     throw std::logic_error("CHOLMOD refused to hold a supernodal factor's values");
   }
   return supernodal_llt::factor(supernodes_of(l), static_cast<const std::size_t*>(l.Perm), k,
@@ -182,7 +187,8 @@ std::expected<SparseLlt, SolverError> SparseLlt::factorize_ordered(const CscMatr
   cholmod_sparse view = symmetric_view(k);
   cholmod_factor* raw = analyze(view, nodes, session);
   if (raw == nullptr) {
-    if (auto e = library_failure(session.get()->status, text::format("the ordering of {}", factor_name(k.n())))) {
+    if (auto e = library_failure(session.get()->status, text::format("the ordering of {}", factor_name(k.n())),
+                                 analysis_bytes(k))) {
       return std::unexpected(std::move(*e));
     }
     throw std::logic_error("CHOLMOD analysis refused a well-formed matrix");

@@ -2,11 +2,20 @@
 #include "ksn/solver/csc_matrix.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::solver {
 namespace {
@@ -98,6 +107,47 @@ TEST(CscMatrix, ProductSkipsColumnsWhoseFactorIsZero) {
   EXPECT_TRUE(std::isnan(y[0]));
   EXPECT_EQ(y[1], -1.0);
   EXPECT_THROW(m->multiply(std::vector<double>{1.0, 2.0}, y), std::logic_error);
+}
+
+/// 0 when building from 400,000 contributions with 4 MiB of room is refused as memory::NoRoom
+/// naming the matrix and the bytes it needs, for each entry point.
+int refusals_short_of_room() {
+  const std::size_t n = 1000;
+  const std::size_t entries = 400000;
+  std::vector<Triplet> triplets(entries);
+  std::vector<std::size_t> col_start(n + 1);
+  std::vector<std::size_t> rows(entries);
+  for (std::size_t k = 0; k < entries; ++k) triplets[k] = {k % n, k / (entries / n), 1.0};
+  for (std::size_t c = 0; c <= n; ++c) col_start[c] = c * (entries / n);
+  for (std::size_t k = 0; k < entries; ++k) rows[k] = k % n;
+  std::vector<double> values(entries, 1.0);
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  const std::uint64_t limit = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (4u << 20);
+  const rlimit room{limit, limit};
+  if (setrlimit(RLIMIT_AS, &room) != 0) return 1;
+  const auto refused = [](auto build, const std::string& needs) {
+    try {
+      build();
+    } catch (const memory::NoRoom& e) {
+      return std::string(e.what()).starts_with("a sparse 1000 x 1000 matrix of 400000 contributions needs " + needs);
+    }
+    return false;
+  };
+  // Grouped and compacted entries, then the column tables and the row table.
+  if (!refused([&] { (void)CscMatrix::from_triplets(n, n, triplets); }, "12824008 bytes, more than the ")) return 2;
+  // The row table and the compacted copy.
+  const auto grouped = [&] {
+    (void)CscMatrix::from_columns(n, std::move(col_start), std::move(rows), std::move(values));
+  };
+  if (!refused(grouped, "6408000 bytes, more than the ")) return 3;
+  return 0;
+}
+
+TEST(CscMatrixProcess, ABuildWithoutRoomIsRefusedNamingTheMatrixAndItsBytes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(refusals_short_of_room()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ksn/analysis/dense_eigen.hpp"
 #include "ksn/analysis/static_solve.hpp"
 #include "ksn/assembly/geometric.hpp"
+#include "ksn/solver/blas_buffer.hpp"
 #include "ksn/solver/dense_copy.hpp"
 #include "ksn/text/format.hpp"
 
@@ -37,8 +38,14 @@ std::expected<SolvedSystem, AnalysisError> solved_system(const model::Model& mod
   }
   auto numbered = detail::numbered_model(model);
   if (!numbered) return std::unexpected(std::move(numbered.error()));
-  detail::require_dense_room(numbered->second.n_free, held);
-  return solve_static_system(model);
+  // The decomposition's LAPACK maps the BLAS work buffer: mapped first, the pencil is sized
+  // against the room it leaves, and sized again against what the static solve keeps.
+  solver::reserve_blas_buffer();
+  const std::uint64_t n = numbered->second.n_free;
+  detail::require_dense_room(n, held);
+  auto solved = solve_static_system(model);
+  if (solved) detail::require_dense_room(n, held);
+  return solved;
 }
 
 std::expected<Eigen::MatrixXd, AnalysisError> dense_geometric(const PreparedSystem& sys, const CaseResults& c) {

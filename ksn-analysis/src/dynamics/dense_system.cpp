@@ -1,5 +1,6 @@
 // The model preparation shared by the dense dynamic analyses.
 #include "dense_system.hpp"
+#include "ordered_product.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -37,7 +38,9 @@ std::expected<ElementSystem, AnalysisError> element_system(const model::Model& m
 }
 
 void require_dense_room(std::uint64_t n, std::uint64_t held) {
-  memory::require_room(memory::bytes(memory::bytes(n, n), memory::bytes(held, sizeof(double))),
+  // The matrices, and the pack buffers of the products that factor and reduce them.
+  const std::uint64_t matrices = memory::bytes(memory::bytes(n, n), memory::bytes(held, sizeof(double)));
+  memory::require_room(memory::plus(matrices, pack_bytes(n)),
                        text::format("the dense {} x {} matrices of {} free DOFs", n, n, n));
 }
 

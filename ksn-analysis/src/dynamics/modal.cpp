@@ -13,6 +13,7 @@
 #include "dense_system.hpp"
 #include "massless_dofs.hpp"
 #include "wide_spectrum.hpp"
+#include "ksn/solver/blas_buffer.hpp"
 #include "ksn/text/format.hpp"
 
 namespace ksn::analysis {
@@ -69,6 +70,9 @@ std::expected<detail::DenseSystem, AnalysisError> modal_system(const model::Mode
   if (!model.cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CablesRejected{what, kModalCablesLiftedBy}));
   }
+  // The decomposition's LAPACK maps the BLAS work buffer: mapped first, the dense matrices are
+  // sized against the room it leaves.
+  solver::reserve_blas_buffer();
   return detail::dense_system(model);
 }
 

@@ -14,6 +14,7 @@
 #include "ksn/assembly/geometric.hpp"
 #include "ksn/assembly/mass.hpp"
 #include "ksn/assembly/stiffness.hpp"
+#include "ksn/solver/blas_buffer.hpp"
 #include "ksn/solver/dense_copy.hpp"
 #include "ksn/text/format.hpp"
 
@@ -48,6 +49,8 @@ std::expected<Eigen::MatrixXd, AnalysisError> stiffness_about_state(
 std::expected<ModalStateSetup, AnalysisError> modal_state_setup(const model::Model& model,
                                                                 const TangentState& tangent) {
   if (auto gate = tangent.gate(model); !gate) return std::unexpected(std::move(gate.error()));
+  // Mapped first, the BLAS work buffer of the decomposition leaves the room the matrices are sized against.
+  solver::reserve_blas_buffer();
   detail::require_dense_room(tangent.op.n(), detail::kDenseMatricesHeld);
   TangentState::WorkingModel working_model = tangent.working_model(model);
   const model::Model& working = model_of(working_model);
@@ -98,6 +101,8 @@ std::expected<std::vector<double>, AnalysisError> modal_frequencies_on_state(con
 std::expected<std::vector<BucklingMode>, AnalysisError> buckling_modes_on_state(
     const model::Model& model, const TangentState& tangent, std::span<const model::Load> add_loads) {
   if (auto gate = tangent.gate(model); !gate) return std::unexpected(std::move(gate.error()));
+  // Mapped first, the BLAS work buffer of the decomposition leaves the room the matrices are sized against.
+  solver::reserve_blas_buffer();
   detail::require_dense_room(tangent.op.n(), detail::kDenseMatricesHeld);
   const TangentState::WorkingModel working_model = tangent.working_model(model);
   const model::Model& working = model_of(working_model);

@@ -161,6 +161,14 @@ template <bool Subtract>
 
 }  // namespace
 
+std::uint64_t pack_bytes(std::uint64_t n) {
+  const auto order = static_cast<Index>(std::min<std::uint64_t>(n, kNc));
+  const Index depth = std::min(kKc, order);
+  const Index q = depth * round_up(order, kNr);
+  const Index p = depth * round_up(std::min(kMc, order), kMr);
+  return static_cast<std::uint64_t>(q + p) * sizeof(double);
+}
+
 void ordered_update(Columns s, Index rows, Index cols, Index depth, Strided p, Strided q, bool lower_only,
                     PackBuffers& buffers) {
   if (rows <= 0 || cols <= 0 || depth <= 0) return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <Eigen/Dense>
+#include <cstdint>
 #include <vector>
 
 namespace ksn::analysis::detail {
@@ -32,6 +33,10 @@ struct Columns {
 struct PackBuffers {
   std::vector<double> p, q;
 };
+
+/// The most the pack buffers of `ordered_update` take for products whose rows, columns and depth
+/// are at most `n`.
+std::uint64_t pack_bytes(std::uint64_t n);
 
 /// Rows that `forward_block` solves at most: the recursion's leaves.
 inline constexpr Index kLeafRows = 16;

@@ -9,6 +9,7 @@
 
 #include "core/blas_warning.hpp"
 #include "core/error.hpp"
+#include "core/memory_reserve.hpp"
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 
@@ -26,13 +27,16 @@ constexpr const char* kOutOfMemory = "out of memory: an allocation failed before
 
 template <class R, class F>
 R guarded(R failure, F&& run) noexcept {
+  R out = failure;
   try {
     const InterruptScope polled;
-    return run();
+    out = run();
   } catch (...) {
     raise_in_flight();
-    return failure;
   }
+  // A call that ran out of memory released the reserve: the next one has it again.
+  hold_memory_reserve();
+  return out;
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The module `kestrane`: its definition, handed to the interpreter by the only exported
 // symbol, and the execution step that adds the classes, functions and constants in order.
 #include <array>
+#include <new>
 #include <string>
 
 #include "core/error.hpp"
+#include "core/memory_reserve.hpp"
 #include "core/module.hpp"
 #include "core/module_hooks.hpp"
 #include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
+#include "ksn/scheduler/pool_start.hpp"
 
 namespace ksn::py {
 
@@ -24,6 +27,16 @@ void refuse_subinterpreter() {
   if (PyInterpreterState_GetID(state) != 0) {
     if (PyErr_Occurred()) throw_current();
     raise(PyExc_ImportError, "kestrane cannot be imported in a subinterpreter: its classes are shared by the whole process");
+  }
+}
+
+/// The worker threads start with the module, while memory is plentiful, so that no call starts a
+/// thread when the process may be short of room. Short of room already, the module still loads:
+/// its first parallel loop asks again and is refused as a MemoryError naming the threads.
+void start_pool() {
+  try {
+    pool::start();
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -51,6 +64,8 @@ void fill(PyObject* module) {
     }
   }
   install_declared_domains(module);
+  start_pool();
+  hold_memory_reserve();
 }
 
 int module_exec(PyObject* module) { return run_exec_step(module, fill); }

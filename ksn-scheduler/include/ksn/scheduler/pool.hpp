@@ -3,7 +3,9 @@
 // One work-stealing pool serves every parallel loop of the engine. Its thread count is the
 // number of logical processors, unless the environment variable KSN_NUM_THREADS holds a
 // positive decimal integer, which then gives the count. The variable is read once, when the
-// first parallel loop runs; no thread is started before that (nothing runs at load time).
+// pool starts: at `start` (`pool_start.hpp`, which the Python module calls at import), or else
+// at the first parallel loop. Its worker threads start all at once then and live as long as the
+// process (nothing runs at load time).
 //
 // Every loop is an ordered map: the index range is split recursively into halves, never into
 // a piece shorter than the loop's minimum chunk, the pieces run as nested joins, and the

@@ -19,7 +19,7 @@ struct Triplet {
 };
 
 /// Why a triplet list could not become a matrix; `text` is the sparse layer's own description
-/// ("index out of bounds: ...", "index overflow", "out of memory").
+/// ("index out of bounds: ...", "index overflow").
 struct CscBuildError {
   std::string text;
   bool operator==(const CscBuildError&) const = default;
@@ -36,7 +36,8 @@ class CscMatrix {
 
   /// Builds the `nrows` x `ncols` matrix from `triplets`; the values of equal (row, column)
   /// are summed in list order. Fails on an index outside the matrix (the first such triplet in
-  /// list order), on sizes beyond the signed 64-bit index range, or when memory runs out.
+  /// list order) or on sizes beyond the signed 64-bit index range. A build the process has no
+  /// room for throws memory::NoRoom naming the matrix and the bytes it takes.
   static std::expected<CscMatrix, CscBuildError> from_triplets(std::size_t nrows, std::size_t ncols,
                                                                std::span<const Triplet> triplets);
 
@@ -46,7 +47,7 @@ class CscMatrix {
   /// repeated row are summed in list order, exactly as `from_triplets` sums them. The arrays are
   /// taken over and compacted in place, so the build needs no second copy of the entries. A row
   /// outside the matrix or a malformed `col_start` throws std::logic_error; running out of
-  /// memory is the "out of memory" error.
+  /// memory throws memory::NoRoom, as in `from_triplets`.
   static std::expected<CscMatrix, CscBuildError> from_columns(std::size_t nrows, std::vector<std::size_t> col_start,
                                                               std::vector<std::size_t> rows,
                                                               std::vector<double> values);
