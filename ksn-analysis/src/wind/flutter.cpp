@@ -439,7 +439,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
     const double w = std::max(least.root.imag(), lowest_frequency);
     const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
-    for (const std::complex<double>& r : detail::unclaimed_roots(mats, set)) {
+    for (const std::complex<double>& r : detail::unclaimed_roots(mats, set, merge_tolerance)) {
       FlutterBranch found{0, r, false, {}};
       found.mode = own_mode(found);
       follow(std::span<FlutterBranch>(&found, 1), u);
@@ -451,13 +451,17 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return lost;
   };
-  // A lost root still damped is followed from here on: by a branch that shares its root with an
-  // earlier one, else as a branch of its own.
+  // A lost root still damped is followed from here on: by one of two branches that share a root,
+  // the one whose own mode carries the less of that root's strain energy (the later on a tie),
+  // else as a branch of its own.
+  const auto energy = [&](const FlutterBranch& b) {
+    return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
+  };
   const auto adopt = [&](std::vector<FlutterBranch>& set, FlutterBranch found) {
     for (std::size_t j = 1; j < set.size(); ++j) {
       for (std::size_t i = 0; i < j; ++i) {
         if (!meet(set[i], set[j])) continue;
-        set[j] = std::move(found);
+        set[energy(set[j]) > energy(set[i]) ? i : j] = std::move(found);
         return;
       }
     }

@@ -75,19 +75,39 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
 }
 
 std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrices,
-                                                  std::span<const FlutterBranch> branches) {
+                                                  std::span<const FlutterBranch> branches, double merged) {
   const std::vector<std::complex<double>> roots = state_matrix_roots(matrices.k, matrices.c);
   std::vector<std::complex<double>> upper;
   for (const auto& r : roots) {
     if (r.imag() > 0.0 && std::isfinite(r.real())) upper.push_back(r);
   }
-  std::vector<bool> claimed(upper.size(), false);
+  // Branches on one root claim one.
+  std::vector<std::complex<double>> held;
   for (const FlutterBranch& b : branches) {
-    std::size_t pick = upper.size();
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-      if (pick == upper.size() || std::abs(upper[i] - b.root) < std::abs(upper[pick] - b.root)) pick = i;
-    }
-    if (pick < upper.size()) claimed[pick] = true;
+    const auto same = [&](const std::complex<double>& h) { return std::abs(b.root - h) <= merged * std::abs(h); };
+    if (std::ranges::none_of(held, same)) held.push_back(b.root);
+  }
+  // Each held root claims one root of the state matrix, the closest pairs first, so that the
+  // roots of branches close together do not all claim the same one.
+  struct Pair {
+    double distance;
+    std::size_t held;
+    std::size_t root;
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve(held.size() * upper.size());
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    for (std::size_t j = 0; j < upper.size(); ++j) pairs.push_back({std::abs(upper[j] - held[i]), i, j});
+  }
+  std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
+    return a.distance != b.distance ? a.distance < b.distance : (a.held != b.held ? a.held < b.held : a.root < b.root);
+  });
+  std::vector<bool> claimed(upper.size(), false);
+  std::vector<bool> placed(held.size(), false);
+  for (const Pair& p : pairs) {
+    if (placed[p.held] || claimed[p.root]) continue;
+    placed[p.held] = true;
+    claimed[p.root] = true;
   }
   std::vector<std::complex<double>> out;
   for (std::size_t i = 0; i < upper.size(); ++i) {

@@ -37,10 +37,11 @@ std::optional<double> first_knot_passed(const ReducedFrequencyKnots& knots, std:
 /// branch that turns undamped brackets its own crossing and passes.
 bool damping_bounded(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to);
 
-/// The state matrix's roots in the upper half-plane (finite ones) that are not the nearest to
-/// any branch's root: where two branches hold one root, or a root appeared from the real axis,
-/// these are the roots no branch follows.
+/// The state matrix's roots in the upper half-plane (finite ones) that no branch claims: the
+/// branches' distinct roots (within `merged`, relative) each claim one, the closest pairs
+/// first. Where two branches hold one root, or a root rose from the real axis, these are the
+/// roots no branch follows; else there are none.
 std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrices,
-                                                  std::span<const FlutterBranch> branches);
+                                                  std::span<const FlutterBranch> branches, double merged);
 
 }  // namespace ksn::analysis::detail
