@@ -7,11 +7,13 @@
 #include "pk_root.hpp"
 #include "strip_groups.hpp"
 #include "strip_points.hpp"
+#include "sweep_guards.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include <Eigen/Eigenvalues>
 
@@ -43,6 +45,8 @@ constexpr double merge_tolerance = 1e-7;
 constexpr double jump_share = 1.0 / 3.0;
 // Steps are no shorter than the sweep's range over 2 to this power.
 constexpr int max_step_splits = 16;
+// A step aimed at the knot a branch passes this many times in a row is halved instead.
+constexpr int max_knot_aims = 4;
 // The lowest mode's reduced frequency at which the branches start from the structural roots.
 constexpr double start_reduced_frequency = 100.0;
 // The sweep's last speed short of a divergence, relative to it: the branch that goes static
@@ -370,31 +374,98 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     return true;
   };
 
+  const detail::ReducedFrequencyKnots knots = detail::reduced_frequency_knots(derivs, strips, q);
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   double h = grid;
-  // Steps `set` from speed `u` toward `to`: each step the longest of h, halved, that is
-  // continuous (or `shortest`), h doubling after each step up to `longest`. With `stop` the walk
-  // ends after the first step that leaves a branch undamped, `lo` and `at_lo` its start.
-  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, bool stop,
+  // Steps `set` from speed `u` toward `to`: each step the longest of h, shortened, on which the
+  // roots stay continuous, no branch passes a knot of a tabulated derivative but at an end, and
+  // no damped branch's damping moves by more than half its distance to zero (or `shortest`), h
+  // doubling after each step up to `longest`. A table's derivatives bend at their knots, where a
+  // window of negative damping can open and close within one long step whose ends are damped.
+  // `kept` is told of each step's end and says whether the walk ends there; `lo` and `at_lo` are
+  // then the step's start.
+  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, const auto& kept,
                         double& lo, std::vector<FlutterBranch>& at_lo) {
+    int aims = 0;
     while (u < to) {
       const double step = std::min(h, to - u);
       const double end = h >= to - u ? to : u + h;
       std::vector<FlutterBranch> next = set;
       follow(next, end);
-      if (step > shortest && !continuous(set, next)) {
-        h = std::max(step * 0.5, shortest);
-        continue;
+      if (step > shortest) {
+        if (!continuous(set, next) || !detail::damping_bounded(set, next)) {
+          h = std::max(step * 0.5, shortest);
+          continue;
+        }
+        if (const std::optional<double> knot = detail::first_knot_passed(knots, set, next, u, end)) {
+          // Aimed at the knot from the step's ends; a knot still passed after a few aims (a
+          // frequency far from linear over the step) is approached by halving.
+          h = ++aims <= max_knot_aims ? std::max(*knot - u, shortest) : std::max(step * 0.5, shortest);
+          continue;
+        }
       }
+      aims = 0;
       h = std::min(step * 2.0, longest);
       lo = u;
       at_lo = std::move(set);
       u = end;
       set = std::move(next);
-      if (stop && !std::ranges::all_of(set, damped)) return true;
+      if (kept(u, set)) return true;
     }
     return false;
+  };
+
+  // The position of the mode carrying the most of a branch's strain energy, else the mode
+  // nearest its frequency.
+  const auto own_mode = [&](const FlutterBranch& b) {
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < omega_hat.size(); ++i) {
+      const bool better = b.shape.size() == omega_hat.size()
+                              ? omega_hat[i] * std::abs(b.shape[i]) > omega_hat[pick] * std::abs(b.shape[pick])
+                              : std::abs(omega_hat[i] - b.root.imag()) < std::abs(omega_hat[pick] - b.root.imag());
+      if (better) pick = i;
+    }
+    return pick;
+  };
+  // The p-k roots at speed u that no branch holds: every root of the state matrix at the least
+  // damped branch's frequency that no branch's root claims as its nearest, settled at its own
+  // frequency, kept where it settles away from every branch's root. Two branches that took one
+  // root, or a root risen from the real axis, leave such a root unfollowed.
+  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
+  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set) {
+    std::vector<FlutterBranch> lost;
+    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
+    const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
+    const double w = std::max(least.root.imag(), lowest_frequency);
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
+    for (const std::complex<double>& r : detail::unclaimed_roots(mats, set, merge_tolerance)) {
+      FlutterBranch found{0, r, false, {}};
+      found.mode = own_mode(found);
+      follow(std::span<FlutterBranch>(&found, 1), u);
+      if (!found.converged || !(found.root.imag() > 0.0)) continue;
+      const auto held = [&](const FlutterBranch& b) { return meet(b, found); };
+      if (std::ranges::any_of(set, held) || std::ranges::any_of(lost, held)) continue;
+      found.mode = own_mode(found);
+      lost.push_back(std::move(found));
+    }
+    return lost;
+  };
+  // A lost root still damped is followed from here on: by one of two branches that share a root,
+  // the one whose own mode carries the less of that root's strain energy (the later on a tie),
+  // else as a branch of its own.
+  const auto energy = [&](const FlutterBranch& b) {
+    return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
+  };
+  const auto adopt = [&](std::vector<FlutterBranch>& set, FlutterBranch found) {
+    for (std::size_t j = 1; j < set.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (!meet(set[i], set[j])) continue;
+        set[energy(set[j]) > energy(set[i]) ? i : j] = std::move(found);
+        return;
+      }
+    }
+    set.push_back(std::move(found));
   };
 
   // Still air adds its mass and little else where the lowest mode's reduced frequency is high:
@@ -430,10 +501,16 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   if (start < sweep.u_min) {
     double u = start;
     h = sweep.u_min - start;
-    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, lo, at_lo);
+    const auto go_on = [](double, std::vector<FlutterBranch>&) { return false; };
+    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), go_on, lo, at_lo);
   }
+  // The sweep's first speed is judged on every root, as each step's end is.
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+  }
+  for (FlutterBranch& found : lost_roots(sweep.u_min, branches)) {
+    if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+    adopt(branches, std::move(found));
   }
   // The sweep's speeds bound the steps; every step's end is judged, so the bracket does not
   // depend on them.
@@ -443,10 +520,26 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   lo = u;
   at_lo = branches;
   std::vector<FlutterBranch> at_hi;
+  // Every step's end, and the roots no branch held that are undamped at the last one.
+  std::vector<double> ends{u};
+  std::vector<FlutterBranch> lost_undamped;
+  const auto judge = [&](double at, std::vector<FlutterBranch>& set) {
+    ends.push_back(at);
+    bool unstable = !std::ranges::all_of(set, damped);
+    for (FlutterBranch& found : lost_roots(at, set)) {
+      if (damped(found)) {
+        adopt(set, std::move(found));
+      } else {
+        lost_undamped.push_back(std::move(found));
+        unstable = true;
+      }
+    }
+    return unstable;
+  };
   h = grid;
   for (std::uint64_t j = 1; j <= sweep.n_intervals && u < last; ++j) {
     const double target = std::min(static_cast<double>(j) * grid + sweep.u_min, last);
-    if (walk(u, branches, target, grid, true, lo, at_lo)) {
+    if (walk(u, branches, target, grid, judge, lo, at_lo)) {
       hi = u;
       at_hi = std::move(branches);
       break;
@@ -465,16 +558,9 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
 
   // Each branch undamped at the step's end is followed alone to where its damping changes
   // sign; the first such speed is the critical one.
-  FlutterResult out;
-  out.u_cr = std::numeric_limits<double>::infinity();
   std::vector<FlutterBranch> crossed;
   std::vector<double> crossings;
-  for (std::size_t k = 0; k < at_hi.size(); ++k) {
-    if (damped(at_hi[k])) continue;
-    double b_lo = lo;
-    double b_hi = hi;
-    FlutterBranch low = at_lo[k];
-    FlutterBranch high = at_hi[k];
+  const auto bisect = [&](double b_lo, double b_hi, FlutterBranch low, FlutterBranch high) {
     for (int i = 0; i < max_bisections; ++i) {
       const double mid = (b_hi + b_lo) * 0.5;
       if (b_lo >= mid || mid >= b_hi) break;
@@ -488,10 +574,31 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         high = trial;
       }
     }
-    out.u_cr = std::min(out.u_cr, b_hi);
     crossed.push_back(std::move(high));
     crossings.push_back(b_hi);
+  };
+  for (std::size_t k = 0; k < at_hi.size() && k < at_lo.size(); ++k) {
+    if (!damped(at_hi[k])) bisect(lo, hi, at_lo[k], at_hi[k]);
   }
+  // A root no branch held is traced back alone through the steps' ends to the last at which it
+  // was damped, and bisected there.
+  for (const FlutterBranch& found : lost_undamped) {
+    FlutterBranch high = found;
+    bool traced = false;
+    for (std::size_t i = ends.size() - 1; i-- > 0 && !traced;) {
+      FlutterBranch low = high;
+      follow(std::span<FlutterBranch>(&low, 1), ends[i]);
+      if (damped(low)) {
+        bisect(ends[i], ends[i + 1], std::move(low), std::move(high));
+        traced = true;
+      } else {
+        high = std::move(low);
+      }
+    }
+    if (!traced) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+  }
+  FlutterResult out;
+  out.u_cr = *std::ranges::min_element(crossings);
   const FlutterBranch& high = crossed[unstable_branch(crossed, crossings, out.u_cr, omega_hat)];
   out.omega = q * high.root.imag();
   out.mode = elastic[active[high.mode]].index;

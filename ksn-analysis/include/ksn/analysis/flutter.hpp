@@ -111,10 +111,17 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// The critical speed over the sweep: the lower of the flutter speed and the static divergence
 /// speed, and which of the two it is. The branches start from the structural roots where the
 /// lowest mode's reduced frequency is 100 (or at u_min, if lower) and are followed in steps no
-/// longer than the sweep's, halved until no root moves by a third of its distance to the state
-/// matrix's other roots, so that none takes another's; every step's end is judged, so the speed
-/// is the same for every sweep that brackets it, and a branch undamped at u_min is unstable at
-/// the lower bound. The sweep stops short of the divergence speed, where the
+/// longer than the sweep's, shortened until no root moves by a third of its distance to the
+/// state matrix's other roots (so that none takes another's), no damped branch's damping moves
+/// by more than half its distance to zero, and no branch's reduced frequency passes a knot of a
+/// tabulated derivative but at a step's end (a table's derivatives bend there, and a window of
+/// negative damping can open and close between two damped ends). Every step's end, u_min
+/// included, is judged on every root: the branches', and each root of the state matrix (at the
+/// least damped branch's frequency) that no branch claims, settled at its own frequency; one no
+/// branch holds is followed from there on while damped, and traced back through the steps' ends
+/// and bisected where it is not. The critical speed is the first zero crossing of any root, so
+/// it depends neither on the count of intervals nor on u_min below it, and a root undamped at
+/// u_min is unstable at the lower bound. The sweep stops short of the divergence speed, where the
 /// branch that goes static has no frequency left for the p-k iteration to follow. The air acts on
 /// two strips per bar, at 1/2 -+ 1/sqrt(6) of its length, each over half of it, all in the one
 /// uniform speed under test (the profile is only checked at each bar's mid height); a strip reads the heave through the bar's cubic bending shapes (its
@@ -125,8 +132,11 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// in 10 bars, 7.9e-8 in 40). A flutter speed keeps the error of the modes' own frequencies.
 /// The branches of a speed run on the pool, each alone, so the result does not depend on the
 /// thread count. A branch costs about one
-/// factorisation of the n x n modal matrix per speed (n the modes the strips see), a speed about
-/// as much as one eigenvalue solve of the 2n x 2n state matrix, so the whole grows as n^4: the
+/// factorisation of the n x n modal matrix per speed (n the modes the strips see), and each
+/// step's end one eigenvalue solve of the 2n x 2n state matrix more, so a speed costs about two
+/// such solves and the whole grows as n^4. A coarse sweep costs the steps its branches need
+/// (few where the damping changes slowly and no knot lies near, one or two per knot passed), a
+/// fine one its own count; the flat plate has no knots. The
 /// 179 modes of a 30-bar deck (87 seen) take about 3 s on one thread, its lowest 20 about a
 /// tenth of a second. Strips of one section in one wind speed (a uniform deck in a uniform wind)
 /// cost the modal matrix as one strip does. Keep the modes that matter (`leading_modes`).

@@ -1,0 +1,119 @@
+// The guards of a flutter sweep's steps: knots passed, the damping bound, unclaimed roots.
+#include "sweep_guards.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+namespace ksn::analysis::detail {
+
+namespace {
+
+// A knot this close to an end of a step, relative to its distance to the nearest other knot,
+// is judged there: the derivatives at that end differ from the knot's by no more than this
+// share of their change over either of its segments.
+constexpr double knot_sliver = 1e-3;
+// The largest move of a branch's damping in a step that keeps it damped, relative to its larger
+// distance to zero at the step's ends.
+constexpr double damping_share = 0.5;
+
+}  // namespace
+
+ReducedFrequencyKnots reduced_frequency_knots(const AeroDerivatives& derivs, std::span<const AeroStrip> strips,
+                                              double q) {
+  ReducedFrequencyKnots out;
+  const auto* table = std::get_if<TabulatedDerivatives>(&derivs.source);
+  if (table == nullptr || table->rows.size() < 2) return out;
+  for (std::size_t i = 0; i < table->rows.size(); ++i) {
+    const double k = table->rows[i][0];
+    double nearest = std::numeric_limits<double>::infinity();
+    if (i > 0) nearest = k - table->rows[i - 1][0];
+    if (i + 1 < table->rows.size()) nearest = std::min(nearest, table->rows[i + 1][0] - k);
+    out.knots.push_back(k);
+    out.slivers.push_back(knot_sliver * nearest);
+  }
+  for (const AeroStrip& s : strips) {
+    const double scale = s.b * q;
+    if (std::ranges::find(out.scales, scale) == out.scales.end()) out.scales.push_back(scale);
+  }
+  return out;
+}
+
+std::optional<double> first_knot_passed(const ReducedFrequencyKnots& knots, std::span<const FlutterBranch> from,
+                                        std::span<const FlutterBranch> to, double u0, double u1) {
+  std::optional<double> first;
+  const double du = u1 - u0;
+  for (std::size_t k = 0; k < from.size() && k < to.size(); ++k) {
+    const double w0 = from[k].root.imag();
+    const double w1 = to[k].root.imag();
+    for (const double scale : knots.scales) {
+      const double k0 = scale * w0 / u0;
+      const double k1 = scale * w1 / u1;
+      for (std::size_t j = 0; j < knots.knots.size(); ++j) {
+        const double knot = knots.knots[j];
+        if (!(std::min(k0, k1) < knot && knot < std::max(k0, k1))) continue;
+        if (std::abs(knot - k0) <= knots.slivers[j] || std::abs(knot - k1) <= knots.slivers[j]) continue;
+        // scale (w0 + t (w1 - w0)) = knot (u0 + t du)
+        const double t = (knot * u0 - scale * w0) / (scale * (w1 - w0) - knot * du);
+        const double at = u0 + std::clamp(std::isfinite(t) ? t : 0.5, 0.0, 1.0) * du;
+        if (at > u0 && at < u1 && (!first || at < *first)) first = at;
+      }
+    }
+  }
+  return first;
+}
+
+bool damping_bounded(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to) {
+  for (std::size_t k = 0; k < from.size() && k < to.size(); ++k) {
+    const double a = from[k].root.real();
+    const double b = to[k].root.real();
+    if (!(a < 0.0 && b < 0.0)) continue;
+    if (!(std::abs(b - a) <= damping_share * std::max(-a, -b))) return false;
+  }
+  return true;
+}
+
+std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrices,
+                                                  std::span<const FlutterBranch> branches, double merged) {
+  const std::vector<std::complex<double>> roots = state_matrix_roots(matrices.k, matrices.c);
+  std::vector<std::complex<double>> upper;
+  for (const auto& r : roots) {
+    if (r.imag() > 0.0 && std::isfinite(r.real())) upper.push_back(r);
+  }
+  // Branches on one root claim one.
+  std::vector<std::complex<double>> held;
+  for (const FlutterBranch& b : branches) {
+    const auto same = [&](const std::complex<double>& h) { return std::abs(b.root - h) <= merged * std::abs(h); };
+    if (std::ranges::none_of(held, same)) held.push_back(b.root);
+  }
+  // Each held root claims one root of the state matrix, the closest pairs first, so that the
+  // roots of branches close together do not all claim the same one.
+  struct Pair {
+    double distance;
+    std::size_t held;
+    std::size_t root;
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve(held.size() * upper.size());
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    for (std::size_t j = 0; j < upper.size(); ++j) pairs.push_back({std::abs(upper[j] - held[i]), i, j});
+  }
+  std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
+    return a.distance != b.distance ? a.distance < b.distance : (a.held != b.held ? a.held < b.held : a.root < b.root);
+  });
+  std::vector<bool> claimed(upper.size(), false);
+  std::vector<bool> placed(held.size(), false);
+  for (const Pair& p : pairs) {
+    if (placed[p.held] || claimed[p.root]) continue;
+    placed[p.held] = true;
+    claimed[p.root] = true;
+  }
+  std::vector<std::complex<double>> out;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if (!claimed[i]) out.push_back(upper[i]);
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis::detail

@@ -1,0 +1,47 @@
+// What a step of the flutter sweep must respect besides its roots' continuity: the knots of a
+// tabulated derivative that a branch's reduced frequency passes, how far a branch's damping
+// moves, and the roots of the state matrix that no branch holds.
+#pragma once
+
+#include <complex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/flutter.hpp"
+
+namespace ksn::analysis::detail {
+
+/// A table's reduced frequencies (none for the flat plate, whose derivatives bend nowhere), the
+/// distance from each within which a step's end judges it (a thousandth of its distance to the
+/// nearest other knot) and, per distinct strip width b, the factor b q that turns a branch's
+/// normalised frequency over a speed into the reduced frequency that strip reads.
+struct ReducedFrequencyKnots {
+  std::vector<double> knots;
+  std::vector<double> slivers;
+  std::vector<double> scales;
+};
+
+ReducedFrequencyKnots reduced_frequency_knots(const AeroDerivatives& derivs, std::span<const AeroStrip> strips,
+                                              double q);
+
+/// The speed in (u0, u1) at which the first of the branches reaches a knot it passes between
+/// `from` (at u0) and `to` (at u1), its frequency taken linear in speed between them. Empty where
+/// every knot passed lies within its sliver of an end of the step.
+std::optional<double> first_knot_passed(const ReducedFrequencyKnots& knots, std::span<const FlutterBranch> from,
+                                        std::span<const FlutterBranch> to, double u0, double u1);
+
+/// Whether every branch damped at both ends of a step moved its damping (the root's real part)
+/// by at most half of its larger distance to zero there: a step that brings a branch closer to
+/// zero than half-way, or carries it more than twice as far, may hide a crossing and back. A
+/// branch that turns undamped brackets its own crossing and passes.
+bool damping_bounded(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to);
+
+/// The state matrix's roots in the upper half-plane (finite ones) that no branch claims: the
+/// branches' distinct roots (within `merged`, relative) each claim one, the closest pairs
+/// first. Where two branches hold one root, or a root rose from the real axis, these are the
+/// roots no branch follows; else there are none.
+std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrices,
+                                                  std::span<const FlutterBranch> branches, double merged);
+
+}  // namespace ksn::analysis::detail

@@ -1,0 +1,69 @@
+// The flutter sweep's step guards: the speed at which a branch reaches a table's knot, and the
+// roots of the state matrix left to no branch when two branches share one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <optional>
+#include <vector>
+
+#include "../src/wind/sweep_guards.hpp"
+
+namespace {
+
+using namespace ksn::analysis;
+using Complex = std::complex<double>;
+
+FlutterBranch at(Complex root) { return FlutterBranch{0, root, true, {}}; }
+
+TEST(SweepGuards, AStepIsAimedAtTheFirstKnotItsBranchPasses) {
+  // One strip of width 2 at a frequency scale of 0.5: K = w / u.
+  const AeroDerivatives table{TabulatedDerivatives{{{0.5, 0, 0, 0, 0, 0, 0, 0, 0},
+                                                    {1.0, 1, 0, 0, 0, 0, 0, 0, 0},
+                                                    {2.0, 0, 0, 0, 0, 0, 0, 0, 0}}}};
+  const std::vector<AeroStrip> strips{AeroStrip{{1.0}, {0.0}, 1.0, 2.0, 1.2, 1.0}};
+  const detail::ReducedFrequencyKnots knots = detail::reduced_frequency_knots(table, strips, 0.5);
+  struct Case {
+    double w0, w1, u0, u1;
+    std::optional<double> first;
+  };
+  const std::vector<Case> cases{
+      {1.0, 1.0, 0.8, 1.6, 1.0},              // K from 1.25 to 0.625 passes the knot at 1
+      {1.0, 1.0, 0.4, 2.4, 0.5},              // K from 2.5 to 0.42 passes 2, 1 and 0.5: 2 first
+      {1.0, 1.2, 0.8, 1.6, 0.8 / 0.75},       // frequency linear in speed: 1 + (u - 0.8) / 4 = u
+      {1.0, 1.0, 1.1, 1.6, std::nullopt},     // K from 0.91 to 0.625: no knot
+      {1.0, 1.0, 0.8, 1.0 / (1.0 - 4e-4), std::nullopt},  // within a thousandth of 0.5 of the knot
+  };
+  for (const Case& c : cases) {
+    const std::vector<FlutterBranch> from{at({-0.01, c.w0})};
+    const std::vector<FlutterBranch> to{at({-0.01, c.w1})};
+    const std::optional<double> got = detail::first_knot_passed(knots, from, to, c.u0, c.u1);
+    ASSERT_EQ(got.has_value(), c.first.has_value()) << c.u0 << " " << c.u1;
+    if (got) {
+      EXPECT_NEAR(*got, *c.first, 1e-14) << c.u0 << " " << c.u1;
+    }
+  }
+}
+
+TEST(SweepGuards, TwoBranchesOnOneRootLeaveTheOtherRootUnclaimed) {
+  // Two modes apart: roots -0.01 +- i sqrt(1 - 1e-4) and -0.012 +- i sqrt(1.44 - 1.44e-4).
+  FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
+  mats.k.diagonal() << 1.0, 1.44;
+  mats.c.diagonal() << 0.02, 0.024;
+  const Complex low{-0.01, std::sqrt(1.0 - 1e-4)};
+  const Complex high{-0.012, std::sqrt(1.44 - 1.44e-4)};
+  // Each branch a little off its root, as the frozen matrices of another frequency give it.
+  const Complex shift{2e-3, 0.2};
+  EXPECT_TRUE(detail::unclaimed_roots(mats, std::vector{at(low + shift), at(high + shift)}, 1e-7).empty());
+  // The high branch's root nearer the low root than its own: paired one to one, both are claimed.
+  EXPECT_TRUE(detail::unclaimed_roots(mats, std::vector{at(low + 0.1 * shift), at(low + 0.4 * (high - low))}, 1e-7)
+                  .empty());
+  for (const Complex shared : {low, high + shift}) {
+    const std::vector<Complex> left =
+        detail::unclaimed_roots(mats, std::vector{at(shared), at(shared * (1.0 + 1e-9))}, 1e-7);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_LT(std::abs(left[0] - (shared == low ? high : low)), 1e-12);
+  }
+}
+
+}  // namespace
