@@ -41,6 +41,25 @@ for (i, j, k), a in ids.items():
         m.support(a, "dx dy dz rx ry rz")
 """
 
+# Setup code: `m`, a cantilever girder of SEGMENTS 4 m segments cast at once, loaded by its own
+# weight, its nodes `nodes`, and `tl`, its timeline of DATES dates a day (or STEP days) apart.
+GIRDER_DATES = """
+m = kestrane.Model()
+m.add_material(36e9, nu=0.2, rho=2500.0)
+m.add_section(sx=6.0, ix=9.0, iy=4.5, iz=20.0)
+nodes = [m.add_node(4.0 * i, 0.0, 0.0) for i in range(SEGMENTS + 1)]
+for a, b in zip(nodes, nodes[1:]):
+    m.add_bar(a, b, 1, 1)
+m.support(nodes[0], "dx dy dz rx ry rz")
+tl = kestrane.Timeline()
+tl.activate(bars=list(range(1, SEGMENTS + 1)), supports=[nodes[0]])
+weight = kestrane.PhaseLoads()
+weight.self_weight()
+tl.charg(weight)
+for day in range(DATES):
+    tl.date(29.0 + STEP * day)
+"""
+
 # Setup code: `m`, a plane continuous beam of BARS heated reinforced-concrete bars 0.5 m long on
 # supports every ten bars under nodal loads, and its fire bars `bars`: each section a 0.3 m square
 # of 3,600 concrete fibres at 300 °C and four steel bars at 250 °C.

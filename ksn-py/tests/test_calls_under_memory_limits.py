@@ -13,7 +13,7 @@ import sys
 
 import pytest
 
-from child_calls import FRAME, HEATED_BEAM
+from child_calls import FRAME, GIRDER_DATES, HEATED_BEAM
 
 MIB = 1 << 20
 
@@ -58,21 +58,7 @@ _FRAME_4_SWAY = _FRAME_4.replace("fz=-1e5", "fz=0.0")
 _FRAME_2 = _FRAME_4.replace("N = 4", "N = 2").replace("fx=1e3, fz=-1e5", "fx=1e5, fz=-1e7")
 
 # A cantilever girder of 20 segments cast at once under its own weight, then 20 dates.
-_GIRDER = """
-m = kestrane.Model()
-m.add_material(36e9, nu=0.2, rho=2500.0)
-m.add_section(sx=6.0, ix=9.0, iy=4.5, iz=20.0)
-nodes = [m.add_node(4.0 * i, 0.0, 0.0) for i in range(21)]
-for a, b in zip(nodes, nodes[1:]):
-    m.add_bar(a, b, 1, 1)
-m.support(nodes[0], "dx dy dz rx ry rz")
-tl = kestrane.Timeline()
-tl.activate(bars=list(range(1, 21)), supports=[nodes[0]])
-weight = kestrane.PhaseLoads()
-weight.self_weight()
-tl.charg(weight)
-for day in range(20):
-    tl.date(29.0 + 10.0 * day)
+_GIRDER = "SEGMENTS, DATES, STEP = 20, 20, 10.0" + GIRDER_DATES + """
 def staged(ph):
     r = ph.results()
     last = len(ph.etat_labels())

@@ -8,7 +8,7 @@ the others end within seconds, and the test proves each signal landed while its 
 
 import pytest
 
-from child_calls import BEAM_3D, FRAME, HEATED_BEAM, run_child
+from child_calls import BEAM_3D, FRAME, GIRDER_DATES, HEATED_BEAM, run_child
 
 _BEAM_DECK = """
 deck = "".join("NOEUD %d %s 0\\n" % (i, 0.01 * i) for i in range(1, 2001))
@@ -29,22 +29,7 @@ for i in range(N + 1):
 """
 
 # A cantilever girder of 100 segments cast at once, loaded by its own weight, then 4,000 dates.
-_GIRDER_DATES = """
-m = kestrane.Model()
-m.add_material(36e9, nu=0.2, rho=2500.0)
-m.add_section(sx=6.0, ix=9.0, iy=4.5, iz=20.0)
-nodes = [m.add_node(4.0 * i, 0.0, 0.0) for i in range(101)]
-for a, b in zip(nodes, nodes[1:]):
-    m.add_bar(a, b, 1, 1)
-m.support(nodes[0], "dx dy dz rx ry rz")
-tl = kestrane.Timeline()
-tl.activate(bars=list(range(1, 101)), supports=[nodes[0]])
-weight = kestrane.PhaseLoads()
-weight.self_weight()
-tl.charg(weight)
-for day in range(4000):
-    tl.date(29.0 + day)
-"""
+_GIRDER_DATES = "SEGMENTS, DATES, STEP = 100, 4000, 1.0" + GIRDER_DATES
 _STAGED_RUN = "ph = m.solve_phasage(kestrane.Concrete('ec2', 40.0), 28.0, tl, kernel='kelvin_chain')"
 
 # A continuous deck of BARS bars 0.5 m long on supports every 100 bars, its nodes `nodes`.
