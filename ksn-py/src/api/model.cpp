@@ -629,7 +629,7 @@ constexpr Member model_members[] = {
         "refined by inverse iteration on the n x n modal matrix of the n modes seen (one factorisation per\n"
         "speed, the branches side by side on the worker threads), and each step's end is judged by one\n"
         "eigenvalue solve of the state matrix, so a speed costs about two such solves and the whole grows as\n"
-        "n^4 (a 30-bar deck on one thread: 0.1 s on 20 modes, 3 s on all 179, whose highest zigzag between\n"
+        "n^4 (a 30-bar deck on one thread: 0.1 s on 20 modes, 4.4 s on all 179, whose highest zigzag between\n"
         "the bars): pass `modes.leading(n)` or\n"
         "`modes.up_to_frequency(f_max)` to keep those that matter. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(
