@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_decks.hpp"
+#include "bench_members.hpp"
 #include "phasage_bench_util.hpp"
 #include "ksn/analysis/phasage_driver.hpp"
 #include "ksn/model/hereditary.hpp"
@@ -80,7 +81,7 @@ double ratio_at(int phases, const model::TimeDependentConcrete& concrete, const 
 /// A pinned 8 m concrete column along X, 0.4 x 0.4 m, in `bars` bars, bending in the X-Z plane.
 model::Model pinned_column(int bars) {
   model::Model m;
-  for (int i = 0; i <= bars; ++i) m.nodes.push_back(model::Node{i + 1, {8.0 * i / bars, 0.0, 0.0}});
+  bench::add_straight_member(m, bars, 8.0);
   model::Props p;
   p.sx = 0.16;
   p.ix = 0.141 * 0.0256;
@@ -92,15 +93,6 @@ model::Model pinned_column(int bars) {
   c.e = 3.5e10;
   c.nu = 0.2;
   m.materials.push_back(c);
-  for (int i = 1; i <= bars; ++i) {
-    model::Bar b;
-    b.id = i;
-    b.n1 = i;
-    b.n2 = i + 1;
-    b.section = 1;
-    b.material = 1;
-    m.bars.push_back(b);
-  }
   for (int i = 1; i <= bars + 1; ++i) {
     const bool end = i == 1 || i == bars + 1;
     m.supports.push_back(model::Support{i, {i == 1, true, end, true, false, !end}, {}, std::nullopt});
