@@ -50,19 +50,56 @@ TEST(SweepGuards, TwoBranchesOnOneRootLeaveTheOtherRootUnclaimed) {
   FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
   mats.k.diagonal() << 1.0, 1.44;
   mats.c.diagonal() << 0.02, 0.024;
+  const std::vector<Complex> roots = state_matrix_roots(mats.k, mats.c);
   const Complex low{-0.01, std::sqrt(1.0 - 1e-4)};
   const Complex high{-0.012, std::sqrt(1.44 - 1.44e-4)};
   // Each branch a little off its root, as the frozen matrices of another frequency give it.
   const Complex shift{2e-3, 0.2};
-  EXPECT_TRUE(detail::unclaimed_roots(mats, std::vector{at(low + shift), at(high + shift)}, 1e-7).empty());
+  EXPECT_TRUE(detail::unclaimed_roots(roots, std::vector{at(low + shift), at(high + shift)}, 1e-7).empty());
   // The high branch's root nearer the low root than its own: paired one to one, both are claimed.
-  EXPECT_TRUE(detail::unclaimed_roots(mats, std::vector{at(low + 0.1 * shift), at(low + 0.4 * (high - low))}, 1e-7)
+  EXPECT_TRUE(detail::unclaimed_roots(roots, std::vector{at(low + 0.1 * shift), at(low + 0.4 * (high - low))}, 1e-7)
                   .empty());
   for (const Complex shared : {low, high + shift}) {
     const std::vector<Complex> left =
-        detail::unclaimed_roots(mats, std::vector{at(shared), at(shared * (1.0 + 1e-9))}, 1e-7);
+        detail::unclaimed_roots(roots, std::vector{at(shared), at(shared * (1.0 + 1e-9))}, 1e-7);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_LT(std::abs(left[0] - (shared == low ? high : low)), 1e-12);
+  }
+}
+
+TEST(SweepGuards, ARootWhoseImageABranchClaimedIsStillFound) {
+  // The state matrix at one frequency has the images low and high of two p-k roots. One branch
+  // holds the root whose image is high, the other root (own) is held by none. Settling an image
+  // at its own frequency gives its root.
+  FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
+  mats.k.diagonal() << 1.0, 1.44;
+  mats.c.diagonal() << 0.02, 0.024;
+  const std::vector<Complex> roots = state_matrix_roots(mats.k, mats.c);
+  const Complex low{-0.01, std::sqrt(1.0 - 1e-4)};
+  const Complex high{-0.012, std::sqrt(1.44 - 1.44e-4)};
+  const Complex own{-0.003, 0.9};
+  Complex held_root;
+  int settled = 0;
+  const auto settle = [&](std::span<const Complex> images) {
+    std::vector<FlutterBranch> out;
+    for (const Complex& r : images) {
+      ++settled;
+      out.push_back(at(std::abs(r - low) < 1e-9 ? own : std::abs(r - high) < 1e-9 ? held_root : r));
+    }
+    return out;
+  };
+  struct Case {
+    Complex held;
+    int settled;  // images settled: one, or both once the one left to settle was the held root's
+  };
+  // The held root near its own image; then nearer the other root's image, which it claims.
+  for (const Case c : {Case{high + Complex{1e-3, -0.02}, 1}, Case{low + Complex{0.0, 0.05}, 3}}) {
+    held_root = c.held;
+    settled = 0;
+    const std::vector<FlutterBranch> lost = detail::lost_roots(roots, std::vector{at(c.held)}, 1e-7, settle);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].root, own);
+    EXPECT_EQ(settled, c.settled);
   }
 }
 

@@ -378,21 +378,41 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   double h = grid;
+  // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
+  // damped of `set`'s branches, where the roots that matter most are read at their own.
+  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
+  const auto state_roots = [&](double u, const std::vector<FlutterBranch>& set) {
+    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
+    const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
+    const double w = std::max(least.root.imag(), lowest_frequency);
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
+    return state_matrix_roots(mats.k, mats.c);
+  };
   // Steps `set` from speed `u` toward `to`: each step the longest of h, shortened, on which the
   // roots stay continuous, no branch passes a knot of a tabulated derivative but at an end, and
   // no damped branch's damping moves by more than half its distance to zero (or `shortest`), h
   // doubling after each step up to `longest`. A table's derivatives bend at their knots, where a
   // window of negative damping can open and close within one long step whose ends are damped.
-  // `kept` is told of each step's end and says whether the walk ends there; `lo` and `at_lo` are
+  // Where `judged`, `kept` is told of each step's end and the state matrix's roots there (taken
+  // at the frequency the step's start reads, so that on more than one thread they are solved
+  // beside the branches' follow), and says whether the walk ends there; `lo` and `at_lo` are
   // then the step's start.
-  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, const auto& kept,
-                        double& lo, std::vector<FlutterBranch>& at_lo) {
+  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, bool judged,
+                        const auto& kept, double& lo, std::vector<FlutterBranch>& at_lo) {
     int aims = 0;
     while (u < to) {
       const double step = std::min(h, to - u);
       const double end = h >= to - u ? to : u + h;
       std::vector<FlutterBranch> next = set;
-      follow(next, end);
+      std::vector<std::complex<double>> roots;
+      const bool beside = judged && pool::thread_count() > 1;
+      if (beside) {
+        // The follow's own poll may run on a worker, which only reads what this thread saw.
+        poll_interrupt();
+        pool::par_join([&] { follow(next, end); }, [&] { roots = state_roots(end, set); });
+      } else {
+        follow(next, end);
+      }
       if (step > shortest) {
         if (!continuous(set, next) || !detail::damping_bounded(set, next)) {
           h = std::max(step * 0.5, shortest);
@@ -407,11 +427,12 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       }
       aims = 0;
       h = std::min(step * 2.0, longest);
+      if (judged && !beside) roots = state_roots(end, set);
       lo = u;
       at_lo = std::move(set);
       u = end;
       set = std::move(next);
-      if (kept(u, set)) return true;
+      if (judged && kept(u, set, roots)) return true;
     }
     return false;
   };
@@ -428,28 +449,22 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return pick;
   };
-  // The p-k roots at speed u that no branch holds: every root of the state matrix at the least
-  // damped branch's frequency that no branch's root claims as its nearest, settled at its own
-  // frequency, kept where it settles away from every branch's root. Two branches that took one
-  // root, or a root risen from the real axis, leave such a root unfollowed.
-  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
-  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set) {
-    std::vector<FlutterBranch> lost;
-    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
-    const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
-    const double w = std::max(least.root.imag(), lowest_frequency);
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
-    for (const std::complex<double>& r : detail::unclaimed_roots(mats, set, merge_tolerance)) {
-      FlutterBranch found{0, r, false, {}};
-      found.mode = own_mode(found);
-      follow(std::span<FlutterBranch>(&found, 1), u);
-      if (!found.converged || !(found.root.imag() > 0.0)) continue;
-      const auto held = [&](const FlutterBranch& b) { return meet(b, found); };
-      if (std::ranges::any_of(set, held) || std::ranges::any_of(lost, held)) continue;
-      found.mode = own_mode(found);
-      lost.push_back(std::move(found));
-    }
-    return lost;
+  // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
+  // there. Two branches that took one root, or a root risen from the real axis, leave such a
+  // root unfollowed.
+  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set,
+                              const std::vector<std::complex<double>>& roots) {
+    const auto settle = [&](std::span<const std::complex<double>> candidates) {
+      std::vector<FlutterBranch> found;
+      for (const std::complex<double>& r : candidates) {
+        found.push_back({0, r, false, {}});
+        found.back().mode = own_mode(found.back());
+      }
+      follow(found, u);
+      for (FlutterBranch& b : found) b.mode = own_mode(b);
+      return found;
+    };
+    return detail::lost_roots(roots, set, merge_tolerance, settle);
   };
   // A lost root still damped is followed from here on: by one of two branches that share a root,
   // the one whose own mode carries the less of that root's strain energy (the later on a tie),
@@ -501,14 +516,16 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   if (start < sweep.u_min) {
     double u = start;
     h = sweep.u_min - start;
-    const auto go_on = [](double, std::vector<FlutterBranch>&) { return false; };
-    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), go_on, lo, at_lo);
+    const auto unjudged = [](double, std::vector<FlutterBranch>&, const std::vector<std::complex<double>>&) {
+      return false;
+    };
+    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, unjudged, lo, at_lo);
   }
   // The sweep's first speed is judged on every root, as each step's end is.
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
-  for (FlutterBranch& found : lost_roots(sweep.u_min, branches)) {
+  for (FlutterBranch& found : lost_roots(sweep.u_min, branches, state_roots(sweep.u_min, branches))) {
     if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
     adopt(branches, std::move(found));
   }
@@ -523,10 +540,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // Every step's end, and the roots no branch held that are undamped at the last one.
   std::vector<double> ends{u};
   std::vector<FlutterBranch> lost_undamped;
-  const auto judge = [&](double at, std::vector<FlutterBranch>& set) {
+  const auto judge = [&](double at, std::vector<FlutterBranch>& set, const std::vector<std::complex<double>>& roots) {
     ends.push_back(at);
     bool unstable = !std::ranges::all_of(set, damped);
-    for (FlutterBranch& found : lost_roots(at, set)) {
+    for (FlutterBranch& found : lost_roots(at, set, roots)) {
       if (damped(found)) {
         adopt(set, std::move(found));
       } else {
@@ -539,7 +556,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   h = grid;
   for (std::uint64_t j = 1; j <= sweep.n_intervals && u < last; ++j) {
     const double target = std::min(static_cast<double>(j) * grid + sweep.u_min, last);
-    if (walk(u, branches, target, grid, judge, lo, at_lo)) {
+    if (walk(u, branches, target, grid, true, judge, lo, at_lo)) {
       hi = u;
       at_hi = std::move(branches);
       break;

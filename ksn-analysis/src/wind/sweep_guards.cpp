@@ -18,6 +18,32 @@ constexpr double knot_sliver = 1e-3;
 // distance to zero at the step's ends.
 constexpr double damping_share = 0.5;
 
+std::vector<std::complex<double>> upper_roots(std::span<const std::complex<double>> roots) {
+  std::vector<std::complex<double>> upper;
+  for (const auto& r : roots) {
+    if (r.imag() > 0.0 && std::isfinite(r.real())) upper.push_back(r);
+  }
+  return upper;
+}
+
+bool meets(const std::complex<double>& a, const std::complex<double>& b, double merged) {
+  return std::abs(a - b) <= merged * std::abs(b);
+}
+
+// The settled roots that stand on their own: converged, in the upper half-plane, apart from
+// every branch's root and from those kept before them.
+std::vector<FlutterBranch> apart(std::vector<FlutterBranch> settled, std::span<const FlutterBranch> branches,
+                                 double merged) {
+  std::vector<FlutterBranch> out;
+  for (FlutterBranch& found : settled) {
+    if (!found.converged || !(found.root.imag() > 0.0)) continue;
+    const auto held = [&](const FlutterBranch& b) { return meets(found.root, b.root, merged); };
+    if (std::ranges::any_of(branches, held) || std::ranges::any_of(out, held)) continue;
+    out.push_back(std::move(found));
+  }
+  return out;
+}
+
 }  // namespace
 
 ReducedFrequencyKnots reduced_frequency_knots(const AeroDerivatives& derivs, std::span<const AeroStrip> strips,
@@ -74,17 +100,13 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
   return true;
 }
 
-std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrices,
+std::vector<std::complex<double>> unclaimed_roots(std::span<const std::complex<double>> roots,
                                                   std::span<const FlutterBranch> branches, double merged) {
-  const std::vector<std::complex<double>> roots = state_matrix_roots(matrices.k, matrices.c);
-  std::vector<std::complex<double>> upper;
-  for (const auto& r : roots) {
-    if (r.imag() > 0.0 && std::isfinite(r.real())) upper.push_back(r);
-  }
+  const std::vector<std::complex<double>> upper = upper_roots(roots);
   // Branches on one root claim one.
   std::vector<std::complex<double>> held;
   for (const FlutterBranch& b : branches) {
-    const auto same = [&](const std::complex<double>& h) { return std::abs(b.root - h) <= merged * std::abs(h); };
+    const auto same = [&](const std::complex<double>& h) { return meets(b.root, h, merged); };
     if (std::ranges::none_of(held, same)) held.push_back(b.root);
   }
   // Each held root claims one root of the state matrix, the closest pairs first, so that the
@@ -114,6 +136,15 @@ std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrice
     if (!claimed[i]) out.push_back(upper[i]);
   }
   return out;
+}
+
+std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
+                                      std::span<const FlutterBranch> branches, double merged, SettleRoots settle) {
+  const std::vector<std::complex<double>> unclaimed = unclaimed_roots(roots, branches, merged);
+  if (unclaimed.empty()) return {};
+  std::vector<FlutterBranch> lost = apart(settle(unclaimed), branches, merged);
+  if (lost.size() < unclaimed.size()) lost = apart(settle(upper_roots(roots)), branches, merged);
+  return lost;
 }
 
 }  // namespace ksn::analysis::detail

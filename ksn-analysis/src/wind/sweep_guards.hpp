@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ksn/analysis/flutter.hpp"
+#include "ksn/scheduler/function_ref.hpp"
 
 namespace ksn::analysis::detail {
 
@@ -37,11 +38,25 @@ std::optional<double> first_knot_passed(const ReducedFrequencyKnots& knots, std:
 /// branch that turns undamped brackets its own crossing and passes.
 bool damping_bounded(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to);
 
-/// The state matrix's roots in the upper half-plane (finite ones) that no branch claims: the
-/// branches' distinct roots (within `merged`, relative) each claim one, the closest pairs
-/// first. Where two branches hold one root, or a root rose from the real axis, these are the
-/// roots no branch follows; else there are none.
-std::vector<std::complex<double>> unclaimed_roots(const FlutterMatrices& matrices,
+/// The roots (of the state matrix, `state_matrix_roots`) in the upper half-plane (finite ones)
+/// that no branch claims: the branches' distinct roots (within `merged`, relative) each claim
+/// one, the closest pairs first. Where two branches hold one root, or a root rose from the real
+/// axis, these are the roots no branch follows; else there are none.
+std::vector<std::complex<double>> unclaimed_roots(std::span<const std::complex<double>> roots,
                                                   std::span<const FlutterBranch> branches, double merged);
+
+/// Settles roots of the state matrix, each as a branch of its own, at the frequency it settles
+/// to (the p-k condition), in the order given.
+using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const std::complex<double>>)>;
+
+/// The p-k roots that no branch holds, from the state matrix's roots at one frequency: the
+/// unclaimed ones settled at their own frequencies, kept where they settle converged, in the
+/// upper half-plane and away (beyond `merged`) from every branch's root and each other. The
+/// state matrix holds only at its one frequency, so the image of a root far from it may land
+/// nearer a branch's root than that branch's own image does and be claimed in its place; an
+/// unclaimed root that settles onto a held one shows it, and every root in the upper half-plane
+/// is then settled instead.
+std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
+                                      std::span<const FlutterBranch> branches, double merged, SettleRoots settle);
 
 }  // namespace ksn::analysis::detail
