@@ -65,7 +65,9 @@ TEST(RealDft, PeriodogramOfASineHasItsPowerAtItsFrequency) {
     EXPECT_NEAR(p[bin].first, static_cast<double>(bin) * df, 1e-12);
     EXPECT_NEAR(p[bin].second * df, amplitude * amplitude / 2.0, 1e-12);
     for (std::size_t i = 0; i < p.size(); ++i) {
-      if (i != bin) EXPECT_LT(p[i].second * df, 1e-20) << n << " " << i;
+      if (i != bin) {
+        EXPECT_LT(p[i].second * df, 1e-20) << n << " " << i;
+      }
     }
   }
 }
