@@ -74,3 +74,37 @@ def test_ordinary_sizes_are_unchanged():
     with pytest.raises(ValueError) as e:
         s.set_concrete_rectangle(0.3, 0.5, 10_001, 1000)
     assert str(e.value) == "set_concrete_rectangle: ny x nz = 10001 x 1000 fibres exceeds the limit of 10000000"
+
+
+_ROOM_OF_40_MIB = """
+import collections.abc, os, resource
+def mapped():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+class Understated:
+    '''A sequence of ten million numbers that reports three.'''
+    def __len__(self):
+        return 3
+    def __getitem__(self, i):
+        if i >= 10_000_000:
+            raise IndexError(i)
+        return 1.0
+collections.abc.Sequence.register(Understated)
+listed = [1.0] * 10_000_000
+understated = Understated()
+limit = mapped() + (40 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+"""
+
+
+@pytest.mark.parametrize("argument, text", [
+    # Its length is known: refused before the copy is made.
+    ("listed", "periodogram: x: a list of 10000000 items needs 80000000 bytes, more than the "),
+    # Its length is not what it says: refused when the copy runs out, naming what was read.
+    ("understated", "periodogram: x: a list of "),
+])
+def test_an_argument_list_too_long_for_the_room_left_is_named(argument, text):
+    ended = run_child(_ROOM_OF_40_MIB, f"kestrane.periodogram({argument}, 0.01)")
+    assert ended.outcome == "MemoryError", ended
+    assert ended.message.startswith(text), ended
+    assert argument == "listed" or ended.message.endswith(" bytes; memory ran out while it was built"), ended

@@ -43,6 +43,8 @@
 #include "core/fixed_string.hpp"
 #include "core/guard.hpp"
 #include "core/instance.hpp"
+#include "ksn/text/format.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -212,6 +214,8 @@ K extract_noted(PyObject* o, const ArgumentDescription& desc, std::string_view n
     throw;
   } catch (const OutsideDomain& e) {
     raise_value_error(outside_domain_text(desc, name, e));
+  } catch (const memory::NoRoom& e) {
+    throw memory::NoRoom(text::format("{}: {}: {}", desc.callable(), name, e.what()));
   }
 }
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ksn/text/format.hpp"
 #include "ksn/util/interrupt.hpp"
+#include "ksn/util/memory_shortage.hpp"
 
 namespace ksn::py {
 
@@ -41,6 +43,8 @@ bool is_sequence(PyObject* o) {
 // Room reserved for a sequence before its elements are read: its reported length may be
 // anything a `__len__` returns, so beyond this the vector grows as elements arrive.
 constexpr Py_ssize_t reserve_cap = 1024;
+
+std::string list_text(std::uint64_t length) { return text::format("a list of {} items", length); }
 
 std::string attribute_text(PyObject* o, const char* name) {
   Ref v = Ref::steal(PyObject_GetAttrString(o, name));
@@ -180,9 +184,23 @@ std::size_t SequenceReader::reserve_hint() const {
 Ref SequenceReader::next() {
   // A long argument list takes a while to read: Ctrl-C stops the call here as well.
   if ((++items_read & 1023) == 0) poll_interrupt();
+  ++read_;
   Ref item = Ref::steal(PyIter_Next(iter_.get()));
   if (!item && PyErr_Occurred()) throw_current();
   return item;
+}
+
+std::uint64_t SequenceReader::named_length() const {
+  return std::max(length_ >= 0 ? static_cast<std::uint64_t>(length_) : 0, read_);
+}
+
+void SequenceReader::require_room(std::size_t each) const {
+  if (length_ <= reserve_cap) return;
+  memory::require_room(memory::bytes(named_length(), each), list_text(named_length()));
+}
+
+void SequenceReader::ran_short(std::size_t each) const {
+  throw memory::ran_short(list_text(named_length()), memory::bytes(named_length(), each));
 }
 
 void SequenceReader::check_unchanged() const {

@@ -23,6 +23,7 @@
 #include "core/instance.hpp"
 #include "core/object.hpp"
 #include "core/python.hpp"
+#include "ksn/util/memory_room.hpp"
 
 namespace ksn::py {
 
@@ -89,11 +90,20 @@ class SequenceReader {
   Ref next();
   /// Refuses a sequence whose length changed while its elements were converted.
   void check_unchanged() const;
+  /// Refuses, before its copy is made, a sequence whose reported length at `each` bytes an item
+  /// does not fit in the room left.
+  void require_room(std::size_t each) const;
+  /// The refusal of a copy at `each` bytes an item whose storage ran out while it was read.
+  [[noreturn]] void ran_short(std::size_t each) const;
 
  private:
+  // The length a refusal names: the reported one, or the elements read where more.
+  std::uint64_t named_length() const;
+
   PyObject* seq_;
   Ref iter_;
   Py_ssize_t length_ = -1;
+  std::uint64_t read_ = 0;
 };
 
 template <class K>
@@ -165,46 +175,41 @@ struct Kind<std::optional<K>> {
   }
 };
 
-template <class K>
-struct Kind<std::vector<K>> {
-  static std::vector<K> get(PyObject* o) {
-    SequenceReader reader(o);
-    std::vector<K> values;
+/// The elements of a sequence argument as a `V`, each an `E`. A copy too large for the room
+/// left is refused naming its length and bytes, before it is made or when its storage runs out.
+template <class V, class E>
+V sequence_of(PyObject* o) {
+  SequenceReader reader(o);
+  constexpr std::size_t each = sizeof(typename V::value_type);
+  reader.require_room(each);
+  V values;
+  try {
     values.reserve(reader.reserve_hint());
     for (std::size_t i = 0; Ref item = reader.next(); ++i) {
-      values.push_back(element<K>(item.get(), i));
+      values.push_back(element<E>(item.get(), i));
       reader.check_unchanged();
     }
-    return values;
+  } catch (const memory::NoRoom&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    reader.ran_short(each);
   }
+  return values;
+}
+
+template <class K>
+struct Kind<std::vector<K>> {
+  static std::vector<K> get(PyObject* o) { return sequence_of<std::vector<K>, K>(o); }
 };
 
 template <Domain D>
 struct Kind<Numbers<D>> {
-  static Numbers<D> get(PyObject* o) {
-    SequenceReader reader(o);
-    Numbers<D> values;
-    values.reserve(reader.reserve_hint());
-    for (std::size_t i = 0; Ref item = reader.next(); ++i) {
-      values.push_back(element<Number<D>>(item.get(), i));
-      reader.check_unchanged();
-    }
-    return values;
-  }
+  static Numbers<D> get(PyObject* o) { return sequence_of<Numbers<D>, Number<D>>(o); }
 };
 
 template <Domain D>
 struct Kind<NumberTable<D>> {
-  static NumberTable<D> get(PyObject* o) {
-    SequenceReader reader(o);
-    NumberTable<D> rows;
-    rows.reserve(reader.reserve_hint());
-    for (std::size_t i = 0; Ref item = reader.next(); ++i) {
-      rows.push_back(element<Numbers<D>>(item.get(), i));
-      reader.check_unchanged();
-    }
-    return rows;
-  }
+  static NumberTable<D> get(PyObject* o) { return sequence_of<NumberTable<D>, Numbers<D>>(o); }
 };
 
 template <class... Ks>
