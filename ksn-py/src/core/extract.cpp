@@ -40,8 +40,9 @@ bool is_sequence(PyObject* o) {
   return r == 1;
 }
 
-// Room reserved for a sequence before its elements are read: its reported length may be
-// anything a `__len__` returns, so beyond this the vector grows as elements arrive.
+// Room reserved for a sequence other than a list or tuple before its elements are read: its
+// reported length may be anything a `__len__` returns, so beyond this the vector grows as
+// elements arrive.
 constexpr Py_ssize_t reserve_cap = 1024;
 
 std::string list_text(std::uint64_t length) { return text::format("a list of {} items", length); }
@@ -173,11 +174,13 @@ SequenceReader::SequenceReader(PyObject* o) : seq_(o) {
   if (!is_sequence(o)) throw not_an_instance(o, "Sequence");
   length_ = PySequence_Size(o);
   if (length_ < 0) PyErr_Clear();
+  exact_ = length_ >= 0 && (PyList_Check(o) || PyTuple_Check(o));
   iter_ = Ref::steal(PyObject_GetIter(o));
   if (!iter_) throw_current();
 }
 
 std::size_t SequenceReader::reserve_hint() const {
+  if (exact_) return static_cast<std::size_t>(length_);
   return length_ < 0 ? 0 : static_cast<std::size_t>(std::min(length_, reserve_cap));
 }
 
@@ -191,11 +194,11 @@ Ref SequenceReader::next() {
 }
 
 std::uint64_t SequenceReader::named_length() const {
-  return std::max(length_ >= 0 ? static_cast<std::uint64_t>(length_) : 0, read_);
+  return exact_ ? static_cast<std::uint64_t>(length_) : read_;
 }
 
 void SequenceReader::require_room(std::size_t each) const {
-  if (length_ <= reserve_cap) return;
+  if (!exact_) return;
   memory::require_room(memory::bytes(named_length(), each), list_text(named_length()));
 }
 

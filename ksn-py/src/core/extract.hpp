@@ -84,25 +84,28 @@ class SequenceReader {
  public:
   /// Refuses a str ("Can't extract `str` to `Vec`") and a non-sequence.
   explicit SequenceReader(PyObject* o);
-  /// Room to reserve: the reported length is only a hint, so it is capped.
+  /// Room to reserve: a list's or tuple's length; any other sequence's reported length is only
+  /// a hint, so it is capped.
   std::size_t reserve_hint() const;
   /// The next element (new reference), or null at the end.
   Ref next();
   /// Refuses a sequence whose length changed while its elements were converted.
   void check_unchanged() const;
-  /// Refuses, before its copy is made, a sequence whose reported length at `each` bytes an item
-  /// does not fit in the room left.
+  /// Refuses, before its copy is made, a list or tuple whose length at `each` bytes an item does
+  /// not fit in the room left.
   void require_room(std::size_t each) const;
   /// The refusal of a copy at `each` bytes an item whose storage ran out while it was read.
   [[noreturn]] void ran_short(std::size_t each) const;
 
  private:
-  // The length a refusal names: the reported one, or the elements read where more.
+  // The length a refusal names: a list's or tuple's, else the elements read so far.
   std::uint64_t named_length() const;
 
   PyObject* seq_;
   Ref iter_;
   Py_ssize_t length_ = -1;
+  // Whether length_ is the sequence's own (a list or tuple), not what a `__len__` says.
+  bool exact_ = false;
   std::uint64_t read_ = 0;
 };
 
