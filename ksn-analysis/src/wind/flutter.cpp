@@ -461,7 +461,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         found.back().mode = own_mode(found.back());
       }
       follow(found, u);
-      for (FlutterBranch& b : found) b.mode = own_mode(b);
+      for (FlutterBranch& b : found) {
+        b.mode = own_mode(b);
+        b.continuous = false;
+      }
       return found;
     };
     return detail::lost_roots(roots, set, merge_tolerance, settle);
@@ -472,10 +475,19 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto energy = [&](const FlutterBranch& b) {
     return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
   };
+  // Branches that hold one root are no longer each their own mode's.
+  const auto mark_met = [&](std::vector<FlutterBranch>& set) {
+    for (std::size_t j = 1; j < set.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (meet(set[i], set[j])) set[i].continuous = set[j].continuous = false;
+      }
+    }
+  };
   const auto adopt = [&](std::vector<FlutterBranch>& set, FlutterBranch found) {
     for (std::size_t j = 1; j < set.size(); ++j) {
       for (std::size_t i = 0; i < j; ++i) {
         if (!meet(set[i], set[j])) continue;
+        set[i].continuous = set[j].continuous = false;
         set[energy(set[j]) > energy(set[i]) ? i : j] = std::move(found);
         return;
       }
@@ -522,6 +534,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, unjudged, lo, at_lo);
   }
   // The sweep's first speed is judged on every root, as each step's end is.
+  mark_met(branches);
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
@@ -542,6 +555,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   std::vector<FlutterBranch> lost_undamped;
   const auto judge = [&](double at, std::vector<FlutterBranch>& set, const std::vector<std::complex<double>>& roots) {
     ends.push_back(at);
+    mark_met(set);
     bool unstable = !std::ranges::all_of(set, damped);
     for (FlutterBranch& found : lost_roots(at, set, roots)) {
       if (damped(found)) {
@@ -578,6 +592,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   std::vector<FlutterBranch> crossed;
   std::vector<double> crossings;
   const auto bisect = [&](double b_lo, double b_hi, FlutterBranch low, FlutterBranch high) {
+    const bool alone = low.continuous && high.continuous;
     for (int i = 0; i < max_bisections; ++i) {
       const double mid = (b_hi + b_lo) * 0.5;
       if (b_lo >= mid || mid >= b_hi) break;
@@ -591,6 +606,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         high = trial;
       }
     }
+    high.continuous = alone;
     crossed.push_back(std::move(high));
     crossings.push_back(b_hi);
   };
@@ -618,7 +634,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   out.u_cr = *std::ranges::min_element(crossings);
   const FlutterBranch& high = crossed[unstable_branch(crossed, crossings, out.u_cr, omega_hat)];
   out.omega = q * high.root.imag();
-  out.mode = elastic[active[high.mode]].index;
+  // A branch followed alone from its structural root names that root's mode. One that met
+  // another branch's root, or a root picked up where no branch held it, is named by the root
+  // itself: which branch holds it then depends on the speeds at which the branches met.
+  out.mode = elastic[active[high.continuous ? high.mode : own_mode(high)]].index;
   const double modulus = std::abs(high.root);
   out.damping_ratio = modulus > 0.0 ? -high.root.real() / modulus : 0.0;
   out.freq = out.omega / kTwoPi;

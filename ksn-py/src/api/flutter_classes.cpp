@@ -67,8 +67,11 @@ constexpr Member flutter_result_members[] = {
     property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω` (0 at a divergence)."),
     property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz; 0 at a divergence)."),
     property<"FlutterResult.mode", result_mode>(
-        "Index, in the whole modal basis, of the mode whose branch turns undamped first, or of the mode\n"
-        "with the largest modal amplitude in the divergence shape."),
+        "Index, in the whole modal basis, of the mode whose branch turns undamped first, followed alone from\n"
+        "its structural root; where that root was reached by two branches that met, or by none, the mode\n"
+        "carrying the most of its strain energy (frequency times modal amplitude in its shape), so that the\n"
+        "name does not depend on the sweep. At a divergence, the mode with the largest modal amplitude in\n"
+        "the divergence shape."),
     property<"FlutterResult.damping_ratio", result_damping_ratio>(
         "Damping ratio of that branch's root at `u_cr` (≈ 0: the speed is refined to its zero crossing;\n"
         "0 at a divergence, whose root passes through zero)."),
