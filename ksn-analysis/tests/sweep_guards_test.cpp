@@ -68,9 +68,9 @@ TEST(SweepGuards, TwoBranchesOnOneRootLeaveTheOtherRootUnclaimed) {
 }
 
 TEST(SweepGuards, ARootWhoseImageABranchClaimedIsStillFound) {
-  // The state matrix at one frequency has the images low and high of two p-k roots. One branch
-  // holds the root whose image is high, the other root (own) is held by none. Settling an image
-  // at its own frequency gives its root.
+  // The state matrix at one frequency has the images low and high of two p-k roots. Two branches
+  // hold the root whose image is high, the other root (own) is held by none. Settling an image at
+  // its own frequency gives its root.
   FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
   mats.k.diagonal() << 1.0, 1.44;
   mats.c.diagonal() << 0.02, 0.024;
@@ -90,13 +90,14 @@ TEST(SweepGuards, ARootWhoseImageABranchClaimedIsStillFound) {
   };
   struct Case {
     Complex held;
-    int settled;  // images settled: one, or both once the one left to settle was the held root's
+    int settled;  // images settled: the one left, then the one the shared root claimed
   };
   // The held root near its own image; then nearer the other root's image, which it claims.
-  for (const Case c : {Case{high + Complex{1e-3, -0.02}, 1}, Case{low + Complex{0.0, 0.05}, 3}}) {
+  for (const Case c : {Case{high + Complex{1e-3, -0.02}, 1}, Case{low + Complex{0.0, 0.05}, 2}}) {
     held_root = c.held;
     settled = 0;
-    const std::vector<FlutterBranch> lost = detail::lost_roots(roots, std::vector{at(c.held)}, 1e-7, settle);
+    const std::vector<FlutterBranch> lost =
+        detail::lost_roots(roots, std::vector{at(c.held), at(c.held)}, 1e-7, settle);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].root, own);
     EXPECT_EQ(settled, c.settled);

@@ -378,41 +378,21 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   double h = grid;
-  // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
-  // damped of `set`'s branches, where the roots that matter most are read at their own.
-  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
-  const auto state_roots = [&](double u, const std::vector<FlutterBranch>& set) {
-    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
-    const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
-    const double w = std::max(least.root.imag(), lowest_frequency);
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
-    return state_matrix_roots(mats.k, mats.c);
-  };
   // Steps `set` from speed `u` toward `to`: each step the longest of h, shortened, on which the
   // roots stay continuous, no branch passes a knot of a tabulated derivative but at an end, and
   // no damped branch's damping moves by more than half its distance to zero (or `shortest`), h
   // doubling after each step up to `longest`. A table's derivatives bend at their knots, where a
   // window of negative damping can open and close within one long step whose ends are damped.
-  // Where `judged`, `kept` is told of each step's end and the state matrix's roots there (taken
-  // at the frequency the step's start reads, so that on more than one thread they are solved
-  // beside the branches' follow), and says whether the walk ends there; `lo` and `at_lo` are
+  // `kept` is told of each step's end and says whether the walk ends there; `lo` and `at_lo` are
   // then the step's start.
-  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, bool judged,
-                        const auto& kept, double& lo, std::vector<FlutterBranch>& at_lo) {
+  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, const auto& kept,
+                        double& lo, std::vector<FlutterBranch>& at_lo) {
     int aims = 0;
     while (u < to) {
       const double step = std::min(h, to - u);
       const double end = h >= to - u ? to : u + h;
       std::vector<FlutterBranch> next = set;
-      std::vector<std::complex<double>> roots;
-      const bool beside = judged && pool::thread_count() > 1;
-      if (beside) {
-        // The follow's own poll may run on a worker, which only reads what this thread saw.
-        poll_interrupt();
-        pool::par_join([&] { follow(next, end); }, [&] { roots = state_roots(end, set); });
-      } else {
-        follow(next, end);
-      }
+      follow(next, end);
       if (step > shortest) {
         if (!continuous(set, next) || !detail::damping_bounded(set, next)) {
           h = std::max(step * 0.5, shortest);
@@ -427,12 +407,11 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       }
       aims = 0;
       h = std::min(step * 2.0, longest);
-      if (judged && !beside) roots = state_roots(end, set);
       lo = u;
       at_lo = std::move(set);
       u = end;
       set = std::move(next);
-      if (judged && kept(u, set, roots)) return true;
+      if (kept(u, set)) return true;
     }
     return false;
   };
@@ -449,11 +428,17 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return pick;
   };
-  // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
-  // there. Two branches that took one root, or a root risen from the real axis, leave such a
-  // root unfollowed.
-  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set,
-                              const std::vector<std::complex<double>>& roots) {
+  // The p-k roots at speed u that no branch of `set` holds, from the roots of the state matrix
+  // at the least damped branch's frequency, where the roots that matter most are read at their
+  // own. Two branches that took one root leave such a root unfollowed (the one risen from the
+  // real axis among them); where none did, every root is claimed and the matrix is not solved.
+  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
+  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set) -> std::vector<FlutterBranch> {
+    if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
+    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
+    const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
+    const double w = std::max(least.root.imag(), lowest_frequency);
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
     const auto settle = [&](std::span<const std::complex<double>> candidates) {
       std::vector<FlutterBranch> found;
       for (const std::complex<double>& r : candidates) {
@@ -467,7 +452,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       }
       return found;
     };
-    return detail::lost_roots(roots, set, merge_tolerance, settle);
+    return detail::lost_roots(state_matrix_roots(mats.k, mats.c), set, merge_tolerance, settle);
   };
   // A lost root still damped is followed from here on: by one of two branches that share a root,
   // the one whose own mode carries the less of that root's strain energy (the later on a tie),
@@ -528,17 +513,15 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   if (start < sweep.u_min) {
     double u = start;
     h = sweep.u_min - start;
-    const auto unjudged = [](double, std::vector<FlutterBranch>&, const std::vector<std::complex<double>>&) {
-      return false;
-    };
-    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, unjudged, lo, at_lo);
+    const auto go_on = [](double, std::vector<FlutterBranch>&) { return false; };
+    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), go_on, lo, at_lo);
   }
   // The sweep's first speed is judged on every root, as each step's end is.
   mark_met(branches);
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
-  for (FlutterBranch& found : lost_roots(sweep.u_min, branches, state_roots(sweep.u_min, branches))) {
+  for (FlutterBranch& found : lost_roots(sweep.u_min, branches)) {
     if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
     adopt(branches, std::move(found));
   }
@@ -553,11 +536,11 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // Every step's end, and the roots no branch held that are undamped at the last one.
   std::vector<double> ends{u};
   std::vector<FlutterBranch> lost_undamped;
-  const auto judge = [&](double at, std::vector<FlutterBranch>& set, const std::vector<std::complex<double>>& roots) {
+  const auto judge = [&](double at, std::vector<FlutterBranch>& set) {
     ends.push_back(at);
     mark_met(set);
     bool unstable = !std::ranges::all_of(set, damped);
-    for (FlutterBranch& found : lost_roots(at, set, roots)) {
+    for (FlutterBranch& found : lost_roots(at, set)) {
       if (damped(found)) {
         adopt(set, std::move(found));
       } else {
@@ -570,7 +553,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   h = grid;
   for (std::uint64_t j = 1; j <= sweep.n_intervals && u < last; ++j) {
     const double target = std::min(static_cast<double>(j) * grid + sweep.u_min, last);
-    if (walk(u, branches, target, grid, true, judge, lo, at_lo)) {
+    if (walk(u, branches, target, grid, judge, lo, at_lo)) {
       hi = u;
       at_hi = std::move(branches);
       break;

@@ -30,6 +30,64 @@ bool meets(const std::complex<double>& a, const std::complex<double>& b, double 
   return std::abs(a - b) <= merged * std::abs(b);
 }
 
+// The branches' roots, those of branches on one root once.
+std::vector<std::complex<double>> distinct_roots(std::span<const FlutterBranch> branches, double merged) {
+  std::vector<std::complex<double>> held;
+  for (const FlutterBranch& b : branches) {
+    const auto same = [&](const std::complex<double>& h) { return meets(b.root, h, merged); };
+    if (std::ranges::none_of(held, same)) held.push_back(b.root);
+  }
+  return held;
+}
+
+// The roots of the state matrix in the upper half-plane and the held root (index into `held`)
+// that claims each, if any; `shared` counts the branches on each held root.
+struct Claims {
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::vector<std::complex<double>> upper;
+  std::vector<std::size_t> by;
+  std::vector<std::complex<double>> held;
+  std::vector<std::size_t> shared;
+};
+
+// Each held root claims one root of the state matrix, the closest pairs first, so that the roots
+// of branches close together do not all claim the same one.
+Claims claim(std::span<const std::complex<double>> roots, std::span<const FlutterBranch> branches, double merged) {
+  Claims out;
+  out.upper = upper_roots(roots);
+  out.held = distinct_roots(branches, merged);
+  out.shared.assign(out.held.size(), 0);
+  for (const FlutterBranch& b : branches) {
+    for (std::size_t i = 0; i < out.held.size(); ++i) {
+      if (meets(b.root, out.held[i], merged)) {
+        ++out.shared[i];
+        break;
+      }
+    }
+  }
+  struct Pair {
+    double distance;
+    std::size_t held;
+    std::size_t root;
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve(out.held.size() * out.upper.size());
+  for (std::size_t i = 0; i < out.held.size(); ++i) {
+    for (std::size_t j = 0; j < out.upper.size(); ++j) pairs.push_back({std::abs(out.upper[j] - out.held[i]), i, j});
+  }
+  std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
+    return a.distance != b.distance ? a.distance < b.distance : (a.held != b.held ? a.held < b.held : a.root < b.root);
+  });
+  out.by.assign(out.upper.size(), Claims::none);
+  std::vector<bool> placed(out.held.size(), false);
+  for (const Pair& p : pairs) {
+    if (placed[p.held] || out.by[p.root] != Claims::none) continue;
+    placed[p.held] = true;
+    out.by[p.root] = p.held;
+  }
+  return out;
+}
+
 // The settled roots that stand on their own: converged, in the upper half-plane, apart from
 // every branch's root and from those kept before them.
 std::vector<FlutterBranch> apart(std::vector<FlutterBranch> settled, std::span<const FlutterBranch> branches,
@@ -102,48 +160,40 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
 
 std::vector<std::complex<double>> unclaimed_roots(std::span<const std::complex<double>> roots,
                                                   std::span<const FlutterBranch> branches, double merged) {
-  const std::vector<std::complex<double>> upper = upper_roots(roots);
-  // Branches on one root claim one.
-  std::vector<std::complex<double>> held;
-  for (const FlutterBranch& b : branches) {
-    const auto same = [&](const std::complex<double>& h) { return meets(b.root, h, merged); };
-    if (std::ranges::none_of(held, same)) held.push_back(b.root);
-  }
-  // Each held root claims one root of the state matrix, the closest pairs first, so that the
-  // roots of branches close together do not all claim the same one.
-  struct Pair {
-    double distance;
-    std::size_t held;
-    std::size_t root;
-  };
-  std::vector<Pair> pairs;
-  pairs.reserve(held.size() * upper.size());
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    for (std::size_t j = 0; j < upper.size(); ++j) pairs.push_back({std::abs(upper[j] - held[i]), i, j});
-  }
-  std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
-    return a.distance != b.distance ? a.distance < b.distance : (a.held != b.held ? a.held < b.held : a.root < b.root);
-  });
-  std::vector<bool> claimed(upper.size(), false);
-  std::vector<bool> placed(held.size(), false);
-  for (const Pair& p : pairs) {
-    if (placed[p.held] || claimed[p.root]) continue;
-    placed[p.held] = true;
-    claimed[p.root] = true;
-  }
+  const Claims claims = claim(roots, branches, merged);
   std::vector<std::complex<double>> out;
-  for (std::size_t i = 0; i < upper.size(); ++i) {
-    if (!claimed[i]) out.push_back(upper[i]);
+  for (std::size_t i = 0; i < claims.upper.size(); ++i) {
+    if (claims.by[i] == Claims::none) out.push_back(claims.upper[i]);
   }
   return out;
 }
 
+bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, double merged) {
+  return distinct_roots(branches, merged).size() >= n;
+}
+
 std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
                                       std::span<const FlutterBranch> branches, double merged, SettleRoots settle) {
-  const std::vector<std::complex<double>> unclaimed = unclaimed_roots(roots, branches, merged);
+  const Claims claims = claim(roots, branches, merged);
+  std::vector<std::complex<double>> unclaimed;
+  std::vector<std::complex<double>> claimed_by_shared;
+  for (std::size_t i = 0; i < claims.upper.size(); ++i) {
+    if (claims.by[i] == Claims::none) {
+      unclaimed.push_back(claims.upper[i]);
+    } else if (claims.shared[claims.by[i]] > 1) {
+      claimed_by_shared.push_back(claims.upper[i]);
+    }
+  }
   if (unclaimed.empty()) return {};
   std::vector<FlutterBranch> lost = apart(settle(unclaimed), branches, merged);
-  if (lost.size() < unclaimed.size()) lost = apart(settle(upper_roots(roots)), branches, merged);
+  // Where one settles onto a held root, the image a shared root claimed may be the lost root's.
+  if (lost.size() < unclaimed.size()) {
+    std::vector<FlutterBranch> more = apart(settle(claimed_by_shared), branches, merged);
+    for (FlutterBranch& b : more) {
+      const auto same = [&](const FlutterBranch& l) { return meets(b.root, l.root, merged); };
+      if (std::ranges::none_of(lost, same)) lost.push_back(std::move(b));
+    }
+  }
   return lost;
 }
 

@@ -45,6 +45,12 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
 std::vector<std::complex<double>> unclaimed_roots(std::span<const std::complex<double>> roots,
                                                   std::span<const FlutterBranch> branches, double merged);
 
+/// Whether the branches hold as many distinct roots (within `merged`, relative) as there are
+/// modes, n. The state matrix has 2n roots in conjugate pairs or on the real axis, so at most n in
+/// the upper half-plane: each is then claimed by a branch (`unclaimed_roots` is empty whatever
+/// they are), and the state matrix need not be solved.
+bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, double merged);
+
 /// Settles roots of the state matrix, each as a branch of its own, at the frequency it settles
 /// to (the p-k condition), in the order given.
 using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const std::complex<double>>)>;
@@ -52,10 +58,10 @@ using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const
 /// The p-k roots that no branch holds, from the state matrix's roots at one frequency: the
 /// unclaimed ones settled at their own frequencies, kept where they settle converged, in the
 /// upper half-plane and away (beyond `merged`) from every branch's root and each other. The
-/// state matrix holds only at its one frequency, so the image of a root far from it may land
-/// nearer a branch's root than that branch's own image does and be claimed in its place; an
-/// unclaimed root that settles onto a held one shows it, and every root in the upper half-plane
-/// is then settled instead.
+/// state matrix holds only at its one frequency, so the image of the root two branches lost may
+/// land nearer the root they share than that root's own image does and be claimed in its place:
+/// where an unclaimed root settles onto a held one, the roots that shared roots claimed are
+/// settled too.
 std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
                                       std::span<const FlutterBranch> branches, double merged, SettleRoots settle);
 
