@@ -30,9 +30,10 @@ def theodorsen(k):
 
 
 def strips(modes, n_modes, node_pairs, lengths):
-    """(heave H, twist A, lengths) of a deck along X, for the first n_modes modes (mass-normalised):
-    two strips per bar at 1/2 -+ 1/sqrt(6) of its length, each over half of it, the heave uz by
-    the cubic Hermite shapes of the end heaves and slopes (-ry), the twist rx linear."""
+    """(heave H, twist A, lengths) of a deck along X under wind along +Y, for the first n_modes
+    modes (mass-normalised): two strips per bar at 1/2 -+ 1/sqrt(6) of its length, each over half
+    of it, the heave uz by the cubic Hermite shapes of the end heaves and slopes (-ry), the twist
+    linear, nose-up: -rx, which turns the upwind edge (-Y) up."""
     shapes = np.array([modes.mode_shape(k) for k in range(n_modes)])
     h, alpha, out_lengths = [], [], []
     for (a, b), length in zip(node_pairs, lengths):
@@ -41,7 +42,7 @@ def strips(modes, n_modes, node_pairs, lengths):
                      3 * xi ** 2 - 2 * xi ** 3, length * (xi ** 3 - xi ** 2))
             h.append(shape[0] * shapes[:, 6 * a + 2] - shape[1] * shapes[:, 6 * a + 4]
                      + shape[2] * shapes[:, 6 * b + 2] - shape[3] * shapes[:, 6 * b + 4])
-            alpha.append((1 - xi) * shapes[:, 6 * a + 3] + xi * shapes[:, 6 * b + 3])
+            alpha.append(-((1 - xi) * shapes[:, 6 * a + 3] + xi * shapes[:, 6 * b + 3]))
             out_lengths.append(length / 2)
     return np.array(h), np.array(alpha), np.array(out_lengths)
 
