@@ -378,21 +378,42 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   double h = grid;
+  // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
+  // damped of `reading`'s branches, where the roots that matter most are read at their own.
+  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
+  const auto state_roots = [&](double u, const std::vector<FlutterBranch>& reading) {
+    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
+    const FlutterBranch& least = *std::ranges::min_element(reading, {}, ratio);
+    const double w = std::max(least.root.imag(), lowest_frequency);
+    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
+    return state_matrix_roots(mats.k, mats.c);
+  };
+  using StateRoots = std::optional<std::vector<std::complex<double>>>;
   // Steps `set` from speed `u` toward `to`: each step the longest of h, shortened, on which the
   // roots stay continuous, no branch passes a knot of a tabulated derivative but at an end, and
   // no damped branch's damping moves by more than half its distance to zero (or `shortest`), h
   // doubling after each step up to `longest`. A table's derivatives bend at their knots, where a
   // window of negative damping can open and close within one long step whose ends are damped.
-  // `kept` is told of each step's end and says whether the walk ends there; `lo` and `at_lo` are
-  // then the step's start.
-  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, const auto& kept,
-                        double& lo, std::vector<FlutterBranch>& at_lo) {
+  // Where `judged`, `kept` is told of each step's end and says whether the walk ends there; `lo`
+  // and `at_lo` are then the step's start. A step from branches that share a root is judged on the
+  // state matrix at the frequency its start reads, so that on more than one thread it is solved
+  // beside the branches' follow and handed to `kept`.
+  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, bool judged,
+                        const auto& kept, double& lo, std::vector<FlutterBranch>& at_lo) {
     int aims = 0;
     while (u < to) {
       const double step = std::min(h, to - u);
       const double end = h >= to - u ? to : u + h;
       std::vector<FlutterBranch> next = set;
-      follow(next, end);
+      StateRoots beside;
+      if (judged && pool::thread_count() > 1 &&
+          !detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) {
+        // The follow's own poll may run on a worker, which only reads what this thread saw.
+        poll_interrupt();
+        pool::par_join([&] { follow(next, end); }, [&] { beside = state_roots(end, set); });
+      } else {
+        follow(next, end);
+      }
       if (step > shortest) {
         if (!continuous(set, next) || !detail::damping_bounded(set, next)) {
           h = std::max(step * 0.5, shortest);
@@ -411,7 +432,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       at_lo = std::move(set);
       u = end;
       set = std::move(next);
-      if (kept(u, set)) return true;
+      if (judged && kept(u, set, std::move(beside))) return true;
     }
     return false;
   };
@@ -428,17 +449,14 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return pick;
   };
-  // The p-k roots at speed u that no branch of `set` holds, from the roots of the state matrix
-  // at the least damped branch's frequency, where the roots that matter most are read at their
-  // own. Two branches that took one root leave such a root unfollowed (the one risen from the
-  // real axis among them); where none did, every root is claimed and the matrix is not solved.
-  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
-  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set) -> std::vector<FlutterBranch> {
+  // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
+  // there (`state_roots` read at `reading` where not given). Two branches that took one root
+  // leave such a root unfollowed (the one risen from the real axis among them); where none did,
+  // every root is claimed and the matrix is not solved.
+  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set, const std::vector<FlutterBranch>& reading,
+                              StateRoots roots) -> std::vector<FlutterBranch> {
     if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
-    const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
-    const FlutterBranch& least = *std::ranges::min_element(set, {}, ratio);
-    const double w = std::max(least.root.imag(), lowest_frequency);
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
+    if (!roots) roots = state_roots(u, reading);
     const auto settle = [&](std::span<const std::complex<double>> candidates) {
       std::vector<FlutterBranch> found;
       for (const std::complex<double>& r : candidates) {
@@ -452,7 +470,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       }
       return found;
     };
-    return detail::lost_roots(state_matrix_roots(mats.k, mats.c), set, merge_tolerance, settle);
+    return detail::lost_roots(*roots, set, merge_tolerance, settle);
   };
   // A lost root still damped is followed from here on: by one of two branches that share a root,
   // the one whose own mode carries the less of that root's strain energy (the later on a tie),
@@ -513,15 +531,15 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   if (start < sweep.u_min) {
     double u = start;
     h = sweep.u_min - start;
-    const auto go_on = [](double, std::vector<FlutterBranch>&) { return false; };
-    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), go_on, lo, at_lo);
+    const auto unjudged = [](double, std::vector<FlutterBranch>&, StateRoots) { return false; };
+    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, unjudged, lo, at_lo);
   }
   // The sweep's first speed is judged on every root, as each step's end is.
   mark_met(branches);
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
-  for (FlutterBranch& found : lost_roots(sweep.u_min, branches)) {
+  for (FlutterBranch& found : lost_roots(sweep.u_min, branches, branches, std::nullopt)) {
     if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
     adopt(branches, std::move(found));
   }
@@ -536,11 +554,12 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // Every step's end, and the roots no branch held that are undamped at the last one.
   std::vector<double> ends{u};
   std::vector<FlutterBranch> lost_undamped;
-  const auto judge = [&](double at, std::vector<FlutterBranch>& set) {
+  // The step's start (`at_lo`) gives the frequency its state matrix is read at.
+  const auto judge = [&](double at, std::vector<FlutterBranch>& set, StateRoots roots) {
     ends.push_back(at);
     mark_met(set);
     bool unstable = !std::ranges::all_of(set, damped);
-    for (FlutterBranch& found : lost_roots(at, set)) {
+    for (FlutterBranch& found : lost_roots(at, set, at_lo, std::move(roots))) {
       if (damped(found)) {
         adopt(set, std::move(found));
       } else {
@@ -553,7 +572,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   h = grid;
   for (std::uint64_t j = 1; j <= sweep.n_intervals && u < last; ++j) {
     const double target = std::min(static_cast<double>(j) * grid + sweep.u_min, last);
-    if (walk(u, branches, target, grid, judge, lo, at_lo)) {
+    if (walk(u, branches, target, grid, true, judge, lo, at_lo)) {
       hi = u;
       at_hi = std::move(branches);
       break;
