@@ -45,38 +45,53 @@ TEST(SweepGuards, AStepIsAimedAtTheFirstKnotItsBranchPasses) {
   }
 }
 
-TEST(SweepGuards, TwoBranchesOnOneRootLeaveTheOtherRootUnclaimed) {
-  // Two modes apart: roots -0.01 +- i sqrt(1 - 1e-4) and -0.012 +- i sqrt(1.44 - 1.44e-4).
+// Two modes apart: roots low = -0.01 + i sqrt(1 - 1e-4) and high = -0.012 + i sqrt(1.44 - 1.44e-4),
+// with their conjugates, as the state matrix gives them.
+const Complex low{-0.01, std::sqrt(1.0 - 1e-4)};
+const Complex high{-0.012, std::sqrt(1.44 - 1.44e-4)};
+
+std::vector<Complex> two_mode_roots() {
   FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
   mats.k.diagonal() << 1.0, 1.44;
   mats.c.diagonal() << 0.02, 0.024;
-  const std::vector<Complex> roots = state_matrix_roots(mats.k, mats.c);
-  const Complex low{-0.01, std::sqrt(1.0 - 1e-4)};
-  const Complex high{-0.012, std::sqrt(1.44 - 1.44e-4)};
+  return state_matrix_roots(mats.k, mats.c);
+}
+
+// Settles each image where it stands: the roots lost_roots keeps are then the unclaimed ones.
+const auto settled_in_place = [](std::span<const Complex> images) {
+  std::vector<FlutterBranch> out;
+  for (const Complex& r : images) out.push_back(at(r));
+  return out;
+};
+
+TEST(SweepGuards, TwoBranchesOnOneRootLeaveTheOtherRootUnclaimed) {
+  const std::vector<Complex> roots = two_mode_roots();
+  const auto lost = [&](std::vector<FlutterBranch> branches) {
+    return detail::lost_roots(roots, branches, 1e-7, settled_in_place);
+  };
   // Each branch a little off its root, as the frozen matrices of another frequency give it.
   const Complex shift{2e-3, 0.2};
-  EXPECT_TRUE(detail::unclaimed_roots(roots, std::vector{at(low + shift), at(high + shift)}, 1e-7).empty());
+  EXPECT_TRUE(lost({at(low + shift), at(high + shift)}).empty());
   // The high branch's root nearer the low root than its own: paired one to one, both are claimed.
-  EXPECT_TRUE(detail::unclaimed_roots(roots, std::vector{at(low + 0.1 * shift), at(low + 0.4 * (high - low))}, 1e-7)
-                  .empty());
+  EXPECT_TRUE(lost({at(low + 0.1 * shift), at(low + 0.4 * (high - low))}).empty());
   for (const Complex shared : {low, high + shift}) {
-    const std::vector<Complex> left =
-        detail::unclaimed_roots(roots, std::vector{at(shared), at(shared * (1.0 + 1e-9))}, 1e-7);
+    const std::vector<FlutterBranch> left = lost({at(shared), at(shared * (1.0 + 1e-9))});
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_LT(std::abs(left[0] - (shared == low ? high : low)), 1e-12);
+    EXPECT_LT(std::abs(left[0].root - (shared == low ? high : low)), 1e-12);
   }
+}
+
+TEST(SweepGuards, EveryRootIsClaimedWhileTheBranchesHoldDistinctRoots) {
+  EXPECT_TRUE(detail::every_root_claimed(std::vector{at(low), at(high)}, 2, 1e-7));
+  EXPECT_FALSE(detail::every_root_claimed(std::vector{at(low), at(low * (1.0 + 1e-9))}, 2, 1e-7));
+  EXPECT_TRUE(detail::every_root_claimed(std::vector{at(low), at(low * (1.0 + 1e-9)), at(high)}, 2, 1e-7));
 }
 
 TEST(SweepGuards, ARootWhoseImageABranchClaimedIsStillFound) {
   // The state matrix at one frequency has the images low and high of two p-k roots. Two branches
   // hold the root whose image is high, the other root (own) is held by none. Settling an image at
   // its own frequency gives its root.
-  FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
-  mats.k.diagonal() << 1.0, 1.44;
-  mats.c.diagonal() << 0.02, 0.024;
-  const std::vector<Complex> roots = state_matrix_roots(mats.k, mats.c);
-  const Complex low{-0.01, std::sqrt(1.0 - 1e-4)};
-  const Complex high{-0.012, std::sqrt(1.44 - 1.44e-4)};
+  const std::vector<Complex> roots = two_mode_roots();
   const Complex own{-0.003, 0.9};
   Complex held_root;
   int settled = 0;

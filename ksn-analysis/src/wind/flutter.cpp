@@ -350,7 +350,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto damped = [](const FlutterBranch& b) { return b.root.real() < 0.0; };
 
   const auto meet = [](const FlutterBranch& a, const FlutterBranch& b) {
-    return std::abs(a.root - b.root) <= merge_tolerance * std::abs(a.root);
+    return detail::meets(b.root, a.root, merge_tolerance);
   };
   // The distance from branch k's root in `set` to the nearest other root of the state matrix:
   // the other branches' roots and every root's conjugate, less the branches that shared k's

@@ -26,28 +26,35 @@ std::vector<std::complex<double>> upper_roots(std::span<const std::complex<doubl
   return upper;
 }
 
-bool meets(const std::complex<double>& a, const std::complex<double>& b, double merged) {
-  return std::abs(a - b) <= merged * std::abs(b);
-}
+// The branches' distinct roots, those of branches on one root once, and how many branches hold
+// each.
+struct HeldRoots {
+  std::vector<std::complex<double>> roots;
+  std::vector<std::size_t> shared;
+};
 
-// The branches' roots, those of branches on one root once.
-std::vector<std::complex<double>> distinct_roots(std::span<const FlutterBranch> branches, double merged) {
-  std::vector<std::complex<double>> held;
+HeldRoots held_roots(std::span<const FlutterBranch> branches, double merged) {
+  HeldRoots out;
   for (const FlutterBranch& b : branches) {
     const auto same = [&](const std::complex<double>& h) { return meets(b.root, h, merged); };
-    if (std::ranges::none_of(held, same)) held.push_back(b.root);
+    const auto it = std::ranges::find_if(out.roots, same);
+    if (it == out.roots.end()) {
+      out.roots.push_back(b.root);
+      out.shared.push_back(1);
+    } else {
+      ++out.shared[static_cast<std::size_t>(it - out.roots.begin())];
+    }
   }
-  return held;
+  return out;
 }
 
-// The roots of the state matrix in the upper half-plane and the held root (index into `held`)
-// that claims each, if any; `shared` counts the branches on each held root.
+// The roots of the state matrix in the upper half-plane and the held root (index into
+// `held.roots`) that claims each, if any.
 struct Claims {
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::vector<std::complex<double>> upper;
   std::vector<std::size_t> by;
-  std::vector<std::complex<double>> held;
-  std::vector<std::size_t> shared;
+  HeldRoots held;
 };
 
 // Each held root claims one root of the state matrix, the closest pairs first, so that the roots
@@ -55,31 +62,23 @@ struct Claims {
 Claims claim(std::span<const std::complex<double>> roots, std::span<const FlutterBranch> branches, double merged) {
   Claims out;
   out.upper = upper_roots(roots);
-  out.held = distinct_roots(branches, merged);
-  out.shared.assign(out.held.size(), 0);
-  for (const FlutterBranch& b : branches) {
-    for (std::size_t i = 0; i < out.held.size(); ++i) {
-      if (meets(b.root, out.held[i], merged)) {
-        ++out.shared[i];
-        break;
-      }
-    }
-  }
+  out.held = held_roots(branches, merged);
+  const std::vector<std::complex<double>>& held = out.held.roots;
   struct Pair {
     double distance;
     std::size_t held;
     std::size_t root;
   };
   std::vector<Pair> pairs;
-  pairs.reserve(out.held.size() * out.upper.size());
-  for (std::size_t i = 0; i < out.held.size(); ++i) {
-    for (std::size_t j = 0; j < out.upper.size(); ++j) pairs.push_back({std::abs(out.upper[j] - out.held[i]), i, j});
+  pairs.reserve(held.size() * out.upper.size());
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    for (std::size_t j = 0; j < out.upper.size(); ++j) pairs.push_back({std::abs(out.upper[j] - held[i]), i, j});
   }
   std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
     return a.distance != b.distance ? a.distance < b.distance : (a.held != b.held ? a.held < b.held : a.root < b.root);
   });
   out.by.assign(out.upper.size(), Claims::none);
-  std::vector<bool> placed(out.held.size(), false);
+  std::vector<bool> placed(held.size(), false);
   for (const Pair& p : pairs) {
     if (placed[p.held] || out.by[p.root] != Claims::none) continue;
     placed[p.held] = true;
@@ -103,6 +102,10 @@ std::vector<FlutterBranch> apart(std::vector<FlutterBranch> settled, std::span<c
 }
 
 }  // namespace
+
+bool meets(const std::complex<double>& a, const std::complex<double>& b, double merged) {
+  return std::abs(a - b) <= merged * std::abs(b);
+}
 
 ReducedFrequencyKnots reduced_frequency_knots(const AeroDerivatives& derivs, std::span<const AeroStrip> strips,
                                               double q) {
@@ -158,18 +161,8 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
   return true;
 }
 
-std::vector<std::complex<double>> unclaimed_roots(std::span<const std::complex<double>> roots,
-                                                  std::span<const FlutterBranch> branches, double merged) {
-  const Claims claims = claim(roots, branches, merged);
-  std::vector<std::complex<double>> out;
-  for (std::size_t i = 0; i < claims.upper.size(); ++i) {
-    if (claims.by[i] == Claims::none) out.push_back(claims.upper[i]);
-  }
-  return out;
-}
-
 bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, double merged) {
-  return distinct_roots(branches, merged).size() >= n;
+  return held_roots(branches, merged).roots.size() >= n;
 }
 
 std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
@@ -180,7 +173,7 @@ std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> root
   for (std::size_t i = 0; i < claims.upper.size(); ++i) {
     if (claims.by[i] == Claims::none) {
       unclaimed.push_back(claims.upper[i]);
-    } else if (claims.shared[claims.by[i]] > 1) {
+    } else if (claims.held.shared[claims.by[i]] > 1) {
       claimed_by_shared.push_back(claims.upper[i]);
     }
   }

@@ -38,30 +38,28 @@ std::optional<double> first_knot_passed(const ReducedFrequencyKnots& knots, std:
 /// branch that turns undamped brackets its own crossing and passes.
 bool damping_bounded(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to);
 
-/// The roots (of the state matrix, `state_matrix_roots`) in the upper half-plane (finite ones)
-/// that no branch claims: the branches' distinct roots (within `merged`, relative) each claim
-/// one, the closest pairs first. Where two branches hold one root, or a root rose from the real
-/// axis, these are the roots no branch follows; else there are none.
-std::vector<std::complex<double>> unclaimed_roots(std::span<const std::complex<double>> roots,
-                                                  std::span<const FlutterBranch> branches, double merged);
+/// Whether roots `a` and `b` are one root: within `merged` of `b`'s size.
+bool meets(const std::complex<double>& a, const std::complex<double>& b, double merged);
 
 /// Whether the branches hold as many distinct roots (within `merged`, relative) as there are
 /// modes, n. The state matrix has 2n roots in conjugate pairs or on the real axis, so at most n in
-/// the upper half-plane: each is then claimed by a branch (`unclaimed_roots` is empty whatever
-/// they are), and the state matrix need not be solved.
+/// the upper half-plane: each is then claimed by a branch (`lost_roots` finds none whatever they
+/// are), and the state matrix need not be solved.
 bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, double merged);
 
 /// Settles roots of the state matrix, each as a branch of its own, at the frequency it settles
 /// to (the p-k condition), in the order given.
 using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const std::complex<double>>)>;
 
-/// The p-k roots that no branch holds, from the state matrix's roots at one frequency: the
-/// unclaimed ones settled at their own frequencies, kept where they settle converged, in the
-/// upper half-plane and away (beyond `merged`) from every branch's root and each other. The
-/// state matrix holds only at its one frequency, so the image of the root two branches lost may
-/// land nearer the root they share than that root's own image does and be claimed in its place:
-/// where an unclaimed root settles onto a held one, the roots that shared roots claimed are
-/// settled too.
+/// The p-k roots that no branch holds, from the state matrix's roots (`state_matrix_roots`) at
+/// one frequency. The branches' distinct roots each claim one of its roots in the upper
+/// half-plane, the closest pairs first; where two branches hold one root, or a root rose from the
+/// real axis, one is left unclaimed. The unclaimed ones are settled at their own frequencies and
+/// kept where they settle converged, in the upper half-plane and away (beyond `merged`) from
+/// every branch's root and each other. The state matrix holds only at its one frequency, so the
+/// image of the root two branches lost may land nearer the root they share than that root's own
+/// image does and be claimed in its place: where an unclaimed root settles onto a held one, the
+/// roots that shared roots claimed are settled too.
 std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
                                       std::span<const FlutterBranch> branches, double merged, SettleRoots settle);
 

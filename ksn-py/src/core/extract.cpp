@@ -198,7 +198,8 @@ std::uint64_t SequenceReader::named_length() const {
 }
 
 void SequenceReader::require_room(std::size_t each) const {
-  if (!exact_) return;
+  // A short list fits wherever the call itself does: the room is asked only of long ones.
+  if (!exact_ || length_ <= reserve_cap) return;
   memory::require_room(memory::bytes(named_length(), each), list_text(named_length()));
 }
 

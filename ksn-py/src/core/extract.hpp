@@ -91,8 +91,8 @@ class SequenceReader {
   Ref next();
   /// Refuses a sequence whose length changed while its elements were converted.
   void check_unchanged() const;
-  /// Refuses, before its copy is made, a list or tuple whose length at `each` bytes an item does
-  /// not fit in the room left.
+  /// Refuses, before its copy is made, a long list or tuple whose length at `each` bytes an item
+  /// does not fit in the room left.
   void require_room(std::size_t each) const;
   /// The refusal of a copy at `each` bytes an item whose storage ran out while it was read.
   [[noreturn]] void ran_short(std::size_t each) const;
