@@ -183,6 +183,44 @@ TEST(Optim, ScalingLaws) {
   }
 }
 
+TEST(Optim, FactorsFarFromOneScaleWithTheRows) {
+  // Every right-hand side times c: the factors scale by c, the objective by c (L1, Linf) or c²
+  // (L2), the multipliers of L2 by c and those of L1 and Linf not at all, in any units.
+  const OptimProblem base{{1.0, 3.0, 2.0},
+                          {row(Kind::TargetEquality, 0, {1.0, 2.0, -1.0}, 4.0)},
+                          {row(Kind::TargetUpper, 1, {1.0, 0.0, 0.0}, 1.5), row(Kind::TargetLower, 1, {-1.0, 0.0, 0.0}, 3.0),
+                           row(Kind::UnknownUpper, 1, {0.0, 1.0, 0.0}, 5.0)},
+                          3};
+  for (NormObjective o : kAll) {
+    const bool l2 = o == NormObjective::L2;
+    const OptimSolution s = solve(base, o);
+    for (const double c : {1e-150, 1e-13, 1e-9, 1e-4, 1e4, 1e9, 1e13, 1e150}) {
+      SCOPED_TRACE(c);
+      OptimProblem p = base;
+      for (ConstraintRow& r : p.equalities) r.rhs *= c;
+      for (ConstraintRow& r : p.inequalities) r.rhs *= c;
+      const OptimSolution t = solve(p, o);
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(t.factors[i] / c, s.factors[i], 1e-12);
+      EXPECT_NEAR(t.objective / (l2 ? c * c : c), s.objective, 1e-12 * s.objective);
+      EXPECT_NEAR(t.equality_multipliers[0] / (l2 ? c : 1.0), s.equality_multipliers[0], 1e-10);
+      for (std::size_t j = 0; j < 3; ++j) {
+        EXPECT_NEAR(t.inequality_multipliers[j] / (l2 ? c : 1.0), s.inequality_multipliers[j], 1e-10);
+      }
+      expect_certified(t);
+    }
+  }
+  // x0 + 2 x1 = 3c with unit weights: L2 at c (0.6, 1.2), L1 at c (0, 1.5), Linf at c (1, 1).
+  const std::vector<double> expected[] = {{0.0, 1.5}, {0.6, 1.2}, {1.0, 1.0}};
+  for (const double c : {1e-300, 1e-13, 1.0, 1e13}) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const OptimProblem p{{1.0, 1.0}, {row(Kind::TargetEquality, 0, {1.0, 2.0}, 3.0 * c)}, {}, 2};
+      const OptimSolution t = solve(p, kAll[k]);
+      EXPECT_NEAR(t.factors[0] / c, expected[k][0], 1e-12) << c << " " << k;
+      EXPECT_NEAR(t.factors[1] / c, expected[k][1], 1e-12) << c << " " << k;
+    }
+  }
+}
+
 TEST(Optim, L1WithCurvatureShrinksTowardsZeroBesideItsBound) {
   // min Σ w|x| + ½ Σ c (x − a)² is separable: x = sign(a) max(|a| − w/c, 0), then clipped by
   // its bound, whose multiplier balances w + c (x − a).

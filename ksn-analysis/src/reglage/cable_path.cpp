@@ -2,6 +2,9 @@
 // copy, and sensitivities from one factorisation of the coupled tangent at the measured state.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "../cable_static/cable_frame.hpp"
@@ -20,10 +23,22 @@ using E = ReglageError;
 
 E analysis(AnalysisError e) { return E{E::Analysis{std::move(e)}}; }
 
+/// What a solved column is the response to: the template case of unknown `templ`, or changes of
+/// the unstrained lengths of cables, each a (cable position, length change) pair.
+struct ColumnSource {
+  std::optional<std::size_t> templ;
+  std::vector<std::pair<std::size_t, double>> lengths;
+};
+
+ColumnSource source_of(const ResolvedUnknown& u, std::size_t j) {
+  if (u.is_cable) return {std::nullopt, {{u.index, 1.0}}};
+  return {j, {}};
+}
+
 /// The reaction derivative of one solved column: bar and cable node forces, less the direct
-/// load of the unknown (global axes; reaction targets never sit on a rotated support here).
+/// load of its source (global axes; reaction targets never sit on a rotated support here).
 std::vector<double> reaction_column(const CablePath& path, std::span<const CableElementState> states,
-                                    std::span<const double> du, std::size_t j) {
+                                    std::span<const double> du, const ColumnSource& source) {
   std::vector<double> r(du.size(), 0.0);
   for (const assembly::BarElement& el : path.elements) {
     const std::size_t a = 6 * el.node_or, b = 6 * el.node_ex;
@@ -48,16 +63,15 @@ std::vector<double> reaction_column(const CablePath& path, std::span<const Cable
       r[b + p] -= t;
     }
   }
-  const ResolvedUnknown& u = path.unknowns[j];
-  if (u.is_cable) {
-    const CableElementState& s = states[u.index];
+  for (const auto& [cable, change] : source.lengths) {
+    const CableElementState& s = states[cable];
     const elements::CableEndForces& ef = s.solution.end_forces;
     const elements::CatenaryClosure c = elements::catenary_closure(ef.h, ef.v1, ef.l0, ef.ea, ef.w);
     const double det = c.f11 * c.f22 - c.f12 * c.f12;
-    const double dh = -(c.f22 * c.dx_dl0 - c.f12 * c.dz_dl0) / det;
-    const double dv = -(c.f11 * c.dz_dl0 - c.f12 * c.dx_dl0) / det;
+    const double dh = -change * (c.f22 * c.dx_dl0 - c.f12 * c.dz_dl0) / det;
+    const double dv = -change * (c.f11 * c.dz_dl0 - c.f12 * c.dx_dl0) / det;
     const model::Vec3& d = s.solution.axis_h;
-    const double w = path.tangent_copy.cables[u.index].w;
+    const double w = change * path.tangent_copy.cables[cable].w;
     const std::size_t a = 6 * s.anchor1, b = 6 * s.anchor2;
     r[a] -= dh * d.x;
     r[a + 1] -= dh * d.y;
@@ -65,16 +79,18 @@ std::vector<double> reaction_column(const CablePath& path, std::span<const Cable
     r[b] += dh * d.x;
     r[b + 1] += dh * d.y;
     r[b + 2] += dv + w;
-  } else {
-    const std::vector<double>& applied = path.template_full[j];
+  }
+  if (source.templ) {
+    const std::vector<double>& applied = path.template_full[*source.templ];
     const std::size_t m = std::min(applied.size(), r.size());
     for (std::size_t i = 0; i < m; ++i) r[i] -= applied[i];
   }
   return r;
 }
 
-/// d H / d(unknown j) of the cable of state `s` for the solved column `du`.
-double tension_derivative(const CableElementState& s, std::span<const double> du, bool own_length) {
+/// d H of the cable of state `s` for the solved column `du`, its own length changed by
+/// `own_change` in the column's source.
+double tension_derivative(const CableElementState& s, std::span<const double> du, double own_change) {
   const elements::CableEndForces& ef = s.solution.end_forces;
   const elements::CatenaryClosure c = elements::catenary_closure(ef.h, ef.v1, ef.l0, ef.ea, ef.w);
   const double det = c.f11 * c.f22 - c.f12 * c.f12;
@@ -84,8 +100,40 @@ double tension_derivative(const CableElementState& s, std::span<const double> du
   const double dv = du[b + 2] - du[a + 2];
   double value = (c.f22 * dh - c.f12 * dv) / det;
   // The change of H at a fixed chord.
-  if (own_length) value -= (c.f22 * c.dx_dl0 - c.f12 * c.dz_dl0) / det;
+  if (own_change != 0.0) value -= own_change * (c.f22 * c.dx_dl0 - c.f12 * c.dz_dl0) / det;
   return value;
+}
+
+double own_change(const ColumnSource& source, std::size_t cable) {
+  double change = 0.0;
+  for (const auto& [c, d] : source.lengths) {
+    if (c == cable) change += d;
+  }
+  return change;
+}
+
+/// Cables whose chord roundings are followed one column each; beyond, as many columns of
+/// signed sums of them all.
+constexpr std::size_t kRoundingColumns = 8;
+
+/// The sign of cable k in the signed sum q: a fixed pseudo-random ±1 (bits of a multiplicative
+/// hash), the same on every run.
+double rounding_sign(std::size_t k, std::size_t q) {
+  const std::uint64_t h = (static_cast<std::uint64_t>(k) + 1) * 0x9E3779B97F4A7C15ULL;
+  return (h >> (40 + q)) & 1U ? 1.0 : -1.0;
+}
+
+/// What rounding leaves of a cable's chord in an equilibrium: the units in the last place of its
+/// length or of the coordinates of its displaced anchors, whichever is larger, as many of them
+/// as cable statics accepts in its residual once no step decreases it.
+double chord_rounding(const CablePath& path, const CableElementState& s, std::span<const double> u_full) {
+  const elements::CableEndForces& ef = s.solution.end_forces;
+  double size = std::max(ef.l0, std::hypot(ef.dx, ef.dz));
+  for (const std::size_t a : {s.anchor1, s.anchor2}) {
+    const model::Vec3 p = displaced_node(path.positions, u_full, a);
+    size = std::max({size, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  }
+  return cable_detail::kRoundingFloorMultiple * std::numeric_limits<double>::epsilon() * size;
 }
 
 }  // namespace
@@ -204,37 +252,63 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
   auto factor = solver::LdltFactor::analyze_factorize(*kt);
   if (!factor) return std::unexpected(analysis(AnalysisError(std::move(factor.error()))));
 
-  // One right-hand side per unknown, solved together on the one factor.
+  // One right-hand side per unknown, then the columns of the chords' rounding: a change of each
+  // cable's length by it, one column per cable, or signed sums of them all when there are more.
   const std::size_t n = unknowns.size();
-  std::vector<double> block(n_free * n, 0.0);
+  const std::size_t cables = states->size();
+  std::vector<ColumnSource> sources;
+  for (std::size_t j = 0; j < n; ++j) sources.push_back(source_of(unknowns[j], j));
+  const bool one_each = cables <= kRoundingColumns;
+  const std::size_t noise = one_each ? cables : kRoundingColumns;
+  for (std::size_t q = 0; q < noise; ++q) {
+    ColumnSource sum;
+    for (std::size_t c = 0; c < cables; ++c) {
+      if (one_each && c != q) continue;
+      const double rounding = chord_rounding(*this, (*states)[c], u_full);
+      sum.lengths.emplace_back(c, one_each ? rounding : rounding_sign(c, q) * rounding);
+    }
+    sources.push_back(std::move(sum));
+  }
+  const std::size_t columns = sources.size();
+  std::vector<double> block(n_free * columns, 0.0);
   std::vector<double> v(6 * dofs.n_nodes);
-  for (std::size_t j = 0; j < n; ++j) {
+  for (std::size_t j = 0; j < columns; ++j) {
     double* b = block.data() + j * n_free;
-    if (!unknowns[j].is_cable) {
+    const ColumnSource& source = sources[j];
+    if (source.templ) {
       std::copy(template_free[j].begin(), template_free[j].end(), b);
       continue;
     }
-    const std::size_t c = unknowns[j].index;
-    const CableElementState& s = (*states)[c];
-    cable_l0_load(v, tangent_copy.cables[c].w, s.anchor1, s.anchor2, s.solution, frames);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (v[i] != 0.0 && dofs.eq[i]) b[*dofs.eq[i]] = v[i];
+    for (const auto& [c, change] : source.lengths) {
+      const CableElementState& s = (*states)[c];
+      cable_l0_load(v, tangent_copy.cables[c].w, s.anchor1, s.anchor2, s.solution, frames);
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == 0.0 || !dofs.eq[i]) continue;
+        // An unknown's column holds its cable's load as it is.
+        if (j < n) {
+          b[*dofs.eq[i]] = v[i];
+        } else {
+          b[*dofs.eq[i]] += change * v[i];
+        }
+      }
     }
   }
-  factor->solve(block.data(), n_free, n);
+  factor->solve(block.data(), n_free, columns);
 
-  const std::size_t cables = states->size();
   SensitivityRows rows(targets.size() + cables, std::vector<double>(n, 0.0));
-  for (std::size_t j = 0; j < n; ++j) {
+  std::vector<double> rounding_sq(targets.size(), 0.0);
+  for (std::size_t j = 0; j < columns; ++j) {
+    const ColumnSource& source = sources[j];
     const std::vector<double> du =
         expand_solution(dofs, frames, std::span<const double>(block.data() + j * n_free, n_free), {});
     std::vector<double> r;
-    if (any_reaction) r = reaction_column(*this, *states, du, j);
+    if (any_reaction) r = reaction_column(*this, *states, du, source);
     for (std::size_t i = 0; i < targets.size(); ++i) {
       const ResolvedTarget& t = targets[i];
+      double value = 0.0;
       switch (t.selector_kind) {
-        case SelectorKind::Displacement: rows[i][j] = du[t.index]; break;
-        case SelectorKind::Reaction: rows[i][j] = r[t.index]; break;
+        case SelectorKind::Displacement: value = du[t.index]; break;
+        case SelectorKind::Reaction: value = r[t.index]; break;
         case SelectorKind::BarForce: {
           const assembly::BarElement& el = elements[t.index];
           elements::Vec12 g;
@@ -242,18 +316,28 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
             g[k] = du[6 * el.node_or + k];
             g[6 + k] = du[6 * el.node_ex + k];
           }
-          rows[i][j] = bar_end_forces(el, g).f_stiff[t.component];
+          value = bar_end_forces(el, g).f_stiff[t.component];
           break;
         }
         case SelectorKind::CableTension:
-          rows[i][j] = tension_derivative((*states)[t.index], du, unknowns[j].is_cable && unknowns[j].index == t.index);
+          value = tension_derivative((*states)[t.index], du, own_change(source, t.index));
           break;
       }
+      if (j < n) {
+        rows[i][j] = value;
+      } else {
+        rounding_sq[i] += value * value;
+      }
     }
+    if (j >= n) continue;
     for (std::size_t c = 0; c < cables; ++c) {
-      rows[targets.size() + c][j] = tension_derivative((*states)[c], du, unknowns[j].is_cable && unknowns[j].index == c);
+      rows[targets.size() + c][j] = tension_derivative((*states)[c], du, own_change(source, c));
     }
   }
+  // Independent roundings add in quadrature; a signed sum's square estimates that sum.
+  const double sums = one_each ? 1.0 : static_cast<double>(noise);
+  goal_rounding.assign(targets.size(), 0.0);
+  for (std::size_t i = 0; i < targets.size(); ++i) goal_rounding[i] = std::sqrt(rounding_sq[i] / sums);
   return rows;
 }
 

@@ -209,17 +209,22 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
   // quantity of its kind to zero (the one moment reaction, at a pylon's foot) would otherwise be
   // measured against itself and read as wholly unmet however small it gets.
   const std::vector<double> initial_sizes = first->sizes;
+  // A goal is also judged against the size at which its rounding is `tol_feas_rel` of it: at a
+  // tiny load the cables' chords, rounded to their length, leave the observables a rounding
+  // far above the tolerance of the loads' own size, and no pass could meet it.
+  std::vector<double> least_sizes = initial_sizes;
+  const auto widen = [&least_sizes](Measurement& measured) {
+    for (std::size_t i = 0; i < least_sizes.size(); ++i) {
+      measured.sizes[i] = std::max(measured.sizes[i], least_sizes[i]);
+    }
+  };
   const PathServices path{
-      [&given, &initial_sizes](std::span<const double> x) -> std::expected<Measurement, ReglageError> {
+      [&given, &widen](std::span<const double> x) -> std::expected<Measurement, ReglageError> {
         auto measured = given.measure(x);
-        if (measured) {
-          for (std::size_t i = 0; i < initial_sizes.size(); ++i) {
-            measured->sizes[i] = std::max(measured->sizes[i], initial_sizes[i]);
-          }
-        }
+        if (measured) widen(*measured);
         return measured;
       },
-      given.sensitivities, given.exact};
+      given.sensitivities, given.exact, given.goal_rounding};
   Measurement m = std::move(*first);
   std::vector<double> trace;
   double drift = std::numeric_limits<double>::infinity();
@@ -252,6 +257,18 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
       return std::unexpected(E{E::NotConverged{passes, v, drift, std::move(trace), std::move(pushing)}});
     }
     if (!rows) return std::unexpected(std::move(rows.error()));
+    // The scaled violation the goals' rounding leaves at this linearisation.
+    double rounding_violation = 0.0;
+    if (path.goal_rounding) {
+      const std::vector<double> rounding = path.goal_rounding();
+      for (std::size_t i = 0; i < rounding.size(); ++i) {
+        least_sizes[i] = std::max(initial_sizes[i], rounding[i] / in.options.tol_feas_rel);
+      }
+      widen(m);
+      for (std::size_t i = 0; i < rounding.size(); ++i) {
+        rounding_violation = std::max(rounding_violation, rounding[i] / std::max(m.sizes[i], std::numeric_limits<double>::min()));
+      }
+    }
     // The cables' rows follow the targets' ones.
     SensitivityRows taut_rows(std::make_move_iterator(rows->begin() + static_cast<std::ptrdiff_t>(p.targets.size())),
                               std::make_move_iterator(rows->end()));
@@ -309,7 +326,8 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
     const double v_start = max_scaled_violation(p.targets, m.observables, m.sizes);
     // Below the resolution of a pass a step is the rounding of the re-analysis and of the
     // optimiser: once the goals are met, such steps wander instead of shrinking. A violation
-    // within the tolerance is resolved no finer than the tolerance asks.
+    // within the tolerance is resolved no finer than the tolerance asks, nor than the goals'
+    // rounding allows.
     const FactorResolution resolution =
         factor_resolution(*rows, m.sizes, p.weights, active, free, size, in.options.svd_rank_tol);
     // Along the factors the goals leave free the objective alone places them, and there a step
@@ -323,7 +341,7 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
                                     static_cast<double>(n) * std::numeric_limits<double>::epsilon() * objective_size;
     const auto settled = [&](double violation) {
       return step <= in.options.tol_drift_rel * size ||
-             step <= resolution.at(std::min(violation, in.options.tol_feas_rel)) ||
+             step <= resolution.at(std::min(std::max(violation, rounding_violation), in.options.tol_feas_rel)) ||
              (flat && violation <= in.options.tol_feas_rel);
     };
     const bool small = settled(v_start);

@@ -119,6 +119,8 @@ struct LinearPath {
   /// superposition sums terms of these sizes times the factors.
   std::vector<double> base_sizes;
   std::vector<std::vector<double>> template_sizes;
+  /// Superposition carries no rounding of a solve's own into the goals: empty.
+  std::vector<double> goal_rounding;
   /// The observables are linear in the factors: a linearised step is exact.
   static constexpr bool kExact = true;
 
@@ -153,6 +155,11 @@ struct CablePath {
   std::vector<ResolvedTarget> targets;
   CableStaticOptions cable_static;
   bool any_reaction = false;
+  /// Per target, what rounding leaves of its observable at the last linearisation: the
+  /// response to a change of every cable's length by the rounding of its chord (as many units
+  /// in its last place as cable statics accepts at its rounding floor), the cables' shares
+  /// added in quadrature.
+  std::vector<double> goal_rounding;
   static constexpr bool kExact = false;
 
   std::expected<Measurement, ReglageError> measure(std::span<const double> factors);
@@ -289,6 +296,8 @@ struct PathServices {
   std::function<std::expected<SensitivityRows, ReglageError>(const Measurement&)> sensitivities;
   /// The observables are linear in the factors, so a linearised step is exact.
   bool exact = false;
+  /// Per target, the rounding of its observable at the last linearisation (empty for none).
+  std::function<std::vector<double>()> goal_rounding;
 };
 
 /// @brief Sequential solves of the linearised problem from factors 0 until the step and the
@@ -324,7 +333,8 @@ std::expected<ReglageResults, ReglageError> run_reglage_loop(Path& path, const L
   const PathServices services{
       [&path](std::span<const double> x) -> std::expected<Measurement, ReglageError> { return path.measure(x); },
       [&path](const Measurement& m) { return path.sensitivities(m); },
-      Path::kExact};
+      Path::kExact,
+      [&path] { return path.goal_rounding; }};
   return run_outer_loop(services, in);
 }
 

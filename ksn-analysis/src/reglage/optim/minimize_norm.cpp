@@ -288,6 +288,41 @@ std::expected<ScaledOptimum, OptimError> nearest_linf_minimiser(std::size_t n, s
   return certify_norm(std::move(x), std::move(vertex.lambda), std::move(vertex.mu), {}, n, w, true, eq, ineq);
 }
 
+/// Sizes of the factors within which the solve's absolute thresholds (pivots, steps, the
+/// multipliers a working set drops, the certificates' floors of 1) hold many digits below them:
+/// problems whose factors lie there are solved as given.
+constexpr int kUnitFactorExponent = 8;
+
+/// The exponent k of a power of two 2^k near the size of the factors the scaled rows ask for, 0
+/// when that size lies within 2^±kUnitFactorExponent. The size is the largest right-hand side
+/// that keeps x = 0 off a row (an equality's |b|, an inequality's −b; every coefficient is at
+/// most 1, so the factors are at least that over n), or of the factors given as `near` or as the
+/// curvature's centre. A template case far from a unit factor, or a cable length change in the
+/// user's unit at a tiny load, gives factors of 1e-12 or 1e9 where a pivot, a step or a
+/// multiplier is judged against absolute 1e-11 or 1e-9, and the answer was the wrong vertex or
+/// an unconverged working set reported as optimal; the problem in x / 2^k is the same problem
+/// to the last bit.
+int factor_exponent(const ScaledRows& eq, const ScaledRows& ineq, std::span<const double> near,
+                    std::span<const double> centre) {
+  double size = std::max(max_abs(near), max_abs(centre));
+  for (const ConstraintRow& row : eq.rows) size = std::max(size, std::fabs(row.rhs));
+  for (const ConstraintRow& row : ineq.rows) size = std::max(size, -row.rhs);
+  if (!(size > 0.0) || !std::isfinite(size)) return 0;
+  const int k = std::ilogb(size);
+  return std::abs(k) <= kUnitFactorExponent ? 0 : k;
+}
+
+/// The rows of the problem in x / 2^k: every right-hand side divided by 2^k.
+void scale_rhs(ScaledRows& rows, int k) {
+  for (ConstraintRow& row : rows.rows) row.rhs = std::ldexp(row.rhs, -k);
+}
+
+std::vector<double> scaled(std::span<const double> v, int k) {
+  std::vector<double> out(v.begin(), v.end());
+  for (double& e : out) e = std::ldexp(e, k);
+  return out;
+}
+
 /// Scaled multipliers back on the problem's rows: divided by the row scale, times F.
 std::vector<double> unscale(const ScaledRows& rows, const std::vector<double>& scaled, std::size_t count, double f) {
   std::vector<double> out(count, 0.0);
@@ -310,10 +345,21 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
   scale_rows(problem.inequalities, false, ineq, offending);
   if (!offending.empty()) return std::unexpected(OptimError{OptimError::Infeasible{std::move(offending)}});
 
+  // The problem is solved in x / 2^k. Under L2 the objective is 2^2k times its own there, and
+  // the curvature keeps its matrix; under L1 and Linf it is 2^k times its own, and the curvature
+  // is 2^k times as strong beside it.
+  const int k = factor_exponent(eq, ineq, near, added.centre);
+  scale_rhs(eq, k);
+  scale_rhs(ineq, k);
+  const std::vector<double> near_k = scaled(near, -k);
+  near = near_k;
+  QpCurvature added_k{objective == NormObjective::L2 ? added.matrix : scaled(added.matrix, k),
+                      scaled(added.centre, -k)};
+
   ScaledOptimum opt;
   if (objective == NormObjective::L2) {
     // The weights were divided by s_w, so the objective and its added curvature are too.
-    QpCurvature curvature = added;
+    QpCurvature curvature = std::move(added_k);
     for (double& c : curvature.matrix) c /= s_w * s_w;
     auto l2 = solve_l2_working_set(n, w, eq.rows, ineq.rows, curvature);
     if (!l2) return std::unexpected(std::move(l2.error()));
@@ -332,7 +378,7 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     if (!added.matrix.empty()) {
       // The norm's own optimum starts the curved model: the rows are feasible there, and an
       // infeasible set has been named by the simplex.
-      QpCurvature curvature = added;
+      QpCurvature curvature = std::move(added_k);
       for (double& c : curvature.matrix) c /= s_w;
       auto curved = linf ? solve_curved_linf(n, w, eq.rows, ineq.rows, curvature, opt.x)
                          : solve_curved_l1(n, w, eq.rows, ineq.rows, curvature, opt.x);
@@ -344,12 +390,14 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     }
   }
 
-  const double f = objective == NormObjective::L2 ? s_w * s_w : s_w;
+  // Back to x: the multipliers of L2 grow with the factors, those of L1 and Linf do not.
+  const bool l2 = objective == NormObjective::L2;
+  const double f = std::ldexp(l2 ? s_w * s_w : s_w, l2 ? k : 0);
   OptimSolution out;
-  out.factors = std::move(opt.x);
+  out.factors = scaled(opt.x, k);
   out.equality_multipliers = unscale(eq, opt.lambda, problem.equalities.size(), f);
   out.inequality_multipliers = unscale(ineq, opt.mu, problem.inequalities.size(), f);
-  out.objective = opt.objective * f;
+  out.objective = std::ldexp(opt.objective * (l2 ? s_w * s_w : s_w), l2 ? 2 * k : k);
   out.kkt = opt.kkt;
   return out;
 }
