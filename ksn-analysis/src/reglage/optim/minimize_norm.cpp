@@ -291,7 +291,7 @@ std::expected<ScaledOptimum, OptimError> nearest_linf_minimiser(std::size_t n, s
 /// Sizes of the factors within which the solve's absolute thresholds (pivots, steps, the
 /// multipliers a working set drops, the certificates' floors of 1) hold many digits below them:
 /// problems whose factors lie there are solved as given.
-constexpr int kUnitFactorExponent = 8;
+constexpr int kUnitFactorExponent = 20;
 
 /// The exponent k of a power of two 2^k near the size of the factors the scaled rows ask for, 0
 /// when that size lies within 2^±kUnitFactorExponent. The size is the largest right-hand side
