@@ -24,20 +24,22 @@ DECK_FREE = [n for n in range(2, len(XS)) if n != FOOT]
 PYLON_BAR = len(XS)
 
 
-def stay_lengths(shorten=0.0):
-    """Each stay's chord shortened by the stretch of a 1.5 MN vertical share, less `shorten`."""
+def stay_lengths(shorten=0.0, fraction=1.0):
+    """Each stay's chord shortened by the stretch of `fraction` of a 1.5 MN vertical share, less
+    `shorten`."""
     out = []
     for x in ANCHORS:
         chord = math.hypot(x - PX, PH)
-        out.append(chord * (1.0 - P * chord / PH / EA) - shorten)
+        out.append(chord * (1.0 - fraction * P * chord / PH / EA) - shorten)
     return out
 
 
-def bridge(length=1.0, force=1.0, lengths=None, ea=EA, stays=True):
+def bridge(length=1.0, force=1.0, lengths=None, ea=EA, stays=True, fraction=1.0):
     """The kestrane model in units of `length` m and `force` N (1e-3, 1e-3 for kN and mm:
     length 1e3, force 1e-3), its node loads in the one load case, without its stays unless
-    `stays`; returns (model, cable ids)."""
-    lengths = stay_lengths() if lengths is None else lengths
+    `stays`; returns (model, cable ids). `fraction` scales the deck loads and the stays' weight
+    (and the stretch their default lengths allow for)."""
+    lengths = stay_lengths(fraction=fraction) if lengths is None else lengths
     stress = force / length ** 2
     m = kestrane.Model()
     for x in XS:
@@ -56,11 +58,11 @@ def bridge(length=1.0, force=1.0, lengths=None, ea=EA, stays=True):
     m.support(FOOT, "dx dy dz rx ry rz")
     for n in DECK_FREE + [TOP]:
         m.support(n, "dy rx rz")
-    cables = [m.add_cable_element(TOP, XS.index(x) + 1, l0 * length, ea * force, W * force / length)
+    cables = [m.add_cable_element(TOP, XS.index(x) + 1, l0 * length, ea * force, fraction * W * force / length)
               for x, l0 in zip(ANCHORS, lengths) if stays]
     case = m.load_case("dead")
     for n in DECK_FREE:
-        case.nodal_force(n, fz=-P * force)
+        case.nodal_force(n, fz=-fraction * P * force)
     return m, cables
 
 

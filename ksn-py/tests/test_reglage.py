@@ -86,6 +86,50 @@ def test_cable_path_hands_out_a_new_cable_state_each_call():
     assert first.u_full()[6] == pytest.approx(u, rel=1e-6)
 
 
+def scaled_beam(length, force, fraction):
+    """`beam([2, 3])` in units of `length` m and `force` N with its dead load times `fraction`:
+    the templates keep their kN, so the factors that adjust the dead load scale with it."""
+    m = kestrane.Model()
+    nodes = [m.add_node(length * L * k / 4, 0.0, 0.0) for k in range(5)]
+    m.add_section(sx=A * length ** 2, ix=2e-4 * length ** 4, iy=I * length ** 4, iz=I * length ** 4)
+    m.add_material(E * force / length ** 2)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, 1, 1)
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[-1], "dy dz")
+    m.load_case("G").nodal_force(3, fz=-P * force * fraction)
+    ids = []
+    for node in (2, 3):
+        case = m.load_case(f"T{node}")
+        case.nodal_force(node, fz=-1e3 * force)
+        ids.append(case.id)
+    return m, ids
+
+
+def levelled(objective, length, force, fraction):
+    """Midspan lifted to half its dead-load deflection, node 2 at most 0.3 of it, by the two
+    templates (weights 1 and 3); the factors over `fraction` and the observables in metres over
+    `fraction`."""
+    m, ids = scaled_beam(length, force, fraction)
+    g = m.solve().node_disp(3, "dz", 0)
+    out = m.solve_reglage([("case", ids[0], 1.0, -INF, INF), ("case", ids[1], 3.0, -INF, INF)],
+                          [("disp", 3, 2, 0, 0.5 * g, 0.5 * g), ("disp", 2, 2, 0, -INF, 0.3 * g)], objective)
+    assert out.max_violation <= 1e-9
+    return [f / fraction for f in out.factors], [y / length / fraction for y in out.observables]
+
+
+@pytest.mark.parametrize("objective", ["l1", "l2", "linf"])
+@pytest.mark.parametrize("length, force, fraction", [(1.0, 1.0, 1e-9), (1.0, 1.0, 1e-12), (1e3, 1e-3, 1e-9),
+                                                     (1e3, 1e-3, 1e-12), (1.0, 1e-6, 1e-9), (1.0, 1e-6, 1e-12)])
+def test_a_tiny_load_is_adjusted_alike_in_every_unit(objective, length, force, fraction):
+    # Factors of 5e-12 were judged against the optimiser's absolute thresholds: under l2 the
+    # passes stalled at a scaled violation of 6e-3.
+    factors, observables = levelled(objective, length, force, fraction)
+    si_factors, si_observables = levelled(objective, 1.0, 1.0, 1.0)
+    assert factors == pytest.approx(si_factors, rel=1e-9)
+    assert observables == pytest.approx(si_observables, rel=1e-9)
+
+
 def two_case_solve(objective, w1, w2):
     m, ids = beam([2, 3])
     r = m.solve()

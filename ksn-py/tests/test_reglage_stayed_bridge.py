@@ -52,6 +52,36 @@ def test_a_zero_foot_moment_converges_in_every_unit(length, force):
     assert out.factors[0] / length == pytest.approx(own_zero_foot_moment(3), rel=1e-7)
 
 
+@pytest.fixture(scope="module")
+def si_at_fraction():
+    """The two-stay zero foot moment of `two_stays_at` in N and m, per (objective, fraction)."""
+    return {}
+
+
+def two_stays_at(objective, fraction, length, force):
+    """Stays 3 and 8 of the bridge under `fraction` of its loads and the stays' weight, adjusted
+    to a zero pylon foot moment; the factors in metres and the reglage result."""
+    m, cables = sb.bridge(length, force, fraction=fraction)
+    out = m.solve_reglage([("cable_l0", cables[3], 1.0, -INF, INF), ("cable_l0", cables[8], 1.0, -INF, INF)],
+                          [FOOT_MOMENT], objective)
+    return [f / length for f in out.factors], out
+
+
+@pytest.mark.parametrize("fraction", [1e-6, 1e-9])
+@pytest.mark.parametrize("objective", ["l2", "linf"])
+@pytest.mark.parametrize("length, force", [(1e3, 1e-3), (1.0, 1e-6)], ids=["kN mm", "MN m"])
+def test_a_tiny_load_is_adjusted_alike_in_every_unit(objective, fraction, length, force, si_at_fraction):
+    # The stays' chords are rounded to their length, 1e-14 of 100 m, while the load's own
+    # displacements shrink with it: at 1e-9 the goal is resolved to about 1e-6 of the foot moment's
+    # scale, and each goal is met to what that rounding leaves.
+    key = (objective, fraction)
+    if key not in si_at_fraction:
+        si_at_fraction[key] = two_stays_at(objective, fraction, 1.0, 1.0)[0]
+    factors, out = two_stays_at(objective, fraction, length, force)
+    assert out.max_violation <= 1e-9
+    assert factors == pytest.approx(si_at_fraction[key], rel=1e-5)
+
+
 def kkt_residuals(objective, factors, multipliers, targets, foot_sign):
     """The first-order conditions at the engine's answer, on the own frame: feasibility of every
     goal, and the stationarity of the norm under the engine's multipliers with the own

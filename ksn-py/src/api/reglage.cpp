@@ -71,7 +71,8 @@ constexpr Member reglage_results_members[] = {
         "Outer passes performed, each one optimisation and one re-analysis."),
     property<"ReglageResults.max_violation", rg_max_violation>(
         "Final largest scaled violation: a target's distance to its goal over the largest magnitude of the same\n"
-        "kind of quantity in the re-analysed structure."),
+        "kind of quantity in the re-analysed structure (with cables, over no less than its rounding over\n"
+        "`tol_feas_rel`: see `Model.solve_reglage`)."),
     property<"ReglageResults.violation_trace", rg_violation_trace>(
         "Largest scaled violation after each re-analysis, one entry per outer pass."),
     property<"ReglageResults.target_multipliers", rg_target_multipliers>(

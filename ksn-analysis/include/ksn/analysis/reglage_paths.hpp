@@ -304,7 +304,10 @@ struct PathServices {
 /// scaled violation are small, or `max_outer` passes have run.
 ///
 /// A goal's violation is scaled by the size of its family in the measured state or in the
-/// state at factors 0, whichever is larger. The factors have settled when a pass's weighted step
+/// state at factors 0, whichever is larger, and on a path that reports the goals' rounding
+/// (`PathServices::goal_rounding`) by no less than the size at which that rounding is
+/// `tol_feas_rel` of it: the goal is then met to its rounding, which also bounds how finely a
+/// pass resolves the factors. The factors have settled when a pass's weighted step
 /// is within `tol_drift_rel` of the factors or what the pass resolves, or, the goals met, when it
 /// changes the objective at second order by no more than the objective's rounding.
 ///
