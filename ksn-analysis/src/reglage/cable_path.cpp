@@ -123,9 +123,9 @@ double rounding_sign(std::size_t k, std::size_t q) {
   return (h >> (40 + q)) & 1U ? 1.0 : -1.0;
 }
 
-/// What rounding leaves of a cable's chord in an equilibrium: the units in the last place of its
+/// What rounding leaves of a cable's chord in an equilibrium: units in the last place of its
 /// length or of the coordinates of its displaced anchors, whichever is larger, as many of them
-/// as cable statics accepts in its residual once no step decreases it.
+/// as cable statics allows its residual's rounding once no step decreases it (64).
 double chord_rounding(const CablePath& path, const CableElementState& s, std::span<const double> u_full) {
   const elements::CableEndForces& ef = s.solution.end_forces;
   double size = std::max(ef.l0, std::hypot(ef.dx, ef.dz));

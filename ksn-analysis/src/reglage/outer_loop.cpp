@@ -266,7 +266,8 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
       }
       widen(m);
       for (std::size_t i = 0; i < rounding.size(); ++i) {
-        rounding_violation = std::max(rounding_violation, rounding[i] / std::max(m.sizes[i], std::numeric_limits<double>::min()));
+        const double size = std::max(m.sizes[i], std::numeric_limits<double>::min());
+        rounding_violation = std::max(rounding_violation, rounding[i] / size);
       }
     }
     // The cables' rows follow the targets' ones.

@@ -298,10 +298,9 @@ constexpr int kUnitFactorExponent = 20;
 /// that keeps x = 0 off a row (an equality's |b|, an inequality's −b; every coefficient is at
 /// most 1, so the factors are at least that over n), or of the factors given as `near` or as the
 /// curvature's centre. A template case far from a unit factor, or a cable length change in the
-/// user's unit at a tiny load, gives factors of 1e-12 or 1e9 where a pivot, a step or a
-/// multiplier is judged against absolute 1e-11 or 1e-9, and the answer was the wrong vertex or
-/// an unconverged working set reported as optimal; the problem in x / 2^k is the same problem
-/// to the last bit.
+/// user's unit at a tiny load, gives factors of 1e-12 where a pivot, a step or a multiplier is
+/// judged against absolute 1e-11 or 1e-9, and the answer was the wrong vertex or an unconverged
+/// working set reported as optimal; the problem in x / 2^k is the same problem to the last bit.
 int factor_exponent(const ScaledRows& eq, const ScaledRows& ineq, std::span<const double> near,
                     std::span<const double> centre) {
   double size = std::max(max_abs(near), max_abs(centre));
@@ -352,7 +351,6 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
   scale_rhs(eq, k);
   scale_rhs(ineq, k);
   const std::vector<double> near_k = scaled(near, -k);
-  near = near_k;
   QpCurvature added_k{objective == NormObjective::L2 ? added.matrix : scaled(added.matrix, k),
                       scaled(added.centre, -k)};
 
@@ -371,7 +369,7 @@ std::expected<OptimSolution, OptimError> minimize_norm(const OptimProblem& probl
     opt = std::move(*lp);
     const bool linf = objective == NormObjective::Linf;
     if (linf && added.matrix.empty()) {
-      auto nearest = nearest_linf_minimiser(n, w, eq, ineq, near, std::move(opt));
+      auto nearest = nearest_linf_minimiser(n, w, eq, ineq, near_k, std::move(opt));
       if (!nearest) return std::unexpected(std::move(nearest.error()));
       opt = std::move(*nearest);
     }
