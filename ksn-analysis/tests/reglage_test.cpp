@@ -97,6 +97,24 @@ TEST(Reglage, ScaledViolationOfEqualitiesAndRanges) {
   EXPECT_EQ(reglage::scaled_violation(ResolvedTarget{false, 0.0}, 0.0, 0.0), 0.0);
 }
 
+TEST(Reglage, DependentEqualitiesAreToldApartOnTheGoalsOwnScale) {
+  // Two goals on one observable: contradictory when they differ beyond rounding, redundant when
+  // equal, whatever the size of the goals and of the rows.
+  for (const double goal : {1e-300, 1e-11, 1.0, 1e11}) {
+    for (const double row : {1e-9, 1.0, 1e9}) {
+      const auto test = [&](double second) {
+        const reglage::EqualityRow rows[] = {{{row, 2.0 * row}, 0, goal}, {{row, 2.0 * row}, 1, second}};
+        return reglage::check_equality_rank(rows, 1e-10).error().message();
+      };
+      EXPECT_EQ(test(2.0 * goal), "equality targets [0, 1] contradict each other (dependent rows, inconsistent values)")
+          << goal << " " << row;
+      EXPECT_EQ(test(goal * (1.0 + 1e-12)),
+                "equality targets [0, 1] are linearly dependent (redundant): drop one or replace with ranges")
+          << goal << " " << row;
+    }
+  }
+}
+
 TEST(Reglage, ProblemRowsAndNetMultipliers) {
   using K = RowOrigin::Kind;
   std::vector<ResolvedTarget> targets{{false, 1.0}, {true, 0.0, kOpen}, {true, -kOpen, 2.0}};

@@ -77,7 +77,9 @@ std::expected<void, ReglageError> check_equality_rank(std::span<const EqualityRo
   double vmax = 0.0;
   for (double x : vk) vmax = std::max(vmax, std::fabs(x));
   std::vector<std::size_t> involved;
-  double d = 0.0, s = 1.0;
+  // The goals are compared on their own scale: a floor of 1 in the user's unit read two goals
+  // 1e-11 m apart (two deflections at 1e-9 of a load) as one.
+  double d = 0.0, s = 0.0;
   for (std::size_t r = 0; r < m; ++r) {
     if (std::fabs(vk[r]) > 0.1 * vmax) involved.push_back(rows[r].target);
     const double g = rows[r].value / w[r];
