@@ -67,8 +67,8 @@ def two_stays_at(objective, fraction, length, force):
     return [f / length for f in out.factors], out
 
 
-@pytest.mark.parametrize("objective, fraction", [("l1", 1e-9), ("l2", 1e-6), ("l2", 1e-9), ("linf", 1e-6),
-                                                 ("linf", 1e-9)])
+@pytest.mark.parametrize("fraction", [1e-6, 1e-9])
+@pytest.mark.parametrize("objective", ["l1", "l2", "linf"])
 @pytest.mark.parametrize("length, force", [(1e3, 1e-3), (1.0, 1e-6)], ids=["kN mm", "MN m"])
 def test_a_tiny_load_is_adjusted_alike_in_every_unit(objective, fraction, length, force, si_at_fraction):
     # The stays' chords are rounded to their length, 1e-14 of 100 m, while the load's own

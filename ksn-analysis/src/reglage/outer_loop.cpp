@@ -351,6 +351,10 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
     std::expected<Measurement, ReglageError> next =
         path.exact || small ? path.measure(pass->factors)
                             : damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
+    // A settled step whose equilibrium cable statics does not reach is damped like any other.
+    if (!next && small && !path.exact && std::holds_alternative<E::CableEquilibrium>(next.error().value)) {
+      next = damped_step(path, Merit{in, m.sizes, penalty}, m, pass->factors);
+    }
     if (!next) {
       // A step no equilibrium follows (a weightless cable driven slack) is named by what the
       // goals ask of the cables.
