@@ -315,11 +315,11 @@ struct PathServices {
 /// path is exact or the step is already below `tol_drift_rel`, the step towards its solution
 /// is halved until the l1 merit (the objective plus penalised scaled violations, penalties
 /// above the goals' multipliers) decreases enough, a re-analysis that fails counting as no
-/// decrease (a settled step whose re-analysis fails is halved so too). Under L2 and L1 the linearised objective also carries a damped BFGS estimate of
-/// the goals' curvature (the change of the multiplier-weighted sensitivities between passes),
-/// so a problem whose goals bend under the adjustment converges superlinearly instead of
-/// crawling or cycling between the vertices of its linearisations; under L1 from the first
-/// curvature a step measures. Linf stays a linear programme, of whose minimisers (a face when
+/// decrease (a settled step whose re-analysis fails is halved so too). Under L2 and L1 the
+/// linearised objective also carries a damped BFGS estimate of the goals' curvature (the change
+/// of the multiplier-weighted sensitivities between passes), so a problem whose goals bend
+/// under the adjustment converges superlinearly instead of crawling or cycling between the
+/// vertices of its linearisations; under L1 from the first curvature a step measures. Linf stays a linear programme, of whose minimisers (a face when
 /// the norm leaves the factors below the largest free) each pass takes the one nearest the
 /// factors measured (`minimize_norm`'s `near`): the first pass the least-l2 one, and a pass
 /// that finds the factors optimal keeps them, where the vertex the pivoting picked hopped
