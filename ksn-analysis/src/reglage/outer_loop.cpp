@@ -262,7 +262,9 @@ std::expected<ReglageResults, ReglageError> run_passes(const PathServices& given
     if (path.goal_rounding) {
       const std::vector<double> rounding = path.goal_rounding();
       for (std::size_t i = 0; i < rounding.size(); ++i) {
-        least_sizes[i] = std::max(initial_sizes[i], rounding[i] / in.options.tol_feas_rel);
+        // Finite, so that a subnormal tolerance never reads every distance as zero.
+        const double size = std::min(rounding[i] / in.options.tol_feas_rel, std::numeric_limits<double>::max());
+        least_sizes[i] = std::max(initial_sizes[i], size);
       }
       widen(m);
       for (std::size_t i = 0; i < rounding.size(); ++i) {
