@@ -95,7 +95,8 @@ DYNAMICS_REFUSALS = [
     (lambda: kestrane.line_mass_lumped("Parabol", [1.0, 2.0], NAN), "line mass 'Parabol' needs 3 parameter(s), got 2"),
     (lambda: kestrane.consistent_line_mass_block("uni", [1.0], NAN, riz_kind="lin", riz_params=[NAN]),
      "line mass 'lin' needs 2 parameter(s), got 1"),
-    (lambda: kestrane.line_mass_lumped("cubic", [1.0], -5.0), "unknown line-mass law 'cubic' (expected uni/lin/parabol)"),
+    (lambda: kestrane.line_mass_lumped("cubic", [1.0], -5.0),
+     "unknown line-mass law 'cubic' (expected uni/lin/parabol)"),
     # A negative length turned the masses' sign ((-250, -250) kg for 100 kg/m over -5 m).
     (lambda: kestrane.line_mass_lumped("uni", [100.0], -5.0), "line_mass_lumped: l must be a number >= 0, got -5"),
     (lambda: kestrane.line_mass_lumped("lin", [1.0, 2.0], -INF), "line_mass_lumped: l must be a number >= 0, got -inf"),
@@ -213,7 +214,8 @@ WIND_REFUSALS = [
     # Drag acts along the wind: a negative cd is named, in the table's rows as in the constant section.
     (lambda: kestrane.aero_section_constant(2.0, -1.2, 0.1, 0.0),
      "wind: aerodynamic section invalid - cd must be >= 0: drag acts along the wind (got -1.2)"),
-    (lambda: kestrane.aero_section_table(2.0, [(-0.1, 1.4, -0.2, 0.0, 0.5, 3.0, 0.1), (0.1, -1.6, 0.2, 0.02, 0.5, 3.0, 0.1)]),
+    (lambda: kestrane.aero_section_table(2.0, [(-0.1, 1.4, -0.2, 0.0, 0.5, 3.0, 0.1),
+                                               (0.1, -1.6, 0.2, 0.02, 0.5, 3.0, 0.1)]),
      "wind: aerodynamic section invalid - row 1 cd must be >= 0: drag acts along the wind (got -1.6)"),
     # An infinite axis component would give the angles limits and the directions NaN.
     (lambda: kestrane.wind_frame((1.0, 0.0, 0.0), (0.0, INF, 0.0), (0.0, 0.0, 1.0), (0.0, 1.0, 0.0)),

@@ -1,6 +1,6 @@
 """Tendon loss inputs the loss chain would drop or misread are refused, naming the argument: a
-number that is not finite, a negative steel modulus, a relaxation class without the steel's strength or area, steel modulus
-without area, a stress above the strength (a unit mix). The numbers are stored as given and the
+number that is not finite, a negative steel modulus, a relaxation class without the steel's
+strength or area, steel modulus without area, a stress above the strength (a unit mix). The numbers are stored as given and the
 run that tensions the tendon refuses them; where they are given, only a relaxation word that is
 none, a NaN jacking force (it would read as "not set") and a tendon length that is not one."""
 

@@ -211,8 +211,8 @@ constexpr Member influence_line_members[] = {
         "weights, or a segment whose length is not > 0 would drop loads from the answer: each is refused, naming\n"
         "it, after the placement's own checks. A weight keeps its sign: a negative one turns its lane's load to\n"
         "the other side of the line, so the lane enters the other extreme (every weight -1 is traffic acting\n"
-        "against the line's unit load, as the converted scripts' `_down` weights give it). A lane whose `udl` is\n"
-        "-inf stays unloaded on the zones of the line's other sign, as every finite one."),
+        "against the line's unit load, as the converted scripts' `_down` weights give it). A `udl` of -inf gives\n"
+        "a lane entry of 0, not NaN, where the line has no zone of the sign, as every finite `udl` does."),
     method<"InfluenceLine.lm1_worst_placement(carriageway, class, weights=None, steps=1000, lane_mode=None, "
            "degressivity=None)",
            lm1_worst_placement>(
@@ -236,7 +236,7 @@ constexpr Member influence_line_members[] = {
         "`udl` per metre along the line and the axle loads in the caller's units (kN/m and kN from\n"
         "`lm1_lane_loads`); the extremes are in that force unit times the unit of the line's ordinates. A NaN\n"
         "`udl` or weight, which would drop its lane, is refused, naming it, after the placement's own checks; a\n"
-        "weight keeps its sign and a `udl` of -inf its unloaded zones, as in `worst_placement`."),
+        "weight keeps its sign and a `udl` of -inf its zero entries, as in `worst_placement`."),
     method<"InfluenceLine.lm3(vehicle_axles, steps=1000)", lm3>(
         "EN 1991-2 LM3 special vehicle alone: extreme `(max, min)` of the axles `[(offset, load), …]` slid along\n"
         "the line (no accompanying load, no unit conversion). A vehicle without a loaded axle is refused.\n\n"

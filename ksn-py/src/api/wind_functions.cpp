@@ -85,8 +85,8 @@ std::expected<PyAeroSection, WindError> aero_section_constant(Unchecked b_ref, U
       }
     }
     if (cd < 0.0) {
-      return std::unexpected(WindError{
-          WindError::AeroSectionInvalid{text::format("cd must be >= 0: drag acts along the wind (got {})", cd.value())}});
+      return std::unexpected(WindError{WindError::AeroSectionInvalid{
+          text::format("cd must be >= 0: drag acts along the wind (got {})", cd.value())}});
     }
   }
   return section;
