@@ -350,6 +350,8 @@ def test_an_infinitely_unfavourable_line_load_leaves_the_other_zones_unloaded(ud
     assert placed.extremes()[0] == 0.0
     per_lane = line.worst_placement_per_lane(cw9(), [THREE_LANES[0], (udl, []), THREE_LANES[2]])
     assert per_lane.per_lane[1] == (udl * 12.500000000000872, 0.0)
+    # Moved abreast, the lanes' loads add into one: its zero is the minimum.
+    assert line.worst_placement(cw9(), udl, LM1_AXLES, lane_mode="front").extremes()[1] == 0.0
 
 
 def test_a_negative_weight_puts_its_lane_on_the_other_extreme():

@@ -88,6 +88,14 @@ std::vector<Extreme> lane_extremes(const InfluenceLine& line, std::span<const La
   return out;
 }
 
+/// The line load `u` on the zones of one sign, of area `area`. Where the line has no zone of that
+/// sign every finite load gives a zero of its own sign, the lane unloaded there; an infinite one
+/// gives the same zero, where the product would be the NaN of inf·0.
+double udl_on(double u, double area) {
+  if (std::isinf(u) && area == 0.0) return std::copysign(1.0, u) * area;
+  return u * area;
+}
+
 GoverningPlacement front_abreast(const InfluenceLine& line, std::span<const LaneLoad> lane_loads,
                                  std::vector<double> weights, ScanSteps steps) {
   GoverningPlacement out;
@@ -103,18 +111,10 @@ GoverningPlacement front_abreast(const InfluenceLine& line, std::span<const Lane
   Extreme p{0.0, 0.0};
   if (!merged.axles.empty() || !merged.segments.empty()) p = il_pattern_extreme(line, merged, steps);
   const SignedAreas areas = il_signed_areas(line);
-  out.max = p.first + areas.first * s;
-  out.min = p.second + areas.second * s;
+  out.max = p.first + udl_on(s, areas.first);
+  out.min = p.second + udl_on(s, areas.second);
   out.lane_weights = std::move(weights);
   return out;
-}
-
-/// The line load `u` on the zones of one sign, of area `area`. Where the line has no zone of that
-/// sign every finite load gives a zero of its own sign, the lane unloaded there; an infinite one
-/// gives the same zero, where the product would be the NaN of inf·0.
-double udl_on(double u, double area) {
-  if (std::isinf(u) && area == 0.0) return std::copysign(1.0, u) * area;
-  return u * area;
 }
 
 TrafficError damier(LaneMode mode) {
