@@ -217,9 +217,9 @@ TEST(PhasageDate, ClockRefusals) {
     double t;
     std::string text;
   } cases[] = {
+      // NaN fails the order test too, but it is no date before the clock: it is named as no number.
       {std::numeric_limits<double>::quiet_NaN(),
-       "phasage timeline date NaN goes backward from the current clock 28 (creep/shrinkage dates "
-       "must be non-decreasing)"},
+       "phasage timeline date NaN is not finite (creep/shrinkage dates must be finite and non-decreasing)"},
       {-inf, "phasage timeline date -inf goes backward from the current clock 28 (creep/shrinkage "
              "dates must be non-decreasing)"},
       {27.5, "phasage timeline date 27.5 goes backward from the current clock 28 (creep/shrinkage "

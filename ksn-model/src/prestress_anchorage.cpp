@@ -14,6 +14,10 @@ std::string AnchorageError::message() const {
          " (no geometry to absorb the slip)";
 }
 
+double anchorage_wedge_loss(double p, double omega) {
+  return std::isinf(p) && omega == 0.0 ? p : 2.0 * p * omega;
+}
+
 std::expected<AnchorageSetback, AnchorageError> anchorage_setback_bounded(double ep, double delta,
                                                                           double p_slope, double l,
                                                                           AnchorageEnds ends) {
@@ -31,7 +35,7 @@ std::expected<AnchorageSetback, AnchorageError> anchorage_setback_bounded(double
     loss = slip / l + p * l;
     zone = l;
   } else {
-    loss = 2.0 * p * omega;
+    loss = anchorage_wedge_loss(p, omega);
     zone = omega;
   }
 
@@ -60,7 +64,7 @@ std::expected<AnchorageSetback, AnchorageError> anchorage_setback_bounded(double
     // The second anchor slips into a tendon already relaxed over the first zone.
     const double u = std::max(l - first_zone, 0.0);
     if (p > 0.0 && omega <= u) {
-      second_loss = 2.0 * p * omega;
+      second_loss = anchorage_wedge_loss(p, omega);
       second_zone = omega;
     } else if (p > 0.0) {
       second_loss = (slip + 2.0 * p * l * u - p * u * u) / l;

@@ -60,4 +60,8 @@ REVIEWED = {
         "a step that is not a finite number > 0 has no frequencies: the periodogram would be the empty list of "
         "no samples, an answer a caller cannot tell from a real one"
     ),
+    ("strain_energy_damping", "contributions"): (
+        "a strain energy is >= 0: a negative one weighs its ratio against the others, a composite damping "
+        "(0.005 of 0.05 and 0.02) that reads as real; NaN and inf come back as NaN"
+    ),
 }

@@ -43,6 +43,26 @@ REVIEWED = {
         "the rule reads a NaN distance as the default 10.5 m, a convoy a caller cannot tell from the one "
         "asked for; an infinite distance keeps its meaning"
     ),
+    ("coef_majoration_dynamique", "span_l"): (
+        "a span is >= 0: a negative one takes the first term past its 0.4 (a pole at -5 m) or the factor below "
+        "1, an amplification that reads as real; NaN and +inf keep theirs (NaN, the formula's limit)"
+    ),
+    ("coef_majoration_dynamique", "dead_g"): (
+        "a dead weight is >= 0: a negative one takes the live-load term past its 0.6 or below 0, a factor "
+        "that reads as real; NaN and +inf keep theirs (NaN, the formula's limit)"
+    ),
+    ("al_magnitude", "loaded_length"): (
+        "a loaded length is a sum of zone lengths, >= 0: below 0 the law gives an upward load (-4.27 t/m2 at "
+        "-20 m) and meets its pole at -12 m; NaN comes back as NaN, +inf as the law's limit 0.23"
+    ),
+    **{("lm2", name): (
+        "the axle goes to the best position for the sign of each extreme as a downward load: a negative load or "
+        "factor relieves the extremes it enters; NaN and inf come back in them"
+    ) for name in ("qak", "beta_q")},
+    ("lm4", "qfk"): (
+        "the crowd load goes on the zones of its sign as a downward load: a negative one relieves the extremes "
+        "it enters; NaN and inf come back in them"
+    ),
     ("coef_majoration_dynamique", "live_s"): (
         "the rule leaves the last term out for a NaN S as for S <= 0, an ordinary-looking amplification; "
         "a negative or infinite S keeps its meaning"

@@ -24,8 +24,29 @@ REVIEWED = {
         "as mu: a negative wobble coefficient makes the force grow along the tendon; NaN comes back as NaN"
     ),
     ("arrhenius_equiv_age", "profile"): (
-        "a NaN duration would count as none and the sum would read as a real equivalent age; only the "
-        "duration of each pair is held (not NaN), a NaN temperature gives a NaN age"
+        "a NaN duration would count as none and the sum would read as a real equivalent age, so it is held "
+        "not NaN; a temperature at or below absolute zero passes the factor's pole (1.85e70 days at -300) or "
+        "reads as an infinitely hot cure at -inf, so it is held above -273; a NaN temperature gives a NaN age"
+    ),
+    ("equivalent_maturity", "theta_max"): (
+        "a temperature at or below absolute zero does not exist, yet the power would give it a tiny maturity "
+        "that reads as a real one; NaN comes back as NaN and +inf as the power's limit"
+    ),
+    ("elastic_shortening_loss", "ep"): (
+        "a negative steel modulus turns the loss into a gain of the same size, a number that reads as real; "
+        "NaN passes and comes back as NaN"
+    ),
+    ("thermal_prestress_loss", "ep"): (
+        "as elastic_shortening_loss: a negative steel modulus flips the loss's sign where only dtheta may "
+        "(a cooling); NaN comes back as NaN"
+    ),
+    ("deferred_loss", "ep"): (
+        "as elastic_shortening_loss: a negative steel modulus flips the shrinkage and creep terms into gains; "
+        "NaN comes back as NaN"
+    ),
+    ("deferred_loss", "phi_creep"): (
+        "a creep coefficient is >= 0 (creep only adds strain): a negative one turns the creep loss into a gain "
+        "that reads as real; NaN comes back as NaN"
     ),
     ("CableTrace", "points"): (
         "a vertex coordinate that is not finite turns the segments beside it into directions mixing NaN with "

@@ -56,6 +56,10 @@ def free_history(steps=3):
     return rows_of(steps, 6, 0)
 
 
+# A length or strain energy: a negative one, which turns a mass or a weight's sign, is refused by name.
+NOT_NEGATIVE = {"nan": VISIBLE, "inf": VISIBLE}
+
+
 def lrb():
     return kestrane.bilinear_lrb(1e7, 1e6, 1e5)
 
@@ -84,14 +88,15 @@ ROWS = [
     Row("rayleigh_modal_ratio", dict(alpha=0.1, beta=1e-3, omega=10.0, pond=1.0),
         expect=dict(alpha=VISIBLE, beta=VISIBLE, pond=VISIBLE, omega={
             "nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("an omega <= 0 has no Rayleigh ratio: 0, as every one")})),
-    Row("line_mass_lumped", dict(kind="lin", params=[2.0, 4.0], l=3.0), expect=dict(params=VISIBLE, l=VISIBLE)),
+    Row("line_mass_lumped", dict(kind="lin", params=[2.0, 4.0], l=3.0), expect=dict(params=VISIBLE, l=NOT_NEGATIVE)),
     Row("consistent_line_mass_block", dict(mu_kind="uni", mu_params=[2.0], l=3.0, iota_kind="uni", iota_params=[1.0],
                                             riy_kind="uni", riy_params=[0.5], riz_kind="uni", riz_params=[0.5]),
-        expect=dict(mu_params=VISIBLE, l=VISIBLE, iota_params=VISIBLE, riy_params=VISIBLE, riz_params=VISIBLE)),
+        expect=dict(mu_params=VISIBLE, l=NOT_NEGATIVE, iota_params=VISIBLE, riy_params=VISIBLE, riz_params=VISIBLE)),
     Row("eccentric_point_mass", dict(m=2.0, d=(0.1, 0.2, 0.3), j=(1.0, 1.0, 1.0)), expect=dict(m=VISIBLE, d=VISIBLE, j=VISIBLE)),
     Row("nodal_mass_from_lower", dict(terms=[1.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0,
                                              0.0, 0.0, 0.0, 0.0, 0.0, 1.0]), expect=dict(terms=VISIBLE)),
-    Row("strain_energy_damping", dict(contributions=[(0.05, 1.0), (0.02, 3.0)]), expect=dict(contributions=VISIBLE)),
+    Row("strain_energy_damping", dict(contributions=[(0.05, 1.0), (0.02, 3.0)]),
+        expect={"contributions[*][0]": VISIBLE, "contributions[*][1]": NOT_NEGATIVE}),
     Row("modal_strain_energy", dict(phi=[1.0, 0.5], k_sub=[[2.0, 0.5], [0.5, 2.0]]), expect=dict(phi=VISIBLE, k_sub=VISIBLE)),
     # Modal combinations.
     Row("srss", dict(vals=[3.0, 4.0]), expect=dict(vals=VISIBLE)),
@@ -136,7 +141,7 @@ ROWS = [
         expect={"target": {"inf": Meaning("a ratio no set of modes reaches selects every mode, as any above 1")}}),
     Row("ModalResult.select_modes_by_frequency", dict(f_max=10.0), setup=modes,
         expect={"f_max": {"inf": Meaning("a cut-off above the last frequency counts every mode"),
-                          "-inf": Meaning("a cut-off below the first frequency counts the first mode, as every one")}}),
+                          "-inf": Meaning("a cut-off below the first frequency counts no mode, 0, as every one")}}),
     Row("ModalResult.up_to_frequency", dict(f_max=10.0), setup=modes, then=analysed(modal_result),
         expect={"f_max": {"inf": Meaning("a cut-off above the last frequency keeps every mode")}}),
     Row("ModalResult.average_modal_damping", dict(ratios=[0.05, 0.02, 0.05, 0.02, 0.05, 0.02], direction=0), setup=modes,

@@ -388,13 +388,17 @@ LONG_STRAND = Meaning("a strand infinitely long: a point near its origin reads t
 BOND_OFFSETS = {offset: {"inf": Meaning("an end past the transmission length from its free end is fully developed"),
                          "-inf": Meaning("a strand debonded past the whole bar carries no force, as any such one")}
                 for offset in ("origin_offset", "extremity_offset")}
+# A steel modulus or creep coefficient: a negative one, a gain for a loss, is refused by name.
+SHOWN_UNLESS_NEGATIVE = {"nan": VISIBLE, "inf": VISIBLE}
+UNBOUNDED_SLOPE = Meaning("an infinite friction slope confines the set-back to the anchor (0) with a loss growing "
+                          "without bound (inf): the limit")
 # A set-back bounded by the tendon: a NaN number it reads is refused, an infinite one has its limit.
 SET_BACK = {
     "ep": {"inf": Meaning("an infinitely stiff tendon slips over its whole length: the set-back's limit"),
            "-inf": Meaning("a modulus <= 0 sets no wedge back")},
     "delta": {"inf": Meaning("an infinite draw-in slips the whole length: the set-back's limit"),
               "-inf": Meaning("a draw-in <= 0 sets no wedge back")},
-    "p_slope": {"inf": Meaning("an infinite friction slope confines the set-back to the anchor"),
+    "p_slope": {"inf": UNBOUNDED_SLOPE,
                 "-inf": Meaning("a slope <= 0 is no friction, as the law's max(p_slope, 0)")},
     "l": {"inf": Meaning("a tendon infinitely long holds the whole wedge set-back")},
 }
@@ -424,11 +428,9 @@ EXPECT = {
     "volterra_creep_increment": {"steps[*][0]": {"nan": VISIBLE, "inf": NEVER_LOADED, "-inf": VISIBLE},
                                  "steps[*][1]": VISIBLE, "t1": {"nan": VISIBLE, "inf": VISIBLE, "-inf": BEFORE_CASTING},
                                  "t2": {"nan": VISIBLE, "inf": VISIBLE, "-inf": BEFORE_CASTING}},
-    "equivalent_maturity": {"tpa": VISIBLE, "base": VISIBLE, "theta_max": {
-        "nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("base^(-inf) is 0, the power's limit")}},
+    "equivalent_maturity": {"tpa": VISIBLE, "base": VISIBLE, "theta_max": {"nan": VISIBLE, "inf": VISIBLE}},
     "arrhenius_equiv_age": {"profile[*][0]": {"nan": VISIBLE, "inf": Meaning("the Arrhenius factor's limit at high "
-                                                                              "temperature"), "-inf": Meaning(
-        "the Arrhenius formula's limit, which every temperature far below absolute zero approaches")},
+                                                                              "temperature")},
         "profile[*][1]": {"inf": VISIBLE, "-inf": Meaning("a duration <= 0 counts none, as the formula's max(d, 0)")}},
     "ec2_relaxation": {"t_hours": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("no relaxation before tensioning")},
                        "sigma_pi": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("a stress <= 0 does not relax")},
@@ -441,7 +443,8 @@ EXPECT = {
     "BondLaw.shear_density": {"s": {"inf": OFF_STRAND, "-inf": OFF_STRAND},
                               "l_bt": {"inf": Meaning("an infinite transmission length carries no bond per metre"),
                                        "-inf": Meaning("a length <= 0 carries no bond, as every one")}},
-    "deferred_loss": {"ep": VISIBLE, "eps_shrinkage": VISIBLE, "phi_creep": VISIBLE, "sigma_c": VISIBLE,
+    "deferred_loss": {"ep": SHOWN_UNLESS_NEGATIVE, "eps_shrinkage": VISIBLE, "phi_creep": SHOWN_UNLESS_NEGATIVE,
+                      "sigma_c": VISIBLE,
                       "relaxation": VISIBLE, "cf": VISIBLE,
                       "ec": {"inf": Meaning("an infinitely stiff concrete passes no creep to the steel"),
                              "-inf": Meaning("a modulus <= 0 gives no creep term, as every one")}},
@@ -464,14 +467,13 @@ EXPECT = {
                                                                                   "anchor, as the law's max(s, 0)")}},
     "anchorage_setback": {"ep": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("a modulus <= 0 sets no wedge back")},
                           "delta": {"nan": VISIBLE, "inf": VISIBLE, "-inf": Meaning("a slip <= 0 sets no wedge back")},
-                          "p_slope": {"nan": VISIBLE, "inf": Meaning("an infinite friction slope confines the set-back "
-                                                                      "to the anchor"),
+                          "p_slope": {"nan": VISIBLE, "inf": UNBOUNDED_SLOPE,
                                       "-inf": Meaning("a slope <= 0 has no set-back length, as every one")}},
     "anchorage_setback_bounded": SET_BACK,
-    "elastic_shortening_loss": {"ep": VISIBLE, "sigma_c": VISIBLE, "ec": {
+    "elastic_shortening_loss": {"ep": SHOWN_UNLESS_NEGATIVE, "sigma_c": VISIBLE, "ec": {
         "nan": VISIBLE, "inf": Meaning("an infinitely stiff concrete does not shorten"),
         "-inf": Meaning("a modulus <= 0 gives no loss, as every one")}},
-    "thermal_prestress_loss": {"ep": VISIBLE, "alpha_b": VISIBLE, "dtheta": VISIBLE, "lambda": VISIBLE},
+    "thermal_prestress_loss": {"ep": SHOWN_UNLESS_NEGATIVE, "alpha_b": VISIBLE, "dtheta": VISIBLE, "lambda": VISIBLE},
     "TendonLosses": {"fpk": {"inf": Meaning("the relaxation law's limit as sigma_pi/fpk tends to 0")}},
     "Timeline.prestress_losses": {"fpk": {"inf": Meaning("the relaxation law's limit as sigma_pi/fpk tends to 0")},
                                   **BOND_OFFSETS,

@@ -55,7 +55,7 @@ LENGTH = Refused("length")
 FORMULA_LIMIT = Meaning("the formula's limit, which ever larger magnitudes approach")
 FAR_MEAN = Meaning("a point infinitely far reads the mean of the ordinates, the weights' limit")
 FAR_POINT = {"nan": VISIBLE, "inf": FAR_MEAN, "-inf": FAR_MEAN}
-# A lane width or load factor: a negative one, which would turn the lane's load upward, is refused by name.
+# A lane width, load or load factor: a negative one, which would turn the lane's load upward, is refused by name.
 SHOWN_UNLESS_NEGATIVE = {"nan": VISIBLE, "inf": VISIBLE}
 
 
@@ -87,8 +87,9 @@ ROWS = [
     Row("InfluenceLine.lm1", dict(qk=9.0, alpha_q=1.0, qk_axle=300.0, alpha_q_axle=1.0, axle_spacing=1.2, steps=50),
         setup=line, expect=dict(qk=SHOWN_UNLESS_NEGATIVE, alpha_q=SHOWN_UNLESS_NEGATIVE, qk_axle=SHOWN_UNLESS_NEGATIVE,
                                 alpha_q_axle=SHOWN_UNLESS_NEGATIVE, axle_spacing=VISIBLE)),
-    Row("InfluenceLine.lm2", dict(qak=400.0, beta_q=1.0), setup=line, expect=dict(qak=VISIBLE, beta_q=VISIBLE)),
-    Row("InfluenceLine.lm4", dict(qfk=5.0), setup=line, expect=dict(qfk=VISIBLE)),
+    Row("InfluenceLine.lm2", dict(qak=400.0, beta_q=1.0), setup=line,
+        expect=dict(qak=SHOWN_UNLESS_NEGATIVE, beta_q=SHOWN_UNLESS_NEGATIVE)),
+    Row("InfluenceLine.lm4", dict(qfk=5.0), setup=line, expect=dict(qfk=SHOWN_UNLESS_NEGATIVE)),
     Row("InfluenceLine.udl_outside", dict(q=5.0, lo=2.0, hi=4.0), setup=line,
         expect={"q": VISIBLE, "lo": {"-inf": Meaning("no favourable zone starts before an infinite bound: the zones "
                                                       "after hi load alone")},
@@ -204,14 +205,14 @@ ROWS = [
             "a lane beyond the weights: the sum runs over the shorter list"), "weights": VISIBLE}),
     # Fascicule 61 and the rail models.
     Row("al_magnitude", dict(loaded_length=24.0),
-        expect={"loaded_length": {"nan": VISIBLE, "inf": FORMULA_LIMIT, "-inf": FORMULA_LIMIT}}),
+        expect={"loaded_length": {"nan": VISIBLE, "inf": FORMULA_LIMIT}}),
     Row("system_a_intensity", dict(loaded_lanes=2, loaded_length=10.0, lane_width=3.5, **{"class": 1}),
         expect={"loaded_length": Refused("loaded length"), "lane_width": {
             "inf": Meaning("the intensity per metre of an infinitely wide lane tends to 0"),
             "-inf": Meaning("a lane width <= 0 carries no intensity: 0, as every one")}}),
     Row("coef_majoration_dynamique", dict(span_l=20.0, dead_g=1000.0, live_s=300.0),
-        expect={"span_l": {"nan": VISIBLE, "inf": FORMULA_LIMIT, "-inf": FORMULA_LIMIT},
-                "dead_g": {"nan": VISIBLE, "inf": FORMULA_LIMIT, "-inf": FORMULA_LIMIT},
+        expect={"span_l": {"nan": VISIBLE, "inf": FORMULA_LIMIT},
+                "dead_g": {"nan": VISIBLE, "inf": FORMULA_LIMIT},
                 "live_s": {"inf": FORMULA_LIMIT, "-inf": Meaning("the rule leaves the live-load term out for S <= 0")}}),
     Row("bc_convoy", dict(front_axle_distance=12.0),
         expect={"front_axle_distance": {"inf": VISIBLE, "-inf": Meaning(

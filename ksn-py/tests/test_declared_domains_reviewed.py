@@ -41,7 +41,7 @@ def test_the_listing_names_the_refused_parameters():
     assert ("courbon_coefficient", "beam_x", "a finite number") in listing
     assert ("bc_convoy", "front_axle_distance", "a number") in listing
     # A plain number declares nothing: the engine says what it may hold.
-    assert not [row for row in listing if row[0] in ("al_magnitude", "add_material", "il_at")]
+    assert not [row for row in listing if row[0] in ("udl_extreme", "add_material", "il_at")]
     assert all(isinstance(field, str) and field for row in listing for field in row)
 
 
@@ -88,6 +88,13 @@ REFUSALS = [
     (lambda: kestrane.courbon_coefficient([-INF, 0.0], 1.0, 0), "courbon_coefficient", "beam_x[0]", "-inf"),
     (lambda: kestrane.bc_convoy(NAN), "bc_convoy", "front_axle_distance", "NaN"),
     (lambda: kestrane.coef_majoration_dynamique(0.0, 1.0, NAN), "coef_majoration_dynamique", "live_s", "NaN"),
+    (lambda: kestrane.coef_majoration_dynamique(-30.0, 1000.0, 100.0), "coef_majoration_dynamique", "span_l", "-30"),
+    (lambda: kestrane.coef_majoration_dynamique(30.0, -1000.0, 100.0), "coef_majoration_dynamique", "dead_g",
+     "-1000"),
+    (lambda: kestrane.al_magnitude(-20.0), "al_magnitude", "loaded_length", "-20"),
+    (lambda: midspan_moment().lm2(400.0, -1.0), "lm2", "beta_q", "-1"),
+    (lambda: midspan_moment().lm2(-400.0, 1.0), "lm2", "qak", "-400"),
+    (lambda: midspan_moment().lm4(-5.0), "lm4", "qfk", "-5"),
     (lambda: scattered().at(1.0, NAN), "at", "y", "NaN"),
     (lambda: scattered().at_within_deck(NAN, 1.0, 5.0), "at_within_deck", "x", "NaN"),
     (lambda: scattered().at_within_deck(1.0, NAN, 5.0), "at_within_deck", "y", "NaN"),

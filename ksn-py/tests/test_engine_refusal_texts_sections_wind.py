@@ -138,6 +138,9 @@ REFUSALS = [
     ("station rho", lambda: kestrane.buffeting_force_map(
         [kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, 0), 2.0, -1.225)], 1.0),
      "wind: air density rho must be finite and > 0 (got -1.225); q = 1/2 rho v^2 is otherwise meaningless"),
+    ("station drag", lambda: kestrane.buffeting_force_map(
+        [kestrane.BuffetingStation(point(), (-1.2, 0, 0, 0, 0, 0), 2.0)], 1.0),
+     "wind: aerodynamic section invalid - cd must be >= 0: drag acts along the wind (got -1.2)"),
     ("station coefficient", lambda: kestrane.buffeting_force_psd(
         [kestrane.BuffetingStation(point(), (1, 0, 0, 0, 0, NAN), 2.0)], "kaimal", 1, 1, 1),
      "wind: aerodynamic section invalid - aerodynamic coefficients must be finite"),

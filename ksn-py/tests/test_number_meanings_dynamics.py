@@ -95,6 +95,16 @@ DYNAMICS_REFUSALS = [
     (lambda: kestrane.line_mass_lumped("Parabol", [1.0, 2.0], NAN), "line mass 'Parabol' needs 3 parameter(s), got 2"),
     (lambda: kestrane.consistent_line_mass_block("uni", [1.0], NAN, riz_kind="lin", riz_params=[NAN]),
      "line mass 'lin' needs 2 parameter(s), got 1"),
+    (lambda: kestrane.line_mass_lumped("cubic", [1.0], -5.0),
+     "unknown line-mass law 'cubic' (expected uni/lin/parabol)"),
+    # A negative length turned the masses' sign ((-250, -250) kg for 100 kg/m over -5 m).
+    (lambda: kestrane.line_mass_lumped("uni", [100.0], -5.0), "line_mass_lumped: l must be a number >= 0, got -5"),
+    (lambda: kestrane.line_mass_lumped("lin", [1.0, 2.0], -INF), "line_mass_lumped: l must be a number >= 0, got -inf"),
+    (lambda: kestrane.consistent_line_mass_block("uni", [1.0], -2.0),
+     "consistent_line_mass_block: l must be a number >= 0, got -2"),
+    # A negative strain energy weighed its ratio against the others (0.005 of 0.05 and 0.02).
+    (lambda: kestrane.strain_energy_damping([(0.05, -10.0), (0.02, 30.0)]),
+     "strain_energy_damping: contributions[0] energy must be a number >= 0, got -10"),
     (lambda: kestrane.nodal_mass_from_lower([NAN] * 5),
      "nodal_mass_from_lower: expected 6 (plane) or 21 (spatial) lower-triangle terms, got 5"),
     # Direct histories: the scheme, then the integration's own texts.
@@ -144,7 +154,7 @@ DYNAMICS_VALUES = [
     # Ratios and energies are taken as given.
     (lambda: modes().average_modal_damping([NAN]), NAN),
     (lambda: modes().average_modal_damping([2.0]), 2.0),
-    (lambda: kestrane.strain_energy_damping([(0.05, 1.0), (0.02, -1.0)]), 0.0),
+    (lambda: kestrane.strain_energy_damping([(0.05, 1.0), (0.02, 0.0)]), 0.05),
     (lambda: kestrane.strain_energy_damping([(NAN, 1.0)]), NAN),
     (lambda: kestrane.strain_energy_damping([(1.5, 2.0)]), 1.5),
     (lambda: kestrane.modal_strain_energy([NAN], [[1.0]]), NAN),
@@ -158,7 +168,7 @@ DYNAMICS_VALUES = [
     (lambda: kestrane.line_mass_lumped("uni", [2.0], 0.0), (0.0, 0.0)),
     (lambda: kestrane.line_mass_lumped("uni", [NAN], 0.0), (0.0, 0.0)),
     (lambda: kestrane.line_mass_lumped("uni", [2.0], NAN), (NAN, NAN)),
-    (lambda: kestrane.line_mass_lumped("lin", [1.0, 2.0], -3.0), lumped_lin(1.0, 2.0, -3.0)),
+    (lambda: kestrane.line_mass_lumped("lin", [1.0, 2.0], 3.0), lumped_lin(1.0, 2.0, 3.0)),
     (lambda: kestrane.eccentric_point_mass(-1.0, (0.0, 0.0, 0.0))[0][0], -1.0),
     (lambda: kestrane.nodal_mass_from_lower([NAN] + [0.0] * 5)[0][0], NAN),
     # The bearing: an infinite q0 starts at the strength, NaN samples flow through.
@@ -201,6 +211,12 @@ WIND_REFUSALS = [
     (lambda: kestrane.aero_section_constant(-1.0, NAN, 0.1, 0.0),
      "wind: aerodynamic section invalid - b_ref must be finite and > 0 (got -1)"),
     (lambda: kestrane.aero_section_constant(2.0, 1.0, INF, 0.0), "wind: aerodynamic section invalid - cl must be finite (got inf)"),
+    # Drag acts along the wind: a negative cd is named, in the table's rows as in the constant section.
+    (lambda: kestrane.aero_section_constant(2.0, -1.2, 0.1, 0.0),
+     "wind: aerodynamic section invalid - cd must be >= 0: drag acts along the wind (got -1.2)"),
+    (lambda: kestrane.aero_section_table(2.0, [(-0.1, 1.4, -0.2, 0.0, 0.5, 3.0, 0.1),
+                                               (0.1, -1.6, 0.2, 0.02, 0.5, 3.0, 0.1)]),
+     "wind: aerodynamic section invalid - row 1 cd must be >= 0: drag acts along the wind (got -1.6)"),
     # An infinite axis component would give the angles limits and the directions NaN.
     (lambda: kestrane.wind_frame((1.0, 0.0, 0.0), (0.0, INF, 0.0), (0.0, 0.0, 1.0), (0.0, 1.0, 0.0)),
      "wind_frame: oy[1] must be a finite number, got inf"),

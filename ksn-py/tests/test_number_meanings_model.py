@@ -159,7 +159,8 @@ VALUES = [
     (lambda: scattered().at_idw(NAN, 1.0, 2.0), NAN),
     (lambda: scattered().at(INF, 1.0), 0.0),
     (lambda: kestrane.al_magnitude(NAN), NAN),
-    (lambda: kestrane.al_magnitude(-12.0), INF),
+    (lambda: kestrane.al_magnitude(INF), 0.23),
+    (lambda: kestrane.al_magnitude(0.0), 3.23),
     (lambda: kestrane.al_magnitude(24.0), 1.23),
     (lambda: kestrane.combine_lanes([NAN, 1.0], [1.0, 1.0]), NAN),
     (lambda: kestrane.coef_majoration_dynamique(0.0, 1.0, -5.0), 1.4),
@@ -275,6 +276,18 @@ REFUSALS = [
     # A NaN bound gave 660 and 562.5, above the 500 of the whole favourable zone.
     (lambda: midspan_moment().udl_outside(40.0, NAN, 6.0), "udl_outside: lo must be a number, got NaN"),
     (lambda: midspan_moment().udl_outside(40.0, 2.5, NAN), "udl_outside: hi must be a number, got NaN"),
+    # Below 0 the law turned into an upward load, infinite at its pole.
+    (lambda: kestrane.al_magnitude(-12.0), "al_magnitude: loaded_length must be a number >= 0, got -12"),
+    (lambda: kestrane.al_magnitude(-INF), "al_magnitude: loaded_length must be a number >= 0, got -inf"),
+    # A negative span or dead weight took the factor below 1 (0.9346) or its live term past 0.6 (1.0418).
+    (lambda: kestrane.coef_majoration_dynamique(-30.0, 1000.0, 100.0),
+     "coef_majoration_dynamique: span_l must be a number >= 0, got -30"),
+    (lambda: kestrane.coef_majoration_dynamique(30.0, -1000.0, 100.0),
+     "coef_majoration_dynamique: dead_g must be a number >= 0, got -1000"),
+    # A negative axle or crowd load turned the sign of the load (lm1 refuses a negative qk alike).
+    (lambda: midspan_moment().lm2(400.0, -1.0), "lm2: beta_q must be a number >= 0, got -1"),
+    (lambda: midspan_moment().lm2(-400.0, 1.0), "lm2: qak must be a number >= 0, got -400"),
+    (lambda: midspan_moment().lm4(-5.0), "lm4: qfk must be a number >= 0, got -5"),
     (lambda: kestrane.lm1_lane_loads(1, [3.0, -3.0], 6.0),
      "lm1_lane_loads: lane_widths[1] must be a number >= 0, got -3"),
     (lambda: kestrane.lm1_lane_loads(4, [3.0, 3.0], NAN), "lm1_lane_loads: chargeable_width must be a number, got NaN"),
@@ -325,3 +338,31 @@ def test_the_no_clearance_value_bounds_every_clearance():
     il = midspan_moment()
     values = [cw9().lm3(il, "C1", clearance=c).max for c in (0.0, 1.0, 5.0, 50.0, INF)]
     assert values == sorted(values, reverse=True) and values[0] > values[-1]
+
+
+@pytest.mark.parametrize("udl", [-1e300, -INF])
+def test_an_infinitely_unfavourable_line_load_leaves_the_other_zones_unloaded(udl):
+    # The midspan moment line has no negative zone: every finite load, however negative, puts
+    # nothing there (a lane entry of 0.0), and -inf is their limit, not the NaN of inf·0.
+    line = midspan_moment()
+    placed = line.worst_placement(cw9(), udl, LM1_AXLES)
+    assert [lo for _, lo in placed.per_lane] == [0.0, 0.0, 0.0]
+    assert placed.extremes()[0] == 0.0
+    per_lane = line.worst_placement_per_lane(cw9(), [THREE_LANES[0], (udl, []), THREE_LANES[2]])
+    assert per_lane.per_lane[1] == (udl * 12.500000000000872, 0.0)
+    # Moved abreast, the lanes' loads add into one: its zero is the minimum.
+    assert line.worst_placement(cw9(), udl, LM1_AXLES, lane_mode="front").extremes()[1] == 0.0
+
+
+def test_a_negative_weight_puts_its_lane_on_the_other_extreme():
+    # A weight keeps its sign: -1 carries its lane's load against the line's unit load, so the lane
+    # enters the minimum; -1 on every lane (the converted scripts' "_down") swaps the extremes.
+    line = midspan_moment()
+    lane = line.worst_placement(cw9(), 9.0, LM1_AXLES).per_lane[0][0]
+    mixed = line.worst_placement(cw9(), 9.0, LM1_AXLES, weights=[-1.0, 0.8, 0.6]).extremes()
+    assert mixed == (pytest.approx(1.4 * lane, rel=1e-15), -lane)
+    up = line.worst_placement(cw9(), 9.0, LM1_AXLES, weights=[1.0, 1.0, 1.0]).extremes()
+    down = line.worst_placement(cw9(), 9.0, LM1_AXLES, weights=[-1.0, -1.0, -1.0]).extremes()
+    assert down == (-up[1], -up[0])
+    # A Courbon coefficient below 0 takes its lane's effect away.
+    assert kestrane.combine_lanes([1.0, 2.0], [-1.0, 0.8]) == pytest.approx(0.6, rel=1e-15)

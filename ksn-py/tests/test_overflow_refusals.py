@@ -110,12 +110,24 @@ def test_rayleigh_coefficients_in_range_give_the_two_ratios_back(w1, w2):
         assert alpha / (2 * w) + beta * w / 2 == pytest.approx(z, rel=1e-12)
 
 
-def test_a_bearing_history_whose_force_overflows_is_refused_naming_the_sample():
+@pytest.mark.parametrize("disp, at", [
+    ([0.0, 0.1, 1e300], 2),
+    # The huge sample first: its force is finite, the work of the step after it is not, and it is
+    # that sample, not the small one closing the step, that takes the work past the largest number.
+    ([-1e300, -0.05, 0.05], 0),
+    ([0.05, 1e300, 0.05], 1),
+])
+def test_a_bearing_history_whose_force_overflows_is_refused_naming_the_sample(disp, at):
     b = kestrane.bilinear_lrb(1e7, 1e6, 1e5)
     with pytest.raises(ValueError) as e:
-        b.history([0.0, 0.1, 1e300])
-    assert str(e.value) == (f"seismic-isolation device: required parameter disp[2] = {plain(1e300)} (displacement path "
-                            "sample) takes the force or the work along the path past the largest number")
+        b.history(disp, 1e5)
+    assert str(e.value) == (f"seismic-isolation device: required parameter disp[{at}] = {plain(disp[at])} "
+                            "(displacement path sample) takes the force or the work along the path past the largest "
+                            "number")
+
+
+def test_a_bearing_history_in_range_keeps_its_figures():
+    b = kestrane.bilinear_lrb(1e7, 1e6, 1e5)
     forces, q, area = b.history([0.0, 1e100])
     assert forces[1] == pytest.approx(1e6 * 1e100 + 1e5) and q[1] == 1e5 and math.isfinite(area)
     with pytest.raises(ValueError) as e:

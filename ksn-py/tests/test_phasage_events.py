@@ -2,6 +2,8 @@
 creeping and shrinking by the law, a released pretensioned strand along its bond law, and a
 straight tendon on a simply supported bar with its origin ledgers and the weighted state."""
 
+import math
+
 import pytest
 
 import kestrane
@@ -60,6 +62,23 @@ def test_hereditary_kernels_run_the_dates(kernel):
     # kernels' own approximations.
     one_shot = held_load("one_shot").results().node_disp(2, "dx", 2)
     assert held_load(kernel).results().node_disp(2, "dx", 2) == pytest.approx(one_shot, rel=0.05)
+
+
+@pytest.mark.parametrize("t, text", [
+    # NaN fails the order test too, but it is no date before the clock: it is named as no number.
+    (math.nan, "phasage timeline date NaN is not finite (creep/shrinkage dates must be finite and non-decreasing)"),
+    (math.inf, "phasage timeline date inf is not finite (creep/shrinkage dates must be finite and non-decreasing)"),
+    (-math.inf, "phasage timeline date -inf goes backward from the current clock 100 (creep/shrinkage dates must be "
+                "non-decreasing)"),
+])
+def test_a_date_that_is_no_number_is_named_as_such(t, text):
+    tl = kestrane.Timeline()
+    tl.activate(bars=[1], supports=[1])
+    tl.date(100.0)
+    tl.date(t)
+    with pytest.raises(ValueError) as e:
+        axial_member().solve_phasage(law(), T0, tl)
+    assert str(e.value) == "phasage failed: " + text
 
 
 def test_a_date_backward_is_refused_with_the_prefix():

@@ -1,6 +1,7 @@
 """Prestress inputs: the loss functions take every number and answer with their closed forms
 (NaN back for NaN, zero losses for the edge values the laws give meaning), refuse only friction
-that would add force, and name a loss that finite inputs overflow; tendons refuse a non-finite
+that would add force and a negative steel modulus or creep coefficient that would turn a loss
+into a gain, and name a loss that finite inputs overflow; tendons refuse a non-finite
 eccentricity by name, traces store their vertices; the length a tendon's or trace's loads are
 spread over is its host bar's, and a length beyond that bar (or infinite) is refused instead of
 dropping the prestress."""
@@ -30,7 +31,8 @@ NAMES = {
     "deferred_loss": ("ep", "ec", "eps_shrinkage", "phi_creep", "sigma_c", "relaxation", "cf"),
     "principal_axis_angle": ("ei_zz", "ei_yz", "ei_yy"),
 }
-# The loss functions raise nothing of their own but the friction that adds force, a NaN modulus
+# The loss functions raise nothing of their own but the friction that adds force, a negative
+# steel modulus or creep coefficient that turns a loss into a gain, a NaN modulus
 # that would drop the creep term, a NaN slope that would pick a regime and a NaN the bounded
 # set-back reads past its draw-in tests: every other number is
 # the law's, NaN in, NaN out (test_number_meanings_staging.py holds the values).
@@ -38,9 +40,10 @@ ENTRIES = [
     ("friction_force", (1e6, 0.19, 0.2, 0.005, 20.0), [ANY, NOT_NEGATIVE, ANY, NOT_NEGATIVE, ANY]),
     ("anchorage_setback", (195000.0, 0.006, 2.0), [ANY, ANY, ANY]),
     ("anchorage_setback_bounded", (195000.0, 0.006, 2.0, 100.0), [REAL, REAL, REAL]),
-    ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [ANY, ANY, ANY]),
-    ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [ANY, ANY, ANY, ANY]),
-    ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8), [ANY, REAL] + [ANY] * 5),
+    ("elastic_shortening_loss", (195000.0, 39000.0, 5.0), [NOT_NEGATIVE, ANY, ANY]),
+    ("thermal_prestress_loss", (195000.0, 1e-5, 20.0, 0.25), [NOT_NEGATIVE, ANY, ANY, ANY]),
+    ("deferred_loss", (195000.0, 39000.0, 3e-4, 2.0, 8.0, 50.0, 0.8),
+     [NOT_NEGATIVE, REAL, ANY, NOT_NEGATIVE, ANY, ANY, ANY]),
     ("principal_axis_angle", (2.0, 1.0, 1.0), [ANY, ANY, ANY]),
 ]
 ADMITS = {
@@ -103,6 +106,41 @@ def test_a_loss_its_finite_inputs_overflow_is_refused(call, text):
     with pytest.raises(ValueError) as e:
         call()
     assert str(e.value) == text
+
+
+def test_the_elastic_shortening_and_thermal_losses_keep_their_signs():
+    # A steel modulus refused below 0 (the table above), the loss keeps the concrete's sign: a
+    # cooling (negative dtheta) is a gain of (1 - lambda)·ep·alpha·|dtheta|, a tension a gain.
+    assert k.thermal_prestress_loss(195000.0, 1e-5, -30.0, 0.5) == pytest.approx(-29.25, rel=1e-15)
+    assert k.elastic_shortening_loss(195000.0, 35000.0, -10.0) == pytest.approx(-55.714285714285715, rel=1e-15)
+    assert k.elastic_shortening_loss(0.0, 35000.0, 10.0) == 0.0
+
+
+@pytest.mark.parametrize("p_slope", [INF, 1e300])
+def test_an_unbounded_friction_slope_takes_the_wedge_to_its_limit(p_slope):
+    # The zone shrinks as ep·delta/p under the root and the loss 2·sqrt(ep·delta·p) grows without
+    # bound: at 1e300 it is 6.8e151, at inf the limit (0, inf), not the NaN of inf·0.
+    omega, loss = k.anchorage_setback(195000.0, 0.006, p_slope)
+    wedge = 2.0 * math.sqrt(195000.0 * 0.006 * p_slope)
+    assert omega == pytest.approx(math.sqrt(195000.0 * 0.006 / p_slope), rel=1e-15) and loss == pytest.approx(wedge)
+    assert k.anchorage_setback_bounded(195000.0, 0.006, p_slope, 100.0) == ("wedge", omega, loss)
+    assert k.anchorage_setback_double_end(195000.0, 0.006, p_slope, 100.0, "or_ex") == (loss, omega, loss, omega,
+                                                                                        False)
+
+
+@pytest.mark.parametrize("losses, name, value", [
+    (dict(p0=1e6, mu=-0.2, alpha=0.3, k=0.001, s=20.0, ap=1000.0), "mu", "-0.2"),
+    (dict(p0=1e6, mu=0.2, alpha=0.3, k=-0.001, s=20.0, ap=1000.0), "k", "-0.001"),
+    (dict(p0=1e6, mu=0.2, alpha=0.3, k=-INF, s=0.0, ap=1000.0), "k", "-inf"),
+])
+def test_the_anchor_slope_refuses_friction_that_adds_stress(losses, name, value):
+    with pytest.raises(ValueError) as e:
+        k.TendonLosses(**losses).anchor_stress_slope(1000.0)
+    assert str(e.value) == f"anchor_stress_slope: {name} must be a number >= 0, got {value}"
+    # With the coefficients' signs right: 1000·(0.2·0.3 + 0.001·20)/20 MPa/m.
+    sound = dict(losses, mu=0.2, k=0.001)
+    assert k.TendonLosses(**sound).anchor_stress_slope(1000.0) == pytest.approx(
+        4.0 if sound["s"] else 1.0, rel=1e-15)
 
 
 def test_tendon_losses_store_friction_that_adds_force_for_the_run_to_refuse():

@@ -1,6 +1,6 @@
 """Tendon loss inputs the loss chain would drop or misread are refused, naming the argument: a
-number that is not finite, a relaxation class without the steel's strength or area, steel modulus
-without area, a stress above the strength (a unit mix). The numbers are stored as given and the
+number that is not finite, a negative steel modulus, a relaxation class without the steel's
+strength or area, steel modulus without area, a stress above the strength (a unit mix). The numbers are stored as given and the
 run that tensions the tendon refuses them; where they are given, only a relaxation word that is
 none, a NaN jacking force (it would read as "not set") and a tendon length that is not one."""
 
@@ -61,6 +61,8 @@ AT_TENSIONING = "phasage failed: phasage tendon on bar 1 rejected at tensioning:
     (without(fpk=float("nan")), "a relaxation class needs the steel's strength fpk > 0 (got fpk = NaN)"),
     (without(mu=-0.19), "mu = -0.19 is negative: friction only takes force from a tendon, "
                         "P = P0·e^(−(mu·|alpha| + k·s)) with mu, k >= 0"),
+    # Every loss the modulus drives tests ep > 0: a negative one would drop them without a word.
+    (without(ep=-195000.0), "ep = -195000 is negative: a steel modulus is > 0 (0 leaves out the losses it drives)"),
 ])
 def test_dropped_or_misread_inputs_are_stored_and_refused_by_the_run(kwargs, text):
     losses = kestrane.TendonLosses(**kwargs)

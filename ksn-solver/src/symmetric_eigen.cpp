@@ -1,7 +1,9 @@
 // The symmetric eigen decomposition through LAPACK's stages, as its divide-and-conquer driver
 // runs them, so that the values of a decomposition with vectors are exactly those of one
 // without: the range scaling, the tridiagonalisation, then the values by root-free QR on a
-// copy of the tridiagonal and the vectors by divide and conquer, back-transformed. The stages
+// copy of the tridiagonal and the vectors by divide and conquer, back-transformed with the
+// workspace that stage asks for itself (the driver hands it more from 64 rows on, which moves
+// the vectors by a few units of the last place: tests/symmetric_eigen_test.cpp). The stages
 // that grow as n^3 run block by block (`tridiagonal_pieces.hpp`), so a stop is heard within one
 // block of a decomposition of any size.
 #include "ksn/solver/symmetric_eigen.hpp"

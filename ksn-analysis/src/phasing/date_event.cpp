@@ -239,7 +239,11 @@ std::expected<bool, AnalysisError> kelvin_creep(PhasageRun& run, double t, doubl
 }  // namespace
 
 std::expected<void, AnalysisError> date_event(PhasageRun& run, double t) {
-  if (std::isinf(t) && t > 0.0) return std::unexpected(AnalysisError(AnalysisError::DateNotFinite{t}));
+  // A NaN date fails the order test too, but it is not a date before the clock: it is named as
+  // no number, as +inf is; -inf does lie before the clock.
+  if (std::isnan(t) || (std::isinf(t) && t > 0.0)) {
+    return std::unexpected(AnalysisError(AnalysisError::DateNotFinite{t}));
+  }
   if (!(t >= run.date)) return std::unexpected(AnalysisError(AnalysisError::DateBackward{t, run.date}));
   if (!run.active_cables.empty()) {
     return std::unexpected(AnalysisError(AnalysisError::CableEventRejected{CableEventError{CableEventError::DateWithCables{t}}}));

@@ -85,9 +85,10 @@ std::optional<std::string> tensioning_force_error(const model::Tendon& t, const 
 
 }  // namespace
 
-/// A loss input that every "> 0" test would read as absent (not finite), a friction coefficient
-/// that would add force (negative), or steel whose loss terms cannot be formed (a modulus
-/// without the area they divide by), named; nothing when the inputs are usable.
+/// A loss input that every "> 0" test would read as absent (not finite, or a negative steel
+/// modulus), a friction coefficient that would add force (negative), or steel whose loss terms
+/// cannot be formed (a modulus without the area they divide by), named; nothing when the inputs
+/// are usable.
 std::optional<std::string> unusable_loss_input(const TendonLosses& l) {
   const std::pair<const char*, double> numbers[] = {{"p0", l.p0}, {"mu", l.mu}, {"alpha", l.alpha},
                                                     {"k", l.k},   {"s", l.s},   {"delta", l.delta},
@@ -97,6 +98,11 @@ std::optional<std::string> unusable_loss_input(const TendonLosses& l) {
   }
   if (auto why = model::friction_coefficient_error("mu", l.mu)) return why;
   if (auto why = model::friction_coefficient_error("k", l.k)) return why;
+  // Every loss the modulus drives tests ep > 0: a negative one would read as no modulus and drop
+  // the set-back, creep and shrinkage losses without a word.
+  if (l.ep < 0.0) {
+    return text::format("ep = {} is negative: a steel modulus is > 0 (0 leaves out the losses it drives)", l.ep);
+  }
   // Under a relaxation class the relaxation's own test names the missing area.
   if (l.ep > 0.0 && !(l.ap > 0.0) && !l.relaxation) {
     return text::format(

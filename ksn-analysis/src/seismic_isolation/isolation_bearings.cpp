@@ -109,12 +109,14 @@ std::expected<HysteresisHistory, IsolationError> BilinearLrb::history(std::span<
   const auto clamp = [this](double q) { return q > qd ? qd : q < -qd ? -qd : q; };
   const double kp = k1 - k2;
   // A path of finite samples can still take the force, or the work along it, past the largest
-  // number: NaN forces would follow it, so that is refused naming the sample.
+  // number: NaN forces would follow it, so that is refused naming the sample. A step's force and
+  // work grow with the larger of its two ends, so that is the sample named.
   const auto overflow = [&](std::size_t i) {
+    const std::size_t at = i > 0 && std::abs(disp[i - 1]) > std::abs(disp[i]) ? i - 1 : i;
     return std::unexpected(IsolationError{IsolationError::InvalidParameter{text::format(
         "disp[{}] = {} (displacement path sample) takes the force or the work along the path past the largest "
         "number",
-        i, disp[i])}});
+        at, disp[at])}});
   };
   double q = clamp(q0.value_or(0.0));
   bool finite_path = !std::isnan(q) && std::isfinite(disp[0]);

@@ -88,6 +88,14 @@ std::vector<Extreme> lane_extremes(const InfluenceLine& line, std::span<const La
   return out;
 }
 
+/// The line load `u` on the zones of one sign, of area `area`. Where the line has no zone of that
+/// sign every finite load gives a zero of its own sign, the lane unloaded there; an infinite one
+/// gives the same zero, where the product would be the NaN of inf·0.
+double udl_on(double u, double area) {
+  if (std::isinf(u) && area == 0.0) return std::copysign(1.0, u) * area;
+  return u * area;
+}
+
 GoverningPlacement front_abreast(const InfluenceLine& line, std::span<const LaneLoad> lane_loads,
                                  std::vector<double> weights, ScanSteps steps) {
   GoverningPlacement out;
@@ -103,8 +111,8 @@ GoverningPlacement front_abreast(const InfluenceLine& line, std::span<const Lane
   Extreme p{0.0, 0.0};
   if (!merged.axles.empty() || !merged.segments.empty()) p = il_pattern_extreme(line, merged, steps);
   const SignedAreas areas = il_signed_areas(line);
-  out.max = p.first + areas.first * s;
-  out.min = p.second + areas.second * s;
+  out.max = p.first + udl_on(s, areas.first);
+  out.min = p.second + udl_on(s, areas.second);
   out.lane_weights = std::move(weights);
   return out;
 }
@@ -135,10 +143,10 @@ double smaller_of(double a, double b) {
 Extreme lane_load_extreme(const LaneLoad& lane_load, const InfluenceLine& line, ScanSteps steps) {
   const SignedAreas areas = il_signed_areas(line);
   const double u = lane_load.udl;
-  if (lane_load.axles.empty() && lane_load.segments.empty()) return {u * areas.first, u * areas.second};
+  if (lane_load.axles.empty() && lane_load.segments.empty()) return {udl_on(u, areas.first), udl_on(u, areas.second)};
   const ConvoyPattern pattern{lane_load.axles, lane_load.segments};
   const Extreme p = il_pattern_extreme(line, pattern, steps);
-  return {u * areas.first + p.first, u * areas.second + p.second};
+  return {udl_on(u, areas.first) + p.first, udl_on(u, areas.second) + p.second};
 }
 
 std::expected<GoverningPlacement, TrafficError> placement_per_lane(const InfluenceLine& line,

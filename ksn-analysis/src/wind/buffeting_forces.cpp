@@ -30,6 +30,10 @@ std::expected<void, WindError> validate_buffeting_station(const BuffetingStation
       return std::unexpected(WindError{WindError::AeroSectionInvalid{"aerodynamic coefficients must be finite"}});
     }
   }
+  if (k.cd < 0.0) {
+    return std::unexpected(WindError{WindError::AeroSectionInvalid{
+        text::format("cd must be >= 0: drag acts along the wind (got {})", k.cd)}});
+  }
   return {};
 }
 

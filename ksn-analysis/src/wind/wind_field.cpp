@@ -23,6 +23,8 @@ std::optional<std::string> section_fault(const AeroSection& s) {
     for (double v : {r.alpha, r.cd, r.cl, r.cm, r.cd_slope, r.cl_slope, r.cm_slope}) {
       if (!std::isfinite(v)) return text::format("row {} has a non-finite value", i);
     }
+    // Drag acts along the wind: a negative cd would pull the section into it.
+    if (r.cd < 0.0) return text::format("row {} cd must be >= 0: drag acts along the wind (got {})", i, r.cd);
     if (!(r.alpha > previous)) {
       return text::format("incidence column must be strictly ascending (row {} alpha {} <= previous {})", i, r.alpha,
                           previous);

@@ -2,6 +2,7 @@
 // Volterra sums of a stepwise stress history, and two early-age maturity functions.
 #include <cmath>
 #include <expected>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -38,9 +39,19 @@ double volterra_creep_increment(const PyConcrete& concrete, std::vector<Pair> st
   return sum;
 }
 
+/// A curing temperature, °C: at or below absolute zero (-273 °C, the laws' own Kelvin offset,
+/// as the fire routines hold it) the Arrhenius factor passes its pole and the maturity base
+/// reads a temperature that does not exist, so it is refused by name; NaN passes, to come back
+/// as a NaN age, and +inf keeps the factor's limit.
+struct AboveAbsoluteZero {
+  static constexpr std::string_view text = "a number > -273 (above absolute zero)";
+  static constexpr bool admits(double v) { return !(v <= -273.0); }
+};
+using Temperature = Number<AboveAbsoluteZero>;
+
 /// (temperature, duration): a NaN duration would count as none and give an age that reads as
 /// a real one, so it is refused by name; a NaN temperature gives a NaN age.
-using TemperatureStep = std::tuple<double, Real>;
+using TemperatureStep = std::tuple<Temperature, Real>;
 
 double arrhenius_equiv_age(std::vector<TemperatureStep> profile) {
   double sum = -0.0;
@@ -53,7 +64,9 @@ double arrhenius_equiv_age(std::vector<TemperatureStep> profile) {
   return sum;
 }
 
-double equivalent_maturity(double tpa, double theta_max, double base) { return std::pow(base, theta_max - 20.0) * tpa; }
+double equivalent_maturity(double tpa, Temperature theta_max, double base) {
+  return std::pow(base, theta_max - 20.0) * tpa;
+}
 
 }  // namespace
 
@@ -79,9 +92,10 @@ KSN_PY_FUNCTION(volterra_creep_increment) =
 KSN_PY_FUNCTION(arrhenius_equiv_age) =
     ksn::py::function<"arrhenius_equiv_age(profile)", ksn::py::arrhenius_equiv_age>(
         "Equivalent age (days) of a temperature profile [(T_i °C, d_i days), ...]:\n"
-        "Σ max(d_i, 0)·exp(−(4000/(T_i + 273) − 13.65)).");
+        "Σ max(d_i, 0)·exp(−(4000/(T_i + 273) − 13.65)). A temperature at or below absolute zero (−273 °C) is\n"
+        "refused, naming it.");
 
 KSN_PY_FUNCTION(equivalent_maturity) =
     ksn::py::function<"equivalent_maturity(tpa, theta_max, base)", ksn::py::equivalent_maturity>(
         "Equivalent maturity `tpa`·`base`^(`theta_max` − 20); pass MATURITY_BASE_CREEP or\n"
-        "MATURITY_BASE_RELAXATION as `base`.");
+        "MATURITY_BASE_RELAXATION as `base`. A `theta_max` at or below absolute zero (−273 °C) is refused.");

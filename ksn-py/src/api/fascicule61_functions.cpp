@@ -8,6 +8,7 @@
 #include "api/influence_line.hpp"
 #include "api/keywords.hpp"
 #include "api/road_traffic.hpp"
+#include "api/traffic_refusals.hpp"
 #include "core/declare.hpp"
 #include "ksn/analysis/degressivity.hpp"
 #include "ksn/analysis/fascicule61.hpp"
@@ -46,7 +47,9 @@ std::optional<double> coef_bc(std::uint8_t number, std::uint64_t files) {
 
 std::optional<double> coef_bt(std::uint8_t number) { return analysis::coef_bt(check_bridge_class(number)); }
 
-double al_magnitude(double loaded_length) { return analysis::al_magnitude(loaded_length); }
+// A loaded length is a sum of zone lengths: below 0 the law turns into an upward load (and
+// meets its pole at -12 m), so it is refused by name; +inf keeps the law's limit 0.23.
+double al_magnitude(Number<traffic_domain::NotNegative> loaded_length) { return analysis::al_magnitude(loaded_length); }
 
 // A lane width that is 0 or negative gives the intensity 0; a NaN one would give the same 0, a
 // figure a caller cannot tell from a real one, so it is refused by name after the law's own checks.
@@ -60,8 +63,10 @@ double system_a_intensity(std::uint8_t number, std::uint64_t loaded_lanes, doubl
 }
 
 // A live weight S not > 0 leaves its term out; a NaN one would leave it out too and give an
-// ordinary-looking δ, so it is refused by name.
-double coef_majoration_dynamique(double span_l, double dead_g, Real live_s) {
+// ordinary-looking δ, so it is refused by name. A negative span or dead weight would take δ
+// below 1 or past the live term's 0.6: both are refused by name.
+double coef_majoration_dynamique(Number<traffic_domain::NotNegative> span_l, Number<traffic_domain::NotNegative> dead_g,
+                                 Real live_s) {
   return analysis::coef_majoration_dynamique(span_l, dead_g, live_s);
 }
 
@@ -70,7 +75,8 @@ double coef_majoration_dynamique(double span_l, double dead_g, Real live_s) {
 }  // namespace ksn::py
 
 KSN_PY_FUNCTION(al_magnitude) = ksn::py::function<"al_magnitude(loaded_length)", ksn::py::al_magnitude>(
-    "Fascicule 61 system A law A(l) = 36 / (l + 12) + 0.23, t/m² (Art. 4.21).");
+    "Fascicule 61 system A law A(l) = 36 / (l + 12) + 0.23, t/m² (Art. 4.21). A negative loaded length, which\n"
+    "would give an upward load, is refused.");
 KSN_PY_FUNCTION(system_a_intensity) = ksn::py::function<
     "system_a_intensity(class, loaded_lanes, loaded_length, lane_width)", ksn::py::system_a_intensity>(
     "Fascicule 61 system A lane intensity A2 = max(a1·A(l), 0.4 − 0.0002·l) · v0 / v, t/m² (Art. 4.21/4.22);\n"
@@ -80,7 +86,7 @@ KSN_PY_FUNCTION(coef_majoration_dynamique) =
     ksn::py::function<"coef_majoration_dynamique(span_l, dead_g, live_s)", ksn::py::coef_majoration_dynamique>(
         "Dynamic amplification δ = 1 + 0.4 / (1 + 0.2 L) + 0.6 / (1 + 4 G / S) (Fasc. 61 art. 5.5; military\n"
         "loads per art. 9.6, with S the military weight); an S of 0 or below leaves the last term out, a NaN S\n"
-        "is refused.");
+        "is refused, and so is a negative span `span_l` or dead weight `dead_g`.");
 KSN_PY_FUNCTION(coef_bc) = ksn::py::function<"coef_bc(class, files)", ksn::py::coef_bc>(
     "Fascicule 61 art. 5.22 coefficient bc for the bridge class and the loaded files (None for an empty cell).");
 KSN_PY_FUNCTION(coef_bt) = ksn::py::function<"coef_bt(class)", ksn::py::coef_bt>(

@@ -68,6 +68,7 @@ Extreme moving_load_extreme(const PyInfluenceLine& self, std::vector<AxleArg> ax
 
 // The UDL goes on the zones of its sign and the tandem on the best position for the sign of its
 // axles, each as a downward load: a negative load or factor would relieve the extreme it enters.
+// The LM2 axle and the LM4 crowd load are placed the same way.
 using LoadFactor = Number<traffic_domain::NotNegative>;
 
 Extreme lm1(const PyInfluenceLine& self, LoadFactor qk, LoadFactor alpha_q, LoadFactor qk_axle, LoadFactor alpha_q_axle,
@@ -81,11 +82,11 @@ Extreme lm1(const PyInfluenceLine& self, LoadFactor qk, LoadFactor alpha_q, Load
   return {u * areas.first + axles.first, areas.second * u + axles.second};
 }
 
-Extreme lm2(const PyInfluenceLine& self, double qak, double beta_q) {
+Extreme lm2(const PyInfluenceLine& self, LoadFactor qak, LoadFactor beta_q) {
   return analysis::point_load_extreme(self.record, qak * beta_q);
 }
 
-Extreme lm4(const PyInfluenceLine& self, double qfk) {
+Extreme lm4(const PyInfluenceLine& self, LoadFactor qfk) {
   return sign_matched(analysis::il_signed_areas(self.record), qfk);
 }
 
@@ -154,14 +155,16 @@ constexpr Member influence_line_members[] = {
         "and `alpha_q_axle` are each >= 0: a negative one, which would relieve the extremes, is refused."),
     method<"InfluenceLine.lm2(qak, beta_q)", lm2>(
         "EN1991-2 LM2 extreme `(max, min)`: single moving axle `βQ·Qak`.\n\n"
-        "`qak` is the axle load (kN, 400 in EN 1991-2); the extremes are in kN times the unit of the line's\n"
-        "ordinates.\n\n"
+        "`qak` is the axle load in the caller's force unit (400 kN in EN 1991-2); the extremes are in that unit\n"
+        "times the unit of the line's ordinates. `qak` and `beta_q` are each >= 0: a negative one, which would\n"
+        "relieve the extremes, is refused.\n\n"
         "Only the sampled ordinates are candidates (the zero beyond the line is not), so a line\n"
         "positive everywhere reports a positive minimum."),
     method<"InfluenceLine.lm4(qfk)", lm4>(
         "EN1991-2 LM4 (crowd) extreme `(max, min)`: uniform `qfk` on the sign-matched IL zones.\n\n"
-        "`qfk` is a line load per metre along the line (kN/m: the EN 5 kN/m² times the loaded width); the\n"
-        "extremes are in kN times the unit of the line's ordinates."),
+        "`qfk` is a line load per metre along the line in the caller's force unit per m (kN/m for the EN 5 kN/m²\n"
+        "times the loaded width); the extremes are in that force unit times the unit of the line's ordinates. A\n"
+        "negative `qfk`, which would relieve the extremes, is refused."),
     method<"InfluenceLine.udl_outside(q, lo, hi)", udl_outside>(
         "Extreme `(max, min)` of a UDL `q` on the sign-matched IL zones **outside** the interval `[lo, hi]`.\n\n"
         "`lo > hi` raises `ValueError` naming both (no stretch is counted twice), and so does a NaN bound, which\n"
@@ -206,7 +209,10 @@ constexpr Member influence_line_members[] = {
         "`udl` per metre along the line and the axle loads in the caller's units; the extremes are in that force\n"
         "unit times the unit of the line's ordinates. A NaN `udl`, a NaN weight where the lane mode reads the\n"
         "weights, or a segment whose length is not > 0 would drop loads from the answer: each is refused, naming\n"
-        "it, after the placement's own checks."),
+        "it, after the placement's own checks. A weight keeps its sign: a negative one turns its lane's load to\n"
+        "the other side of the line, so the lane enters the other extreme (every weight -1 is traffic acting\n"
+        "against the line's unit load, as the converted scripts' `_down` weights give it). A `udl` of -inf gives\n"
+        "a lane entry of 0, not NaN, where the line has no zone of the sign, as every finite `udl` does."),
     method<"InfluenceLine.lm1_worst_placement(carriageway, class, weights=None, steps=1000, lane_mode=None, "
            "degressivity=None)",
            lm1_worst_placement>(
@@ -229,7 +235,8 @@ constexpr Member influence_line_members[] = {
         "Governing placement of one `(udl, axles)` load per lane of `carriageway` (the independent-file cumul).\n\n"
         "`udl` per metre along the line and the axle loads in the caller's units (kN/m and kN from\n"
         "`lm1_lane_loads`); the extremes are in that force unit times the unit of the line's ordinates. A NaN\n"
-        "`udl` or weight, which would drop its lane, is refused, naming it, after the placement's own checks."),
+        "`udl` or weight, which would drop its lane, is refused, naming it, after the placement's own checks; a\n"
+        "weight keeps its sign and a `udl` of -inf its zero entries, as in `worst_placement`."),
     method<"InfluenceLine.lm3(vehicle_axles, steps=1000)", lm3>(
         "EN 1991-2 LM3 special vehicle alone: extreme `(max, min)` of the axles `[(offset, load), …]` slid along\n"
         "the line (no accompanying load, no unit conversion). A vehicle without a loaded axle is refused.\n\n"

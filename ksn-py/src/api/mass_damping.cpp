@@ -3,10 +3,12 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/damping.hpp"
@@ -34,8 +36,17 @@ Rows rows_of(const elements::SquareMatrix<N>& m) {
   return out;
 }
 
+/// A length or strain energy: a negative one turns a mass or a weight's sign; NaN passes, to
+/// come back as NaN.
+struct NotNegative {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return !(v < 0.0); }
+};
+
 std::pair<double, double> line_mass_lumped(std::string kind, Uncheckeds params, Unchecked l) {
-  return analysis::line_mass_lumped(law_or_raise(kind, params), l);
+  const analysis::LineMassLaw law = law_or_raise(kind, params);
+  require<NotNegative>("line_mass_lumped", "l", l);
+  return analysis::line_mass_lumped(law, l);
 }
 
 Rows consistent_line_mass_block(std::string mu_kind, Uncheckeds mu_params, Unchecked l,
@@ -47,6 +58,7 @@ Rows consistent_line_mass_block(std::string mu_kind, Uncheckeds mu_params, Unche
   const analysis::LineMassLaw iota = law_or_raise(iota_kind.value_or("uni"), iota_params.value_or(none));
   const analysis::LineMassLaw riy = law_or_raise(riy_kind.value_or("uni"), riy_params.value_or(none));
   const analysis::LineMassLaw riz = law_or_raise(riz_kind.value_or("uni"), riz_params.value_or(none));
+  require<NotNegative>("consistent_line_mass_block", "l", l);
   return rows_of(analysis::consistent_line_mass_matrix(mu, iota, riy, riz, l));
 }
 
@@ -95,7 +107,7 @@ double rayleigh_modal_ratio(Unchecked alpha, Unchecked beta, Unchecked omega, Om
   return analysis::rayleigh_modal_ratio(alpha, beta, omega, pond.value_or(1.0));
 }
 
-double strain_energy_damping(std::vector<Fields<"xi, energy", Unchecked, Unchecked>> contributions) {
+double strain_energy_damping(std::vector<Fields<"xi, energy", Unchecked, Number<NotNegative>>> contributions) {
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(contributions.size());
   for (const auto& [xi, e] : contributions) pairs.emplace_back(xi, e);
@@ -112,8 +124,9 @@ KSN_PY_FUNCTION(line_mass_lumped) =
     ksn::py::function<"line_mass_lumped(kind, params, l)", ksn::py::line_mass_lumped>(
         "**Lumped line mass**: the origin and extremity masses `(m_or, m_ex)` that keep the total mass\n"
         "and the centroid of a line density `kind` (\"uni\" [p0], \"lin\" [p0, p1], \"parabol\" [p0, p1, p2])\n"
-        "over a bar of length `l`. The law word and its value count are checked first; `l` = 0, or a law of\n"
-        "mean 0, gives (0.0, 0.0), and the numbers are otherwise taken as given (NaN in, NaN out).");
+        "over a bar of length `l`. The law word and its value count are checked first, then a negative `l` is\n"
+        "refused; `l` = 0, or a law of mean 0, gives (0.0, 0.0), and the numbers are otherwise taken as given\n"
+        "(NaN in, NaN out).");
 
 KSN_PY_FUNCTION(consistent_line_mass_block) = ksn::py::function<
     "consistent_line_mass_block(mu_kind, mu_params, l, iota_kind=..., iota_params=..., riy_kind=..., "
@@ -124,7 +137,8 @@ KSN_PY_FUNCTION(consistent_line_mass_block) = ksn::py::function<
     "the transverse block is `μl/420` times 156, 22l, 54, −13l, 4l², −3l²), plus the torsion density `iota`\n"
     "(ρ·Ip) on rx and the rotary densities `riy` (ρ·Iy) on ry and `riz` (ρ·Iz) on rz with linear shapes; with\n"
     "`riy`/`riz` matching the section the block equals the default modal mass of the bar. An omitted law is\n"
-    "\"uni\" [0.0]. The four law words and value counts are checked first; the numbers are taken as given.");
+    "\"uni\" [0.0]. The four law words and value counts are checked first, then a negative `l` is refused;\n"
+    "the numbers are otherwise taken as given.");
 
 KSN_PY_FUNCTION(eccentric_point_mass) = ksn::py::function<"eccentric_point_mass(m, d, j=...)",
                                                           ksn::py::eccentric_point_mass>(
@@ -155,7 +169,8 @@ KSN_PY_FUNCTION(rayleigh_modal_ratio) = ksn::py::function<"rayleigh_modal_ratio(
 KSN_PY_FUNCTION(strain_energy_damping) = ksn::py::function<"strain_energy_damping(contributions)",
                                                            ksn::py::strain_energy_damping>(
     "**EN 1998-2 §4.1.3 strain-energy (composite) modal damping**: `Σ ξ_k·E_k / Σ E_k` over\n"
-    "`(ξ_k, E_k)` pairs, taken as given; 0 for an empty list or when the energies sum to 0.");
+    "`(ξ_k, E_k)` pairs; 0 for an empty list or when the energies sum to 0. A strain energy is >= 0: a\n"
+    "negative `E_k` is refused, naming it.");
 
 KSN_PY_FUNCTION(modal_strain_energy) = ksn::py::function<"modal_strain_energy(phi, k_sub)",
                                                          ksn::py::modal_strain_energy>(

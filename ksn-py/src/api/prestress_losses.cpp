@@ -43,13 +43,15 @@ void check_drawin_length(double ep, double delta, double l) {
   }
 }
 
-/// A friction coefficient: a negative one would make friction add force to the tendon; NaN
-/// passes, to come back as a NaN force.
+/// A friction coefficient, a steel modulus or a creep coefficient: a negative one would make
+/// friction add force to the tendon, or turn a loss into a gain; NaN passes, to come back as a
+/// NaN force or loss.
 struct NotNegativeDomain {
   static constexpr std::string_view text = "a number >= 0";
   static constexpr bool admits(double v) { return !(v < 0.0); }
 };
 using FrictionCoefficient = Number<NotNegativeDomain>;
+using SteelModulus = Number<NotNegativeDomain>;
 
 // With mu, k >= 0 the exponent is never positive: the force never exceeds the jacking force.
 double friction_force(double p0, FrictionCoefficient mu, double alpha, FrictionCoefficient k, double s) {
@@ -60,7 +62,7 @@ std::tuple<double, double> anchorage_setback(double ep, double delta, double p_s
   if (ep <= 0.0 || delta <= 0.0 || p_slope <= 0.0) return {0.0, 0.0};
   const double omega = std::sqrt(ep * delta / p_slope);
   const auto finite = [&](double v) { return finite_loss("anchorage_setback", v, {ep, delta, p_slope}); };
-  return {finite(omega), finite(2.0 * p_slope * omega)};
+  return {finite(omega), finite(model::anchorage_wedge_loss(p_slope, omega))};
 }
 
 // The length is checked here: a NaN one is refused with the draw-in text, and an infinite one is
@@ -79,7 +81,7 @@ std::tuple<std::string, double, double> anchorage_setback_bounded(double ep, dou
   const double p = std::max(p_slope, 0.0);
   if (p > 0.0) {
     const double omega = std::sqrt(ep * delta / p);
-    if (l > omega) return {"wedge", omega, finite(2.0 * p * omega)};
+    if (l > omega) return {"wedge", omega, finite(model::anchorage_wedge_loss(p, omega))};
   }
   // No friction, or a slipped zone that reaches the dead end: the loss spreads over the
   // whole tendon.
@@ -104,12 +106,13 @@ std::tuple<double, double, double, double, bool> anchorage_setback_double_end(do
   return {finite(r->dsigma_origin), r->omega_origin, finite(r->dsigma_extremity), r->omega_extremity, r->overlap};
 }
 
-double elastic_shortening_loss(double ep, double ec, double sigma_c) {
+double elastic_shortening_loss(SteelModulus ep, double ec, double sigma_c) {
   if (ec <= 0.0) return 0.0;
   return finite_loss("elastic_shortening_loss", (ep / ec) * sigma_c, {ep, ec, sigma_c});
 }
 
-double thermal_prestress_loss(double ep, double alpha_b, double dtheta, double lambda) {
+// A negative dtheta keeps its meaning: the concrete cools, and the loss is a gain.
+double thermal_prestress_loss(SteelModulus ep, double alpha_b, double dtheta, double lambda) {
   return finite_loss("thermal_prestress_loss", (1.0 - lambda) * (ep * alpha_b * dtheta),
                      {ep, alpha_b, dtheta, lambda});
 }
@@ -146,8 +149,8 @@ double relaxation_increment(std::string relax_class, double sigma_pi, double fpk
 }
 
 // A modulus ec <= 0 drops the creep term; a NaN one would drop it too, a loss that reads as real.
-double deferred_loss(double ep, double ec, double eps_shrinkage, double phi_creep, double sigma_c,
-                     double relaxation_mpa, double cf) {
+double deferred_loss(SteelModulus ep, double ec, double eps_shrinkage, Number<NotNegativeDomain> phi_creep,
+                     double sigma_c, double relaxation_mpa, double cf) {
   require<domain::NotNaN>("deferred_loss", "ec", ec);
   const double creep = ec > 0.0 ? (ep / ec) * phi_creep * sigma_c : 0.0;
   return finite_loss("deferred_loss", relaxation_mpa * cf + (eps_shrinkage * ep + creep),
@@ -165,12 +168,13 @@ KSN_PY_FUNCTION(friction_force) = ksn::py::function<"friction_force(p0, mu, alph
 KSN_PY_FUNCTION(anchorage_setback) =
     ksn::py::function<"anchorage_setback(ep, delta, p_slope)", ksn::py::anchorage_setback>(
         "Unbounded wedge set-back (ω, Δσ at the anchor): ω = sqrt(ep·delta/p_slope), Δσ = 2·p_slope·ω;\n"
-        "(0, 0) without modulus, draw-in or friction slope.");
+        "(0, 0) without modulus, draw-in or friction slope, and (0, inf) under an infinite slope, its limit.");
 
 KSN_PY_FUNCTION(anchorage_setback_bounded) =
     ksn::py::function<"anchorage_setback_bounded(ep, delta, p_slope, l)", ksn::py::anchorage_setback_bounded>(
         "Set-back bounded by the tendon length `l`: (\"wedge\", ω, 2·p·ω) when the slipped zone ends inside the\n"
-        "tendon, else (\"full_length\", l, p·l + ep·delta/l). A NaN `ep`, `delta` or `p_slope` that the set-back\n"
+        "tendon, else (\"full_length\", l, p·l + ep·delta/l); (\"wedge\", 0, inf) under an infinite slope, its\n"
+        "limit. A NaN `ep`, `delta` or `p_slope` that the set-back\n"
         "reads (a draw-in on a modulus) is refused naming it.");
 
 KSN_PY_FUNCTION(anchorage_setback_double_end) =
@@ -182,11 +186,13 @@ KSN_PY_FUNCTION(anchorage_setback_double_end) =
 
 KSN_PY_FUNCTION(elastic_shortening_loss) =
     ksn::py::function<"elastic_shortening_loss(ep, ec, sigma_c)", ksn::py::elastic_shortening_loss>(
-        "Elastic-shortening loss (ep/ec)·sigma_c (sigma_c compression positive); 0 when ec ≤ 0.");
+        "Elastic-shortening loss (ep/ec)·sigma_c (sigma_c compression positive); 0 when ec ≤ 0. A negative steel\n"
+        "modulus `ep` is refused.");
 
 KSN_PY_FUNCTION(thermal_prestress_loss) =
     ksn::py::function<"thermal_prestress_loss(ep, alpha_b, dtheta, lambda)", ksn::py::thermal_prestress_loss>(
-        "Thermal loss (1 − lambda)·ep·alpha_b·dtheta. `lambda` is a Python keyword: pass it by position.");
+        "Thermal loss (1 − lambda)·ep·alpha_b·dtheta (a negative `dtheta`, a cooling, gives a gain); a negative\n"
+        "steel modulus `ep` is refused. `lambda` is a Python keyword: pass it by position.");
 
 KSN_PY_FUNCTION(ec2_relaxation) =
     ksn::py::function<"ec2_relaxation(relax_class, t_hours, sigma_pi, fpk)", ksn::py::ec2_relaxation>(
@@ -204,4 +210,5 @@ KSN_PY_FUNCTION(deferred_loss) =
     ksn::py::function<"deferred_loss(ep, ec, eps_shrinkage, phi_creep, sigma_c, relaxation, cf)",
                       ksn::py::deferred_loss>(
         "Combined deferred loss relaxation·cf + eps_shrinkage·ep + (ep/ec)·phi_creep·sigma_c (the creep term\n"
-        "only when ec > 0; a NaN `ec` is refused).");
+        "only when ec > 0; a NaN `ec` is refused, and so are a negative steel modulus `ep` and creep coefficient\n"
+        "`phi_creep`).");

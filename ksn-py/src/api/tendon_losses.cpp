@@ -3,11 +3,13 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "api/keywords.hpp"
 #include "api/pretension_bond.hpp"
 #include "api/tendon_losses.hpp"
+#include "core/body_domain.hpp"
 #include "core/declare.hpp"
 #include "core/error.hpp"
 #include "ksn/model/tendon.hpp"
@@ -46,6 +48,12 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
 
 namespace {
 
+/// A friction coefficient: NaN passes, to come back as a NaN slope.
+struct FrictionDomain {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return !(v < 0.0); }
+};
+
 PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha, Omittable<double> k,
                           Omittable<double> s, Omittable<double> delta, Omittable<double> ep, Omittable<double> ap,
                           std::optional<std::string> relaxation, Omittable<double> sigma_pi, Omittable<double> fpk,
@@ -58,7 +66,11 @@ PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<
 }
 
 double jacking_force(const PyTendonLosses& self, double fallback) { return self.record.jacking_force(fallback); }
+// The losses store their coefficients as given for the run to judge; the slope reads them now,
+// and a negative one would make friction add stress, so it is refused as friction_force does.
 double anchor_stress_slope(const PyTendonLosses& self, double sigma0) {
+  require<FrictionDomain>("anchor_stress_slope", "mu", self.record.mu);
+  require<FrictionDomain>("anchor_stress_slope", "k", self.record.k);
   return self.record.anchor_stress_slope(sigma0);
 }
 
@@ -92,7 +104,8 @@ constexpr Member losses_members[] = {
     method<"TendonLosses.anchor_stress_slope(sigma0)", anchor_stress_slope>(
         "Linearised friction stress slope near the anchor for the jacking stress `sigma0` = P0/Ap:\n"
         "sigma0·(mu·|alpha| + k·s)/s, the angular deviation taken as spread evenly from the anchor to s;\n"
-        "sigma0·k at s ≤ 0, where the deviation has not begun."),
+        "sigma0·k at s ≤ 0, where the deviation has not begun. A negative `mu` or `k`, which would make friction\n"
+        "add stress, is refused."),
     property<"TendonLosses.p0", get_p0>(
         "Jacking force P0, in the model's force unit (0 or less: the tendon's own force; the run refuses a\n"
         "negative P0)."),

@@ -253,8 +253,12 @@ constexpr Member trace_members[] = {
 
 KSN_PY_CLASS(Tendon) = ksn::py::class_def<ksn::py::PyTendon>({
     .name = "Tendon",
-    .doc = "A **parabolic prestressing tendon** over one bar (`kestrane.Tendon`): eccentricities along local +y at\n"
-           "the origin, mid-span and extremity, and the effective force P, its tension (delivered as a compression).\n"
+    .doc = "A **parabolic prestressing tendon** over one bar (`kestrane.Tendon`): eccentricities along the bar's\n"
+           "local +y axis at the origin, mid-span and extremity, and the effective force P, its tension (delivered\n"
+           "as a compression). Local y follows the bar's roll `beta` (`Model.add_bar`): a bar along global X of a\n"
+           "space model has it horizontal (+Y) unless rolled a quarter turn (beta = pi/2, local y up, +Z), so a\n"
+           "deck tendon draped in the vertical plane needs its bars rolled; in a plane model local y of a bar along\n"
+           "X is +Y, in the plane.\n"
            "A non-finite eccentricity, or a negative or non-finite force, is refused, naming the bar and the field; a\n"
            "tendon is tensioned only at a force P > 0 (a force of 0 waits for one: `TendonLosses.p0` at\n"
            "tensioning, or a new `Tendon`).",

@@ -115,4 +115,6 @@ KSN_PY_FUNCTION(courbon_coefficient) =
         "Courbon distribution coefficient `1/n + e·(x_k − x̄)/Σ(x_i − x̄)²` of beam `beam_index` (0.0 past the\n"
         "last beam; `1/n` when all beams share one offset).");
 KSN_PY_FUNCTION(combine_lanes) = ksn::py::function<"combine_lanes(lane_effects, weights)", ksn::py::combine_lanes>(
-    "Σ lane_effects[i] · weights[i] over the shorter of the two lists (-0.0 when empty).");
+    "Σ lane_effects[i] · weights[i] over the shorter of the two lists (-0.0 when empty). A weight keeps its\n"
+    "sign: a transverse coefficient below 0 (a lane beyond the axis of a Courbon distribution) takes its\n"
+    "lane's effect away, so [1, 2] under [-1, 0.8] gives 0.6.");

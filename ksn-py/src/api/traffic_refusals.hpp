@@ -21,8 +21,10 @@
 namespace ksn::py {
 
 namespace traffic_domain {
-/// A lane width or load factor: a negative one turns the lane's load upward, relieving every
-/// placement; NaN passes, to come back as a NaN load, and an infinite one as an infinite load.
+/// A lane width, load or load factor, or a length or weight of a load law: a negative one turns
+/// the lane's load upward, relieving every placement, or takes the law outside the lengths and
+/// weights it is written for; NaN passes, to come back as a NaN load, and an infinite one as an
+/// infinite load or the law's limit.
 struct NotNegative {
   static constexpr std::string_view text = "a number >= 0";
   static constexpr bool admits(double v) { return !(v < 0.0); }

@@ -84,6 +84,10 @@ std::expected<PyAeroSection, WindError> aero_section_constant(Unchecked b_ref, U
             WindError{WindError::AeroSectionInvalid{text::format("{} must be finite (got {})", name, value)}});
       }
     }
+    if (cd < 0.0) {
+      return std::unexpected(WindError{WindError::AeroSectionInvalid{
+          text::format("cd must be >= 0: drag acts along the wind (got {})", cd.value())}});
+    }
   }
   return section;
 }
@@ -122,10 +126,11 @@ KSN_PY_FUNCTION(turbulence_en1991) = ksn::py::function<"turbulence_en1991(k_i, c
 KSN_PY_FUNCTION(aero_section_table) = ksn::py::function<"aero_section_table(b_ref, rows)",
                                                         ksn::py::aero_section_table>(
     "Aerodynamic section of reference width `b_ref` from rows `(alpha, cd, cl, cm, cd_slope, cl_slope,\n"
-    "cm_slope)` in strictly ascending incidence (radians).");
+    "cm_slope)` in strictly ascending incidence (radians); a row's drag coefficient `cd` is >= 0.");
 KSN_PY_FUNCTION(aero_section_constant) = ksn::py::function<"aero_section_constant(b_ref, cd, cl, cm)",
                                                            ksn::py::aero_section_constant>(
-    "Aerodynamic section with the same coefficients at every incidence (a symmetric or circular member).");
+    "Aerodynamic section with the same coefficients at every incidence (a symmetric or circular member); the\n"
+    "drag coefficient `cd` is >= 0.");
 KSN_PY_FUNCTION(wind_frame) = ksn::py::function<"wind_frame(ex, oy, oz, wind_dir)", ksn::py::wind_frame_body>(
     "Wind frame of a bar with local axes `ex`, `oy`, `oz` under wind `wind_dir`: `(alpha, yaw_factor,\n"
     "drag_dir, lift_dir, axis)`, or None for wind along the axis. The axes' components are finite.");

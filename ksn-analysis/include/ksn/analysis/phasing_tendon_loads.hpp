@@ -68,8 +68,9 @@ std::expected<void, AnalysisError> redistribute_tendon_forces(
     PhasageRun& run, CaseState PhasingAccumulation::* ledger, std::span<LiveTendon> tendons,
     std::span<const BarState> increment);
 
-/// A loss input of a tendon that every "> 0" test would read as absent (not finite), or a
-/// steel modulus without the area its loss terms divide by, named; none when usable.
+/// A loss input of a tendon that every "> 0" test would read as absent (not finite, or a
+/// negative steel modulus), a negative friction coefficient, or a steel modulus without the area
+/// its loss terms divide by, named; none when usable.
 std::optional<std::string> unusable_loss_input(const TendonLosses& losses);
 /// A relaxation input that would be dropped or give a meaningless term (no strength, no
 /// area, a stress above the strength), named; none when sound.

@@ -233,6 +233,11 @@ struct AnchorageError {
   std::string message() const;
 };
 
+/// The wedge-regime loss 2·p·ω at the anchor of a slipped zone of length `omega` under the
+/// friction slope `p`. Under an infinite slope the zone shrinks to 0 while the loss grows as
+/// sqrt(p) without bound: the limit is +inf, where the product would give the NaN of inf·0.
+double anchorage_wedge_loss(double p, double omega);
+
 /// Draw-in loss of a tendon of length `l` (m) with steel modulus `ep` (MPa), draw-in
 /// `delta` per anchor (m) and friction stress-loss gradient `p_slope` (MPa/m).
 std::expected<AnchorageSetback, AnchorageError> anchorage_setback_bounded(double ep, double delta,
