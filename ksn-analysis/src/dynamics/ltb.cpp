@@ -482,7 +482,7 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
       "LTB: the Wagner coefficient βx = {} of section {} is too large beside the member's length of {} for the "
       "critical multiplier to stand above the rounding of the member's eigenproblem (a member bent about its "
       "strong axis always buckles)",
-      constants->beta_x, first.section, length));
+      constants->beta_x, first.section, total));
 }
 
 }  // namespace ksn::analysis
