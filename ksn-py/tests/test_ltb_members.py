@@ -447,5 +447,6 @@ def test_a_huge_wagner_coefficient_scales_the_multiplier_or_is_named(size):
     assert r.critical_multiplier * size == pytest.approx(10.046793026997827, rel=1e-9)
     with pytest.raises(ValueError) as e:
         ipe_member(forks, q=-1e3, beta_x=size).lateral_torsional_buckling([1, 2])
-    assert str(e.value).startswith(UNSUPPORTED + f"LTB: the Wagner coefficient βx = {size:.0f} of section 1 is too "
+    digits = "1" + "0" * round(math.log10(size))  # the shortest digits that read back as size
+    assert str(e.value).startswith(UNSUPPORTED + f"LTB: the Wagner coefficient βx = {digits} of section 1 is too "
                                    "large beside the member's length of 6 for the critical multiplier to stand above")
