@@ -113,3 +113,112 @@ def test_a_ruin_load_of_a_tiny_reference_load_is_its_multiple(units, fraction):
     for bound in (r.lambda_lower, r.lambda_upper):
         assert bound * fraction == pytest.approx(si.lambda_upper, rel=1e-5)
     assert r.oracle.startswith("tangent_indefinite")
+
+
+def column(u, fraction):
+    """A 5 m cantilever column in 8 bars, 6 kN down (some 0.3 of its Euler load) and 1 kN
+    sideways at its top, both times `fraction`, drawn in units `u`."""
+    m = kestrane.Model()
+    for i in range(9):
+        m.add_node(0.0, 0.0, u.length(5.0 * i / 8))
+    m.add_section(sx=u.area(1e-2), ix=u.inertia(2e-5), iy=u.inertia(1e-5), iz=u.inertia(1e-6))
+    m.add_material(u.pressure(E_STEEL))
+    for i in range(1, 9):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(9, fx=u.force(1e3 * fraction), fz=-u.force(6e3 * fraction))
+    return m
+
+
+def propped_beam(u, fraction):
+    """A beam over three supports 5 m apart, pinned at the first and resting on the others
+    (compression only), 50 kN down mid-way between the first two: the last lifts off."""
+    m = kestrane.Model()
+    for i in range(5):
+        m.add_node(u.length(2.5 * i), 0.0, 0.0)
+    m.add_section(sx=u.area(1e-2), ix=u.inertia(1e-4), iy=u.inertia(1e-4), iz=u.inertia(1e-4))
+    m.add_material(u.pressure(E_STEEL))
+    for i in range(1, 5):
+        m.add_bar(i, i + 1, 1, 1)
+    m.support(1, "dx dy dz rx")
+    m.support(3, "dy")
+    m.unilateral_support(3, "dz")
+    m.unilateral_support(5, "dz")
+    m.load_case().nodal_force(2, fz=-u.force(50e3 * fraction))
+    return m
+
+
+def hanging_cable(u, fraction):
+    """Two cables 5.1 m long from two anchors 10 m apart to a node between them, 10 kN on that
+    node and 100 N/m of own weight, times `fraction`."""
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(u.length(5.0), 0.0, u.length(-0.5))
+    m.add_node(u.length(10.0), 0.0, 0.0)
+    for a, b in ((1, 2), (2, 3)):
+        m.add_cable_element(a, b, u.length(5.1), u.force(2e8), u.line(100.0 * fraction))
+    m.support(1, "dx dy dz rx ry rz")
+    m.support(3, "dx dy dz rx ry rz")
+    m.support(2, "dy rx ry rz")
+    m.load_case().nodal_force(2, fz=-u.force(10e3 * fraction))
+    return m
+
+
+def fibre_cantilever(u, fraction):
+    """A 3 m steel cantilever of 150 mm square in fibres, elastic under 10 kN at its tip times
+    `fraction`."""
+    m = kestrane.Model()
+    m.add_node(0.0, 0.0, 0.0)
+    m.add_node(u.length(3.0), 0.0, 0.0)
+    b = 0.15
+    m.add_section(sx=u.area(b * b), ix=u.inertia(0.141 * b**4), iy=u.inertia(b**4 / 12), iz=u.inertia(b**4 / 12))
+    m.add_material(u.pressure(E_STEEL), nu=0.3)
+    m.add_bar(1, 2, 1, 1)
+    d = b / 10
+    fibres = [(u.length((i + 0.5) * d - b / 2), u.length((j + 0.5) * d - b / 2), u.area(d * d), 0)
+              for i in range(10) for j in range(10)]
+    m.add_fiber_bar(1, fibres, [kestrane.fiber_law_ec3_bilinear(u.pressure(E_STEEL), u.pressure(2.5e8))])
+    m.support(1, "dx dy dz rx ry rz")
+    m.load_case().nodal_force(2, fz=-u.force(10e3 * fraction))
+    return m
+
+
+# Each analysis: the model, the call, the answer read (a length or a multiplier), how the answer
+# goes with the load (in proportion, "exact"; in proportion once second-order effects, which go
+# as its square, are gone, "linear"; otherwise the answer at the same fraction in newtons and
+# metres stands for it, "nonlinear"), and the fractions it is held at. The co-rotational frame
+# reads its internal forces from the nodes' coordinates, whose rounding gives forces of some
+# 1e-5 N in this column: a millionth of its load is what it resolves.
+ANALYSES = {
+    "second order": (column, lambda m: m.solve_second_order().results(), lambda r: r.node_disp(9, "dx"), "linear",
+                     [1e-9, 1e-12]),
+    "co-rotational": (column, lambda m: m.solve_nonlinear(), lambda r: r.node_disp(9, "dx"), "linear", [1e-6]),
+    "buckling": (column, lambda m: m.buckling_loads(), lambda r: r[0], "multiplier", [1e-9, 1e-12]),
+    "compression-only supports": (propped_beam, lambda m: m.solve_uplift(), lambda r: r.node_disp(5, "dz"), "exact",
+                                  [1e-9, 1e-12]),
+    "cable statics": (hanging_cable, lambda m: m.solve_cable_static().results(), lambda r: r.node_disp(2, "dz"),
+                      "nonlinear", [1e-9, 1e-12]),
+    "material-nonlinear frame": (fibre_cantilever, lambda m: m.solve_material_nl(), lambda r: r.node_disp(2, "dz"),
+                                 "exact", [1e-9, 1e-12]),
+}
+CASES = [(name, fraction) for name, row in ANALYSES.items() for fraction in row[4]]
+
+
+@pytest.mark.parametrize("units", ["N-mm", "MN-m"])
+@pytest.mark.parametrize("analysis, fraction", CASES)
+def test_each_iterative_analysis_scales_with_the_load_in_any_units(analysis, fraction, units):
+    build, solve, read, kind, _ = ANALYSES[analysis]
+    u = UNITS[units]
+    got = read(solve(build(u, fraction)))
+    if kind == "multiplier":
+        assert got * fraction == pytest.approx(read(solve(build(N_M, 1.0))), rel=1e-9, abs=0.0)
+        return
+    got *= u.m  # metres
+    if kind == "nonlinear":
+        expected, rel = read(solve(build(N_M, fraction))), 1e-9
+    elif kind == "exact":
+        expected, rel = fraction * read(solve(build(N_M, 1.0))), 1e-9
+    else:
+        expected, rel = fraction * read(build(N_M, 1.0).solve()), 1e-6
+    assert expected != 0.0
+    assert got == pytest.approx(expected, rel=rel, abs=0.0)
