@@ -192,7 +192,7 @@ def fibre_cantilever(u, fraction):
 ANALYSES = {
     "second order": (column, lambda m: m.solve_second_order().results(), lambda r: r.node_disp(9, "dx"), "linear",
                      [1e-9, 1e-12]),
-    "co-rotational": (column, lambda m: m.solve_nonlinear(), lambda r: r.node_disp(9, "dx"), "linear", [1e-6]),
+    "co-rotational": (column, lambda m: m.solve_nonlinear(), lambda r: r.node_disp(9, "dx"), "linear", [1e-9, 1e-12]),
     "buckling": (column, lambda m: m.buckling_loads(), lambda r: r[0], "multiplier", [1e-9, 1e-12]),
     "compression-only supports": (propped_beam, lambda m: m.solve_uplift(), lambda r: r.node_disp(5, "dz"), "exact",
                                   [1e-9, 1e-12]),
