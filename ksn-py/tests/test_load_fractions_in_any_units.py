@@ -183,31 +183,28 @@ def fibre_cantilever(u, fraction):
     return m
 
 
-# Each analysis: the model, the call, the answer read (a length or a multiplier), how the answer
-# goes with the load (in proportion, "exact"; in proportion once second-order effects, which go
-# as its square, are gone, "linear"; otherwise the answer at the same fraction in newtons and
-# metres stands for it, "nonlinear"), and the fractions it is held at. The co-rotational frame
-# reads its internal forces from the nodes' coordinates, whose rounding gives forces of some
-# 1e-5 N in this column: a millionth of its load is what it resolves.
+# Each analysis: the model, the call, the answer read (a length or a multiplier) and how the
+# answer goes with the load: in proportion ("exact"), in proportion once the second-order
+# effects, which go as its square, are gone ("linear"), or otherwise ("nonlinear"), when the
+# answer at the same fraction in newtons and metres stands for it. The co-rotational frame took
+# its unloaded start for the equilibrium of a load below the rounding of its internal forces.
 ANALYSES = {
-    "second order": (column, lambda m: m.solve_second_order().results(), lambda r: r.node_disp(9, "dx"), "linear",
-                     [1e-9, 1e-12]),
-    "co-rotational": (column, lambda m: m.solve_nonlinear(), lambda r: r.node_disp(9, "dx"), "linear", [1e-9, 1e-12]),
-    "buckling": (column, lambda m: m.buckling_loads(), lambda r: r[0], "multiplier", [1e-9, 1e-12]),
-    "compression-only supports": (propped_beam, lambda m: m.solve_uplift(), lambda r: r.node_disp(5, "dz"), "exact",
-                                  [1e-9, 1e-12]),
+    "second order": (column, lambda m: m.solve_second_order().results(), lambda r: r.node_disp(9, "dx"), "linear"),
+    "co-rotational": (column, lambda m: m.solve_nonlinear(), lambda r: r.node_disp(9, "dx"), "linear"),
+    "buckling": (column, lambda m: m.buckling_loads(), lambda r: r[0], "multiplier"),
+    "compression-only supports": (propped_beam, lambda m: m.solve_uplift(), lambda r: r.node_disp(5, "dz"), "exact"),
     "cable statics": (hanging_cable, lambda m: m.solve_cable_static().results(), lambda r: r.node_disp(2, "dz"),
-                      "nonlinear", [1e-9, 1e-12]),
+                      "nonlinear"),
     "material-nonlinear frame": (fibre_cantilever, lambda m: m.solve_material_nl(), lambda r: r.node_disp(2, "dz"),
-                                 "exact", [1e-9, 1e-12]),
+                                 "exact"),
 }
-CASES = [(name, fraction) for name, row in ANALYSES.items() for fraction in row[4]]
 
 
+@pytest.mark.parametrize("fraction", [1e-9, 1e-12])
 @pytest.mark.parametrize("units", ["N-mm", "MN-m"])
-@pytest.mark.parametrize("analysis, fraction", CASES)
-def test_each_iterative_analysis_scales_with_the_load_in_any_units(analysis, fraction, units):
-    build, solve, read, kind, _ = ANALYSES[analysis]
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_each_iterative_analysis_scales_with_the_load_in_any_units(analysis, units, fraction):
+    build, solve, read, kind = ANALYSES[analysis]
     u = UNITS[units]
     got = read(solve(build(u, fraction)))
     if kind == "multiplier":
