@@ -70,6 +70,35 @@ TEST(BoxReach, ReachesTheImageOfTheBoxAndNothingBeyondASupportingPlane) {
   }
 }
 
+TEST(BoxReach, TheUnknownsUnitDoesNotChangeTheVerdict) {
+  // The pressures in a unit 1e13 times larger or smaller: the columns scale by it and the bounds
+  // by its inverse, the equations do not change. A reduced cost judged against a floor of 1
+  // found no column to enter once the columns were small, and refused a point of the box.
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 100; ++trial) {
+    const Eigen::Index rows = 1 + trial % 3;
+    const Eigen::Index cols = 3 + (trial / 3) % 8;
+    const Box box = random_box(gen, rows, cols);
+    Eigen::VectorXd p(cols);
+    for (Eigen::Index j = 0; j < cols; ++j) {
+      const auto js = static_cast<std::size_t>(j);
+      p(j) = box.lo[js] + unit(gen) * (box.hi[js] - box.lo[js]);
+    }
+    const Eigen::VectorXd b = box.a * p;
+    for (const double s : {1e-13, 1e13}) {
+      std::vector<double> lo;
+      std::vector<double> hi;
+      for (std::size_t j = 0; j < box.lo.size(); ++j) {
+        lo.push_back(box.lo[j] / s);
+        hi.push_back(box.hi[j] / s);
+      }
+      EXPECT_TRUE(box_reaches(box.a * s, b, lo, hi)) << trial << " " << s;
+      EXPECT_FALSE(box_reaches(box.a * s, b + Eigen::VectorXd::Constant(rows, 1e3), lo, hi)) << trial << " " << s;
+    }
+  }
+}
+
 TEST(BoxReach, StripPressuresBalanceAColumnOnlyInsideTheirReach) {
   // Ten pressures in [0, 1] on unit bars along a strip, balancing a force at x on translation
   // and rotation about the end: the resultant reaches x ∈ [0.5, 9.5], at most the force the

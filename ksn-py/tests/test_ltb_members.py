@@ -60,14 +60,14 @@ def own_critical_multiplier(length, moment, held, n=120, ei=E * IPE["iz"], gj=G 
     return 1.0 / mu.max()
 
 
-def ipe_member(supports, spans=1, q=1e3, section=IPE, iw=IPE_IW):
+def ipe_member(supports, spans=1, q=1e3, section=IPE, iw=IPE_IW, beta_x=0.0):
     """An IPE 300 continuous over `spans` spans of SPAN along x, two bars per span, under a
     downward UDL q; `supports` lists (node, dofs, rot_alpha) with nodes numbered from 1 at x = 0."""
     m = kestrane.Model()
     for i in range(2 * spans + 1):
         m.add_node(SPAN * i / 2, 0.0, 0.0)
     s = m.add_section(**section)
-    m.add_warping_section(s, iw)
+    m.add_warping_section(s, iw, beta_x)
     m.add_material(E, nu=NU)
     case = m.load_case()
     for i in range(1, 2 * spans + 1):
@@ -434,3 +434,19 @@ def test_a_uniform_moment_member_cut_past_its_rounding_is_refused():
                                          r"ill-conditioned — the rounding of the band factor could move the "
                                          r"multiplier by [0-9.]+ %; cut the member coarser \(fewer bars or elements\)"):
         kestrane.ltb_critical_uniform_moment(ei, gj, eiw, 0.0, length, 5000)
+
+
+@pytest.mark.parametrize("size", [1e100, 1e200, 1e290, 1e300])
+def test_a_huge_wagner_coefficient_scales_the_multiplier_or_is_named(size):
+    # The 6 m IPE between forks with a Wagner coefficient of 1e200 ran for ever: its pencil's
+    # products left the doubles. The multiplier that the coefficient drives down goes as
+    # 1 / βx; the other, lost below the rounding of the Wagner term's, names βx rather than a
+    # member that does not buckle.
+    forks = [(1, "dx dy dz rx", None), (3, "dy dz rx", None)]
+    r = ipe_member(forks, q=1e3, beta_x=size).lateral_torsional_buckling([1, 2])
+    assert r.critical_multiplier * size == pytest.approx(10.046793026997827, rel=1e-9)
+    with pytest.raises(ValueError) as e:
+        ipe_member(forks, q=-1e3, beta_x=size).lateral_torsional_buckling([1, 2])
+    digits = "1" + "0" * round(math.log10(size))  # the shortest digits that read back as size
+    assert str(e.value).startswith(UNSUPPORTED + f"LTB: the Wagner coefficient βx = {digits} of section 1 is too "
+                                   "large beside the member's length of 6 for the critical multiplier to stand above")

@@ -91,12 +91,16 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
   // state must keep to the branch from it.
   NewtonState on_branch = ns;
   double lambda_on_branch = lambda_from;
+  // The load factor the state was last solved for, where the predictions from it start, and
+  // that of the state on the branch.
+  double moved_at = state.moved_at;
+  double on_branch_moved = moved_at;
   auto start = direction_at(model, held, ns, lambda_from, workspace);
   if (!start) return {ProbeOutcome::Failed{std::move(start.error())}};
   std::optional<Direction> direction = std::move(*start);
   // Certifies the stable state ns at lambda, whose tangent `held` holds.
   const auto certify = [&](double lambda) {
-    ProbeState at{ns.u, {}, ns.states, load_compliance(held, model.load_free, workspace)};
+    ProbeState at{ns.u, {}, ns.states, load_compliance(held, model.load_free, workspace), moved_at};
     expand(model, at.u, at.full);
     certified = std::pair{lambda, std::move(at)};
   };
@@ -122,12 +126,14 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
     // A substep whose start already meets the residual test leaves the state where it was, on
     // the branch, whatever the predictions, which next to a critical point carry the rounding
     // of a nearly singular tangent.
-    if (!direction || (end->iterations > 0 && !step_on_branch(on_branch.u, ns.u, lambda - lambda_on_branch,
+    if (end->iterations > 0 || !left_by_floor(moved_at, lambda)) moved_at = lambda;
+    if (!direction || (end->iterations > 0 && !step_on_branch(on_branch.u, ns.u, lambda - on_branch_moved,
                                                               direction->v, (*found)->v))) {
-      auto branch = follow_branch(model, options.corot, held, on_branch, lambda_on_branch, lambda);
+      auto branch = follow_branch(model, options.corot, held, on_branch, lambda_on_branch, lambda, on_branch_moved);
       if (!branch) return {ProbeOutcome::Failed{std::move(branch.error())}};
       if (branch->limit) {
         ns = std::move(*branch->last);
+        moved_at = ns.u == on_branch.u ? on_branch_moved : branch->limit->first;
         auto last = direction_at(model, held, ns, branch->limit->first, workspace);
         if (!last) return {ProbeOutcome::Failed{std::move(last.error())}};
         if (*last && !(*last)->unstable && branch->limit->first > lambda_on_branch) certify(branch->limit->first);
@@ -152,6 +158,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
                                        std::move(certified)}};
       }
       ns = std::move(*branch->state);
+      moved_at = ns.u == on_branch.u ? on_branch_moved : lambda;
       found = direction_at(model, held, ns, lambda, workspace);
       if (!found) return {ProbeOutcome::Failed{std::move(found.error())}};
       if (!*found) {
@@ -165,6 +172,7 @@ ProbeOutcome ruin_load_probe(CorotModel& model, TangentFactor& held, ProbeState 
     certify(lambda);
     on_branch = ns;
     lambda_on_branch = lambda;
+    on_branch_moved = moved_at;
     direction = std::move(*found);
   }
   return {ProbeOutcome::Stable{std::move(certified->second)}};
@@ -278,6 +286,8 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     std::optional<std::pair<double, std::uint64_t>> lost;
     double definite = lambda_lower;
     for (double offset = width; offset <= kAhead * lambda_upper && !lost; offset *= 2.0) {
+      // An offset below the rounding of the lower factor reads the lower state again.
+      if (!(lambda_lower + offset > definite)) continue;
       auto ahead = indefinite_past(s.model, held, lower, lambda_lower, lambda_lower + offset, s.workspace);
       if (!ahead) return std::unexpected(RuinLoadError::Corot{std::move(ahead.error())});
       if (*ahead) {
@@ -289,6 +299,8 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     if (!lost) return std::unexpected(RuinLoadError::NoRuinLoad{lambda_upper});
     while (lost->first - definite > options.lambda_tol_rel * lost->first) {
       const double mid = (definite + lost->first) / 2.0;
+      // A tolerance below the rounding of the factors is met once the bracket cannot shrink.
+      if (mid <= definite || mid >= lost->first) break;
       auto ahead = indefinite_past(s.model, held, lower, lambda_lower, mid, s.workspace);
       if (!ahead) return std::unexpected(RuinLoadError::Corot{std::move(ahead.error())});
       if (*ahead) {

@@ -34,6 +34,10 @@ constexpr double kLimitResolution = 1e-7;
 /// needs more is one this check cannot follow at a reasonable cost.
 constexpr std::size_t kAttempts = 400;
 
+/// A step that leaves a state unmoved over more than this share of its load was accepted by
+/// the rounding floor of the internal forces (`left_by_floor`).
+constexpr double kFloorStep = 1e-6;
+
 /// Inverse iterations per estimate of the tangent's eigenvalue nearest zero, each from the
 /// last estimate of its mode: next to a critical point that eigenvalue is far smaller than the
 /// others, so a couple of iterations place it.
@@ -115,6 +119,8 @@ std::expected<std::optional<std::uint64_t>, CorotError> indefinite_ahead(CorotMo
   return std::optional<std::uint64_t>{(*dir)->negative};
 }
 
+bool left_by_floor(double solved_at, double lambda) { return lambda - solved_at > kFloorStep * lambda; }
+
 bool step_on_branch(std::span<const double> from, std::span<const double> to, double dl,
                     std::span<const double> v_from, std::span<const double> v_to) {
   return near_prediction(from, to, dl, v_from) && near_prediction(from, to, dl, v_to);
@@ -122,13 +128,15 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 
 std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const CorotOptions& options,
                                                        TangentFactor& factor, const NewtonState& from,
-                                                       double lambda_from, double lambda_to) {
+                                                       double lambda_from, double lambda_to, double solved_at) {
   CorotOptions step_options = options;
   step_options.max_iterations = kStepIterations;
   CorotNewton local(model, step_options, factor, false);
   CorotWorkspace ws(model.n_free, model.n_full);
   NewtonState at = from;
   double lambda = lambda_from;
+  // The load factor `at` was last solved for, where its predictions start.
+  double moved = solved_at;
   auto dir = direction_at(model, factor, at, lambda, ws);
   if (!dir) return std::unexpected(std::move(dir.error()));
   if (!*dir || (*dir)->unstable) {
@@ -182,7 +190,7 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     const bool limit = limit_point_at(stable, upper, resolution);
     if (limit) lost_definiteness.reset();
     if (!limit && !lost_definiteness) {
-      auto ahead = indefinite_ahead(model, factor, at, upper - lambda, direction.v, upper, ws);
+      auto ahead = indefinite_ahead(model, factor, at, upper - moved, direction.v, upper, ws);
       if (!ahead) return std::unexpected(std::move(ahead.error()));
       if (*ahead) lost_definiteness = std::pair{upper, **ahead};
     }
@@ -263,8 +271,8 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
       // the fold, points elsewhere). On the branch both predictions close on the step. A
       // singular end is judged by the entry's prediction alone.
       const bool on_branch =
-          unmoved || (next ? step_on_branch(at.u, trial.u, target - lambda, direction.v, next->v)
-                           : near_prediction(at.u, trial.u, target - lambda, direction.v));
+          unmoved || (next ? step_on_branch(at.u, trial.u, target - moved, direction.v, next->v)
+                           : near_prediction(at.u, trial.u, target - moved, direction.v));
       if (!on_branch) {
         near = false;
         next.reset();
@@ -273,6 +281,7 @@ std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const
     if (next && !next->unstable) {
       at = std::move(trial);
       lambda = target;
+      if (!unmoved || !left_by_floor(moved, target)) moved = target;
       direction = std::move(*next);
       // An unmoved state's compliance is its start's, at a lower load.
       if (!unmoved) stable.emplace_back(lambda, direction.compliance);

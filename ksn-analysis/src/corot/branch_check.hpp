@@ -60,6 +60,14 @@ std::expected<std::optional<std::uint64_t>, CorotError> indefinite_ahead(CorotMo
                                                                         std::span<const double> v, double lambda,
                                                                         CorotWorkspace& ws);
 
+/// @brief Whether a state last solved for the load factor `solved_at` and accepted unmoved at
+/// `lambda` was accepted by the rounding floor of the internal forces: a load so small that a
+/// step of more than 1e-6 of it stays below that floor. The state is then the equilibrium of
+/// `solved_at`, and the predictions from it start there. Under an ordinary load only the steps
+/// next to a critical point, orders shorter, leave a state unmoved, which then counts as the
+/// equilibrium of its own load.
+bool left_by_floor(double solved_at, double lambda);
+
 /// @brief Whether the step from the displacement `from` to `to` over the load span dl keeps to
 /// the equilibrium branch: it ends within half the length of each tangent prediction, dl v_from
 /// of its start and dl v_to of its end, from that prediction. Along a smooth branch both
@@ -71,6 +79,11 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 
 /// @brief Follows the equilibrium branch through `from`, a stable state converged at
 /// `lambda_from`, up to `lambda_to` (> `lambda_from`).
+///
+/// The tangent predictions from a state start at the load factor it was last solved for
+/// (`solved_at` for `from`, at most `lambda_from`): a step that the rounding floor of the
+/// residual test accepts without a correction carries the state to its load unmoved
+/// (`left_by_floor`), which under loads that small is the whole of the steps that far.
 ///
 /// A start whose tangent has lost its definiteness is a bifurcation at `lambda_from` itself.
 /// Load steps of the local Newton iteration (`CorotNewton` without `seek_stable`, at most 12
@@ -98,6 +111,6 @@ bool step_on_branch(std::span<const double> from, std::span<const double> to, do
 /// iterations nor the residuals enter the solve's counts.
 std::expected<BranchFollowed, CorotError> follow_branch(CorotModel& model, const CorotOptions& options,
                                                        TangentFactor& factor, const NewtonState& from,
-                                                       double lambda_from, double lambda_to);
+                                                       double lambda_from, double lambda_to, double solved_at);
 
 }  // namespace ksn::analysis

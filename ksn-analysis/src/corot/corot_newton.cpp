@@ -106,7 +106,7 @@ std::expected<SubstepsEnd, CorotError> run_substeps(CorotModel& model, const Cor
     // chart stops is its own reason.
     std::optional<BranchFollowed> branch;
     if (end->converged || !end->chart_rotation) {
-      auto followed = follow_branch(model, options, factor, entry, previous, lambda);
+      auto followed = follow_branch(model, options, factor, entry, previous, lambda, previous);
       if (!followed) return std::unexpected(std::move(followed.error()));
       branch = std::move(*followed);
     }

@@ -108,8 +108,12 @@ std::expected<NewtonLevelEnd, CorotError> CorotNewton::converge(NewtonState& s, 
   NewtonLevelEnd end;
   // The entry is taken as converged on the relative test alone: an absolute floor as large as
   // the load would otherwise return the unloaded start as the loaded equilibrium. Once an
-  // iteration has moved the state, the floor counts.
-  end.converged = corot_residual_test(entry, options_.tol_rel, 0.0).met;
+  // iteration has moved the state, the floor counts. The unloaded start's internal forces are
+  // none, so its residual is the load with no rounding in it: neither does the rounding floor
+  // of the internal forces, which a load below it would otherwise meet without a step.
+  ResidualNorms judged = entry;
+  if (std::all_of(s.u.begin(), s.u.end(), [](double x) { return x == 0.0; })) judged.part_floor = {0.0, 0.0};
+  end.converged = corot_residual_test(judged, options_.tol_rel, 0.0).met;
   double e0 = 0.0;
   // A level that ends short of equilibrium names the rotation chart when its full steps left
   // the chart from a state already near the chart's limit.

@@ -41,6 +41,11 @@ constexpr double kRoundingLimit = 1e-3;
 /// the Lanczos basis, which converges in a few tens of vectors, and the index maps.
 constexpr std::uint64_t kBytesPerDof = sizeof(double) * (3 * 8 + 64 + 2);
 
+/// How many binary orders apart the geometric and the elastic stiffness may stand before the
+/// member's forces are scaled: the Lanczos iteration squares the pencil's eigenvalues, which the
+/// band factor's conditioning raises by some forty orders more.
+constexpr int kRangeExponent = 256;
+
 std::unexpected<AnalysisError> refuse(std::string text) { return std::unexpected(unsupported(std::move(text))); }
 
 /// The refusal of a pencil whose largest multiplier does not stand above its rounding floor.
@@ -186,6 +191,42 @@ std::expected<MemberChain, AnalysisError> member_chain(const std::vector<const m
   return chain;
 }
 
+/// The binary exponent of |x|, none for 0.
+std::optional<int> exponent_of(double x) {
+  if (!(std::isfinite(x) && x != 0.0)) return std::nullopt;
+  return std::ilogb(x);
+}
+
+/// The power of two by which the member's forces are scaled so that the geometric stiffness
+/// stands within kRangeExponent binary orders of the elastic one, 0 when it already does. The
+/// orders are read from the exponents of the entries' factors (moment over length, moment times
+/// βx over length, N i0² over length, EI/L³, GJ/L), whose products may lie outside the doubles:
+/// a Wagner coefficient of 1e300 under an ordinary moment. Both matrices' entries are linear in
+/// the forces, so the scaling is exact and the multiplier is scaled back by the same power.
+int force_shift(const LtbSubElements& sub) {
+  std::optional<int> geometric;
+  std::optional<int> elastic;
+  const auto raise = [](std::optional<int>& held, int v) {
+    if (!held || v > *held) held = v;
+  };
+  for (std::size_t k = 0; k < sub.length.size(); ++k) {
+    const int l = std::ilogb(sub.length[k]);
+    if (const auto m = exponent_of(std::max(std::abs(sub.m_start[k]), std::abs(sub.m_end[k])))) {
+      raise(geometric, *m - l);
+      if (const auto b = exponent_of(sub.beta_x[k])) raise(geometric, *m + *b - l);
+    }
+    const auto n = exponent_of(sub.n_mid[k]);
+    const auto q = exponent_of(sub.i0_sq[k]);
+    if (n && q) raise(geometric, *n + *q - l);
+    if (const auto e = exponent_of(sub.ei_weak[k])) raise(elastic, *e - 3 * l);
+    if (const auto e = exponent_of(sub.gj[k])) raise(elastic, *e - l);
+    if (const auto e = exponent_of(sub.ei_w[k])) raise(elastic, *e - 3 * l);
+  }
+  if (!geometric || !elastic) return 0;
+  const int apart = *geometric - *elastic;
+  return std::abs(apart) > kRangeExponent ? -apart : 0;
+}
+
 }  // namespace
 
 LtbRestraints ltb_fork_restraints(std::size_t n_nodes) {
@@ -218,10 +259,12 @@ std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& s
   constexpr std::size_t kWidth = 7;
   detail::SymmetricBand ke(kept.size(), kWidth);
   detail::SymmetricBand kg(kept.size(), kWidth);
+  const int shift = force_shift(sub);
   for (std::size_t k = 0; k < n; ++k) {
     const elements::Mat8 e = elements::ltb_elastic_stiffness(sub.ei_weak[k], sub.gj[k], sub.ei_w[k], sub.length[k]);
-    const elements::Mat8 g = elements::ltb_geometric_stiffness(sub.m_start[k], sub.m_end[k], sub.n_mid[k],
-                                                               sub.i0_sq[k], sub.beta_x[k], sub.length[k]);
+    const elements::Mat8 g = elements::ltb_geometric_stiffness(
+        std::ldexp(sub.m_start[k], shift), std::ldexp(sub.m_end[k], shift), std::ldexp(sub.n_mid[k], shift),
+        sub.i0_sq[k], sub.beta_x[k], sub.length[k]);
     for (std::size_t r = 0; r < 8; ++r) {
       const std::size_t i = kept_of[4 * k + r];
       if (i == kNone) continue;
@@ -254,7 +297,13 @@ std::expected<LtbResult, AnalysisError> ltb_member_eigen(const LtbSubElements& s
   }
   const double scale = !y.empty() && y[crest] != 0.0 ? y[crest] : 1.0;
   LtbResult result;
-  result.critical_multiplier = 1.0 / pairs.largest;
+  // The forces were scaled by 2^shift: the multiplier of the given ones is 2^shift times.
+  result.critical_multiplier = std::ldexp(1.0 / pairs.largest, shift);
+  if (!(std::isfinite(result.critical_multiplier) &&
+        result.critical_multiplier >= std::numeric_limits<double>::min())) {
+    return refuse(text::format("LTB: the critical multiplier 2^{} × {} lies beyond the range of doubles", shift,
+                               1.0 / pairs.largest));
+  }
   result.mode.assign(size, 0.0);
   for (std::size_t i = 0; i < kept.size(); ++i) result.mode[kept[i]] = y[i] / scale;
   return result;
@@ -419,7 +468,21 @@ std::expected<LtbResult, AnalysisError> lateral_torsional_buckling(const model::
   if (auto r = refuse_monosymmetric_compression(sub, first.section, constants->beta_x, length); !r) {
     return std::unexpected(std::move(r.error()));
   }
-  return ltb_member_eigen(sub, *held);
+  auto result = ltb_member_eigen(sub, *held);
+  if (result || constants->beta_x == 0.0 ||
+      result.error().message().find(kNoPositiveMultiplier) == std::string::npos) {
+    return result;
+  }
+  // A member bent about its strong axis always buckles, whatever its Wagner coefficient: when
+  // it does without that coefficient, its multiplier was lost below the rounding of the Wagner
+  // term's, and βx is what the refusal names.
+  std::fill(sub.beta_x.begin(), sub.beta_x.end(), 0.0);
+  if (!ltb_member_eigen(sub, *held)) return result;
+  return refuse(text::format(
+      "LTB: the Wagner coefficient βx = {} of section {} is too large beside the member's length of {} for the "
+      "critical multiplier to stand above the rounding of the member's eigenproblem (a member bent about its "
+      "strong axis always buckles)",
+      constants->beta_x, first.section, total));
 }
 
 }  // namespace ksn::analysis

@@ -160,6 +160,11 @@ ExtremePairs extreme_generalized_pairs(const SymmetricBand& kg, const BandCholes
     const double smallest = ritz.eigenvalues()(0);
     const double scale = std::max(std::abs(largest), std::abs(smallest));
     const double residual = b * std::abs(ritz.eigenvectors()(m - 1, m - 1));
+    // A pencil whose products leave the doubles gives no pairs: NaN ones, refused by the caller.
+    if (!std::isfinite(b) || !std::isfinite(scale)) {
+      constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+      return {nan, nan, std::vector<double>(n, nan)};
+    }
     const bool exhausted = b <= std::numeric_limits<double>::epsilon() * scale || j + 1 == n;
     if (exhausted || residual <= kResidualTolerance * scale) {
       ExtremePairs out{largest, smallest, std::vector<double>(n, 0.0)};

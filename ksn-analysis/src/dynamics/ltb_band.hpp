@@ -56,7 +56,8 @@ struct ExtremePairs {
 /// @brief The largest and smallest mu of KG x = mu KE x, with KE = L L^T, by the Lanczos
 /// iteration on L^-1 KG L^-T with full reorthogonalisation from a fixed start, run until the
 /// residual of the largest Ritz pair is within rounding of the spectrum's scale (at most n steps,
-/// when the Krylov space is the whole space and the pairs are exact).
+/// when the Krylov space is the whole space and the pairs are exact). NaN pairs when the
+/// iteration's products leave the doubles.
 ExtremePairs extreme_generalized_pairs(const SymmetricBand& kg, const BandCholesky& ke);
 
 /// @brief An estimate of the relative rounding of the multiplier of the mode x of

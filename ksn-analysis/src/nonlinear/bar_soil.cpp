@@ -286,7 +286,7 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& mo
   // The span loads of a bar in pieces or with a release move its inner nodes and released
   // rotations with its nodes held.
   const std::vector<BedLoadShare> inner = bed_load_shares(model, sys.elements, load_case.loads);
-  double scale = 1.0;
+  std::vector<double> v0(laws.size());
   for (std::size_t j = 0; j < laws.size(); ++j) {
     shift[j] = prescribed_share(caps[j], laws[j], *linear);
     const BedLoadShare& moved = share_of(inner, caps[j].element);
@@ -302,8 +302,9 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const model::Model& mo
       for (const assembly::BedJump& jump : moved.jumps) spans += jump_integral(jump, caps[j].component, h);
     }
     shift[j] += spans / caps[j].relief;
-    scale = nonlinear::max_ignoring_nan(scale, std::fabs(laws[j].k * (laws[j].displacement(u0) + shift[j])));
+    v0[j] = laws[j].displacement(u0) + shift[j];
   }
+  const double scale = nonlinear::soil_force_scale(laws, v0);
   auto done = newton.converge(linear->loads.free, std::vector<double>(u0.begin(), u0.end()), 1e-10 * scale, limit,
                               shift);
   if (!done) return std::unexpected(std::move(done.error()));

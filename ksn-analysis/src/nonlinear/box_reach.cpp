@@ -16,7 +16,7 @@ namespace ksn::analysis::nonlinear {
 namespace {
 /// A tableau entry below this is taken as zero in the ratio test.
 constexpr double kPivot = 1e-12;
-/// A reduced cost below this share of the largest cost entry does not improve the residual.
+/// A reduced cost below this share of its column's scale does not improve the residual.
 constexpr double kImproves = 1e-12;
 /// The residual left that still counts as meeting the equations, as a share of the scale.
 constexpr double kMet = 1e-9;
@@ -34,6 +34,11 @@ bool box_reaches(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, std::span<c
   for (Index j = 0; j < n; ++j) lo_v(j) = lo[static_cast<std::size_t>(j)];
   const Eigen::VectorXd rest = b - a * lo_v;
   const double scale = std::max({b.lpNorm<Eigen::Infinity>(), (a * lo_v).lpNorm<Eigen::Infinity>(), 0.0});
+  // Each unknown's reduced cost is in the residual's unit over its own (the pressures' units
+  // are the user's), an artificial's in none: each is judged against the largest entry of its
+  // own column of [A | D], the artificials' being 1.
+  std::vector<double> column_scale(static_cast<std::size_t>(cols), 1.0);
+  for (Index j = 0; j < n; ++j) column_scale[static_cast<std::size_t>(j)] = a.col(j).lpNorm<Eigen::Infinity>();
   std::vector<double> upper(static_cast<std::size_t>(cols), inf);
   for (Index j = 0; j < n; ++j) upper[static_cast<std::size_t>(j)] = hi[static_cast<std::size_t>(j)] - lo[static_cast<std::size_t>(j)];
 
@@ -68,13 +73,13 @@ bool box_reaches(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, std::span<c
       if (basis[static_cast<std::size_t>(i)] >= n) cost_row -= t.row(i);
     }
     cost_row.tail(rows).array() += 1.0;
-    const double largest = std::max(1.0, cost_row.lpNorm<Eigen::Infinity>());
     Index entering = -1;
     for (Index j = 0; j < cols && entering < 0; ++j) {
       const auto js = static_cast<std::size_t>(j);
       if (in_basis[js] || upper[js] == 0.0) continue;
       const double rc = cost_row(j);
-      if ((!at_upper[js] && rc < -kImproves * largest) || (at_upper[js] && rc > kImproves * largest)) entering = j;
+      const double least = kImproves * column_scale[js];
+      if ((!at_upper[js] && rc < -least) || (at_upper[js] && rc > least)) entering = j;
     }
     if (entering < 0) return false;
     const auto es = static_cast<std::size_t>(entering);

@@ -450,6 +450,15 @@ std::expected<SoilConvergence, AnalysisError> SoilNewton::converge(std::span<con
   }
 }
 
+double soil_force_scale(std::span<const SoilLaw> laws, std::span<const double> linear) {
+  double scale = 0.0;
+  for (std::size_t i = 0; i < laws.size(); ++i) {
+    scale = max_ignoring_nan(scale, std::fabs(laws[i].k * linear[i]));
+    scale = max_ignoring_nan(scale, std::fabs(laws[i].force(linear[i])));
+  }
+  return scale;
+}
+
 AnalysisError soil_gives_way(const model::LoadCase& load_case, SoilNouns nouns, std::span<const std::string> labels,
                              const std::vector<bool>& bearing) {
   if (bearing.empty()) {

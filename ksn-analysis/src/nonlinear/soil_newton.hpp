@@ -49,6 +49,13 @@ struct SoilLaw {
   double correction(double v) const { return k * v + force(v); }
 };
 
+/// @brief The force scale of a load case on the laws, for its convergence and its "bears
+/// nothing" tests: the largest of each law's elastic force k·v and soil force at its linear
+/// displacement v (`linear`, one per law). It is taken from the problem's own forces, so that a
+/// load in any units, however small, is judged as the same load in newtons; zero only when no
+/// law is loaded and none is held off zero by its caps, where the linear solution stands.
+double soil_force_scale(std::span<const SoilLaw> laws, std::span<const double> linear);
+
 /// The outcome of `converge_soil`.
 struct SoilConvergence {
   enum class Outcome : std::uint8_t {

@@ -102,10 +102,9 @@ std::expected<ConvergedCase, AnalysisError> converge_case(const PreparedSystem& 
   auto linear = solve_single_case(sys, load_case);
   if (!linear) return std::unexpected(std::move(linear.error()));
   const std::span<const double> u0(linear->solution.data(), static_cast<std::size_t>(linear->solution.rows()));
-  double scale = 1.0;
-  for (const nonlinear::SoilLaw& s : newton.laws()) {
-    scale = nonlinear::max_ignoring_nan(scale, std::fabs(s.k * s.displacement(u0)));
-  }
+  std::vector<double> v0;
+  for (const nonlinear::SoilLaw& s : newton.laws()) v0.push_back(s.displacement(u0));
+  const double scale = nonlinear::soil_force_scale(newton.laws(), v0);
   auto done = newton.converge(linear->loads.free, std::vector<double>(u0.begin(), u0.end()), 1e-10 * scale, limit);
   if (!done) return std::unexpected(std::move(done.error()));
   using Outcome = nonlinear::SoilConvergence::Outcome;

@@ -72,6 +72,10 @@ struct ProbeState {
   std::vector<elements::CorotElementState> states;
   /// F . K^-1 F at a certified state (0 at the unloaded start).
   double compliance = 0.0;
+  /// The load factor whose equilibrium `u` was last solved for: a state that already meets the
+  /// residual test at a higher load (a load below the rounding of the internal forces) is
+  /// certified there unmoved, and the tangent predictions from it start here.
+  double moved_at = 0.0;
 };
 
 /// @brief What one probe found.
