@@ -41,6 +41,17 @@ Box random_box(std::mt19937& gen, Eigen::Index rows, Eigen::Index cols) {
   return b;
 }
 
+// A random point of the box; with `vertex` each unknown sits on one of its bounds.
+Eigen::VectorXd point_of(const Box& box, std::mt19937& gen, bool vertex) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Eigen::VectorXd p(static_cast<Eigen::Index>(box.lo.size()));
+  for (std::size_t j = 0; j < box.lo.size(); ++j) {
+    const double s = vertex ? std::round(unit(gen)) : unit(gen);
+    p(static_cast<Eigen::Index>(j)) = box.lo[j] + s * (box.hi[j] - box.lo[j]);
+  }
+  return p;
+}
+
 TEST(BoxReach, ReachesTheImageOfTheBoxAndNothingBeyondASupportingPlane) {
   std::mt19937 gen(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -49,11 +60,7 @@ TEST(BoxReach, ReachesTheImageOfTheBoxAndNothingBeyondASupportingPlane) {
     const Eigen::Index cols = 1 + (trial / 4) % 12;
     const Box box = random_box(gen, rows, cols);
     // A point of the box, vertices included.
-    Eigen::VectorXd p(cols);
-    for (Eigen::Index j = 0; j < cols; ++j) {
-      const double s = trial % 3 == 0 ? std::round(unit(gen)) : unit(gen);
-      p(j) = box.lo[static_cast<std::size_t>(j)] + s * (box.hi[static_cast<std::size_t>(j)] - box.lo[static_cast<std::size_t>(j)]);
-    }
+    const Eigen::VectorXd p = point_of(box, gen, trial % 3 == 0);
     EXPECT_TRUE(box_reaches(box.a, box.a * p, box.lo, box.hi)) << trial;
     // Beyond the box's image along a direction y: yᵀb above the most the box gives, Σ max over
     // each unknown's bounds of its column's share.
@@ -75,17 +82,11 @@ TEST(BoxReach, TheUnknownsUnitDoesNotChangeTheVerdict) {
   // by its inverse, the equations do not change. A reduced cost judged against a floor of 1
   // found no column to enter once the columns were small, and refused a point of the box.
   std::mt19937 gen(11);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int trial = 0; trial < 100; ++trial) {
     const Eigen::Index rows = 1 + trial % 3;
     const Eigen::Index cols = 3 + (trial / 3) % 8;
     const Box box = random_box(gen, rows, cols);
-    Eigen::VectorXd p(cols);
-    for (Eigen::Index j = 0; j < cols; ++j) {
-      const auto js = static_cast<std::size_t>(j);
-      p(j) = box.lo[js] + unit(gen) * (box.hi[js] - box.lo[js]);
-    }
-    const Eigen::VectorXd b = box.a * p;
+    const Eigen::VectorXd b = box.a * point_of(box, gen, false);
     for (const double s : {1e-13, 1e13}) {
       std::vector<double> lo;
       std::vector<double> hi;

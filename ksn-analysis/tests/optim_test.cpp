@@ -153,12 +153,17 @@ TEST(Optim, LinfTakesTheMinimiserOfLeastWeightedL2Norm) {
   }
 }
 
+// One equality, a target range binding on its upper side and an upper bound on an unknown.
+OptimProblem three_factor_problem() {
+  return {{1.0, 3.0, 2.0},
+          {row(Kind::TargetEquality, 0, {1.0, 2.0, -1.0}, 4.0)},
+          {row(Kind::TargetUpper, 1, {1.0, 0.0, 0.0}, 1.5), row(Kind::TargetLower, 1, {-1.0, 0.0, 0.0}, 3.0),
+           row(Kind::UnknownUpper, 1, {0.0, 1.0, 0.0}, 5.0)},
+          3};
+}
+
 TEST(Optim, ScalingLaws) {
-  const OptimProblem base{{1.0, 3.0, 2.0},
-                          {row(Kind::TargetEquality, 0, {1.0, 2.0, -1.0}, 4.0)},
-                          {row(Kind::TargetUpper, 1, {1.0, 0.0, 0.0}, 1.5), row(Kind::TargetLower, 1, {-1.0, 0.0, 0.0}, 3.0),
-                           row(Kind::UnknownUpper, 1, {0.0, 1.0, 0.0}, 5.0)},
-                          3};
+  const OptimProblem base = three_factor_problem();
   for (NormObjective o : kAll) {
     const OptimSolution s = solve(base, o);
     OptimProblem heavy = base;
@@ -186,11 +191,7 @@ TEST(Optim, ScalingLaws) {
 TEST(Optim, FactorsFarFromOneScaleWithTheRows) {
   // Every right-hand side times c: the factors scale by c, the objective by c (L1, Linf) or c²
   // (L2), the multipliers of L2 by c and those of L1 and Linf not at all, in any units.
-  const OptimProblem base{{1.0, 3.0, 2.0},
-                          {row(Kind::TargetEquality, 0, {1.0, 2.0, -1.0}, 4.0)},
-                          {row(Kind::TargetUpper, 1, {1.0, 0.0, 0.0}, 1.5), row(Kind::TargetLower, 1, {-1.0, 0.0, 0.0}, 3.0),
-                           row(Kind::UnknownUpper, 1, {0.0, 1.0, 0.0}, 5.0)},
-                          3};
+  const OptimProblem base = three_factor_problem();
   for (NormObjective o : kAll) {
     const bool l2 = o == NormObjective::L2;
     const OptimSolution s = solve(base, o);

@@ -83,18 +83,24 @@ def test_a_capped_bed_settles_by_the_scaled_answer_in_any_units(units, fraction,
     assert got == pytest.approx(si_bed_settlements, rel=1e-9, abs=1e-9 * abs(si_bed_settlements[4]))
 
 
-def perfect_column(u, p):
-    """A 5 m cantilever column in 8 bars, `p` N down at its top, drawn in units `u`."""
+def cantilever_column(u, iy, iz, fx, fz):
+    """A 5 m cantilever column in 8 bars with inertias `iy`, `iz` (m⁴), `fx` and `fz` N at its
+    top, drawn in units `u`."""
     m = kestrane.Model()
     for i in range(9):
         m.add_node(0.0, 0.0, u.length(5.0 * i / 8))
-    m.add_section(sx=u.area(1e-2), ix=u.inertia(2e-5), iy=u.inertia(1e-6), iz=u.inertia(1e-5))
+    m.add_section(sx=u.area(1e-2), ix=u.inertia(2e-5), iy=u.inertia(iy), iz=u.inertia(iz))
     m.add_material(u.pressure(E_STEEL))
     for i in range(1, 9):
         m.add_bar(i, i + 1, 1, 1)
     m.support(1, "dx dy dz rx ry rz")
-    m.load_case().nodal_force(9, fz=-u.force(p))
+    m.load_case().nodal_force(9, fx=u.force(fx), fz=u.force(fz))
     return m
+
+
+def perfect_column(u, p):
+    """The cantilever column, `p` N down at its top, drawn in units `u`."""
+    return cantilever_column(u, 1e-6, 1e-5, 0.0, -p)
 
 
 EULER = math.pi**2 * E_STEEL * 1e-6 / (4 * 5.0**2)
@@ -118,16 +124,7 @@ def test_a_ruin_load_of_a_tiny_reference_load_is_its_multiple(units, fraction):
 def column(u, fraction):
     """A 5 m cantilever column in 8 bars, 6 kN down (some 0.3 of its Euler load) and 1 kN
     sideways at its top, both times `fraction`, drawn in units `u`."""
-    m = kestrane.Model()
-    for i in range(9):
-        m.add_node(0.0, 0.0, u.length(5.0 * i / 8))
-    m.add_section(sx=u.area(1e-2), ix=u.inertia(2e-5), iy=u.inertia(1e-5), iz=u.inertia(1e-6))
-    m.add_material(u.pressure(E_STEEL))
-    for i in range(1, 9):
-        m.add_bar(i, i + 1, 1, 1)
-    m.support(1, "dx dy dz rx ry rz")
-    m.load_case().nodal_force(9, fx=u.force(1e3 * fraction), fz=-u.force(6e3 * fraction))
-    return m
+    return cantilever_column(u, 1e-5, 1e-6, 1e3 * fraction, -6e3 * fraction)
 
 
 def propped_beam(u, fraction):
