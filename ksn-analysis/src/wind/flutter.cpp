@@ -3,7 +3,9 @@
 // first unstable step.
 #include "ksn/analysis/flutter.hpp"
 
+#include "branch_tracking.hpp"
 #include "mode_motion.hpp"
+#include "pk_census.hpp"
 #include "pk_root.hpp"
 #include "strip_groups.hpp"
 #include "strip_points.hpp"
@@ -40,9 +42,6 @@ constexpr double min_trial_fraction = 1e-3;
 constexpr double idle_fraction = 1e-9;
 // Two branches whose roots meet closer than this (relative) have lost one of the roots.
 constexpr double merge_tolerance = 1e-7;
-// A step is kept when every root moves by less than this share of its distance to the others:
-// the follower takes the root nearest the previous one, which is then its own.
-constexpr double jump_share = 1.0 / 3.0;
 // Steps are no shorter than the sweep's range over 2 to this power.
 constexpr int max_step_splits = 16;
 // A step aimed at the knot a branch passes this many times in a row is halved instead.
@@ -350,28 +349,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto damped = [](const FlutterBranch& b) { return b.root.real() < 0.0; };
 
   const auto meet = [](const FlutterBranch& a, const FlutterBranch& b) {
-    return detail::meets(b.root, a.root, merge_tolerance);
-  };
-  // The distance from branch k's root in `set` to the nearest other root of the state matrix:
-  // the other branches' roots and every root's conjugate, less the branches that shared k's
-  // root at `start` (those stay together).
-  const auto gap = [&](const std::vector<FlutterBranch>& start, const std::vector<FlutterBranch>& set,
-                       std::size_t k) {
-    double out = 2.0 * std::abs(set[k].root.imag());
-    for (std::size_t j = 0; j < set.size(); ++j) {
-      if (j == k || meet(start[j], start[k])) continue;
-      out = std::min({out, std::abs(set[k].root - set[j].root), std::abs(set[k].root - std::conj(set[j].root))});
-    }
-    return out;
-  };
-  // A step on which no root can have taken another's place: each moved by less than a share of
-  // its distance to the other roots, at both ends. Two branches that land on one root fail it.
-  const auto continuous = [&](const std::vector<FlutterBranch>& from, const std::vector<FlutterBranch>& to) {
-    for (std::size_t k = 0; k < from.size(); ++k) {
-      const double moved = std::abs(to[k].root - from[k].root);
-      if (!(moved <= jump_share * std::min(gap(from, from, k), gap(from, to, k)))) return false;
-    }
-    return true;
+    return detail::same_root(b, a, merge_tolerance);
   };
 
   const detail::ReducedFrequencyKnots knots = detail::reduced_frequency_knots(derivs, strips, q);
@@ -415,7 +393,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         follow(next, end);
       }
       if (step > shortest) {
-        if (!continuous(set, next) || !detail::damping_bounded(set, next)) {
+        if (!detail::continuous(set, next, detail::clusters(set)) || !detail::damping_bounded(set, next)) {
           h = std::max(step * 0.5, shortest);
           continue;
         }
@@ -449,15 +427,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return pick;
   };
-  // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
-  // there (`state_roots` read at `reading` where not given). Two branches that took one root
-  // leave such a root unfollowed (the one risen from the real axis among them); where none did,
-  // every root is claimed and the matrix is not solved.
-  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set, const std::vector<FlutterBranch>& reading,
-                              StateRoots roots) -> std::vector<FlutterBranch> {
-    if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
-    if (!roots) roots = state_roots(u, reading);
-    const auto settle = [&](std::span<const std::complex<double>> candidates) {
+  // Roots of the state matrix settled at speed u, each a branch of its own at the frequency it
+  // settles to, named by its shape.
+  const auto settle_at = [&](double u) {
+    return [&, u](std::span<const std::complex<double>> candidates) {
       std::vector<FlutterBranch> found;
       for (const std::complex<double>& r : candidates) {
         found.push_back({0, r, false, {}});
@@ -470,7 +443,16 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       }
       return found;
     };
-    return detail::lost_roots(*roots, set, merge_tolerance, settle);
+  };
+  // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
+  // there (`state_roots` read at `reading` where not given). Two branches that took one root
+  // leave such a root unfollowed (the one risen from the real axis among them); where none did,
+  // every root is claimed and the matrix is not solved.
+  const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set, const std::vector<FlutterBranch>& reading,
+                              StateRoots roots) -> std::vector<FlutterBranch> {
+    if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
+    if (!roots) roots = state_roots(u, reading);
+    return detail::lost_roots(*roots, set, merge_tolerance, settle_at(u));
   };
   // A lost root still damped is followed from here on: by one of two branches that share a root,
   // the one whose own mode carries the less of that root's strain energy (the later on a tie),
@@ -543,6 +525,18 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
     adopt(branches, std::move(found));
   }
+  // The branches reach the roots continued from the structural ones; a fold of the roots over the
+  // speed may open others, unstable already, that only a census of the band the modes span finds.
+  {
+    const auto settle = settle_at(sweep.u_min);
+    const std::vector<AeroStrip> moved = at_speed(strips, sweep.u_min);
+    for (FlutterBranch& found : detail::pk_census(moved, derivs, omega_hat, zeta, q,
+                                                  *std::ranges::min_element(omega_hat), 1.0, merge_tolerance, settle)) {
+      if (std::ranges::any_of(branches, [&](const FlutterBranch& b) { return meet(b, found); })) continue;
+      if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+      adopt(branches, std::move(found));
+    }
+  }
   // The sweep's speeds bound the steps; every step's end is judged, so the bracket does not
   // depend on them.
   const double last = divergence.u * (1.0 - short_of_divergence);
@@ -589,31 +583,46 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     return out;
   }
 
-  // Each branch undamped at the step's end is followed alone to where its damping changes
-  // sign; the first such speed is the critical one.
+  // Each cluster of branches (one branch, or roots close together that may trade places) with a
+  // root undamped at the step's end is followed alone to where one of its roots turns undamped;
+  // the first such speed is the critical one.
   std::vector<FlutterBranch> crossed;
   std::vector<double> crossings;
-  const auto bisect = [&](double b_lo, double b_hi, FlutterBranch low, FlutterBranch high) {
-    const bool alone = low.continuous && high.continuous;
+  using Cluster = std::vector<FlutterBranch>;
+  const auto all_damped = [&](const Cluster& c) { return std::ranges::all_of(c, damped); };
+  const auto bisect = [&](double b_lo, double b_hi, Cluster low, Cluster high) {
     for (int i = 0; i < max_bisections; ++i) {
       const double mid = (b_hi + b_lo) * 0.5;
       if (b_lo >= mid || mid >= b_hi) break;
-      FlutterBranch trial = low;
-      follow(std::span<FlutterBranch>(&trial, 1), mid);
-      if (damped(trial)) {
+      Cluster trial = low;
+      follow(trial, mid);
+      if (all_damped(trial)) {
         b_lo = mid;
-        low = trial;
+        low = std::move(trial);
       } else {
         b_hi = mid;
-        high = trial;
+        high = std::move(trial);
       }
     }
-    high.continuous = alone;
-    crossed.push_back(std::move(high));
+    // The root that turned: the least damped of the cluster's at the crossing.
+    const auto turned = std::ranges::max_element(high, {}, [](const FlutterBranch& b) { return b.root.real(); });
+    crossed.push_back(std::move(*turned));
     crossings.push_back(b_hi);
   };
-  for (std::size_t k = 0; k < at_hi.size() && k < at_lo.size(); ++k) {
-    if (!damped(at_hi[k])) bisect(lo, hi, at_lo[k], at_hi[k]);
+  {
+    const std::size_t n = std::min(at_hi.size(), at_lo.size());
+    const std::vector<std::size_t> labels = detail::clusters(std::span<const FlutterBranch>(at_lo).first(n));
+    for (std::size_t k = 0; k < n; ++k) {
+      if (labels[k] != k) continue;
+      Cluster low;
+      Cluster high;
+      for (std::size_t j = k; j < n; ++j) {
+        if (labels[j] != k) continue;
+        low.push_back(at_lo[j]);
+        high.push_back(at_hi[j]);
+      }
+      if (!all_damped(high)) bisect(lo, hi, std::move(low), std::move(high));
+    }
   }
   // A root no branch held is traced back alone through the steps' ends to the last at which it
   // was damped, and bisected there.
@@ -624,7 +633,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       FlutterBranch low = high;
       follow(std::span<FlutterBranch>(&low, 1), ends[i]);
       if (damped(low)) {
-        bisect(ends[i], ends[i + 1], std::move(low), std::move(high));
+        bisect(ends[i], ends[i + 1], {std::move(low)}, {std::move(high)});
         traced = true;
       } else {
         high = std::move(low);
@@ -636,10 +645,9 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   out.u_cr = *std::ranges::min_element(crossings);
   const FlutterBranch& high = crossed[unstable_branch(crossed, crossings, out.u_cr, omega_hat)];
   out.omega = q * high.root.imag();
-  // A branch followed alone from its structural root names that root's mode. One that met
-  // another branch's root, or a root picked up where no branch held it, is named by the root
-  // itself: which branch holds it then depends on the speeds at which the branches met.
-  out.mode = elastic[active[high.continuous ? high.mode : own_mode(high)]].index;
+  // The root names its mode by its own shape at the reported speed, whichever branch reached it
+  // and however the steps fell: the mode carrying the most of its strain energy.
+  out.mode = elastic[active[own_mode(high)]].index;
   const double modulus = std::abs(high.root);
   out.damping_ratio = modulus > 0.0 ? -high.root.real() / modulus : 0.0;
   out.freq = out.omega / kTwoPi;

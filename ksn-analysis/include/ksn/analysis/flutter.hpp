@@ -45,8 +45,9 @@ struct FlutterResult {
   double omega = 0.0;
   /// omega / 2 pi, Hz.
   double freq = 0.0;
-  /// Index in the whole modal basis, rigid modes included: the mode whose branch turns undamped
-  /// first, or the one that dominates the divergence shape.
+  /// Index in the whole modal basis, rigid modes included: the mode carrying the most of the
+  /// critical root's strain energy in its shape at u_cr (the root alone names it, whatever the
+  /// sweep), or the one that dominates the divergence shape.
   std::uint64_t mode = 0;
   /// The critical root's damping ratio (0 at a divergence, whose root passes through zero).
   double damping_ratio = 0.0;
