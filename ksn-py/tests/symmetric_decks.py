@@ -36,6 +36,11 @@ def flat_plate_wind(width, deck_bars=None):
     return wind
 
 
+def bar_lengths(spans, per_span):
+    """The lengths of a continuous deck's bars, `per_span` equal bars a span."""
+    return [span / per_span for span in spans for _ in range(per_span)]
+
+
 def continuous_nodes(m, spans, per_span, z=30.0):
     """Deck nodes along X over consecutive spans, `per_span` bars each: (nodes, support nodes,
     bar lengths)."""

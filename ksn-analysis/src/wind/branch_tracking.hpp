@@ -15,10 +15,11 @@ namespace ksn::analysis::detail {
 /// symmetric and the antisymmetric twist of equal side spans) hold two roots of one value.
 bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 
-/// A label per branch: branches share one where their roots lie closer together than a small
-/// share of their distance to every other root (and every root's conjugate). Such a cluster is
-/// followed as one: its roots may trade places among themselves, but none leaves it.
-std::vector<std::size_t> clusters(std::span<const FlutterBranch> set);
+/// A label per branch: branches share one where their roots are one to within `merged`
+/// (relative), or lie closer together than a small share of their distance to every other root
+/// (and every root's conjugate). Such a cluster is followed as one: its roots may trade places
+/// among themselves, but none leaves it.
+std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged);
 
 /// Whether no root took another's place over a step from `from` to `to`, `labels` the clusters
 /// at `from`: each root moved by less than a share of its distance to the roots outside its

@@ -393,7 +393,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         follow(next, end);
       }
       if (step > shortest) {
-        if (!detail::continuous(set, next, detail::clusters(set)) || !detail::damping_bounded(set, next)) {
+        if (!detail::continuous(set, next, detail::clusters(set, merge_tolerance)) || !detail::damping_bounded(set, next)) {
           h = std::max(step * 0.5, shortest);
           continue;
         }
@@ -611,7 +611,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   };
   {
     const std::size_t n = std::min(at_hi.size(), at_lo.size());
-    const std::vector<std::size_t> labels = detail::clusters(std::span<const FlutterBranch>(at_lo).first(n));
+    const std::vector<std::size_t> labels = detail::clusters(std::span<const FlutterBranch>(at_lo).first(n), merge_tolerance);
     for (std::size_t k = 0; k < n; ++k) {
       if (labels[k] != k) continue;
       Cluster low;
