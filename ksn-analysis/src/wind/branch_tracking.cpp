@@ -16,7 +16,7 @@ namespace {
 // Two unit shapes are one where |a^H b| falls short of 1 by no more than this.
 constexpr double parallel_shapes = 1e-6;
 // Two roots form a cluster where they lie closer than this share of their distance to the rest.
-constexpr double cluster_share = 0.1;
+constexpr double cluster_share = 0.25;
 // A step is kept when every root moves by less than this share of its distance to the roots
 // outside its cluster: the follower takes the root nearest the previous one, which is then its own.
 constexpr double jump_share = 1.0 / 3.0;

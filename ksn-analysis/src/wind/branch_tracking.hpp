@@ -16,7 +16,7 @@ namespace ksn::analysis::detail {
 bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 
 /// A label per branch: branches share one where their roots are one to within `merged`
-/// (relative), or lie closer together than a small share of their distance to every other root
+/// (relative), or lie closer together than a quarter of their distance to every other root
 /// (and every root's conjugate). Such a cluster is followed as one: its roots may trade places
 /// among themselves, but none leaves it.
 std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged);

@@ -75,9 +75,6 @@ struct FlutterBranch {
   bool converged = false;
   /// The root's modal shape (unit norm) where it was refined from the previous one, else empty.
   std::vector<std::complex<double>> shape;
-  /// Whether the branch was followed from its mode's structural root alone: false once it met
-  /// another branch's root, or for a root no branch held that it was picked up as.
-  bool continuous = true;
 };
 
 /// Normalised modal stiffness and damping (n x n) at the normalised trial frequency w.
