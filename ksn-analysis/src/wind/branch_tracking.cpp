@@ -55,41 +55,47 @@ std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double mer
     }
   }
   std::vector<std::size_t> point(n);
-  for (std::size_t k = 0; k < n; ++k) point[k] = find(parent, k);
-  // Each root's distance to its nearest and second nearest other point, a conjugate or the real
-  // axis (at twice its frequency) counting as points of their own.
-  struct Near {
-    double d = std::numeric_limits<double>::infinity();
-    std::size_t at = 0;
-  };
-  std::vector<Near> first(n);
-  std::vector<Near> second(n);
-  std::vector<double> to_point(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    std::ranges::fill(to_point, std::numeric_limits<double>::infinity());
-    double elsewhere = 2.0 * std::abs(set[k].root.imag());
-    for (std::size_t j = 0; j < n; ++j) {
-      elsewhere = std::min(elsewhere, std::abs(set[k].root - std::conj(set[j].root)));
-      if (point[j] != point[k]) to_point[point[j]] = std::min(to_point[point[j]], std::abs(set[k].root - set[j].root));
+  for (bool merged_one = true; merged_one;) {
+    merged_one = false;
+    for (std::size_t k = 0; k < n; ++k) point[k] = find(parent, k);
+    // Each root's distance to its nearest and second nearest other point, a conjugate or the real
+    // axis (at twice its frequency) counting as points of their own.
+    struct Near {
+      double d = std::numeric_limits<double>::infinity();
+      std::size_t at = 0;
+    };
+    std::vector<Near> first(n);
+    std::vector<Near> second(n);
+    std::vector<double> to_point(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::ranges::fill(to_point, std::numeric_limits<double>::infinity());
+      double elsewhere = 2.0 * std::abs(set[k].root.imag());
+      for (std::size_t j = 0; j < n; ++j) {
+        elsewhere = std::min(elsewhere, std::abs(set[k].root - std::conj(set[j].root)));
+        if (point[j] != point[k]) to_point[point[j]] = std::min(to_point[point[j]], std::abs(set[k].root - set[j].root));
+      }
+      // `at` = n marks a conjugate or the axis.
+      std::vector<Near> near{{elsewhere, n}};
+      for (std::size_t p = 0; p < n; ++p) {
+        if (std::isfinite(to_point[p])) near.push_back({to_point[p], p});
+      }
+      std::ranges::partial_sort(near, near.begin() + std::min<std::ptrdiff_t>(2, std::ssize(near)), {}, &Near::d);
+      first[k] = near[0];
+      if (near.size() > 1) second[k] = near[1];
     }
-    // `at` = n marks a conjugate or the axis.
-    std::vector<Near> near{{elsewhere, n}};
-    for (std::size_t p = 0; p < n; ++p) {
-      if (std::isfinite(to_point[p])) near.push_back({to_point[p], p});
-    }
-    std::ranges::partial_sort(near, near.begin() + std::min<std::ptrdiff_t>(2, std::ssize(near)), {}, &Near::d);
-    first[k] = near[0];
-    if (near.size() > 1) second[k] = near[1];
-  }
-  // Two points form a cluster where they lie closer than a share of each one's distance to the
-  // points beyond the pair.
-  for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t j = k + 1; j < n; ++j) {
-      if (point[j] == point[k]) continue;
-      const double d = std::abs(set[k].root - set[j].root);
-      const double rest_k = first[k].at == point[j] ? second[k].d : first[k].d;
-      const double rest_j = first[j].at == point[k] ? second[j].d : first[j].d;
-      if (d <= cluster_share * std::min(rest_k, rest_j)) parent[find(parent, j)] = find(parent, k);
+    // Two points form a cluster where they lie closer than a share of each one's distance to the
+    // points beyond the pair; a cluster is one point to the next pass, until none forms.
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t j = k + 1; j < n; ++j) {
+        if (point[j] == point[k]) continue;
+        const double d = std::abs(set[k].root - set[j].root);
+        const double rest_k = first[k].at == point[j] ? second[k].d : first[k].d;
+        const double rest_j = first[j].at == point[k] ? second[j].d : first[j].d;
+        if (d <= cluster_share * std::min(rest_k, rest_j) && find(parent, j) != find(parent, k)) {
+          parent[find(parent, j)] = find(parent, k);
+          merged_one = true;
+        }
+      }
     }
   }
   std::vector<std::size_t> labels(n);

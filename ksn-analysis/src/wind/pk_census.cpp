@@ -27,20 +27,22 @@ struct GridPoint {
   std::vector<Complex> roots;
 };
 
+// The roots of the state matrix built at w whose frequency lies within a factor of two of the band
+// [lo, hi]: those far from it meet their own frequency nowhere near it.
 GridPoint at(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
-             double zeta, double q, double w) {
+             double zeta, double q, double w, double lo, double hi) {
   const FlutterMatrices m = flutter_modal_matrices(strips, derivs, omega_hat, zeta, q, w);
   GridPoint out{w, {}};
   for (const Complex& r : state_matrix_roots(m.k, m.c)) {
-    if (r.imag() > 0.0 && std::isfinite(r.real())) out.roots.push_back(r);
+    if (r.imag() >= 0.5 * lo && r.imag() <= 2.0 * hi && std::isfinite(r.real())) out.roots.push_back(r);
   }
   return out;
 }
 
 // The most any root moved between two grid points: each root's distance to the nearest root at
-// the other point, the larger over both points; infinite where their counts differ.
+// the other point, the larger over both points (a root entering or leaving the window moves as
+// far as its nearest neighbour lies).
 double moved(const GridPoint& a, const GridPoint& b) {
-  if (a.roots.size() != b.roots.size()) return std::numeric_limits<double>::infinity();
   const auto farthest = [](const std::vector<Complex>& from, const std::vector<Complex>& to) {
     double out = 0.0;
     for (const Complex& r : from) {
@@ -58,7 +60,7 @@ double moved(const GridPoint& a, const GridPoint& b) {
 std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle) {
-  const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w); };
+  const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w, lo, hi); };
   std::vector<Complex> candidates;
   // Cells left to right, each split in two while its roots move too far over it.
   struct Cell {
@@ -81,9 +83,8 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
       pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
       continue;
     }
-    // A root whose path meets its own frequency in the cell starts within its motion of it; where
-    // the roots did not pair off (the splits ran out) every root of the cell's start is taken.
-    const double reach = std::isfinite(motion) ? 2.0 * motion : std::numeric_limits<double>::infinity();
+    // A root whose path meets its own frequency in the cell starts within its motion of it.
+    const double reach = 2.0 * motion;
     for (const Complex& r : cell.a.roots) {
       if (r.imag() >= cell.a.w - reach && r.imag() <= cell.b.w + reach) candidates.push_back(r);
     }

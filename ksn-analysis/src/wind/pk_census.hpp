@@ -15,8 +15,9 @@ namespace ksn::analysis::detail {
 /// own frequency by `settle` and kept where it settled converged, in the upper half-plane and apart
 /// (beyond `merged`, relative) from those kept before it. A p-k root at w is a root of the state
 /// matrix built at w: the matrix is solved on a grid of frequencies over the band, a cell split
-/// until its roots at the two ends pair off unambiguously, and every root at a cell's start whose
-/// frequency lies in the cell, widened by twice the most any root moved over it, is settled.
+/// (a few times at most) while its roots move by more than half its width, and every root at a
+/// cell's start whose frequency lies in the cell, widened by twice the most any root moved over
+/// it, is settled.
 std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle);
