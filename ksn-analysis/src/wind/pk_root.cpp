@@ -40,10 +40,8 @@ constexpr double settled_shape = 1e-12;
 constexpr double settled_root = 1e-12;
 // A step that shrinks the correction by less than this factor calls for a new shift.
 constexpr double stall_ratio = 0.5;
-// The p-k passes where the refinement does not settle, as many as a full solve is given; past
-// this many the next frequency is the secant's of the last two.
+// The p-k passes where the refinement does not settle, as many as a full solve is given.
 constexpr int max_pk_passes = 60;
-constexpr int secant_after = 8;
 // Inverse-iteration steps for one frozen root of a p-k pass, and the change of its estimate,
 // relative to |root| + 1, at which it has settled.
 constexpr int max_inverse_steps = 100;
@@ -369,13 +367,9 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
   bool shaped = true;
   Complex root = branch.root;
   branch.converged = false;
-  double w = std::max(std::abs(root.imag()), floor);
-  // The last pass's frequency and its miss (the frequency its root read less the one it was built
-  // at), for the secant.
-  double last_w = 0.0;
-  double last_miss = 0.0;
   for (int pass = 0; pass < max_pk_passes; ++pass) {
     poll_interrupt();
+    const double w = std::max(std::abs(root.imag()), floor);
     std::optional<Complex> next = nearest_frozen_root(p, w, root, v);
     shaped = next.has_value();
     // A shape that lost its root starts the next pass afresh: the shift then sits on the
@@ -386,23 +380,10 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
     }
     if (!next) break;
     root = *next;
-    const double read = std::max(root.imag(), floor);
-    const double miss = read - w;
-    if (std::abs(miss) <= (w + 1.0) * 1e-11) {
+    if (std::abs(std::max(root.imag(), floor) - w) <= (w + 1.0) * 1e-11) {
       branch.converged = true;
       break;
     }
-    // Past a few passes the frequency is crawling or swinging about its fixed point (the added
-    // mass of a light mode moves the root nearly as fast as the frequency it is built at): the
-    // secant through the last two passes' misses lands on it where the passes alone do not.
-    double ahead = read;
-    if (pass >= secant_after && miss != last_miss) {
-      const double secant = w - miss * (w - last_w) / (miss - last_miss);
-      if (std::isfinite(secant) && secant > floor) ahead = secant;
-    }
-    last_w = w;
-    last_miss = miss;
-    w = ahead;
   }
   branch.root = root;
   branch.shape.clear();

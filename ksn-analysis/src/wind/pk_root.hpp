@@ -26,8 +26,7 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
 /// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
 /// `groups` are the strips' own (`group_strips`).
 /// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
-/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
-/// past a few passes the next frequency is the secant's of the last two.
+/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails.
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                double q, double floor, FlutterBranch branch);
