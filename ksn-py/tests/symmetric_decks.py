@@ -1,8 +1,8 @@
 """Decks whose modes come in equal or nearly equal frequencies, for the flutter sweep: a symmetric
 three-span box deck, a symmetric continuous deck on nodal masses beside its unsymmetric twin (the
-side spans twist alike, so two torsional frequencies are equal), a 300 m deck on nodal masses of
-small rotary inertia (many nearly equal frequencies), and a cable-stayed deck floating past its
-pylon. Each builder returns (model, wind field, modal basis)."""
+side spans twist alike, so two torsional frequencies are equal), and a cable-stayed deck floating
+past its pylon, whose p-k roots fold over the speed. Each builder returns (model, wind field,
+modal basis)."""
 
 import functools
 import math
@@ -69,11 +69,11 @@ def box_deck():
     return m, flat_plate_wind(25.0), m.modal_analysis().leading(20)
 
 
-def nodal_deck(spans, per_span, mass, polar, f_v, f_t, span_ref, rotary=0.0, held=True):
+def nodal_deck(spans, per_span, mass, polar, f_v, f_t, span_ref):
     """A continuous deck of massless bars carrying its `mass` kg/m and `polar` kg m^2/m as nodal
-    masses (rotary inertia about the cross axes `rotary` times mass l^2 / 12), on torsion forks at
-    its supports (one of them fixed along X), lateral motion held at every node where `held`,
-    rigidities giving f_v and f_t Hz on a simple span of `span_ref` m. Returns (model, nodal masses)."""
+    masses (no rotary inertia about the cross axes), on torsion forks at its supports (one of them
+    fixed along X), lateral motion held at every node, rigidities giving f_v and f_t Hz on a simple
+    span of `span_ref` m. Returns (model, nodal masses)."""
     m = kestrane.Model()
     nodes, supports, lengths = continuous_nodes(m, spans, per_span)
     iy = bending_inertia(mass, f_v, span_ref)
@@ -84,32 +84,19 @@ def nodal_deck(spans, per_span, mass, polar, f_v, f_t, span_ref, rotary=0.0, hel
     masses = []
     for i, n in enumerate(nodes):
         share = (lengths[i - 1] if i > 0 else 0.0) / 2 + (lengths[i] if i < len(lengths) else 0.0) / 2
-        cross = rotary * mass * share ** 3 / 12
-        masses.append((n, [mass * share] * 3 + [polar * share, cross, cross]))
-        dofs = ["dy"] if held else []
-        if n in supports:
-            dofs = ["dx"] * (n == supports[0]) + ["dy", "dz", "rx"]
-        if dofs:
-            m.support(n, " ".join(dofs))
+        masses.append((n, [mass * share] * 3 + [polar * share, 0.0, 0.0]))
+        dofs = ["dx"] * (n == supports[0]) + ["dy", "dz", "rx"] if n in supports else ["dy"]
+        m.support(n, " ".join(dofs))
     return m, masses
 
 
 @functools.lru_cache(maxsize=None)
-def continuous_deck(last_span, n_modes=20, held=True):
+def continuous_deck(last_span):
     """60 + 90 + `last_span` m, 20 bars a span, 20 t/m and 2,000 t m^2/m as nodal masses, 0.5 Hz
     vertical and 1.1 Hz torsion on a 60 m span, 20 m wide. With equal side spans the two side spans
     twist alike: two torsional frequencies are equal."""
-    m, masses = nodal_deck((60.0, 90.0, last_span), 20, 2.0e4, 2.0e6, 0.5, 1.1, 60.0, held=held)
-    return m, flat_plate_wind(20.0), m.modal_analysis(masses).leading(n_modes)
-
-
-@functools.lru_cache(maxsize=None)
-def light_rotary_deck():
-    """300 m simply supported on forks, 30 bars, every other DOF free, 20 t/m and 2,000 t m^2/m as
-    nodal masses of small rotary inertia about the cross axes (a thousandth of a bar's): 179 modes,
-    the highest of them nearly equal. 30 m wide."""
-    m, masses = nodal_deck((300.0,), 30, 2.0e4, 2.0e6, 0.1, 0.94, 300.0, rotary=1e-3, held=False)
-    return m, flat_plate_wind(30.0), m.modal_analysis(masses)
+    m, masses = nodal_deck((60.0, 90.0, last_span), 20, 2.0e4, 2.0e6, 0.5, 1.1, 60.0)
+    return m, flat_plate_wind(20.0), m.modal_analysis(masses).leading(20)
 
 
 @functools.lru_cache(maxsize=None)
