@@ -3,13 +3,18 @@
 // against the modes kept (`leading_modes`): the time and the critical speed, beside the cost of
 // one eigenvalue solve of the state matrix of the modes the strips see at each of the sweep's 39
 // speeds (the reference) and the ratio. Target: the whole basis of 179 modes within a few seconds
-// (5 s), on every thread and on one.
+// (5 s), on every thread and on one. Then decks of equal or nearly equal frequencies beside their
+// references: a symmetric 80 + 120 + 80 m box deck against its cost before the sweep judged every
+// root (0.04 s for 7 intervals, 1.7 s for 1,000), a symmetric 60 + 90 + 60 m deck on nodal masses
+// against its 60 + 90 + 70 m twin, and the 300 m deck on nodal masses of small rotary inertia
+// against the consistent-mass deck above. Target: each within twice its reference.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "bench_members.hpp"
+#include "flutter_decks.hpp"
 #include "clock.hpp"
 #include "ksn/analysis/flutter.hpp"
 #include "ksn/analysis/flutter_tools.hpp"
@@ -47,11 +52,76 @@ model::Model deck() {
   return m;
 }
 
-analysis::WindField wind() {
+analysis::WindField wind(double width = 30.0) {
   analysis::WindField w{analysis::WindProfile{analysis::PowerProfile{30.0, 10.0, 0.1}}};
   w.direction = {0.0, 1.0, 0.0};
-  w.default_aero = analysis::AeroSection{30.0, {{0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0}}};
+  w.default_aero = analysis::AeroSection{width, {{0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0}}};
   return w;
+}
+
+// The time of one sweep and its result, on the pool's threads.
+struct Timed {
+  double seconds;
+  std::expected<analysis::FlutterResult, analysis::WindError> result;
+};
+
+Timed timed_sweep(const bench::FlutterDeck& d, const analysis::ModalResult& modes, double width,
+                  const analysis::FlutterSweep& sweep) {
+  const analysis::AeroDerivatives plate{analysis::FlatPlateDerivatives{}};
+  const auto t0 = Clock::now();
+  auto r = analysis::flutter_speed(d.model, modes, wind(width), plate, 0.005, sweep);
+  return {seconds_since(t0), std::move(r)};
+}
+
+void print_sweep(const char* name, std::uint64_t n, const Timed& t, double reference) {
+  if (!t.result) {
+    std::printf("  %-26s %5llu intervals: %s\n", name, static_cast<unsigned long long>(n),
+                t.result.error().message().c_str());
+    return;
+  }
+  std::printf("  %-26s %5llu intervals: %8.3f s, reference %8.3f s, ratio %5.2f (%s); u_cr %.9f m/s at %.6f Hz, "
+              "mode %llu\n",
+              name, static_cast<unsigned long long>(n), t.seconds, reference, t.seconds / reference,
+              t.seconds <= 2.0 * reference ? "met" : "MISSED", t.result->u_cr, t.result->freq,
+              static_cast<unsigned long long>(t.result->mode));
+  std::fflush(stdout);
+}
+
+analysis::ModalResult modes_of(const bench::FlutterDeck& d, std::size_t kept) {
+  const analysis::ModalResult all = *analysis::modal_analysis(d.model, d.masses);
+  return kept == 0 ? all : analysis::leading_modes(all, kept);
+}
+
+// The decks of equal or nearly equal frequencies, each beside its reference; `consistent` the
+// consistent-mass deck's time on all its modes on one thread.
+void symmetric_decks(double consistent) {
+  std::printf("decks of equal or nearly equal frequencies (%zu threads)\n", pool::thread_count());
+  const bench::FlutterDeck box =
+      bench::continuous_deck({80.0, 120.0, 80.0}, 8, 3.0e4, 4.0e6, 0.5, 1.0, 80.0, false, 0.0, false);
+  const analysis::ModalResult box_modes = modes_of(box, 20);
+  for (const auto& [n, before] : {std::pair{7ull, 0.04}, std::pair{1000ull, 1.7}}) {
+    print_sweep("box 80 + 120 + 80 m", n, timed_sweep(box, box_modes, 25.0, {1.0, 1.6 * 262.31, n}), before);
+  }
+  const bench::FlutterDeck equal =
+      bench::continuous_deck({60.0, 90.0, 60.0}, 20, 2.0e4, 2.0e6, 0.5, 1.1, 60.0, true, 0.0, true);
+  const bench::FlutterDeck unequal =
+      bench::continuous_deck({60.0, 90.0, 70.0}, 20, 2.0e4, 2.0e6, 0.5, 1.1, 60.0, true, 0.0, true);
+  const analysis::ModalResult equal_modes = modes_of(equal, 20);
+  const analysis::ModalResult unequal_modes = modes_of(unequal, 20);
+  for (const std::uint64_t n : {1ull, 7ull, 200ull}) {
+    const Timed twin = timed_sweep(unequal, unequal_modes, 20.0, {1.0, 300.0, n});
+    print_sweep("continuous 60 + 90 + 70 m", n, twin, twin.seconds);
+    print_sweep("continuous 60 + 90 + 60 m", n, timed_sweep(equal, equal_modes, 20.0, {1.0, 300.0, n}), twin.seconds);
+  }
+  const bench::FlutterDeck light =
+      bench::continuous_deck({kSpan}, kBars, 2.0e4, 2.0e6, 0.1, 0.94, kSpan, true, 1e-3, false);
+  const analysis::ModalResult light_modes = modes_of(light, 0);
+  std::printf("  300 m deck on nodal masses of small rotary inertia: %zu modes, one thread\n", light_modes.modes.size());
+  for (const std::uint64_t n : {1ull, 38ull, 200ull}) {
+    const analysis::FlutterSweep sweep{20.0, 400.0, n};
+    print_sweep("small rotary inertia", n, pool::with_threads(1, [&] { return timed_sweep(light, light_modes, 30.0, sweep); }),
+                consistent);
+  }
 }
 
 
@@ -122,5 +192,6 @@ int main() {
   }
   std::printf("target: all 179 modes within 5 s: %.3f s (%s), on 1 thread %.3f s (%s)\n", whole,
               whole <= 5.0 ? "met" : "MISSED", whole_one, whole_one <= 5.0 ? "met" : "MISSED");
+  symmetric_decks(whole_one);
   return 0;
 }

@@ -148,3 +148,37 @@ def vg_flutter_speed(omegas, zeta, strip_set, width, rho, k_max=4.0, k_min=0.05,
     assert crossings, "no flutter crossing"
     # Each root has its own speed at a given K: the lowest crossing speed is the critical one.
     return min(crossings)
+
+
+def settle(omegas, zeta, strip_set, width, rho, u, root, passes=200):
+    """The p-k root at speed u reached from `root`: the state matrix built at the last root's
+    frequency, its root nearest the last one taken, until that reproduces itself to 1e-12.
+    Returns (root, its shape over the modes)."""
+    n = len(omegas)
+    for _ in range(passes):
+        k_mat, c_mat = matrices(omegas, zeta, strip_set, width, rho, u, root.imag)
+        lam, vec = np.linalg.eig(np.block([[np.zeros((n, n)), np.eye(n)], [-k_mat, -c_mat]]))
+        pick = np.argmin(np.abs(lam - root))
+        settled = abs(lam[pick] - root) <= 1e-12 * abs(root)
+        root = lam[pick]
+        if settled:
+            break
+    return root, vec[:n, pick]
+
+
+def strain_energy_shares(omegas, shape):
+    """Each mode's share of a root's strain energy: frequency times modal amplitude, summed to 1."""
+    energy = np.asarray(omegas) * np.abs(shape)
+    return energy / energy.sum()
+
+
+def settled_roots(omegas, zeta, strip_set, width, rho, u, f_near, band=0.3):
+    """Every root of the state matrix within `band` of f_near Hz, settled at speed u:
+    [(Hz, damping ratio)]."""
+    w0 = 2 * math.pi * f_near
+    start = roots(*matrices(omegas, zeta, strip_set, width, rho, u, w0))
+    out = []
+    for root in start[(start.imag > (1 - band) * w0) & (start.imag < (1 + band) * w0)]:
+        root, _ = settle(omegas, zeta, strip_set, width, rho, u, root)
+        out.append((root.imag / (2 * math.pi), -root.real / abs(root)))
+    return out

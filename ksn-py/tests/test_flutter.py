@@ -123,7 +123,17 @@ def test_two_dof_flat_plate_matches_an_independent_k_method():
     r = m.flutter_speed(modes, wind, kestrane.AeroDerivatives.flat_plate(), 1e-5, kestrane.FlutterSweep(1.0, 40.0, 40))
     assert r.u_cr == pytest.approx(u_ref, rel=1e-3)
     assert r.omega == pytest.approx(omega_ref, rel=1e-3)
-    assert r.mode == 1 and abs(r.damping_ratio) < 1e-6
+    assert abs(r.damping_ratio) < 1e-6
+    # Heave and twist share the critical root's strain energy nearly evenly: the mode named is the
+    # heave, which carries the larger share, as an independent p-k settles the root.
+    import pk_flutter
+
+    omegas = np.array(modes.omegas())
+    strip_set = pk_flutter.strips(modes, modes.n_modes(), [(0, 1)], [2.0])
+    _, shape = pk_flutter.settle(omegas, 1e-5, strip_set, 2.0, 1.225, r.u_cr, complex(0.0, r.omega))
+    shares = pk_flutter.strain_energy_shares(omegas, shape)
+    assert r.mode == int(np.argmax(shares)) == 0
+    assert 0.5 < shares[0] < 0.55 and shares[0] + shares[1] == pytest.approx(1.0, abs=1e-9)
 
 
 def simply_supported_deck(n_bars, f_v=0.2, f_t=0.5, crest=0.0):

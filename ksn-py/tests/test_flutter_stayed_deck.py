@@ -7,7 +7,6 @@ first crossing at zero damping, where an independent p-k iteration of every root
 sweep that starts past it is unstable at its lower bound, never the later crossing."""
 
 import functools
-import math
 
 import numpy as np
 import pytest
@@ -99,28 +98,12 @@ def own_roots(name):
 
 
 def own_settled_roots(name, u, f_near):
-    """Every root of the modal state matrix within 30 % of f_near Hz, each iterated at speed u to
-    the frequency it is built at (the root nearest the last one taken): [(Hz, damping ratio)]."""
+    """Every root of the modal state matrix within 30 % of f_near Hz, each settled by the
+    independent p-k at speed u: [(Hz, damping ratio)]."""
     import pk_flutter
 
     omegas, strip_set = own_roots(name)
-
-    def state_roots(w):
-        return pk_flutter.roots(*pk_flutter.matrices(omegas, ZETA, strip_set, B_REF, 1.225, u, w))
-
-    w0 = 2 * math.pi * f_near
-    start = state_roots(w0)
-    out = []
-    for root in start[(start.imag > 0.7 * w0) & (start.imag < 1.3 * w0)]:
-        for _ in range(200):
-            lam = state_roots(root.imag)
-            nearest = lam[np.argmin(np.abs(lam - root))]
-            settled = abs(nearest - root) <= 1e-12 * abs(root)
-            root = nearest
-            if settled:
-                break
-        out.append((root.imag / (2 * math.pi), -root.real / abs(root)))
-    return out
+    return pk_flutter.settled_roots(omegas, ZETA, strip_set, B_REF, 1.225, u, f_near)
 
 
 def own_undamped(name, u, f_near):
@@ -170,14 +153,8 @@ def own_critical_mode(name):
 
     omegas, strip_set = own_roots(name)
     r = fine(name)
-    root = complex(0.0, r.omega)
-    for _ in range(200):
-        k_mat, c_mat = pk_flutter.matrices(omegas, ZETA, strip_set, B_REF, 1.225, r.u_cr, root.imag)
-        n = len(k_mat)
-        lam, vec = np.linalg.eig(np.block([[np.zeros((n, n)), np.eye(n)], [-k_mat, -c_mat]]))
-        pick = np.argmin(np.abs(lam - root))
-        root = lam[pick]
-    return int(np.argmax(np.asarray(omegas) * np.abs(vec[:n, pick])))
+    _, shape = pk_flutter.settle(omegas, ZETA, strip_set, B_REF, 1.225, r.u_cr, complex(0.0, r.omega))
+    return int(np.argmax(pk_flutter.strain_energy_shares(omegas, shape)))
 
 
 @pytest.mark.parametrize("name, u_min, u_max, n_intervals", FROM_STILL_AIR + NEAR_THE_ONSET)

@@ -1,9 +1,10 @@
-// Flutter: checks, aerodynamic strips, the modal matrices, the static divergence speed, the p-k
-// branches of a speed followed side by side on the pool, the speed sweep and the bisection of the
-// first unstable step.
+// Flutter: checks, aerodynamic strips, the p-k branches of a speed followed side by side on the
+// pool, the speed sweep and the bisection of the first unstable step.
 #include "ksn/analysis/flutter.hpp"
 
+#include "branch_tracking.hpp"
 #include "mode_motion.hpp"
+#include "pk_census.hpp"
 #include "pk_root.hpp"
 #include "strip_groups.hpp"
 #include "strip_points.hpp"
@@ -14,8 +15,6 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-
-#include <Eigen/Eigenvalues>
 
 #include "ksn/assembly/dof_map.hpp"
 #include "ksn/assembly/support_frames.hpp"
@@ -40,9 +39,6 @@ constexpr double min_trial_fraction = 1e-3;
 constexpr double idle_fraction = 1e-9;
 // Two branches whose roots meet closer than this (relative) have lost one of the roots.
 constexpr double merge_tolerance = 1e-7;
-// A step is kept when every root moves by less than this share of its distance to the others:
-// the follower takes the root nearest the previous one, which is then its own.
-constexpr double jump_share = 1.0 / 3.0;
 // Steps are no shorter than the sweep's range over 2 to this power.
 constexpr int max_step_splits = 16;
 // A step aimed at the knot a branch passes this many times in a row is halved instead.
@@ -173,82 +169,6 @@ void follow_grouped(std::span<const AeroStrip> strips, const detail::StripGroups
 
 }  // namespace
 
-FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                       std::span<const double> omega_hat, double zeta, double q, double w) {
-  const auto n = static_cast<Eigen::Index>(omega_hat.size());
-  FlutterMatrices out{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, n)};
-  for (Eigen::Index i = 0; i < n; ++i) {
-    const double o = omega_hat[static_cast<std::size_t>(i)];
-    out.k(i, i) = o * o;
-    out.c(i, i) = 2.0 * zeta * o;
-  }
-  for (const AeroStrip& s : strips) {
-    const detail::StripAero a = detail::strip_aero(s, derivs, q, w);
-    for (Eigen::Index j = 0; j < n; ++j) {
-      const double hj = s.h[static_cast<std::size_t>(j)];
-      const double aj = s.alpha[static_cast<std::size_t>(j)];
-      const double ch = a.c[0] * hj + a.c[1] * aj;
-      const double ca = a.c[2] * hj + a.c[3] * aj;
-      const double kh = a.k[0] * hj + a.k[1] * aj;
-      const double ka = a.k[2] * hj + a.k[3] * aj;
-      for (Eigen::Index i = 0; i < n; ++i) {
-        const double hi = s.h[static_cast<std::size_t>(i)];
-        const double ai = s.alpha[static_cast<std::size_t>(i)];
-        out.c(i, j) -= hi * ch + ai * ca;
-        out.k(i, j) -= hi * kh + ai * ka;
-      }
-    }
-  }
-  return out;
-}
-
-StaticDivergence static_divergence(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                   std::span<const double> omega_hat, double q) {
-  const auto n = static_cast<Eigen::Index>(omega_hat.size());
-  const auto [s_hh, s_ha, s_ah, s_aa] = static_flutter_stiffness(derivs);
-  // A = sum of the strips' stiffness at zero frequency per unit U^2, scaled to K^-1/2 A K^-1/2.
-  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
-  for (const AeroStrip& s : strips) {
-    const double scale = (0.5 * s.rho * s.length) / (q * q);
-    for (Eigen::Index j = 0; j < n; ++j) {
-      const double hj = s.h[static_cast<std::size_t>(j)];
-      const double aj = s.alpha[static_cast<std::size_t>(j)];
-      const double kh = scale * (s_hh * hj + s.b * s_ha * aj);
-      const double ka = scale * (s.b * s_ah * hj + (s.b * s.b) * s_aa * aj);
-      for (Eigen::Index i = 0; i < n; ++i) {
-        a(i, j) += s.h[static_cast<std::size_t>(i)] * kh + s.alpha[static_cast<std::size_t>(i)] * ka;
-      }
-    }
-  }
-  for (Eigen::Index j = 0; j < n; ++j) {
-    for (Eigen::Index i = 0; i < n; ++i) {
-      a(i, j) /= omega_hat[static_cast<std::size_t>(i)] * omega_hat[static_cast<std::size_t>(j)];
-    }
-  }
-  StaticDivergence out{std::numeric_limits<double>::infinity(), 0};
-  if (n == 0 || !a.allFinite() || a.isZero(0.0)) return out;
-  const Eigen::EigenSolver<Eigen::MatrixXd> solver(a, true);
-  if (solver.info() != Eigen::Success) return out;
-  // K - U^2 A is singular where U^2 = 1/mu for a real eigenvalue mu > 0: the largest is first.
-  Eigen::Index pick = -1;
-  for (Eigen::Index k = 0; k < n; ++k) {
-    const std::complex<double> mu = solver.eigenvalues()(k);
-    if (mu.imag() == 0.0 && mu.real() > 0.0 && (pick < 0 || mu.real() > solver.eigenvalues()(pick).real())) pick = k;
-  }
-  if (pick < 0) return out;
-  out.u = 1.0 / std::sqrt(solver.eigenvalues()(pick).real());
-  // The shape in modal amplitudes is K^-1/2 times the eigenvector.
-  double largest = -1.0;
-  for (Eigen::Index k = 0; k < n; ++k) {
-    const double amplitude = std::abs(solver.eigenvectors()(k, pick)) / omega_hat[static_cast<std::size_t>(k)];
-    if (amplitude > largest) {
-      largest = amplitude;
-      out.mode = static_cast<std::size_t>(k);
-    }
-  }
-  return out;
-}
-
 void follow_flutter_branches(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                              std::span<const double> omega_hat, double zeta, double q, double u,
                              std::span<FlutterBranch> branches) {
@@ -350,28 +270,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto damped = [](const FlutterBranch& b) { return b.root.real() < 0.0; };
 
   const auto meet = [](const FlutterBranch& a, const FlutterBranch& b) {
-    return detail::meets(b.root, a.root, merge_tolerance);
-  };
-  // The distance from branch k's root in `set` to the nearest other root of the state matrix:
-  // the other branches' roots and every root's conjugate, less the branches that shared k's
-  // root at `start` (those stay together).
-  const auto gap = [&](const std::vector<FlutterBranch>& start, const std::vector<FlutterBranch>& set,
-                       std::size_t k) {
-    double out = 2.0 * std::abs(set[k].root.imag());
-    for (std::size_t j = 0; j < set.size(); ++j) {
-      if (j == k || meet(start[j], start[k])) continue;
-      out = std::min({out, std::abs(set[k].root - set[j].root), std::abs(set[k].root - std::conj(set[j].root))});
-    }
-    return out;
-  };
-  // A step on which no root can have taken another's place: each moved by less than a share of
-  // its distance to the other roots, at both ends. Two branches that land on one root fail it.
-  const auto continuous = [&](const std::vector<FlutterBranch>& from, const std::vector<FlutterBranch>& to) {
-    for (std::size_t k = 0; k < from.size(); ++k) {
-      const double moved = std::abs(to[k].root - from[k].root);
-      if (!(moved <= jump_share * std::min(gap(from, from, k), gap(from, to, k)))) return false;
-    }
-    return true;
+    return detail::same_root(b, a, merge_tolerance);
   };
 
   const detail::ReducedFrequencyKnots knots = detail::reduced_frequency_knots(derivs, strips, q);
@@ -415,7 +314,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         follow(next, end);
       }
       if (step > shortest) {
-        if (!continuous(set, next) || !detail::damping_bounded(set, next)) {
+        if (!detail::continuous(set, next, detail::clusters(set, merge_tolerance)) || !detail::damping_bounded(set, next)) {
           h = std::max(step * 0.5, shortest);
           continue;
         }
@@ -449,6 +348,20 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return pick;
   };
+  // Roots of the state matrix settled at speed u, each a branch of its own at the frequency it
+  // settles to, named by its shape.
+  const auto settle_at = [&](double u) {
+    return [&, u](std::span<const std::complex<double>> candidates) {
+      std::vector<FlutterBranch> found;
+      for (const std::complex<double>& r : candidates) {
+        found.push_back({0, r, false, {}});
+        found.back().mode = own_mode(found.back());
+      }
+      follow(found, u);
+      for (FlutterBranch& b : found) b.mode = own_mode(b);
+      return found;
+    };
+  };
   // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
   // there (`state_roots` read at `reading` where not given). Two branches that took one root
   // leave such a root unfollowed (the one risen from the real axis among them); where none did,
@@ -457,20 +370,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
                               StateRoots roots) -> std::vector<FlutterBranch> {
     if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
     if (!roots) roots = state_roots(u, reading);
-    const auto settle = [&](std::span<const std::complex<double>> candidates) {
-      std::vector<FlutterBranch> found;
-      for (const std::complex<double>& r : candidates) {
-        found.push_back({0, r, false, {}});
-        found.back().mode = own_mode(found.back());
-      }
-      follow(found, u);
-      for (FlutterBranch& b : found) {
-        b.mode = own_mode(b);
-        b.continuous = false;
-      }
-      return found;
-    };
-    return detail::lost_roots(*roots, set, merge_tolerance, settle);
+    return detail::lost_roots(*roots, set, merge_tolerance, settle_at(u));
   };
   // A lost root still damped is followed from here on: by one of two branches that share a root,
   // the one whose own mode carries the less of that root's strain energy (the later on a tie),
@@ -478,19 +378,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto energy = [&](const FlutterBranch& b) {
     return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
   };
-  // Branches that hold one root are no longer each their own mode's.
-  const auto mark_met = [&](std::vector<FlutterBranch>& set) {
-    for (std::size_t j = 1; j < set.size(); ++j) {
-      for (std::size_t i = 0; i < j; ++i) {
-        if (meet(set[i], set[j])) set[i].continuous = set[j].continuous = false;
-      }
-    }
-  };
   const auto adopt = [&](std::vector<FlutterBranch>& set, FlutterBranch found) {
     for (std::size_t j = 1; j < set.size(); ++j) {
       for (std::size_t i = 0; i < j; ++i) {
         if (!meet(set[i], set[j])) continue;
-        set[i].continuous = set[j].continuous = false;
         set[energy(set[j]) > energy(set[i]) ? i : j] = std::move(found);
         return;
       }
@@ -535,13 +426,27 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, unjudged, lo, at_lo);
   }
   // The sweep's first speed is judged on every root, as each step's end is.
-  mark_met(branches);
   if (!std::ranges::all_of(branches, damped)) {
     return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   }
   for (FlutterBranch& found : lost_roots(sweep.u_min, branches, branches, std::nullopt)) {
     if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
     adopt(branches, std::move(found));
+  }
+  // The branches reach the roots continued from the structural ones; a fold of the roots over the
+  // speed may open others, unstable already, that only a census of the band the modes span finds.
+  {
+    const auto settle = settle_at(sweep.u_min);
+    const std::vector<AeroStrip> moved = at_speed(strips, sweep.u_min);
+    for (FlutterBranch& found : detail::pk_census(moved, derivs, omega_hat, zeta, q,
+                                                  *std::ranges::min_element(omega_hat), 1.0, merge_tolerance, settle)) {
+      // A root of one value with a held one is held: at a double root any mix of the holders'
+      // shapes is a shape of it.
+      const auto held = [&](const FlutterBranch& b) { return detail::meets(found.root, b.root, merge_tolerance); };
+      if (std::ranges::any_of(branches, held)) continue;
+      if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
+      adopt(branches, std::move(found));
+    }
   }
   // The sweep's speeds bound the steps; every step's end is judged, so the bracket does not
   // depend on them.
@@ -557,7 +462,6 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // The step's start (`at_lo`) gives the frequency its state matrix is read at.
   const auto judge = [&](double at, std::vector<FlutterBranch>& set, StateRoots roots) {
     ends.push_back(at);
-    mark_met(set);
     bool unstable = !std::ranges::all_of(set, damped);
     for (FlutterBranch& found : lost_roots(at, set, at_lo, std::move(roots))) {
       if (damped(found)) {
@@ -589,31 +493,46 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     return out;
   }
 
-  // Each branch undamped at the step's end is followed alone to where its damping changes
-  // sign; the first such speed is the critical one.
+  // Each cluster of branches (one branch, or roots close together that may trade places) with a
+  // root undamped at the step's end is followed alone to where one of its roots turns undamped;
+  // the first such speed is the critical one.
   std::vector<FlutterBranch> crossed;
   std::vector<double> crossings;
-  const auto bisect = [&](double b_lo, double b_hi, FlutterBranch low, FlutterBranch high) {
-    const bool alone = low.continuous && high.continuous;
+  using Cluster = std::vector<FlutterBranch>;
+  const auto all_damped = [&](const Cluster& c) { return std::ranges::all_of(c, damped); };
+  const auto bisect = [&](double b_lo, double b_hi, Cluster low, Cluster high) {
     for (int i = 0; i < max_bisections; ++i) {
       const double mid = (b_hi + b_lo) * 0.5;
       if (b_lo >= mid || mid >= b_hi) break;
-      FlutterBranch trial = low;
-      follow(std::span<FlutterBranch>(&trial, 1), mid);
-      if (damped(trial)) {
+      Cluster trial = low;
+      follow(trial, mid);
+      if (all_damped(trial)) {
         b_lo = mid;
-        low = trial;
+        low = std::move(trial);
       } else {
         b_hi = mid;
-        high = trial;
+        high = std::move(trial);
       }
     }
-    high.continuous = alone;
-    crossed.push_back(std::move(high));
+    // The root that turned: the least damped of the cluster's at the crossing.
+    const auto turned = std::ranges::max_element(high, {}, [](const FlutterBranch& b) { return b.root.real(); });
+    crossed.push_back(std::move(*turned));
     crossings.push_back(b_hi);
   };
-  for (std::size_t k = 0; k < at_hi.size() && k < at_lo.size(); ++k) {
-    if (!damped(at_hi[k])) bisect(lo, hi, at_lo[k], at_hi[k]);
+  {
+    const std::size_t n = std::min(at_hi.size(), at_lo.size());
+    const std::vector<std::size_t> labels = detail::clusters(std::span<const FlutterBranch>(at_lo).first(n), merge_tolerance);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (labels[k] != k) continue;
+      Cluster low;
+      Cluster high;
+      for (std::size_t j = k; j < n; ++j) {
+        if (labels[j] != k) continue;
+        low.push_back(at_lo[j]);
+        high.push_back(at_hi[j]);
+      }
+      if (!all_damped(high)) bisect(lo, hi, std::move(low), std::move(high));
+    }
   }
   // A root no branch held is traced back alone through the steps' ends to the last at which it
   // was damped, and bisected there.
@@ -624,7 +543,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       FlutterBranch low = high;
       follow(std::span<FlutterBranch>(&low, 1), ends[i]);
       if (damped(low)) {
-        bisect(ends[i], ends[i + 1], std::move(low), std::move(high));
+        bisect(ends[i], ends[i + 1], {std::move(low)}, {std::move(high)});
         traced = true;
       } else {
         high = std::move(low);
@@ -636,10 +555,9 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   out.u_cr = *std::ranges::min_element(crossings);
   const FlutterBranch& high = crossed[unstable_branch(crossed, crossings, out.u_cr, omega_hat)];
   out.omega = q * high.root.imag();
-  // A branch followed alone from its structural root names that root's mode. One that met
-  // another branch's root, or a root picked up where no branch held it, is named by the root
-  // itself: which branch holds it then depends on the speeds at which the branches met.
-  out.mode = elastic[active[high.continuous ? high.mode : own_mode(high)]].index;
+  // The root names its mode by its own shape at the reported speed, whichever branch reached it
+  // and however the steps fell: the mode carrying the most of its strain energy.
+  out.mode = elastic[active[own_mode(high)]].index;
   const double modulus = std::abs(high.root);
   out.damping_ratio = modulus > 0.0 ? -high.root.real() / modulus : 0.0;
   out.freq = out.omega / kTwoPi;

@@ -1,6 +1,8 @@
 // The guards of a flutter sweep's steps: knots passed, the damping bound, unclaimed roots.
 #include "sweep_guards.hpp"
 
+#include "branch_tracking.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,14 +37,16 @@ struct HeldRoots {
 
 HeldRoots held_roots(std::span<const FlutterBranch> branches, double merged) {
   HeldRoots out;
+  std::vector<const FlutterBranch*> holders;
   for (const FlutterBranch& b : branches) {
-    const auto same = [&](const std::complex<double>& h) { return meets(b.root, h, merged); };
-    const auto it = std::ranges::find_if(out.roots, same);
-    if (it == out.roots.end()) {
+    const auto same = [&](const FlutterBranch* h) { return same_root(b, *h, merged); };
+    const auto it = std::ranges::find_if(holders, same);
+    if (it == holders.end()) {
+      holders.push_back(&b);
       out.roots.push_back(b.root);
       out.shared.push_back(1);
     } else {
-      ++out.shared[static_cast<std::size_t>(it - out.roots.begin())];
+      ++out.shared[static_cast<std::size_t>(it - holders.begin())];
     }
   }
   return out;

@@ -67,11 +67,12 @@ constexpr Member flutter_result_members[] = {
     property<"FlutterResult.omega", result_omega>("Coupled flutter circular frequency `ω` (0 at a divergence)."),
     property<"FlutterResult.freq", result_freq>("Coupled flutter frequency (Hz; 0 at a divergence)."),
     property<"FlutterResult.mode", result_mode>(
-        "Index, in the whole modal basis, of the mode whose branch turns undamped first, followed alone from\n"
-        "its structural root; where that root was reached by two branches that met, or by none, the mode\n"
-        "carrying the most of its strain energy (frequency times modal amplitude in its shape), so that the\n"
-        "name does not depend on the sweep. At a divergence, the mode with the largest modal amplitude in\n"
-        "the divergence shape."),
+        "Index, in the whole modal basis, of the mode carrying the most of the critical root's strain energy\n"
+        "(frequency times modal amplitude in its shape at `u_cr`): it follows from the root alone, the same\n"
+        "for every sweep and thread count. Where two modes share that energy within a few per cent (a root\n"
+        "where two branches meet, such as heave and torsion of a section coupling at flutter), the name is\n"
+        "the larger share however slight, and both modes take part alike. At a divergence, the mode with the\n"
+        "largest modal amplitude in the divergence shape."),
     property<"FlutterResult.damping_ratio", result_damping_ratio>(
         "Damping ratio of that branch's root at `u_cr` (≈ 0: the speed is refined to its zero crossing;\n"
         "0 at a divergence, whose root passes through zero)."),

@@ -45,8 +45,9 @@ struct FlutterResult {
   double omega = 0.0;
   /// omega / 2 pi, Hz.
   double freq = 0.0;
-  /// Index in the whole modal basis, rigid modes included: the mode whose branch turns undamped
-  /// first, or the one that dominates the divergence shape.
+  /// Index in the whole modal basis, rigid modes included: the mode carrying the most of the
+  /// critical root's strain energy in its shape at u_cr (the root alone names it, whatever the
+  /// sweep), or the one that dominates the divergence shape.
   std::uint64_t mode = 0;
   /// The critical root's damping ratio (0 at a divergence, whose root passes through zero).
   double damping_ratio = 0.0;
@@ -74,9 +75,6 @@ struct FlutterBranch {
   bool converged = false;
   /// The root's modal shape (unit norm) where it was refined from the previous one, else empty.
   std::vector<std::complex<double>> shape;
-  /// Whether the branch was followed from its mode's structural root alone: false once it met
-  /// another branch's root, or for a root no branch held that it was picked up as.
-  bool continuous = true;
 };
 
 /// Normalised modal stiffness and damping (n x n) at the normalised trial frequency w.
@@ -115,11 +113,13 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// speed, and which of the two it is. The branches start from the structural roots where the
 /// lowest mode's reduced frequency is 100 (or at u_min, if lower) and are followed in steps no
 /// longer than the sweep's, shortened until no root moves by a third of its distance to the
-/// state matrix's other roots (so that none takes another's), no damped branch's damping moves
+/// state matrix's roots outside its cluster (so that none leaves it; roots equal to rounding, or
+/// close together against the rest, are followed as one cluster), no damped branch's damping moves
 /// by more than half its distance to zero, and no branch's reduced frequency passes a knot of a
 /// tabulated derivative but at a step's end (a table's derivatives bend there, and a window of
-/// negative damping can open and close between two damped ends). Every step's end, u_min
-/// included, is judged on every root: the branches', and each root of the state matrix (at the
+/// negative damping can open and close between two damped ends). u_min is judged besides on a
+/// census of the p-k roots over the band the modes span, roots no branch reaches from a
+/// structural one included. Every step's end, u_min included, is judged on every root: the branches', and each root of the state matrix (at the
 /// least damped branch's frequency) that no branch claims, settled at its own frequency; one no
 /// branch holds is followed from there on while damped, and traced back through the steps' ends
 /// and bisected where it is not. The critical speed is the first zero crossing of any root, so

@@ -1,0 +1,124 @@
+// Branches held together: one root of one shape, a cluster of roots close against the rest, and
+// the continuity of a step judged cluster by cluster, so that roots equal to rounding (a
+// symmetric deck's) never shorten a step.
+#include "branch_tracking.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numeric>
+
+namespace ksn::analysis::detail {
+
+namespace {
+
+// Two unit shapes are one where |a^H b| falls short of 1 by no more than this.
+constexpr double parallel_shapes = 1e-6;
+// Two roots form a cluster where they lie closer than this share of their distance to the rest.
+constexpr double cluster_share = 0.25;
+// A step is kept when every root moves by less than this share of its distance to the roots
+// outside its cluster: the follower takes the root nearest the previous one, which is then its own.
+constexpr double jump_share = 1.0 / 3.0;
+
+std::size_t find(std::vector<std::size_t>& parent, std::size_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+}  // namespace
+
+bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged) {
+  if (!(std::abs(a.root - b.root) <= merged * std::abs(b.root))) return false;
+  if (a.shape.empty() || a.shape.size() != b.shape.size()) return true;
+  std::complex<double> dot = 0.0;
+  double na = 0.0;
+  double nb = 0.0;
+  for (std::size_t i = 0; i < a.shape.size(); ++i) {
+    dot += std::conj(a.shape[i]) * b.shape[i];
+    na += std::norm(a.shape[i]);
+    nb += std::norm(b.shape[i]);
+  }
+  return std::abs(dot) >= (1.0 - parallel_shapes) * std::sqrt(na * nb);
+}
+
+std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged) {
+  const std::size_t n = set.size();
+  std::vector<std::size_t> parent(n);
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  // Roots equal to within `merged` are one point: however many hold it, they move as one.
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t j = k + 1; j < n; ++j) {
+      if (std::abs(set[k].root - set[j].root) <= merged * std::abs(set[k].root)) {
+        parent[find(parent, j)] = find(parent, k);
+      }
+    }
+  }
+  std::vector<std::size_t> point(n);
+  for (bool merged_one = true; merged_one;) {
+    merged_one = false;
+    for (std::size_t k = 0; k < n; ++k) point[k] = find(parent, k);
+    // Each root's distance to its nearest and second nearest other point, a conjugate or the real
+    // axis (at twice its frequency) counting as points of their own.
+    struct Near {
+      double d = std::numeric_limits<double>::infinity();
+      std::size_t at = 0;
+    };
+    std::vector<Near> first(n);
+    std::vector<Near> second(n);
+    std::vector<double> to_point(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::ranges::fill(to_point, std::numeric_limits<double>::infinity());
+      double elsewhere = 2.0 * std::abs(set[k].root.imag());
+      for (std::size_t j = 0; j < n; ++j) {
+        elsewhere = std::min(elsewhere, std::abs(set[k].root - std::conj(set[j].root)));
+        if (point[j] != point[k]) to_point[point[j]] = std::min(to_point[point[j]], std::abs(set[k].root - set[j].root));
+      }
+      // `at` = n marks a conjugate or the axis.
+      std::vector<Near> near{{elsewhere, n}};
+      for (std::size_t p = 0; p < n; ++p) {
+        if (std::isfinite(to_point[p])) near.push_back({to_point[p], p});
+      }
+      std::ranges::partial_sort(near, near.begin() + std::min<std::ptrdiff_t>(2, std::ssize(near)), {}, &Near::d);
+      first[k] = near[0];
+      if (near.size() > 1) second[k] = near[1];
+    }
+    // Two points form a cluster where they lie closer than a share of each one's distance to the
+    // points beyond the pair; a cluster is one point to the next pass, until none forms.
+    for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t j = k + 1; j < n; ++j) {
+        if (point[j] == point[k]) continue;
+        const double d = std::abs(set[k].root - set[j].root);
+        const double rest_k = first[k].at == point[j] ? second[k].d : first[k].d;
+        const double rest_j = first[j].at == point[k] ? second[j].d : first[j].d;
+        if (d <= cluster_share * std::min(rest_k, rest_j) && find(parent, j) != find(parent, k)) {
+          parent[find(parent, j)] = find(parent, k);
+          merged_one = true;
+        }
+      }
+    }
+  }
+  std::vector<std::size_t> labels(n);
+  for (std::size_t k = 0; k < n; ++k) labels[k] = find(parent, k);
+  return labels;
+}
+
+bool continuous(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
+                std::span<const std::size_t> labels) {
+  // The distance from branch k's root in `set` to the nearest root outside its cluster.
+  const auto gap = [&](std::span<const FlutterBranch> set, std::size_t k) {
+    double out = 2.0 * std::abs(set[k].root.imag());
+    for (std::size_t j = 0; j < set.size(); ++j) {
+      if (labels[j] == labels[k]) continue;
+      out = std::min({out, std::abs(set[k].root - set[j].root), std::abs(set[k].root - std::conj(set[j].root))});
+    }
+    return out;
+  };
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    const double moved = std::abs(to[k].root - from[k].root);
+    if (!(moved <= jump_share * std::min(gap(from, k), gap(to, k)))) return false;
+  }
+  return true;
+}
+
+}  // namespace ksn::analysis::detail

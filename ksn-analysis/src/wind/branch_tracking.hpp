@@ -1,0 +1,30 @@
+// Which flutter branches hold one root, which move together as a cluster, and whether a step kept
+// every root on its own branch or cluster.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/flutter.hpp"
+
+namespace ksn::analysis::detail {
+
+/// Whether two branches hold one root: their roots within `merged` of `b`'s size, and their
+/// shapes (where both have one) parallel. Two branches on a root of two independent shapes (the
+/// symmetric and the antisymmetric twist of equal side spans) hold two roots of one value.
+bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
+
+/// A label per branch: branches share one where their roots are one to within `merged`
+/// (relative), or lie closer together than a quarter of their distance to every other root
+/// (and every root's conjugate). Such a cluster is followed as one: its roots may trade places
+/// among themselves, but none leaves it.
+std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged);
+
+/// Whether no root took another's place over a step from `from` to `to`, `labels` the clusters
+/// at `from`: each root moved by less than a share of its distance to the roots outside its
+/// cluster (and every root's conjugate), at both ends.
+bool continuous(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
+                std::span<const std::size_t> labels);
+
+}  // namespace ksn::analysis::detail

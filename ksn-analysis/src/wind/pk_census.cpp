@@ -1,0 +1,103 @@
+// The census of a speed's p-k roots over a band of frequencies: the state matrix solved on a grid
+// of frequencies fine enough that its roots pair off from one grid point to the next, and every
+// root whose path can meet its own frequency within a cell settled at that frequency.
+#include "pk_census.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "ksn/analysis/flutter_tools.hpp"
+
+namespace ksn::analysis::detail {
+
+namespace {
+
+using Complex = std::complex<double>;
+
+// A cell is split while a root moves over it by more than this share of its width, at most this
+// many times: the roots taken from the cell's start then stay few.
+constexpr double moved_share = 0.5;
+constexpr int max_splits = 4;
+// The band starts in this many equal cells.
+constexpr int first_cells = 2;
+
+struct GridPoint {
+  double w;
+  std::vector<Complex> roots;
+};
+
+// The roots of the state matrix built at w whose frequency lies within a factor of two of the band
+// [lo, hi]: those far from it meet their own frequency nowhere near it.
+GridPoint at(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
+             double zeta, double q, double w, double lo, double hi) {
+  const FlutterMatrices m = flutter_modal_matrices(strips, derivs, omega_hat, zeta, q, w);
+  GridPoint out{w, {}};
+  for (const Complex& r : state_matrix_roots(m.k, m.c)) {
+    if (r.imag() >= 0.5 * lo && r.imag() <= 2.0 * hi && std::isfinite(r.real())) out.roots.push_back(r);
+  }
+  return out;
+}
+
+// The most any root moved between two grid points: each root's distance to the nearest root at
+// the other point, the larger over both points (a root entering or leaving the window moves as
+// far as its nearest neighbour lies).
+double moved(const GridPoint& a, const GridPoint& b) {
+  const auto farthest = [](const std::vector<Complex>& from, const std::vector<Complex>& to) {
+    double out = 0.0;
+    for (const Complex& r : from) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (const Complex& s : to) nearest = std::min(nearest, std::abs(r - s));
+      out = std::max(out, nearest);
+    }
+    return out;
+  };
+  return std::max(farthest(a.roots, b.roots), farthest(b.roots, a.roots));
+}
+
+}  // namespace
+
+std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                     std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
+                                     double merged, SettleRoots settle) {
+  const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w, lo, hi); };
+  std::vector<Complex> candidates;
+  // Cells left to right, each split in two while its roots move too far over it.
+  struct Cell {
+    GridPoint a;
+    GridPoint b;
+    int splits;
+  };
+  std::vector<Cell> pending;
+  std::vector<GridPoint> grid;
+  for (int i = 0; i <= first_cells; ++i) grid.push_back(solve(lo + (hi - lo) * i / first_cells));
+  for (int i = first_cells; i-- > 0;) pending.push_back({grid[static_cast<std::size_t>(i)], grid[static_cast<std::size_t>(i) + 1], 0});
+  while (!pending.empty()) {
+    Cell cell = std::move(pending.back());
+    pending.pop_back();
+    const double width = cell.b.w - cell.a.w;
+    const double motion = moved(cell.a, cell.b);
+    if (cell.splits < max_splits && !(motion <= moved_share * width)) {
+      GridPoint mid = solve((cell.a.w + cell.b.w) * 0.5);
+      pending.push_back({mid, std::move(cell.b), cell.splits + 1});
+      pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
+      continue;
+    }
+    // A root whose path meets its own frequency in the cell starts within its motion of it.
+    const double reach = 2.0 * motion;
+    for (const Complex& r : cell.a.roots) {
+      if (r.imag() >= cell.a.w - reach && r.imag() <= cell.b.w + reach) candidates.push_back(r);
+    }
+  }
+  // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
+  std::vector<FlutterBranch> out;
+  for (FlutterBranch& found : settle(candidates)) {
+    if (!found.converged || !(found.root.imag() > 0.0)) continue;
+    const auto same = [&](const FlutterBranch& b) { return meets(found.root, b.root, merged); };
+    if (std::ranges::any_of(out, same)) continue;
+    out.push_back(std::move(found));
+  }
+  return out;
+}
+
+}  // namespace ksn::analysis::detail

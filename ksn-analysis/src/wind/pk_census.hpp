@@ -1,0 +1,25 @@
+// Every p-k root of a speed in a band of frequencies, not only those a branch reaches from a
+// structural root: a fold of the roots over the speed can open a root no branch follows.
+#pragma once
+
+#include <complex>
+#include <span>
+#include <vector>
+
+#include "ksn/analysis/flutter.hpp"
+#include "sweep_guards.hpp"
+
+namespace ksn::analysis::detail {
+
+/// The p-k roots of the strips at their speed whose frequency lies in [lo, hi], each settled at its
+/// own frequency by `settle` and kept where it settled converged, in the upper half-plane and apart
+/// (beyond `merged`, relative) from those kept before it. A p-k root at w is a root of the state
+/// matrix built at w: the matrix is solved on a grid of frequencies over the band, a cell split
+/// (a few times at most) while its roots move by more than half its width, and every root at a
+/// cell's start whose frequency lies in the cell, widened by twice the most any root moved over
+/// it, is settled.
+std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                     std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
+                                     double merged, SettleRoots settle);
+
+}  // namespace ksn::analysis::detail
