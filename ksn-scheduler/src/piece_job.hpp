@@ -25,6 +25,12 @@ class PieceJob {
     return !failed_.load(std::memory_order_relaxed) && next_.load(std::memory_order_relaxed) < pieces_;
   }
 
+  /// Pieces not yet claimed (an estimate while threads claim).
+  std::size_t unclaimed() const noexcept {
+    const std::size_t next = next_.load(std::memory_order_relaxed);
+    return next < pieces_ ? pieces_ - next : 0;
+  }
+
   /// Claims and runs pieces until none is left. A piece's exception is kept, and the pieces not
   /// yet claimed are skipped: the loop's caller rethrows it.
   void work() noexcept;

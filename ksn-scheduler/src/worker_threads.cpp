@@ -116,9 +116,16 @@ void WorkerThreads::serve() noexcept {
   std::unique_lock lock(lock_);
   for (;;) {
     PieceJob* job = nullptr;
-    work_.wait(lock, [&] { return stopping_ || (job = open_job()) != nullptr; });
+    while (!stopping_ && (job = open_job()) == nullptr) {
+      ++sleeping_;
+      work_.wait(lock);
+      --sleeping_;
+    }
     if (stopping_) return;
     ++job->helpers;
+    // Each worker that joins wakes the next while pieces are left over, so the loop's caller
+    // wakes one thread only and starts on its own pieces at once.
+    if (sleeping_ > 0 && job->unclaimed() > 1) work_.notify_one();
     lock.unlock();
     job->work();
     lock.lock();
@@ -128,30 +135,19 @@ void WorkerThreads::serve() noexcept {
 
 void WorkerThreads::run(PieceJob& job) {
   if (job.pieces() > 1 && threads_ > 1) grow(std::min(threads_, job.pieces()) - 1);
-  std::size_t free_hands = 0;
-  bool every_worker = false;
+  bool shared = false;
   {
     const std::lock_guard lock(lock_);
-    free_hands = std::min(workers_.size(), job.pieces() - 1);
-    every_worker = free_hands == workers_.size();
-    if (free_hands > 0) {
+    shared = job.pieces() > 1 && !workers_.empty();
+    if (shared) {
       job.older = newest_;
       if (newest_ != nullptr) newest_->newer = &job;
       newest_ = &job;
+      if (sleeping_ > 0) work_.notify_one();
     }
   }
-  if (free_hands == 0) {
-    job.work();
-    job.rethrow_failure();
-    return;
-  }
-  if (every_worker) {
-    work_.notify_all();
-  } else {
-    for (std::size_t i = 0; i < free_hands; ++i) work_.notify_one();
-  }
   job.work();
-  {
+  if (shared) {
     std::unique_lock lock(lock_);
     if (job.older != nullptr) job.older->newer = job.newer;
     if (job.newer != nullptr) {

@@ -51,6 +51,8 @@ class WorkerThreads {
   std::condition_variable helpers_gone_;
   /// The newest open job; older ones hang from it.
   PieceJob* newest_ = nullptr;
+  /// Workers waiting for a job.
+  std::size_t sleeping_ = 0;
   std::vector<pthread_t> workers_;
   /// Set once a worker failed to start or the room held no more: no further start is tried.
   bool growth_over_ = false;
