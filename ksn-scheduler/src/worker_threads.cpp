@@ -3,12 +3,14 @@
 #include "worker_threads.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 
 namespace ksn::pool::detail {
@@ -16,6 +18,9 @@ namespace ksn::pool::detail {
 thread_local WorkerThreads* current_pool = nullptr;
 
 namespace {
+
+/// How often a caller waiting for the workers on its loop asks for an interrupt.
+constexpr auto kPollEvery = std::chrono::milliseconds(20);
 
 /// The address space glibc reserves for the heap of a thread that allocates: one arena of 64 MiB.
 constexpr std::uint64_t kThreadHeapBytes = std::uint64_t{64} << 20;
@@ -155,7 +160,18 @@ void WorkerThreads::run(PieceJob& job) {
     } else {
       newest_ = job.older;
     }
-    helpers_gone_.wait(lock, [&] { return job.helpers == 0; });
+    // Meanwhile the caller keeps asking for an interrupt (it may be the armed thread, and a
+    // worker's long piece hears a stop only once that thread has seen it), without the pool's
+    // lock, since the check may run handlers that start loops of their own.
+    while (!helpers_gone_.wait_for(lock, kPollEvery, [&] { return job.helpers == 0; })) {
+      lock.unlock();
+      try {
+        (void)interrupt_pending();
+      } catch (...) {
+        // The check's own failure only leaves the stop unseen; the pieces still end.
+      }
+      lock.lock();
+    }
   }
   job.rethrow_failure();
 }

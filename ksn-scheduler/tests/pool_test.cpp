@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 
 namespace ksn::pool {
@@ -185,6 +186,28 @@ TEST(Pool, AnItemsExceptionReachesTheCaller) {
     });
   };
   EXPECT_THROW(with_threads(many_threads(), run), std::logic_error);
+}
+
+bool stop_asked() { return true; }
+
+TEST(Pool, AWorkersLongPieceHearsAStopTheWaitingCallerSees) {
+  // Piece 0 holds the caller until a worker has taken piece 1, which only a stop ends: the
+  // caller, waiting for it, must ask the check for the worker to hear the stop.
+  set_interrupt_check(stop_asked);
+  std::atomic<bool> second_started{false};
+  const auto run = [&] {
+    const InterruptScope armed(std::chrono::nanoseconds(0));
+    par_for(2, 1, [&](std::size_t i) {
+      if (i == 0) {
+        while (!second_started.load()) std::this_thread::yield();
+        return;
+      }
+      second_started = true;
+      for (;;) poll_interrupt();
+    });
+  };
+  EXPECT_THROW(with_threads(2, run), Interrupt);
+  set_interrupt_check(nullptr);
 }
 
 // The checks below need a process of their own: the pool is created once per process.
