@@ -60,11 +60,6 @@ WorkerThreads::~WorkerThreads() {
   for (const pthread_t t : workers_) pthread_join(t, nullptr);
 }
 
-std::size_t WorkerThreads::started() const {
-  const std::lock_guard lock(lock_);
-  return workers_.size();
-}
-
 bool WorkerThreads::start_one() noexcept {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;

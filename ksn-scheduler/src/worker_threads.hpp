@@ -29,8 +29,6 @@ class WorkerThreads {
 
   /// The thread count asked for.
   std::size_t threads() const noexcept { return threads_; }
-  /// The worker threads running now.
-  std::size_t started() const;
 
   /// Runs the pieces of `job` on the calling thread and on the workers that are free, starting
   /// workers first where the job could use more; returns when every piece is done and rethrows
@@ -46,7 +44,7 @@ class WorkerThreads {
   PieceJob* open_job() const noexcept;
 
   std::size_t threads_;
-  mutable std::mutex lock_;
+  std::mutex lock_;
   std::condition_variable work_;
   std::condition_variable helpers_gone_;
   /// The newest open job; older ones hang from it.
