@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need. Idempotent and quiet.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache pkg-config
-      libeigen3-dev libsuitesparse-dev libopenblas0-serial libtbb-dev libyaml-dev
+      libeigen3-dev libsuitesparse-dev libopenblas0-serial libyaml-dev
       libgtest-dev python3-dev python3-pytest python3-jsonschema python3-meshio)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,10 +1,10 @@
 // Ordered loops of the worker pool: input order, minimum pieces, first error in input order,
 // filtering, nesting, joins and the thread count.
 #include "ksn/scheduler/pool.hpp"
-#include "ksn/scheduler/pool_start.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
 
 namespace ksn::pool {
@@ -187,6 +188,28 @@ TEST(Pool, AnItemsExceptionReachesTheCaller) {
   EXPECT_THROW(with_threads(many_threads(), run), std::logic_error);
 }
 
+bool stop_asked() { return true; }
+
+TEST(Pool, AWorkersLongPieceHearsAStopTheWaitingCallerSees) {
+  // Piece 0 holds the caller until a worker has taken piece 1, which only a stop ends: the
+  // caller, waiting for it, must ask the check for the worker to hear the stop.
+  set_interrupt_check(stop_asked);
+  std::atomic<bool> second_started{false};
+  const auto run = [&] {
+    const InterruptScope armed(std::chrono::nanoseconds(0));
+    par_for(2, 1, [&](std::size_t i) {
+      if (i == 0) {
+        while (!second_started.load()) std::this_thread::yield();
+        return;
+      }
+      second_started = true;
+      for (;;) poll_interrupt();
+    });
+  };
+  EXPECT_THROW(with_threads(2, run), Interrupt);
+  set_interrupt_check(nullptr);
+}
+
 // The checks below need a process of their own: the pool is created once per process.
 
 void expect_lazy_start_and_default_count() {
@@ -227,19 +250,23 @@ TEST(PoolProcess, EnvironmentSettingGivesTheThreadCount) {
   }
 }
 
-void expect_every_worker_started_at_once() {
+void expect_threads_started_by_the_first_loop_that_needs_them() {
   setenv("KSN_NUM_THREADS", "4", 1);
-  start();
-  if (process_threads() != 4) std::exit(30);
-  start();  // a second start starts nothing
+  // A loop too short to split, and a two-task join, start no more than they use.
+  par_map(10, 64, [](std::size_t i) { return i; });
+  if (process_threads() != 1) std::exit(30);
+  par_join([] {}, [] {});
+  if (process_threads() > 2) std::exit(31);
   par_map(4000, 1, [](std::size_t i) { return i; });
-  if (process_threads() != 4) std::exit(31);
+  if (process_threads() != 4) std::exit(32);
+  par_map(4000, 1, [](std::size_t i) { return i; });
+  if (process_threads() != 4) std::exit(33);  // a later loop starts no other
   std::exit(0);
 }
 
-TEST(PoolProcess, StartBringsUpEveryWorkerThreadAndNoLoopStartsAnother) {
+TEST(PoolProcess, ThreadsStartAtTheFirstLoopThatNeedsThemAndStay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(expect_every_worker_started_at_once(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(expect_threads_started_by_the_first_loop_that_needs_them(), testing::ExitedWithCode(0), "");
 }
 
 /// The address space this process has mapped.
@@ -250,34 +277,78 @@ std::uint64_t mapped_bytes() {
   return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-/// 0 when `run` throws memory::NoRoom naming the three worker threads and their bytes.
-int refusal_of(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const memory::NoRoom& e) {
-    const std::string text = e.what();
-    return text.starts_with("a pool of 3 worker threads needs ") && text.ends_with(" bytes this process may still take")
-               ? 0
-               : 1;
-  }
-  return 2;
+/// The sum of i*i over 0 .. n-1 as a loop collects it, in input order.
+std::uint64_t squares(std::size_t n) {
+  const auto v = par_map(n, 1, [](std::size_t i) { return static_cast<std::uint64_t>(i) * i; });
+  std::uint64_t sum = 0;
+  for (const auto x : v) sum += x;
+  return sum;
 }
 
-void expect_refusal_short_of_room() {
-  setenv("KSN_NUM_THREADS", "4", 1);
-  const std::uint64_t limit = mapped_bytes() + (1u << 20);
+constexpr std::size_t kSquaresN = 100'000;
+constexpr std::uint64_t kSquaresSum = std::uint64_t{kSquaresN - 1} * kSquaresN * (2 * kSquaresN - 1) / 6;
+
+void expect_calling_thread_when_the_room_holds_no_worker() {
+  setenv("KSN_NUM_THREADS", "8", 1);
+  // The room holds far less than eight workers' stacks and heaps: the loops run all the same.
+  const std::uint64_t limit = mapped_bytes() + (std::uint64_t{64} << 20);
   const rlimit room{limit, limit};
   if (setrlimit(RLIMIT_AS, &room) != 0) std::exit(40);
-  if (refusal_of([] { start(); }) != 0) std::exit(41);
-  // The pool stays unstarted, and each loop asks again.
-  if (refusal_of([] { par_map(64, 1, [](std::size_t i) { return i; }); }) != 0) std::exit(42);
-  if (process_threads() != 1) std::exit(43);
+  if (squares(kSquaresN) != kSquaresSum) std::exit(41);
+  if (process_threads() != 1) std::exit(42);
+  if (with_threads(16, [] { return squares(kSquaresN); }) != kSquaresSum) std::exit(43);
   std::exit(0);
 }
 
-TEST(PoolProcess, StartShortOfRoomForTheStacksIsRefusedNamingTheWorkerThreads) {
+TEST(PoolProcess, LoopsRunOnTheCallingThreadWhenTheRoomHoldsNoWorker) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(expect_refusal_short_of_room(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(expect_calling_thread_when_the_room_holds_no_worker(), testing::ExitedWithCode(0), "");
+}
+
+void expect_loops_on_the_threads_the_system_lets_start(rlim_t processes) {
+  setenv("KSN_NUM_THREADS", "64", 1);
+  // Only an unprivileged user is held to the process limit.
+  if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(50);
+  const rlimit most{processes, processes};
+  if (setrlimit(RLIMIT_NPROC, &most) != 0) std::exit(51);
+  for (int round = 0; round < 3; ++round) {
+    if (squares(kSquaresN) != kSquaresSum) std::exit(52);
+    if (with_threads(64, [] { return squares(kSquaresN); }) != kSquaresSum) std::exit(53);
+  }
+  if (process_threads() > 64) std::exit(54);
+  std::exit(0);
+}
+
+TEST(PoolProcess, AThreadThatCannotStartLeavesTheLoopsOnFewerThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const rlim_t processes : {rlim_t{1}, rlim_t{2}, rlim_t{5}}) {
+    EXPECT_EXIT(expect_loops_on_the_threads_the_system_lets_start(processes), testing::ExitedWithCode(0), "")
+        << processes << " processes";
+  }
+}
+
+void expect_a_forked_child_to_build_its_own_pool() {
+  setenv("KSN_NUM_THREADS", "2", 1);
+  if (squares(kSquaresN) != kSquaresSum || process_threads() != 2) std::exit(60);
+  const pid_t child = fork();
+  if (child == 0) {
+    // The parent's workers do not exist here; the child starts its own, at its own count.
+    setenv("KSN_NUM_THREADS", "3", 1);
+    if (process_threads() != 1) _exit(1);
+    if (squares(kSquaresN) != kSquaresSum) _exit(2);
+    if (thread_count() != 3 || process_threads() != 3) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) std::exit(61);
+  if (WEXITSTATUS(status) != 0) std::exit(62 + WEXITSTATUS(status));
+  if (thread_count() != 2 || process_threads() != 2) std::exit(70);
+  std::exit(0);
+}
+
+TEST(PoolProcess, AForkedChildBuildsItsOwnPoolAtItsOwnCount) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(expect_a_forked_child_to_build_its_own_pool(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

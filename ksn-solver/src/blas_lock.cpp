@@ -1,12 +1,12 @@
-// The process-wide BLAS lock, and the BLAS work buffer mapped under it before the first call.
+// The process-wide BLAS lock (given up while its holder asks the interrupt check), and the BLAS work buffer mapped under it before the first call.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "blas.hpp"
 #include "cholmod_session.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "ksn/util/polled_mutex.hpp"
 
 namespace ksn::solver {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::uint64_t kBlasBufferBytes = (128u + 1u) << 20;
 /// Products of this order are above every small-matrix path, so they take the work buffer.
 constexpr std::size_t kBufferTakingOrder = 128;
 
-std::mutex lock;
+PolledMutex lock;
 /// Whether the buffer is mapped; read and written under `lock`.
 bool buffer_mapped = false;
 
@@ -33,15 +33,15 @@ void map_buffer_once() {
 
 }  // namespace
 
-std::unique_lock<std::mutex> blas_lock() {
-  std::unique_lock<std::mutex> held(lock);
+PolledLock blas_lock() {
+  PolledLock held(lock);
   map_buffer_once();
   return held;
 }
 
 void reserve_blas_buffer() { (void)blas_lock(); }
 
-std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor) {
+PolledLock blas_lock_for(const cholmod_factor& factor) {
   if (!factor.is_super) return {};
   return blas_lock();
 }

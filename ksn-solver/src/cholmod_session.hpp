@@ -5,11 +5,11 @@
 #include <cholmod.h>
 
 #include <cstdint>
-#include <mutex>
 
 #include "ksn/solver/blas_buffer.hpp"
 #include "ksn/solver/csc_matrix.hpp"
 #include "ksn/solver/node_graph.hpp"
+#include "ksn/util/polled_mutex.hpp"
 
 namespace ksn::solver {
 
@@ -51,12 +51,15 @@ std::uint64_t analysis_bytes(const CscMatrix& a);
 /// Holds the process-wide BLAS lock. The serial OpenBLAS shares its work buffers between
 /// calling threads, so two calls at once corrupt each other's results; every stretch of BLAS
 /// or LAPACK calls runs under this lock. The first lock of the process maps the BLAS work buffer
-/// (`reserve_blas_buffer`), so it may throw memory::NoRoom.
-std::unique_lock<std::mutex> blas_lock();
+/// (`reserve_blas_buffer`), so it may throw memory::NoRoom. Every BLAS and LAPACK call ends before
+/// its caller polls for an interrupt, so the lock is given up while the poll runs the interrupt
+/// check (whose handlers may call the engine again, on this thread or by letting another run);
+/// waiting for it, a thread polls, so it may throw `Interrupt`.
+PolledLock blas_lock();
 
 /// Holds the BLAS lock when `factor` is supernodal (its numeric stage and solves run on BLAS
 /// and LAPACK); simplicial factors use no BLAS.
-std::unique_lock<std::mutex> blas_lock_for(const cholmod_factor& factor);
+PolledLock blas_lock_for(const cholmod_factor& factor);
 
 /// Frees a CHOLMOD factor.
 void free_factor(cholmod_factor* factor);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "ksn/util/polled_mutex.hpp"
+
 namespace ksn {
 
 namespace {
@@ -35,7 +37,15 @@ bool pending_slow() {
   if (now < next_question_ns) return false;
   next_question_ns = now + interval_ns;
   const InterruptCheck check = installed.load(std::memory_order_acquire);
-  if (check == nullptr || !check()) return false;
+  if (check == nullptr) return false;
+  bool stop = false;
+  {
+    // The check may run handlers that call back into the engine: the locks this thread holds
+    // are free meanwhile, so such a call never waits on its own thread.
+    const HeldLocksReleased free_meanwhile;
+    stop = check();
+  }
+  if (!stop) return false;
   stop_seen.store(true, std::memory_order_relaxed);
   return true;
 }

@@ -10,7 +10,6 @@
 #include "core/module_hooks.hpp"
 #include "kestrane/declared_domains.hpp"
 #include "kestrane/order.hpp"
-#include "ksn/scheduler/pool_start.hpp"
 
 namespace ksn::py {
 
@@ -27,16 +26,6 @@ void refuse_subinterpreter() {
   if (PyInterpreterState_GetID(state) != 0) {
     if (PyErr_Occurred()) throw_current();
     raise(PyExc_ImportError, "kestrane cannot be imported in a subinterpreter: its classes are shared by the whole process");
-  }
-}
-
-/// The worker threads start with the module, while memory is plentiful, so that no call starts a
-/// thread when the process may be short of room. Short of room already, the module still loads:
-/// its first parallel loop asks again and is refused as a MemoryError naming the threads.
-void start_pool() {
-  try {
-    pool::start();
-  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -64,7 +53,6 @@ void fill(PyObject* module) {
     }
   }
   install_declared_domains(module);
-  start_pool();
   hold_memory_reserve();
 }
 

@@ -1,18 +1,22 @@
 // The process-wide worker pool and its ordered parallel loops.
 //
-// One work-stealing pool serves every parallel loop of the engine. Its thread count is the
-// number of logical processors, unless the environment variable KSN_NUM_THREADS holds a
-// positive decimal integer, which then gives the count. The variable is read once, when the
-// pool starts: at `start` (`pool_start.hpp`, which the Python module calls at import), or else
-// at the first parallel loop. Its worker threads start all at once then and live as long as the
-// process (nothing runs at load time).
+// One pool serves every parallel loop of the engine. Its thread count is the number of logical
+// processors, unless the environment variable KSN_NUM_THREADS holds a positive decimal integer,
+// which then gives the count; the variable is read when the pool is built, at the first loop
+// (or the first question of the thread count), and again in the child of a fork, which builds a
+// pool of its own there. No thread starts before a loop needs it: a loop that can use more
+// threads than run starts them from its calling thread, as many as the room affords (each takes
+// a 4 MiB stack and, under an address-space limit, a 64 MiB heap arena; their overhead may take
+// an eighth of the room). A thread that cannot start is never an error: the loop runs on the
+// threads that did, or on its calling thread alone.
 //
-// Every loop is an ordered map: the index range is split recursively into halves, never into
-// a piece shorter than the loop's minimum chunk, the pieces run as nested joins, and the
-// outputs are collected in input order. Items must write only their own outputs, so results
-// never depend on the number of threads. A loop may be started from inside an item of
-// another loop; it then runs on the same pool. An exception thrown by an item (a broken
-// invariant) reaches the caller of the loop.
+// Every loop is an ordered map: the index range is cut into pieces fixed by its length and its
+// minimum run (never by the number of threads), no piece shorter than the minimum run, which
+// the calling thread and the pool's free workers claim one at a time; outputs are collected in
+// input order. Items must write only their own outputs, so results never depend on the number
+// of threads. A loop may be started from inside an item of another loop; it then runs on the
+// same pool. An exception thrown by an item (a broken invariant, an interrupt) reaches the
+// caller of the loop: that of the lowest failing piece.
 #pragma once
 
 #include <atomic>
@@ -32,7 +36,7 @@ namespace ksn::pool {
 namespace detail {
 
 /// Runs `body(begin, end)` over pieces that cover [0, n) once, each piece at least
-/// `min_chunk` long unless n itself is shorter; pieces may run on any pool thread.
+/// `min_chunk` long unless n itself is shorter; pieces may run on any thread of the pool.
 void for_each_piece(std::size_t n, std::size_t min_chunk,
                     FunctionRef<void(std::size_t, std::size_t)> body);
 
