@@ -170,3 +170,15 @@ def run_child(setup, call, *, limit=None, interrupt_after=None, timeout=120, aft
     assert later or not after, "the code after the call printed nothing: " + child.stderr.read()
     return Ended(outcome, ended - sent if sent is not None else float(seconds), how == "c_exception", int(grown),
                  ast.literal_eval(text), later.strip())
+
+
+def same_output_on_thread_counts(statements, counts=(1, 4)):
+    """Runs `statements` (which print; this folder is on sys.path) in a fresh interpreter at each
+    worker-thread count: whether every run printed the same, non-empty text."""
+    code = "import sys, kestrane; sys.path[:0] = [%r]; %s" % (os.path.dirname(os.path.abspath(__file__)), statements)
+    outs = []
+    for threads in counts:
+        env = dict(os.environ, KSN_NUM_THREADS=str(threads), PYTHONPATH=os.pathsep.join(sys.path))
+        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                                   check=True).stdout)
+    return outs[0] != "" and all(out == outs[0] for out in outs)

@@ -8,14 +8,12 @@ ramped over the step and solved implicitly, on 1000 steps evenly spaced in log(t
 day (doubling the steps or halving the bars moves no figure by 2e-3)."""
 
 import math
-import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
 
 import kestrane
+from child_calls import same_output_on_thread_counts
 
 L, SIDE, BARS, H, T0 = 8.0, 0.4, 16, 1.0e4, 28.0
 DATES = [29.0, 35.0, 56.0, 100.0, 365.0, 1000.0, 3000.0, 10000.0]
@@ -261,11 +259,5 @@ def test_a_bar_compressed_after_it_crept_matches_the_integration(order, bars, da
 
 
 def test_the_history_does_not_depend_on_the_thread_count():
-    code = ("import sys; sys.path[:0] = [%r]; import test_creep_buckling as t; print(repr(t.module(0.6, [100.0, 10000.0])))"
-            % os.path.dirname(__file__))
-    outs = []
-    for threads in ("1", "4"):
-        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
-        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
-                                   check=True).stdout)
-    assert outs[0] == outs[1] and outs[0]
+    assert same_output_on_thread_counts(
+        "import test_creep_buckling as t; print(repr(t.module(0.6, [100.0, 10000.0])))")

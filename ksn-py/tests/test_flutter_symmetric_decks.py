@@ -5,13 +5,11 @@ one speed and names one mode, the mode named follows from the critical root's ow
 sweep that starts where a root is already undamped is refused, whichever branch holds that root."""
 
 import functools
-import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
 
+from child_calls import same_output_on_thread_counts
 import pk_flutter
 import symmetric_decks as sd
 
@@ -81,15 +79,10 @@ def test_the_named_mode_carries_the_most_of_the_roots_strain_energy(name):
 
 
 def test_the_result_does_not_depend_on_the_thread_count():
-    code = ("import sys; sys.path[:0] = [%r]; import test_flutter_symmetric_decks as t; "
-            "print(*[repr((r.u_cr, r.freq, r.mode, r.damping_ratio)) for r in "
-            "(t.sweep(name, n) for name in t.DECKS for n in (1, 7))])" % os.path.dirname(__file__))
-    outs = []
-    for threads in ("1", "3"):
-        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
-        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
-                                   check=True).stdout)
-    assert outs[0] == outs[1] and outs[0]
+    assert same_output_on_thread_counts(
+        "import test_flutter_symmetric_decks as t; "
+        "print(*[repr((r.u_cr, r.freq, r.mode, r.damping_ratio)) for r in "
+        "(t.sweep(name, n) for name in t.DECKS for n in (1, 7))])", counts=(1, 3))
 
 
 # The cable-stayed deck: its onset from every lower bound below it, and a refusal from above it.

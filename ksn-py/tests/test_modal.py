@@ -2,13 +2,11 @@
 ModalResult queries, nodal masses and blocks, and the refusals with their exact texts."""
 
 import math
-import os
-import subprocess
-import sys
 
 import pytest
 
 import kestrane
+from child_calls import same_output_on_thread_counts
 
 L, E, I, A, RHO = 10.0, 210e9, 1e-4, 0.01, 7850.0
 PREFIX = "modal analysis failed: assembly error: unsupported: "
@@ -158,15 +156,8 @@ def test_engine_refusals():
 
 
 def test_results_do_not_depend_on_the_thread_count():
-    code = ("import kestrane, sys; sys.path[:0] = [%r]; import test_modal as t; "
-            "r = t.beam(n=40).modal_analysis(); print(repr(r.omegas()), repr(r.mode_shape(5)))"
-            % os.path.dirname(__file__))
-    outs = []
-    for threads in ("1", "4"):
-        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
-        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
-                                   check=True).stdout)
-    assert outs[0] == outs[1] and outs[0]
+    assert same_output_on_thread_counts(
+        "import test_modal as t; r = t.beam(n=40).modal_analysis(); print(repr(r.omegas()), repr(r.mode_shape(5)))")
 
 
 def test_mass_block_functions():

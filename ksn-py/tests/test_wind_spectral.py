@@ -2,13 +2,11 @@
 buffeting force functions, the spectral-buffeting classes and `Model.spectral_buffeting`."""
 
 import math
-import os
-import subprocess
-import sys
 
 import pytest
 
 import kestrane
+from child_calls import same_output_on_thread_counts
 
 NAN = float("nan")
 
@@ -192,19 +190,8 @@ def test_spectral_buffeting_refusals():
         m.spectral_buffeting_aeroelastic(modes, field(), aero(), 0.01, 600.0, 1)
 
 
-def same_output_on_one_and_four_threads(statements):
-    """Runs `statements` (which print) in fresh interpreters on 1 and 4 worker threads."""
-    code = "import sys, kestrane; sys.path[:0] = [%r]; %s" % (os.path.dirname(__file__), statements)
-    outs = []
-    for threads in ("1", "4"):
-        env = dict(os.environ, KSN_NUM_THREADS=threads, PYTHONPATH=os.pathsep.join(sys.path))
-        outs.append(subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
-                                   check=True).stdout)
-    return outs[0] == outs[1] and outs[0] != ""
-
-
 def test_results_do_not_depend_on_the_thread_count():
-    assert same_output_on_one_and_four_threads(
+    assert same_output_on_thread_counts(
         "import test_wind_spectral as t; m, tip = t.deck(); "
         "r = m.spectral_buffeting(m.modal_analysis(), t.field(), t.aero(), 0.01); "
         "print(repr(r.psd_at(tip, 1)), repr(r.extremes_at(tip, 1)))")
