@@ -41,6 +41,19 @@ for (i, j, k), a in ids.items():
         m.support(a, "dx dy dz rx ry rz")
 """
 
+# Setup code: the frame of FRAME with a vertical load and some sway on its top storey, its free
+# nodes `free`, and `disps(r)`: a result's displacements at them, the numbers whose bits tests compare.
+FRAME_TOP = FRAME + """
+case = m.load_case('top')
+for i in range(N + 1):
+    for j in range(N + 1):
+        case.nodal_force(ids[i, j, N], fx=1e3, fz=-1e5)
+free = [n for (i, j, k), n in ids.items() if k > 0]
+DOFS = ('dx', 'dy', 'dz', 'rx', 'ry', 'rz')
+def disps(r):
+    return [r.node_disp(n, d) for n in free for d in DOFS]
+"""
+
 # Setup code: `m`, a cantilever girder of SEGMENTS 4 m segments cast at once, loaded by its own
 # weight, its nodes `nodes`, and `tl`, its timeline of DATES dates a day (or STEP days) apart.
 GIRDER_DATES = """

@@ -13,7 +13,7 @@ import sys
 
 import pytest
 
-from child_calls import FRAME, GIRDER_DATES, HEATED_BEAM
+from child_calls import FRAME_TOP, GIRDER_DATES, HEATED_BEAM
 
 MIB = 1 << 20
 
@@ -41,16 +41,7 @@ print(repr(out + (peak() - before,)))
 
 # A fixed-base frame of 4 x 4 x 4 bays (600 free DOFs, 300 bars) whose top storey carries a vertical
 # load with some sway, and the free nodes whose displacements make a result's bits.
-_FRAME_4 = "N = 4\n" + FRAME + """
-case = m.load_case('top')
-for i in range(N + 1):
-    for j in range(N + 1):
-        case.nodal_force(ids[i, j, N], fx=1e3, fz=-1e5)
-free = [n for (i, j, k), n in ids.items() if k > 0]
-DOFS = ('dx', 'dy', 'dz', 'rx', 'ry', 'rz')
-def disps(r):
-    return [r.node_disp(n, d) for n in free for d in DOFS]
-"""
+_FRAME_4 = "N = 4\n" + FRAME_TOP
 
 # The same frame with a sway load alone, light enough for the co-rotational solves to stay elastic
 # and stable; and a 2 x 2 x 2 frame under a heavy top load for the ruin-load bracket.

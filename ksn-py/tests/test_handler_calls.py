@@ -12,24 +12,15 @@ import sys
 
 import pytest
 
-from child_calls import FRAME, GIRDER_DATES
+from child_calls import FRAME, FRAME_TOP, GIRDER_DATES
 
 # The long calls, each a setup and an expression giving the numbers whose bits are compared: a
 # fixed-base frame of N x N x N bays under a top load with some sway, and a cantilever girder cast
 # at once then crept over many dates.
-_FRAME_TOP = FRAME + """
-case = m.load_case('top')
-for i in range(N + 1):
-    for j in range(N + 1):
-        case.nodal_force(ids[i, j, N], fx=1e3, fz=-1e5)
-free = [n for (i, j, k), n in ids.items() if k > 0]
-def disps(r):
-    return [r.node_disp(n, d) for n in free for d in ('dx', 'dy', 'dz', 'rx', 'ry', 'rz')]
-"""
 LONG_CALLS = {
-    "solve": ("N = 20\n" + _FRAME_TOP, "disps(m.solve())"),
-    "modal_analysis": ("N = 6\n" + _FRAME_TOP, "m.modal_analysis().omegas()"),
-    "buckling_loads": ("N = 7\n" + _FRAME_TOP, "m.buckling_loads()"),
+    "solve": ("N = 20\n" + FRAME_TOP, "disps(m.solve())"),
+    "modal_analysis": ("N = 6\n" + FRAME_TOP, "m.modal_analysis().omegas()"),
+    "buckling_loads": ("N = 7\n" + FRAME_TOP, "m.buckling_loads()"),
     "solve_phasage": ("SEGMENTS, DATES, STEP = 400, 2000, 1.0\n" + GIRDER_DATES + """
 def staged(ph):
     r = ph.results()

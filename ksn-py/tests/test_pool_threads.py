@@ -13,16 +13,11 @@ import sys
 
 import pytest
 
-from child_calls import FRAME
+from child_calls import FRAME_TOP
 
 # A fixed-base frame of 4 x 4 x 4 bays under a top load with some sway; each call gives the
 # numbers whose bits are compared.
-_SETUP = "N = 4\n" + FRAME + """
-case = m.load_case('top')
-for i in range(N + 1):
-    for j in range(N + 1):
-        case.nodal_force(ids[i, j, N], fx=1e3, fz=-1e5)
-free = [n for (i, j, k), n in ids.items() if k > 0]
+_SETUP = "N = 4\n" + FRAME_TOP + """
 def bits(values):
     return hashlib.sha1(''.join(float.hex(v) for v in values).encode()).hexdigest()
 def threads():
@@ -30,7 +25,7 @@ def threads():
 def calls():
     r = m.solve()
     return {
-        'solve': bits([r.node_disp(n, d) for n in free for d in ('dx', 'dy', 'dz', 'rx', 'ry', 'rz')]),
+        'solve': bits(disps(r)),
         'modal': bits(m.modal_analysis().omegas()),
         'influence': bits(m.influence_line('displacement', [ids[i, 2, 4] for i in range(5)],
                                            node=ids[2, 2, 4], comp=2).values),
