@@ -7,6 +7,7 @@ import pytest
 
 import kestrane
 import test_wind_spectral as spectral
+from child_calls import same_output_on_thread_counts
 
 
 def field(points=None, n_up=1.0, n_freq=8, spectrum="von_karman"):
@@ -123,7 +124,7 @@ def test_temporal_wind():
 
 
 def test_results_do_not_depend_on_the_thread_count():
-    assert spectral.same_output_on_one_and_four_threads(
+    assert same_output_on_thread_counts(
         "import test_wind_synthesis as t; f = t.field([t.spectral.point(y=float(y)) for y in range(6)], 2.0, 16); "
         "print(repr(kestrane.synthesize_wind(f, 5, 0.05, 64).u))")
 
