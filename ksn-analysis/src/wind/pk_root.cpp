@@ -42,7 +42,7 @@ constexpr double settled_root = 1e-12;
 constexpr double stall_ratio = 0.5;
 // The p-k passes where the refinement does not settle, as many as a full solve is given.
 constexpr int max_pk_passes = 60;
-// Passes in a row whose miss of the frequency shrinks by less than this factor, after which the
+// Passes in a row whose miss of the frequency shrinks by less than this factor, after which a
 // secant on the miss steps the frequency.
 constexpr double swing_ratio = 0.9;
 constexpr int swinging_passes = 4;
@@ -395,12 +395,12 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
     }
     // The pass takes the root's frequency as the next one. Where the frozen root swings with the
     // frequency as fast as the frequency moves, that fixed point does not contract; the secant
-    // on the miss then takes over.
+    // on the miss then takes over for the passes left, while the root oscillates.
     double next_w = std::max(std::abs(root.imag()), floor);
     // A root that reaches the floor (a static divergence, whose pass swings between a real root
     // and an oscillating one) has no frequency to aim at: its passes run as they are.
     const bool swung = pass > 0 && root.imag() > floor && std::abs(miss) > swing_ratio * std::abs(miss_last);
-    swinging = swung ? swinging + 1 : 0;
+    if (swinging < swinging_passes || root.imag() <= floor) swinging = swung ? swinging + 1 : 0;
     if (swinging >= swinging_passes && miss != miss_last) {
       const double secant = w - miss * (w - w_last) / (miss - miss_last);
       if (std::isfinite(secant) && secant > floor) next_w = secant;
