@@ -100,6 +100,34 @@ def continuous_deck(last_span):
 
 
 @functools.lru_cache(maxsize=None)
+def light_rotary_deck():
+    """A 300 m simple span of 30 massless bars carrying 20 t/m and 2,000 t m^2/m as nodal masses
+    whose rotary inertia about the cross axes is a thousandth of a bar's (mass l^2 / 12), every
+    DOF free but its torsion forks, 0.1 Hz vertical and 0.94 Hz torsion, 30 m wide, all 179 modes:
+    many of them nearly equal in frequency."""
+    mass, polar, span, bars = 2.0e4, 2.0e6, 300.0, 30
+    m = kestrane.Model()
+    xs = [span * i / bars for i in range(bars + 1)]
+    nodes = [m.add_node(x, 0.0, 30.0) for x in xs]
+    iy = bending_inertia(mass, 0.1, span)
+    sec = m.add_section(sx=1.0, ix=torsion_constant(polar, 0.94, span), iy=iy, iz=100 * iy)
+    mat = m.add_material(E, nu=NU, rho=0.0)
+    for a, b in zip(nodes, nodes[1:]):
+        m.add_bar(a, b, sec, mat)
+    m.support(nodes[0], "dx dy dz rx")
+    m.support(nodes[-1], "dy dz rx")
+    length = span / bars
+    masses = []
+    for i, n in enumerate(nodes):
+        share = length / 2 if i in (0, bars) else length
+        cross = 1e-3 * mass * share**3 / 12
+        masses.append((n, [mass * share] * 3 + [polar * share, cross, cross]))
+    wind = kestrane.WindField(kestrane.wind_profile_power(30.0, 10.0, 0.1), (0.0, 1.0, 0.0),
+                              default_aero=kestrane.aero_section_constant(30.0, 1.0, 0.0, 0.0))
+    return m, wind, m.modal_analysis(masses)
+
+
+@functools.lru_cache(maxsize=None)
 def stayed_deck():
     """A 2 x 60 m steel-composite deck at z = 30 m (bars of 3.75 m, 15 t/m) floating past a
     concrete pylon on the axis x = 0 (no shared node), held at x = 0 in dx, dy, rx and at its ends

@@ -117,3 +117,16 @@ def test_the_stayed_deck_is_refused_from_a_lower_bound_past_its_onset(u_min, n_i
         stayed_sweep(u_min, n_intervals)
     assert str(e.value).startswith("wind: the structure is already aeroelastically unstable at the sweep "
                                    "lower bound u_min = ")
+
+
+def test_a_deck_of_many_nearly_equal_frequencies_sweeps_to_one_speed():
+    """The 179 modes of a deck on nodal masses of small rotary inertia: roots whose frozen
+    frequency swings as fast as the trial one moves, where the p-k passes alone do not settle.
+    Sweeps of different interval counts give one speed, frequency and mode."""
+    deck = sd.light_rotary_deck()
+    assert deck[2].n_modes() == 179
+    coarse, fine = sd.speed(deck, 20.0, 400.0, 7), sd.speed(deck, 20.0, 400.0, 38)
+    assert fine.instability == "flutter"
+    assert coarse.u_cr == pytest.approx(fine.u_cr, rel=1e-9)
+    assert coarse.freq == pytest.approx(fine.freq, rel=1e-9)
+    assert coarse.mode == fine.mode

@@ -8,6 +8,7 @@
 #include "pk_root.hpp"
 #include "strip_groups.hpp"
 #include "strip_points.hpp"
+#include "sweep_steps.hpp"
 #include "sweep_guards.hpp"
 
 #include <algorithm>
@@ -41,8 +42,6 @@ constexpr double idle_fraction = 1e-9;
 constexpr double merge_tolerance = 1e-7;
 // Steps are no shorter than the sweep's range over 2 to this power.
 constexpr int max_step_splits = 16;
-// A step aimed at the knot a branch passes this many times in a row is halved instead.
-constexpr int max_knot_aims = 4;
 // The lowest mode's reduced frequency at which the branches start from the structural roots.
 constexpr double start_reduced_frequency = 100.0;
 // The sweep's last speed short of a divergence, relative to it: the branch that goes static
@@ -276,7 +275,6 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const detail::ReducedFrequencyKnots knots = detail::reduced_frequency_knots(derivs, strips, q);
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
-  double h = grid;
   // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
   // damped of `reading`'s branches, where the roots that matter most are read at their own.
   const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
@@ -287,54 +285,11 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
     return state_matrix_roots(mats.k, mats.c);
   };
-  using StateRoots = std::optional<std::vector<std::complex<double>>>;
-  // Steps `set` from speed `u` toward `to`: each step the longest of h, shortened, on which the
-  // roots stay continuous, no branch passes a knot of a tabulated derivative but at an end, and
-  // no damped branch's damping moves by more than half its distance to zero (or `shortest`), h
-  // doubling after each step up to `longest`. A table's derivatives bend at their knots, where a
-  // window of negative damping can open and close within one long step whose ends are damped.
-  // Where `judged`, `kept` is told of each step's end and says whether the walk ends there; `lo`
-  // and `at_lo` are then the step's start. A step from branches that share a root is judged on the
-  // state matrix at the frequency its start reads, so that on more than one thread it is solved
-  // beside the branches' follow and handed to `kept`.
-  const auto walk = [&](double& u, std::vector<FlutterBranch>& set, double to, double longest, bool judged,
-                        const auto& kept, double& lo, std::vector<FlutterBranch>& at_lo) {
-    int aims = 0;
-    while (u < to) {
-      const double step = std::min(h, to - u);
-      const double end = h >= to - u ? to : u + h;
-      std::vector<FlutterBranch> next = set;
-      StateRoots beside;
-      if (judged && pool::thread_count() > 1 &&
-          !detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) {
-        // The follow's own poll may run on a worker, which only reads what this thread saw.
-        poll_interrupt();
-        pool::par_join([&] { follow(next, end); }, [&] { beside = state_roots(end, set); });
-      } else {
-        follow(next, end);
-      }
-      if (step > shortest) {
-        if (!detail::continuous(set, next, detail::clusters(set, merge_tolerance)) || !detail::damping_bounded(set, next)) {
-          h = std::max(step * 0.5, shortest);
-          continue;
-        }
-        if (const std::optional<double> knot = detail::first_knot_passed(knots, set, next, u, end)) {
-          // Aimed at the knot from the step's ends; a knot still passed after a few aims (a
-          // frequency far from linear over the step) is approached by halving.
-          h = ++aims <= max_knot_aims ? std::max(*knot - u, shortest) : std::max(step * 0.5, shortest);
-          continue;
-        }
-      }
-      aims = 0;
-      h = std::min(step * 2.0, longest);
-      lo = u;
-      at_lo = std::move(set);
-      u = end;
-      set = std::move(next);
-      if (judged && kept(u, set, std::move(beside))) return true;
-    }
-    return false;
-  };
+  using detail::StateRoots;
+  // The steps carry the branches from speed to speed; `steps.lo`, `steps.at_lo` are the last
+  // step's start.
+  detail::StepWalk steps{follow, state_roots, knots, omega_hat.size(), merge_tolerance, shortest,
+                         grid, sweep.u_min, {}};
 
   // The position of the mode carrying the most of a branch's strain energy, else the mode
   // nearest its frequency.
@@ -417,13 +372,10 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     branches[j].shape.clear();
     follow(std::span<FlutterBranch>(&branches[j], 1), start);
   }
-  double lo = start;
-  std::vector<FlutterBranch> at_lo;
   if (start < sweep.u_min) {
     double u = start;
-    h = sweep.u_min - start;
-    const auto unjudged = [](double, std::vector<FlutterBranch>&, StateRoots) { return false; };
-    walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), false, unjudged, lo, at_lo);
+    steps.h = sweep.u_min - start;
+    steps.walk(u, branches, sweep.u_min, std::numeric_limits<double>::infinity(), nullptr);
   }
   // The sweep's first speed is judged on every root, as each step's end is.
   if (!std::ranges::all_of(branches, damped)) {
@@ -453,8 +405,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double last = divergence.u * (1.0 - short_of_divergence);
   double u = sweep.u_min;
   double hi = 0.0;
-  lo = u;
-  at_lo = branches;
+  steps.lo = u;
+  steps.at_lo = branches;
   std::vector<FlutterBranch> at_hi;
   // Every step's end, and the roots no branch held that are undamped at the last one.
   std::vector<double> ends{u};
@@ -463,7 +415,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const auto judge = [&](double at, std::vector<FlutterBranch>& set, StateRoots roots) {
     ends.push_back(at);
     bool unstable = !std::ranges::all_of(set, damped);
-    for (FlutterBranch& found : lost_roots(at, set, at_lo, std::move(roots))) {
+    for (FlutterBranch& found : lost_roots(at, set, steps.at_lo, std::move(roots))) {
       if (damped(found)) {
         adopt(set, std::move(found));
       } else {
@@ -473,10 +425,11 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     return unstable;
   };
-  h = grid;
+  const detail::JudgeStep judged = judge;
+  steps.h = grid;
   for (std::uint64_t j = 1; j <= sweep.n_intervals && u < last; ++j) {
     const double target = std::min(static_cast<double>(j) * grid + sweep.u_min, last);
-    if (walk(u, branches, target, grid, true, judge, lo, at_lo)) {
+    if (steps.walk(u, branches, target, grid, &judged)) {
       hi = u;
       at_hi = std::move(branches);
       break;
@@ -520,6 +473,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     crossings.push_back(b_hi);
   };
   {
+    const std::vector<FlutterBranch>& at_lo = steps.at_lo;
     const std::size_t n = std::min(at_hi.size(), at_lo.size());
     const std::vector<std::size_t> labels = detail::clusters(std::span<const FlutterBranch>(at_lo).first(n), merge_tolerance);
     for (std::size_t k = 0; k < n; ++k) {
@@ -531,7 +485,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         low.push_back(at_lo[j]);
         high.push_back(at_hi[j]);
       }
-      if (!all_damped(high)) bisect(lo, hi, std::move(low), std::move(high));
+      if (!all_damped(high)) bisect(steps.lo, hi, std::move(low), std::move(high));
     }
   }
   // A root no branch held is traced back alone through the steps' ends to the last at which it

@@ -42,6 +42,10 @@ constexpr double settled_root = 1e-12;
 constexpr double stall_ratio = 0.5;
 // The p-k passes where the refinement does not settle, as many as a full solve is given.
 constexpr int max_pk_passes = 60;
+// Passes in a row whose miss of the frequency shrinks by less than this factor, after which a
+// secant on the miss steps the frequency.
+constexpr double swing_ratio = 0.9;
+constexpr int swinging_passes = 4;
 // Inverse-iteration steps for one frozen root of a p-k pass, and the change of its estimate,
 // relative to |root| + 1, at which it has settled.
 constexpr int max_inverse_steps = 100;
@@ -367,9 +371,13 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
   bool shaped = true;
   Complex root = branch.root;
   branch.converged = false;
+  double w = std::max(std::abs(root.imag()), floor);
+  // The last pass's frequency and its miss f(w) = Im root(w) - w, for the secant.
+  double w_last = 0.0;
+  double miss_last = 0.0;
+  int swinging = 0;
   for (int pass = 0; pass < max_pk_passes; ++pass) {
     poll_interrupt();
-    const double w = std::max(std::abs(root.imag()), floor);
     std::optional<Complex> next = nearest_frozen_root(p, w, root, v);
     shaped = next.has_value();
     // A shape that lost its root starts the next pass afresh: the shift then sits on the
@@ -380,10 +388,26 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
     }
     if (!next) break;
     root = *next;
-    if (std::abs(std::max(root.imag(), floor) - w) <= (w + 1.0) * 1e-11) {
+    const double miss = std::max(root.imag(), floor) - w;
+    if (std::abs(miss) <= (w + 1.0) * 1e-11) {
       branch.converged = true;
       break;
     }
+    // The pass takes the root's frequency as the next one. Where the frozen root swings with the
+    // frequency as fast as the frequency moves, that fixed point does not contract; the secant
+    // on the miss then takes over for the passes left, while the root oscillates.
+    double next_w = std::max(std::abs(root.imag()), floor);
+    // A root that reaches the floor (a static divergence, whose pass swings between a real root
+    // and an oscillating one) has no frequency to aim at: its passes run as they are.
+    const bool swung = pass > 0 && root.imag() > floor && std::abs(miss) > swing_ratio * std::abs(miss_last);
+    if (swinging < swinging_passes || root.imag() <= floor) swinging = swung ? swinging + 1 : 0;
+    if (swinging >= swinging_passes && miss != miss_last) {
+      const double secant = w - miss * (w - w_last) / (miss - miss_last);
+      if (std::isfinite(secant) && secant > floor) next_w = secant;
+    }
+    w_last = w;
+    miss_last = miss;
+    w = next_w;
   }
   branch.root = root;
   branch.shape.clear();

@@ -26,7 +26,8 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
 /// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
 /// `groups` are the strips' own (`group_strips`).
 /// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
-/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails.
+/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
+/// where the passes swing without contracting, a secant on the frequency's miss steps it.
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                double q, double floor, FlutterBranch branch);
