@@ -3,13 +3,13 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/body_domain.hpp"
 #include "core/declare.hpp"
+#include "core/domain.hpp"
 #include "core/error.hpp"
 #include "ksn/analysis/damping.hpp"
 #include "ksn/analysis/mass_blocks.hpp"
@@ -36,16 +36,9 @@ Rows rows_of(const elements::SquareMatrix<N>& m) {
   return out;
 }
 
-/// A length or strain energy: a negative one turns a mass or a weight's sign; NaN passes, to
-/// come back as NaN.
-struct NotNegative {
-  static constexpr std::string_view text = "a number >= 0";
-  static constexpr bool admits(double v) { return !(v < 0.0); }
-};
-
 std::pair<double, double> line_mass_lumped(std::string kind, Uncheckeds params, Unchecked l) {
   const analysis::LineMassLaw law = law_or_raise(kind, params);
-  require<NotNegative>("line_mass_lumped", "l", l);
+  require<domain::NotBelowZero>("line_mass_lumped", "l", l);
   return analysis::line_mass_lumped(law, l);
 }
 
@@ -58,7 +51,7 @@ Rows consistent_line_mass_block(std::string mu_kind, Uncheckeds mu_params, Unche
   const analysis::LineMassLaw iota = law_or_raise(iota_kind.value_or("uni"), iota_params.value_or(none));
   const analysis::LineMassLaw riy = law_or_raise(riy_kind.value_or("uni"), riy_params.value_or(none));
   const analysis::LineMassLaw riz = law_or_raise(riz_kind.value_or("uni"), riz_params.value_or(none));
-  require<NotNegative>("consistent_line_mass_block", "l", l);
+  require<domain::NotBelowZero>("consistent_line_mass_block", "l", l);
   return rows_of(analysis::consistent_line_mass_matrix(mu, iota, riy, riz, l));
 }
 
@@ -107,7 +100,7 @@ double rayleigh_modal_ratio(Unchecked alpha, Unchecked beta, Unchecked omega, Om
   return analysis::rayleigh_modal_ratio(alpha, beta, omega, pond.value_or(1.0));
 }
 
-double strain_energy_damping(std::vector<Fields<"xi, energy", Unchecked, Number<NotNegative>>> contributions) {
+double strain_energy_damping(std::vector<Fields<"xi, energy", Unchecked, Number<domain::NotBelowZero>>> contributions) {
   std::vector<std::pair<double, double>> pairs;
   pairs.reserve(contributions.size());
   for (const auto& [xi, e] : contributions) pairs.emplace_back(xi, e);

@@ -43,15 +43,11 @@ void check_drawin_length(double ep, double delta, double l) {
   }
 }
 
-/// A friction coefficient, a steel modulus or a creep coefficient: a negative one would make
-/// friction add force to the tendon, or turn a loss into a gain; NaN passes, to come back as a
-/// NaN force or loss.
-struct NotNegativeDomain {
-  static constexpr std::string_view text = "a number >= 0";
-  static constexpr bool admits(double v) { return !(v < 0.0); }
-};
-using FrictionCoefficient = Number<NotNegativeDomain>;
-using SteelModulus = Number<NotNegativeDomain>;
+// A friction coefficient, a steel modulus or a creep coefficient: a negative one would make
+// friction add force to the tendon, or turn a loss into a gain; NaN passes, to come back as a NaN
+// force or loss.
+using FrictionCoefficient = Number<domain::NotBelowZero>;
+using SteelModulus = Number<domain::NotBelowZero>;
 
 // With mu, k >= 0 the exponent is never positive: the force never exceeds the jacking force.
 double friction_force(double p0, FrictionCoefficient mu, double alpha, FrictionCoefficient k, double s) {
@@ -149,7 +145,7 @@ double relaxation_increment(std::string relax_class, double sigma_pi, double fpk
 }
 
 // A modulus ec <= 0 drops the creep term; a NaN one would drop it too, a loss that reads as real.
-double deferred_loss(SteelModulus ep, double ec, double eps_shrinkage, Number<NotNegativeDomain> phi_creep,
+double deferred_loss(SteelModulus ep, double ec, double eps_shrinkage, Number<domain::NotBelowZero> phi_creep,
                      double sigma_c, double relaxation_mpa, double cf) {
   require<domain::NotNaN>("deferred_loss", "ec", ec);
   const double creep = ec > 0.0 ? (ep / ec) * phi_creep * sigma_c : 0.0;

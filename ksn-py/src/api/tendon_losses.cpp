@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "api/keywords.hpp"
@@ -11,6 +10,7 @@
 #include "api/tendon_losses.hpp"
 #include "core/body_domain.hpp"
 #include "core/declare.hpp"
+#include "core/domain.hpp"
 #include "core/error.hpp"
 #include "ksn/model/tendon.hpp"
 #include "ksn/text/format.hpp"
@@ -48,12 +48,6 @@ model::TendonLosses losses_from_arguments(Omittable<double> p0, Omittable<double
 
 namespace {
 
-/// A friction coefficient: NaN passes, to come back as a NaN slope.
-struct FrictionDomain {
-  static constexpr std::string_view text = "a number >= 0";
-  static constexpr bool admits(double v) { return !(v < 0.0); }
-};
-
 PyTendonLosses new_losses(Omittable<double> p0, Omittable<double> mu, Omittable<double> alpha, Omittable<double> k,
                           Omittable<double> s, Omittable<double> delta, Omittable<double> ep, Omittable<double> ap,
                           std::optional<std::string> relaxation, Omittable<double> sigma_pi, Omittable<double> fpk,
@@ -69,8 +63,8 @@ double jacking_force(const PyTendonLosses& self, double fallback) { return self.
 // The losses store their coefficients as given for the run to judge; the slope reads them now,
 // and a negative one would make friction add stress, so it is refused as friction_force does.
 double anchor_stress_slope(const PyTendonLosses& self, double sigma0) {
-  require<FrictionDomain>("anchor_stress_slope", "mu", self.record.mu);
-  require<FrictionDomain>("anchor_stress_slope", "k", self.record.k);
+  require<domain::NotBelowZero>("anchor_stress_slope", "mu", self.record.mu);
+  require<domain::NotBelowZero>("anchor_stress_slope", "k", self.record.k);
   return self.record.anchor_stress_slope(sigma0);
 }
 

@@ -25,10 +25,7 @@ namespace traffic_domain {
 /// the lane's load upward, relieving every placement, or takes the law outside the lengths and
 /// weights it is written for; NaN passes, to come back as a NaN load, and an infinite one as an
 /// infinite load or the law's limit.
-struct NotNegative {
-  static constexpr std::string_view text = "a number >= 0";
-  static constexpr bool admits(double v) { return !(v < 0.0); }
-};
+using NotNegative = domain::NotBelowZero;
 /// A load block's length: one that is not > 0 (NaN included) carries nothing, so the block would
 /// vanish from the effect; an infinite one spreads its total to no intensity, adding 0.
 struct BlockLength {

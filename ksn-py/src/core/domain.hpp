@@ -57,6 +57,13 @@ struct AtLeastZero {
   static constexpr std::string_view text = "a number >= 0";
   static constexpr bool admits(double v) { return v >= 0.0; }
 };
+/// Any number not below zero, NaN included: for a length, load, modulus or coefficient whose
+/// negative value a formula would turn into a plausible number of the wrong sign, while NaN comes
+/// back as NaN and +inf as the formula's limit.
+struct NotBelowZero {
+  static constexpr std::string_view text = "a number >= 0";
+  static constexpr bool admits(double v) { return !(v < 0.0); }
+};
 struct Finite {
   static constexpr std::string_view text = "a finite number";
   static constexpr bool admits(double v) { return std::isfinite(v); }
