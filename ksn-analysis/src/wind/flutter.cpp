@@ -52,6 +52,16 @@ constexpr double short_of_divergence = 1e-6;
 // Crossing speeds this close (relative) are one speed to within the bisection's rounding.
 constexpr double same_crossing = 1e-8;
 
+// The root's strain energy in mode i, as its square root: omega_hat times the modal amplitude.
+double modal_energy_root(const FlutterBranch& b, std::span<const double> omega_hat, std::size_t i) {
+  return omega_hat[i] * std::abs(b.shape[i]);
+}
+
+// The root's strain energy in the branch's own mode (its square root), 0 without a shape.
+double own_energy(const FlutterBranch& b, std::span<const double> omega_hat) {
+  return b.mode < b.shape.size() ? modal_energy_root(b, omega_hat, b.mode) : 0.0;
+}
+
 // Which of the branches that turned undamped names the instability: the one crossing first.
 // Branches whose roots close in near flutter may both settle on the one root that goes
 // unstable; they then cross at one speed to within rounding and their order would name it,
@@ -59,9 +69,7 @@ constexpr double same_crossing = 1e-8;
 // (omega_hat times its modal amplitude) is taken, the lower mode on an exact tie.
 std::size_t unstable_branch(const std::vector<FlutterBranch>& crossed, const std::vector<double>& crossings,
                             double first, std::span<const double> omega_hat) {
-  const auto energy = [&](const FlutterBranch& b) {
-    return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
-  };
+  const auto energy = [&](const FlutterBranch& b) { return own_energy(b, omega_hat); };
   std::size_t pick = crossed.size();
   for (std::size_t k = 0; k < crossed.size(); ++k) {
     if (!(crossings[k] <= first * (1.0 + same_crossing))) continue;
@@ -297,7 +305,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     std::size_t pick = 0;
     for (std::size_t i = 1; i < omega_hat.size(); ++i) {
       const bool better = b.shape.size() == omega_hat.size()
-                              ? omega_hat[i] * std::abs(b.shape[i]) > omega_hat[pick] * std::abs(b.shape[pick])
+                              ? modal_energy_root(b, omega_hat, i) > modal_energy_root(b, omega_hat, pick)
                               : std::abs(omega_hat[i] - b.root.imag()) < std::abs(omega_hat[pick] - b.root.imag());
       if (better) pick = i;
     }
@@ -330,9 +338,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // A lost root still damped is followed from here on: by one of two branches that share a root,
   // the one whose own mode carries the less of that root's strain energy (the later on a tie),
   // else as a branch of its own.
-  const auto energy = [&](const FlutterBranch& b) {
-    return b.mode < b.shape.size() ? omega_hat[b.mode] * std::abs(b.shape[b.mode]) : 0.0;
-  };
+  const auto energy = [&](const FlutterBranch& b) { return own_energy(b, omega_hat); };
   const auto adopt = [&](std::vector<FlutterBranch>& set, FlutterBranch found) {
     for (std::size_t j = 1; j < set.size(); ++j) {
       for (std::size_t i = 0; i < j; ++i) {
