@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -126,6 +127,15 @@ TEST(LumpedLineMass, KeepsTotalAndCentroid) {
     EXPECT_NEAR(a, c.m_or, 1e-14) << c.word;
     EXPECT_NEAR(b, c.m_ex, 1e-14) << c.word;
   }
+  // Lengths whose square leaves the doubles keep the total and the centroid: "lin" 1 → 3 puts
+  // 7/12 of the mass at the extremity.
+  for (const double l : {1e300, 1e-300, 1e-170}) {
+    const auto [a, b] = line_mass_lumped(law("lin", {1.0, 3.0}), l);
+    EXPECT_DOUBLE_EQ(a + b, 2.0 * l) << l;
+    EXPECT_DOUBLE_EQ(b / (a + b), 7.0 / 12.0) << l;
+  }
+  const auto [a, b] = line_mass_lumped(law("uni", {100.0}), std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isinf(a) && a > 0.0 && std::isinf(b) && b > 0.0);
 }
 
 TEST(Damping, RayleighAndCompositeRatios) {

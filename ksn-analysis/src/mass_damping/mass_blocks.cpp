@@ -1,6 +1,7 @@
 // Line-density laws, the consistent local mass block they give, and nodal mass blocks.
 #include "ksn/analysis/mass_blocks.hpp"
 
+#include <cmath>
 #include <cstddef>
 
 #include "ksn/elements/gauss_legendre.hpp"
@@ -156,9 +157,15 @@ std::pair<double, double> line_mass_lumped(const LineMassLaw& law, double l) {
   const double total = law.mean() * l;
   if (total == 0.0) return {0.0, 0.0};
   const double v = law.first_moment();
-  // Extremity share M x_c / l with the centroid x_c = v l^2 / M, in that evaluation order.
-  const double m_ex = ((v * l * l) / total) / l * total;
-  return {total - m_ex, m_ex};
+  // Extremity share M x_c / l with the centroid x_c = v l^2 / M, in that evaluation order. That
+  // share is v l itself, which it is taken as where v l^2 leaves the doubles (a length near
+  // 1e300 or 1e-300) while v l does not: the product's overflow would read as an infinitely
+  // negative origin mass, its underflow as a centroid at the origin.
+  const double vll = v * l * l;
+  const bool in_range = std::isfinite(vll) && (vll != 0.0 || v == 0.0);
+  const double m_ex = in_range ? (vll / total) / l * total : v * l;
+  // An infinite length leaves both masses infinite, not their difference undefined.
+  return {std::isfinite(total) ? total - m_ex : (law.mean() - v) * l, m_ex};
 }
 
 }  // namespace ksn::analysis
