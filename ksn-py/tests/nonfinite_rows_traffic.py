@@ -200,9 +200,8 @@ ROWS = [
     Row("custom_convoi", dict(axles=[(0.0, 10.0), (1.5, 10.0)], blocks=[(3.0, 2.0, 5.0)]),
         expect=dict(axles=VISIBLE, blocks=VISIBLE)),
     Row("courbon_coefficient", dict(beam_x=[-3.0, 0.0, 3.0], load_e=1.5, beam_index=0), expect=dict(load_e=VISIBLE)),
-    Row("combine_lanes", dict(lane_effects=[10.0, 20.0, 30.0], weights=[1.0, 0.5]),
-        expect={"lane_effects": VISIBLE, "lane_effects[2]": Meaning(
-            "a lane beyond the weights: the sum runs over the shorter list"), "weights": VISIBLE}),
+    Row("combine_lanes", dict(lane_effects=[10.0, 20.0, 30.0], weights=[1.0, 0.5, 0.25]),
+        expect={"lane_effects": VISIBLE, "weights": VISIBLE}),
     # Fascicule 61 and the rail models.
     Row("al_magnitude", dict(loaded_length=24.0),
         expect={"loaded_length": {"nan": VISIBLE, "inf": FORMULA_LIMIT}}),

@@ -236,8 +236,24 @@ def test_transverse_functions():
     assert kestrane.degressivity_weights("none", 0) == []
     assert kestrane.courbon_coefficient([-3, 0, 3], 1.5, 0) == 1 / 3 - 1.5 * 3 / 18
     assert kestrane.courbon_coefficient([-3.0, 0.0, 3.0], 1.5, 1) == 1 / 3
-    assert kestrane.courbon_coefficient([-3.0, 0.0, 3.0], 1.5, 3) == 0.0
     assert kestrane.courbon_coefficient([2.0, 2.0], 7.0, 0) == 0.5
-    assert kestrane.combine_lanes([10.0, 20.0, 30.0], [1.0, 0.5]) == 20.0
-    empty = kestrane.combine_lanes([], [1.0])
+    assert kestrane.combine_lanes([10.0, 20.0, 30.0], [1.0, 0.5, 0.0]) == 20.0
+    empty = kestrane.combine_lanes([], [])
     assert empty == 0.0 and math.copysign(1.0, empty) == -1.0
+
+
+@pytest.mark.parametrize("call, text", [
+    # An index past the last beam, or a lane without its weight, would read as a beam carrying
+    # nothing or as the whole deck's effect.
+    (lambda: kestrane.courbon_coefficient([-3.0, 0.0, 3.0], 1.5, 3),
+     "courbon_coefficient: beam_index 3 names no beam of the 3 in beam_x"),
+    (lambda: kestrane.courbon_coefficient([], 1.5, 0), "courbon_coefficient: beam_index 0 names no beam of the 0 in beam_x"),
+    (lambda: kestrane.combine_lanes([10.0, 20.0, 30.0], [1.0, 0.5]),
+     "combine_lanes: lane_effects has 3 values and weights 2: each lane needs its weight"),
+    (lambda: kestrane.combine_lanes([], [1.0]),
+     "combine_lanes: lane_effects has 0 values and weights 1: each lane needs its weight"),
+])
+def test_a_beam_or_lane_without_its_data_is_refused(call, text):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert str(e.value) == text

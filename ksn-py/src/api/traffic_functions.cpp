@@ -7,7 +7,9 @@
 #include "api/road_traffic.hpp"
 #include "api/traffic_refusals.hpp"
 #include "core/declare.hpp"
+#include "core/error.hpp"
 #include "ksn/analysis/degressivity.hpp"
+#include "ksn/text/format.hpp"
 
 namespace ksn::py {
 
@@ -60,9 +62,13 @@ std::vector<double> degressivity_weights(std::string scheme, std::uint64_t lanes
 
 // An offset that is not finite makes the spread S NaN, which the rule answers with the plain share
 // 1/n: a figure a caller cannot tell from a real one, so such an offset is refused by name.
+// A beam index past the last beam names no beam: refused, where a 0.0 would read as the
+// coefficient of a beam that carries nothing.
 double courbon_coefficient(Finites beam_x, double load_e, std::uint64_t beam_index) {
   const std::size_t n = beam_x.size();
-  if (beam_index >= n) return 0.0;
+  if (beam_index >= n) {
+    raise_value_error(text::format("courbon_coefficient: beam_index {} names no beam of the {} in beam_x", beam_index, n));
+  }
   double sum = 0.0;
   for (double x : beam_x) sum += x;
   const double mean = sum / static_cast<double>(n);
@@ -73,8 +79,14 @@ double courbon_coefficient(Finites beam_x, double load_e, std::uint64_t beam_ind
   return share + load_e * (beam_x[beam_index] - mean) / s;
 }
 
+// Lists of two lengths would leave the longer one's last lanes out of a sum that reads as whole,
+// so they are refused; two empty lists give the empty sum, -0.0.
 double combine_lanes(std::vector<double> lane_effects, std::vector<double> weights) {
-  const std::size_t k = std::min(lane_effects.size(), weights.size());
+  if (lane_effects.size() != weights.size()) {
+    raise_value_error(text::format("combine_lanes: lane_effects has {} values and weights {}: each lane needs its weight",
+                                   lane_effects.size(), weights.size()));
+  }
+  const std::size_t k = lane_effects.size();
   double sum = -0.0;
   for (std::size_t i = 0; i < k; ++i) sum += lane_effects[i] * weights[i];
   return sum;
@@ -112,9 +124,10 @@ KSN_PY_FUNCTION(degressivity_weights) = ksn::py::function<
     "en_class) for `lanes` loaded files. Both classes are checked first, whatever the scheme.");
 KSN_PY_FUNCTION(courbon_coefficient) =
     ksn::py::function<"courbon_coefficient(beam_x, load_e, beam_index)", ksn::py::courbon_coefficient>(
-        "Courbon distribution coefficient `1/n + e·(x_k − x̄)/Σ(x_i − x̄)²` of beam `beam_index` (0.0 past the\n"
-        "last beam; `1/n` when all beams share one offset).");
+        "Courbon distribution coefficient `1/n + e·(x_k − x̄)/Σ(x_i − x̄)²` of beam `beam_index` (`1/n` when all beams\n"
+        "share one offset); an index past the last beam is refused.");
 KSN_PY_FUNCTION(combine_lanes) = ksn::py::function<"combine_lanes(lane_effects, weights)", ksn::py::combine_lanes>(
-    "Σ lane_effects[i] · weights[i] over the shorter of the two lists (-0.0 when empty). A weight keeps its\n"
+    "Σ lane_effects[i] · weights[i] over two lists of one length (-0.0 when both are empty; lists of two\n"
+    "lengths are refused, since the longer one's last lanes would be left out). A weight keeps its\n"
     "sign: a transverse coefficient below 0 (a lane beyond the axis of a Courbon distribution) takes its\n"
     "lane's effect away, so [1, 2] under [-1, 0.8] gives 0.6.");
