@@ -219,7 +219,7 @@ ROWS = [
                                 durations=[1.0, 10.0, 100.0, 1000.0]), then=lambda _, ch: [ch.taus(), ch.coeffs_at(10.0)]),
     Row("KelvinChain.coeffs_at", dict(t0=10.0), setup=kelvin),
     Row("KelvinState.advance", dict(dt=5.0), setup=lambda: state_loaded(), then=lambda s, _: s.creep()),
-    Row("KelvinState.add_stress", dict(coeffs=[0.5, 0.25], dsigma=2.5), setup=lambda: kelvin().state(),
+    Row("KelvinState.add_stress", dict(coeffs=[0.5, 0.25] + [0.0] * 13, dsigma=2.5), setup=lambda: kelvin().state(),
         then=lambda s, _: (s.advance(10.0), s.creep())[-1]),
     Row("volterra_creep", dict(concrete=EC2, steps=[(28.0, 2.0), (100.0, 1.0)], t=400.0)),
     Row("volterra_creep_increment", dict(concrete=EC2, steps=[(28.0, 2.0), (100.0, 1.0)], t1=200.0, t2=400.0)),

@@ -142,7 +142,13 @@ def test_state_edges(chain):
     s = chain.state()
     s.advance(5.0)
     assert s.creep() == 0.0
-    s.add_stress(chain.coeffs_at(28.0) + [1e9, 1e9], 1.0)  # surplus coefficients ignored
+    for wrong in (chain.coeffs_at(28.0) + [1e9], [1.0]):
+        with pytest.raises(ValueError) as e:
+            s.add_stress(wrong, 1.0)
+        assert str(e.value) == ("add_stress: coeffs has %d values for the chain's %d units "
+                                "(KelvinChain.coeffs_at gives them)" % (len(wrong), len(chain.taus())))
+    assert s.creep() == 0.0
+    s.add_stress(chain.coeffs_at(28.0), 1.0)
     s.advance(100.0)
     before = s.creep()
     s.advance(0.0)
@@ -155,7 +161,7 @@ def test_state_edges(chain):
     s.advance(float("inf"))  # every unit reaches its target
     assert s.creep() == pytest.approx(sum(chain.coeffs_at(28.0)), rel=1e-14)
     partial = chain.state()
-    partial.add_stress([1.0], 1.0)  # only the first unit
+    partial.add_stress([1.0] + [0.0] * (len(chain.taus()) - 1), 1.0)  # the first unit alone
     partial.advance(float("inf"))
     assert partial.creep() == 1.0
 

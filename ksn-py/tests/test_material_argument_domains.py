@@ -59,7 +59,7 @@ ENTRIES = [
     ("modulus", lambda t: EC2.modulus(t), dict(t=28.0), dict(t="any")),
     ("creep_coefficient", lambda t, t0: EC2.creep_coefficient(t, t0), dict(t=1000.0, t0=28.0),
      dict(t="formula", t0="formula")),
-    ("add_stress", lambda dsigma: kestrane.KelvinChain.fit_default(EC2).state().add_stress([1.0], dsigma),
+    ("add_stress", lambda dsigma: kestrane.KelvinChain.fit_default(EC2).state().add_stress([1.0] * 15, dsigma),
      dict(dsigma=1.0), dict(dsigma="finite")),
     ("add_vertex", lambda y, z: kestrane.PolygonSection().add_vertex(y, z), dict(y=0.1, z=0.2),
      dict(y="any", z="any")),

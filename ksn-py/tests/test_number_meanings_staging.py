@@ -111,7 +111,7 @@ CREEP_REFUSALS = [
      "aging seed increment d0 must be strictly positive, got NaN"),
     ("a backward span before the seed", lambda: k.aging_dates(10.0, 3.0, NAN),
      "date generator span goes backward: t_end 3 < t_start 10 (days)"),
-    ("a NaN stress would poison the state", lambda: k.KelvinChain.fit_default(EC2).state().add_stress([1.0], NAN),
+    ("a NaN stress would poison the state", lambda: k.KelvinChain.fit_default(EC2).state().add_stress([1.0] * 15, NAN),
      "add_stress: dsigma must be a finite number, got NaN"),
     ("a NaN loading age finds no row", lambda: k.KelvinChain.fit_default(EC2).coeffs_at(NAN),
      "coeffs_at: loading age t0 = NaN is not a number"),

@@ -75,10 +75,15 @@ void advance(PyKelvinState& self, Unchecked dt) {
   }
 }
 
+// One coefficient a unit: a shorter list would leave the later units' creep out of a state that
+// reads as whole, and a longer one carries coefficients of another chain, so both are refused.
 void add_stress(PyKelvinState& self, Finites coeffs, Finite dsigma) {
   model::KelvinState& s = self.state;
-  const std::size_t m = std::min(coeffs.size(), s.target.size());
-  for (std::size_t k = 0; k < m; ++k) s.target[k] += coeffs[k] * dsigma;
+  if (coeffs.size() != s.target.size()) {
+    raise_value_error(text::format("add_stress: coeffs has {} values for the chain's {} units (KelvinChain.coeffs_at gives them)",
+                                   coeffs.size(), s.target.size()));
+  }
+  for (std::size_t k = 0; k < coeffs.size(); ++k) s.target[k] += coeffs[k] * dsigma;
 }
 
 constexpr Member chain_members[] = {
@@ -102,7 +107,8 @@ constexpr Member state_members[] = {
         "`dt` ≤ 0."),
     method<"KelvinState.add_stress(coeffs, dsigma)", add_stress>(
         "Apply the stress increment `dsigma` with the chain's coefficients `coeffs` (from `coeffs_at` at the\n"
-        "age of the change): B_k ← B_k + coeffs[k]·dsigma. The creep shows through later `advance` calls."),
+        "age of the change): B_k ← B_k + coeffs[k]·dsigma, one coefficient a unit (a list of another length is\n"
+        "refused). The creep shows through later `advance` calls."),
 };
 
 }  // namespace
