@@ -42,6 +42,19 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged) {
   return std::abs(dot) >= (1.0 - parallel_shapes) * std::sqrt(na * nb);
 }
 
+std::vector<std::size_t> sharing_root(std::span<const FlutterBranch> set, double merged) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < set.size(); ++k) {
+    for (std::size_t j = 0; j < set.size(); ++j) {
+      if (j != k && same_root(set[k], set[j], merged)) {
+        out.push_back(k);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged) {
   const std::size_t n = set.size();
   std::vector<std::size_t> parent(n);

@@ -15,6 +15,9 @@ namespace ksn::analysis::detail {
 /// symmetric and the antisymmetric twist of equal side spans) hold two roots of one value.
 bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 
+/// The positions of the branches that hold one root with another branch (`same_root`).
+std::vector<std::size_t> sharing_root(std::span<const FlutterBranch> set, double merged);
+
 /// A label per branch: branches share one where their roots are one to within `merged`
 /// (relative), or lie closer together than a quarter of their distance to every other root
 /// (and every root's conjugate). Such a cluster is followed as one: its roots may trade places

@@ -284,11 +284,16 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
-  // damped of `reading`'s branches, where the roots that matter most are read at their own.
+  // damped of `reading`'s branches, where the roots that matter most are read at their own. Where
+  // branches share a root, the least damped of those is read instead: the root they lost lies
+  // beside theirs, and read at another frequency its image may lie as near the shared root's and
+  // settle onto it.
   const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
   const auto state_roots = [&](double u, const std::vector<FlutterBranch>& reading) {
     const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
-    const FlutterBranch& least = *std::ranges::min_element(reading, {}, ratio);
+    std::vector<FlutterBranch> sharing;
+    for (const std::size_t k : detail::sharing_root(reading, merge_tolerance)) sharing.push_back(reading[k]);
+    const FlutterBranch& least = *std::ranges::min_element(sharing.empty() ? reading : sharing, {}, ratio);
     const double w = std::max(least.root.imag(), lowest_frequency);
     const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
     return state_matrix_roots(mats.k, mats.c);
@@ -335,19 +340,29 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     if (!roots) roots = state_roots(u, reading);
     return detail::lost_roots(*roots, set, merge_tolerance, settle_at(u));
   };
-  // A lost root still damped is followed from here on: by one of two branches that share a root,
-  // the one whose own mode carries the less of that root's strain energy (the later on a tie),
-  // else as a branch of its own.
+  // A lost root still damped is followed from here on: by one of the two branches that share the
+  // root nearest it, the one whose own mode carries the less of that root's strain energy (the
+  // later on a tie), else as a branch of its own. The pair sharing a root is what marks where a
+  // root went missing: taken from another pair, the lost root it stands for would be marked nowhere.
   const auto energy = [&](const FlutterBranch& b) { return own_energy(b, omega_hat); };
   const auto adopt = [&](std::vector<FlutterBranch>& set, FlutterBranch found) {
+    std::size_t slot = set.size();
+    double nearest = std::numeric_limits<double>::infinity();
     for (std::size_t j = 1; j < set.size(); ++j) {
       for (std::size_t i = 0; i < j; ++i) {
         if (!meet(set[i], set[j])) continue;
-        set[energy(set[j]) > energy(set[i]) ? i : j] = std::move(found);
-        return;
+        const double d = std::abs(set[i].root - found.root);
+        if (d < nearest) {
+          nearest = d;
+          slot = energy(set[j]) > energy(set[i]) ? i : j;
+        }
       }
     }
-    set.push_back(std::move(found));
+    if (slot < set.size()) {
+      set[slot] = std::move(found);
+    } else {
+      set.push_back(std::move(found));
+    }
   };
 
   // Still air adds its mass and little else where the lowest mode's reduced frequency is high:
