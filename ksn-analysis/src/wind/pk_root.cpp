@@ -35,7 +35,9 @@ constexpr int max_steps = 240;
 constexpr double picked_root = 1e-8;
 constexpr int max_picking_turns = 30;
 // Settled when a step changes the unit shape by less than this and the root by less than
-// this fraction of (w + 1), the p-k iteration's frequency test tightened tenfold.
+// this fraction of (w + 1), the p-k iteration's frequency test tightened tenfold; or, the root
+// settled, when the shape's change stops shrinking on a shift at that root (a near-double root,
+// whose shape within the pair rounding leaves uncertain by far more than this).
 constexpr double settled_shape = 1e-12;
 constexpr double settled_root = 1e-12;
 // A step that shrinks the correction by less than this factor calls for a new shift.
@@ -245,6 +247,8 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
   Vec partner(n);
   ComplexLu lu;
   int steps = 0;
+  // Whether the factorisation's shift is a root that had settled.
+  bool on_root = false;
   for (int f = 0;; ++f) {
     poll_interrupt();
     const Complex shift = root;
@@ -284,14 +288,22 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
       const double moved = std::abs(next - root);
       root = next;
       if (!(root.imag() > floor)) return false;
-      if (correction <= settled_shape && moved <= (w + 1.0) * settled_root) {
+      const bool root_settled = moved <= (w + 1.0) * settled_root;
+      const double progress = std::max(correction, moved);
+      const bool stalled = f + 1 < max_factorisations && step > 1 && progress > stall_ratio * last;
+      // A shape that stalls on a shift at its settled root is as settled as rounding lets it be:
+      // beside a root a distance d away, the shape within their pair is known to rounding over d
+      // only, which new shifts do not improve.
+      if ((correction <= settled_shape || (stalled && on_root)) && root_settled) {
         branch.root = root;
         branch.shape = std::move(v);
         branch.converged = true;
         return true;
       }
-      const double progress = std::max(correction, moved);
-      if (f + 1 < max_factorisations && step > 1 && progress > stall_ratio * last) break;
+      if (stalled) {
+        on_root = root_settled;
+        break;
+      }
       last = progress;
     }
     if (steps >= max_steps) break;
