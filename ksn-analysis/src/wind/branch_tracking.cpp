@@ -21,6 +21,19 @@ constexpr double cluster_share = 0.25;
 // outside its cluster: the follower takes the root nearest the previous one, which is then its own.
 constexpr double jump_share = 1.0 / 3.0;
 
+double squared_norm(std::span<const std::complex<double>> v) {
+  double sum = 0.0;
+  for (const auto& x : v) sum += std::norm(x);
+  return sum;
+}
+
+// a^H b
+std::complex<double> dot(std::span<const std::complex<double>> a, std::span<const std::complex<double>> b) {
+  std::complex<double> sum = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::conj(a[i]) * b[i];
+  return sum;
+}
+
 std::size_t find(std::vector<std::size_t>& parent, std::size_t i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -40,6 +53,35 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged) {
     nb += std::norm(b.shape[i]);
   }
   return std::abs(dot) >= (1.0 - parallel_shapes) * std::sqrt(na * nb);
+}
+
+bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged) {
+  // An orthonormal basis of the holders' shapes, by Gram-Schmidt taken twice.
+  std::vector<std::vector<std::complex<double>>> basis;
+  bool holder = false;
+  for (const FlutterBranch& b : set) {
+    if (!(std::abs(found.root - b.root) <= merged * std::abs(b.root))) continue;
+    holder = true;
+    if (found.shape.empty() || b.shape.size() != found.shape.size()) return true;
+    std::vector<std::complex<double>> u = b.shape;
+    const double size = std::sqrt(squared_norm(u));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& e : basis) {
+        const std::complex<double> along = dot(e, u);
+        for (std::size_t i = 0; i < u.size(); ++i) u[i] -= along * e[i];
+      }
+    }
+    const double left = std::sqrt(squared_norm(u));
+    // A holder's shape in the span (as `same_root` judges parallel) adds nothing to it.
+    if (std::sqrt(std::max(size * size - left * left, 0.0)) >= (1.0 - parallel_shapes) * size) continue;
+    for (auto& x : u) x /= left;
+    basis.push_back(std::move(u));
+  }
+  if (!holder) return false;
+  // The part of the found shape in the span, against the whole: parallel as `same_root` judges.
+  double inside = 0.0;
+  for (const auto& e : basis) inside += std::norm(dot(e, found.shape));
+  return std::sqrt(inside) >= (1.0 - parallel_shapes) * std::sqrt(squared_norm(found.shape));
 }
 
 std::vector<std::size_t> sharing_root(std::span<const FlutterBranch> set, double merged) {

@@ -15,6 +15,12 @@ namespace ksn::analysis::detail {
 /// symmetric and the antisymmetric twist of equal side spans) hold two roots of one value.
 bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 
+/// Whether `found` is a root some branches of `set` hold: their roots within `merged` of its
+/// value, and its shape (where it and they have one) in the span of theirs. At a double root any
+/// mix of its two holders' shapes is a shape of it; a root of that value whose shape leaves the
+/// span of the one shape held is a root of its own (the partner of a near-double root).
+bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged);
+
 /// The positions of the branches that hold one root with another branch (`same_root`).
 std::vector<std::size_t> sharing_root(std::span<const FlutterBranch> set, double merged);
 

@@ -413,10 +413,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const std::vector<AeroStrip> moved = at_speed(strips, sweep.u_min);
     for (FlutterBranch& found : detail::pk_census(moved, derivs, omega_hat, zeta, q,
                                                   *std::ranges::min_element(omega_hat), 1.0, merge_tolerance, settle)) {
-      // A root of one value with a held one is held: at a double root any mix of the holders'
-      // shapes is a shape of it.
-      const auto held = [&](const FlutterBranch& b) { return detail::meets(found.root, b.root, merge_tolerance); };
-      if (std::ranges::any_of(branches, held)) continue;
+      if (detail::held(found, branches, merge_tolerance)) continue;
       if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
       adopt(branches, std::move(found));
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "branch_tracking.hpp"
 #include "ksn/analysis/flutter_tools.hpp"
 
 namespace ksn::analysis::detail {
@@ -89,12 +90,12 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
       if (r.imag() >= cell.a.w - reach && r.imag() <= cell.b.w + reach) candidates.push_back(r);
     }
   }
-  // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
+  // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated,
+  // a root of one value with a kept one but a shape of its own (a near-double root) kept too.
   std::vector<FlutterBranch> out;
   for (FlutterBranch& found : settle(candidates)) {
     if (!found.converged || !(found.root.imag() > 0.0)) continue;
-    const auto same = [&](const FlutterBranch& b) { return meets(found.root, b.root, merged); };
-    if (std::ranges::any_of(out, same)) continue;
+    if (held(found, out, merged)) continue;
     out.push_back(std::move(found));
   }
   return out;

@@ -12,8 +12,8 @@
 namespace ksn::analysis::detail {
 
 /// The p-k roots of the strips at their speed whose frequency lies in [lo, hi], each settled at its
-/// own frequency by `settle` and kept where it settled converged, in the upper half-plane and apart
-/// (beyond `merged`, relative) from those kept before it. A p-k root at w is a root of the state
+/// own frequency by `settle` and kept where it settled converged, in the upper half-plane and held
+/// (`held`, within `merged`) by none of those kept before it. A p-k root at w is a root of the state
 /// matrix built at w: the matrix is solved on a grid of frequencies over the band, a cell split
 /// (a few times at most) while its roots move by more than half its width, and every root at a
 /// cell's start whose frequency lies in the cell, widened by twice the most any root moved over

@@ -91,15 +91,14 @@ Claims claim(std::span<const std::complex<double>> roots, std::span<const Flutte
   return out;
 }
 
-// The settled roots that stand on their own: converged, in the upper half-plane, apart from
-// every branch's root and from those kept before them.
+// The settled roots that stand on their own: converged, in the upper half-plane, held by no
+// branch and none of those kept before them.
 std::vector<FlutterBranch> apart(std::vector<FlutterBranch> settled, std::span<const FlutterBranch> branches,
                                  double merged) {
   std::vector<FlutterBranch> out;
   for (FlutterBranch& found : settled) {
     if (!found.converged || !(found.root.imag() > 0.0)) continue;
-    const auto held = [&](const FlutterBranch& b) { return meets(found.root, b.root, merged); };
-    if (std::ranges::any_of(branches, held) || std::ranges::any_of(out, held)) continue;
+    if (held(found, branches, merged) || held(found, out, merged)) continue;
     out.push_back(std::move(found));
   }
   return out;
@@ -187,8 +186,7 @@ std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> root
   if (lost.size() < unclaimed.size()) {
     std::vector<FlutterBranch> more = apart(settle(claimed_by_shared), branches, merged);
     for (FlutterBranch& b : more) {
-      const auto same = [&](const FlutterBranch& l) { return meets(b.root, l.root, merged); };
-      if (std::ranges::none_of(lost, same)) lost.push_back(std::move(b));
+      if (!held(b, lost, merged)) lost.push_back(std::move(b));
     }
   }
   return lost;

@@ -55,8 +55,8 @@ using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const
 /// one frequency. The branches' distinct roots each claim one of its roots in the upper
 /// half-plane, the closest pairs first; where two branches hold one root, or a root rose from the
 /// real axis, one is left unclaimed. The unclaimed ones are settled at their own frequencies and
-/// kept where they settle converged, in the upper half-plane and away (beyond `merged`) from
-/// every branch's root and each other. The state matrix holds only at its one frequency, so the
+/// kept where they settle converged, in the upper half-plane and held (`held`) by no branch
+/// nor by each other. The state matrix holds only at its one frequency, so the
 /// image of the root two branches lost may land nearer the root they share than that root's own
 /// image does and be claimed in its place: where an unclaimed root settles onto a held one, the
 /// roots that shared roots claimed are settled too.
