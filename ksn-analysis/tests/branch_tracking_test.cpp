@@ -1,0 +1,67 @@
+// Flutter branches on a near-double root: which settled roots the branches already hold, and the
+// partner that two branches on one shape leave for the sweep to find.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "../src/wind/branch_tracking.hpp"
+#include "../src/wind/sweep_guards.hpp"
+
+namespace {
+
+using namespace ksn::analysis;
+using Complex = std::complex<double>;
+using Shape = std::vector<Complex>;
+
+FlutterBranch at(Complex root, Shape shape) { return FlutterBranch{0, root, true, std::move(shape)}; }
+
+const Complex root{-0.004, 0.84};
+const Shape e1{1.0, 0.0, 0.0};
+const Shape e2{0.0, 1.0, 0.0};
+const double half = std::sqrt(0.5);
+
+TEST(BranchTracking, ARootIsHeldWhereItsShapeLiesInTheSpanOfItsHolders) {
+  struct Case {
+    const char* what;
+    std::vector<FlutterBranch> holders;
+    FlutterBranch found;
+    bool held;
+  };
+  const Complex partner = root * (1.0 + 1e-9);
+  const std::vector<Case> cases{
+      {"the partner of a root held on one shape", {at(root, e1)}, at(partner, e2), false},
+      {"the partner of a root two branches hold on one shape", {at(root, e1), at(root, e1)}, at(partner, e2), false},
+      {"a mix of the two shapes of a double root", {at(root, e1), at(root, e2)}, at(partner, {half, Complex{0.0, half}, 0.0}), true},
+      {"the held shape turned by a phase", {at(root, e1)}, at(partner, {Complex{0.0, 2.0}, 0.0, 0.0}), true},
+      {"a root settled without a shape", {at(root, e1)}, at(partner, {}), true},
+      {"a root of another value", {at(root, e1)}, at(root * 1.01, e1), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail::held(c.found, c.holders, 1e-7), c.held) << c.what;
+}
+
+TEST(BranchTracking, ThePartnerOfARootTwoBranchesShareIsFound) {
+  // Two modes whose roots are one to within 1e-9: both branches took the first, on its shape.
+  FlutterMatrices mats{Eigen::MatrixXd::Zero(2, 2), Eigen::MatrixXd::Zero(2, 2)};
+  mats.k.diagonal() << 1.0, 1.0 + 2e-9;
+  mats.c.diagonal() << 0.02, 0.02;
+  const std::vector<Complex> roots = state_matrix_roots(mats.k, mats.c);
+  const Complex first{-0.01, std::sqrt(1.0 - 1e-4)};
+  const std::vector<FlutterBranch> branches{at(first, {1.0, 0.0}), at(first, {1.0, 0.0})};
+  // Each image settles to the root of the mode it is nearer, on that mode's shape.
+  const auto settle = [&](std::span<const Complex> images) {
+    std::vector<FlutterBranch> out;
+    for (const Complex& r : images) {
+      const bool second = std::abs(r.imag() - first.imag()) > 5e-10;
+      out.push_back(at(r, second ? Shape{0.0, 1.0} : Shape{1.0, 0.0}));
+    }
+    return out;
+  };
+  const std::vector<FlutterBranch> lost = detail::lost_roots(roots, branches, 1e-7, settle);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_GT(lost[0].root.imag(), first.imag() + 5e-10);
+  EXPECT_EQ(lost[0].shape, (Shape{0.0, 1.0}));
+}
+
+}  // namespace
