@@ -84,19 +84,6 @@ bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double
   return std::sqrt(inside) >= (1.0 - parallel_shapes) * std::sqrt(squared_norm(found.shape));
 }
 
-std::vector<std::size_t> sharing_root(std::span<const FlutterBranch> set, double merged) {
-  std::vector<std::size_t> out;
-  for (std::size_t k = 0; k < set.size(); ++k) {
-    for (std::size_t j = 0; j < set.size(); ++j) {
-      if (j != k && same_root(set[k], set[j], merged)) {
-        out.push_back(k);
-        break;
-      }
-    }
-  }
-  return out;
-}
-
 std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged) {
   const std::size_t n = set.size();
   std::vector<std::size_t> parent(n);

@@ -21,9 +21,6 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 /// span of the one shape held is a root of its own (the partner of a near-double root).
 bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged);
 
-/// The positions of the branches that hold one root with another branch (`same_root`).
-std::vector<std::size_t> sharing_root(std::span<const FlutterBranch> set, double merged);
-
 /// A label per branch: branches share one where their roots are one to within `merged`
 /// (relative), or lie closer together than a quarter of their distance to every other root
 /// (and every root's conjugate). Such a cluster is followed as one: its roots may trade places

@@ -284,16 +284,11 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double grid = (sweep.u_max - sweep.u_min) / static_cast<double>(sweep.n_intervals);
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
-  // damped of `reading`'s branches, where the roots that matter most are read at their own. Where
-  // branches share a root, the least damped of those is read instead: the root they lost lies
-  // beside theirs, and read at another frequency its image may lie as near the shared root's and
-  // settle onto it.
+  // damped of `reading`'s branches, where the roots that matter most are read at their own.
   const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
   const auto state_roots = [&](double u, const std::vector<FlutterBranch>& reading) {
     const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
-    std::vector<FlutterBranch> sharing;
-    for (const std::size_t k : detail::sharing_root(reading, merge_tolerance)) sharing.push_back(reading[k]);
-    const FlutterBranch& least = *std::ranges::min_element(sharing.empty() ? reading : sharing, {}, ratio);
+    const FlutterBranch& least = *std::ranges::min_element(reading, {}, ratio);
     const double w = std::max(least.root.imag(), lowest_frequency);
     const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
     return state_matrix_roots(mats.k, mats.c);
