@@ -44,7 +44,9 @@ bool StepWalk::walk(double& u, std::vector<FlutterBranch>& set, double to, doubl
       }
     }
     aims = 0;
-    h = std::min(step * 2.0, longest);
+    // A step cut short by the walk's end says nothing of h: a sliver left by rounding short of
+    // a sweep speed would otherwise start the next walk from its own length.
+    if (step == h) h = std::min(step * 2.0, longest);
     lo = u;
     at_lo = std::move(set);
     u = end;
