@@ -1,5 +1,5 @@
-// Flutter branches on a near-double root: which settled roots the branches already hold, and the
-// partner that two branches on one shape leave for the sweep to find.
+// Flutter branches on a near-double root: which settled roots the branches already hold, which
+// lie beside a held one, and the partner that two branches on one shape leave for the sweep to find.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,23 @@ TEST(BranchTracking, ARootIsHeldWhereItsShapeLiesInTheSpanOfItsHolders) {
       {"a root of another value", {at(root, e1)}, at(root * 1.01, e1), false},
   };
   for (const Case& c : cases) EXPECT_EQ(detail::held(c.found, c.holders, 1e-7), c.held) << c.what;
+}
+
+TEST(BranchTracking, ARootBesideAnotherLiesWithinAQuarterOfItsDistanceToTheRest) {
+  // Held roots at 0.84 (twice, one value) and 0.9: the rest lies 0.06 away.
+  const std::vector<FlutterBranch> set{at(root, e1), at(root, e1), at(root + Complex{0.0, 0.06}, e2)};
+  struct Case {
+    Complex r;
+    bool beside;
+  };
+  for (const Case c : {Case{root * (1.0 + 1e-9), true}, Case{root + Complex{0.0, 0.014}, true},
+                       Case{root - Complex{0.0, 0.016}, false}, Case{Complex{-0.02, 1e-9}, false}}) {
+    EXPECT_EQ(detail::beside(c.r, set[0], set, 1e-7), c.beside) << c.r;
+  }
+  // Near the real axis the root's conjugate is its nearest other root.
+  const FlutterBranch low = at({-0.02, 0.01}, e1);
+  EXPECT_FALSE(detail::beside({-0.02, 0.0}, low, std::vector{low}, 1e-7));
+  EXPECT_TRUE(detail::beside({-0.02, 0.0149}, low, std::vector{low}, 1e-7));
 }
 
 TEST(BranchTracking, ThePartnerOfARootTwoBranchesShareIsFound) {

@@ -84,6 +84,17 @@ bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double
   return std::sqrt(inside) >= (1.0 - parallel_shapes) * std::sqrt(squared_norm(found.shape));
 }
 
+bool beside(const std::complex<double>& r, const FlutterBranch& held, std::span<const FlutterBranch> set,
+            double merged) {
+  const std::complex<double> at = held.root;
+  double rest = 2.0 * std::abs(at.imag());
+  for (const FlutterBranch& b : set) {
+    rest = std::min(rest, std::abs(at - std::conj(b.root)));
+    if (!(std::abs(b.root - at) <= merged * std::abs(at))) rest = std::min(rest, std::abs(at - b.root));
+  }
+  return std::abs(r - at) <= cluster_share * rest;
+}
+
 std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged) {
   const std::size_t n = set.size();
   std::vector<std::size_t> parent(n);

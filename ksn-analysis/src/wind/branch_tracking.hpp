@@ -2,6 +2,7 @@
 // every root on its own branch or cluster.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -20,6 +21,11 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 /// mix of its two holders' shapes is a shape of it; a root of that value whose shape leaves the
 /// span of the one shape held is a root of its own (the partner of a near-double root).
 bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged);
+
+/// Whether root `r` lies beside `held`'s root as a cluster's member would: closer to it than a
+/// quarter of its distance to every root of `set` of another value (and every root's conjugate).
+bool beside(const std::complex<double>& r, const FlutterBranch& held, std::span<const FlutterBranch> set,
+            double merged);
 
 /// A label per branch: branches share one where their roots are one to within `merged`
 /// (relative), or lie closer together than a quarter of their distance to every other root

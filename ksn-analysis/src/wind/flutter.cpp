@@ -333,7 +333,36 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
                               StateRoots roots) -> std::vector<FlutterBranch> {
     if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
     if (!roots) roots = state_roots(u, reading);
-    return detail::lost_roots(*roots, set, merge_tolerance, settle_at(u));
+    // What the images settled to, kept and discarded alike.
+    std::vector<FlutterBranch> settled;
+    const auto settle = [&](std::span<const std::complex<double>> images) {
+      std::vector<FlutterBranch> out = settle_at(u)(images);
+      settled.insert(settled.end(), out.begin(), out.end());
+      return out;
+    };
+    std::vector<FlutterBranch> lost = detail::lost_roots(*roots, set, merge_tolerance, settle);
+    if (!lost.empty()) return lost;
+    // An image that settled onto a root two branches share marks a partner beside it, too close
+    // for an image read at another frequency to tell from it. Read at the shared root's own
+    // frequency, the images beside it are the p-k roots themselves: the shared root claims its
+    // own, and the one left is its partner.
+    for (std::size_t j = 1; j < set.size() && lost.empty(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if (!meet(set[i], set[j])) continue;
+        const auto onto = [&](const FlutterBranch& b) { return detail::same_root(b, set[i], merge_tolerance); };
+        if (std::ranges::none_of(settled, onto)) break;
+        std::vector<std::complex<double>> near;
+        for (const std::complex<double>& r : state_roots(u, {set[i]})) {
+          if (detail::beside(r, set[i], set, merge_tolerance)) near.push_back(r);
+        }
+        const std::vector<FlutterBranch> pair{set[i], set[j]};
+        for (FlutterBranch& found : detail::lost_roots(near, pair, merge_tolerance, settle_at(u))) {
+          if (!detail::held(found, set, merge_tolerance)) lost.push_back(std::move(found));
+        }
+        break;
+      }
+    }
+    return lost;
   };
   // A lost root still damped is followed from here on: by one of the two branches that share the
   // root nearest it, the one whose own mode carries the less of that root's strain energy (the
