@@ -328,7 +328,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // The p-k roots at speed u that no branch of `set` holds, from the state matrix's `roots`
   // there (`state_roots` read at `reading` where not given). Two branches that took one root
   // leave such a root unfollowed (the one risen from the real axis among them); where none did,
-  // every root is claimed and the matrix is not solved.
+  // every root is claimed and the matrix is not solved. Where no image settles to a lost root but
+  // one settled onto a root two branches share, the partner beside that root is sought there.
   const auto lost_roots = [&](double u, const std::vector<FlutterBranch>& set, const std::vector<FlutterBranch>& reading,
                               StateRoots roots) -> std::vector<FlutterBranch> {
     if (detail::every_root_claimed(set, omega_hat.size(), merge_tolerance)) return {};
@@ -342,27 +343,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     };
     std::vector<FlutterBranch> lost = detail::lost_roots(*roots, set, merge_tolerance, settle);
     if (!lost.empty()) return lost;
-    // An image that settled onto a root two branches share marks a partner beside it, too close
-    // for an image read at another frequency to tell from it. Read at the shared root's own
-    // frequency, the images beside it are the p-k roots themselves: the shared root claims its
-    // own, and the one left is its partner.
-    for (std::size_t j = 1; j < set.size() && lost.empty(); ++j) {
-      for (std::size_t i = 0; i < j; ++i) {
-        if (!meet(set[i], set[j])) continue;
-        const auto onto = [&](const FlutterBranch& b) { return detail::same_root(b, set[i], merge_tolerance); };
-        if (std::ranges::none_of(settled, onto)) break;
-        std::vector<std::complex<double>> near;
-        for (const std::complex<double>& r : state_roots(u, {set[i]})) {
-          if (detail::beside(r, set[i], set, merge_tolerance)) near.push_back(r);
-        }
-        const std::vector<FlutterBranch> pair{set[i], set[j]};
-        for (FlutterBranch& found : detail::lost_roots(near, pair, merge_tolerance, settle_at(u))) {
-          if (!detail::held(found, set, merge_tolerance)) lost.push_back(std::move(found));
-        }
-        break;
-      }
-    }
-    return lost;
+    const auto read_at = [&](const FlutterBranch& b) { return state_roots(u, {b}); };
+    return detail::shared_partner(set, settled, merge_tolerance, read_at, settle_at(u));
   };
   // A lost root still damped is followed from here on: by one of the two branches that share the
   // root nearest it, the one whose own mode carries the less of that root's strain energy (the

@@ -192,4 +192,27 @@ std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> root
   return lost;
 }
 
+std::vector<FlutterBranch> shared_partner(std::span<const FlutterBranch> set, std::span<const FlutterBranch> settled,
+                                          double merged, ReadRootsAt read_at, SettleRoots settle) {
+  for (std::size_t j = 1; j < set.size(); ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      if (!same_root(set[j], set[i], merged)) continue;
+      const auto onto = [&](const FlutterBranch& b) { return same_root(b, set[i], merged); };
+      if (std::ranges::none_of(settled, onto)) break;
+      std::vector<std::complex<double>> near;
+      for (const std::complex<double>& r : read_at(set[i])) {
+        if (beside(r, set[i], set, merged)) near.push_back(r);
+      }
+      const std::vector<FlutterBranch> pair{set[i], set[j]};
+      std::vector<FlutterBranch> out;
+      for (FlutterBranch& found : lost_roots(near, pair, merged, settle)) {
+        if (!held(found, set, merged)) out.push_back(std::move(found));
+      }
+      if (!out.empty()) return out;
+      break;
+    }
+  }
+  return {};
+}
+
 }  // namespace ksn::analysis::detail

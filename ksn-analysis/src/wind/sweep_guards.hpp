@@ -63,4 +63,15 @@ using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const
 std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
                                       std::span<const FlutterBranch> branches, double merged, SettleRoots settle);
 
+/// The state matrix's roots read at a branch's frequency.
+using ReadRootsAt = pool::FunctionRef<std::vector<std::complex<double>>(const FlutterBranch&)>;
+
+/// The partner of a root two branches of `set` share, where an image settled onto that root
+/// (`settled`: what `lost_roots` settled, kept or not): too close to it for an image read at
+/// another frequency to tell apart. Read at the shared root's own frequency (`read_at`), the
+/// images beside it (`beside`) are the p-k roots themselves; the shared root claims its own, and
+/// the one left, settled and held by no branch, is its partner. Empty where none is found.
+std::vector<FlutterBranch> shared_partner(std::span<const FlutterBranch> set, std::span<const FlutterBranch> settled,
+                                          double merged, ReadRootsAt read_at, SettleRoots settle);
+
 }  // namespace ksn::analysis::detail
