@@ -81,4 +81,29 @@ TEST(BranchTracking, ThePartnerOfARootTwoBranchesShareIsFound) {
   EXPECT_EQ(lost[0].shape, (Shape{0.0, 1.0}));
 }
 
+TEST(BranchTracking, ASharedRootsPartnerIsSoughtBesideItOnly) {
+  // Two branches share `root` on e1; its partner lies 1e-9 away on e2. Read at the shared root's
+  // frequency the images are the roots themselves, and one far off near the real axis.
+  const Complex partner = root * (1.0 + 1e-9);
+  const Complex far{-0.02, 1e-6};
+  const std::vector<FlutterBranch> set{at(root, e1), at(root, e1), at(root + Complex{0.0, 0.06}, e2)};
+  int reads = 0;
+  const auto read_at = [&](const FlutterBranch&) {
+    ++reads;
+    return std::vector<Complex>{std::conj(root), root, partner, far};
+  };
+  const auto settle = [&](std::span<const Complex> images) {
+    std::vector<FlutterBranch> out;
+    for (const Complex& r : images) out.push_back(at(r, r == partner ? e2 : Shape{0.0, 0.0, 1.0}));
+    return out;
+  };
+  // Nothing settled onto the shared root: the state matrix is not read again.
+  EXPECT_TRUE(detail::shared_partner(set, std::vector{at(far, e1)}, 1e-7, read_at, settle).empty());
+  EXPECT_EQ(reads, 0);
+  const std::vector<FlutterBranch> found = detail::shared_partner(set, std::vector{at(root, e1)}, 1e-7, read_at, settle);
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].root, partner);
+}
+
 }  // namespace
