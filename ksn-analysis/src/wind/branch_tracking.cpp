@@ -156,8 +156,8 @@ std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double mer
   return labels;
 }
 
-bool continuous(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
-                std::span<const std::size_t> labels) {
+double continuity_used(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
+                       std::span<const std::size_t> labels) {
   // The distance from branch k's root in `set` to the nearest root outside its cluster.
   const auto gap = [&](std::span<const FlutterBranch> set, std::size_t k) {
     double out = 2.0 * std::abs(set[k].root.imag());
@@ -167,11 +167,16 @@ bool continuous(std::span<const FlutterBranch> from, std::span<const FlutterBran
     }
     return out;
   };
+  double used = 0.0;
   for (std::size_t k = 0; k < from.size(); ++k) {
     const double moved = std::abs(to[k].root - from[k].root);
-    if (!(moved <= jump_share * std::min(gap(from, k), gap(to, k)))) return false;
+    const double share = moved / (jump_share * std::min(gap(from, k), gap(to, k)));
+    // A root that did not move used none of its room, whatever its gap (a NaN is a jump).
+    if (moved == 0.0) continue;
+    if (!(share <= 1.0)) return std::numeric_limits<double>::infinity();
+    used = std::max(used, share);
   }
-  return true;
+  return used;
 }
 
 }  // namespace ksn::analysis::detail

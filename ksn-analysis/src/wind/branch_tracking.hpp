@@ -33,10 +33,10 @@ bool beside(const std::complex<double>& r, const FlutterBranch& held, std::span<
 /// among themselves, but none leaves it.
 std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double merged);
 
-/// Whether no root took another's place over a step from `from` to `to`, `labels` the clusters
-/// at `from`: each root moved by less than a share of its distance to the roots outside its
-/// cluster (and every root's conjugate), at both ends.
-bool continuous(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
-                std::span<const std::size_t> labels);
+/// How much of its room the step from `from` to `to` took, `labels` the clusters at `from`: the
+/// most any root moved, against a share of its distance to the roots outside its cluster (and
+/// every root's conjugate), at both ends. At most 1 where no root took another's place.
+double continuity_used(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
+                       std::span<const std::size_t> labels);
 
 }  // namespace ksn::analysis::detail

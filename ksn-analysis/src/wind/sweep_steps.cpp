@@ -14,6 +14,9 @@ namespace {
 
 // A step aimed at the knot a branch passes this many times in a row is halved instead.
 constexpr int max_knot_aims = 4;
+// A step whose roots took more than this share of their room is not doubled: they move about in
+// proportion to the step, so the doubled step would take more than all of it and be halved.
+constexpr double growth_room = 0.5;
 
 }  // namespace
 
@@ -31,8 +34,12 @@ bool StepWalk::walk(double& u, std::vector<FlutterBranch>& set, double to, doubl
     } else {
       follow(next, end);
     }
+    // The share of its room the step's roots took: a step that took more than half would not
+    // hold doubled, so the next keeps its length.
+    double used = 0.0;
     if (step > shortest) {
-      if (!continuous(set, next, clusters(set, merged)) || !damping_bounded(set, next)) {
+      used = continuity_used(set, next, clusters(set, merged));
+      if (!(used <= 1.0) || !damping_bounded(set, next)) {
         h = std::max(step * 0.5, shortest);
         continue;
       }
@@ -46,7 +53,7 @@ bool StepWalk::walk(double& u, std::vector<FlutterBranch>& set, double to, doubl
     aims = 0;
     // A step cut short by the walk's end says nothing of h: a sliver left by rounding short of
     // a sweep speed would otherwise start the next walk from its own length.
-    if (step == h) h = std::min(step * 2.0, longest);
+    if (step == h && used <= growth_room) h = std::min(step * 2.0, longest);
     lo = u;
     at_lo = std::move(set);
     u = end;
