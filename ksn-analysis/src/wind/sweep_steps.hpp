@@ -44,8 +44,9 @@ struct StepWalk {
   /// Steps `set` from speed `u` toward `to`: each step the longest of h, shortened, on which the
   /// roots stay continuous, no branch passes a knot of a tabulated derivative but at an end, and
   /// no damped branch's damping moves by more than half its distance to zero (or `shortest`), h
-  /// doubling after each full step whose roots took at most half their room, up to `longest`. A table's derivatives bend at their knots, where a
-  /// window of negative damping can open and close within one long step whose ends are damped.
+  /// doubling after each full step whose roots took at most half their room, up to `longest`. A
+  /// table's derivatives bend at their knots, where a window of negative damping can open and
+  /// close within one long step whose ends are damped.
   /// Where `judge` is given it is told of each step's end and the walk stops (returning true)
   /// where it says so; `lo` and `at_lo` are then the step's start. A step from branches that
   /// share a root is judged on the state matrix at the frequency its start reads, so that on more
