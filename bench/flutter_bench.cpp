@@ -7,7 +7,8 @@
 // references: a symmetric 80 + 120 + 80 m box deck against its cost before the sweep judged every
 // root (0.04 s for 7 intervals, 1.7 s for 1,000), a symmetric 60 + 90 + 60 m deck on nodal masses
 // against its 60 + 90 + 70 m twin, and the 300 m deck on nodal masses of small rotary inertia
-// against the consistent-mass deck above. Target: each within twice its reference.
+// against the consistent-mass deck above, both on one thread at each interval count. Target: each
+// within twice its reference.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,8 +94,9 @@ analysis::ModalResult modes_of(const bench::FlutterDeck& d, std::size_t kept) {
 }
 
 // The decks of equal or nearly equal frequencies, each beside its reference; `consistent` the
-// consistent-mass deck's time on all its modes on one thread.
-void symmetric_decks(double consistent) {
+// consistent-mass deck with all its modes, swept on one thread beside the small-rotary-inertia
+// deck at each interval count.
+void symmetric_decks(const bench::FlutterDeck& consistent, const analysis::ModalResult& consistent_modes) {
   std::printf("decks of equal or nearly equal frequencies (%zu threads)\n", pool::thread_count());
   const bench::FlutterDeck box =
       bench::continuous_deck({80.0, 120.0, 80.0}, 8, 3.0e4, 4.0e6, 0.5, 1.0, 80.0, false, 0.0, false);
@@ -117,10 +119,12 @@ void symmetric_decks(double consistent) {
       bench::continuous_deck({kSpan}, kBars, 2.0e4, 2.0e6, 0.1, 0.94, kSpan, true, 1e-3, false);
   const analysis::ModalResult light_modes = modes_of(light, 0);
   std::printf("  300 m deck on nodal masses of small rotary inertia: %zu modes, one thread\n", light_modes.modes.size());
-  for (const std::uint64_t n : {1ull, 38ull, 200ull}) {
+  for (const std::uint64_t n : {1ull, 7ull, 38ull, 200ull}) {
     const analysis::FlutterSweep sweep{20.0, 400.0, n};
+    const Timed reference = pool::with_threads(1, [&] { return timed_sweep(consistent, consistent_modes, 30.0, sweep); });
+    print_sweep("consistent mass", n, reference, reference.seconds);
     print_sweep("small rotary inertia", n, pool::with_threads(1, [&] { return timed_sweep(light, light_modes, 30.0, sweep); }),
-                consistent);
+                reference.seconds);
   }
 }
 
@@ -192,6 +196,6 @@ int main() {
   }
   std::printf("target: all 179 modes within 5 s: %.3f s (%s), on 1 thread %.3f s (%s)\n", whole,
               whole <= 5.0 ? "met" : "MISSED", whole_one, whole_one <= 5.0 ? "met" : "MISSED");
-  symmetric_decks(whole_one);
+  symmetric_decks({m, {}}, all);
   return 0;
 }

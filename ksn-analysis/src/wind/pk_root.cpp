@@ -42,12 +42,15 @@ constexpr double settled_shape = 1e-12;
 constexpr double settled_root = 1e-12;
 // A step that shrinks the correction by less than this factor calls for a new shift.
 constexpr double stall_ratio = 0.5;
+// While the frequency is held, its frozen root is read well enough to step it once the shape's
+// correction and the root's move are below this fraction of the frequency's miss.
+constexpr double held_shape = 1e-2;
 // The p-k passes where the refinement does not settle, as many as a full solve is given.
 constexpr int max_pk_passes = 60;
-// Passes in a row whose miss of the frequency shrinks by less than this factor, after which a
-// secant on the miss steps the frequency.
-constexpr double swing_ratio = 0.9;
-constexpr int swinging_passes = 4;
+// Passes in a row whose miss of the frequency grows by more than this factor, after which a
+// secant on the miss steps the frequency; passes whose miss shrinks settle on their own.
+constexpr double swing_ratio = 1.0;
+constexpr int swinging_passes = 2;
 // Inverse-iteration steps for one frozen root of a p-k pass, and the change of its estimate,
 // relative to |root| + 1, at which it has settled.
 constexpr int max_inverse_steps = 100;
@@ -231,7 +234,51 @@ std::optional<Complex> turn_to_nearest(const Problem& p, const std::vector<Strip
   return std::nullopt;
 }
 
+// The root nearest `near` of v^H Q(mu) v = a mu^2 + b mu + c = 0.
+Complex nearest_quadratic_root(Complex a, Complex b, Complex c, Complex near) {
+  const Complex disc = std::sqrt(b * b - 4.0 * a * c);
+  const Complex r1 = (-b + disc) / (2.0 * a);
+  const Complex r2 = (-b - disc) / (2.0 * a);
+  return std::abs(r1 - near) <= std::abs(r2 - near) ? r1 : r2;
+}
+
+// The trial frequency of the refinement once the plain steps swing: each frozen root's miss
+// f(w) = max(Im root(w), floor) - w, once read, steps w by a secant through the last two misses,
+// kept inside the bracket of the misses' signs once one is known, bisecting it where the
+// secant leaves it. The miss is never negative at the floor.
+class FrequencySecant {
+ public:
+  /// Holds w; the secant's first step runs through the miss `miss_seen` read at `w_seen`.
+  FrequencySecant(double w, double floor, double w_seen, double miss_seen)
+      : w_(w), below_(floor), w_last_(w_seen), miss_last_(miss_seen) {}
+  double w() const { return w_; }
+  /// Takes the miss at w() and moves w(); false where it cannot move. A miss read at the
+  /// floor's frequency for a root above it is positive.
+  bool step(double miss) {
+    (miss > 0.0 ? below_ : above_) = w_;
+    double next = miss != miss_last_ ? w_ - miss * (w_ - w_last_) / (miss - miss_last_) : w_ + miss;
+    if (!(next > below_ && next < above_)) next = std::isfinite(above_) ? 0.5 * (below_ + above_) : below_;
+    if (!(next != w_ && std::isfinite(next))) return false;
+    w_last_ = w_;
+    miss_last_ = miss;
+    w_ = next;
+    return true;
+  }
+
+ private:
+  double w_;
+  double below_;
+  double above_ = std::numeric_limits<double>::infinity();
+  double w_last_;
+  double miss_last_;
+};
+
 // Residual inverse iteration from the branch's root and shape; false where it does not settle.
+// Each step takes the matrices at the last root's frequency. Where that frequency's miss changes
+// sign without shrinking, the root swings with the frequency as fast as the frequency moves (a
+// light mode's added mass): the frequency is then held while the shape settles on the frozen
+// matrices' root (whose shape no frequency error couples into) and stepped by the secant on
+// its miss.
 bool refine(const Problem& p, double floor, FlutterBranch& branch) {
   const std::size_t n = p.omega_hat.size();
   Complex root = branch.root;
@@ -249,6 +296,12 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
   int steps = 0;
   // Whether the factorisation's shift is a root that had settled.
   bool on_root = false;
+  // The held frequency once the steps swing; the last plain step's frequency and miss, and
+  // the shape a plain step starts from.
+  std::optional<FrequencySecant> held;
+  double w_last = 0.0;
+  double miss_last = 0.0;
+  Vec input(n);
   for (int f = 0;; ++f) {
     poll_interrupt();
     const Complex shift = root;
@@ -263,16 +316,12 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
 
     double last = std::numeric_limits<double>::infinity();
     for (int step = 0; steps < max_steps; ++step, ++steps) {
-      const double w = std::max(root.imag(), floor);
+      const double w = held ? held->w() : std::max(root.imag(), floor);
+      const Complex before = root;
+      if (!held) input = v;
       apply(p, blocks_at(p, w), v, cv, kv);
       // The root of v^H Q(mu) v = 0 nearest the current one.
-      const Complex a = dot(v, v);
-      const Complex b = dot(v, cv);
-      const Complex c = dot(v, kv);
-      const Complex disc = std::sqrt(b * b - 4.0 * a * c);
-      const Complex r1 = (-b + disc) / (2.0 * a);
-      const Complex r2 = (-b - disc) / (2.0 * a);
-      const Complex next = std::abs(r1 - root) <= std::abs(r2 - root) ? r1 : r2;
+      const Complex next = nearest_quadratic_root(dot(v, v), dot(v, cv), dot(v, kv), root);
       for (std::size_t i = 0; i < n; ++i) r[i] = (next * next) * v[i] + next * cv[i] + kv[i];
       lu.solve(r);
       // Near the root Q(shift) is nearly singular and the correction grows along v itself, which
@@ -288,7 +337,9 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
       const double moved = std::abs(next - root);
       root = next;
       if (!(root.imag() > floor)) return false;
-      const bool root_settled = moved <= (w + 1.0) * settled_root;
+      const double miss = std::max(root.imag(), floor) - w;
+      const bool root_settled = moved <= (w + 1.0) * settled_root &&
+                                (!held || std::abs(miss) <= (w + 1.0) * settled_root);
       const double progress = std::max(correction, moved);
       const bool stalled = f + 1 < max_factorisations && step > 1 && progress > stall_ratio * last;
       // A shape that stalls on a shift at its settled root is as settled as rounding lets it be:
@@ -299,6 +350,25 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
         branch.shape = std::move(v);
         branch.converged = true;
         return true;
+      }
+      if (!held) {
+        // The step that swung wider is taken back: its frequency is held, its root and shape
+        // are where the held steps start.
+        if (step > 0 && miss * miss_last < 0.0 && std::abs(miss) >= std::abs(miss_last)) {
+          held.emplace(w, floor, w_last, miss_last);
+          root = before;
+          v = input;
+          last = std::numeric_limits<double>::infinity();
+          continue;
+        }
+        w_last = w;
+        miss_last = miss;
+      } else if (std::max(correction, moved / (w + 1.0)) <= held_shape * std::abs(miss) / (w + 1.0) ||
+                 (correction <= settled_shape && moved <= (w + 1.0) * settled_root)) {
+        // The frozen root is read well enough for the secant: the frequency steps.
+        if (!held->step(miss)) return false;
+        last = std::numeric_limits<double>::infinity();
+        continue;
       }
       if (stalled) {
         on_root = root_settled;

@@ -24,10 +24,12 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
 /// `branch` followed to the strips' speed from its root and shape. Residual inverse iteration
 /// settles root, shape and frequency together, after inverse iteration on the state matrix at
 /// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
-/// `groups` are the strips' own (`group_strips`).
+/// Where the frequency's miss swings wider from step to step (a light mode's root moving with the
+/// frequency faster than it), the frequency is held while the shape settles and stepped by a
+/// secant on its miss. `groups` are the strips' own (`group_strips`).
 /// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
 /// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
-/// where the passes swing without contracting, a secant on the frequency's miss steps it.
+/// where the passes' miss stops shrinking, a secant on it steps the frequency.
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                double q, double floor, FlutterBranch branch);
