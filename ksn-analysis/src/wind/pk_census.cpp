@@ -55,13 +55,21 @@ double moved(const GridPoint& a, const GridPoint& b) {
   return std::max(farthest(a.roots, b.roots), farthest(b.roots, a.roots));
 }
 
-}  // namespace
+// The roots at a cell's start that can meet their own frequency in the cell, each with the
+// cell's reach: twice the most any root moved over it.
+struct Candidate {
+  Complex root;
+  double reach;
+  const GridPoint* start;
+};
 
-std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                     std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
-                                     double merged, SettleRoots settle) {
+// Visits each cell of the census grid over [lo, hi] left to right, told each root at the cell's
+// start whose path can meet its own frequency in the cell (a root whose path meets it starts
+// within its motion of it), with the cell's reach and the cell's start.
+template <class Visit>
+void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
+                double zeta, double q, double lo, double hi, Visit visit) {
   const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w, lo, hi); };
-  std::vector<Complex> candidates;
   // Cells left to right, each split in two while its roots move too far over it.
   struct Cell {
     GridPoint a;
@@ -83,21 +91,63 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
       pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
       continue;
     }
-    // A root whose path meets its own frequency in the cell starts within its motion of it.
     const double reach = 2.0 * motion;
     for (const Complex& r : cell.a.roots) {
-      if (r.imag() >= cell.a.w - reach && r.imag() <= cell.b.w + reach) candidates.push_back(r);
+      if (r.imag() >= cell.a.w - reach && r.imag() <= cell.b.w + reach) visit(Candidate{r, reach, &cell.a}, cell.b.w);
     }
   }
-  // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
+}
+
+// The settled roots kept: converged, in the upper half-plane, apart (beyond `merged`) from `held`
+// and from those kept before them, and passing `keep`.
+template <class Keep>
+std::vector<FlutterBranch> distinct(std::vector<FlutterBranch> settled, std::span<const Complex> held, double merged,
+                                    Keep keep) {
   std::vector<FlutterBranch> out;
-  for (FlutterBranch& found : settle(candidates)) {
-    if (!found.converged || !(found.root.imag() > 0.0)) continue;
-    const auto same = [&](const FlutterBranch& b) { return meets(found.root, b.root, merged); };
-    if (std::ranges::any_of(out, same)) continue;
+  for (FlutterBranch& found : settled) {
+    if (!found.converged || !(found.root.imag() > 0.0) || !keep(found)) continue;
+    const auto same = [&](const Complex& r) { return meets(found.root, r, merged); };
+    if (std::ranges::any_of(held, same)) continue;
+    if (std::ranges::any_of(out, [&](const FlutterBranch& b) { return same(b.root); })) continue;
     out.push_back(std::move(found));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                     std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
+                                     double merged, SettleRoots settle) {
+  std::vector<Complex> candidates;
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi,
+             [&](const Candidate& c, double) { candidates.push_back(c.root); });
+  // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
+  return distinct(settle(candidates), {}, merged, [](const FlutterBranch&) { return true; });
+}
+
+std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                              std::span<const double> omega_hat, double zeta, double q, double lo,
+                                              double hi, double merged, std::span<const Complex> held,
+                                              SettleRoots settle) {
+  std::vector<Complex> candidates;
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const Candidate& c, double cell_end) {
+    // The root its path settles to lies within the cell's motion of it: one damped by more than
+    // the reach stays damped.
+    if (c.root.real() + c.reach < 0.0) return;
+    // A held root whose frequency lies in the cell is its path's p-k root there; the path is this
+    // candidate's where no other root at the cell's start lies within the reach of it.
+    const double cell_start = c.start->w;
+    const auto near = [&](const Complex& h, const Complex& r) { return std::abs(h - r) <= c.reach; };
+    for (const Complex& h : held) {
+      if (!(h.imag() >= cell_start && h.imag() <= cell_end) || !near(h, c.root)) continue;
+      const auto other = [&](const Complex& r) { return r != c.root && near(h, r); };
+      if (std::ranges::none_of(c.start->roots, other)) return;
+    }
+    candidates.push_back(c.root);
+  });
+  if (candidates.empty()) return {};
+  return distinct(settle(candidates), held, merged, [](const FlutterBranch& b) { return !(b.root.real() < 0.0); });
 }
 
 }  // namespace ksn::analysis::detail
