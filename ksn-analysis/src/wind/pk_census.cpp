@@ -55,17 +55,8 @@ double moved(const GridPoint& a, const GridPoint& b) {
   return std::max(farthest(a.roots, b.roots), farthest(b.roots, a.roots));
 }
 
-// The roots at a cell's start that can meet their own frequency in the cell, each with the
-// cell's reach: twice the most any root moved over it.
-struct Candidate {
-  Complex root;
-  double reach;
-  const GridPoint* start;
-};
-
-// Visits each cell of the census grid over [lo, hi] left to right, told each root at the cell's
-// start whose path can meet its own frequency in the cell (a root whose path meets it starts
-// within its motion of it), with the cell's reach and the cell's start.
+// Visits each cell of the census grid over [lo, hi] left to right, told its start, its end and
+// the most any root moved over it.
 template <class Visit>
 void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
                 double zeta, double q, double lo, double hi, Visit visit) {
@@ -91,11 +82,26 @@ void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs
       pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
       continue;
     }
-    const double reach = 2.0 * motion;
-    for (const Complex& r : cell.a.roots) {
-      if (r.imag() >= cell.a.w - reach && r.imag() <= cell.b.w + reach) visit(Candidate{r, reach, &cell.a}, cell.b.w);
-    }
+    visit(cell.a, cell.b, motion);
   }
+}
+
+// How far from each root at a cell's start its path's p-k root in the cell can lie: twice its
+// move to the root at the cell's end that continues it, where that is the only one within the
+// cell's motion of it (no path moves farther), else twice the cell's motion.
+std::vector<double> own_reach(const GridPoint& a, const GridPoint& b, double motion) {
+  std::vector<double> out;
+  for (const Complex& r : a.roots) {
+    double nearest = std::numeric_limits<double>::infinity();
+    std::size_t within = 0;
+    for (const Complex& s : b.roots) {
+      const double d = std::abs(r - s);
+      nearest = std::min(nearest, d);
+      if (d <= motion) ++within;
+    }
+    out.push_back(2.0 * (within == 1 ? nearest : motion));
+  }
+  return out;
 }
 
 // The settled roots kept: converged, in the upper half-plane, apart (beyond `merged`) from `held`
@@ -120,8 +126,13 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi,
-             [&](const Candidate& c, double) { candidates.push_back(c.root); });
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const GridPoint& a, const GridPoint& b, double motion) {
+    // A root whose path meets its own frequency in the cell starts within its motion of it.
+    const double reach = 2.0 * motion;
+    for (const Complex& r : a.roots) {
+      if (r.imag() >= a.w - reach && r.imag() <= b.w + reach) candidates.push_back(r);
+    }
+  });
   // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
   return distinct(settle(candidates), {}, merged, [](const FlutterBranch&) { return true; });
 }
@@ -131,20 +142,25 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
                                               double hi, double merged, std::span<const Complex> held,
                                               SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const Candidate& c, double cell_end) {
-    // The root its path settles to lies within the cell's motion of it: one damped by more than
-    // the reach stays damped.
-    if (c.root.real() + c.reach < 0.0) return;
-    // A held root whose frequency lies in the cell is its path's p-k root there; the path is this
-    // candidate's where no other root at the cell's start lies within the reach of it.
-    const double cell_start = c.start->w;
-    const auto near = [&](const Complex& h, const Complex& r) { return std::abs(h - r) <= c.reach; };
-    for (const Complex& h : held) {
-      if (!(h.imag() >= cell_start && h.imag() <= cell_end) || !near(h, c.root)) continue;
-      const auto other = [&](const Complex& r) { return r != c.root && near(h, r); };
-      if (std::ranges::none_of(c.start->roots, other)) return;
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const GridPoint& a, const GridPoint& b, double motion) {
+    const std::vector<double> reach = own_reach(a, b, motion);
+    const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
+    for (std::size_t i = 0; i < a.roots.size(); ++i) {
+      const Complex& r = a.roots[i];
+      if (!(r.imag() >= a.w - reach[i] && r.imag() <= b.w + reach[i])) continue;
+      // The p-k root its path meets lies within its reach of it: one damped by more stays damped.
+      if (r.real() + reach[i] < 0.0) continue;
+      // A held root of the cell's frequencies is its path's p-k root there; the path is this
+      // root's where no other root at the cell's start reaches the held one.
+      const auto holds = [&](const Complex& h) {
+        if (!(h.imag() >= a.w && h.imag() <= b.w) || !near(h, i)) return false;
+        for (std::size_t j = 0; j < a.roots.size(); ++j) {
+          if (j != i && near(h, j)) return false;
+        }
+        return true;
+      };
+      if (std::ranges::none_of(held, holds)) candidates.push_back(r);
     }
-    candidates.push_back(c.root);
   });
   if (candidates.empty()) return {};
   return distinct(settle(candidates), held, merged, [](const FlutterBranch& b) { return !(b.root.real() < 0.0); });
