@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "ksn/analysis/flutter_tools.hpp"
 
@@ -144,22 +145,42 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
   std::vector<Complex> candidates;
   walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const GridPoint& a, const GridPoint& b, double motion) {
     const std::vector<double> reach = own_reach(a, b, motion);
+    const std::size_t n = a.roots.size();
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
-    for (std::size_t i = 0; i < a.roots.size(); ++i) {
+    // Roots at the cell's start whose reaches overlap form a group: a p-k root one of them
+    // reaches lies on the path of one of the group, whose paths meet their own frequency in the
+    // cell once at most. A group holding as many distinct held roots of the cell's frequencies as
+    // it has roots has every one of its cell's p-k roots held.
+    std::vector<std::size_t> group(n);
+    std::iota(group.begin(), group.end(), std::size_t{0});
+    const auto find = [&](std::size_t i) {
+      while (group[i] != i) i = group[i] = group[group[i]];
+      return i;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
+      }
+    }
+    std::vector<std::size_t> members(n, 0);
+    for (std::size_t i = 0; i < n; ++i) ++members[find(i)];
+    std::vector<std::vector<Complex>> holds(n);
+    for (const Complex& h : held) {
+      if (!(h.imag() >= a.w && h.imag() <= b.w)) continue;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!near(h, i)) continue;
+        std::vector<Complex>& of = holds[find(i)];
+        if (std::ranges::none_of(of, [&](const Complex& r) { return meets(h, r, merged); })) of.push_back(h);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
       const Complex& r = a.roots[i];
       if (!(r.imag() >= a.w - reach[i] && r.imag() <= b.w + reach[i])) continue;
+      if (holds[find(i)].size() >= members[find(i)]) continue;
       // The p-k root its path meets lies within its reach of it: one damped by more stays damped.
       if (r.real() + reach[i] < 0.0) continue;
-      // A held root of the cell's frequencies is its path's p-k root there; the path is this
-      // root's where no other root at the cell's start reaches the held one.
-      const auto holds = [&](const Complex& h) {
-        if (!(h.imag() >= a.w && h.imag() <= b.w) || !near(h, i)) return false;
-        for (std::size_t j = 0; j < a.roots.size(); ++j) {
-          if (j != i && near(h, j)) return false;
-        }
-        return true;
-      };
-      if (std::ranges::none_of(held, holds)) candidates.push_back(r);
+      candidates.push_back(r);
     }
   });
   if (candidates.empty()) return {};
