@@ -422,8 +422,13 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // matrix at one frequency does not show.
   const double band_lo = *std::ranges::min_element(omega_hat);
   const auto undamped_elsewhere = [&](double at, const std::vector<FlutterBranch>& set) {
+    // The distinct roots held: two branches on one root count once, on one value with
+    // independent shapes twice.
     std::vector<std::complex<double>> held;
-    for (const FlutterBranch& b : set) held.push_back(b.root);
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      const auto same = [&](const FlutterBranch& b) { return detail::same_root(set[k], b, merge_tolerance); };
+      if (std::ranges::none_of(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k), same)) held.push_back(set[k].root);
+    }
     for (const FlutterBranch& b : lost_undamped) held.push_back(b.root);
     const auto settle = settle_at(at);
     return detail::pk_census_undamped(at_speed(strips, at), derivs, omega_hat, zeta, q, band_lo, 1.0,

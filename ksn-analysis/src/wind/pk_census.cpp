@@ -148,9 +148,9 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     const std::size_t n = a.roots.size();
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
     // Roots at the cell's start whose reaches overlap form a group: a p-k root one of them
-    // reaches lies on the path of one of the group, whose paths meet their own frequency in the
-    // cell once at most. A group holding as many distinct held roots of the cell's frequencies as
-    // it has roots has every one of its cell's p-k roots held.
+    // reaches lies on the path of one of the group, and a path meets its own frequency once at
+    // most over the cell widened by its reach (the census settles one root a path). A group that
+    // reaches as many held roots of those frequencies as it has roots has every one held.
     std::vector<std::size_t> group(n);
     std::iota(group.begin(), group.end(), std::size_t{0});
     const auto find = [&](std::size_t i) {
@@ -164,20 +164,18 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     }
     std::vector<std::size_t> members(n, 0);
     for (std::size_t i = 0; i < n; ++i) ++members[find(i)];
-    std::vector<std::vector<Complex>> holds(n);
+    std::vector<std::size_t> holds(n, 0);
     for (const Complex& h : held) {
-      if (!(h.imag() >= a.w && h.imag() <= b.w)) continue;
       for (std::size_t i = 0; i < n; ++i) {
-        if (!near(h, i)) continue;
-        std::vector<Complex>& of = holds[find(i)];
-        if (std::ranges::none_of(of, [&](const Complex& r) { return meets(h, r, merged); })) of.push_back(h);
+        if (!near(h, i) || !(h.imag() >= a.w - reach[i] && h.imag() <= b.w + reach[i])) continue;
+        ++holds[find(i)];
         break;
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
       const Complex& r = a.roots[i];
       if (!(r.imag() >= a.w - reach[i] && r.imag() <= b.w + reach[i])) continue;
-      if (holds[find(i)].size() >= members[find(i)]) continue;
+      if (holds[find(i)] >= members[find(i)]) continue;
       // The p-k root its path meets lies within its reach of it: one damped by more stays damped.
       if (r.real() + reach[i] < 0.0) continue;
       candidates.push_back(r);

@@ -23,11 +23,13 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
                                      double merged, SettleRoots settle);
 
 /// The p-k roots of the strips at their speed, as `pk_census` finds them, that are undamped and
-/// that no root of `held` (p-k roots at this speed) holds. Only a root at a cell's start that
-/// can settle undamped in the cell is settled: not one whose real part lies below zero by more
-/// than the cell's reach (its path's p-k root lies within that of it), nor one whose path a held
-/// root in the cell lies on (the only root at the cell's start within the reach of it). At a
-/// speed whose roots are all held or well damped only the grid is solved.
+/// that no root of `held` holds: `held` are distinct p-k roots at this speed (a value twice where
+/// two independent shapes share it). Only a root at a cell's start that can settle undamped and
+/// unheld is settled: not one whose real part lies below zero by more than its reach (twice its
+/// move over the cell, where the root at the cell's end continuing it is plain, else twice the
+/// cell's motion: its path's p-k root lies within that of it), nor one of a group of roots
+/// (reaches overlapping) that reaches as many held roots as it has roots. At a speed whose roots
+/// are all held or well damped only the grid is solved.
 std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,
                                               double hi, double merged, std::span<const std::complex<double>> held,
