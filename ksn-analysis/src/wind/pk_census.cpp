@@ -87,20 +87,19 @@ void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs
   }
 }
 
-// How far from each root at a cell's start its path's p-k root in the cell can lie: twice its
-// move to the root at the cell's end that continues it, where that is the only one within the
-// cell's motion of it (no path moves farther), else twice the cell's motion.
+// How far from each root at a cell's start its path's p-k root in the cell can lie: no path moves
+// farther than the cell's motion, so its path ends at a root of the cell's end within that of it,
+// and lies within twice its move to the farthest of those (as the census widens the cell by
+// twice the motion).
 std::vector<double> own_reach(const GridPoint& a, const GridPoint& b, double motion) {
   std::vector<double> out;
   for (const Complex& r : a.roots) {
-    double nearest = std::numeric_limits<double>::infinity();
-    std::size_t within = 0;
+    double farthest = 0.0;
     for (const Complex& s : b.roots) {
       const double d = std::abs(r - s);
-      nearest = std::min(nearest, d);
-      if (d <= motion) ++within;
+      if (d <= motion) farthest = std::max(farthest, d);
     }
-    out.push_back(2.0 * (within == 1 ? nearest : motion));
+    out.push_back(2.0 * farthest);
   }
   return out;
 }
@@ -149,8 +148,8 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
     // Roots at the cell's start whose reaches overlap form a group: a p-k root one of them
     // reaches lies on the path of one of the group, and a path meets its own frequency once at
-    // most over the cell widened by its reach (the census settles one root a path). A group that
-    // reaches as many held roots of those frequencies as it has roots has every one held.
+    // most within its reach (the census settles one root a path). A group that reaches as many
+    // held roots as it has roots has each of its paths' p-k roots held.
     std::vector<std::size_t> group(n);
     std::iota(group.begin(), group.end(), std::size_t{0});
     const auto find = [&](std::size_t i) {
@@ -167,7 +166,7 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     std::vector<std::size_t> holds(n, 0);
     for (const Complex& h : held) {
       for (std::size_t i = 0; i < n; ++i) {
-        if (!near(h, i) || !(h.imag() >= a.w - reach[i] && h.imag() <= b.w + reach[i])) continue;
+        if (!near(h, i)) continue;
         ++holds[find(i)];
         break;
       }

@@ -26,10 +26,10 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
 /// that no root of `held` holds: `held` are distinct p-k roots at this speed (a value twice where
 /// two independent shapes share it). Only a root at a cell's start that can settle undamped and
 /// unheld is settled: not one whose real part lies below zero by more than its reach (twice its
-/// move over the cell, where the root at the cell's end continuing it is plain, else twice the
-/// cell's motion: its path's p-k root lies within that of it), nor one of a group of roots
-/// (reaches overlapping) that reaches as many held roots as it has roots. At a speed whose roots
-/// are all held or well damped only the grid is solved.
+/// farthest move over the cell to a root within the cell's motion: its path's p-k root lies
+/// within that of it), nor one of a group of roots (reaches overlapping) that reaches as many
+/// held roots as it has roots. At a speed whose roots are all held or well damped only the grid
+/// is solved.
 std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,
                                               double hi, double merged, std::span<const std::complex<double>> held,
