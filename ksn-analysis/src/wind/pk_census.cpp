@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "ksn/analysis/flutter_tools.hpp"
+#include "ksn/scheduler/pool.hpp"
 
 namespace ksn::analysis::detail {
 
@@ -20,8 +21,9 @@ using Complex = std::complex<double>;
 // many times: the roots taken from the cell's start then stay few.
 constexpr double moved_share = 0.5;
 constexpr int max_splits = 4;
-// The band starts in this many equal cells.
-constexpr int first_cells = 2;
+// The band starts in this many equal cells for a census of every root, in one for a census of
+// the undamped ones: a cell's roots are bounded by its motion, however wide, once split as far.
+constexpr std::size_t first_cells = 2;
 
 struct GridPoint {
   double w;
@@ -56,11 +58,12 @@ double moved(const GridPoint& a, const GridPoint& b) {
   return std::max(farthest(a.roots, b.roots), farthest(b.roots, a.roots));
 }
 
-// Visits each cell of the census grid over [lo, hi] left to right, told its start, its end and
-// the most any root moved over it.
+// Visits each cell of the census grid over [lo, hi], from `cells` equal ones, left to right, told
+// its start, its end and the most any root moved over it. The first grid's points are solved on
+// the pool, each alone.
 template <class Visit>
 void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
-                double zeta, double q, double lo, double hi, Visit visit) {
+                double zeta, double q, double lo, double hi, std::size_t cells, Visit visit) {
   const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w, lo, hi); };
   // Cells left to right, each split in two while its roots move too far over it.
   struct Cell {
@@ -69,9 +72,10 @@ void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs
     int splits;
   };
   std::vector<Cell> pending;
-  std::vector<GridPoint> grid;
-  for (int i = 0; i <= first_cells; ++i) grid.push_back(solve(lo + (hi - lo) * i / first_cells));
-  for (int i = first_cells; i-- > 0;) pending.push_back({grid[static_cast<std::size_t>(i)], grid[static_cast<std::size_t>(i) + 1], 0});
+  const auto n = static_cast<int>(cells);
+  std::vector<GridPoint> grid =
+      pool::par_map(cells + 1, 1, [&](std::size_t i) { return solve(lo + (hi - lo) * static_cast<int>(i) / n); });
+  for (std::size_t i = cells; i-- > 0;) pending.push_back({grid[i], grid[i + 1], 0});
   while (!pending.empty()) {
     Cell cell = std::move(pending.back());
     pending.pop_back();
@@ -126,7 +130,7 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const GridPoint& a, const GridPoint& b, double motion) {
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, first_cells, [&](const GridPoint& a, const GridPoint& b, double motion) {
     // A root whose path meets its own frequency in the cell starts within its motion of it.
     const double reach = 2.0 * motion;
     for (const Complex& r : a.roots) {
@@ -142,7 +146,7 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
                                               double hi, double merged, std::span<const Complex> held,
                                               SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, [&](const GridPoint& a, const GridPoint& b, double motion) {
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, 1, [&](const GridPoint& a, const GridPoint& b, double motion) {
     const std::vector<double> reach = own_reach(a, b, motion);
     const std::size_t n = a.roots.size();
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
