@@ -150,10 +150,11 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     const std::vector<double> reach = own_reach(a, b, motion);
     const std::size_t n = a.roots.size();
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
-    // Roots at the cell's start whose reaches overlap form a group: a p-k root one of them
-    // reaches lies on the path of one of the group, and a path meets its own frequency once at
-    // most within its reach (the census settles one root a path). A group that reaches as many
-    // held roots as it has roots has each of its paths' p-k roots held.
+    // Roots at the cell's start whose reaches overlap form a group: a p-k root of the cell's
+    // frequencies that one of them reaches lies on the path of one of the group (its path's
+    // start reaches it), and a path meets its own frequency once at most within its reach (the
+    // census settles one root a path). A group that reaches as many held roots of the cell's
+    // frequencies as it has roots has each of its paths' p-k roots held.
     std::vector<std::size_t> group(n);
     std::iota(group.begin(), group.end(), std::size_t{0});
     const auto find = [&](std::size_t i) {
@@ -169,6 +170,7 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     for (std::size_t i = 0; i < n; ++i) ++members[find(i)];
     std::vector<std::size_t> holds(n, 0);
     for (const Complex& h : held) {
+      if (!(h.imag() >= a.w && h.imag() <= b.w)) continue;
       for (std::size_t i = 0; i < n; ++i) {
         if (!near(h, i)) continue;
         ++holds[find(i)];
