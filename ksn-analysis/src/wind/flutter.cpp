@@ -430,9 +430,18 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       if (std::ranges::none_of(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k), same)) held.push_back(set[k].root);
     }
     for (const FlutterBranch& b : lost_undamped) held.push_back(b.root);
+    // The band stretched to the held roots, which the air may carry past the modes' own: a held
+    // root outside it cannot vouch for a path of the grid.
+    double lo = band_lo;
+    double hi = 1.0;
+    for (const std::complex<double>& h : held) {
+      if (!(h.imag() > 0.0)) continue;
+      lo = std::min(lo, h.imag());
+      hi = std::max(hi, h.imag());
+    }
     const auto settle = settle_at(at);
-    return detail::pk_census_undamped(at_speed(strips, at), derivs, omega_hat, zeta, q, band_lo, 1.0,
-                                      merge_tolerance, held, settle);
+    return detail::pk_census_undamped(at_speed(strips, at), derivs, omega_hat, zeta, q, lo, hi, merge_tolerance,
+                                      held, settle);
   };
   // The undamped roots the census found at the last end judged.
   std::vector<FlutterBranch> census_undamped;

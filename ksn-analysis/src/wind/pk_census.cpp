@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <ranges>
 
 #include "ksn/analysis/flutter_tools.hpp"
 #include "ksn/scheduler/pool.hpp"
@@ -152,9 +153,10 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
     // Roots at the cell's start whose reaches overlap form a group: a p-k root of the cell's
     // frequencies that one of them reaches lies on the path of one of the group (its path's
-    // start reaches it), and a path meets its own frequency once at most within its reach (the
-    // census settles one root a path). A group that reaches as many held roots of the cell's
-    // frequencies as it has roots has each of its paths' p-k roots held.
+    // start reaches it) whose frequency can meet the cell, and a path meets its own frequency
+    // once at most within its reach (the census settles one root a path). A group that reaches
+    // as many held roots of the cell's frequencies as it has such paths has each of their p-k
+    // roots held. Roots equal to within `merged` are one path: they move as one.
     std::vector<std::size_t> group(n);
     std::iota(group.begin(), group.end(), std::size_t{0});
     const auto find = [&](std::size_t i) {
@@ -166,8 +168,15 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
         if (std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
       }
     }
+    const auto meets_cell = [&](std::size_t i) {
+      return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
+    };
     std::vector<std::size_t> members(n, 0);
-    for (std::size_t i = 0; i < n; ++i) ++members[find(i)];
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto same = [&](std::size_t j) { return meets_cell(j) && meets(a.roots[i], a.roots[j], merged); };
+      const auto earlier = std::views::iota(std::size_t{0}, i);
+      if (meets_cell(i) && std::ranges::none_of(earlier, same)) ++members[find(i)];
+    }
     std::vector<std::size_t> holds(n, 0);
     for (const Complex& h : held) {
       if (!(h.imag() >= a.w && h.imag() <= b.w)) continue;
@@ -179,8 +188,7 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     }
     for (std::size_t i = 0; i < n; ++i) {
       const Complex& r = a.roots[i];
-      if (!(r.imag() >= a.w - reach[i] && r.imag() <= b.w + reach[i])) continue;
-      if (holds[find(i)] >= members[find(i)]) continue;
+      if (!meets_cell(i) || holds[find(i)] >= members[find(i)]) continue;
       // The p-k root its path meets lies within its reach of it: one damped by more stays damped.
       if (r.real() + reach[i] < 0.0) continue;
       candidates.push_back(r);
