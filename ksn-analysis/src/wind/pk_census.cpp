@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <ranges>
 
 #include "ksn/analysis/flutter_tools.hpp"
 #include "ksn/scheduler/pool.hpp"
@@ -151,44 +150,76 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     const std::vector<double> reach = own_reach(a, b, motion);
     const std::size_t n = a.roots.size();
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
-    // Roots at the cell's start whose reaches overlap form a group: a p-k root of the cell's
-    // frequencies that one of them reaches lies on the path of one of the group (its path's
-    // start reaches it) whose frequency can meet the cell, and a path meets its own frequency
-    // once at most within its reach (the census settles one root a path). A group that reaches
-    // as many held roots of the cell's frequencies as it has such paths has each of their p-k
-    // roots held. Roots equal to within `merged` are one path: they move as one.
+    const auto meets_cell = [&](std::size_t i) {
+      return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
+    };
+    // Roots equal to within `merged` are one path: they move as one. A path is named by the
+    // first of its roots.
+    std::vector<std::size_t> path(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      path[i] = i;
+      for (std::size_t j = 0; j < i && path[i] == i; ++j) {
+        if (meets(a.roots[i], a.roots[j], merged)) path[i] = path[j];
+      }
+    }
+    // A held root of the cell's frequencies lies on a path whose start reaches it, and a path
+    // meets its own frequency once at most within its reach (the census settles one root a
+    // path). So a held root that one path alone reaches is that path's, and no other held root
+    // is; the paths so held are set aside and the rest tried again.
+    std::vector<Complex> in_cell;
+    for (const Complex& h : held) {
+      if (h.imag() >= a.w && h.imag() <= b.w) in_cell.push_back(h);
+    }
+    std::vector<bool> holds_path(n, false);
+    std::vector<bool> used(in_cell.size(), false);
+    for (bool peeled = true; peeled;) {
+      peeled = false;
+      for (std::size_t k = 0; k < in_cell.size(); ++k) {
+        if (used[k]) continue;
+        std::size_t only = n;
+        bool several = false;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (holds_path[path[i]] || !near(in_cell[k], i)) continue;
+          several = several || (only != n && only != path[i]);
+          only = path[i];
+        }
+        if (only == n || several) continue;
+        holds_path[only] = true;
+        used[k] = true;
+        peeled = true;
+      }
+    }
+    // The paths left whose reaches overlap form a group, which the held roots left that it
+    // reaches lie on: one that reaches as many as it has paths that can meet the cell has every
+    // one of their p-k roots held.
     std::vector<std::size_t> group(n);
     std::iota(group.begin(), group.end(), std::size_t{0});
     const auto find = [&](std::size_t i) {
       while (group[i] != i) i = group[i] = group[group[i]];
       return i;
     };
+    const auto left = [&](std::size_t i) { return !holds_path[path[i]]; };
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = i + 1; j < n; ++j) {
-        if (std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
+        if (left(i) && left(j) && std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
       }
     }
-    const auto meets_cell = [&](std::size_t i) {
-      return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
-    };
     std::vector<std::size_t> members(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-      const auto same = [&](std::size_t j) { return meets_cell(j) && meets(a.roots[i], a.roots[j], merged); };
-      const auto earlier = std::views::iota(std::size_t{0}, i);
-      if (meets_cell(i) && std::ranges::none_of(earlier, same)) ++members[find(i)];
+      if (left(i) && path[i] == i && meets_cell(i)) ++members[find(i)];
     }
     std::vector<std::size_t> holds(n, 0);
-    for (const Complex& h : held) {
-      if (!(h.imag() >= a.w && h.imag() <= b.w)) continue;
+    for (std::size_t k = 0; k < in_cell.size(); ++k) {
+      if (used[k]) continue;
       for (std::size_t i = 0; i < n; ++i) {
-        if (!near(h, i)) continue;
+        if (!left(i) || !near(in_cell[k], i)) continue;
         ++holds[find(i)];
         break;
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
       const Complex& r = a.roots[i];
-      if (!meets_cell(i) || holds[find(i)] >= members[find(i)]) continue;
+      if (!left(i) || !meets_cell(i) || holds[find(i)] >= members[find(i)]) continue;
       // The p-k root its path meets lies within its reach of it: one damped by more stays damped.
       if (r.real() + reach[i] < 0.0) continue;
       candidates.push_back(r);
