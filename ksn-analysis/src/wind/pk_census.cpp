@@ -108,6 +108,15 @@ std::vector<double> own_reach(const GridPoint& a, const GridPoint& b, double mot
   return out;
 }
 
+// Twice the most the real part moves from r to a root of the cell's end within `motion` of it.
+double damping_reach(const Complex& r, const GridPoint& b, double motion) {
+  double farthest = 0.0;
+  for (const Complex& s : b.roots) {
+    if (std::abs(r - s) <= motion) farthest = std::max(farthest, std::abs(r.real() - s.real()));
+  }
+  return 2.0 * farthest;
+}
+
 // The settled roots kept: converged, in the upper half-plane, apart (beyond `merged`) from `held`
 // and from those kept before them, and passing `keep`.
 template <class Keep>
@@ -220,8 +229,11 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     for (std::size_t i = 0; i < n; ++i) {
       const Complex& r = a.roots[i];
       if (!left(i) || !meets_cell(i) || holds[find(i)] >= members[find(i)]) continue;
-      // The p-k root its path meets lies within its reach of it: one damped by more stays damped.
-      if (r.real() + reach[i] < 0.0) continue;
+      // The p-k root its path meets lies within its reach of it, and its damping within twice
+      // the most the damping moves from r to a root of the cell's end within the motion: one
+      // damped by more stays damped. (The damping moves little where a root swings with the
+      // frequency it is read at.)
+      if (r.real() + std::min(reach[i], damping_reach(r, b, motion)) < 0.0) continue;
       candidates.push_back(r);
     }
   });
