@@ -435,6 +435,34 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // Every step's end, and the roots no branch held that are undamped at the last one.
   std::vector<double> ends{u};
   std::vector<FlutterBranch> lost_undamped;
+  // The undamped p-k roots over the band at speed u that neither `set` nor a lost root holds: a
+  // fold of the roots over the speed opens roots that no branch follows and that the state
+  // matrix at one frequency does not show.
+  const double band_lo = *std::ranges::min_element(omega_hat);
+  const auto undamped_elsewhere = [&](double at, const std::vector<FlutterBranch>& set) {
+    // The distinct roots held: two branches on one root count once, on one value with
+    // independent shapes twice.
+    std::vector<std::complex<double>> held;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+      const auto same = [&](const FlutterBranch& b) { return detail::same_root(set[k], b, merge_tolerance); };
+      if (std::ranges::none_of(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k), same)) held.push_back(set[k].root);
+    }
+    for (const FlutterBranch& b : lost_undamped) held.push_back(b.root);
+    // The band stretched to the held roots, which the air may carry past the modes' own: a held
+    // root outside it cannot vouch for a path of the grid.
+    double lo = band_lo;
+    double hi = 1.0;
+    for (const std::complex<double>& h : held) {
+      if (!(h.imag() > 0.0)) continue;
+      lo = std::min(lo, h.imag());
+      hi = std::max(hi, h.imag());
+    }
+    const auto settle = settle_at(at);
+    return detail::pk_census_undamped(at_speed(strips, at), derivs, omega_hat, zeta, q, lo, hi, merge_tolerance,
+                                      held, settle);
+  };
+  // The undamped roots the census found at the last end judged.
+  std::vector<FlutterBranch> census_undamped;
   // The step's start (`at_lo`) gives the frequency its state matrix is read at.
   const auto judge = [&](double at, std::vector<FlutterBranch>& set, StateRoots roots) {
     ends.push_back(at);
@@ -447,7 +475,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
         unstable = true;
       }
     }
-    return unstable;
+    census_undamped = undamped_elsewhere(at, set);
+    return unstable || !census_undamped.empty();
   };
   const detail::JudgeStep judged = judge;
   steps.h = grid;
@@ -511,6 +540,32 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       }
       if (!all_damped(high)) bisect(steps.lo, hi, std::move(low), std::move(high));
     }
+  }
+  // A root the census found undamped may have been opened by a fold within the step, where no
+  // root at its start continues to it: the step is bisected on every root, the branches followed
+  // from its start and the census over the band at each speed tried.
+  if (!census_undamped.empty()) {
+    double b_lo = steps.lo;
+    double b_hi = hi;
+    std::vector<FlutterBranch> low = steps.at_lo;
+    std::vector<FlutterBranch> turned = std::move(census_undamped);
+    for (int i = 0; i < max_bisections; ++i) {
+      const double mid = (b_hi + b_lo) * 0.5;
+      if (b_lo >= mid || mid >= b_hi) break;
+      std::vector<FlutterBranch> trial = low;
+      follow(trial, mid);
+      std::vector<FlutterBranch> found;
+      if (all_damped(trial)) found = undamped_elsewhere(mid, trial);
+      if (all_damped(trial) && found.empty()) {
+        b_lo = mid;
+        low = std::move(trial);
+      } else {
+        b_hi = mid;
+        turned = found.empty() ? std::move(trial) : std::move(found);
+      }
+    }
+    crossed.push_back(std::move(*std::ranges::max_element(turned, {}, [](const FlutterBranch& b) { return b.root.real(); })));
+    crossings.push_back(b_hi);
   }
   // A root no branch held is traced back alone through the steps' ends to the last at which it
   // was damped, and bisected there.

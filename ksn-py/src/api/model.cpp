@@ -603,7 +603,9 @@ constexpr Member model_members[] = {
         "reduced frequency passes a knot of a tabulated derivative but at a step's end (a window of negative\n"
         "damping can open and close between two knots). The end of every step, `u_min` included, is judged on\n"
         "every root: the branches', and each root of the state matrix that no branch holds, settled at its own\n"
-        "frequency (followed from there on while damped). The critical speed is the first speed where any\n"
+        "frequency (followed from there on while damped), and besides on a census of the p-k roots over the\n"
+        "band the modes span, which finds the roots a fold of the roots over the speed opens where no branch\n"
+        "reaches (a table bending at its knots does it). The critical speed is the first speed where any\n"
         "root's damping crosses zero, bisected on that root (one no branch held traced back to the last step\n"
         "end that found it damped) to a root of zero damping: the same for every count of intervals and\n"
         "every `u_min` below it. A root already undamped at `u_min` is unstable at the lower bound, whatever\n"
@@ -628,9 +630,9 @@ constexpr Member model_members[] = {
         "7.9e-8 in 40); a flutter speed keeps the error of the modes' own frequencies. Each branch's root is\n"
         "refined by inverse iteration on the n x n modal matrix of the n modes seen (one factorisation per\n"
         "speed, the branches side by side on the worker threads); a step's end where two branches hold one\n"
-        "root is judged by an eigenvalue solve of the state matrix, so a speed costs one or two such solves\n"
-        "and the whole grows as\n"
-        "n^4 (a 30-bar deck on one thread: 0.1 s on 20 modes, 4 s on all 179, whose highest zigzag between\n"
+        "root is judged by an eigenvalue solve of the state matrix and the census by two or more, so a\n"
+        "speed costs a few such solves and the whole grows as\n"
+        "n^4 (a 30-bar deck on one thread: 0.2 s on 20 modes, 8 s on all 179, whose highest zigzag between\n"
         "the bars): pass `modes.leading(n)` or\n"
         "`modes.up_to_frequency(f_max)` to keep those that matter. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(

@@ -117,12 +117,15 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// close together against the rest, are followed as one cluster), no damped branch's damping moves
 /// by more than half its distance to zero, and no branch's reduced frequency passes a knot of a
 /// tabulated derivative but at a step's end (a table's derivatives bend there, and a window of
-/// negative damping can open and close between two damped ends). u_min is judged besides on a
-/// census of the p-k roots over the band the modes span, roots no branch reaches from a
-/// structural one included. Every step's end, u_min included, is judged on every root: the branches', and each root of the state matrix (at the
+/// negative damping can open and close between two damped ends). Every step's end, u_min
+/// included, is judged on every root: the branches', and each root of the state matrix (at the
 /// least damped branch's frequency) that no branch claims, settled at its own frequency; one no
 /// branch holds is followed from there on while damped, and traced back through the steps' ends
-/// and bisected where it is not. The critical speed is the first zero crossing of any root, so
+/// and bisected where it is not. Every step's end is judged besides on a census of the p-k roots
+/// over the band the modes span: a fold of the roots over the speed opens roots that no branch
+/// reaches from a structural one. At u_min a root it finds is followed from there on; past it,
+/// an undamped one that no branch holds has the step bisected on every root, the branches
+/// followed from the step's start and the census taken at each speed. The critical speed is the first zero crossing of any root, so
 /// it depends neither on the count of intervals nor on u_min below it, and a root undamped at
 /// u_min is unstable at the lower bound. The sweep stops short of the divergence speed, where the
 /// branch that goes static has no frequency left for the p-k iteration to follow. The air acts on
@@ -137,11 +140,12 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// thread count. A branch costs about one
 /// factorisation of the n x n modal matrix per speed (n the modes the strips see), and each
 /// step's end one eigenvalue solve of the 2n x 2n state matrix more, so a speed costs about two
-/// such solves and the whole grows as n^4. A coarse sweep costs the steps its branches need
+/// such solves, and the census two or more (it settles a root only where one could be undamped
+/// and unheld), and the whole grows as n^4. A coarse sweep costs the steps its branches need
 /// (few where the damping changes slowly and no knot lies near, one or two per knot passed), a
 /// fine one its own count; the flat plate has no knots. The
-/// 179 modes of a 30-bar deck (87 seen) take about 3 s on one thread, its lowest 20 about a
-/// tenth of a second. Strips of one section in one wind speed (a uniform deck in a uniform wind)
+/// 179 modes of a 30-bar deck (87 seen) take about 8 s on one thread, its lowest 20 about a
+/// fifth of a second. Strips of one section in one wind speed (a uniform deck in a uniform wind)
 /// cost the modal matrix as one strip does. Keep the modes that matter (`leading_modes`).
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
                                                       const WindField& field, const AeroDerivatives& derivs,
