@@ -14,8 +14,9 @@ import numpy as np
 import pytest
 
 import kestrane
+from spring_deck import LENGTH, spring_deck
 
-RHO, ZETA, LENGTH, MASS, INERTIA, WIDTH = 1.225, 0.005, 20.0, 1.0e5, 2.0e6, 10.0
+RHO, ZETA, INERTIA, WIDTH = 1.225, 0.005, 2.0e6, 10.0
 F_H, F_T = 0.5, 1.25
 # H4 lowers the heave's stiffness ratio 1 + s H4 (s its aerodynamic share) from 0.8 at K = 0.6 to
 # 0.3 at K = 0.78: the root of reduced frequency K stands at the speed B w_h / (K sqrt(1 + s H4)),
@@ -30,14 +31,7 @@ def deck():
     """A 20 m bar on heave and twist springs at both ends carrying 100 t and 2,000 t m^2 at each,
     the bar itself stiff and all but massless: the even heave (0.5 Hz) and twist (1.25 Hz), which
     the strips read as uniform, and the table. Returns (model, modes, table rows)."""
-    m = kestrane.Model()
-    a, c = m.add_node(0.0, 0.0, 10.0), m.add_node(LENGTH, 0.0, 10.0)
-    m.add_bar(a, c, m.add_section(sx=1.0, ix=10.0, iy=10.0, iz=10.0), m.add_material(2.1e11, rho=1e-9))
-    for n in (a, c):
-        m.support(n, "dx dy ry rz")
-        m.elastic_support(n, kz=MASS * (2 * math.pi * F_H) ** 2, krx=INERTIA * (2 * math.pi * F_T) ** 2)
-    modes = m.modal_analysis([(n, [0.0, 0.0, MASS, INERTIA, 0.0, 0.0]) for n in (a, c)]).up_to_frequency(5.0)
-    assert modes.n_modes() == 2
+    m, modes = spring_deck(F_H, F_T, INERTIA)
     share = 0.5 * RHO * WIDTH ** 2 * LENGTH * modes.mode_shape(0)[2] ** 2
     # The heave's damping 2 zeta w_h less s w H1 is zero at H1 = 2 zeta sqrt(0.8) / s on the
     # opened root (w = w_h / sqrt(0.8)).
