@@ -87,8 +87,8 @@ void WorkerThreads::grow(std::size_t wanted) noexcept {
     growth_over_ = true;
     return;
   }
-  const std::size_t room_holds = affordable_workers();
-  const std::size_t goal = std::min(wanted, room_holds);
+  // The room left already counts the workers running; it bounds only the ones yet to start.
+  const std::size_t goal = workers_.size() + std::min(wanted - workers_.size(), affordable_workers());
   if (goal < wanted) growth_over_ = true;
   while (workers_.size() < goal) {
     if (!start_one()) {

@@ -62,8 +62,8 @@ class WorkerThreads {
 /// reserves for a thread's first allocation (address space only, but it counts against the limit).
 std::uint64_t worker_bytes();
 
-/// How many workers the room affords: the threads' overhead may take an eighth of the room, so an
-/// analysis that fits on one thread still fits beside them.
+/// How many more workers the room affords: their overhead may take an eighth of the room left, so
+/// an analysis that fits on one thread still fits beside them.
 std::size_t affordable_workers();
 
 /// The pool whose loops this thread runs: set on its workers and inside `with_threads`.

@@ -25,6 +25,7 @@
 
 #include "ksn/util/interrupt.hpp"
 #include "ksn/util/memory_room.hpp"
+#include "../src/worker_threads.hpp"
 
 namespace ksn::pool {
 namespace {
@@ -303,6 +304,29 @@ void expect_calling_thread_when_the_room_holds_no_worker() {
 TEST(PoolProcess, LoopsRunOnTheCallingThreadWhenTheRoomHoldsNoWorker) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(expect_calling_thread_when_the_room_holds_no_worker(), testing::ExitedWithCode(0), "");
+}
+
+void expect_a_later_loop_to_start_what_the_room_left_affords() {
+  setenv("KSN_NUM_THREADS", "4", 1);
+  // The room holds three workers' overhead eight times over, and a little: the join starts one,
+  // whose stack (and heap) the room left then counts, and the loop after it the two more that
+  // room still holds. A worker's overhead counts its heap under a limit only: one is drawn first.
+  const std::uint64_t far = mapped_bytes() + (std::uint64_t{1} << 40);
+  const rlimit far_room{far, far};
+  if (setrlimit(RLIMIT_AS, &far_room) != 0) std::exit(79);
+  const std::uint64_t limit = mapped_bytes() + 24 * detail::worker_bytes() + (std::uint64_t{1} << 20);
+  const rlimit room{limit, limit};
+  if (setrlimit(RLIMIT_AS, &room) != 0) std::exit(80);
+  par_join([] {}, [] {});
+  if (process_threads() != 2) std::exit(81);
+  if (squares(kSquaresN) != kSquaresSum) std::exit(82);
+  if (process_threads() != 4) std::exit(83);
+  std::exit(0);
+}
+
+TEST(PoolProcess, ALaterLoopStartsTheWorkersTheRoomLeftStillAffords) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(expect_a_later_loop_to_start_what_the_room_left_affords(), testing::ExitedWithCode(0), "");
 }
 
 void expect_loops_on_the_threads_the_system_lets_start(rlim_t processes) {
