@@ -1,4 +1,5 @@
-// The process-wide BLAS lock (given up while its holder asks the interrupt check), and the BLAS work buffer mapped under it before the first call.
+// The process-wide BLAS lock (given up while its holder asks the interrupt check), and the BLAS
+// work buffer mapped under it before the first call.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
