@@ -197,11 +197,12 @@ def test_conversion_errors_come_before_the_engine():
         m.ruin_load(growth="fast")
 
 
-@pytest.mark.parametrize("tol", [1e-15, 1e-16, 1e-17, 1e-300])
-def test_a_tolerance_below_rounding_closes_the_bracket_where_it_can_no_longer_shrink(tol):
+@pytest.mark.parametrize("tol, scale", [(1e-15, 1.0), (1e-16, 1.0), (1e-17, 1.0), (1e-300, 1.0), (1e-300, 1e25)])
+def test_a_tolerance_below_rounding_closes_the_bracket_where_it_can_no_longer_shrink(tol, scale):
     # A 5 m cantilever column in 8 bars pushed sideways: a tolerance of 1e-16, what a user types
     # for "to rounding", bisected the tangents' bracket for ever once its midpoint was one of its
-    # ends.
+    # ends. Under a load 1e25 times larger the bracket's first width, 1e-300 of a factor of 2e-26,
+    # underflowed to zero and never doubled.
     m = kestrane.Model()
     for i in range(9):
         m.add_node(0.0, 0.0, 5.0 * i / 8)
@@ -210,9 +211,9 @@ def test_a_tolerance_below_rounding_closes_the_bracket_where_it_can_no_longer_sh
     for i in range(1, 9):
         m.add_bar(i, i + 1, 1, 1)
     m.support(1, "dx dy dz rx ry rz")
-    m.load_case().nodal_force(9, fx=1e3, fz=-1e5)
-    r = m.ruin_load(lambda_init=1, growth=2, lambda_max=1e3, lambda_tol_rel=tol, substeps=2)
+    m.load_case().nodal_force(9, fx=1e3 * scale, fz=-1e5 * scale)
+    r = m.ruin_load(lambda_init=1 / scale, growth=2, lambda_max=1e3 / scale, lambda_tol_rel=tol, substeps=2)
     # The weak-axis Euler load of the column is 20.7 kN, a fifth of the load's.
     assert r.lambda_lower < r.lambda_upper
     assert r.lambda_upper - r.lambda_lower <= max(tol, 4 * 2.0**-52) * r.lambda_upper
-    assert r.lambda_upper == pytest.approx(math.pi**2 * E * 1e-6 / (4 * 25.0) / 1e5, rel=5e-3)
+    assert r.lambda_upper * scale == pytest.approx(math.pi**2 * E * 1e-6 / (4 * 25.0) / 1e5, rel=5e-3)

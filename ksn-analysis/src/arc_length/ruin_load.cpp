@@ -2,7 +2,9 @@
 // growth of the target until a probe fails, then bisection of the bracket.
 #include "ksn/analysis/ruin_load.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -282,7 +284,8 @@ std::expected<RuinLoad, RuinLoadError> ruin_load(const model::Model& model,
     // tangents along the prediction from the certified lower state tell whether the path loses
     // its definiteness within kAhead of it, in steps doubling from the bracket's width, and
     // bisection on them closes the bracket.
-    const double width = options.lambda_tol_rel * lambda_upper;
+    // A width that underflows to zero (a tolerance of 1e-300 on a tiny factor) would never double.
+    const double width = std::max(options.lambda_tol_rel * lambda_upper, std::numeric_limits<double>::denorm_min());
     std::optional<std::pair<double, std::uint64_t>> lost;
     double definite = lambda_lower;
     for (double offset = width; offset <= kAhead * lambda_upper && !lost; offset *= 2.0) {

@@ -210,7 +210,11 @@ int force_shift(const LtbSubElements& sub) {
     if (!held || v > *held) held = v;
   };
   for (std::size_t k = 0; k < sub.length.size(); ++k) {
-    const int l = std::ilogb(sub.length[k]);
+    // A length that underflows to 0 has no exponent (ilogb's sentinel would overflow the sums):
+    // its element carries no finite entry to place, and the elastic factor refuses it.
+    const auto length = exponent_of(sub.length[k]);
+    if (!length) continue;
+    const int l = *length;
     if (const auto m = exponent_of(std::max(std::abs(sub.m_start[k]), std::abs(sub.m_end[k])))) {
       raise(geometric, *m - l);
       if (const auto b = exponent_of(sub.beta_x[k])) raise(geometric, *m + *b - l);

@@ -283,13 +283,7 @@ std::expected<SensitivityRows, ReglageError> CablePath::sensitivities(const Meas
       const CableElementState& s = (*states)[c];
       cable_l0_load(v, tangent_copy.cables[c].w, s.anchor1, s.anchor2, s.solution, frames);
       for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == 0.0 || !dofs.eq[i]) continue;
-        // An unknown's column holds its cable's load as it is.
-        if (j < n) {
-          b[*dofs.eq[i]] = v[i];
-        } else {
-          b[*dofs.eq[i]] += change * v[i];
-        }
+        if (v[i] != 0.0 && dofs.eq[i]) b[*dofs.eq[i]] += change * v[i];
       }
     }
   }
