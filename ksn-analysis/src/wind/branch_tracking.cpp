@@ -9,6 +9,8 @@
 #include <limits>
 #include <numeric>
 
+#include "sweep_guards.hpp"
+
 namespace ksn::analysis::detail {
 
 namespace {
@@ -42,17 +44,10 @@ std::size_t find(std::vector<std::size_t>& parent, std::size_t i) {
 }  // namespace
 
 bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged) {
-  if (!(std::abs(a.root - b.root) <= merged * std::abs(b.root))) return false;
+  if (!meets(a.root, b.root, merged)) return false;
   if (a.shape.empty() || a.shape.size() != b.shape.size()) return true;
-  std::complex<double> dot = 0.0;
-  double na = 0.0;
-  double nb = 0.0;
-  for (std::size_t i = 0; i < a.shape.size(); ++i) {
-    dot += std::conj(a.shape[i]) * b.shape[i];
-    na += std::norm(a.shape[i]);
-    nb += std::norm(b.shape[i]);
-  }
-  return std::abs(dot) >= (1.0 - parallel_shapes) * std::sqrt(na * nb);
+  const double sizes = std::sqrt(squared_norm(a.shape) * squared_norm(b.shape));
+  return std::abs(dot(a.shape, b.shape)) >= (1.0 - parallel_shapes) * sizes;
 }
 
 bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged) {
@@ -60,7 +55,7 @@ bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double
   std::vector<std::vector<std::complex<double>>> basis;
   bool holder = false;
   for (const FlutterBranch& b : set) {
-    if (!(std::abs(found.root - b.root) <= merged * std::abs(b.root))) continue;
+    if (!meets(found.root, b.root, merged)) continue;
     holder = true;
     if (found.shape.empty() || b.shape.size() != found.shape.size()) return true;
     std::vector<std::complex<double>> u = b.shape;
@@ -90,7 +85,7 @@ bool beside(const std::complex<double>& r, const FlutterBranch& held, std::span<
   double rest = 2.0 * std::abs(at.imag());
   for (const FlutterBranch& b : set) {
     rest = std::min(rest, std::abs(at - std::conj(b.root)));
-    if (!(std::abs(b.root - at) <= merged * std::abs(at))) rest = std::min(rest, std::abs(at - b.root));
+    if (!meets(b.root, at, merged)) rest = std::min(rest, std::abs(at - b.root));
   }
   return std::abs(r - at) <= cluster_share * rest;
 }
@@ -102,7 +97,7 @@ std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double mer
   // Roots equal to within `merged` are one point: however many hold it, they move as one.
   for (std::size_t k = 0; k < n; ++k) {
     for (std::size_t j = k + 1; j < n; ++j) {
-      if (std::abs(set[k].root - set[j].root) <= merged * std::abs(set[k].root)) {
+      if (meets(set[j].root, set[k].root, merged)) {
         parent[find(parent, j)] = find(parent, k);
       }
     }
@@ -170,9 +165,9 @@ double continuity_used(std::span<const FlutterBranch> from, std::span<const Flut
   double used = 0.0;
   for (std::size_t k = 0; k < from.size(); ++k) {
     const double moved = std::abs(to[k].root - from[k].root);
-    const double share = moved / (jump_share * std::min(gap(from, k), gap(to, k)));
     // A root that did not move used none of its room, whatever its gap (a NaN is a jump).
     if (moved == 0.0) continue;
+    const double share = moved / (jump_share * std::min(gap(from, k), gap(to, k)));
     if (!(share <= 1.0)) return std::numeric_limits<double>::infinity();
     used = std::max(used, share);
   }

@@ -262,6 +262,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   for (std::size_t k : active) q = std::max(q, elastic[k].omega);
   std::vector<double> omega_hat;
   for (std::size_t k : active) omega_hat.push_back(elastic[k].omega / q);
+  // The lowest mode's normalised frequency; the highest is 1.
+  const double lowest_mode = *std::ranges::min_element(omega_hat);
   const StaticDivergence divergence = static_divergence(strips, derivs, omega_hat, q);
   if (!(divergence.u > sweep.u_min)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
   std::vector<FlutterBranch> branches;
@@ -285,7 +287,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   const double shortest = std::ldexp(sweep.u_max - sweep.u_min, -max_step_splits);
   // The roots of the state matrix at speed u, its matrices taken at the frequency of the least
   // damped of `reading`'s branches, where the roots that matter most are read at their own.
-  const double lowest_frequency = min_trial_fraction * *std::ranges::min_element(omega_hat);
+  const double lowest_frequency = min_trial_fraction * lowest_mode;
   const auto state_roots = [&](double u, const std::vector<FlutterBranch>& reading) {
     const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
     const FlutterBranch& least = *std::ranges::min_element(reading, {}, ratio);
@@ -377,7 +379,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // one, and are followed from there to the sweep's first speed.
   double narrowest = std::numeric_limits<double>::infinity();
   for (const AeroStrip& s : strips) narrowest = std::min(narrowest, s.b);
-  const double start = std::min(sweep.u_min, narrowest * q * *std::ranges::min_element(omega_hat) / start_reduced_frequency);
+  const double start = std::min(sweep.u_min, narrowest * q * lowest_mode / start_reduced_frequency);
   const std::vector<FlutterBranch> structural = branches;
   follow(branches, start);
   for (std::size_t j = 1; j < branches.size(); ++j) {
@@ -417,8 +419,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   {
     const auto settle = settle_at(sweep.u_min);
     const std::vector<AeroStrip> moved = at_speed(strips, sweep.u_min);
-    for (FlutterBranch& found : detail::pk_census(moved, derivs, omega_hat, zeta, q,
-                                                  *std::ranges::min_element(omega_hat), 1.0, merge_tolerance, settle)) {
+    for (FlutterBranch& found :
+         detail::pk_census(moved, derivs, omega_hat, zeta, q, lowest_mode, 1.0, merge_tolerance, settle)) {
       if (detail::held(found, branches, merge_tolerance)) continue;
       if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
       adopt(branches, std::move(found));
@@ -438,19 +440,12 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   // The undamped p-k roots over the band at speed u that neither `set` nor a lost root holds: a
   // fold of the roots over the speed opens roots that no branch follows and that the state
   // matrix at one frequency does not show.
-  const double band_lo = *std::ranges::min_element(omega_hat);
   const auto undamped_elsewhere = [&](double at, const std::vector<FlutterBranch>& set) {
-    // The distinct roots held: two branches on one root count once, on one value with
-    // independent shapes twice.
-    std::vector<std::complex<double>> held;
-    for (std::size_t k = 0; k < set.size(); ++k) {
-      const auto same = [&](const FlutterBranch& b) { return detail::same_root(set[k], b, merge_tolerance); };
-      if (std::ranges::none_of(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k), same)) held.push_back(set[k].root);
-    }
+    std::vector<std::complex<double>> held = detail::distinct_roots(set, merge_tolerance);
     for (const FlutterBranch& b : lost_undamped) held.push_back(b.root);
     // The band stretched to the held roots, which the air may carry past the modes' own: a held
     // root outside it cannot vouch for a path of the grid.
-    double lo = band_lo;
+    double lo = lowest_mode;
     double hi = 1.0;
     for (const std::complex<double>& h : held) {
       if (!(h.imag() > 0.0)) continue;

@@ -27,9 +27,10 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
 /// two independent shapes share it). Only a root at a cell's start that can settle undamped and
 /// unheld is settled: not one whose real part lies below zero by more than its reach (twice its
 /// farthest move over the cell to a root within the cell's motion: its path's p-k root lies
-/// within that of it) or than twice the most its real part moves to such a root, nor one whose path a held root lies on (the only path that reaches it,
-/// once the paths so held are set aside), nor one of a group of the rest (reaches overlapping)
-/// that reaches as many of the held roots left as it has paths. At a speed whose roots are all held or well damped only the grid
+/// within that of it) or than twice the most its real part moves to such a root, nor one whose
+/// path a held root lies on (the only path that reaches it, once the paths so held are set
+/// aside), nor one of a group of the rest (reaches overlapping) that reaches as many of the held
+/// roots left as it has paths. At a speed whose roots are all held or well damped only the grid
 /// is solved.
 std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,

@@ -164,8 +164,12 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
   return true;
 }
 
+std::vector<std::complex<double>> distinct_roots(std::span<const FlutterBranch> branches, double merged) {
+  return held_roots(branches, merged).roots;
+}
+
 bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, double merged) {
-  return held_roots(branches, merged).roots.size() >= n;
+  return distinct_roots(branches, merged).size() >= n;
 }
 
 std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,

@@ -41,6 +41,10 @@ bool damping_bounded(std::span<const FlutterBranch> from, std::span<const Flutte
 /// Whether roots `a` and `b` are one root: within `merged` of `b`'s size.
 bool meets(const std::complex<double>& a, const std::complex<double>& b, double merged);
 
+/// The distinct roots the branches hold, in their order: branches on one root (`same_root`) give it
+/// once, two on one value with independent shapes twice.
+std::vector<std::complex<double>> distinct_roots(std::span<const FlutterBranch> branches, double merged);
+
 /// Whether the branches hold as many distinct roots (within `merged`, relative) as there are
 /// modes, n. The state matrix has 2n roots in conjugate pairs or on the real axis, so at most n in
 /// the upper half-plane: each is then claimed by a branch (`lost_roots` finds none whatever they

@@ -125,9 +125,9 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// over the band the modes span: a fold of the roots over the speed opens roots that no branch
 /// reaches from a structural one. At u_min a root it finds is followed from there on; past it,
 /// an undamped one that no branch holds has the step bisected on every root, the branches
-/// followed from the step's start and the census taken at each speed. The critical speed is the first zero crossing of any root, so
-/// it depends neither on the count of intervals nor on u_min below it, and a root undamped at
-/// u_min is unstable at the lower bound. The sweep stops short of the divergence speed, where the
+/// followed from the step's start and the census taken at each speed. The critical speed is the
+/// first zero crossing of any root, so it depends neither on the count of intervals nor on u_min
+/// below it, and a root undamped at u_min is unstable at the lower bound. The sweep stops short of the divergence speed, where the
 /// branch that goes static has no frequency left for the p-k iteration to follow. The air acts on
 /// two strips per bar, at 1/2 -+ 1/sqrt(6) of its length, each over half of it, all in the one
 /// uniform speed under test (the profile is only checked at each bar's mid height); a strip reads the heave through the bar's cubic bending shapes (its
