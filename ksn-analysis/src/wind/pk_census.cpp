@@ -97,7 +97,7 @@ void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs
 // Each root's partner at the cell's end: the end's root nearest it, where it is that root's
 // nearest too and every other root of either end lies `apart` times as far from the pair; none
 // (`npos`) where the paths cross or crowd so closely that the ends do not tell them apart.
-constexpr double apart = 4.0;
+constexpr double apart = 2.0;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b) {
   const auto nearest_two = [](const Complex& r, const std::vector<Complex>& to) {
