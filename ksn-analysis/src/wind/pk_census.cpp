@@ -18,10 +18,14 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// A cell is split while a root moves over it by more than this share of its width, at most this
-// many times: the roots taken from the cell's start then stay few.
+// A census of every root splits a cell while a root moves over it by more than this share of its
+// width, at most `max_splits` times: the roots taken from the cell's start then stay few.
 constexpr double moved_share = 0.5;
 constexpr int max_splits = 4;
+// A census of the undamped roots splits a cell while it holds a root it cannot clear, at most
+// this many times, at the cell's geometric mean: the modes may span decades below the band's
+// top, where a root's reach and damping scale with its own frequency.
+constexpr int max_undamped_splits = 8;
 // The band starts in this many equal cells for a census of every root, in one for a census of
 // the undamped ones: a cell's roots are bounded by its motion, however wide, once split as far.
 constexpr std::size_t first_cells = 2;
@@ -60,13 +64,14 @@ double moved(const GridPoint& a, const GridPoint& b) {
 }
 
 // Visits each cell of the census grid over [lo, hi], from `cells` equal ones, left to right, told
-// its start, its end and the most any root moved over it. The first grid's points are solved on
-// the pool, each alone.
+// its start, its end, the most any root moved over it and whether it may still be split; a visit
+// that returns false has the cell split in two (at its geometric mean where `geometric`, else
+// its midpoint) and each half visited. The first grid's points are solved on the pool, each alone.
 template <class Visit>
 void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
-                double zeta, double q, double lo, double hi, std::size_t cells, Visit visit) {
+                double zeta, double q, double lo, double hi, std::size_t cells, bool geometric, int splits_allowed,
+                Visit visit) {
   const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w, lo, hi); };
-  // Cells left to right, each split in two while its roots move too far over it.
   struct Cell {
     GridPoint a;
     GridPoint b;
@@ -74,48 +79,86 @@ void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs
   };
   std::vector<Cell> pending;
   const auto n = static_cast<int>(cells);
-  std::vector<GridPoint> grid =
-      pool::par_map(cells + 1, 1, [&](std::size_t i) { return solve(lo + (hi - lo) * static_cast<int>(i) / n); });
-  for (std::size_t i = cells; i-- > 0;) pending.push_back({grid[i], grid[i + 1], 0});
+  std::vector<double> points;
+  for (int i = 0; i <= n; ++i) points.push_back(lo + (hi - lo) * i / n);
+  std::vector<GridPoint> grid = pool::par_map(points.size(), 1, [&](std::size_t i) { return solve(points[i]); });
+  for (std::size_t i = grid.size() - 1; i-- > 0;) pending.push_back({grid[i], grid[i + 1], 0});
   while (!pending.empty()) {
     Cell cell = std::move(pending.back());
     pending.pop_back();
-    const double width = cell.b.w - cell.a.w;
     const double motion = moved(cell.a, cell.b);
-    if (cell.splits < max_splits && !(motion <= moved_share * width)) {
-      GridPoint mid = solve((cell.a.w + cell.b.w) * 0.5);
-      pending.push_back({mid, std::move(cell.b), cell.splits + 1});
-      pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
-      continue;
-    }
-    visit(cell.a, cell.b, motion);
+    if (visit(cell.a, cell.b, motion, cell.splits < splits_allowed)) continue;
+    GridPoint mid = solve(geometric ? std::sqrt(cell.a.w * cell.b.w) : (cell.a.w + cell.b.w) * 0.5);
+    pending.push_back({mid, std::move(cell.b), cell.splits + 1});
+    pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
   }
 }
 
-// How far from each root at a cell's start its path's p-k root in the cell can lie: no path moves
-// farther than the cell's motion, so its path ends at a root of the cell's end within that of it,
-// and lies within twice its move to the farthest of those (as the census widens the cell by
-// twice the motion).
-std::vector<double> own_reach(const GridPoint& a, const GridPoint& b, double motion) {
-  std::vector<double> out;
-  for (const Complex& r : a.roots) {
-    double farthest = 0.0;
-    for (const Complex& s : b.roots) {
-      const double d = std::abs(r - s);
-      if (d <= motion) farthest = std::max(farthest, d);
+// Each root's partner at the cell's end: the end's root nearest it, where it is that root's
+// nearest too and every other root of either end lies `apart` times as far from the pair; none
+// (`npos`) where the paths cross or crowd so closely that the ends do not tell them apart.
+constexpr double apart = 2.0;
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b) {
+  const auto nearest_two = [](const Complex& r, const std::vector<Complex>& to) {
+    std::size_t best = npos;
+    double d1 = std::numeric_limits<double>::infinity();
+    double d2 = d1;
+    for (std::size_t j = 0; j < to.size(); ++j) {
+      const double d = std::abs(r - to[j]);
+      if (d < d1) {
+        d2 = d1;
+        d1 = d;
+        best = j;
+      } else {
+        d2 = std::min(d2, d);
+      }
     }
-    out.push_back(2.0 * farthest);
+    return std::pair{best, apart * d1 <= d2 ? best : npos};
+  };
+  std::vector<std::size_t> out;
+  for (const Complex& r : a.roots) {
+    const std::size_t j = nearest_two(r, b.roots).second;
+    out.push_back(j != npos && nearest_two(b.roots[j], a.roots).second == out.size() ? j : npos);
   }
   return out;
 }
 
-// Twice the most the real part moves from r to a root of the cell's end within `motion` of it.
-double damping_reach(const Complex& r, const GridPoint& b, double motion) {
-  double farthest = 0.0;
-  for (const Complex& s : b.roots) {
-    if (std::abs(r - s) <= motion) farthest = std::max(farthest, std::abs(r.real() - s.real()));
+// For each root at a cell's start, how far from it its path's p-k root in the cell can lie, how
+// far its damping can move there, and how far its frequency rises over the cell. A root with a
+// partner moves to it, its path within twice its move (as the census widens the cell by twice
+// the motion); any other root's path ends at one of the end's roots within the cell's motion of
+// it, the farthest of which bounds it. A path with no end in the cell's window (one that leaves
+// it, or turns real) is unbounded until the cell is `last` split; then, as where it lies within
+// the motion, only the end's roots bound it.
+struct Reach {
+  std::vector<double> root;
+  std::vector<double> damping;
+  std::vector<double> rise;
+};
+Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last) {
+  const std::vector<std::size_t> partner = partners(a, b);
+  Reach out;
+  for (std::size_t i = 0; i < a.roots.size(); ++i) {
+    const Complex& r = a.roots[i];
+    double farthest = -std::numeric_limits<double>::infinity();
+    double damping = farthest;
+    double rise = farthest;
+    for (std::size_t j = 0; j < b.roots.size(); ++j) {
+      const double d = std::abs(r - b.roots[j]);
+      if (partner[i] == j || (partner[i] == npos && d <= motion)) {
+        farthest = std::max(farthest, d);
+        damping = std::max(damping, std::abs(r.real() - b.roots[j].real()));
+        rise = std::max(rise, b.roots[j].imag() - r.imag());
+      }
+    }
+    const double none = std::numeric_limits<double>::infinity();
+    const double unbounded = last ? 0.0 : none;
+    out.root.push_back(farthest < 0.0 ? unbounded : 2.0 * farthest);
+    out.damping.push_back(damping < 0.0 ? unbounded : 2.0 * damping);
+    out.rise.push_back(farthest < 0.0 ? none : rise);
   }
-  return 2.0 * farthest;
+  return out;
 }
 
 // The settled roots kept: converged, in the upper half-plane, apart (beyond `merged`) from
@@ -140,12 +183,15 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, first_cells, [&](const GridPoint& a, const GridPoint& b, double motion) {
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, first_cells, false, max_splits,
+             [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
+    if (can_split && !(motion <= moved_share * (b.w - a.w))) return false;
     // A root whose path meets its own frequency in the cell starts within its motion of it.
     const double reach = 2.0 * motion;
     for (const Complex& r : a.roots) {
       if (r.imag() >= a.w - reach && r.imag() <= b.w + reach) candidates.push_back(r);
     }
+    return true;
   });
   // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
   return distinct(settle(candidates), {}, merged, [](const FlutterBranch&) { return true; });
@@ -156,12 +202,21 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
                                               double hi, double merged, std::span<const Complex> held,
                                               SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, 1, [&](const GridPoint& a, const GridPoint& b, double motion) {
-    const std::vector<double> reach = own_reach(a, b, motion);
+  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, 1, true, max_undamped_splits,
+             [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
+    std::vector<Complex> found;
+    const Reach bounds = reaches(a, b, motion, !can_split);
+    const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
     const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
     const auto meets_cell = [&](std::size_t i) {
       return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
+    };
+    // The p-k root a path meets lies within its reach of its start, and its damping within its
+    // damping's reach: one damped by more stays damped. (The damping moves little where a root
+    // swings with the frequency it is read at.)
+    const auto may_turn = [&](std::size_t i) {
+      return !(a.roots[i].real() + std::min(reach[i], bounds.damping[i]) < 0.0);
     };
     // Roots equal to within `merged` are one path: they move as one. A path is named by the
     // first of its roots.
@@ -228,15 +283,19 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
-      const Complex& r = a.roots[i];
-      if (!left(i) || !meets_cell(i) || holds[find(i)] >= members[find(i)]) continue;
-      // The p-k root its path meets lies within its reach of it, and its damping within twice
-      // the most the damping moves from r to a root of the cell's end within the motion: one
-      // damped by more stays damped. (The damping moves little where a root swings with the
-      // frequency it is read at.)
-      if (r.real() + std::min(reach[i], damping_reach(r, b, motion)) < 0.0) continue;
-      candidates.push_back(r);
+      if (left(i) && meets_cell(i) && holds[find(i)] < members[find(i)] && may_turn(i)) found.push_back(a.roots[i]);
     }
+    // A held root vouches for one p-k root a path: a path whose frequency rises by less than half
+    // the cell's width meets its own frequency once at most in it (its miss Im r - w falls all the
+    // way), but one rising faster may meet it again (a fold of the roots). Such a path, unless its
+    // damping clears it, has the cell split.
+    bool folds = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      folds = folds || (meets_cell(i) && may_turn(i) && !(bounds.rise[i] <= moved_share * (b.w - a.w)));
+    }
+    if ((folds || !found.empty()) && can_split) return false;
+    candidates.insert(candidates.end(), found.begin(), found.end());
+    return true;
   });
   if (candidates.empty()) return {};
   return distinct(settle(candidates), held, merged, [](const FlutterBranch& b) { return !(b.root.real() < 0.0); });

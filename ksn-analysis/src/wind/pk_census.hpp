@@ -25,13 +25,17 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
 /// The p-k roots of the strips at their speed, as `pk_census` finds them, that are undamped and
 /// that no root of `held` holds: `held` are distinct p-k roots at this speed (a value twice where
 /// two independent shapes share it). Only a root at a cell's start that can settle undamped and
-/// unheld is settled: not one whose real part lies below zero by more than its reach (twice its
-/// farthest move over the cell to a root within the cell's motion: its path's p-k root lies
-/// within that of it) or than twice the most its real part moves to such a root, nor one whose
-/// path a held root lies on (the only path that reaches it, once the paths so held are set
-/// aside), nor one of a group of the rest (reaches overlapping) that reaches as many of the held
-/// roots left as it has paths. At a speed whose roots are all held or well damped only the grid
-/// is solved.
+/// unheld is settled: not one whose real part lies below zero by more than its reach or than
+/// twice the most its real part moves over the cell, nor one whose path a held root lies on (the
+/// only path that reaches it, once the paths so held are set aside), nor one of a group of the
+/// rest (reaches overlapping) that reaches as many of the held roots left as it has paths. A root
+/// paired with one root of the cell's end (the nearest each to the other, twice as near as any
+/// other) moves to it, and its reach is twice that move; any other root's is twice its farthest
+/// move to a root of the end within the cell's motion. The band starts as one cell, split at its
+/// geometric mean (a few times at most) while it holds a root that might be settled, or a path a
+/// held root vouches for whose frequency rises by more than half the cell's width (one that may
+/// meet its own frequency twice in it) and whose damping does not clear it. At a speed whose
+/// roots are all held or well damped only the grid is solved.
 std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,
                                               double hi, double merged, std::span<const std::complex<double>> held,
