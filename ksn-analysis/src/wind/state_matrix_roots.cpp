@@ -1,10 +1,13 @@
-// The roots of det(lambda^2 I + lambda C + K) as the eigenvalues of the balanced state matrix,
-// by Eigen's Hessenberg QR: backward stable whatever the number of modes.
+// The roots of det(lambda^2 I + lambda C + K) as the eigenvalues of the balanced state matrix:
+// Eigen's Householder reduction to Hessenberg form, then the eigenvalue-only QR: backward stable
+// whatever the number of modes.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <Eigen/Eigenvalues>
 
+#include "hessenberg_eigenvalues.hpp"
 #include "ksn/analysis/flutter_tools.hpp"
 
 namespace ksn::analysis {
@@ -65,10 +68,10 @@ std::vector<std::complex<double>> state_matrix_roots(const Eigen::MatrixXd& k, c
                                           std::complex<double>(std::nan(""), std::nan("")));
   if (!a.allFinite()) return roots;
   balance(a);
-  const Eigen::EigenSolver<Eigen::MatrixXd> solver(a, false);
-  if (solver.info() != Eigen::Success) return roots;
-  const Eigen::VectorXcd& values = solver.eigenvalues();
-  for (Eigen::Index i = 0; i < values.size(); ++i) roots[static_cast<std::size_t>(i)] = values(i);
+  Eigen::MatrixXd h = Eigen::HessenbergDecomposition<Eigen::MatrixXd>(a).matrixH();
+  const std::optional<std::vector<std::complex<double>>> values = detail::hessenberg_eigenvalues(h);
+  if (!values) return roots;
+  roots = *values;
   std::sort(roots.begin(), roots.end(), [](const std::complex<double>& x, const std::complex<double>& y) {
     return x.imag() != y.imag() ? x.imag() < y.imag() : x.real() > y.real();
   });

@@ -1,0 +1,121 @@
+// The eigenvalue-only QR against closed forms and against Eigen's full real Schur form.
+#include <gtest/gtest.h>
+
+#include <Eigen/Eigenvalues>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "../src/wind/hessenberg_eigenvalues.hpp"
+
+namespace {
+
+using ksn::analysis::detail::hessenberg_eigenvalues;
+using Complex = std::complex<double>;
+
+std::vector<Complex> ours(const Eigen::MatrixXd& a) {
+  Eigen::MatrixXd h = Eigen::HessenbergDecomposition<Eigen::MatrixXd>(a).matrixH();
+  const auto values = hessenberg_eigenvalues(h);
+  EXPECT_TRUE(values.has_value());
+  return values.value_or(std::vector<Complex>{});
+}
+
+// The farthest any value of `a` lies from its nearest in `b`, either way round.
+double farthest_miss(const std::vector<Complex>& a, const std::vector<Complex>& b) {
+  const auto one_way = [](const std::vector<Complex>& x, const std::vector<Complex>& y) {
+    double out = 0.0;
+    for (const Complex& p : x) {
+      double nearest = INFINITY;
+      for (const Complex& q : y) nearest = std::min(nearest, std::abs(p - q));
+      out = std::max(out, nearest);
+    }
+    return out;
+  };
+  return std::max(one_way(a, b), one_way(b, a));
+}
+
+TEST(HessenbergEigenvalues, ClosedForms) {
+  // A rotation, a companion matrix of (x - 1)(x - 2)(x - 3), a diagonal and an empty matrix.
+  Eigen::MatrixXd rotation(2, 2);
+  rotation << 0.0, -1.0, 1.0, 0.0;
+  Eigen::MatrixXd companion(3, 3);
+  companion << 6.0, -11.0, 6.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0;
+  const Eigen::MatrixXd diagonal = Eigen::Vector4d(4.0, -1.0, 0.0, 2.5).asDiagonal();
+  const struct {
+    Eigen::MatrixXd a;
+    std::vector<Complex> expected;
+  } cases[] = {
+      {rotation, {{0.0, 1.0}, {0.0, -1.0}}},
+      {companion, {1.0, 2.0, 3.0}},
+      {diagonal, {4.0, -1.0, 0.0, 2.5}},
+      {Eigen::MatrixXd::Zero(5, 5), std::vector<Complex>(5, 0.0)},
+      {Eigen::MatrixXd(0, 0), {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Complex> got = ours(c.a);
+    ASSERT_EQ(got.size(), c.expected.size());
+    EXPECT_LT(farthest_miss(got, c.expected), 1e-14);
+  }
+}
+
+// A complex pair comes out as exact conjugates, and two equal real roots as real: the 2 x 2
+// blocks are standardised, not read off a discriminant that rounding may turn negative.
+TEST(HessenbergEigenvalues, PairsAreConjugatesAndDoubleRootsReal) {
+  Eigen::MatrixXd pair(2, 2);
+  pair << 1.0, 3.0, -2.0, 1.0;  // 1 +- i sqrt(6)
+  const std::vector<Complex> p = ours(pair);
+  EXPECT_EQ(p[0], std::conj(p[1]));
+  EXPECT_NEAR(std::abs(p[0].imag()), std::sqrt(6.0), 1e-15);
+  Eigen::MatrixXd jordan(2, 2);
+  jordan << 2.0, 1.0, 0.0, 2.0;
+  for (const Complex& r : ours(jordan)) EXPECT_EQ(r, Complex(2.0, 0.0));
+}
+
+// Random matrices and state matrices of a graded modal system (frequencies over eight decades),
+// of every size up to 60 and some larger, against Eigen's Schur form to a few units of rounding
+// of the matrix's norm.
+TEST(HessenbergEigenvalues, AgreesWithTheFullSchurForm) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const auto random = [&](Eigen::Index n) {
+    Eigen::MatrixXd a(n, n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+      for (Eigen::Index i = 0; i < n; ++i) a(i, j) = u(rng);
+    }
+    return a;
+  };
+  const auto state = [&](Eigen::Index m) {
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * m, 2 * m);
+    for (Eigen::Index i = 0; i < m; ++i) {
+      const double w = std::pow(10.0, 8.0 * static_cast<double>(i) / static_cast<double>(std::max<Eigen::Index>(m - 1, 1)) - 4.0);
+      a(i, m + i) = 1.0;
+      for (Eigen::Index j = 0; j < m; ++j) {
+        a(m + i, j) = -1e-3 * w * u(rng);
+        a(m + i, m + j) = -1e-4 * std::sqrt(w) * u(rng);
+      }
+      a(m + i, i) -= w * w;
+      a(m + i, m + i) -= 0.01 * w;
+    }
+    return a;
+  };
+  std::vector<Eigen::MatrixXd> matrices;
+  for (Eigen::Index n = 1; n <= 60; ++n) matrices.push_back(random(n));
+  for (Eigen::Index n : {120, 200}) matrices.push_back(random(n));
+  for (Eigen::Index m : {1, 2, 5, 30, 89}) matrices.push_back(state(m));
+  for (const Eigen::MatrixXd& a : matrices) {
+    const Eigen::EigenSolver<Eigen::MatrixXd> reference(a, false);
+    const Eigen::VectorXcd& values = reference.eigenvalues();
+    const std::vector<Complex> expected(values.data(), values.data() + values.size());
+    const std::vector<Complex> got = ours(a);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_LT(farthest_miss(got, expected), 1e-13 * std::max(a.norm(), 1e-300)) << "n = " << a.rows();
+    for (const Complex& r : got) {
+      if (r.imag() == 0.0) continue;
+      EXPECT_EQ(std::ranges::count(got, std::conj(r)), std::ranges::count(got, r)) << "n = " << a.rows();
+    }
+  }
+}
+
+}  // namespace
