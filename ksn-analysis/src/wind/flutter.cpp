@@ -292,7 +292,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const auto ratio = [](const FlutterBranch& b) { return -b.root.real() / std::abs(b.root); };
     const FlutterBranch& least = *std::ranges::min_element(reading, {}, ratio);
     const double w = std::max(least.root.imag(), lowest_frequency);
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, u), derivs, omega_hat, zeta, q, w);
+    const FlutterMatrices mats =
+        detail::grouped_modal_matrices(at_speed(strips, u), groups, derivs, omega_hat, zeta, q, w);
     return state_matrix_roots(mats.k, mats.c);
   };
   using detail::StateRoots;
@@ -387,7 +388,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     for (std::size_t i = 0; i < j && !taken; ++i) taken = meet(branches[i], branches[j]);
     if (!taken) continue;
     const std::complex<double> from = structural[j].root;
-    const FlutterMatrices mats = flutter_modal_matrices(at_speed(strips, start), derivs, omega_hat, zeta, q, from.imag());
+    const FlutterMatrices mats =
+        detail::grouped_modal_matrices(at_speed(strips, start), groups, derivs, omega_hat, zeta, q, from.imag());
     const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
     const std::complex<double>* pick = nullptr;
     for (const auto& r : roots) {
@@ -420,7 +422,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const auto settle = settle_at(sweep.u_min);
     const std::vector<AeroStrip> moved = at_speed(strips, sweep.u_min);
     for (FlutterBranch& found :
-         detail::pk_census(moved, derivs, omega_hat, zeta, q, lowest_mode, 1.0, merge_tolerance, settle)) {
+         detail::pk_census(moved, groups, derivs, omega_hat, zeta, q, lowest_mode, 1.0, merge_tolerance, settle)) {
       if (detail::held(found, branches, merge_tolerance)) continue;
       if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
       adopt(branches, std::move(found));
@@ -453,7 +455,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       hi = std::max(hi, h.imag());
     }
     const auto settle = settle_at(at);
-    return detail::pk_census_undamped(at_speed(strips, at), derivs, omega_hat, zeta, q, lo, hi, merge_tolerance,
+    return detail::pk_census_undamped(at_speed(strips, at), groups, derivs, omega_hat, zeta, q, lo, hi, merge_tolerance,
                                       held, settle);
   };
   // The undamped roots the census found at the last end judged.

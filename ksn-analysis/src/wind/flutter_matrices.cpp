@@ -10,6 +10,7 @@
 
 #include "ksn/analysis/flutter_tools.hpp"
 #include "pk_root.hpp"
+#include "strip_groups.hpp"
 
 namespace ksn::analysis {
 
@@ -37,6 +38,30 @@ FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const 
         out.c(i, j) -= hi * ch + ai * ca;
         out.k(i, j) -= hi * kh + ai * ka;
       }
+    }
+  }
+  return out;
+}
+
+FlutterMatrices detail::grouped_modal_matrices(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                               const AeroDerivatives& derivs, std::span<const double> omega_hat,
+                                               double zeta, double q, double w) {
+  if (groups.gram.empty()) return flutter_modal_matrices(strips, derivs, omega_hat, zeta, q, w);
+  const auto n = static_cast<Eigen::Index>(omega_hat.size());
+  FlutterMatrices out{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, n)};
+  for (Eigen::Index i = 0; i < n; ++i) {
+    const double o = omega_hat[static_cast<std::size_t>(i)];
+    out.k(i, i) = o * o;
+    out.c(i, i) = 2.0 * zeta * o;
+  }
+  double* c = out.c.data();
+  double* k = out.k.data();
+  for (std::size_t g = 0; g < groups.gram.size(); ++g) {
+    const StripAero a = strip_aero(strips[groups.first[g]], derivs, q, w);
+    const auto& [hh, ha, ah, aa] = groups.gram[g];
+    for (std::size_t i = 0; i < hh.size(); ++i) {
+      c[i] -= a.c[0] * hh[i] + a.c[1] * ha[i] + a.c[2] * ah[i] + a.c[3] * aa[i];
+      k[i] -= a.k[0] * hh[i] + a.k[1] * ha[i] + a.k[2] * ah[i] + a.k[3] * aa[i];
     }
   }
   return out;

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "branch_tracking.hpp"
+#include "strip_groups.hpp"
 #include "ksn/analysis/flutter_tools.hpp"
 #include "ksn/scheduler/pool.hpp"
 
@@ -37,9 +38,9 @@ struct GridPoint {
 
 // The roots of the state matrix built at w whose frequency lies within a factor of two of the band
 // [lo, hi]: those far from it meet their own frequency nowhere near it.
-GridPoint at(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
-             double zeta, double q, double w, double lo, double hi) {
-  const FlutterMatrices m = flutter_modal_matrices(strips, derivs, omega_hat, zeta, q, w);
+GridPoint at(std::span<const AeroStrip> strips, const StripGroups& groups, const AeroDerivatives& derivs,
+             std::span<const double> omega_hat, double zeta, double q, double w, double lo, double hi) {
+  const FlutterMatrices m = grouped_modal_matrices(strips, groups, derivs, omega_hat, zeta, q, w);
   GridPoint out{w, {}};
   for (const Complex& r : state_matrix_roots(m.k, m.c)) {
     if (r.imag() >= 0.5 * lo && r.imag() <= 2.0 * hi && std::isfinite(r.real())) out.roots.push_back(r);
@@ -68,10 +69,10 @@ double moved(const GridPoint& a, const GridPoint& b) {
 // that returns false has the cell split in two (at its geometric mean where `geometric`, else
 // its midpoint) and each half visited. The first grid's points are solved on the pool, each alone.
 template <class Visit>
-void walk_cells(std::span<const AeroStrip> strips, const AeroDerivatives& derivs, std::span<const double> omega_hat,
-                double zeta, double q, double lo, double hi, std::size_t cells, bool geometric, int splits_allowed,
-                Visit visit) {
-  const auto solve = [&](double w) { return at(strips, derivs, omega_hat, zeta, q, w, lo, hi); };
+void walk_cells(std::span<const AeroStrip> strips, const StripGroups& groups, const AeroDerivatives& derivs,
+                std::span<const double> omega_hat, double zeta, double q, double lo, double hi, std::size_t cells,
+                bool geometric, int splits_allowed, Visit visit) {
+  const auto solve = [&](double w) { return at(strips, groups, derivs, omega_hat, zeta, q, w, lo, hi); };
   struct Cell {
     GridPoint a;
     GridPoint b;
@@ -179,11 +180,12 @@ std::vector<FlutterBranch> distinct(std::vector<FlutterBranch> settled, std::spa
 
 }  // namespace
 
-std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                     const AeroDerivatives& derivs,
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, first_cells, false, max_splits,
+  walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi, first_cells, false, max_splits,
              [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
     if (can_split && !(motion <= moved_share * (b.w - a.w))) return false;
     // A root whose path meets its own frequency in the cell starts within its motion of it.
@@ -197,12 +199,13 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
   return distinct(settle(candidates), {}, merged, [](const FlutterBranch&) { return true; });
 }
 
-std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                              const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,
                                               double hi, double merged, std::span<const Complex> held,
                                               SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, derivs, omega_hat, zeta, q, lo, hi, 1, true, max_undamped_splits,
+  walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi, 1, true, max_undamped_splits,
              [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
     std::vector<Complex> found;
     const Reach bounds = reaches(a, b, motion, !can_split);

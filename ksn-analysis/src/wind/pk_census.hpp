@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ksn/analysis/flutter.hpp"
+#include "strip_groups.hpp"
 #include "sweep_guards.hpp"
 
 namespace ksn::analysis::detail {
@@ -18,7 +19,8 @@ namespace ksn::analysis::detail {
 /// (a few times at most) while its roots move by more than half its width, and every root at a
 /// cell's start whose frequency lies in the cell, widened by twice the most any root moved over
 /// it, is settled.
-std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                     const AeroDerivatives& derivs,
                                      std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
                                      double merged, SettleRoots settle);
 
@@ -36,7 +38,8 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const Ae
 /// held root vouches for whose frequency rises by more than half the cell's width (one that may
 /// meet its own frequency twice in it) and whose damping does not clear it. At a speed whose
 /// roots are all held or well damped only the grid is solved.
-std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                              const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,
                                               double hi, double merged, std::span<const std::complex<double>> held,
                                               SettleRoots settle);

@@ -403,7 +403,7 @@ std::optional<Complex> nearest_frozen_root(const Problem& p, double w, Complex p
 // frequency wherever the added mass outweighs it. A tie keeps the earlier root in the roots'
 // order.
 std::optional<Complex> state_matrix_pick(const Problem& p, double w, Complex previous) {
-  const FlutterMatrices m = flutter_modal_matrices(p.strips, p.derivs, p.omega_hat, p.zeta, p.q, w);
+  const FlutterMatrices m = grouped_modal_matrices(p.strips, p.groups, p.derivs, p.omega_hat, p.zeta, p.q, w);
   const std::vector<Complex> roots = state_matrix_roots(m.k, m.c);
   const Complex* pick = nullptr;
   for (const bool oscillating : {true, false}) {

@@ -28,4 +28,11 @@ struct StripGroups {
 
 StripGroups group_strips(std::span<const AeroStrip> strips);
 
+/// The modal matrices of `flutter_modal_matrices`, the air's part summed group by group through
+/// the Gram matrices where `groups` (of `strips`, at any speed) holds them: O(n^2) a group,
+/// however many strips it holds; strip by strip where it does not.
+FlutterMatrices grouped_modal_matrices(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                       const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                                       double q, double w);
+
 }  // namespace ksn::analysis::detail
