@@ -1,4 +1,5 @@
-// The eigenvalue-only QR against closed forms and against Eigen's full real Schur form.
+// The eigenvalue-only QR against closed forms and against Eigen's full real Schur form, at any
+// scale of the entries.
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
@@ -12,12 +13,11 @@
 
 namespace {
 
-using ksn::analysis::detail::hessenberg_eigenvalues;
+using ksn::analysis::detail::dense_eigenvalues;
 using Complex = std::complex<double>;
 
 std::vector<Complex> ours(const Eigen::MatrixXd& a) {
-  Eigen::MatrixXd h = Eigen::HessenbergDecomposition<Eigen::MatrixXd>(a).matrixH();
-  const auto values = hessenberg_eigenvalues(h);
+  const auto values = dense_eigenvalues(a);
   EXPECT_TRUE(values.has_value());
   return values.value_or(std::vector<Complex>{});
 }
@@ -116,6 +116,27 @@ TEST(HessenbergEigenvalues, AgreesWithTheFullSchurForm) {
       EXPECT_EQ(std::ranges::count(got, std::conj(r)), std::ranges::count(got, r)) << "n = " << a.rows();
     }
   }
+}
+
+// A matrix of tiny or huge entries has the eigenvalues of its scaled self, scaled: the
+// reflectors do not overflow on entries near 1e300, nor the QR's absolute floor on a negligible
+// subdiagonal deflate a matrix of entries near 1e-300; a matrix with a NaN has none.
+TEST(HessenbergEigenvalues, AnyScale) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Eigen::MatrixXd a(30, 30);
+  for (Eigen::Index j = 0; j < 30; ++j) {
+    for (Eigen::Index i = 0; i < 30; ++i) a(i, j) = u(rng);
+  }
+  const std::vector<Complex> unit = ours(a);
+  for (const double scale : {1e-300, 1e-200, 1e200, 1e300}) {
+    std::vector<Complex> got = ours(a * scale);
+    for (Complex& z : got) z /= scale;
+    EXPECT_LT(farthest_miss(got, unit), 1e-13 * a.norm()) << scale;
+  }
+  Eigen::MatrixXd poisoned = a;
+  poisoned(3, 2) = NAN;
+  EXPECT_FALSE(dense_eigenvalues(poisoned).has_value());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include <Eigen/Eigenvalues>
+
 namespace ksn::analysis::detail {
 
 namespace {
@@ -252,6 +254,22 @@ std::optional<std::vector<Complex>> hessenberg_eigenvalues(Eigen::MatrixXd& h) {
     }
     i = l - 1;
   }
+  return out;
+}
+
+std::optional<std::vector<Complex>> dense_eigenvalues(Eigen::MatrixXd a) {
+  if (!a.allFinite()) return std::nullopt;
+  const double largest = a.size() == 0 ? 0.0 : a.cwiseAbs().maxCoeff();
+  if (largest == 0.0) return std::vector<Complex>(static_cast<std::size_t>(a.rows()));
+  // The reduction and the QR run on the matrix scaled by a power of two to a largest entry near
+  // 1, exactly: the reflectors' norms would overflow on huge entries, and the QR's absolute floor
+  // on a negligible subdiagonal would deflate a matrix of tiny ones everywhere.
+  const int exponent = std::ilogb(largest);
+  a = a.unaryExpr([exponent](double x) { return std::scalbn(x, -exponent); });
+  Eigen::MatrixXd h = Eigen::HessenbergDecomposition<Eigen::MatrixXd>(a).matrixH();
+  std::optional<std::vector<Complex>> out = hessenberg_eigenvalues(h);
+  if (!out) return out;
+  for (Complex& z : *out) z = Complex(std::scalbn(z.real(), exponent), std::scalbn(z.imag(), exponent));
   return out;
 }
 

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
-#include <Eigen/Eigenvalues>
+#include <Eigen/Core>
 
 #include "hessenberg_eigenvalues.hpp"
 #include "ksn/analysis/flutter_tools.hpp"
@@ -68,8 +69,7 @@ std::vector<std::complex<double>> state_matrix_roots(const Eigen::MatrixXd& k, c
                                           std::complex<double>(std::nan(""), std::nan("")));
   if (!a.allFinite()) return roots;
   balance(a);
-  Eigen::MatrixXd h = Eigen::HessenbergDecomposition<Eigen::MatrixXd>(a).matrixH();
-  const std::optional<std::vector<std::complex<double>>> values = detail::hessenberg_eigenvalues(h);
+  const std::optional<std::vector<std::complex<double>>> values = detail::dense_eigenvalues(std::move(a));
   if (!values) return roots;
   roots = *values;
   std::sort(roots.begin(), roots.end(), [](const std::complex<double>& x, const std::complex<double>& y) {
