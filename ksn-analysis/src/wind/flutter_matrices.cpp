@@ -14,8 +14,10 @@
 
 namespace ksn::analysis {
 
-FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
-                                       std::span<const double> omega_hat, double zeta, double q, double w) {
+namespace {
+
+// The unit-mass modal matrices of the still structure: diag(omega^2) and diag(2 zeta omega).
+FlutterMatrices structural_matrices(std::span<const double> omega_hat, double zeta) {
   const auto n = static_cast<Eigen::Index>(omega_hat.size());
   FlutterMatrices out{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, n)};
   for (Eigen::Index i = 0; i < n; ++i) {
@@ -23,6 +25,15 @@ FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const 
     out.k(i, i) = o * o;
     out.c(i, i) = 2.0 * zeta * o;
   }
+  return out;
+}
+
+}  // namespace
+
+FlutterMatrices flutter_modal_matrices(std::span<const AeroStrip> strips, const AeroDerivatives& derivs,
+                                       std::span<const double> omega_hat, double zeta, double q, double w) {
+  FlutterMatrices out = structural_matrices(omega_hat, zeta);
+  const auto n = static_cast<Eigen::Index>(omega_hat.size());
   for (const AeroStrip& s : strips) {
     const detail::StripAero a = detail::strip_aero(s, derivs, q, w);
     for (Eigen::Index j = 0; j < n; ++j) {
@@ -47,13 +58,7 @@ FlutterMatrices detail::grouped_modal_matrices(std::span<const AeroStrip> strips
                                                const AeroDerivatives& derivs, std::span<const double> omega_hat,
                                                double zeta, double q, double w) {
   if (groups.gram.empty()) return flutter_modal_matrices(strips, derivs, omega_hat, zeta, q, w);
-  const auto n = static_cast<Eigen::Index>(omega_hat.size());
-  FlutterMatrices out{Eigen::MatrixXd::Zero(n, n), Eigen::MatrixXd::Zero(n, n)};
-  for (Eigen::Index i = 0; i < n; ++i) {
-    const double o = omega_hat[static_cast<std::size_t>(i)];
-    out.k(i, i) = o * o;
-    out.c(i, i) = 2.0 * zeta * o;
-  }
+  FlutterMatrices out = structural_matrices(omega_hat, zeta);
   double* c = out.c.data();
   double* k = out.k.data();
   for (std::size_t g = 0; g < groups.gram.size(); ++g) {
