@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -43,6 +44,14 @@ TEST(HessenbergEigenvalues, ClosedForms) {
   Eigen::MatrixXd companion(3, 3);
   companion << 6.0, -11.0, 6.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0;
   const Eigen::MatrixXd diagonal = Eigen::Vector4d(4.0, -1.0, 0.0, 2.5).asDiagonal();
+  // A repeated complex pair and a repeated real root, each with independent vectors (a symmetric
+  // deck's twin spans), hidden by an orthogonal similarity.
+  Eigen::MatrixXd twins = Eigen::MatrixXd::Zero(6, 6);
+  twins.block(0, 0, 2, 2) = rotation;
+  twins.block(2, 2, 2, 2) = rotation;
+  twins(4, 4) = twins(5, 5) = 3.0;
+  const Eigen::MatrixXd q = Eigen::HouseholderQR<Eigen::MatrixXd>(Eigen::MatrixXd::Random(6, 6)).householderQ();
+  twins = q * twins * q.transpose();
   const struct {
     Eigen::MatrixXd a;
     std::vector<Complex> expected;
@@ -50,6 +59,7 @@ TEST(HessenbergEigenvalues, ClosedForms) {
       {rotation, {{0.0, 1.0}, {0.0, -1.0}}},
       {companion, {1.0, 2.0, 3.0}},
       {diagonal, {4.0, -1.0, 0.0, 2.5}},
+      {twins, {{0.0, 1.0}, {0.0, -1.0}, {0.0, 1.0}, {0.0, -1.0}, 3.0, 3.0}},
       {Eigen::MatrixXd::Zero(5, 5), std::vector<Complex>(5, 0.0)},
       {Eigen::MatrixXd(0, 0), {}},
   };
@@ -57,6 +67,12 @@ TEST(HessenbergEigenvalues, ClosedForms) {
     const std::vector<Complex> got = ours(c.a);
     ASSERT_EQ(got.size(), c.expected.size());
     EXPECT_LT(farthest_miss(got, c.expected), 1e-14);
+    for (const Complex& e : c.expected) {
+      const auto count = [&](const std::vector<Complex>& v) {
+        return std::ranges::count_if(v, [&](const Complex& z) { return std::abs(z - e) < 1e-12; });
+      };
+      EXPECT_EQ(count(got), count(c.expected));
+    }
   }
 }
 
