@@ -421,8 +421,9 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   {
     const auto settle = settle_at(sweep.u_min);
     const std::vector<AeroStrip> moved = at_speed(strips, sweep.u_min);
+    const std::vector<std::complex<double>> held = detail::distinct_roots(branches, merge_tolerance);
     for (FlutterBranch& found :
-         detail::pk_census(moved, groups, derivs, omega_hat, zeta, q, lowest_mode, 1.0, merge_tolerance, settle)) {
+         detail::pk_census(moved, groups, derivs, omega_hat, zeta, q, lowest_mode, 1.0, merge_tolerance, held, settle)) {
       if (detail::held(found, branches, merge_tolerance)) continue;
       if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
       adopt(branches, std::move(found));

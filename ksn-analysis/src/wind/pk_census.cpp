@@ -1,9 +1,10 @@
 // The census of a speed's p-k roots over a band of frequencies: the state matrix solved on a grid
-// of frequencies fine enough that its roots pair off from one grid point to the next, and every
-// root whose path can meet its own frequency within a cell settled at that frequency.
+// of frequencies split where its roots are not yet told apart, and every root whose path can meet
+// its own frequency within a cell, and that no held root accounts for, settled at that frequency.
 #include "pk_census.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -19,17 +20,13 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// A census of every root splits a cell while a root moves over it by more than this share of its
-// width, at most `max_splits` times: the roots taken from the cell's start then stay few.
+// A path whose frequency rises over a cell by more than this share of its width may meet its own
+// frequency twice there (a fold of the roots).
 constexpr double moved_share = 0.5;
-constexpr int max_splits = 4;
-// A census of the undamped roots splits a cell while it holds a root it cannot clear, at most
-// this many times, at the cell's geometric mean: the modes may span decades below the band's
-// top, where a root's reach and damping scale with its own frequency.
-constexpr int max_undamped_splits = 8;
-// The band starts in this many equal cells for a census of every root, in one for a census of
-// the undamped ones: a cell's roots are bounded by its motion, however wide, once split as far.
-constexpr std::size_t first_cells = 2;
+// A census splits a cell while it holds a root it cannot clear, at most this many times, at the
+// cell's geometric mean: the modes may span decades below the band's top, where a root's reach
+// and damping scale with its own frequency.
+constexpr int max_splits = 8;
 
 struct GridPoint {
   double w;
@@ -64,32 +61,28 @@ double moved(const GridPoint& a, const GridPoint& b) {
   return std::max(farthest(a.roots, b.roots), farthest(b.roots, a.roots));
 }
 
-// Visits each cell of the census grid over [lo, hi], from `cells` equal ones, left to right, told
-// its start, its end, the most any root moved over it and whether it may still be split; a visit
-// that returns false has the cell split in two (at its geometric mean where `geometric`, else
-// its midpoint) and each half visited. The first grid's points are solved on the pool, each alone.
+// Visits each cell of the census grid over [lo, hi], left to right, from the band as one cell,
+// told its start, its end, the most any root moved over it and whether it may still be split; a
+// visit that returns false has the cell split in two at its geometric mean and each half visited.
+// The band's ends are solved on the pool, each alone.
 template <class Visit>
 void walk_cells(std::span<const AeroStrip> strips, const StripGroups& groups, const AeroDerivatives& derivs,
-                std::span<const double> omega_hat, double zeta, double q, double lo, double hi, std::size_t cells,
-                bool geometric, int splits_allowed, Visit visit) {
+                std::span<const double> omega_hat, double zeta, double q, double lo, double hi, Visit visit) {
   const auto solve = [&](double w) { return at(strips, groups, derivs, omega_hat, zeta, q, w, lo, hi); };
   struct Cell {
     GridPoint a;
     GridPoint b;
     int splits;
   };
-  std::vector<Cell> pending;
-  const auto n = static_cast<int>(cells);
-  std::vector<double> points;
-  for (int i = 0; i <= n; ++i) points.push_back(lo + (hi - lo) * i / n);
-  std::vector<GridPoint> grid = pool::par_map(points.size(), 1, [&](std::size_t i) { return solve(points[i]); });
-  for (std::size_t i = grid.size() - 1; i-- > 0;) pending.push_back({grid[i], grid[i + 1], 0});
+  const std::array<double, 2> ends{lo, hi};
+  std::vector<GridPoint> band = pool::par_map(ends.size(), 1, [&](std::size_t i) { return solve(ends[i]); });
+  std::vector<Cell> pending{{std::move(band[0]), std::move(band[1]), 0}};
   while (!pending.empty()) {
     Cell cell = std::move(pending.back());
     pending.pop_back();
     const double motion = moved(cell.a, cell.b);
-    if (visit(cell.a, cell.b, motion, cell.splits < splits_allowed)) continue;
-    GridPoint mid = solve(geometric ? std::sqrt(cell.a.w * cell.b.w) : (cell.a.w + cell.b.w) * 0.5);
+    if (visit(cell.a, cell.b, motion, cell.splits < max_splits)) continue;
+    GridPoint mid = solve(std::sqrt(cell.a.w * cell.b.w));
     pending.push_back({mid, std::move(cell.b), cell.splits + 1});
     pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
   }
@@ -97,30 +90,29 @@ void walk_cells(std::span<const AeroStrip> strips, const StripGroups& groups, co
 
 // Each root's partner at the cell's end: the end's root nearest it, where it is that root's
 // nearest too and every other root of either end lies `apart` times as far from the pair; none
-// (`npos`) where the paths cross or crowd so closely that the ends do not tell them apart.
+// (`npos`) where the paths cross or crowd so closely that the ends do not tell them apart. Roots
+// equal to within `merged` are one path (a double root of twin modes): they pair as one.
 constexpr double apart = 2.0;
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b) {
-  const auto nearest_two = [](const Complex& r, const std::vector<Complex>& to) {
+std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b, double merged) {
+  const auto nearest_two = [merged](const Complex& r, const std::vector<Complex>& to) {
     std::size_t best = npos;
-    double d1 = std::numeric_limits<double>::infinity();
-    double d2 = d1;
     for (std::size_t j = 0; j < to.size(); ++j) {
-      const double d = std::abs(r - to[j]);
-      if (d < d1) {
-        d2 = d1;
-        d1 = d;
-        best = j;
-      } else {
-        d2 = std::min(d2, d);
-      }
+      if (best == npos || std::abs(r - to[j]) < std::abs(r - to[best])) best = j;
     }
-    return std::pair{best, apart * d1 <= d2 ? best : npos};
+    if (best == npos) return npos;
+    const double d1 = std::abs(r - to[best]);
+    double d2 = std::numeric_limits<double>::infinity();
+    for (const Complex& s : to) {
+      if (!meets(s, to[best], merged)) d2 = std::min(d2, std::abs(r - s));
+    }
+    return apart * d1 <= d2 ? best : npos;
   };
   std::vector<std::size_t> out;
   for (const Complex& r : a.roots) {
-    const std::size_t j = nearest_two(r, b.roots).second;
-    out.push_back(j != npos && nearest_two(b.roots[j], a.roots).second == out.size() ? j : npos);
+    const std::size_t j = nearest_two(r, b.roots);
+    const std::size_t back = j == npos ? npos : nearest_two(b.roots[j], a.roots);
+    out.push_back(back != npos && meets(a.roots[back], r, merged) ? j : npos);
   }
   return out;
 }
@@ -137,8 +129,8 @@ struct Reach {
   std::vector<double> damping;
   std::vector<double> rise;
 };
-Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last) {
-  const std::vector<std::size_t> partner = partners(a, b);
+Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, double merged) {
+  const std::vector<std::size_t> partner = partners(a, b, merged);
   Reach out;
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
     const Complex& r = a.roots[i];
@@ -162,6 +154,88 @@ Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last) 
   return out;
 }
 
+// Which roots of a cell's start lie on a path whose p-k root in the cell, if it has one, a held
+// root accounts for; `reach` bounds each path over the cell, which must meet its own frequency
+// once at most there. A held root of the cell's frequencies lies on a path whose start reaches
+// it.
+std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, std::span<const double> reach,
+                          std::span<const Complex> held, double merged) {
+  const std::size_t n = a.roots.size();
+  const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
+  const auto meets_cell = [&](std::size_t i) {
+    return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
+  };
+  // Roots equal to within `merged` are one path: they move as one. A path is named by the
+  // first of its roots and holds as many p-k roots as it has roots (twin modes' double root).
+  std::vector<std::size_t> path(n);
+  std::vector<std::size_t> roots_on(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    path[i] = i;
+    for (std::size_t j = 0; j < i && path[i] == i; ++j) {
+      if (meets(a.roots[i], a.roots[j], merged)) path[i] = path[j];
+    }
+    ++roots_on[path[i]];
+  }
+  // A held root of the cell's frequencies lies on a path whose start reaches it, and a path
+  // meets its own frequency once at most within its reach (the census settles one root a
+  // path). So a held root that one path alone reaches is that path's, and no other held root
+  // is; the paths so held are set aside and the rest tried again.
+  std::vector<Complex> in_cell;
+  for (const Complex& h : held) {
+    if (h.imag() >= a.w && h.imag() <= b.w) in_cell.push_back(h);
+  }
+  std::vector<std::size_t> held_on(n, 0);
+  const auto left = [&](std::size_t i) { return held_on[path[i]] < roots_on[path[i]]; };
+  std::vector<bool> used(in_cell.size(), false);
+  for (bool peeled = true; peeled;) {
+    peeled = false;
+    for (std::size_t k = 0; k < in_cell.size(); ++k) {
+      if (used[k]) continue;
+      std::size_t only = n;
+      bool several = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!left(i) || !near(in_cell[k], i)) continue;
+        several = several || (only != n && only != path[i]);
+        only = path[i];
+      }
+      if (only == n || several) continue;
+      ++held_on[only];
+      used[k] = true;
+      peeled = true;
+    }
+  }
+  // The paths left whose reaches overlap form a group, which the held roots left that it
+  // reaches lie on: one that reaches as many as its paths that can meet the cell hold p-k roots
+  // not yet held has every one of them held.
+  std::vector<std::size_t> group(n);
+  std::iota(group.begin(), group.end(), std::size_t{0});
+  const auto find = [&](std::size_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (left(i) && left(j) && std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
+    }
+  }
+  std::vector<std::size_t> members(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (left(i) && path[i] == i && meets_cell(i)) members[find(i)] += roots_on[i] - held_on[i];
+  }
+  std::vector<std::size_t> holds(n, 0);
+  for (std::size_t k = 0; k < in_cell.size(); ++k) {
+    if (used[k]) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!left(i) || !near(in_cell[k], i)) continue;
+      ++holds[find(i)];
+      break;
+    }
+  }
+  std::vector<bool> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = !left(i) || holds[find(i)] >= members[find(i)];
+  return out;
+}
+
 // The settled roots kept: converged, in the upper half-plane, apart (beyond `merged`) from
 // `held_roots` and from those kept before them (a root of one value with a kept one but a shape of
 // its own, a near-double root, kept too), and passing `keep`.
@@ -178,115 +252,31 @@ std::vector<FlutterBranch> distinct(std::vector<FlutterBranch> settled, std::spa
   return out;
 }
 
-}  // namespace
-
-std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const StripGroups& groups,
-                                     const AeroDerivatives& derivs,
-                                     std::span<const double> omega_hat, double zeta, double q, double lo, double hi,
-                                     double merged, SettleRoots settle) {
+// The census of the p-k roots no held root accounts for: of every such root where `every`, else
+// of the undamped ones only (a root whose damping keeps it damped over its cell is not settled).
+std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips, const StripGroups& groups,
+                                 const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                                 double q, double lo, double hi, double merged, std::span<const Complex> held,
+                                 SettleRoots settle) {
   std::vector<Complex> candidates;
-  walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi, first_cells, false, max_splits,
-             [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
-    if (can_split && !(motion <= moved_share * (b.w - a.w))) return false;
-    // A root whose path meets its own frequency in the cell starts within its motion of it.
-    const double reach = 2.0 * motion;
-    for (const Complex& r : a.roots) {
-      if (r.imag() >= a.w - reach && r.imag() <= b.w + reach) candidates.push_back(r);
-    }
-    return true;
-  });
-  // Candidates of neighbouring cells may settle on one root: the settled roots are deduplicated.
-  return distinct(settle(candidates), {}, merged, [](const FlutterBranch&) { return true; });
-}
-
-std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const StripGroups& groups,
-                                              const AeroDerivatives& derivs,
-                                              std::span<const double> omega_hat, double zeta, double q, double lo,
-                                              double hi, double merged, std::span<const Complex> held,
-                                              SettleRoots settle) {
-  std::vector<Complex> candidates;
-  walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi, 1, true, max_undamped_splits,
+  walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi,
              [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
     std::vector<Complex> found;
-    const Reach bounds = reaches(a, b, motion, !can_split);
+    const Reach bounds = reaches(a, b, motion, !can_split, merged);
     const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
-    const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
     const auto meets_cell = [&](std::size_t i) {
       return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
     };
     // The p-k root a path meets lies within its reach of its start, and its damping within its
-    // damping's reach: one damped by more stays damped. (The damping moves little where a root
-    // swings with the frequency it is read at.)
+    // damping's reach: one damped by more stays damped, and a census of the undamped roots leaves
+    // it. (The damping moves little where a root swings with the frequency it is read at.)
     const auto may_turn = [&](std::size_t i) {
-      return !(a.roots[i].real() + std::min(reach[i], bounds.damping[i]) < 0.0);
+      return every || !(a.roots[i].real() + std::min(reach[i], bounds.damping[i]) < 0.0);
     };
-    // Roots equal to within `merged` are one path: they move as one. A path is named by the
-    // first of its roots.
-    std::vector<std::size_t> path(n);
+    const std::vector<bool> held_path = vouched(a, b, reach, held, merged);
     for (std::size_t i = 0; i < n; ++i) {
-      path[i] = i;
-      for (std::size_t j = 0; j < i && path[i] == i; ++j) {
-        if (meets(a.roots[i], a.roots[j], merged)) path[i] = path[j];
-      }
-    }
-    // A held root of the cell's frequencies lies on a path whose start reaches it, and a path
-    // meets its own frequency once at most within its reach (the census settles one root a
-    // path). So a held root that one path alone reaches is that path's, and no other held root
-    // is; the paths so held are set aside and the rest tried again.
-    std::vector<Complex> in_cell;
-    for (const Complex& h : held) {
-      if (h.imag() >= a.w && h.imag() <= b.w) in_cell.push_back(h);
-    }
-    std::vector<bool> holds_path(n, false);
-    std::vector<bool> used(in_cell.size(), false);
-    for (bool peeled = true; peeled;) {
-      peeled = false;
-      for (std::size_t k = 0; k < in_cell.size(); ++k) {
-        if (used[k]) continue;
-        std::size_t only = n;
-        bool several = false;
-        for (std::size_t i = 0; i < n; ++i) {
-          if (holds_path[path[i]] || !near(in_cell[k], i)) continue;
-          several = several || (only != n && only != path[i]);
-          only = path[i];
-        }
-        if (only == n || several) continue;
-        holds_path[only] = true;
-        used[k] = true;
-        peeled = true;
-      }
-    }
-    // The paths left whose reaches overlap form a group, which the held roots left that it
-    // reaches lie on: one that reaches as many as it has paths that can meet the cell has every
-    // one of their p-k roots held.
-    std::vector<std::size_t> group(n);
-    std::iota(group.begin(), group.end(), std::size_t{0});
-    const auto find = [&](std::size_t i) {
-      while (group[i] != i) i = group[i] = group[group[i]];
-      return i;
-    };
-    const auto left = [&](std::size_t i) { return !holds_path[path[i]]; };
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = i + 1; j < n; ++j) {
-        if (left(i) && left(j) && std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
-      }
-    }
-    std::vector<std::size_t> members(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (left(i) && path[i] == i && meets_cell(i)) ++members[find(i)];
-    }
-    std::vector<std::size_t> holds(n, 0);
-    for (std::size_t k = 0; k < in_cell.size(); ++k) {
-      if (used[k]) continue;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!left(i) || !near(in_cell[k], i)) continue;
-        ++holds[find(i)];
-        break;
-      }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (left(i) && meets_cell(i) && holds[find(i)] < members[find(i)] && may_turn(i)) found.push_back(a.roots[i]);
+      if (meets_cell(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
     }
     // A held root vouches for one p-k root a path: a path whose frequency rises by less than half
     // the cell's width meets its own frequency once at most in it (its miss Im r - w falls all the
@@ -301,7 +291,27 @@ std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips,
     return true;
   });
   if (candidates.empty()) return {};
+  // A census of every root leaves a settled root of a held one's value to the caller: it may be
+  // a second root of that value, with a shape of its own.
+  if (every) return distinct(settle(candidates), {}, merged, [](const FlutterBranch&) { return true; });
   return distinct(settle(candidates), held, merged, [](const FlutterBranch& b) { return !(b.root.real() < 0.0); });
+}
+
+}  // namespace
+
+std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                     const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                                     double q, double lo, double hi, double merged, std::span<const Complex> held,
+                                     SettleRoots settle) {
+  return census(true, strips, groups, derivs, omega_hat, zeta, q, lo, hi, merged, held, settle);
+}
+
+std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                              const AeroDerivatives& derivs,
+                                              std::span<const double> omega_hat, double zeta, double q, double lo,
+                                              double hi, double merged, std::span<const Complex> held,
+                                              SettleRoots settle) {
+  return census(false, strips, groups, derivs, omega_hat, zeta, q, lo, hi, merged, held, settle);
 }
 
 }  // namespace ksn::analysis::detail
