@@ -1,0 +1,80 @@
+// The census of a speed's p-k roots on twin sections: two equal heave-twist sections in one wind,
+// each seen by its own strip, so that every p-k root is a double root of two independent shapes.
+// A held root vouches for one of the two only.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <utility>
+#include <vector>
+
+#include "../src/wind/pk_census.hpp"
+#include "../src/wind/pk_root.hpp"
+#include "../src/wind/strip_groups.hpp"
+
+namespace {
+
+using namespace ksn::analysis;
+using Complex = std::complex<double>;
+
+// Merged roots, as the sweep reads them (relative).
+constexpr double merged = 1e-7;
+
+struct Twins {
+  std::vector<double> omega_hat{0.5, 1.0, 0.5, 1.0};
+  double zeta = 0.005;
+  // 1 Hz at the top mode, the band normalised to it.
+  double q = 2.0 * 3.141592653589793;
+  AeroDerivatives derivs{FlatPlateDerivatives{}};
+  std::vector<AeroStrip> strips;
+  detail::StripGroups groups;
+
+  // Modes 0 and 1 heave and twist the first section, 2 and 3 the second, alike: unit modal
+  // masses of a 10 m section of 10 t/m and 100 t m^2/m, 20 m wide, at speed u.
+  explicit Twins(double u) {
+    const double heave = 1.0 / std::sqrt(1.0e4 * 10.0);
+    const double twist = 1.0 / std::sqrt(1.0e5 * 10.0);
+    strips.push_back({{heave, 0.0, 0.0, 0.0}, {0.0, twist, 0.0, 0.0}, u, 10.0, 1.225, 10.0});
+    strips.push_back({{0.0, 0.0, heave, 0.0}, {0.0, 0.0, 0.0, twist}, u, 10.0, 1.225, 10.0});
+    groups = detail::group_strips(strips);
+  }
+
+  FlutterBranch follow(std::size_t mode, Complex root) const {
+    return detail::follow_pk_branch(strips, groups, derivs, omega_hat, zeta, q, 1e-3 * 0.5, {mode, root, false, {}});
+  }
+
+  std::vector<FlutterBranch> census(const std::vector<Complex>& held) const {
+    const auto settle = [&](std::span<const Complex> candidates) {
+      std::vector<FlutterBranch> out;
+      for (const Complex& r : candidates) out.push_back(follow(r.imag() < 0.75 ? 0 : 1, r));
+      return out;
+    };
+    return detail::pk_census(strips, groups, derivs, omega_hat, zeta, q, 0.25, 2.0, merged, held, settle);
+  }
+};
+
+TEST(PkCensus, EachRootOfATwinPairIsAccountedForByAHeldRootOfItsOwn) {
+  const Twins twins(20.0);
+  // The p-k roots of the two sections, each reached from its structural root.
+  const FlutterBranch heave = twins.follow(0, {0.0, 0.5});
+  const FlutterBranch twist = twins.follow(1, {0.0, 1.0});
+  ASSERT_TRUE(heave.converged && twist.converged);
+  ASSERT_LT(heave.root.real(), 0.0);
+  ASSERT_LT(twist.root.real(), 0.0);
+  const FlutterBranch heave_twin = twins.follow(2, {0.0, 0.5});
+  ASSERT_LT(std::abs(heave_twin.root - heave.root), merged * std::abs(heave.root));
+
+  // Both roots of both pairs held: nothing is left to find.
+  EXPECT_TRUE(twins.census({heave.root, heave.root, twist.root, twist.root}).empty());
+  // One root of a pair held once: the census finds the other, of the same value.
+  for (const auto& [held, missing] : {std::pair{std::vector<Complex>{heave.root, twist.root, twist.root}, heave.root},
+                                      std::pair{std::vector<Complex>{heave.root, heave.root, twist.root}, twist.root}}) {
+    const std::vector<FlutterBranch> found = twins.census(held);
+    ASSERT_FALSE(found.empty()) << missing;
+    for (const FlutterBranch& b : found) {
+      EXPECT_LT(std::abs(b.root - missing), 1e-8 * std::abs(missing)) << b.root << " for " << missing;
+    }
+  }
+}
+
+}  // namespace
