@@ -155,4 +155,35 @@ TEST(HessenbergEigenvalues, AnyScale) {
   EXPECT_FALSE(dense_eigenvalues(poisoned).has_value());
 }
 
+// The largest pair of a graded state matrix (modes over eight decades, not balanced) is a
+// nearly defective 2 x 2 of entries near the norm; the QR keeps it to a few units of rounding
+// of the norm, as the full Schur form does, against a reference in extended precision. An
+// exceptional shift of the size of those entries once cost it a hundred times that.
+TEST(HessenbergEigenvalues, GradedStateMatricesKeepTheirLargestPair) {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Eigen::Index m : {25, 30, 35, 40}) {
+    for (int draw = 0; draw < 3; ++draw) {
+      Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * m, 2 * m);
+      for (Eigen::Index i = 0; i < m; ++i) {
+        const double w = std::pow(10.0, 8.0 * static_cast<double>(i) / static_cast<double>(m - 1) - 4.0);
+        a(i, m + i) = 1.0;
+        for (Eigen::Index j = 0; j < m; ++j) {
+          a(m + i, j) = -1e-3 * w * u(rng);
+          a(m + i, m + j) = -1e-4 * std::sqrt(w) * u(rng);
+        }
+        a(m + i, i) -= w * w;
+        a(m + i, m + i) -= 0.01 * w;
+      }
+      using Wide = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+      const Eigen::EigenSolver<Wide> reference(a.cast<long double>(), false);
+      std::vector<Complex> expected;
+      for (const std::complex<long double>& z : reference.eigenvalues()) {
+        expected.emplace_back(static_cast<double>(z.real()), static_cast<double>(z.imag()));
+      }
+      EXPECT_LT(farthest_miss(ours(a), expected), 3e-14 * a.norm()) << "modes " << m << ", draw " << draw;
+    }
+  }
+}
+
 }  // namespace

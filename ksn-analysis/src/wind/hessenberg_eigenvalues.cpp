@@ -1,7 +1,8 @@
 // The Francis double-shift QR on the undeflated block of a Hessenberg matrix: small subdiagonals
 // judged by the Ahues-Tisseur test, Wilkinson's double shift from the trailing 2 x 2, an
-// exceptional shift after 10 and 20 sweeps without a deflation, and each converged 2 x 2 block
-// standardised so that a pair of nearly equal real roots is not taken for a complex pair.
+// exceptional shift from the block's foot every 10 sweeps without a deflation, and each
+// converged 2 x 2 block standardised so that a pair of nearly equal real roots is not taken for
+// a complex pair.
 #include "hessenberg_eigenvalues.hpp"
 
 #include <algorithm>
@@ -232,14 +233,12 @@ std::optional<std::vector<Complex>> hessenberg_eigenvalues(Eigen::MatrixXd& h) {
         converged = true;
         break;
       }
-      const int since = its + 1;
-      if (since % (2 * exceptional_every) == 0) {
+      // The exceptional shift is drawn from the block's foot, never its head: a graded matrix
+      // keeps its largest entries at the head, and shifts of their size turn the whole block
+      // over, costing its largest eigenvalues digits their condition does not excuse.
+      if ((its + 1) % exceptional_every == 0) {
         const double s = std::abs(h(i, i - 1)) + std::abs(h(i - 1, i - 2));
         const double d = exceptional_diagonal * s + h(i, i);
-        sweep(h, l, i, d, exceptional_offdiagonal * s, s, d);
-      } else if (since % exceptional_every == 0) {
-        const double s = std::abs(h(l + 1, l)) + std::abs(h(l + 2, l + 1));
-        const double d = exceptional_diagonal * s + h(l, l);
         sweep(h, l, i, d, exceptional_offdiagonal * s, s, d);
       } else {
         sweep(h, l, i, h(i - 1, i - 1), h(i - 1, i), h(i, i - 1), h(i, i));
