@@ -186,4 +186,32 @@ TEST(HessenbergEigenvalues, GradedStateMatricesKeepTheirLargestPair) {
   }
 }
 
+// Matrices on which shifted QR is known to stall without exceptional shifts: the cyclic shift of
+// every order up to 12 (its eigenvalues the roots of unity, all of one modulus, so the Wilkinson
+// shift never settles), the same behind an orthogonal similarity, and a nilpotent Jordan block
+// with a 1e-10 corner (its eigenvalues the 8th roots of 1e-10). Each converges, to its closed form.
+TEST(HessenbergEigenvalues, CyclicMatricesConverge) {
+  constexpr double pi = 3.141592653589793;
+  for (Eigen::Index n = 2; n <= 12; ++n) {
+    Eigen::MatrixXd cycle = Eigen::MatrixXd::Zero(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) cycle((i + 1) % n, i) = 1.0;
+    std::vector<Complex> unity;
+    for (Eigen::Index k = 0; k < n; ++k) unity.push_back(std::polar(1.0, 2.0 * pi * static_cast<double>(k) / n));
+    const Eigen::MatrixXd q = Eigen::HouseholderQR<Eigen::MatrixXd>(Eigen::MatrixXd::Random(n, n)).householderQ();
+    for (const Eigen::MatrixXd& a : {cycle, Eigen::MatrixXd(q * cycle * q.transpose())}) {
+      const auto values = dense_eigenvalues(a);
+      ASSERT_TRUE(values.has_value()) << "order " << n;
+      EXPECT_LT(farthest_miss(*values, unity), 1e-12) << "order " << n;
+    }
+  }
+  Eigen::MatrixXd jordan = Eigen::MatrixXd::Zero(8, 8);
+  for (Eigen::Index i = 0; i + 1 < 8; ++i) jordan(i + 1, i) = 1.0;
+  jordan(0, 7) = 1e-10;
+  std::vector<Complex> roots;
+  for (int k = 0; k < 8; ++k) roots.push_back(std::polar(std::pow(1e-10, 1.0 / 8.0), 2.0 * pi * k / 8.0));
+  const auto values = dense_eigenvalues(jordan);
+  ASSERT_TRUE(values.has_value());
+  EXPECT_LT(farthest_miss(*values, roots), 1e-9);
+}
+
 }  // namespace
