@@ -37,6 +37,24 @@ double farthest_miss(const std::vector<Complex>& a, const std::vector<Complex>& 
   return std::max(one_way(a, b), one_way(b, a));
 }
 
+// A state matrix [0 I; -K -C] of m unit-mass modes, not balanced, their frequencies graded over
+// eight decades (1e-4 to 1e4) and weakly coupled through K and C.
+Eigen::MatrixXd graded_state(Eigen::Index m, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * m, 2 * m);
+  for (Eigen::Index i = 0; i < m; ++i) {
+    const double w = std::pow(10.0, 8.0 * static_cast<double>(i) / static_cast<double>(std::max<Eigen::Index>(m - 1, 1)) - 4.0);
+    a(i, m + i) = 1.0;
+    for (Eigen::Index j = 0; j < m; ++j) {
+      a(m + i, j) = -1e-3 * w * u(rng);
+      a(m + i, m + j) = -1e-4 * std::sqrt(w) * u(rng);
+    }
+    a(m + i, i) -= w * w;
+    a(m + i, m + i) -= 0.01 * w;
+  }
+  return a;
+}
+
 TEST(HessenbergEigenvalues, ClosedForms) {
   // A rotation, a companion matrix of (x - 1)(x - 2)(x - 3), a diagonal and an empty matrix.
   Eigen::MatrixXd rotation(2, 2);
@@ -102,20 +120,7 @@ TEST(HessenbergEigenvalues, AgreesWithTheFullSchurForm) {
     }
     return a;
   };
-  const auto state = [&](Eigen::Index m) {
-    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * m, 2 * m);
-    for (Eigen::Index i = 0; i < m; ++i) {
-      const double w = std::pow(10.0, 8.0 * static_cast<double>(i) / static_cast<double>(std::max<Eigen::Index>(m - 1, 1)) - 4.0);
-      a(i, m + i) = 1.0;
-      for (Eigen::Index j = 0; j < m; ++j) {
-        a(m + i, j) = -1e-3 * w * u(rng);
-        a(m + i, m + j) = -1e-4 * std::sqrt(w) * u(rng);
-      }
-      a(m + i, i) -= w * w;
-      a(m + i, m + i) -= 0.01 * w;
-    }
-    return a;
-  };
+  const auto state = [&](Eigen::Index m) { return graded_state(m, rng); };
   std::vector<Eigen::MatrixXd> matrices;
   for (Eigen::Index n = 1; n <= 60; ++n) matrices.push_back(random(n));
   for (Eigen::Index n : {120, 200}) matrices.push_back(random(n));
@@ -161,20 +166,9 @@ TEST(HessenbergEigenvalues, AnyScale) {
 // exceptional shift of the size of those entries once cost it a hundred times that.
 TEST(HessenbergEigenvalues, GradedStateMatricesKeepTheirLargestPair) {
   std::mt19937 rng(1);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (const Eigen::Index m : {25, 30, 35, 40}) {
     for (int draw = 0; draw < 3; ++draw) {
-      Eigen::MatrixXd a = Eigen::MatrixXd::Zero(2 * m, 2 * m);
-      for (Eigen::Index i = 0; i < m; ++i) {
-        const double w = std::pow(10.0, 8.0 * static_cast<double>(i) / static_cast<double>(m - 1) - 4.0);
-        a(i, m + i) = 1.0;
-        for (Eigen::Index j = 0; j < m; ++j) {
-          a(m + i, j) = -1e-3 * w * u(rng);
-          a(m + i, m + j) = -1e-4 * std::sqrt(w) * u(rng);
-        }
-        a(m + i, i) -= w * w;
-        a(m + i, m + i) -= 0.01 * w;
-      }
+      const Eigen::MatrixXd a = graded_state(m, rng);
       using Wide = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
       const Eigen::EigenSolver<Wide> reference(a.cast<long double>(), false);
       std::vector<Complex> expected;
