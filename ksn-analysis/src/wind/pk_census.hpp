@@ -25,21 +25,22 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const St
 
 /// The p-k roots of the strips at their speed whose frequency lies in [lo, hi], each settled at its
 /// own frequency by `settle`, that are undamped and that no root of `held` holds (within
-/// `merged`): `held` are distinct p-k roots at this speed (a value twice where
-/// two independent shapes share it). Only a root at a cell's start that can settle undamped and
-/// unheld is settled: not one whose real part lies below zero by more than its reach or than
-/// twice the most its real part moves over the cell, nor one whose path a held root lies on (the
-/// only path that reaches it, once the paths so held are set aside), nor one of a group of the
-/// rest (reaches overlapping) that reaches as many of the held roots left as it has paths. A root
-/// paired with one root of the cell's end (the nearest each to the other, twice as near as any
-/// other) moves to it, and its reach is twice that move; any other root's is twice its farthest
-/// move to a root of the end within the cell's motion. Roots equal to within `merged` are one path.
-/// A p-k root at w is a root of the state matrix built at w: the matrix is solved on a grid of
-/// frequencies, the band starting as one cell split at its geometric mean (a few times at most)
-/// while it holds a root that might be settled, or a path a held root vouches for whose frequency
-/// rises by more than half the cell's width (one that may meet its own frequency twice in it) and
-/// whose damping does not clear it. At a speed whose
-/// roots are all held or well damped only the grid is solved.
+/// `merged`): `held` are distinct p-k roots at this speed (a value twice where two independent
+/// shapes share it). Only a root at a cell's start that can settle undamped and unheld is
+/// settled: not one whose real part lies below zero by more than its reach or than twice the most
+/// its real part moves over the cell, nor one whose path a held root lies on (the only path that
+/// reaches it, once the paths so held are set aside), nor one of a group of the rest (reaches
+/// overlapping) that reaches as many of the held roots left as its paths hold roots not yet held.
+/// Roots equal to within `merged` are one path, holding a p-k root for each of them (a twin
+/// pair's double root needs two held roots). A root paired with one root of the cell's end (the
+/// nearest each to the other, twice as near as any other) moves to it, and its reach is twice that
+/// move; any other root's is twice its farthest move to a root of the end within the cell's
+/// motion. A p-k root at w is a root of the state matrix built at w: the matrix is solved on a
+/// grid of frequencies, the band starting as one cell split at its geometric mean (a few times at
+/// most) while it holds a root that might be settled, or a path a held root vouches for whose
+/// frequency rises by more than half the cell's width (one that may meet its own frequency twice
+/// in it) and whose damping does not clear it. At a speed whose roots are all held or well damped
+/// only the grid is solved.
 std::vector<FlutterBranch> pk_census_undamped(std::span<const AeroStrip> strips, const StripGroups& groups,
                                               const AeroDerivatives& derivs,
                                               std::span<const double> omega_hat, double zeta, double q, double lo,
