@@ -28,6 +28,11 @@ constexpr double moved_share = 0.5;
 // and damping scale with its own frequency.
 constexpr int max_splits = 8;
 
+// The distance between two roots of the census, whose frequencies are the modes' own scaled to
+// the highest: the plain sum of squares neither overflows nor underflows short of rounding, and
+// the census takes it for every pair of roots of a cell.
+double distance(const Complex& a, const Complex& b) { return std::sqrt(std::norm(a - b)); }
+
 struct GridPoint {
   double w;
   std::vector<Complex> roots;
@@ -53,7 +58,7 @@ double moved(const GridPoint& a, const GridPoint& b) {
     double out = 0.0;
     for (const Complex& r : from) {
       double nearest = std::numeric_limits<double>::infinity();
-      for (const Complex& s : to) nearest = std::min(nearest, std::abs(r - s));
+      for (const Complex& s : to) nearest = std::min(nearest, distance(r, s));
       out = std::max(out, nearest);
     }
     return out;
@@ -98,13 +103,13 @@ std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b, double
   const auto nearest_two = [merged](const Complex& r, const std::vector<Complex>& to) {
     std::size_t best = npos;
     for (std::size_t j = 0; j < to.size(); ++j) {
-      if (best == npos || std::abs(r - to[j]) < std::abs(r - to[best])) best = j;
+      if (best == npos || distance(r, to[j]) < distance(r, to[best])) best = j;
     }
     if (best == npos) return npos;
-    const double d1 = std::abs(r - to[best]);
+    const double d1 = distance(r, to[best]);
     double d2 = std::numeric_limits<double>::infinity();
     for (const Complex& s : to) {
-      if (!meets(s, to[best], merged)) d2 = std::min(d2, std::abs(r - s));
+      if (!meets(s, to[best], merged)) d2 = std::min(d2, distance(r, s));
     }
     return apart * d1 <= d2 ? best : npos;
   };
@@ -138,7 +143,7 @@ Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, 
     double damping = farthest;
     double rise = farthest;
     for (std::size_t j = 0; j < b.roots.size(); ++j) {
-      const double d = std::abs(r - b.roots[j]);
+      const double d = distance(r, b.roots[j]);
       if (partner[i] == j || (partner[i] == npos && d <= motion)) {
         farthest = std::max(farthest, d);
         damping = std::max(damping, std::abs(r.real() - b.roots[j].real()));
@@ -161,7 +166,7 @@ Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, 
 std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, std::span<const double> reach,
                           std::span<const Complex> held, double merged) {
   const std::size_t n = a.roots.size();
-  const auto near = [&](const Complex& h, std::size_t i) { return std::abs(h - a.roots[i]) <= reach[i]; };
+  const auto near = [&](const Complex& h, std::size_t i) { return distance(h, a.roots[i]) <= reach[i]; };
   const auto meets_cell = [&](std::size_t i) {
     return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
   };
@@ -215,7 +220,7 @@ std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, std::span<cons
   };
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
-      if (left(i) && left(j) && std::abs(a.roots[i] - a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
+      if (left(i) && left(j) && distance(a.roots[i], a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
     }
   }
   std::vector<std::size_t> members(n, 0);
