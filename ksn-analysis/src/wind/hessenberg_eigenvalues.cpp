@@ -110,12 +110,22 @@ Index deflation_start(Eigen::MatrixXd& h, Index i, double small) {
   return k;
 }
 
+// sqrt(a^2 + b^2), by the plain sum of squares where it can neither overflow nor lose digits to
+// underflow (the QR's entries lie near 1 after the reduction's scaling, and the sweeps compute
+// this twice a reflector); by hypot otherwise.
+double length(double a, double b) {
+  constexpr double lowest = 0x1p-500;
+  constexpr double highest = 0x1p500;
+  const double sum = a * a + b * b;
+  return sum > lowest && sum < highest ? std::sqrt(sum) : std::hypot(a, b);
+}
+
 // The reflector I - tau v v^T (v[0] = 1) that maps x (of `len` 2 or 3) onto a multiple of e1;
 // x[0] becomes that multiple and x[1..] the rest of v.
 double reflector(double* x, Index len) {
-  const double xnorm = len == 3 ? std::hypot(x[1], x[2]) : std::abs(x[1]);
+  const double xnorm = len == 3 ? length(x[1], x[2]) : std::abs(x[1]);
   if (xnorm == 0.0) return 0.0;
-  const double beta = -std::copysign(std::hypot(x[0], xnorm), x[0]);
+  const double beta = -std::copysign(length(x[0], xnorm), x[0]);
   const double tau = (beta - x[0]) / beta;
   const double scale = 1.0 / (x[0] - beta);
   for (Index r = 1; r < len; ++r) x[r] *= scale;
