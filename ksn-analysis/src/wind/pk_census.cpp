@@ -36,6 +36,9 @@ double distance(const Complex& a, const Complex& b) { return std::sqrt(std::norm
 struct GridPoint {
   double w;
   std::vector<Complex> roots;
+  // The rest of the upper half-plane's roots, the real axis's included: where a root leaving the
+  // window goes (a pair turning real as the air's added mass grows with the frequency, say).
+  std::vector<Complex> outside;
 };
 
 // The roots of the state matrix built at w whose frequency lies within a factor of two of the band
@@ -43,31 +46,76 @@ struct GridPoint {
 GridPoint at(std::span<const AeroStrip> strips, const StripGroups& groups, const AeroDerivatives& derivs,
              std::span<const double> omega_hat, double zeta, double q, double w, double lo, double hi) {
   const FlutterMatrices m = grouped_modal_matrices(strips, groups, derivs, omega_hat, zeta, q, w);
-  GridPoint out{w, {}};
+  GridPoint out{w, {}, {}};
   for (const Complex& r : state_matrix_roots(m.k, m.c)) {
-    if (r.imag() >= 0.5 * lo && r.imag() <= 2.0 * hi && std::isfinite(r.real())) out.roots.push_back(r);
+    if (!std::isfinite(r.real()) || r.imag() < 0.0) continue;
+    (r.imag() >= 0.5 * lo && r.imag() <= 2.0 * hi ? out.roots : out.outside).push_back(r);
   }
   return out;
 }
 
-// The most any root moved between two grid points: each root's distance to the nearest root at
-// the other point, the larger over both points (a root entering or leaving the window moves as
-// far as its nearest neighbour lies).
-double moved(const GridPoint& a, const GridPoint& b) {
-  const auto farthest = [](const std::vector<Complex>& from, const std::vector<Complex>& to) {
-    double out = 0.0;
-    for (const Complex& r : from) {
-      double nearest = std::numeric_limits<double>::infinity();
-      for (const Complex& s : to) nearest = std::min(nearest, distance(r, s));
-      out = std::max(out, nearest);
+// The window of frequencies, this factor beyond a cell on either side, that a path may meet
+// the cell from: a path wholly outside it would have to leave and come back within the cell.
+constexpr double cell_window = 2.0;
+
+// How the roots of a cell's two ends bear on it: the most any of them moved over it, and which
+// roots of its start lie on a path that may meet the cell. A root's path lies within twice its
+// distance to the nearest root at the other end, the real axis's among them (a root that turns
+// real there ends on it); a root bears on the cell where that reach meets the cell's window, or
+// where it is the nearest root of the window's of a root at the other end that bears. The most
+// they moved is each bearing root's distance to the nearest root of the window at the other end,
+// the larger over both ends (a root entering or leaving the window moves as far as its nearest
+// neighbour there lies).
+struct CellMotion {
+  double motion = 0.0;
+  std::vector<bool> bears;
+};
+CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
+  const auto nearest = [](const Complex& r, const std::vector<Complex>& to) {
+    std::size_t best = to.size();
+    double d = std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < to.size(); ++j) {
+      const double dj = distance(r, to[j]);
+      if (dj < d) {
+        d = dj;
+        best = j;
+      }
+    }
+    return std::pair{best, d};
+  };
+  const auto reaches_window = [&](const Complex& r, const GridPoint& other) {
+    const double d = std::min(nearest(r, other.roots).second, nearest(r, other.outside).second);
+    return r.imag() - 2.0 * d <= b.w * cell_window && r.imag() + 2.0 * d >= a.w / cell_window;
+  };
+  // Each end's roots bearing on the cell, and the roots they name at the other end.
+  const auto bearing = [&](const GridPoint& from, const GridPoint& to, std::vector<bool>& claimed) {
+    std::vector<bool> out(from.roots.size());
+    for (std::size_t i = 0; i < from.roots.size(); ++i) {
+      out[i] = reaches_window(from.roots[i], to);
+      const std::size_t j = nearest(from.roots[i], to.roots).first;
+      if (out[i] && j < to.roots.size()) claimed[j] = true;
     }
     return out;
   };
-  return std::max(farthest(a.roots, b.roots), farthest(b.roots, a.roots));
+  std::vector<bool> claimed_a(a.roots.size(), false);
+  std::vector<bool> claimed_b(b.roots.size(), false);
+  CellMotion out{0.0, bearing(a, b, claimed_b)};
+  std::vector<bool> bears_b = bearing(b, a, claimed_a);
+  for (std::size_t i = 0; i < a.roots.size(); ++i) out.bears[i] = out.bears[i] || claimed_a[i];
+  for (std::size_t j = 0; j < b.roots.size(); ++j) bears_b[j] = bears_b[j] || claimed_b[j];
+  const auto farthest = [&](const std::vector<Complex>& from, const std::vector<bool>& bears,
+                            const std::vector<Complex>& to) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      if (bears[i]) out.motion = std::max(out.motion, nearest(from[i], to).second);
+    }
+  };
+  farthest(a.roots, out.bears, b.roots);
+  farthest(b.roots, bears_b, a.roots);
+  return out;
 }
 
 // Visits each cell of the census grid over [lo, hi], left to right, from the band as one cell,
-// told its start, its end, the most any root moved over it and whether it may still be split; a
+// told its start, its end, how their roots bear on it and whether it may still be split; a
 // visit that returns false has the cell split in two at its geometric mean and each half visited.
 // The band's ends are solved on the pool, each alone.
 template <class Visit>
@@ -85,8 +133,7 @@ void walk_cells(std::span<const AeroStrip> strips, const StripGroups& groups, co
   while (!pending.empty()) {
     Cell cell = std::move(pending.back());
     pending.pop_back();
-    const double motion = moved(cell.a, cell.b);
-    if (visit(cell.a, cell.b, motion, cell.splits < max_splits)) continue;
+    if (visit(cell.a, cell.b, cell_motion(cell.a, cell.b), cell.splits < max_splits)) continue;
     GridPoint mid = solve(std::sqrt(cell.a.w * cell.b.w));
     pending.push_back({mid, std::move(cell.b), cell.splits + 1});
     pending.push_back({std::move(cell.a), std::move(mid), cell.splits + 1});
@@ -163,12 +210,14 @@ Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, 
 // root accounts for; `reach` bounds each path over the cell, which must meet its own frequency
 // once at most there. A held root of the cell's frequencies lies on a path whose start reaches
 // it.
-std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, std::span<const double> reach,
-                          std::span<const Complex> held, double merged) {
+std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, const CellMotion& cell,
+                          std::span<const double> reach, std::span<const Complex> held, double merged) {
   const std::size_t n = a.roots.size();
-  const auto near = [&](const Complex& h, std::size_t i) { return distance(h, a.roots[i]) <= reach[i]; };
+  const auto near = [&](const Complex& h, std::size_t i) {
+    return cell.bears[i] && distance(h, a.roots[i]) <= reach[i];
+  };
   const auto meets_cell = [&](std::size_t i) {
-    return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
+    return cell.bears[i] && a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
   };
   // Roots equal to within `merged` are one path: they move as one. A path is named by the
   // first of its roots and holds as many p-k roots as it has roots (twin modes' double root).
@@ -220,7 +269,9 @@ std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, std::span<cons
   };
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
-      if (left(i) && left(j) && distance(a.roots[i], a.roots[j]) <= reach[i] + reach[j]) group[find(j)] = find(i);
+      if (left(i) && left(j) && cell.bears[i] && cell.bears[j] && distance(a.roots[i], a.roots[j]) <= reach[i] + reach[j]) {
+        group[find(j)] = find(i);
+      }
     }
   }
   std::vector<std::size_t> members(n, 0);
@@ -265,13 +316,13 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
                                  SettleRoots settle) {
   std::vector<Complex> candidates;
   walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi,
-             [&](const GridPoint& a, const GridPoint& b, double motion, bool can_split) {
+             [&](const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool can_split) {
     std::vector<Complex> found;
-    const Reach bounds = reaches(a, b, motion, !can_split, merged);
+    const Reach bounds = reaches(a, b, cell.motion, !can_split, merged);
     const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
     const auto meets_cell = [&](std::size_t i) {
-      return a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
+      return cell.bears[i] && a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
     };
     // The p-k root a path meets lies within its reach of its start, and its damping within its
     // damping's reach: one damped by more stays damped, and a census of the undamped roots leaves
@@ -279,7 +330,7 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
     const auto may_turn = [&](std::size_t i) {
       return every || !(a.roots[i].real() + std::min(reach[i], bounds.damping[i]) < 0.0);
     };
-    const std::vector<bool> held_path = vouched(a, b, reach, held, merged);
+    const std::vector<bool> held_path = vouched(a, b, cell, reach, held, merged);
     for (std::size_t i = 0; i < n; ++i) {
       if (meets_cell(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
     }

@@ -35,7 +35,11 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const St
 /// pair's double root needs two held roots). A root paired with one root of the cell's end (the
 /// nearest each to the other, twice as near as any other) moves to it, and its reach is twice that
 /// move; any other root's is twice its farthest move to a root of the end within the cell's
-/// motion. A p-k root at w is a root of the state matrix built at w: the matrix is solved on a
+/// motion. A root bears on a cell only where twice its distance to the nearest root at the other
+/// end (the real axis's included, where a pair turning real ends) reaches within a factor of two
+/// of the cell's frequencies, or where it is the nearest of such a root at the other end: one far
+/// from the cell at both ends is neither settled nor counted in its motion. A p-k root at w is a
+/// root of the state matrix built at w: the matrix is solved on a
 /// grid of frequencies, the band starting as one cell split at its geometric mean (a few times at
 /// most) while it holds a root that might be settled, or a path a held root vouches for whose
 /// frequency rises by more than half the cell's width (one that may meet its own frequency twice
