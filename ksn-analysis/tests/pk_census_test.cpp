@@ -40,7 +40,9 @@ struct Twins {
   }
 
   FlutterBranch follow(std::size_t mode, Complex root) const {
-    return detail::follow_pk_branch(strips, groups, derivs, omega_hat, zeta, q, 1e-3 * 0.5, {mode, root, false, {}});
+    detail::FrozenSpectra spectra;
+    return detail::follow_pk_branch(strips, groups, derivs, omega_hat, zeta, q, 1e-3 * 0.5, spectra,
+                                    {mode, root, false, {}});
   }
 
   std::vector<FlutterBranch> census(const std::vector<Complex>& held) const {

@@ -167,8 +167,9 @@ void follow_grouped(std::span<const AeroStrip> strips, const detail::StripGroups
   floor *= min_trial_fraction;
   // The caller's own poll: only its thread asks the check, the workers read what it saw.
   poll_interrupt();
+  detail::FrozenSpectra spectra;
   const auto follow = [&](std::size_t k) {
-    return detail::follow_pk_branch(moved, groups, derivs, omega_hat, zeta, q, floor, branches[k]);
+    return detail::follow_pk_branch(moved, groups, derivs, omega_hat, zeta, q, floor, spectra, branches[k]);
   };
   std::vector<FlutterBranch> followed = pool::par_map(branches.size(), 1, follow);
   std::ranges::move(followed, branches.begin());

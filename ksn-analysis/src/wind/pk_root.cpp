@@ -402,9 +402,11 @@ std::optional<Complex> nearest_frozen_root(const Problem& p, double w, Complex p
 // axis only when none oscillates: a light structure's frozen matrices carry a real root of no
 // frequency wherever the added mass outweighs it. A tie keeps the earlier root in the roots'
 // order.
-std::optional<Complex> state_matrix_pick(const Problem& p, double w, Complex previous) {
-  const FlutterMatrices m = grouped_modal_matrices(p.strips, p.groups, p.derivs, p.omega_hat, p.zeta, p.q, w);
-  const std::vector<Complex> roots = state_matrix_roots(m.k, m.c);
+std::optional<Complex> state_matrix_pick(const Problem& p, FrozenSpectra& spectra, double w, Complex previous) {
+  const std::vector<Complex> roots = spectra.at(w, [&] {
+    const FlutterMatrices m = grouped_modal_matrices(p.strips, p.groups, p.derivs, p.omega_hat, p.zeta, p.q, w);
+    return state_matrix_roots(m.k, m.c);
+  });
   const Complex* pick = nullptr;
   for (const bool oscillating : {true, false}) {
     for (const auto& r : roots) {
@@ -438,7 +440,7 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
 
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
-                               double q, double floor, FlutterBranch branch) {
+                               double q, double floor, FrozenSpectra& spectra, FlutterBranch branch) {
   const Problem p{strips, groups, derivs, omega_hat, zeta, q};
   if (refine(p, floor, branch)) return branch;
   // The p-k passes: the matrices at the trial frequency, the root nearest the last one, until
@@ -465,7 +467,7 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
     // A shape that lost its root starts the next pass afresh: the shift then sits on the
     // state matrix's pick, so inverse iteration turns any start to it at once.
     if (!shaped) {
-      next = state_matrix_pick(p, w, root);
+      next = state_matrix_pick(p, spectra, w, root);
       v = own_mode();
     }
     if (!next) break;

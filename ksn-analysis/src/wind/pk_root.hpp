@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <complex>
+#include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "ksn/analysis/flutter.hpp"
 #include "strip_groups.hpp"
@@ -21,6 +25,31 @@ struct StripAero {
 
 StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, double q, double w);
 
+/// The state matrix's eigenvalues at the trial frequencies that the p-k passes of one speed's
+/// branches solved it at, shared by those branches (on any thread): passes that swing between a
+/// real root and an oscillating one read it at the floor's frequency, branch after branch.
+class FrozenSpectra {
+ public:
+  /// The eigenvalues at w, from `solve` unless a branch solved them at w before.
+  template <class Solve>
+  std::vector<std::complex<double>> at(double w, Solve solve) {
+    {
+      const std::lock_guard lock(mutex_);
+      for (const auto& [solved, roots] : solved_) {
+        if (solved == w) return roots;
+      }
+    }
+    std::vector<std::complex<double>> roots = solve();
+    const std::lock_guard lock(mutex_);
+    solved_.emplace_back(w, roots);
+    return roots;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<double, std::vector<std::complex<double>>>> solved_;
+};
+
 /// `branch` followed to the strips' speed from its root and shape. Residual inverse iteration
 /// settles root, shape and frequency together, after inverse iteration on the state matrix at
 /// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
@@ -29,9 +58,10 @@ StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, doub
 /// secant on its miss. `groups` are the strips' own (`group_strips`).
 /// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
 /// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
-/// where the passes' miss stops shrinking, a secant on it steps the frequency.
+/// where the passes' miss stops shrinking, a secant on it steps the frequency. `spectra` are the
+/// state matrix's eigenvalues solved for the strips' speed so far.
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
-                               double q, double floor, FlutterBranch branch);
+                               double q, double floor, FrozenSpectra& spectra, FlutterBranch branch);
 
 }  // namespace ksn::analysis::detail
