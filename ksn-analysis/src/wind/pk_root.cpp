@@ -51,6 +51,12 @@ constexpr int max_pk_passes = 60;
 // secant on the miss steps the frequency; passes whose miss shrinks settle on their own.
 constexpr double swing_ratio = 1.0;
 constexpr int swinging_passes = 2;
+// Passes in a row whose miss keeps its sign and shrinks by less than this factor crawl toward
+// their fixed point (a root whose frequency falls nearly as fast as the frequency it is read at,
+// as a mode the air damps toward critical has): the secant on the miss then takes over too, and
+// takes the floor where it falls below it.
+constexpr double crawl_ratio = 0.9;
+constexpr int crawling_passes = 4;
 // Inverse-iteration steps for one frozen root of a p-k pass, and the change of its estimate,
 // relative to |root| + 1, at which it has settled.
 constexpr int max_inverse_steps = 100;
@@ -460,6 +466,7 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
   double w_last = 0.0;
   double miss_last = 0.0;
   int swinging = 0;
+  int crawling = 0;
   for (int pass = 0; pass < max_pk_passes; ++pass) {
     poll_interrupt();
     std::optional<Complex> next = nearest_frozen_root(p, w, root, v);
@@ -485,9 +492,16 @@ FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGro
     // and an oscillating one) has no frequency to aim at: its passes run as they are.
     const bool swung = pass > 0 && root.imag() > floor && std::abs(miss) > swing_ratio * std::abs(miss_last);
     if (swinging < swinging_passes || root.imag() <= floor) swinging = swung ? swinging + 1 : 0;
-    if (swinging >= swinging_passes && miss != miss_last) {
+    const bool crawled = pass > 0 && root.imag() > floor && miss * miss_last > 0.0 &&
+                         std::abs(miss) > crawl_ratio * std::abs(miss_last);
+    if (crawling < crawling_passes || root.imag() <= floor) crawling = crawled ? crawling + 1 : 0;
+    if ((swinging >= swinging_passes || crawling >= crawling_passes) && miss != miss_last) {
       const double secant = w - miss * (w - w_last) / (miss - miss_last);
-      if (std::isfinite(secant) && secant > floor) next_w = secant;
+      if (std::isfinite(secant) && secant > floor) {
+        next_w = secant;
+      } else if (crawling >= crawling_passes && std::isfinite(secant)) {
+        next_w = floor;
+      }
     }
     w_last = w;
     miss_last = miss;

@@ -58,7 +58,9 @@ class FrozenSpectra {
 /// secant on its miss. `groups` are the strips' own (`group_strips`).
 /// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
 /// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
-/// where the passes' miss stops shrinking, a secant on it steps the frequency. `spectra` are the
+/// where the passes' miss swings wider, or crawls (shrinks by less than a tenth a pass, as where a
+/// mode the air damps toward critical loses its oscillating roots at a fold), a secant on it steps
+/// the frequency, taking the floor's where it falls below it. `spectra` are the
 /// state matrix's eigenvalues solved for the strips' speed so far.
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
