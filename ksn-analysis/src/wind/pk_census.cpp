@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "branch_tracking.hpp"
 #include "strip_groups.hpp"
@@ -62,56 +63,73 @@ constexpr double cell_window = 2.0;
 // roots of its start lie on a path that may meet the cell. A root's path lies within twice its
 // distance to the nearest root at the other end, the real axis's among them (a root that turns
 // real there ends on it); a root bears on the cell where that reach meets the cell's window, or
-// where it is the nearest root of the window's of a root at the other end that bears. The most
-// they moved is each bearing root's distance to the nearest root of the window at the other end,
-// the larger over both ends (a root entering or leaving the window moves as far as its nearest
+// where it is the nearest, among the other end's roots of the band, of a root there that bears.
+// The most they moved is each bearing root's distance to the nearest root of the band at the other
+// end, the larger over both ends (a root entering or leaving the band moves as far as its nearest
 // neighbour there lies).
 struct CellMotion {
   double motion = 0.0;
   std::vector<bool> bears;
 };
 CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
-  const auto nearest = [](const Complex& r, const std::vector<Complex>& to) {
-    std::size_t best = to.size();
-    double d = std::numeric_limits<double>::infinity();
-    for (std::size_t j = 0; j < to.size(); ++j) {
-      const double dj = distance(r, to[j]);
-      if (dj < d) {
-        d = dj;
-        best = j;
+  // Each root's nearest root of the band at the other end (its index and distance), and its
+  // distance to the nearest root there of any.
+  struct Nearest {
+    std::size_t index;
+    double band;
+    double any;
+  };
+  const auto nearest = [](const GridPoint& from, const GridPoint& to) {
+    std::vector<Nearest> out;
+    out.reserve(from.roots.size());
+    for (const Complex& r : from.roots) {
+      Nearest n{to.roots.size(), std::numeric_limits<double>::infinity(), 0.0};
+      for (std::size_t j = 0; j < to.roots.size(); ++j) {
+        const double d = distance(r, to.roots[j]);
+        if (d < n.band) {
+          n.band = d;
+          n.index = j;
+        }
       }
-    }
-    return std::pair{best, d};
-  };
-  const auto reaches_window = [&](const Complex& r, const GridPoint& other) {
-    const double d = std::min(nearest(r, other.roots).second, nearest(r, other.outside).second);
-    return r.imag() - 2.0 * d <= b.w * cell_window && r.imag() + 2.0 * d >= a.w / cell_window;
-  };
-  // Each end's roots bearing on the cell, and the roots they name at the other end.
-  const auto bearing = [&](const GridPoint& from, const GridPoint& to, std::vector<bool>& claimed) {
-    std::vector<bool> out(from.roots.size());
-    for (std::size_t i = 0; i < from.roots.size(); ++i) {
-      out[i] = reaches_window(from.roots[i], to);
-      const std::size_t j = nearest(from.roots[i], to.roots).first;
-      if (out[i] && j < to.roots.size()) claimed[j] = true;
+      n.any = n.band;
+      for (const Complex& s : to.outside) n.any = std::min(n.any, distance(r, s));
+      out.push_back(n);
     }
     return out;
   };
-  std::vector<bool> claimed_a(a.roots.size(), false);
-  std::vector<bool> claimed_b(b.roots.size(), false);
-  CellMotion out{0.0, bearing(a, b, claimed_b)};
-  std::vector<bool> bears_b = bearing(b, a, claimed_a);
-  for (std::size_t i = 0; i < a.roots.size(); ++i) out.bears[i] = out.bears[i] || claimed_a[i];
-  for (std::size_t j = 0; j < b.roots.size(); ++j) bears_b[j] = bears_b[j] || claimed_b[j];
-  const auto farthest = [&](const std::vector<Complex>& from, const std::vector<bool>& bears,
-                            const std::vector<Complex>& to) {
-    for (std::size_t i = 0; i < from.size(); ++i) {
-      if (bears[i]) out.motion = std::max(out.motion, nearest(from[i], to).second);
-    }
+  const std::vector<Nearest> from_a = nearest(a, b);
+  const std::vector<Nearest> from_b = nearest(b, a);
+  const auto reaches_window = [&](const Complex& r, const Nearest& n) {
+    return r.imag() - 2.0 * n.any <= b.w * cell_window && r.imag() + 2.0 * n.any >= a.w / cell_window;
   };
-  farthest(a.roots, out.bears, b.roots);
-  farthest(b.roots, bears_b, a.roots);
-  return out;
+  std::vector<bool> reach_a(a.roots.size());
+  std::vector<bool> reach_b(b.roots.size());
+  for (std::size_t i = 0; i < a.roots.size(); ++i) reach_a[i] = reaches_window(a.roots[i], from_a[i]);
+  for (std::size_t j = 0; j < b.roots.size(); ++j) reach_b[j] = reaches_window(b.roots[j], from_b[j]);
+  // A root that reaches the window bears, and so does the one it names at the other end.
+  std::vector<bool> bears_a = reach_a;
+  std::vector<bool> bears_b = reach_b;
+  for (std::size_t i = 0; i < a.roots.size(); ++i) {
+    if (reach_a[i] && from_a[i].index < b.roots.size()) bears_b[from_a[i].index] = true;
+  }
+  for (std::size_t j = 0; j < b.roots.size(); ++j) {
+    if (reach_b[j] && from_b[j].index < a.roots.size()) bears_a[from_b[j].index] = true;
+  }
+  double motion = 0.0;
+  for (std::size_t i = 0; i < a.roots.size(); ++i) {
+    if (bears_a[i]) motion = std::max(motion, from_a[i].band);
+  }
+  for (std::size_t j = 0; j < b.roots.size(); ++j) {
+    if (bears_b[j]) motion = std::max(motion, from_b[j].band);
+  }
+  return {motion, std::move(bears_a)};
+}
+
+// Whether the path of a cell's start's root i, within its reach, may meet its own frequency in
+// the cell: only a root that bears on the cell may.
+bool meets_cell(const GridPoint& a, const GridPoint& b, const CellMotion& cell, std::span<const double> reach,
+                std::size_t i) {
+  return cell.bears[i] && a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
 }
 
 // Visits each cell of the census grid over [lo, hi], left to right, from the band as one cell,
@@ -216,9 +234,6 @@ std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, const CellMoti
   const auto near = [&](const Complex& h, std::size_t i) {
     return cell.bears[i] && distance(h, a.roots[i]) <= reach[i];
   };
-  const auto meets_cell = [&](std::size_t i) {
-    return cell.bears[i] && a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
-  };
   // Roots equal to within `merged` are one path: they move as one. A path is named by the
   // first of its roots and holds as many p-k roots as it has roots (twin modes' double root).
   std::vector<std::size_t> path(n);
@@ -276,7 +291,7 @@ std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, const CellMoti
   }
   std::vector<std::size_t> members(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    if (left(i) && path[i] == i && meets_cell(i)) members[find(i)] += roots_on[i] - held_on[i];
+    if (left(i) && path[i] == i && meets_cell(a, b, cell, reach, i)) members[find(i)] += roots_on[i] - held_on[i];
   }
   std::vector<std::size_t> holds(n, 0);
   for (std::size_t k = 0; k < in_cell.size(); ++k) {
@@ -321,9 +336,7 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
     const Reach bounds = reaches(a, b, cell.motion, !can_split, merged);
     const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
-    const auto meets_cell = [&](std::size_t i) {
-      return cell.bears[i] && a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
-    };
+    const auto may_meet = [&](std::size_t i) { return meets_cell(a, b, cell, reach, i); };
     // The p-k root a path meets lies within its reach of its start, and its damping within its
     // damping's reach: one damped by more stays damped, and a census of the undamped roots leaves
     // it. (The damping moves little where a root swings with the frequency it is read at.)
@@ -332,7 +345,7 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
     };
     const std::vector<bool> held_path = vouched(a, b, cell, reach, held, merged);
     for (std::size_t i = 0; i < n; ++i) {
-      if (meets_cell(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
+      if (may_meet(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
     }
     // A held root vouches for one p-k root a path: a path whose frequency rises by less than half
     // the cell's width meets its own frequency once at most in it (its miss Im r - w falls all the
@@ -340,7 +353,7 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
     // damping clears it, has the cell split.
     bool folds = false;
     for (std::size_t i = 0; i < n; ++i) {
-      folds = folds || (meets_cell(i) && may_turn(i) && !(bounds.rise[i] <= moved_share * (b.w - a.w)));
+      folds = folds || (may_meet(i) && may_turn(i) && !(bounds.rise[i] <= moved_share * (b.w - a.w)));
     }
     if ((folds || !found.empty()) && can_split) return false;
     candidates.insert(candidates.end(), found.begin(), found.end());
