@@ -1,9 +1,11 @@
 // The census of a speed's p-k roots on twin sections: two equal heave-twist sections in one wind,
 // each seen by its own strip, so that every p-k root is a double root of two independent shapes.
-// A held root vouches for one of the two only.
+// A held root vouches for one of the two only. And on a section lighter in twist than the air it
+// carries, whose twisting root turns real where the matrix is read above its own frequency.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <utility>
 #include <vector>
@@ -76,6 +78,66 @@ TEST(PkCensus, EachRootOfATwinPairIsAccountedForByAHeldRootOfItsOwn) {
     for (const FlutterBranch& b : found) {
       EXPECT_LT(std::abs(b.root - missing), 1e-8 * std::abs(missing)) << b.root << " for " << missing;
     }
+  }
+}
+
+// A heave-twist section of 10 t/m whose polar inertia, 1 t m^2/m, is a fifth of the flat plate's
+// added one at its 20 m width: read well above their own frequencies, its roots turn real (the
+// air's added mass grows with the frequency), the heave's over the band's first cell.
+struct LightTwist {
+  std::vector<double> omega_hat{0.5, 1.0};
+  double zeta = 0.005;
+  double q = 2.0 * 3.141592653589793;
+  AeroDerivatives derivs{FlatPlateDerivatives{}};
+  std::vector<AeroStrip> strips;
+  detail::StripGroups groups;
+
+  explicit LightTwist(double u) {
+    const double heave = 1.0 / std::sqrt(1.0e4 * 10.0);
+    const double twist = 1.0 / std::sqrt(1.0e3 * 10.0);
+    strips.push_back({{heave, 0.0}, {0.0, twist}, u, 10.0, 1.225, 10.0});
+    groups = detail::group_strips(strips);
+  }
+
+  FlutterBranch follow(Complex root) const {
+    detail::FrozenSpectra spectra;
+    return detail::follow_pk_branch(strips, groups, derivs, omega_hat, zeta, q, 1e-3 * 0.5, spectra,
+                                    {0, root, false, {}});
+  }
+
+  // The census over [lo, hi] of the roots that `held` leaves, the held ones it hands back again
+  // set aside.
+  std::vector<Complex> census(const std::vector<Complex>& held, double lo, double hi) const {
+    const auto settle = [&](std::span<const Complex> candidates) {
+      std::vector<FlutterBranch> out;
+      for (const Complex& r : candidates) out.push_back(follow(r));
+      return out;
+    };
+    std::vector<Complex> out;
+    for (const FlutterBranch& b : detail::pk_census(strips, groups, derivs, omega_hat, zeta, q, lo, hi, merged, held, settle)) {
+      if (std::ranges::none_of(held, [&](const Complex& h) { return std::abs(b.root - h) <= merged * std::abs(h); })) {
+        out.push_back(b.root);
+      }
+    }
+    return out;
+  }
+};
+
+TEST(PkCensus, ARootTurningRealOverACellIsFoundUnlessHeld) {
+  const LightTwist section(20.0);
+  // Its two p-k roots: the heave's, lightly damped, and the twist's, damped hard by the air.
+  const FlutterBranch heave = section.follow({0.0, 0.5});
+  ASSERT_TRUE(heave.converged);
+  const std::vector<Complex> rest = section.census({heave.root}, 0.25, 2.0);
+  ASSERT_EQ(rest.size(), 1u);
+  const Complex twist = rest[0];
+  ASSERT_LT(twist.real(), 20.0 * heave.root.real());
+  // The band drawn coarse and fine, and wide: the cells the heave's root turns real over differ.
+  for (const auto& [lo, hi] : {std::pair{0.25, 2.0}, std::pair{0.3, 0.6}, std::pair{0.1, 8.0}, std::pair{0.01, 2.0}}) {
+    EXPECT_TRUE(section.census({heave.root, twist}, lo, hi).empty()) << lo << " " << hi;
+    const std::vector<Complex> found = section.census({twist}, lo, hi);
+    ASSERT_EQ(found.size(), 1u) << lo << " " << hi;
+    EXPECT_LT(std::abs(found[0] - heave.root), 1e-8 * std::abs(heave.root)) << found[0];
   }
 }
 

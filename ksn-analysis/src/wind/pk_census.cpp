@@ -59,31 +59,45 @@ GridPoint at(std::span<const AeroStrip> strips, const StripGroups& groups, const
 // the cell from: a path wholly outside it would have to leave and come back within the cell.
 constexpr double cell_window = 2.0;
 
-// How the roots of a cell's two ends bear on it: the most any of them moved over it, and which
-// roots of its start lie on a path that may meet the cell. A root's path lies within twice its
-// distance to the nearest root at the other end, the real axis's among them (a root that turns
-// real there ends on it); a root bears on the cell where that reach meets the cell's window, or
-// where it is the nearest, among the other end's roots of the band, of a root there that bears.
-// The most they moved is each bearing root's distance to the nearest root of the band at the other
-// end, the larger over both ends (a root entering or leaving the band moves as far as its nearest
-// neighbour there lies).
+// How much nearer than every root of the band a root below it at a cell's other end must lie for
+// a path to be taken to end there, on the real axis.
+constexpr double axis_apart = 2.0;
+
+// How the roots of a cell's two ends bear on it: the most any of them moved over it, which roots
+// of its start lie on a path that may meet the cell, and which of its end came off the real axis
+// through their own frequency. A root's path lies within twice its distance to the nearest root at
+// the other end, the real axis's among them (a root that turns real there ends on it); a root bears
+// on the cell where that reach meets the cell's window, or where it is the nearest, among the other
+// end's roots of the band, of a root there that bears. A root turns real over the cell (or, seen
+// from its end, came off the axis) where its nearest root at the other end lies below the band,
+// twice as near as any root of the band, and no root of the band there takes it for its nearest:
+// a family of low or light modes does so as the air's added mass grows with the frequency the
+// matrix is read at. Its frequency then falls to zero across the cell (rises from zero, seen from
+// the end), so one below its own frequency at its start (at its end) never meets it there and
+// does not bear, and one at or above it at its end has met it in the cell. The most they moved is
+// each bearing root's distance to the nearest root of the band at the other end, the larger over
+// both ends (a root entering or leaving the band moves as far as its nearest neighbour there lies).
 struct CellMotion {
   double motion = 0.0;
   std::vector<bool> bears;
+  // The roots of the cell's end that came off the axis at or above its frequency.
+  std::vector<Complex> risen;
 };
 CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
-  // Each root's nearest root of the band at the other end (its index and distance), and its
-  // distance to the nearest root there of any.
+  // Each root's nearest root of the band at the other end (its index and distance), its distance
+  // to the nearest root there of any, and to the nearest below the band.
   struct Nearest {
     std::size_t index;
     double band;
     double any;
+    double below;
   };
   const auto nearest = [](const GridPoint& from, const GridPoint& to) {
     std::vector<Nearest> out;
     out.reserve(from.roots.size());
     for (const Complex& r : from.roots) {
-      Nearest n{to.roots.size(), std::numeric_limits<double>::infinity(), 0.0};
+      constexpr double none = std::numeric_limits<double>::infinity();
+      Nearest n{to.roots.size(), none, 0.0, none};
       for (std::size_t j = 0; j < to.roots.size(); ++j) {
         const double d = distance(r, to.roots[j]);
         if (d < n.band) {
@@ -92,7 +106,11 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
         }
       }
       n.any = n.band;
-      for (const Complex& s : to.outside) n.any = std::min(n.any, distance(r, s));
+      for (const Complex& s : to.outside) {
+        const double d = distance(r, s);
+        n.any = std::min(n.any, d);
+        if (s.imag() < r.imag()) n.below = std::min(n.below, d);
+      }
       out.push_back(n);
     }
     return out;
@@ -102,10 +120,27 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   const auto reaches_window = [&](const Complex& r, const Nearest& n) {
     return r.imag() - 2.0 * n.any <= b.w * cell_window && r.imag() + 2.0 * n.any >= a.w / cell_window;
   };
+  // A root that a root of the band at the other end takes for its nearest may go on there.
+  std::vector<bool> taken_a(a.roots.size(), false);
+  std::vector<bool> taken_b(b.roots.size(), false);
+  for (const Nearest& n : from_b) {
+    if (n.index < a.roots.size()) taken_a[n.index] = true;
+  }
+  for (const Nearest& n : from_a) {
+    if (n.index < b.roots.size()) taken_b[n.index] = true;
+  }
+  const auto on_axis = [](const Nearest& n, bool taken) { return !taken && axis_apart * n.below <= n.band; };
+  CellMotion out;
   std::vector<bool> reach_a(a.roots.size());
   std::vector<bool> reach_b(b.roots.size());
-  for (std::size_t i = 0; i < a.roots.size(); ++i) reach_a[i] = reaches_window(a.roots[i], from_a[i]);
-  for (std::size_t j = 0; j < b.roots.size(); ++j) reach_b[j] = reaches_window(b.roots[j], from_b[j]);
+  for (std::size_t i = 0; i < a.roots.size(); ++i) {
+    reach_a[i] = reaches_window(a.roots[i], from_a[i]) && !(on_axis(from_a[i], taken_a[i]) && a.roots[i].imag() < a.w);
+  }
+  for (std::size_t j = 0; j < b.roots.size(); ++j) {
+    const bool risen = on_axis(from_b[j], taken_b[j]);
+    if (risen && b.roots[j].imag() >= b.w) out.risen.push_back(b.roots[j]);
+    reach_b[j] = reaches_window(b.roots[j], from_b[j]) && !risen;
+  }
   // A root that reaches the window bears, and so does the one it names at the other end.
   std::vector<bool> bears_a = reach_a;
   std::vector<bool> bears_b = reach_b;
@@ -115,14 +150,14 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   for (std::size_t j = 0; j < b.roots.size(); ++j) {
     if (reach_b[j] && from_b[j].index < a.roots.size()) bears_a[from_b[j].index] = true;
   }
-  double motion = 0.0;
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
-    if (bears_a[i]) motion = std::max(motion, from_a[i].band);
+    if (bears_a[i]) out.motion = std::max(out.motion, from_a[i].band);
   }
   for (std::size_t j = 0; j < b.roots.size(); ++j) {
-    if (bears_b[j]) motion = std::max(motion, from_b[j].band);
+    if (bears_b[j]) out.motion = std::max(out.motion, from_b[j].band);
   }
-  return {motion, std::move(bears_a)};
+  out.bears = std::move(bears_a);
+  return out;
 }
 
 // Whether the path of a cell's start's root i, within its reach, may meet its own frequency in
@@ -347,6 +382,9 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
     for (std::size_t i = 0; i < n; ++i) {
       if (may_meet(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
     }
+    // A root come off the axis through its own frequency has no start to be judged from, nor a
+    // bound on its damping: it is settled from the cell's end.
+    found.insert(found.end(), cell.risen.begin(), cell.risen.end());
     // A held root vouches for one p-k root a path: a path whose frequency rises by less than half
     // the cell's width meets its own frequency once at most in it (its miss Im r - w falls all the
     // way), but one rising faster may meet it again (a fold of the roots). Such a path, unless its

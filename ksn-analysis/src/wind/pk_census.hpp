@@ -38,10 +38,15 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const St
 /// motion. A root bears on a cell only where twice its distance to the nearest root at the other
 /// end (the real axis's included, where a pair turning real ends) reaches within a factor of two
 /// of the cell's frequencies, or where it is the nearest of such a root at the other end: one far
-/// from the cell at both ends is neither settled nor counted in its motion. A p-k root at w is a
-/// root of the state matrix built at w: the matrix is solved on a
-/// grid of frequencies, the band starting as one cell split at its geometric mean (a few times at
-/// most) while it holds a root that might be settled, or a path a held root vouches for whose
+/// from the cell at both ends is neither settled nor counted in its motion. A root turns real over
+/// a cell where its nearest root at the other end lies below the band, twice as near as any root of
+/// the band, and no root of the band there takes it for its nearest (a family of light modes does
+/// so as the air's added mass grows with the frequency): its frequency falls to zero, so one below
+/// its own frequency at the cell's start never meets it there and does not bear; one come off the
+/// axis the same way that ends at or above the end's frequency has met its own in the cell and is
+/// settled from the end. A p-k root at w is a root of the state matrix built at w: the matrix is
+/// solved on a grid of frequencies, the band starting as one cell split at its geometric mean (a
+/// few times at most) while it holds a root that might be settled, or a path a held root vouches for whose
 /// frequency rises by more than half the cell's width (one that may meet its own frequency twice
 /// in it) and whose damping does not clear it. At a speed whose roots are all held or well damped
 /// only the grid is solved.
