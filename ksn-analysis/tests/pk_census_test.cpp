@@ -123,21 +123,45 @@ struct LightTwist {
   }
 };
 
+// Its two p-k roots: the heave's, lightly damped, and the twist's, damped hard by the air.
+struct LightTwistRoots {
+  Complex heave;
+  Complex twist;
+};
+LightTwistRoots light_twist_roots(const LightTwist& section) {
+  const FlutterBranch heave = section.follow({0.0, 0.5});
+  EXPECT_TRUE(heave.converged);
+  const std::vector<Complex> rest = section.census({heave.root}, 0.25, 2.0);
+  EXPECT_EQ(rest.size(), 1u);
+  const Complex twist = rest.empty() ? Complex{} : rest[0];
+  EXPECT_LT(twist.real(), 20.0 * heave.root.real());
+  return {heave.root, twist};
+}
+
 TEST(PkCensus, ARootTurningRealOverACellIsFoundUnlessHeld) {
   const LightTwist section(20.0);
-  // Its two p-k roots: the heave's, lightly damped, and the twist's, damped hard by the air.
-  const FlutterBranch heave = section.follow({0.0, 0.5});
-  ASSERT_TRUE(heave.converged);
-  const std::vector<Complex> rest = section.census({heave.root}, 0.25, 2.0);
-  ASSERT_EQ(rest.size(), 1u);
-  const Complex twist = rest[0];
-  ASSERT_LT(twist.real(), 20.0 * heave.root.real());
+  const auto [heave, twist] = light_twist_roots(section);
   // The band drawn coarse and fine, and wide: the cells the heave's root turns real over differ.
   for (const auto& [lo, hi] : {std::pair{0.25, 2.0}, std::pair{0.3, 0.6}, std::pair{0.1, 8.0}, std::pair{0.01, 2.0}}) {
-    EXPECT_TRUE(section.census({heave.root, twist}, lo, hi).empty()) << lo << " " << hi;
+    EXPECT_TRUE(section.census({heave, twist}, lo, hi).empty()) << lo << " " << hi;
     const std::vector<Complex> found = section.census({twist}, lo, hi);
     ASSERT_EQ(found.size(), 1u) << lo << " " << hi;
-    EXPECT_LT(std::abs(found[0] - heave.root), 1e-8 * std::abs(heave.root)) << found[0];
+    EXPECT_LT(std::abs(found[0] - heave), 1e-8 * std::abs(heave)) << found[0];
+  }
+}
+
+// The twist is overdamped where the matrices are read well below its frequency: its roots there
+// are real, and its path enters the band within a cell, where no root of the cell's start shows
+// it, to meet its own frequency near 0.5.
+TEST(PkCensus, ARootEnteringTheBandOverACellIsFoundUnlessHeld) {
+  const LightTwist section(20.0);
+  const auto [heave, twist] = light_twist_roots(section);
+  for (const auto& [lo, hi] : {std::pair{0.1, 0.6}, std::pair{0.15, 0.7}, std::pair{0.2, 0.55}, std::pair{0.12, 0.52},
+                               std::pair{0.05, 0.8}, std::pair{0.3, 1.0}, std::pair{0.1, 8.0}}) {
+    EXPECT_TRUE(section.census({heave, twist}, lo, hi).empty()) << lo << " " << hi;
+    const std::vector<Complex> found = section.census({heave}, lo, hi);
+    ASSERT_EQ(found.size(), 1u) << lo << " " << hi;
+    EXPECT_LT(std::abs(found[0] - twist), 1e-8 * std::abs(twist)) << found[0];
   }
 }
 

@@ -77,11 +77,17 @@ constexpr double axis_apart = 2.0;
 // does not bear, and one at or above it at its end has met it in the cell. The most they moved is
 // each bearing root's distance to the nearest root of the band at the other end, the larger over
 // both ends (a root entering or leaving the band moves as far as its nearest neighbour there lies).
+// Where the end holds more roots of the band than the start, paths entered the band over the cell
+// (off the real axis, where a pair stops being real, or from above it) that no root of its start
+// shows, and each may meet its own frequency there, once or, rising and falling back, twice: the
+// end's roots that no root of the start takes for its nearest are where they went.
 struct CellMotion {
   double motion = 0.0;
   std::vector<bool> bears;
   // The roots of the cell's end that came off the axis at or above its frequency.
   std::vector<Complex> risen;
+  // Where paths entered the band over the cell, the end's roots no root of the start takes.
+  std::vector<Complex> entered;
 };
 CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   // Each root's nearest root of the band at the other end (its index and distance), its distance
@@ -152,6 +158,11 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   }
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
     if (bears_a[i]) out.motion = std::max(out.motion, from_a[i].band);
+  }
+  if (b.roots.size() > a.roots.size()) {
+    for (std::size_t j = 0; j < b.roots.size(); ++j) {
+      if (!taken_b[j]) out.entered.push_back(b.roots[j]);
+    }
   }
   for (std::size_t j = 0; j < b.roots.size(); ++j) {
     if (bears_b[j]) out.motion = std::max(out.motion, from_b[j].band);
@@ -342,15 +353,16 @@ std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, const CellMoti
   return out;
 }
 
-// The settled roots kept: converged, in the upper half-plane, apart (beyond `merged`) from
-// `held_roots` and from those kept before them (a root of one value with a kept one but a shape of
-// its own, a near-double root, kept too), and passing `keep`.
+// The settled roots kept: converged, in the upper half-plane (above the real axis by more than
+// `merged` of its modulus: one settled on the axis has a frequency of rounding's), apart (beyond
+// `merged`) from `held_roots` and from those kept before them (a root of one value with a kept one
+// but a shape of its own, a near-double root, kept too), and passing `keep`.
 template <class Keep>
 std::vector<FlutterBranch> distinct(std::vector<FlutterBranch> settled, std::span<const Complex> held_roots,
                                     double merged, Keep keep) {
   std::vector<FlutterBranch> out;
   for (FlutterBranch& found : settled) {
-    if (!found.converged || !(found.root.imag() > 0.0) || !keep(found)) continue;
+    if (!found.converged || !(found.root.imag() > merged * std::abs(found.root)) || !keep(found)) continue;
     const auto same = [&](const Complex& r) { return meets(found.root, r, merged); };
     if (std::ranges::any_of(held_roots, same) || held(found, out, merged)) continue;
     out.push_back(std::move(found));
@@ -383,13 +395,15 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
       if (may_meet(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
     }
     // A root come off the axis through its own frequency has no start to be judged from, nor a
-    // bound on its damping: it is settled from the cell's end.
+    // bound on its damping: it is settled from the cell's end; so are the roots that entered the
+    // band, once the cell is split no further.
     found.insert(found.end(), cell.risen.begin(), cell.risen.end());
+    if (!can_split) found.insert(found.end(), cell.entered.begin(), cell.entered.end());
     // A held root vouches for one p-k root a path: a path whose frequency rises by less than half
     // the cell's width meets its own frequency once at most in it (its miss Im r - w falls all the
     // way), but one rising faster may meet it again (a fold of the roots). Such a path, unless its
-    // damping clears it, has the cell split.
-    bool folds = false;
+    // damping clears it, has the cell split, as a path that entered the band over it has.
+    bool folds = !cell.entered.empty();
     for (std::size_t i = 0; i < n; ++i) {
       folds = folds || (may_meet(i) && may_turn(i) && !(bounds.rise[i] <= moved_share * (b.w - a.w)));
     }

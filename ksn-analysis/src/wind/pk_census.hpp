@@ -14,8 +14,9 @@ namespace ksn::analysis::detail {
 
 /// The p-k roots of the strips at their speed whose frequency lies in [lo, hi], found as
 /// `pk_census_undamped` finds them but damped or not, each settled at its own frequency by
-/// `settle` and kept where it settled converged, in the upper half-plane and held (`held`, within
-/// `merged`) by none of those kept before it. `held` are distinct p-k roots at this speed; a path
+/// `settle` and kept where it settled converged, in the upper half-plane (above the real axis by
+/// more than `merged` of its modulus) and held (`held`, within `merged`) by none of those kept
+/// before it. `held` are distinct p-k roots at this speed; a path
 /// they vouch for is not settled, and a settled root may still be of a held root's value (a
 /// second root there, with a shape of its own, or the held one again).
 std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const StripGroups& groups,
@@ -44,7 +45,12 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const St
 /// so as the air's added mass grows with the frequency): its frequency falls to zero, so one below
 /// its own frequency at the cell's start never meets it there and does not bear; one come off the
 /// axis the same way that ends at or above the end's frequency has met its own in the cell and is
-/// settled from the end. A p-k root at w is a root of the state matrix built at w: the matrix is
+/// settled from the end. Where the end holds more roots of the band than the start, paths entered
+/// the band over the cell (a twist the air overdamps at low frequencies oscillates at higher ones)
+/// that no root of its start shows: the cell is split down to the deepest, and there the end's
+/// roots that no root of the start takes for its nearest are settled. A path that leaves the real
+/// axis and returns to it within one cell shows at neither end: its root is found only where the
+/// grid reads it oscillating. A p-k root at w is a root of the state matrix built at w: the matrix is
 /// solved on a grid of frequencies, the band starting as one cell split at its geometric mean (a
 /// few times at most) while it holds a root that might be settled, or a path a held root vouches for whose
 /// frequency rises by more than half the cell's width (one that may meet its own frequency twice
