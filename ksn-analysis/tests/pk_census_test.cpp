@@ -22,30 +22,36 @@ using Complex = std::complex<double>;
 // Merged roots, as the sweep reads them (relative).
 constexpr double merged = 1e-7;
 
-struct Twins {
-  std::vector<double> omega_hat{0.5, 1.0, 0.5, 1.0};
+// Heave-twist sections in one wind at speed u, each seen by its own strip: unit modal masses of
+// 10 m sections 20 m wide, the band normalised to 1 Hz at the top mode.
+struct Sections {
+  std::vector<double> omega_hat;
   double zeta = 0.005;
-  // 1 Hz at the top mode, the band normalised to it.
   double q = 2.0 * 3.141592653589793;
   AeroDerivatives derivs{FlatPlateDerivatives{}};
   std::vector<AeroStrip> strips;
   detail::StripGroups groups;
 
-  // Modes 0 and 1 heave and twist the first section, 2 and 3 the second, alike: unit modal
-  // masses of a 10 m section of 10 t/m and 100 t m^2/m, 20 m wide, at speed u.
-  explicit Twins(double u) {
-    const double heave = 1.0 / std::sqrt(1.0e4 * 10.0);
-    const double twist = 1.0 / std::sqrt(1.0e5 * 10.0);
-    strips.push_back({{heave, 0.0, 0.0, 0.0}, {0.0, twist, 0.0, 0.0}, u, 10.0, 1.225, 10.0});
-    strips.push_back({{0.0, 0.0, heave, 0.0}, {0.0, 0.0, 0.0, twist}, u, 10.0, 1.225, 10.0});
-    groups = detail::group_strips(strips);
-  }
+  Sections(std::vector<double> omega, std::vector<AeroStrip> seen)
+      : omega_hat(std::move(omega)), strips(std::move(seen)), groups(detail::group_strips(strips)) {}
 
   FlutterBranch follow(std::size_t mode, Complex root) const {
     detail::FrozenSpectra spectra;
     return detail::follow_pk_branch(strips, groups, derivs, omega_hat, zeta, q, 1e-3 * 0.5, spectra,
                                     {mode, root, false, {}});
   }
+};
+
+// The heave (twist) of a unit modal mass on a 10 m section of `per_metre` t/m (t m^2/m).
+double unit_modal(double per_metre) { return 1.0 / std::sqrt(1.0e3 * per_metre * 10.0); }
+
+// Modes 0 and 1 heave and twist the first section, 2 and 3 the second, alike: 10 t/m and
+// 100 t m^2/m.
+struct Twins : Sections {
+  explicit Twins(double u)
+      : Sections({0.5, 1.0, 0.5, 1.0},
+                 {{{unit_modal(10.0), 0.0, 0.0, 0.0}, {0.0, unit_modal(100.0), 0.0, 0.0}, u, 10.0, 1.225, 10.0},
+                  {{0.0, 0.0, unit_modal(10.0), 0.0}, {0.0, 0.0, 0.0, unit_modal(100.0)}, u, 10.0, 1.225, 10.0}}) {}
 
   std::vector<FlutterBranch> census(const std::vector<Complex>& held) const {
     const auto settle = [&](std::span<const Complex> candidates) {
@@ -84,33 +90,16 @@ TEST(PkCensus, EachRootOfATwinPairIsAccountedForByAHeldRootOfItsOwn) {
 // A heave-twist section of 10 t/m whose polar inertia, 1 t m^2/m, is a fifth of the flat plate's
 // added one at its 20 m width: read well above their own frequencies, its roots turn real (the
 // air's added mass grows with the frequency), the heave's over the band's first cell.
-struct LightTwist {
-  std::vector<double> omega_hat{0.5, 1.0};
-  double zeta = 0.005;
-  double q = 2.0 * 3.141592653589793;
-  AeroDerivatives derivs{FlatPlateDerivatives{}};
-  std::vector<AeroStrip> strips;
-  detail::StripGroups groups;
-
-  explicit LightTwist(double u) {
-    const double heave = 1.0 / std::sqrt(1.0e4 * 10.0);
-    const double twist = 1.0 / std::sqrt(1.0e3 * 10.0);
-    strips.push_back({{heave, 0.0}, {0.0, twist}, u, 10.0, 1.225, 10.0});
-    groups = detail::group_strips(strips);
-  }
-
-  FlutterBranch follow(Complex root) const {
-    detail::FrozenSpectra spectra;
-    return detail::follow_pk_branch(strips, groups, derivs, omega_hat, zeta, q, 1e-3 * 0.5, spectra,
-                                    {0, root, false, {}});
-  }
+struct LightTwist : Sections {
+  explicit LightTwist(double u)
+      : Sections({0.5, 1.0}, {{{unit_modal(10.0), 0.0}, {0.0, unit_modal(1.0)}, u, 10.0, 1.225, 10.0}}) {}
 
   // The census over [lo, hi] of the roots that `held` leaves, the held ones it hands back again
   // set aside.
   std::vector<Complex> census(const std::vector<Complex>& held, double lo, double hi) const {
     const auto settle = [&](std::span<const Complex> candidates) {
       std::vector<FlutterBranch> out;
-      for (const Complex& r : candidates) out.push_back(follow(r));
+      for (const Complex& r : candidates) out.push_back(follow(0, r));
       return out;
     };
     std::vector<Complex> out;
@@ -129,7 +118,7 @@ struct LightTwistRoots {
   Complex twist;
 };
 LightTwistRoots light_twist_roots(const LightTwist& section) {
-  const FlutterBranch heave = section.follow({0.0, 0.5});
+  const FlutterBranch heave = section.follow(0, {0.0, 0.5});
   EXPECT_TRUE(heave.converged);
   const std::vector<Complex> rest = section.census({heave.root}, 0.25, 2.0);
   EXPECT_EQ(rest.size(), 1u);
