@@ -63,18 +63,19 @@ constexpr double cell_window = 2.0;
 // a path to be taken to end there, on the real axis.
 constexpr double axis_apart = 2.0;
 
-// How the roots of a cell's two ends bear on it: the most any of them moved over it, which roots
-// of its start lie on a path that may meet the cell, and which of its end came off the real axis
+// How the roots of a cell's two ends bear on it: the most any of them moved over it, which roots of
+// its start lie on a path that may meet the cell, and which of its end came off the real axis
 // through their own frequency. A root's path lies within twice its distance to the nearest root at
 // the other end, the real axis's among them (a root that turns real there ends on it); a root bears
 // on the cell where that reach meets the cell's window, or where it is the nearest, among the other
 // end's roots of the band, of a root there that bears. A root turns real over the cell (or, seen
 // from its end, came off the axis) where its nearest root at the other end lies below the band,
-// twice as near as any root of the band, and no root of the band there takes it for its nearest:
-// a family of low or light modes does so as the air's added mass grows with the frequency the
-// matrix is read at. Its frequency then falls to zero across the cell (rises from zero, seen from
-// the end), so one below its own frequency at its start (at its end) never meets it there and
-// does not bear, and one at or above it at its end has met it in the cell. The most they moved is
+// twice as near as any root of the band, and no root of the band there takes it for its nearest: a
+// family of low or light modes does so as the air's added mass grows with the frequency the matrix
+// is read at. Its frequency then falls to zero across the cell (rises from zero, seen from the
+// end), so one below its own frequency at its start (at its end) never meets it there and does not
+// bear, and one at or above it at its end has met it in the cell. One at or above its frequency at
+// the start meets it there once, and moves as far as the axis's root lies. The most they moved is
 // each bearing root's distance to the nearest root of the band at the other end, the larger over
 // both ends (a root entering or leaving the band moves as far as its nearest neighbour there lies).
 // Where the end holds more roots of the band than the start, paths entered the band over the cell
@@ -88,6 +89,9 @@ struct CellMotion {
   std::vector<Complex> risen;
   // Where paths entered the band over the cell, the end's roots no root of the start takes.
   std::vector<Complex> entered;
+  // For each root of the start that turns real over the cell from at or above its frequency,
+  // its distance to the axis's root it ends on; negative for the others.
+  std::vector<double> to_axis;
 };
 CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   // Each root's nearest root of the band at the other end (its index and distance), its distance
@@ -139,8 +143,12 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   CellMotion out;
   std::vector<bool> reach_a(a.roots.size());
   std::vector<bool> reach_b(b.roots.size());
+  out.to_axis.assign(a.roots.size(), -1.0);
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
-    reach_a[i] = reaches_window(a.roots[i], from_a[i]) && !(on_axis(from_a[i], taken_a[i]) && a.roots[i].imag() < a.w);
+    const bool real = on_axis(from_a[i], taken_a[i]);
+    const bool below_own = a.roots[i].imag() < a.w;
+    reach_a[i] = reaches_window(a.roots[i], from_a[i]) && !(real && below_own);
+    if (real && !below_own) out.to_axis[i] = from_a[i].below;
   }
   for (std::size_t j = 0; j < b.roots.size(); ++j) {
     const bool risen = on_axis(from_b[j], taken_b[j]);
@@ -157,7 +165,8 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
     if (reach_b[j] && from_b[j].index < a.roots.size()) bears_a[from_b[j].index] = true;
   }
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
-    if (bears_a[i]) out.motion = std::max(out.motion, from_a[i].band);
+    const double moved = out.to_axis[i] >= 0.0 ? out.to_axis[i] : from_a[i].band;
+    if (bears_a[i]) out.motion = std::max(out.motion, moved);
   }
   if (b.roots.size() > a.roots.size()) {
     for (std::size_t j = 0; j < b.roots.size(); ++j) {
@@ -172,9 +181,10 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
 }
 
 // Whether the path of a cell's start's root i, within its reach, may meet its own frequency in
-// the cell: only a root that bears on the cell may.
+// the cell: only a root that bears on the cell may, and one that bears and turns real does.
 bool meets_cell(const GridPoint& a, const GridPoint& b, const CellMotion& cell, std::span<const double> reach,
                 std::size_t i) {
+  if (cell.to_axis[i] >= 0.0) return cell.bears[i];
   return cell.bears[i] && a.roots[i].imag() >= a.w - reach[i] && a.roots[i].imag() <= b.w + reach[i];
 }
 
@@ -237,15 +247,17 @@ std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b, double
 // far its damping can move there, and how far its frequency rises over the cell. A root with a
 // partner moves to it, its path within twice its move (as the census widens the cell by twice
 // the motion); any other root's path ends at one of the end's roots within the cell's motion of
-// it, the farthest of which bounds it. A path with no end in the cell's window (one that leaves
-// it, or turns real) is unbounded until the cell is `last` split; then, as where it lies within
-// the motion, only the end's roots bound it.
+// it, the farthest of which bounds it. A root turning real ends on the axis: its path lies within
+// twice its move there, its frequency falls, and its damping is not bounded. Any other path with
+// no end in the cell's window (one that leaves it) is unbounded until the cell is `last` split;
+// then, as where it lies within the motion, only the end's roots bound it.
 struct Reach {
   std::vector<double> root;
   std::vector<double> damping;
   std::vector<double> rise;
 };
-Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, double merged) {
+Reach reaches(const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool last, double merged) {
+  const double motion = cell.motion;
   const std::vector<std::size_t> partner = partners(a, b, merged);
   Reach out;
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
@@ -262,6 +274,12 @@ Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, 
       }
     }
     const double none = std::numeric_limits<double>::infinity();
+    if (cell.to_axis[i] >= 0.0) {
+      out.root.push_back(2.0 * cell.to_axis[i]);
+      out.damping.push_back(none);
+      out.rise.push_back(-r.imag());
+      continue;
+    }
     const double unbounded = last ? 0.0 : none;
     out.root.push_back(farthest < 0.0 ? unbounded : 2.0 * farthest);
     out.damping.push_back(damping < 0.0 ? unbounded : 2.0 * damping);
@@ -273,12 +291,20 @@ Reach reaches(const GridPoint& a, const GridPoint& b, double motion, bool last, 
 // Which roots of a cell's start lie on a path whose p-k root in the cell, if it has one, a held
 // root accounts for; `reach` bounds each path over the cell, which must meet its own frequency
 // once at most there. A held root of the cell's frequencies lies on a path whose start reaches
-// it.
+// it. A path turning real reaches a held root below its start's frequency only, within twice its
+// move to the axis scaled to the share of its frequency it has lost there: over a cell many times
+// wide, a root that leaves the axis and returns within it (a twist the air overdamps at both ends)
+// is held beside a path turning real at no point near it.
 std::vector<bool> vouched(const GridPoint& a, const GridPoint& b, const CellMotion& cell,
                           std::span<const double> reach, std::span<const Complex> held, double merged) {
   const std::size_t n = a.roots.size();
   const auto near = [&](const Complex& h, std::size_t i) {
-    return cell.bears[i] && distance(h, a.roots[i]) <= reach[i];
+    const Complex& r = a.roots[i];
+    if (cell.to_axis[i] >= 0.0) {
+      const double fall = r.imag() - h.imag();
+      return cell.bears[i] && fall >= 0.0 && distance(h, r) <= 2.0 * cell.to_axis[i] * fall / r.imag();
+    }
+    return cell.bears[i] && distance(h, r) <= reach[i];
   };
   // Roots equal to within `merged` are one path: they move as one. A path is named by the
   // first of its roots and holds as many p-k roots as it has roots (twin modes' double root).
@@ -380,7 +406,7 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
   walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi,
              [&](const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool can_split) {
     std::vector<Complex> found;
-    const Reach bounds = reaches(a, b, cell.motion, !can_split, merged);
+    const Reach bounds = reaches(a, b, cell, !can_split, merged);
     const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
     const auto may_meet = [&](std::size_t i) { return meets_cell(a, b, cell, reach, i); };
