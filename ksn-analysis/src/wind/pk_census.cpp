@@ -87,7 +87,8 @@ struct CellMotion {
   std::vector<bool> bears;
   // The roots of the cell's end that came off the axis at or above its frequency.
   std::vector<Complex> risen;
-  // Where paths entered the band over the cell, the end's roots no root of the start takes.
+  // Where paths entered the band over the cell, the end's roots no root of the start takes (the
+  // risen ones aside).
   std::vector<Complex> entered;
   // For each root of the start that turns real over the cell from at or above its frequency,
   // its distance to the axis's root it ends on; negative for the others.
@@ -150,10 +151,18 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
     reach_a[i] = reaches_window(a.roots[i], from_a[i]) && !(real && below_own);
     if (real && !below_own) out.to_axis[i] = from_a[i].below;
   }
+  // Where the end holds more roots of the band than the start, those no root of the start takes
+  // entered it; one come off the axis through its own frequency is settled as risen already.
+  const bool entering = b.roots.size() > a.roots.size();
   for (std::size_t j = 0; j < b.roots.size(); ++j) {
-    const bool risen = on_axis(from_b[j], taken_b[j]);
-    if (risen && b.roots[j].imag() >= b.w) out.risen.push_back(b.roots[j]);
-    reach_b[j] = reaches_window(b.roots[j], from_b[j]) && !risen;
+    const bool off_axis = on_axis(from_b[j], taken_b[j]);
+    const bool risen = off_axis && b.roots[j].imag() >= b.w;
+    if (risen) {
+      out.risen.push_back(b.roots[j]);
+    } else if (entering && !taken_b[j]) {
+      out.entered.push_back(b.roots[j]);
+    }
+    reach_b[j] = reaches_window(b.roots[j], from_b[j]) && !off_axis;
   }
   // A root that reaches the window bears, and so does the one it names at the other end.
   std::vector<bool> bears_a = reach_a;
@@ -167,11 +176,6 @@ CellMotion cell_motion(const GridPoint& a, const GridPoint& b) {
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
     const double moved = out.to_axis[i] >= 0.0 ? out.to_axis[i] : from_a[i].band;
     if (bears_a[i]) out.motion = std::max(out.motion, moved);
-  }
-  if (b.roots.size() > a.roots.size()) {
-    for (std::size_t j = 0; j < b.roots.size(); ++j) {
-      if (!taken_b[j]) out.entered.push_back(b.roots[j]);
-    }
   }
   for (std::size_t j = 0; j < b.roots.size(); ++j) {
     if (bears_b[j]) out.motion = std::max(out.motion, from_b[j].band);
@@ -260,8 +264,15 @@ Reach reaches(const GridPoint& a, const GridPoint& b, const CellMotion& cell, bo
   const double motion = cell.motion;
   const std::vector<std::size_t> partner = partners(a, b, merged);
   Reach out;
+  const double none = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
     const Complex& r = a.roots[i];
+    if (cell.to_axis[i] >= 0.0) {
+      out.root.push_back(2.0 * cell.to_axis[i]);
+      out.damping.push_back(none);
+      out.rise.push_back(-r.imag());
+      continue;
+    }
     double farthest = -std::numeric_limits<double>::infinity();
     double damping = farthest;
     double rise = farthest;
@@ -272,13 +283,6 @@ Reach reaches(const GridPoint& a, const GridPoint& b, const CellMotion& cell, bo
         damping = std::max(damping, std::abs(r.real() - b.roots[j].real()));
         rise = std::max(rise, b.roots[j].imag() - r.imag());
       }
-    }
-    const double none = std::numeric_limits<double>::infinity();
-    if (cell.to_axis[i] >= 0.0) {
-      out.root.push_back(2.0 * cell.to_axis[i]);
-      out.damping.push_back(none);
-      out.rise.push_back(-r.imag());
-      continue;
     }
     const double unbounded = last ? 0.0 : none;
     out.root.push_back(farthest < 0.0 ? unbounded : 2.0 * farthest);
