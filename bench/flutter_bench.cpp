@@ -7,11 +7,12 @@
 // references: a symmetric 80 + 120 + 80 m box deck against its cost before the sweep judged every
 // root (0.04 s for 7 intervals, 1.7 s for 1,000), a symmetric 60 + 90 + 60 m deck on nodal masses
 // against its 60 + 90 + 70 m twin, and the 300 m deck on nodal masses of small rotary inertia
-// against the consistent-mass deck above, both on one thread at each interval count. Target: each
-// within twice its reference.
+// against the consistent-mass deck above, both on one thread at each interval count, swept in
+// turn and each timed at its best of three. Target: each within twice its reference.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "bench_members.hpp"
@@ -32,6 +33,8 @@ using bench::seconds_since;
 constexpr int kBars = 30;
 constexpr double kSpan = 300.0;
 constexpr double kPi = 3.141592653589793;
+// Runs of each deck the small-rotary-inertia comparison takes the best of.
+constexpr int kTurns = 3;
 
 // 2e4 kg/m and 2e6 kg m^2/m; first vertical and torsional modes 0.1 and 0.94 Hz.
 model::Model deck() {
@@ -118,13 +121,23 @@ void symmetric_decks(const bench::FlutterDeck& consistent, const analysis::Modal
   const bench::FlutterDeck light =
       bench::continuous_deck({kSpan}, kBars, 2.0e4, 2.0e6, 0.1, 0.94, kSpan, true, 1e-3, false);
   const analysis::ModalResult light_modes = modes_of(light, 0);
-  std::printf("  300 m deck on nodal masses of small rotary inertia: %zu modes, one thread\n", light_modes.modes.size());
+  std::printf("  300 m deck on nodal masses of small rotary inertia: %zu modes, one thread, best of %d runs "
+              "taken in turn\n",
+              light_modes.modes.size(), kTurns);
   for (const std::uint64_t n : {1ull, 7ull, 38ull, 200ull}) {
     const analysis::FlutterSweep sweep{20.0, 400.0, n};
-    const Timed reference = pool::with_threads(1, [&] { return timed_sweep(consistent, consistent_modes, 30.0, sweep); });
-    print_sweep("consistent mass", n, reference, reference.seconds);
-    print_sweep("small rotary inertia", n, pool::with_threads(1, [&] { return timed_sweep(light, light_modes, 30.0, sweep); }),
-                reference.seconds);
+    // The two decks swept in turn, each timed at its best: a shared machine's load, which swings
+    // from run to run by more than the target's margin, then weighs on both alike.
+    std::optional<Timed> reference;
+    std::optional<Timed> small;
+    for (int turn = 0; turn < kTurns; ++turn) {
+      Timed r = pool::with_threads(1, [&] { return timed_sweep(consistent, consistent_modes, 30.0, sweep); });
+      if (!reference || r.seconds < reference->seconds) reference = std::move(r);
+      Timed l = pool::with_threads(1, [&] { return timed_sweep(light, light_modes, 30.0, sweep); });
+      if (!small || l.seconds < small->seconds) small = std::move(l);
+    }
+    print_sweep("consistent mass", n, *reference, reference->seconds);
+    print_sweep("small rotary inertia", n, *small, reference->seconds);
   }
 }
 
