@@ -106,4 +106,21 @@ TEST(BranchTracking, ASharedRootsPartnerIsSoughtBesideItOnly) {
   EXPECT_EQ(found[0].root, partner);
 }
 
+TEST(BranchTracking, ARootLandingOnTheRealAxisHasRoomToTheOtherRoots) {
+  // A root 0.02 above the axis, beside a root of frequency 1: a step onto the axis 0.05 away
+  // meets its own conjugate there (a pair turning real) and takes 0.15 of its room to the other
+  // root; a step to 0.001 above the axis has 0.002 of room to its conjugate, and breaks.
+  struct Case {
+    Complex to;
+    bool holds;
+  };
+  for (const Case c : {Case{{-0.15, 0.0}, true}, Case{{-0.15, 0.001}, false}, Case{{-0.15, -0.0}, true},
+                       Case{{0.6, 0.0}, false}}) {
+    const std::vector<FlutterBranch> from{at({-0.1, 0.02}, {}), at({-0.1, 1.0}, {})};
+    const std::vector<FlutterBranch> to{at(c.to, {}), at({-0.1, 1.0}, {})};
+    const double used = detail::continuity_used(from, to, detail::clusters(from, 1e-7));
+    EXPECT_EQ(used <= 1.0, c.holds) << c.to << ": " << used;
+  }
+}
+
 }  // namespace

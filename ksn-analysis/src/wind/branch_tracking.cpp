@@ -153,9 +153,12 @@ std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double mer
 
 double continuity_used(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
                        std::span<const std::size_t> labels) {
-  // The distance from branch k's root in `set` to the nearest root outside its cluster.
+  // The distance from branch k's root in `set` to the nearest root outside its cluster. A root
+  // that lands on the real axis met its conjugate there (a pair turning real): its room is to the
+  // other roots.
   const auto gap = [&](std::span<const FlutterBranch> set, std::size_t k) {
-    double out = 2.0 * std::abs(set[k].root.imag());
+    double out = to[k].root.imag() == 0.0 ? std::numeric_limits<double>::infinity()
+                                           : 2.0 * std::abs(set[k].root.imag());
     for (std::size_t j = 0; j < set.size(); ++j) {
       if (labels[j] == labels[k]) continue;
       out = std::min({out, std::abs(set[k].root - set[j].root), std::abs(set[k].root - std::conj(set[j].root))});

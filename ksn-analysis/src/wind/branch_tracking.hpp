@@ -35,7 +35,8 @@ std::vector<std::size_t> clusters(std::span<const FlutterBranch> set, double mer
 
 /// How much of its room the step from `from` to `to` took, `labels` the clusters at `from`: the
 /// most any root moved, against a share of its distance to the roots outside its cluster (and
-/// every root's conjugate), at both ends. At most 1 where no root took another's place.
+/// every root's conjugate, its own but where it lands on the real axis: a pair turning real), at
+/// both ends. At most 1 where no root took another's place.
 double continuity_used(std::span<const FlutterBranch> from, std::span<const FlutterBranch> to,
                        std::span<const std::size_t> labels);
 

@@ -61,6 +61,9 @@ constexpr int crawling_passes = 4;
 // relative to |root| + 1, at which it has settled.
 constexpr int max_inverse_steps = 100;
 constexpr double settled_estimate = 1e-15;
+// A settled root whose imaginary part is within this share of its modulus lies on the real axis:
+// rounding leaves it there of either sign.
+constexpr double on_axis = 1e-8;
 
 struct Problem {
   std::span<const AeroStrip> strips;
@@ -389,7 +392,10 @@ bool refine(const Problem& p, double floor, FlutterBranch& branch) {
 
 // The root of the frozen matrices at w nearest `previous`, by inverse iteration on the state
 // matrix shifted there (the ratio of the two nearest distances per step); v holds the shape in
-// and out. Empty where that root is not in the upper half-plane or does not settle.
+// and out. A root on the real axis to rounding is real, whichever sign its imaginary part took:
+// past a fold of its p-k roots (a mode the air damps past critical) the branch stays on the axis,
+// where it went, rather than leave for whichever oscillating root the full spectrum offers. Empty
+// where that root lies below the axis or does not settle.
 std::optional<Complex> nearest_frozen_root(const Problem& p, double w, Complex previous, Vec& v) {
   const std::size_t n = p.omega_hat.size();
   const std::vector<StripAero> frozen = blocks_at(p, w);
@@ -400,7 +406,9 @@ std::optional<Complex> nearest_frozen_root(const Problem& p, double w, Complex p
   for (std::size_t i = 0; i < n; ++i) partner[i] = previous * v[i];
   const std::optional<Complex> root =
       turn_to_nearest(p, frozen, lu, previous, v, partner, settled_estimate, max_inverse_steps);
-  if (!root || !(root->imag() > 0.0)) return std::nullopt;
+  if (!root) return std::nullopt;
+  if (std::abs(root->imag()) <= on_axis * std::abs(*root)) return Complex{root->real(), 0.0};
+  if (!(root->imag() > 0.0)) return std::nullopt;
   return root;
 }
 
