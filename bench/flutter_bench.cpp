@@ -7,11 +7,14 @@
 // references: a symmetric 80 + 120 + 80 m box deck against its cost before the sweep judged every
 // root (0.04 s for 7 intervals, 1.7 s for 1,000), a symmetric 60 + 90 + 60 m deck on nodal masses
 // against its 60 + 90 + 70 m twin, and the 300 m deck on nodal masses of small rotary inertia
-// against the consistent-mass deck above, both on one thread at each interval count, swept in
-// turn and each timed at its best of three. Target: each within twice its reference.
+// against the consistent-mass deck above, both on one thread at each interval count; each deck
+// timed at its best of three runs, a deck and its reference swept in turn. Target: each within
+// twice its reference.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,7 +36,7 @@ using bench::seconds_since;
 constexpr int kBars = 30;
 constexpr double kSpan = 300.0;
 constexpr double kPi = 3.141592653589793;
-// Runs of each deck the small-rotary-inertia comparison takes the best of.
+// Runs of each deck of equal or nearly equal frequencies the comparisons take the best of.
 constexpr int kTurns = 3;
 
 // 2e4 kg/m and 2e6 kg m^2/m; first vertical and torsional modes 0.1 and 0.94 Hz.
@@ -77,6 +80,22 @@ Timed timed_sweep(const bench::FlutterDeck& d, const analysis::ModalResult& mode
   return {seconds_since(t0), std::move(r)};
 }
 
+// Decks swept in turn, kTurns times, each timed at its best: a shared machine's load, which swings
+// from run to run by more than a target's margin, then weighs on all alike.
+template <std::size_t N>
+std::array<Timed, N> best_in_turn(const std::array<std::function<Timed()>, N>& sweeps) {
+  std::array<std::optional<Timed>, N> best;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    for (std::size_t i = 0; i < N; ++i) {
+      Timed t = sweeps[i]();
+      if (!best[i] || t.seconds < best[i]->seconds) best[i] = std::move(t);
+    }
+  }
+  std::array<Timed, N> out;
+  for (std::size_t i = 0; i < N; ++i) out[i] = std::move(*best[i]);
+  return out;
+}
+
 void print_sweep(const char* name, std::uint64_t n, const Timed& t, double reference) {
   if (!t.result) {
     std::printf("  %-26s %5llu intervals: %s\n", name, static_cast<unsigned long long>(n),
@@ -105,7 +124,8 @@ void symmetric_decks(const bench::FlutterDeck& consistent, const analysis::Modal
       bench::continuous_deck({80.0, 120.0, 80.0}, 8, 3.0e4, 4.0e6, 0.5, 1.0, 80.0, false, 0.0, false);
   const analysis::ModalResult box_modes = modes_of(box, 20);
   for (const auto& [n, before] : {std::pair{7ull, 0.04}, std::pair{1000ull, 1.7}}) {
-    print_sweep("box 80 + 120 + 80 m", n, timed_sweep(box, box_modes, 25.0, {1.0, 1.6 * 262.31, n}), before);
+    const auto [t] = best_in_turn<1>({[&] { return timed_sweep(box, box_modes, 25.0, {1.0, 1.6 * 262.31, n}); }});
+    print_sweep("box 80 + 120 + 80 m", n, t, before);
   }
   const bench::FlutterDeck equal =
       bench::continuous_deck({60.0, 90.0, 60.0}, 20, 2.0e4, 2.0e6, 0.5, 1.1, 60.0, true, 0.0, true);
@@ -114,9 +134,11 @@ void symmetric_decks(const bench::FlutterDeck& consistent, const analysis::Modal
   const analysis::ModalResult equal_modes = modes_of(equal, 20);
   const analysis::ModalResult unequal_modes = modes_of(unequal, 20);
   for (const std::uint64_t n : {1ull, 7ull, 200ull}) {
-    const Timed twin = timed_sweep(unequal, unequal_modes, 20.0, {1.0, 300.0, n});
+    const analysis::FlutterSweep sweep{1.0, 300.0, n};
+    const auto [twin, symmetric] = best_in_turn<2>({[&] { return timed_sweep(unequal, unequal_modes, 20.0, sweep); },
+                                                    [&] { return timed_sweep(equal, equal_modes, 20.0, sweep); }});
     print_sweep("continuous 60 + 90 + 70 m", n, twin, twin.seconds);
-    print_sweep("continuous 60 + 90 + 60 m", n, timed_sweep(equal, equal_modes, 20.0, {1.0, 300.0, n}), twin.seconds);
+    print_sweep("continuous 60 + 90 + 60 m", n, symmetric, twin.seconds);
   }
   const bench::FlutterDeck light =
       bench::continuous_deck({kSpan}, kBars, 2.0e4, 2.0e6, 0.1, 0.94, kSpan, true, 1e-3, false);
@@ -126,18 +148,11 @@ void symmetric_decks(const bench::FlutterDeck& consistent, const analysis::Modal
               light_modes.modes.size(), kTurns);
   for (const std::uint64_t n : {1ull, 7ull, 38ull, 200ull}) {
     const analysis::FlutterSweep sweep{20.0, 400.0, n};
-    // The two decks swept in turn, each timed at its best: a shared machine's load, which swings
-    // from run to run by more than the target's margin, then weighs on both alike.
-    std::optional<Timed> reference;
-    std::optional<Timed> small;
-    for (int turn = 0; turn < kTurns; ++turn) {
-      Timed r = pool::with_threads(1, [&] { return timed_sweep(consistent, consistent_modes, 30.0, sweep); });
-      if (!reference || r.seconds < reference->seconds) reference = std::move(r);
-      Timed l = pool::with_threads(1, [&] { return timed_sweep(light, light_modes, 30.0, sweep); });
-      if (!small || l.seconds < small->seconds) small = std::move(l);
-    }
-    print_sweep("consistent mass", n, *reference, reference->seconds);
-    print_sweep("small rotary inertia", n, *small, reference->seconds);
+    const auto [reference, small] = best_in_turn<2>(
+        {[&] { return pool::with_threads(1, [&] { return timed_sweep(consistent, consistent_modes, 30.0, sweep); }); },
+         [&] { return pool::with_threads(1, [&] { return timed_sweep(light, light_modes, 30.0, sweep); }); }});
+    print_sweep("consistent mass", n, reference, reference.seconds);
+    print_sweep("small rotary inertia", n, small, reference.seconds);
   }
 }
 

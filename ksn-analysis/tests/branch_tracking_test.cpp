@@ -41,6 +41,37 @@ TEST(BranchTracking, ARootIsHeldWhereItsShapeLiesInTheSpanOfItsHolders) {
   for (const Case& c : cases) EXPECT_EQ(detail::held(c.found, c.holders, 1e-7), c.held) << c.what;
 }
 
+TEST(BranchTracking, APartnersShapeIsItsStartsPartAcrossTheShapesHeldThere) {
+  // Twin modes settle on one shape at their double root: the second root's shape is the part of
+  // its start across the shapes held at that value, none where nothing of it is left.
+  const Shape e3{0.0, 0.0, 1.0};
+  const double third = std::sqrt(1.0 / 3.0);
+  struct Case {
+    const char* what;
+    std::vector<FlutterBranch> holders;
+    Shape start;
+    Shape apart;
+  };
+  const Complex near = root * (1.0 + 1e-9);
+  const std::vector<Case> cases{
+      {"a mix of the held shape and another", {at(root, e1)}, {half, half, 0.0}, e2},
+      {"beside two holders of one shape", {at(root, e1), at(near, {Complex{0.0, 1.0}, 0.0, 0.0})}, {half, half, 0.0},
+       e2},
+      {"beside two holders of two shapes", {at(root, e1), at(near, e2)}, {third, third, third}, e3},
+      {"the held shape again", {at(root, e1)}, {Complex{0.0, 3.0}, 0.0, 0.0}, {}},
+      {"a mix of the two shapes held", {at(root, e1), at(near, e2)}, {half, -half, 0.0}, {}},
+      {"a holder without a shape", {at(root, {})}, e2, {}},
+      {"a holder of another value only", {at(root * 1.01, e1)}, {3.0, 4.0, 0.0}, {0.6, 0.8, 0.0}},
+  };
+  for (const Case& c : cases) {
+    const Shape apart = detail::apart_shape(c.start, root, c.holders, 1e-7);
+    ASSERT_EQ(apart.size(), c.apart.size()) << c.what;
+    for (std::size_t i = 0; i < apart.size(); ++i) {
+      EXPECT_LT(std::abs(apart[i] - c.apart[i]), 1e-15) << c.what << " " << i;
+    }
+  }
+}
+
 TEST(BranchTracking, ARootBesideAnotherLiesWithinAQuarterOfItsDistanceToTheRest) {
   // Held roots at 0.84 (twice, one value) and 0.9: the rest lies 0.06 away.
   const std::vector<FlutterBranch> set{at(root, e1), at(root, e1), at(root + Complex{0.0, 0.06}, e2)};

@@ -8,6 +8,7 @@
 #include <complex>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include "sweep_guards.hpp"
 
@@ -50,16 +51,19 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged) {
   return std::abs(dot(a.shape, b.shape)) >= (1.0 - parallel_shapes) * sizes;
 }
 
-bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged) {
-  // An orthonormal basis of the holders' shapes, by Gram-Schmidt taken twice.
+namespace {
+
+// An orthonormal basis, by Gram-Schmidt taken twice, of the shapes of the branches of `set` whose
+// root meets `root`; nullopt where one of them has no shape of `size` to span.
+std::optional<std::vector<std::vector<std::complex<double>>>> holders_basis(std::complex<double> root,
+                                                                          std::span<const FlutterBranch> set,
+                                                                          std::size_t size, double merged) {
   std::vector<std::vector<std::complex<double>>> basis;
-  bool holder = false;
   for (const FlutterBranch& b : set) {
-    if (!meets(found.root, b.root, merged)) continue;
-    holder = true;
-    if (found.shape.empty() || b.shape.size() != found.shape.size()) return true;
+    if (!meets(root, b.root, merged)) continue;
+    if (size == 0 || b.shape.size() != size) return std::nullopt;
     std::vector<std::complex<double>> u = b.shape;
-    const double size = std::sqrt(squared_norm(u));
+    const double whole = std::sqrt(squared_norm(u));
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& e : basis) {
         const std::complex<double> along = dot(e, u);
@@ -68,15 +72,44 @@ bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double
     }
     const double left = std::sqrt(squared_norm(u));
     // A holder's shape in the span (as `same_root` judges parallel) adds nothing to it.
-    if (std::sqrt(std::max(size * size - left * left, 0.0)) >= (1.0 - parallel_shapes) * size) continue;
+    if (std::sqrt(std::max(whole * whole - left * left, 0.0)) >= (1.0 - parallel_shapes) * whole) continue;
     for (auto& x : u) x /= left;
     basis.push_back(std::move(u));
   }
-  if (!holder) return false;
+  return basis;
+}
+
+}  // namespace
+
+bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged) {
+  const auto holds = [&](const FlutterBranch& b) { return meets(found.root, b.root, merged); };
+  if (std::ranges::none_of(set, holds)) return false;
+  const auto basis = holders_basis(found.root, set, found.shape.size(), merged);
+  if (!basis) return true;
   // The part of the found shape in the span, against the whole: parallel as `same_root` judges.
   double inside = 0.0;
-  for (const auto& e : basis) inside += std::norm(dot(e, found.shape));
+  for (const auto& e : *basis) inside += std::norm(dot(e, found.shape));
   return std::sqrt(inside) >= (1.0 - parallel_shapes) * std::sqrt(squared_norm(found.shape));
+}
+
+std::vector<std::complex<double>> apart_shape(std::span<const std::complex<double>> shape, std::complex<double> root,
+                                              std::span<const FlutterBranch> set, double merged) {
+  const auto basis = holders_basis(root, set, shape.size(), merged);
+  if (!basis) return {};
+  std::vector<std::complex<double>> u(shape.begin(), shape.end());
+  const double whole = std::sqrt(squared_norm(u));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& e : *basis) {
+      const std::complex<double> along = dot(e, u);
+      for (std::size_t i = 0; i < u.size(); ++i) u[i] -= along * e[i];
+    }
+  }
+  const double left = std::sqrt(squared_norm(u));
+  if (!(whole > 0.0) || std::sqrt(std::max(whole * whole - left * left, 0.0)) >= (1.0 - parallel_shapes) * whole) {
+    return {};
+  }
+  for (auto& x : u) x /= left;
+  return u;
 }
 
 bool beside(const std::complex<double>& r, const FlutterBranch& held, std::span<const FlutterBranch> set,

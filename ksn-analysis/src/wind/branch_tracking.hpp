@@ -22,6 +22,12 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged);
 /// span of the one shape held is a root of its own (the partner of a near-double root).
 bool held(const FlutterBranch& found, std::span<const FlutterBranch> set, double merged);
 
+/// The part of `shape` across the shapes of the branches of `set` at `root` (within `merged`), at
+/// unit norm: the shape of a further root of that value, a double root's partner. Empty where the
+/// shape lies in their span, as `held` judges it, or a branch there has no shape.
+std::vector<std::complex<double>> apart_shape(std::span<const std::complex<double>> shape, std::complex<double> root,
+                                              std::span<const FlutterBranch> set, double merged);
+
 /// Whether root `r` lies beside `held`'s root as a cluster's member would: closer to it than a
 /// quarter of its distance to every root of `set` of another value (and every root's conjugate).
 bool beside(const std::complex<double>& r, const FlutterBranch& held, std::span<const FlutterBranch> set,

@@ -6,6 +6,7 @@
 #include "mode_motion.hpp"
 #include "pk_census.hpp"
 #include "pk_root.hpp"
+#include "still_air.hpp"
 #include "strip_groups.hpp"
 #include "strip_points.hpp"
 #include "sweep_steps.hpp"
@@ -42,7 +43,7 @@ constexpr double idle_fraction = 1e-9;
 constexpr double merge_tolerance = 1e-7;
 // Steps are no shorter than the sweep's range over 2 to this power.
 constexpr int max_step_splits = 16;
-// The lowest mode's reduced frequency at which the branches start from the structural roots.
+// The lowest mode's reduced frequency at which the branches start, from the modes in still air.
 constexpr double start_reduced_frequency = 100.0;
 // The sweep's last speed short of a divergence, relative to it: the branch that goes static
 // keeps a root of finite frequency there, and a flutter between it and the divergence is
@@ -376,19 +377,39 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   };
 
   // Still air adds its mass and little else where the lowest mode's reduced frequency is high:
-  // the branches are reached there from the structural roots in one step, a branch that lands
-  // on a root an earlier branch holds starting again from the free root nearest its structural
-  // one, and are followed from there to the sweep's first speed.
+  // the branches start there from the modes in still air (`still_air_branches`: a light mode's
+  // root lies far below its structural one; the structural roots where the air's mass is none a
+  // mass has), reached in one step, a branch that lands on a root an earlier branch holds
+  // starting again from the free root nearest its start, and are followed from there to the
+  // sweep's first speed.
   double narrowest = std::numeric_limits<double>::infinity();
   for (const AeroStrip& s : strips) narrowest = std::min(narrowest, s.b);
   const double start = std::min(sweep.u_min, narrowest * q * lowest_mode / start_reduced_frequency);
-  const std::vector<FlutterBranch> structural = branches;
+  std::vector<FlutterBranch> still =
+      detail::still_air_branches(at_speed(strips, start), groups, derivs, omega_hat, zeta, q);
+  const bool in_still_air = !still.empty();
+  if (in_still_air) branches = std::move(still);
+  const std::vector<FlutterBranch> started = branches;
   follow(branches, start);
   for (std::size_t j = 1; j < branches.size(); ++j) {
     bool taken = false;
-    for (std::size_t i = 0; i < j && !taken; ++i) taken = meet(branches[i], branches[j]);
+    bool twin = false;
+    for (std::size_t i = 0; i < j && !taken; ++i) {
+      taken = meet(branches[i], branches[j]);
+      twin = taken && detail::meets(started[i].root, started[j].root, merge_tolerance);
+    }
     if (!taken) continue;
-    const std::complex<double> from = structural[j].root;
+    // Twin modes start on one value, a double root the air splits to rounding only, and settle
+    // on the one shape nearest the shift. The later takes its still-air shape's part across the
+    // shapes held at that value, the second root's there; where none is left, the sweep's first
+    // speed seeks the second root beside the first. A free root elsewhere is another mode's.
+    if (twin && in_still_air) {
+      std::vector<std::complex<double>> apart = detail::apart_shape(
+          started[j].shape, branches[j].root, std::span<const FlutterBranch>(branches.data(), j), merge_tolerance);
+      if (!apart.empty()) branches[j].shape = std::move(apart);
+      continue;
+    }
+    const std::complex<double> from = started[j].root;
     const FlutterMatrices mats =
         detail::grouped_modal_matrices(at_speed(strips, start), groups, derivs, omega_hat, zeta, q, from.imag());
     const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
@@ -417,7 +438,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     if (!damped(found)) return std::unexpected(WindError{WindError::UnstableAtLowerBound{sweep.u_min}});
     adopt(branches, std::move(found));
   }
-  // The branches reach the roots continued from the structural ones; a fold of the roots over the
+  // The branches reach the roots continued from those they started on; a fold of the roots over the
   // speed may open others, unstable already, that only a census of the band the modes span finds.
   {
     const auto settle = settle_at(sweep.u_min);

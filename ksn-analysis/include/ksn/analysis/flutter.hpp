@@ -110,8 +110,9 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
                                    std::span<const double> omega_hat, double q);
 
 /// The critical speed over the sweep: the lower of the flutter speed and the static divergence
-/// speed, and which of the two it is. The branches start from the structural roots where the
-/// lowest mode's reduced frequency is 100 (or at u_min, if lower) and are followed in steps no
+/// speed, and which of the two it is. The branches start from the modes in still air (the air's
+/// mass added to the structure's: a light mode's root lies far below its structural one) where
+/// the lowest mode's reduced frequency is 100 (or at u_min, if lower) and are followed in steps no
 /// longer than the sweep's, shortened until no root moves by a third of its distance to the
 /// state matrix's roots outside its cluster (so that none leaves it; roots equal to rounding, or
 /// close together against the rest, are followed as one cluster), no damped branch's damping moves
