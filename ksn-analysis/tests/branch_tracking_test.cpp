@@ -98,15 +98,15 @@ TEST(BranchTracking, ThePartnerOfARootTwoBranchesShareIsFound) {
   const Complex first{-0.01, std::sqrt(1.0 - 1e-4)};
   const std::vector<FlutterBranch> branches{at(first, {1.0, 0.0}), at(first, {1.0, 0.0})};
   // Each image settles to the root of the mode it is nearer, on that mode's shape.
-  const auto settle = [&](std::span<const Complex> images) {
+  const auto settle = [&](std::span<const detail::FrozenRoot> images) {
     std::vector<FlutterBranch> out;
-    for (const Complex& r : images) {
-      const bool second = std::abs(r.imag() - first.imag()) > 5e-10;
-      out.push_back(at(r, second ? Shape{0.0, 1.0} : Shape{1.0, 0.0}));
+    for (const detail::FrozenRoot& r : images) {
+      const bool second = std::abs(r.root.imag() - first.imag()) > 5e-10;
+      out.push_back(at(r.root, second ? Shape{0.0, 1.0} : Shape{1.0, 0.0}));
     }
     return out;
   };
-  const std::vector<FlutterBranch> lost = detail::lost_roots(roots, branches, 1e-7, settle);
+  const std::vector<FlutterBranch> lost = detail::lost_roots({0.0, roots}, branches, 1e-7, settle);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_GT(lost[0].root.imag(), first.imag() + 5e-10);
   EXPECT_EQ(lost[0].shape, (Shape{0.0, 1.0}));
@@ -121,11 +121,11 @@ TEST(BranchTracking, ASharedRootsPartnerIsSoughtBesideItOnly) {
   int reads = 0;
   const auto read_at = [&](const FlutterBranch&) {
     ++reads;
-    return std::vector<Complex>{std::conj(root), root, partner, far};
+    return detail::FrozenRoots{root.imag(), {std::conj(root), root, partner, far}};
   };
-  const auto settle = [&](std::span<const Complex> images) {
+  const auto settle = [&](std::span<const detail::FrozenRoot> images) {
     std::vector<FlutterBranch> out;
-    for (const Complex& r : images) out.push_back(at(r, r == partner ? e2 : Shape{0.0, 0.0, 1.0}));
+    for (const detail::FrozenRoot& r : images) out.push_back(at(r.root, r.root == partner ? e2 : Shape{0.0, 0.0, 1.0}));
     return out;
   };
   // Nothing settled onto the shared root: the state matrix is not read again.

@@ -58,16 +58,16 @@ std::vector<Complex> two_mode_roots() {
 }
 
 // Settles each image where it stands: the roots lost_roots keeps are then the unclaimed ones.
-const auto settled_in_place = [](std::span<const Complex> images) {
+const auto settled_in_place = [](std::span<const detail::FrozenRoot> images) {
   std::vector<FlutterBranch> out;
-  for (const Complex& r : images) out.push_back(at(r));
+  for (const detail::FrozenRoot& r : images) out.push_back(at(r.root));
   return out;
 };
 
 TEST(SweepGuards, TwoBranchesOnOneRootLeaveTheOtherRootUnclaimed) {
   const std::vector<Complex> roots = two_mode_roots();
   const auto lost = [&](std::vector<FlutterBranch> branches) {
-    return detail::lost_roots(roots, branches, 1e-7, settled_in_place);
+    return detail::lost_roots({0.0, roots}, branches, 1e-7, settled_in_place);
   };
   // Each branch a little off its root, as the frozen matrices of another frequency give it.
   const Complex shift{2e-3, 0.2};
@@ -95,10 +95,11 @@ TEST(SweepGuards, ARootWhoseImageABranchClaimedIsStillFound) {
   const Complex own{-0.003, 0.9};
   Complex held_root;
   int settled = 0;
-  const auto settle = [&](std::span<const Complex> images) {
+  const auto settle = [&](std::span<const detail::FrozenRoot> images) {
     std::vector<FlutterBranch> out;
-    for (const Complex& r : images) {
+    for (const detail::FrozenRoot& image : images) {
       ++settled;
+      const Complex r = image.root;
       out.push_back(at(std::abs(r - low) < 1e-9 ? own : std::abs(r - high) < 1e-9 ? held_root : r));
     }
     return out;
@@ -112,7 +113,7 @@ TEST(SweepGuards, ARootWhoseImageABranchClaimedIsStillFound) {
     held_root = c.held;
     settled = 0;
     const std::vector<FlutterBranch> lost =
-        detail::lost_roots(roots, std::vector{at(c.held), at(c.held)}, 1e-7, settle);
+        detail::lost_roots({0.0, roots}, std::vector{at(c.held), at(c.held)}, 1e-7, settle);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].root, own);
     EXPECT_EQ(settled, c.settled);

@@ -296,7 +296,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     const double w = std::max(least.root.imag(), lowest_frequency);
     const FlutterMatrices mats =
         detail::grouped_modal_matrices(at_speed(strips, u), groups, derivs, omega_hat, zeta, q, w);
-    return state_matrix_roots(mats.k, mats.c);
+    return detail::FrozenRoots{w, state_matrix_roots(mats.k, mats.c)};
   };
   using detail::StateRoots;
   // The steps carry the branches from speed to speed; `steps.lo`, `steps.at_lo` are the last
@@ -317,14 +317,17 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     return pick;
   };
   // Roots of the state matrix settled at speed u, each a branch of its own at the frequency it
-  // settles to, named by its shape.
+  // settles to, started from its shape where it was read (`frozen_root_start`), named by its shape.
   const auto settle_at = [&](double u) {
-    return [&, u](std::span<const std::complex<double>> candidates) {
-      std::vector<FlutterBranch> found;
-      for (const std::complex<double>& r : candidates) {
-        found.push_back({0, r, false, {}});
-        found.back().mode = own_mode(found.back());
-      }
+    return [&, u](std::span<const detail::FrozenRoot> candidates) {
+      const std::vector<AeroStrip> moved = at_speed(strips, u);
+      const auto start = [&](std::size_t k) {
+        const FlutterBranch read{0, candidates[k].root, false, {}};
+        return detail::frozen_root_start(moved, groups, derivs, omega_hat, zeta, q, lowest_frequency, candidates[k],
+                                         own_mode(read));
+      };
+      poll_interrupt();
+      std::vector<FlutterBranch> found = pool::par_map(candidates.size(), 1, start);
       follow(found, u);
       for (FlutterBranch& b : found) b.mode = own_mode(b);
       return found;
@@ -341,7 +344,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     if (!roots) roots = state_roots(u, reading);
     // What the images settled to, kept and discarded alike.
     std::vector<FlutterBranch> settled;
-    const auto settle = [&](std::span<const std::complex<double>> images) {
+    const auto settle = [&](std::span<const detail::FrozenRoot> images) {
       std::vector<FlutterBranch> out = settle_at(u)(images);
       settled.insert(settled.end(), out.begin(), out.end());
       return out;
@@ -421,8 +424,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       if (pick == nullptr || std::abs(r - from) < std::abs(*pick - from)) pick = &r;
     }
     if (pick == nullptr) continue;
-    branches[j].root = *pick;
-    branches[j].shape.clear();
+    branches[j] = detail::frozen_root_start(at_speed(strips, start), groups, derivs, omega_hat, zeta, q,
+                                            lowest_frequency, {*pick, from.imag()}, branches[j].mode);
     follow(std::span<FlutterBranch>(&branches[j], 1), start);
   }
   if (start < sweep.u_min) {

@@ -406,10 +406,10 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
                                  const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                  double q, double lo, double hi, double merged, std::span<const Complex> held,
                                  SettleRoots settle) {
-  std::vector<Complex> candidates;
+  std::vector<FrozenRoot> candidates;
   walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi,
              [&](const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool can_split) {
-    std::vector<Complex> found;
+    std::vector<FrozenRoot> found;
     const Reach bounds = reaches(a, b, cell, !can_split, merged);
     const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
@@ -422,13 +422,15 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
     };
     const std::vector<bool> held_path = vouched(a, b, cell, reach, held, merged);
     for (std::size_t i = 0; i < n; ++i) {
-      if (may_meet(i) && !held_path[i] && may_turn(i)) found.push_back(a.roots[i]);
+      if (may_meet(i) && !held_path[i] && may_turn(i)) found.push_back({a.roots[i], a.w});
     }
     // A root come off the axis through its own frequency has no start to be judged from, nor a
     // bound on its damping: it is settled from the cell's end; so are the roots that entered the
     // band, once the cell is split no further.
-    found.insert(found.end(), cell.risen.begin(), cell.risen.end());
-    if (!can_split) found.insert(found.end(), cell.entered.begin(), cell.entered.end());
+    for (const Complex& r : cell.risen) found.push_back({r, b.w});
+    if (!can_split) {
+      for (const Complex& r : cell.entered) found.push_back({r, b.w});
+    }
     // A held root vouches for one p-k root a path: a path whose frequency rises by less than half
     // the cell's width meets its own frequency once at most in it (its miss Im r - w falls all the
     // way), but one rising faster may meet it again (a fold of the roots). Such a path, unless its

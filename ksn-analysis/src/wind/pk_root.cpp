@@ -64,6 +64,9 @@ constexpr double settled_estimate = 1e-15;
 // A settled root whose imaginary part is within this share of its modulus lies on the real axis:
 // rounding leaves it there of either sign.
 constexpr double on_axis = 1e-8;
+// The secant's steps for a shape's own p-k root, and the miss (relative to w + 1) it settles at.
+constexpr int shape_secant_steps = 12;
+constexpr double shape_settled = 1e-12;
 
 struct Problem {
   std::span<const AeroStrip> strips;
@@ -433,7 +436,64 @@ std::optional<Complex> state_matrix_pick(const Problem& p, FrozenSpectra& spectr
   return *pick;
 }
 
+// The root nearest i w of v^H Q(mu) v = 0, the air's blocks taken at w.
+Complex rayleigh_root(const Problem& p, double w, const Vec& v) {
+  const std::size_t n = v.size();
+  Vec cv(n);
+  Vec kv(n);
+  apply(p, blocks_at(p, w), v, cv, kv);
+  return nearest_quadratic_root(dot(v, v), dot(v, cv), dot(v, kv), Complex{0.0, w});
+}
+
+// The p-k root of the shape v alone, from w: see `shape_pk_root`.
+std::optional<Complex> shape_root(const Problem& p, double w, const Vec& v) {
+  const Complex first = rayleigh_root(p, w, v);
+  double w_last = w;
+  double miss_last = first.imag() - w;
+  double at = first.imag();
+  for (int step = 0; step < shape_secant_steps; ++step) {
+    if (!(std::isfinite(at) && at > 0.0)) break;
+    const Complex root = rayleigh_root(p, at, v);
+    const double miss = root.imag() - at;
+    if (std::abs(miss) <= shape_settled * (at + 1.0)) return root;
+    if (miss == miss_last) break;
+    const double next = at - miss * (at - w_last) / (miss - miss_last);
+    w_last = at;
+    miss_last = miss;
+    at = next;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::complex<double>> shape_pk_root(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                                  const AeroDerivatives& derivs, std::span<const double> omega_hat,
+                                                  double zeta, double q, double w,
+                                                  std::span<const std::complex<double>> v) {
+  return shape_root({strips, groups, derivs, omega_hat, zeta, q}, w, Vec(v.begin(), v.end()));
+}
+
+FlutterBranch frozen_root_start(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                                double q, double floor, FrozenRoot from, std::size_t mode) {
+  FlutterBranch start{mode, from.root, false, {}};
+  const Problem p{strips, groups, derivs, omega_hat, zeta, q};
+  const std::size_t n = omega_hat.size();
+  // Inverse iteration shifted to the root itself turns any start to its shape at once.
+  Vec v(n, Complex{1.0 / std::sqrt(static_cast<double>(n)), 0.0});
+  const std::optional<Complex> read = nearest_frozen_root(p, from.w, from.root, v);
+  if (!read || !(read->imag() > floor) || std::abs(*read - from.root) > picked_root * (std::abs(from.root) + 1.0)) {
+    return start;
+  }
+  const std::optional<Complex> own = shape_root(p, from.w, v);
+  if (!own || !(own->imag() > floor)) return start;
+  const double size = norm(v);
+  for (Complex& x : v) x /= size;
+  start.root = *own;
+  start.shape = std::move(v);
+  return start;
+}
 
 StripAero strip_aero(const AeroStrip& strip, const AeroDerivatives& derivs, double q, double w) {
   StripAero out;

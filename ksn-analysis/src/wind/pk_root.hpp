@@ -6,12 +6,14 @@
 #include <array>
 #include <complex>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "ksn/analysis/flutter.hpp"
 #include "strip_groups.hpp"
+#include "sweep_guards.hpp"
 
 namespace ksn::analysis::detail {
 
@@ -62,6 +64,26 @@ class FrozenSpectra {
 /// mode the air damps toward critical loses its oscillating roots at a fold), a secant on it steps
 /// the frequency, taking the floor's where it falls below it. `spectra` are the
 /// state matrix's eigenvalues solved for the strips' speed so far.
+/// The p-k root of the shape `v` alone: the root of its Rayleigh quotient v^H Q(mu) v = 0 at the
+/// frequency that root reads, by a secant on the miss Im root(w) - w from the frequency w (the
+/// plain iteration swings ever wider where the air's mass outweighs the mode's). Empty where the
+/// secant does not settle.
+std::optional<std::complex<double>> shape_pk_root(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                                  const AeroDerivatives& derivs, std::span<const double> omega_hat,
+                                                  double zeta, double q, double w,
+                                                  std::span<const std::complex<double>> v);
+
+/// Where a branch starts from a root of the state matrix read at another frequency (a census's or
+/// a check's image, `from`): its shape there, by inverse iteration shifted to it, and that shape's
+/// own p-k root (`shape_pk_root`), so that the branch settles on the p-k root of its own path,
+/// not on the nearest of a crowded family's at the root's frequency (a light mode's root read
+/// far below its own frequency has its frozen roots there all real). The root as read, without a
+/// shape, where it is no root of the matrices at `from.w`, lies at or below `floor`, or its
+/// shape's p-k root does not settle.
+FlutterBranch frozen_root_start(std::span<const AeroStrip> strips, const StripGroups& groups,
+                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
+                                double q, double floor, FrozenRoot from, std::size_t mode);
+
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                double q, double floor, FrozenSpectra& spectra, FlutterBranch branch);

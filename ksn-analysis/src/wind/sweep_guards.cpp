@@ -172,16 +172,16 @@ bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, 
   return distinct_roots(branches, merged).size() >= n;
 }
 
-std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
-                                      std::span<const FlutterBranch> branches, double merged, SettleRoots settle) {
-  const Claims claims = claim(roots, branches, merged);
-  std::vector<std::complex<double>> unclaimed;
-  std::vector<std::complex<double>> claimed_by_shared;
+std::vector<FlutterBranch> lost_roots(const FrozenRoots& roots, std::span<const FlutterBranch> branches,
+                                      double merged, SettleRoots settle) {
+  const Claims claims = claim(roots.roots, branches, merged);
+  std::vector<FrozenRoot> unclaimed;
+  std::vector<FrozenRoot> claimed_by_shared;
   for (std::size_t i = 0; i < claims.upper.size(); ++i) {
     if (claims.by[i] == Claims::none) {
-      unclaimed.push_back(claims.upper[i]);
+      unclaimed.push_back({claims.upper[i], roots.w});
     } else if (claims.held.shared[claims.by[i]] > 1) {
-      claimed_by_shared.push_back(claims.upper[i]);
+      claimed_by_shared.push_back({claims.upper[i], roots.w});
     }
   }
   if (unclaimed.empty()) return {};
@@ -203,9 +203,10 @@ std::vector<FlutterBranch> shared_partner(std::span<const FlutterBranch> set, st
       if (!same_root(set[j], set[i], merged)) continue;
       const auto onto = [&](const FlutterBranch& b) { return same_root(b, set[i], merged); };
       if (std::ranges::none_of(settled, onto)) break;
-      std::vector<std::complex<double>> near;
-      for (const std::complex<double>& r : read_at(set[i])) {
-        if (beside(r, set[i], set, merged)) near.push_back(r);
+      const FrozenRoots read = read_at(set[i]);
+      FrozenRoots near{read.w, {}};
+      for (const std::complex<double>& r : read.roots) {
+        if (beside(r, set[i], set, merged)) near.roots.push_back(r);
       }
       const std::vector<FlutterBranch> pair{set[i], set[j]};
       std::vector<FlutterBranch> out;

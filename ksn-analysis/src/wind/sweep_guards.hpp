@@ -51,9 +51,22 @@ std::vector<std::complex<double>> distinct_roots(std::span<const FlutterBranch> 
 /// are), and the state matrix need not be solved.
 bool every_root_claimed(std::span<const FlutterBranch> branches, std::size_t n, double merged);
 
+/// Roots of the state matrix built at the frequency `w`: a p-k root only where its frequency is w.
+struct FrozenRoots {
+  double w = 0.0;
+  std::vector<std::complex<double>> roots;
+};
+
+/// One root of the state matrix and the frequency its matrices were built at.
+struct FrozenRoot {
+  std::complex<double> root;
+  double w = 0.0;
+};
+
 /// Settles roots of the state matrix, each as a branch of its own, at the frequency it settles
-/// to (the p-k condition), in the order given.
-using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const std::complex<double>>)>;
+/// to (the p-k condition), in the order given: from its shape at the frequency it was read at,
+/// the p-k root on its own path.
+using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const FrozenRoot>)>;
 
 /// The p-k roots that no branch holds, from the state matrix's roots (`state_matrix_roots`) at
 /// one frequency. The branches' distinct roots each claim one of its roots in the upper
@@ -64,11 +77,11 @@ using SettleRoots = pool::FunctionRef<std::vector<FlutterBranch>(std::span<const
 /// image of the root two branches lost may land nearer the root they share than that root's own
 /// image does and be claimed in its place: where an unclaimed root settles onto a held one, the
 /// roots that shared roots claimed are settled too.
-std::vector<FlutterBranch> lost_roots(std::span<const std::complex<double>> roots,
-                                      std::span<const FlutterBranch> branches, double merged, SettleRoots settle);
+std::vector<FlutterBranch> lost_roots(const FrozenRoots& roots, std::span<const FlutterBranch> branches,
+                                      double merged, SettleRoots settle);
 
 /// The state matrix's roots read at a branch's frequency.
-using ReadRootsAt = pool::FunctionRef<std::vector<std::complex<double>>(const FlutterBranch&)>;
+using ReadRootsAt = pool::FunctionRef<FrozenRoots(const FlutterBranch&)>;
 
 /// The partner of a root two branches of `set` share, where an image settled onto that root
 /// (`settled`: what `lost_roots` settled, kept or not): too close to it for an image read at

@@ -15,13 +15,13 @@
 namespace ksn::analysis::detail {
 
 /// The state matrix's roots at one speed, where the walk solved them beside the follow.
-using StateRoots = std::optional<std::vector<std::complex<double>>>;
+using StateRoots = std::optional<FrozenRoots>;
 
 /// Follows the branches to a speed, in place.
 using FollowTo = pool::FunctionRef<void(std::span<FlutterBranch>, double)>;
 /// The state matrix's roots at a speed, its matrices taken at the frequency the given branches
 /// read (the least damped one's).
-using ReadStateRoots = pool::FunctionRef<std::vector<std::complex<double>>(double, const std::vector<FlutterBranch>&)>;
+using ReadStateRoots = pool::FunctionRef<FrozenRoots(double, const std::vector<FlutterBranch>&)>;
 /// Told a step's end (its speed, the branches there, the state matrix's roots where solved
 /// beside), says whether the walk ends there; it may add branches.
 using JudgeStep = pool::FunctionRef<bool(double, std::vector<FlutterBranch>&, StateRoots)>;
