@@ -213,9 +213,12 @@ struct Family : Sections {
 
 TEST(PkCensus, TheRootAFamilyOfNearlyEqualFrequenciesLeavesUnheldIsFound) {
   // Light and heavy (100 and 1,000 kg/m); its roots are followed from the modes in still air, and
-  // the census is told of all but one. A candidate settled from its root as read, without its
-  // shape, took a neighbour's root: the census missed the root left in 11 of these 18 cases.
-  for (const auto& [mass, u] : {std::pair{100.0, 20.0}, std::pair{1000.0, 1.0}, std::pair{1000.0, 20.0}}) {
+  // the census is told of all but one. Settled from its root as read, without its shape, a
+  // candidate took a neighbour's root; and a root's nearest at a cell's end, taken for its own
+  // path's end where the family shifts by a spacing over the cell, let a neighbour's held root
+  // vouch for it: the census missed the root left in 17 of these 24 cases.
+  for (const auto& [mass, u] :
+       {std::pair{100.0, 1.0}, std::pair{100.0, 20.0}, std::pair{1000.0, 1.0}, std::pair{1000.0, 20.0}}) {
     const Family family(mass, u);
     std::vector<Complex> roots;
     for (FlutterBranch b : detail::still_air_branches(family.strips, family.groups, family.derivs,

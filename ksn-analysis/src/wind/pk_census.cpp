@@ -218,40 +218,12 @@ void walk_cells(std::span<const AeroStrip> strips, const StripGroups& groups, co
   }
 }
 
-// Each root's partner at the cell's end: the end's root nearest it, where it is that root's
-// nearest too and every other root of either end lies `apart` times as far from the pair; none
-// (`npos`) where the paths cross or crowd so closely that the ends do not tell them apart. Roots
-// equal to within `merged` are one path (a double root of twin modes): they pair as one.
-constexpr double apart = 2.0;
-constexpr std::size_t npos = static_cast<std::size_t>(-1);
-std::vector<std::size_t> partners(const GridPoint& a, const GridPoint& b, double merged) {
-  const auto nearest_two = [merged](const Complex& r, const std::vector<Complex>& to) {
-    std::size_t best = npos;
-    for (std::size_t j = 0; j < to.size(); ++j) {
-      if (best == npos || distance(r, to[j]) < distance(r, to[best])) best = j;
-    }
-    if (best == npos) return npos;
-    const double d1 = distance(r, to[best]);
-    double d2 = std::numeric_limits<double>::infinity();
-    for (const Complex& s : to) {
-      if (!meets(s, to[best], merged)) d2 = std::min(d2, distance(r, s));
-    }
-    return apart * d1 <= d2 ? best : npos;
-  };
-  std::vector<std::size_t> out;
-  for (const Complex& r : a.roots) {
-    const std::size_t j = nearest_two(r, b.roots);
-    const std::size_t back = j == npos ? npos : nearest_two(b.roots[j], a.roots);
-    out.push_back(back != npos && meets(a.roots[back], r, merged) ? j : npos);
-  }
-  return out;
-}
-
 // For each root at a cell's start, how far from it its path's p-k root in the cell can lie, how
-// far its damping can move there, and how far its frequency rises over the cell. A root with a
-// partner moves to it, its path within twice its move (as the census widens the cell by twice
-// the motion); any other root's path ends at one of the end's roots within the cell's motion of
-// it, the farthest of which bounds it. A root turning real ends on the axis: its path lies within
+// far its damping can move there, and how far its frequency rises over the cell. A root's path
+// ends at one of the end's roots within the cell's motion of it, the farthest of which bounds it
+// (twice its move, as the census widens the cell by twice the motion): not at the nearest, which
+// in a family of nearly equal frequencies that shifts by a spacing over the cell is a neighbour's
+// end, taken for its own it vouched for the root a neighbour's held root lies beside. A root turning real ends on the axis: its path lies within
 // twice its move there, its frequency falls, and its damping is not bounded. Any other path with
 // no end in the cell's window (one that leaves it) is unbounded until the cell is `last` split;
 // then, as where it lies within the motion, only the end's roots bound it.
@@ -260,9 +232,8 @@ struct Reach {
   std::vector<double> damping;
   std::vector<double> rise;
 };
-Reach reaches(const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool last, double merged) {
+Reach reaches(const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool last) {
   const double motion = cell.motion;
-  const std::vector<std::size_t> partner = partners(a, b, merged);
   Reach out;
   const double none = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < a.roots.size(); ++i) {
@@ -278,7 +249,7 @@ Reach reaches(const GridPoint& a, const GridPoint& b, const CellMotion& cell, bo
     double rise = farthest;
     for (std::size_t j = 0; j < b.roots.size(); ++j) {
       const double d = distance(r, b.roots[j]);
-      if (partner[i] == j || (partner[i] == npos && d <= motion)) {
+      if (d <= motion) {
         farthest = std::max(farthest, d);
         damping = std::max(damping, std::abs(r.real() - b.roots[j].real()));
         rise = std::max(rise, b.roots[j].imag() - r.imag());
@@ -410,7 +381,7 @@ std::vector<FlutterBranch> census(bool every, std::span<const AeroStrip> strips,
   walk_cells(strips, groups, derivs, omega_hat, zeta, q, lo, hi,
              [&](const GridPoint& a, const GridPoint& b, const CellMotion& cell, bool can_split) {
     std::vector<FrozenRoot> found;
-    const Reach bounds = reaches(a, b, cell, !can_split, merged);
+    const Reach bounds = reaches(a, b, cell, !can_split);
     const std::vector<double>& reach = bounds.root;
     const std::size_t n = a.roots.size();
     const auto may_meet = [&](std::size_t i) { return meets_cell(a, b, cell, reach, i); };

@@ -33,9 +33,9 @@ std::vector<FlutterBranch> pk_census(std::span<const AeroStrip> strips, const St
 /// so held are set aside), nor one of a group of the rest (reaches overlapping) that reaches as
 /// many of the held roots left as its paths hold roots not yet held. Roots equal to within `merged`
 /// are one path, holding a p-k root for each of them (a twin pair's double root needs two held
-/// roots). A root paired with one root of the cell's end (the nearest each to the other, twice as
-/// near as any other) moves to it, and its reach is twice that move; any other root's is twice its
-/// farthest move to a root of the end within the cell's motion. A root bears on a cell only where
+/// roots). A root's reach is twice its farthest move to a root of the end within the cell's motion
+/// (its nearest there may be a neighbour's end: a family of nearly equal frequencies shifts by a
+/// spacing over a cell). A root bears on a cell only where
 /// twice its distance to the nearest root at the other end (the real axis's included, where a pair
 /// turning real ends) reaches within a factor of two of the cell's frequencies, or where it is the
 /// nearest of such a root at the other end: one far from the cell at both ends is neither settled
