@@ -125,7 +125,9 @@ TEST(BranchTracking, ASharedRootsPartnerIsSoughtBesideItOnly) {
   };
   const auto settle = [&](std::span<const detail::FrozenRoot> images) {
     std::vector<FlutterBranch> out;
-    for (const detail::FrozenRoot& r : images) out.push_back(at(r.root, r.root == partner ? e2 : Shape{0.0, 0.0, 1.0}));
+    for (const detail::FrozenRoot& r : images) {
+      out.push_back(at(r.root, r.root == partner ? e2 : Shape{0.0, 0.0, 1.0}));
+    }
     return out;
   };
   // Nothing settled onto the shared root: the state matrix is not read again.

@@ -229,6 +229,11 @@ TEST(PkCensus, TheRootAFamilyOfNearlyEqualFrequenciesLeavesUnheldIsFound) {
     }
     ASSERT_EQ(roots.size(), 6u);
     const auto settle = [&](std::span<const detail::FrozenRoot> candidates) { return family.settle(candidates, 0); };
+    // Told of every root, it finds none beside them.
+    for (const FlutterBranch& b : detail::pk_census(family.strips, family.groups, family.derivs, family.omega_hat,
+                                                    family.zeta, family.q, 0.1, 1.0, merged, roots, settle)) {
+      EXPECT_TRUE(found(roots, b.root)) << mass << " kg/m, " << u << " m/s: " << b.root;
+    }
     for (std::size_t left = 0; left < roots.size(); ++left) {
       std::vector<Complex> held = roots;
       held.erase(held.begin() + static_cast<std::ptrdiff_t>(left));

@@ -63,10 +63,6 @@ TEST(PkRoot, PassesThatCrawlSettleOnAPkRoot) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The heave section above beside a twist of its own at 3 Hz (10 t m^2/m) on a strip of its own.
 struct HeaveBesideTwist {
   std::vector<double> omega_hat{1.0, 3.0};

@@ -53,8 +53,25 @@ bool same_root(const FlutterBranch& a, const FlutterBranch& b, double merged) {
 
 namespace {
 
-// An orthonormal basis, by Gram-Schmidt taken twice, of the shapes of the branches of `set` whose
-// root meets `root`; nullopt where one of them has no shape of `size` to span.
+// u less its parts along the orthonormal `basis`, taken twice (Gram-Schmidt's rounding).
+void project_out(std::vector<std::complex<double>>& u,
+                 const std::vector<std::vector<std::complex<double>>>& basis) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& e : basis) {
+      const std::complex<double> along = dot(e, u);
+      for (std::size_t i = 0; i < u.size(); ++i) u[i] -= along * e[i];
+    }
+  }
+}
+
+// Whether a shape of norm `whole` that keeps `left` of it across a span lies in the span, as
+// `same_root` judges parallel.
+bool in_span(double whole, double left) {
+  return std::sqrt(std::max(whole * whole - left * left, 0.0)) >= (1.0 - parallel_shapes) * whole;
+}
+
+// An orthonormal basis of the shapes of the branches of `set` whose root meets `root`; nullopt
+// where one of them has no shape of `size` to span.
 std::optional<std::vector<std::vector<std::complex<double>>>> holders_basis(std::complex<double> root,
                                                                           std::span<const FlutterBranch> set,
                                                                           std::size_t size, double merged) {
@@ -64,15 +81,10 @@ std::optional<std::vector<std::vector<std::complex<double>>>> holders_basis(std:
     if (size == 0 || b.shape.size() != size) return std::nullopt;
     std::vector<std::complex<double>> u = b.shape;
     const double whole = std::sqrt(squared_norm(u));
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const auto& e : basis) {
-        const std::complex<double> along = dot(e, u);
-        for (std::size_t i = 0; i < u.size(); ++i) u[i] -= along * e[i];
-      }
-    }
+    project_out(u, basis);
     const double left = std::sqrt(squared_norm(u));
-    // A holder's shape in the span (as `same_root` judges parallel) adds nothing to it.
-    if (std::sqrt(std::max(whole * whole - left * left, 0.0)) >= (1.0 - parallel_shapes) * whole) continue;
+    // A holder's shape in the span adds nothing to it.
+    if (in_span(whole, left)) continue;
     for (auto& x : u) x /= left;
     basis.push_back(std::move(u));
   }
@@ -98,16 +110,9 @@ std::vector<std::complex<double>> apart_shape(std::span<const std::complex<doubl
   if (!basis) return {};
   std::vector<std::complex<double>> u(shape.begin(), shape.end());
   const double whole = std::sqrt(squared_norm(u));
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& e : *basis) {
-      const std::complex<double> along = dot(e, u);
-      for (std::size_t i = 0; i < u.size(); ++i) u[i] -= along * e[i];
-    }
-  }
+  project_out(u, *basis);
   const double left = std::sqrt(squared_norm(u));
-  if (!(whole > 0.0) || std::sqrt(std::max(whole * whole - left * left, 0.0)) >= (1.0 - parallel_shapes) * whole) {
-    return {};
-  }
+  if (!(whole > 0.0) || in_span(whole, left)) return {};
   for (auto& x : u) x /= left;
   return u;
 }

@@ -388,10 +388,13 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
   double narrowest = std::numeric_limits<double>::infinity();
   for (const AeroStrip& s : strips) narrowest = std::min(narrowest, s.b);
   const double start = std::min(sweep.u_min, narrowest * q * lowest_mode / start_reduced_frequency);
-  std::vector<FlutterBranch> still =
-      detail::still_air_branches(at_speed(strips, start), groups, derivs, omega_hat, zeta, q);
+  const std::vector<AeroStrip> at_start = at_speed(strips, start);
+  std::vector<FlutterBranch> still = detail::still_air_branches(at_start, groups, derivs, omega_hat, zeta, q);
   const bool in_still_air = !still.empty();
-  if (in_still_air) branches = std::move(still);
+  if (in_still_air) {
+    for (FlutterBranch& b : still) b.mode = own_mode(b);
+    branches = std::move(still);
+  }
   const std::vector<FlutterBranch> started = branches;
   follow(branches, start);
   for (std::size_t j = 1; j < branches.size(); ++j) {
@@ -414,7 +417,7 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
     }
     const std::complex<double> from = started[j].root;
     const FlutterMatrices mats =
-        detail::grouped_modal_matrices(at_speed(strips, start), groups, derivs, omega_hat, zeta, q, from.imag());
+        detail::grouped_modal_matrices(at_start, groups, derivs, omega_hat, zeta, q, from.imag());
     const std::vector<std::complex<double>> roots = state_matrix_roots(mats.k, mats.c);
     const std::complex<double>* pick = nullptr;
     for (const auto& r : roots) {
@@ -424,8 +427,8 @@ std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model,
       if (pick == nullptr || std::abs(r - from) < std::abs(*pick - from)) pick = &r;
     }
     if (pick == nullptr) continue;
-    branches[j] = detail::frozen_root_start(at_speed(strips, start), groups, derivs, omega_hat, zeta, q,
-                                            lowest_frequency, {*pick, from.imag()}, branches[j].mode);
+    branches[j] = detail::frozen_root_start(at_start, groups, derivs, omega_hat, zeta, q, lowest_frequency,
+                                            {*pick, from.imag()}, branches[j].mode);
     follow(std::span<FlutterBranch>(&branches[j], 1), start);
   }
   if (start < sweep.u_min) {

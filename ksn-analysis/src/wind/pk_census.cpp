@@ -221,12 +221,12 @@ void walk_cells(std::span<const AeroStrip> strips, const StripGroups& groups, co
 // For each root at a cell's start, how far from it its path's p-k root in the cell can lie, how
 // far its damping can move there, and how far its frequency rises over the cell. A root's path
 // ends at one of the end's roots within the cell's motion of it, the farthest of which bounds it
-// (twice its move, as the census widens the cell by twice the motion): not at the nearest, which
-// in a family of nearly equal frequencies that shifts by a spacing over the cell is a neighbour's
-// end, taken for its own it vouched for the root a neighbour's held root lies beside. A root turning real ends on the axis: its path lies within
-// twice its move there, its frequency falls, and its damping is not bounded. Any other path with
-// no end in the cell's window (one that leaves it) is unbounded until the cell is `last` split;
-// then, as where it lies within the motion, only the end's roots bound it.
+// (twice its move, as the census widens the cell by twice the motion). Not the nearest alone: a
+// family of nearly equal frequencies shifts by a spacing over a cell, and the nearest is then a
+// neighbour's end, whose held root would vouch for the path. A root turning real ends on the
+// axis: its path lies within twice its move there, its frequency falls, and its damping is not
+// bounded. Any other path with no end in the cell's window (one that leaves it) is unbounded until
+// the cell is `last` split; then, as where it lies within the motion, only the end's roots bound it.
 struct Reach {
   std::vector<double> root;
   std::vector<double> damping;

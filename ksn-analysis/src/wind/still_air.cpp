@@ -42,16 +42,7 @@ std::vector<FlutterBranch> still_air_branches(std::span<const AeroStrip> strips,
     const std::optional<std::complex<double>> root =
         shape_pk_root(strips, groups, derivs, omega_hat, zeta, q, std::sqrt(w2), shape);
     if (!root || !(root->imag() > 0.0)) return {};
-    FlutterBranch branch{0, *root, false, std::move(shape)};
-    double most = -1.0;
-    for (std::size_t i = 0; i < omega_hat.size(); ++i) {
-      const double energy = omega_hat[i] * std::abs(branch.shape[i]);
-      if (energy > most) {
-        most = energy;
-        branch.mode = i;
-      }
-    }
-    out.push_back(std::move(branch));
+    out.push_back({0, *root, false, std::move(shape)});
   }
   return out;
 }
