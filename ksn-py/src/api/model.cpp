@@ -633,7 +633,7 @@ constexpr Member model_members[] = {
         "speed, the branches side by side on the worker threads); a step's end where two branches hold one\n"
         "root is judged by an eigenvalue solve of the state matrix and the census by two or more, so a\n"
         "speed costs a few such solves and the whole grows as\n"
-        "n^4 (a 30-bar deck on one thread: 0.2 s on 20 modes, 2 to 3 s on all 179, whose highest zigzag between\n"
+        "n^4 (a 30-bar deck on one thread: about 0.05 s on 20 modes, 2 to 3 s on all 179, whose highest zigzag between\n"
         "the bars): pass `modes.leading(n)` or\n"
         "`modes.up_to_frequency(f_max)` to keep those that matter. Returns a `FlutterResult`."),
     method<"Model.temporal_wind(field, aero, seed, dt, n_steps, opts, nodal_masses=...)", temporal_wind>(

@@ -146,7 +146,7 @@ StaticDivergence static_divergence(std::span<const AeroStrip> strips, const Aero
 /// (few where the damping changes slowly and no knot lies near, one or two per knot passed), a
 /// fine one its own count; the flat plate has no knots. The
 /// 179 modes of a 30-bar deck (87 seen) take 2 to 3 s on one thread, its lowest 20 about a
-/// fifth of a second. Strips of one section in one wind speed (a uniform deck in a uniform wind)
+/// twentieth of a second. Strips of one section in one wind speed (a uniform deck in a uniform wind)
 /// cost the modal matrix as one strip does. Keep the modes that matter (`leading_modes`).
 std::expected<FlutterResult, WindError> flutter_speed(const model::Model& model, const ModalResult& modes,
                                                       const WindField& field, const AeroDerivatives& derivs,
