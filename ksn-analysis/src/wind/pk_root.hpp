@@ -52,18 +52,6 @@ class FrozenSpectra {
   std::vector<std::pair<double, std::vector<std::complex<double>>>> solved_;
 };
 
-/// `branch` followed to the strips' speed from its root and shape. Residual inverse iteration
-/// settles root, shape and frequency together, after inverse iteration on the state matrix at
-/// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
-/// Where the frequency's miss swings wider from step to step (a light mode's root moving with the
-/// frequency faster than it), the frequency is held while the shape settles and stepped by a
-/// secant on its miss. `groups` are the strips' own (`group_strips`).
-/// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
-/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
-/// where the passes' miss swings wider, or crawls (shrinks by less than a tenth a pass, as where a
-/// mode the air damps toward critical loses its oscillating roots at a fold), a secant on it steps
-/// the frequency, taking the floor's where it falls below it. `spectra` are the
-/// state matrix's eigenvalues solved for the strips' speed so far.
 /// The p-k root of the shape `v` alone: the root of its Rayleigh quotient v^H Q(mu) v = 0 at the
 /// frequency that root reads, by a secant on the miss Im root(w) - w from the frequency w (the
 /// plain iteration swings ever wider where the air's mass outweighs the mode's). Empty where the
@@ -84,6 +72,18 @@ FlutterBranch frozen_root_start(std::span<const AeroStrip> strips, const StripGr
                                 const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                 double q, double floor, FrozenRoot from, std::size_t mode);
 
+/// `branch` followed to the strips' speed from its root and shape. Residual inverse iteration
+/// settles root, shape and frequency together, after inverse iteration on the state matrix at
+/// the start has turned the shape to the root nearest it (as a full eigenvalue solve would pick).
+/// Where the frequency's miss swings wider from step to step (a light mode's root moving with the
+/// frequency faster than it), the frequency is held while the shape settles and stepped by a
+/// secant on its miss. `groups` are the strips' own (`group_strips`).
+/// Where that does not settle, the p-k passes run, each taking the frozen matrices' root nearest
+/// the last one by inverse iteration, or from the state matrix's eigenvalues where that fails;
+/// where the passes' miss swings wider, or crawls (shrinks by less than a tenth a pass, as where a
+/// mode the air damps toward critical loses its oscillating roots at a fold), a secant on it steps
+/// the frequency, taking the floor's where it falls below it. `spectra` are the
+/// state matrix's eigenvalues solved for the strips' speed so far.
 FlutterBranch follow_pk_branch(std::span<const AeroStrip> strips, const StripGroups& groups,
                                const AeroDerivatives& derivs, std::span<const double> omega_hat, double zeta,
                                double q, double floor, FrozenSpectra& spectra, FlutterBranch branch);

@@ -24,6 +24,9 @@ void follow_grouped(std::span<const AeroStrip> strips, const StripGroups& groups
                     std::span<const double> omega_hat, double zeta, double q, double u,
                     std::span<FlutterBranch> branches);
 
+/// Whether the branch's root is damped: its real part below zero.
+inline bool damped(const FlutterBranch& b) { return b.root.real() < 0.0; }
+
 /// The root's strain energy in the branch's own mode (its square root: omega_hat times the modal
 /// amplitude), 0 without a shape.
 double own_energy(const FlutterBranch& b, std::span<const double> omega_hat);

@@ -15,8 +15,6 @@ constexpr int max_bisections = 80;
 // Crossing speeds this close (relative) are one speed to within the bisection's rounding.
 constexpr double same_crossing = 1e-8;
 
-bool damped(const FlutterBranch& b) { return b.root.real() < 0.0; }
-
 using Cluster = std::vector<FlutterBranch>;
 
 bool all_damped(const Cluster& c) { return std::ranges::all_of(c, damped); }

@@ -17,8 +17,6 @@ namespace {
 // The lowest mode's reduced frequency at which the branches start, from the modes in still air.
 constexpr double start_reduced_frequency = 100.0;
 
-bool damped(const FlutterBranch& b) { return b.root.real() < 0.0; }
-
 }  // namespace
 
 std::vector<FlutterBranch> start_branches(const PkSweep& pk, StepWalk& steps, double u_min) {
